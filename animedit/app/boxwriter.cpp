@@ -2,7 +2,6 @@
 // Clsn2 boxes of the element on screen, through the working copy.
 #include <allegro.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +10,7 @@
 #include "animedit/app/editor.h"
 #include "animedit/base/lib.h"
 #include "animedit/base/textgroups.h"
+#include "engine/graphics/airtext.h"
 
 std::string FormBoxBlock(int kind, const int32_t (*slots)[4], int isDefault, int *count) {
     int n = 0;
@@ -34,10 +34,6 @@ std::string FormBoxBlock(int kind, const int32_t (*slots)[4], int isDefault, int
     return block;
 }
 
-static bool element_line(const char *p) {
-    return isdigit((unsigned char)*p) || *p == '-';
-}
-
 static bool prefix(const std::string &text, size_t at, const char *what) {
     size_t n = strlen(what);
     return text.size() - at >= n && Str_NEqualNoCase(text.c_str() + at, what, (int)n);
@@ -48,11 +44,12 @@ static size_t next_line(const std::string &text, size_t at) {
     return nl == std::string::npos ? text.size() : nl + 1;
 }
 
-// The place of element e (1-based): past e - 1 element lines and the lines before each.
+// The place of element e (1-based): past e - 1 element lines and the lines before each. An element
+// line is one that starts an element (a digit or a minus sign first), as the reader counts them.
 static size_t element_place(const std::string &text, int e) {
     size_t at = 0;
     for (int i = 0; i < e - 1 && at < text.size(); i++) {
-        while (at < text.size() && !element_line(text.c_str() + at))
+        while (at < text.size() && !Air_StartsElement(text.c_str() + at))
             at = next_line(text, at);
         if (at < text.size()) at = next_line(text, at);
     }
@@ -63,7 +60,7 @@ void RemoveElementClsnLines(std::string &text, int element, int kind) {
     char key[8];
     snprintf(key, sizeof key, "clsn%i", kind);
     size_t at = element_place(text, element);
-    while (at < text.size() && !element_line(text.c_str() + at)) {
+    while (at < text.size() && !Air_StartsElement(text.c_str() + at)) {
         size_t end = next_line(text, at);
         if (prefix(text, at, key))
             text.erase(at, end - at);

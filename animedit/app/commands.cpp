@@ -30,7 +30,11 @@ static int allegro_file_select(const char *message, char *path, const char *ext,
     return file_select_ex(message, path, ext, size, w > 0 ? w : 0, h > 0 ? h : 0);
 }
 
-EditorUi g_ui = {allegro_alert, allegro_alert3, allegro_file_select};
+EditorUi g_ui = {
+    .alert = allegro_alert,
+    .alert3 = allegro_alert3,
+    .fileSelect = allegro_file_select,
+};
 
 // ---- working copies --------------------------------------------------------------------------
 

@@ -58,7 +58,15 @@ int BoxList_AddBox(BoxList *l, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 // overflowing), the blend is the first "A" or "S" from its field on, "AS<n>D<m>" reads a
 // destination only after a source and a factor's digits stop adding from 100000000 on, and only
 // spaces, tabs and carriage returns before a box count.
-const AirRules kTovrinAir = {7, 0, 1 << 20, 0, 1, 100000000, 0};
+const AirRules kTovrinAir = {
+    .maxFields = 7,
+    .emptyLastField = 0,
+    .offsetLimit = 1 << 20,
+    .blendLetterFirst = 0,
+    .destAfterSource = 1,
+    .factorStop = 100000000,
+    .anyBlankBeforeCount = 0,
+};
 
 BoxList *BoxList_Parse(const char *header, TextGroups *h) {
     if (!header || !h) return nullptr;

@@ -14,7 +14,13 @@
 
 // tovrin's text groups: lines read in pieces of 4095 characters, a line that is a key alone holds
 // it, only a group header ends a group.
-const TxtRules kTovrinTextRules = {4095, 0, 0, 1, 0};
+const TxtRules kTovrinTextRules = {
+    .pieceSize = 4095,
+    .crlfOneLine = 0,
+    .maxSource = 0,
+    .keyAloneMatches = 1,
+    .anyBracketEndsGroup = 0,
+};
 
 static bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
@@ -492,7 +498,12 @@ static void unknown_format(int what) {
 
 } // namespace tovrin
 
-const TxtScanRules kTovrinTupleRules = {0, "dug", 1, tovrin::unknown_format};
+const TxtScanRules kTovrinTupleRules = {
+    .widths = 0,
+    .longLetters = "dug",
+    .sumResults = 1,
+    .unknown = tovrin::unknown_format,
+};
 
 namespace tovrin {
 

@@ -40,7 +40,11 @@ static void allegro_rest(unsigned ms) {
     rest(ms);
 }
 
-static const TickClock s_allegroClock = {allegro_install, allegro_remove, allegro_rest};
+static const TickClock s_allegroClock = {
+    .install = allegro_install,
+    .remove = allegro_remove,
+    .rest = allegro_rest,
+};
 static const TickClock *s_clock = &s_allegroClock;
 
 void TickTimer_SetClock(const TickClock *clock) {

@@ -30,7 +30,19 @@ void SpriteLoad_SetBuffered(int32_t on) {
 // tovrin's PCX rules: 8-bit indexed and 24-bit pictures with a size of their own, at most 63
 // bytes from every byte after the header, runs end with their row, a cut picture is refused, the
 // palette's mark is searched for after the pixels and a cut palette gives its whole colours.
-const PcxRules kTovrinPcx = {0, PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3, 0, 63, 1, 0, INT32_MAX, 0, 1, 1, 1};
+const PcxRules kTovrinPcx = {
+    .requireVersion5 = 0,
+    .layouts = PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3,
+    .emptyIsOnePixel = 0,
+    .decodedPer = 63,
+    .per = 1,
+    .slack = 0,
+    .maxBytes = INT32_MAX,
+    .runsCrossRows = 0,
+    .cutIsError = 1,
+    .searchPalette = 1,
+    .paletteWholeEntries = 1,
+};
 
 // A PCX picture at data (size bytes to the end of its file).
 static uint8_t *DecodePcx(const uint8_t *data, size_t size, int32_t *width, int32_t *height, int32_t *depth,
@@ -138,7 +150,14 @@ SpriteSet *SpriteSet_ReadPcx(DataStream *s, int32_t axisX, int32_t axisY) {
 // whole file, a length of 0 or below marks a link and any value but 0 a shared palette, a picture
 // is read from the bytes up to the end of the file, and the next subfile lies where its subheader
 // says.
-const Sff1Rules kTovrinSff1 = {0, 1, 1, 0, SFF1_PICTURE_TO_END, 0};
+const Sff1Rules kTovrinSff1 = {
+    .subfilesAfterHeader = 0,
+    .roomCountsHeader = 1,
+    .signedLength = 1,
+    .samePaletteIsOne = 0,
+    .pictureEnd = SFF1_PICTURE_TO_END,
+    .nextAfterPicture = 0,
+};
 
 SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
     long start = DataStream_Tell(s);

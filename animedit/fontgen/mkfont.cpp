@@ -22,7 +22,10 @@ void put32(Bytes &b, uint32_t v) {
 }
 
 // The glyph strip's PCX writing: plane lines of an even number of bytes, 72 dots per inch.
-const PcxWriteRules kFontPcxWrite = {1, 72};
+const PcxWriteRules kFontPcxWrite = {
+    .evenLines = 1,
+    .resolution = 72,
+};
 
 // An 8-bit run-length PCX with a 256-colour palette: 0 black paper, 255 white ink.
 Bytes pcx(int w, int h, const Bytes &pixels) {

@@ -61,7 +61,7 @@ static QProject *interfaceProject(int index) {
     return theInterface ? theInterface->project(index) : nullptr;
 }
 
-OpenProjects openProjects = {interfaceProjectCount, interfaceProject};
+OpenProjects openProjects = {.count = interfaceProjectCount, .project = interfaceProject};
 
 QString QInterface::uiText(unsigned id) {
     if (theInterface) return theInterface->interfaceActions.texts.text(id);

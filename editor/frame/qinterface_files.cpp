@@ -12,8 +12,6 @@
 #include <QTextDocument>
 #include <QTextStream>
 
-#include <functional>
-
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qprogress.h"
 #include "editor/language/qsyntaxprocessor.h"
@@ -127,7 +125,7 @@ void QInterface::openProject(QString path) {
 void QInterface::fileOpen() {
     const QString path = QFileDialog::getOpenFileName(mainWindow, tr("Open project"),
                                                       tarkoModel()->settings["proj_path"].toString(),
-                                                      tr("Definitions (*.def)"));
+                                                      tr(projectFileKind(QProjectFileType::DefFile)->filter));
     if (!path.isEmpty()) openProject(path);
 }
 
@@ -164,45 +162,25 @@ bool QInterface::openPendingFiles() {
 
 void QInterface::openFiles(const QStringList &lines) {
     for (const QString &line : qAsConst(lines)) {
-        const QFileInfo info(line);
-        const QString suffix = info.suffix().toLower();
-        const QString path = info.absoluteFilePath();
         if (line.isEmpty()) continue;
-        if (suffix == QLatin1String("def")) {
+        const QFileInfo info(line);
+        const QProjectFileKind *kind = projectFileKindOfSuffix(info.suffix());
+        if (!kind) continue;
+        const QString path = info.absoluteFilePath();
+        if (kind->isProject) {
             openProject(path);
             continue;
         }
-        // Whether the last project's document of this kind holds something already.
-        std::function<bool(QProject *)> holds;
-        if (suffix == QLatin1String("sff"))
-            holds = [](QProject *p) { return p->sprites()->count() > 0 || p->sprites()->paletteCount() > 0; };
-        else if (suffix == QLatin1String("air"))
-            holds = [](QProject *p) { return p->animations()->rowCount() > 0; };
-        else if (suffix == QLatin1String("cmd"))
-            holds = [](QProject *p) { return !p->commands()->document()->isEmpty(); };
-        else if (suffix == QLatin1String("cns"))
-            holds = [](QProject *p) { return p->statesCount() > 0; };
-        else if (suffix == QLatin1String("snd"))
-            holds = [](QProject *p) { return p->sounds()->rowCount() > 0; };
-        else
-            continue;
-        if (holds(projects.last())) newProject(false);
-        QProject *target = projects.last();
-        const int codePage = tarkoModel()->settings["default_codepage"].toInt();
-        if (suffix == QLatin1String("sff")) {
-            // the archive keeps its name, so that its next save asks for one
-            target->sprites()->fromFile(path, true);
-        } else if (suffix == QLatin1String("air")) {
-            target->animations()->fromFile(path, codePage, false);
-        } else if (suffix == QLatin1String("cmd")) {
-            target->commands()->fromFile(path, codePage, false);
-        } else if (suffix == QLatin1String("cns")) {
-            QSyntaxTextEditor *state = target->addState(QString());
-            state->document()->setObjectName(path);
-            state->fromFile(path, codePage, false);
-        } else {
-            target->sounds()->fromFile(path, false);
-        }
+        // A file goes into the last project, or into a new one when that one holds a file of its kind.
+        if (projects.last()->holdsFileOf(kind->type)) newProject(false);
+        QProjectFile *document = projects.last()->documentToOpen(kind->type, path);
+        if (!document) continue;
+        // Each document says what it could not read itself, as when a project opens.
+        document->open(
+            path,
+            QProjectFile::OpenOptions{.codePage = tarkoModel()->settings["default_codepage"].toInt(),
+                                      .keepName = kind->openedKeepsName},
+            nullptr);
     }
 }
 

@@ -29,53 +29,85 @@ struct MenuRow {
                   // 3 the calculator, 4 the clipboard container, -1 the recent submenu
     const char *slot;
 };
-const MenuRow separator = {nullptr, 0, false, 0, nullptr};
+const MenuRow separator = {.name = nullptr, .textId = 0, .checkable = false, .receiver = 0, .slot = nullptr};
 
 const MenuRow projectMenu[] = {
-    {"file_new", 0, false, 0, SLOT(fileNew())},
-    {"file_open", 1, false, 0, SLOT(fileOpen())},
-    {"", 42, false, -1, nullptr},
-    {"file_close", 2, false, 0, SLOT(fileClose())},
-    {"file_close_all", 3, false, 0, SLOT(fileCloseAll())},
-    {"file_close_others", 4, false, 0, SLOT(fileCloseAllCurr())},
-    {"file_save", 5, false, 0, SLOT(fileSave())},
-    {"file_saveas", 6, false, 0, SLOT(fileSaveAs())},
+    {.name = "file_new", .textId = 0, .checkable = false, .receiver = 0, .slot = SLOT(fileNew())},
+    {.name = "file_open", .textId = 1, .checkable = false, .receiver = 0, .slot = SLOT(fileOpen())},
+    {.name = "", .textId = 42, .checkable = false, .receiver = -1, .slot = nullptr},
+    {.name = "file_close", .textId = 2, .checkable = false, .receiver = 0, .slot = SLOT(fileClose())},
+    {.name = "file_close_all", .textId = 3, .checkable = false, .receiver = 0, .slot = SLOT(fileCloseAll())},
+    {.name = "file_close_others",
+     .textId = 4,
+     .checkable = false,
+     .receiver = 0,
+     .slot = SLOT(fileCloseAllCurr())},
+    {.name = "file_save", .textId = 5, .checkable = false, .receiver = 0, .slot = SLOT(fileSave())},
+    {.name = "file_saveas", .textId = 6, .checkable = false, .receiver = 0, .slot = SLOT(fileSaveAs())},
     separator,
-    {"file_backup", 7, false, 0, SLOT(fileBackup())},
-    {"file_load_backup", 8, false, 0, SLOT(fileLoadBackup())},
+    {.name = "file_backup", .textId = 7, .checkable = false, .receiver = 0, .slot = SLOT(fileBackup())},
+    {.name = "file_load_backup",
+     .textId = 8,
+     .checkable = false,
+     .receiver = 0,
+     .slot = SLOT(fileLoadBackup())},
     separator,
-    {"file_check_errors", 9, false, 0, SLOT(fileCheck())},
-    {"file_run_tarko", 10, false, 0, SLOT(fileRunTarko())},
+    {.name = "file_check_errors", .textId = 9, .checkable = false, .receiver = 0, .slot = SLOT(fileCheck())},
+    {.name = "file_run_tarko", .textId = 10, .checkable = false, .receiver = 0, .slot = SLOT(fileRunTarko())},
     separator,
-    {"file_exit", 11, false, 1, SLOT(close())},
+    {.name = "file_exit", .textId = 11, .checkable = false, .receiver = 1, .slot = SLOT(close())},
 };
 const MenuRow editMenu[] = {
-    {"edit_undo", 12, false, 0, SIGNAL(editUndo())},
-    {"edit_redo", 13, false, 0, SIGNAL(editRedo())},
+    {.name = "edit_undo", .textId = 12, .checkable = false, .receiver = 0, .slot = SIGNAL(editUndo())},
+    {.name = "edit_redo", .textId = 13, .checkable = false, .receiver = 0, .slot = SIGNAL(editRedo())},
     separator,
-    {"edit_cut", 14, false, 0, SIGNAL(editCut())},
-    {"edit_copy", 15, false, 0, SIGNAL(editCopy())},
-    {"edit_paste", 16, false, 0, SIGNAL(editPaste())},
+    {.name = "edit_cut", .textId = 14, .checkable = false, .receiver = 0, .slot = SIGNAL(editCut())},
+    {.name = "edit_copy", .textId = 15, .checkable = false, .receiver = 0, .slot = SIGNAL(editCopy())},
+    {.name = "edit_paste", .textId = 16, .checkable = false, .receiver = 0, .slot = SIGNAL(editPaste())},
     separator,
-    {"edit_find_replace", 17, false, 0, SLOT(editFind())},
-    {"edit_find_replace_multi", 18, false, 2, SLOT(show())},
+    {.name = "edit_find_replace", .textId = 17, .checkable = false, .receiver = 0, .slot = SLOT(editFind())},
+    {.name = "edit_find_replace_multi",
+     .textId = 18,
+     .checkable = false,
+     .receiver = 2,
+     .slot = SLOT(show())},
 };
 const MenuRow viewMenu[] = {
-    {"view_left_panel", 19, true, 0, SLOT(viewLeftPanel(bool))},
-    {"view_right_panel", 20, true, 0, SLOT(viewRightPanel(bool))},
-    {"view_organizer", 21, true, 0, SLOT(viewOrganizer(bool))},
-    {"view_actions", 22, true, 0, SLOT(viewActions(bool))},
-    {"view_calculator", 23, false, 3, SLOT(show())},
-    {"view_clipboard", 24, false, 4, SLOT(show())},
+    {.name = "view_left_panel",
+     .textId = 19,
+     .checkable = true,
+     .receiver = 0,
+     .slot = SLOT(viewLeftPanel(bool))},
+    {.name = "view_right_panel",
+     .textId = 20,
+     .checkable = true,
+     .receiver = 0,
+     .slot = SLOT(viewRightPanel(bool))},
+    {.name = "view_organizer",
+     .textId = 21,
+     .checkable = true,
+     .receiver = 0,
+     .slot = SLOT(viewOrganizer(bool))},
+    {.name = "view_actions", .textId = 22, .checkable = true, .receiver = 0, .slot = SLOT(viewActions(bool))},
+    {.name = "view_calculator", .textId = 23, .checkable = false, .receiver = 3, .slot = SLOT(show())},
+    {.name = "view_clipboard", .textId = 24, .checkable = false, .receiver = 4, .slot = SLOT(show())},
 };
 const MenuRow toolsMenu[] = {
-    {"tools_options", 37, false, 0, SLOT(toolsOptions())},
-    {"tools_export_html", 38, false, 0, SLOT(toolsExpHtml())},
-    {"tools_script_editor", 39, false, 0, SLOT(toolsScript())},
+    {.name = "tools_options", .textId = 37, .checkable = false, .receiver = 0, .slot = SLOT(toolsOptions())},
+    {.name = "tools_export_html",
+     .textId = 38,
+     .checkable = false,
+     .receiver = 0,
+     .slot = SLOT(toolsExpHtml())},
+    {.name = "tools_script_editor",
+     .textId = 39,
+     .checkable = false,
+     .receiver = 0,
+     .slot = SLOT(toolsScript())},
 };
 const MenuRow helpMenu[] = {
-    {"ref_docs", 40, false, 0, SLOT(helpRefDocs())},
-    {"help_about", 41, false, 0, SLOT(helpAbout())},
+    {.name = "ref_docs", .textId = 40, .checkable = false, .receiver = 0, .slot = SLOT(helpRefDocs())},
+    {.name = "help_about", .textId = 41, .checkable = false, .receiver = 0, .slot = SLOT(helpAbout())},
 };
 
 // The existing actions that get a side-panel control, after the four editor commands.
@@ -111,11 +143,11 @@ void QInterface::buildMenus() {
         const MenuRow *rows;
         int count;
     };
-    const Table tables[5] = {{projectMenu, int(std::size(projectMenu))},
-                             {editMenu, int(std::size(editMenu))},
-                             {viewMenu, int(std::size(viewMenu))},
-                             {toolsMenu, int(std::size(toolsMenu))},
-                             {helpMenu, int(std::size(helpMenu))}};
+    const Table tables[5] = {{.rows = projectMenu, .count = int(std::size(projectMenu))},
+                             {.rows = editMenu, .count = int(std::size(editMenu))},
+                             {.rows = viewMenu, .count = int(std::size(viewMenu))},
+                             {.rows = toolsMenu, .count = int(std::size(toolsMenu))},
+                             {.rows = helpMenu, .count = int(std::size(helpMenu))}};
     QObject *receivers[5] = {this, mainWindow, findDialog, calculator, clipboardDialog};
     for (int m = 0; m < 5; ++m) {
         for (int r = 0; r < tables[m].count; ++r) {
@@ -150,10 +182,10 @@ void QInterface::buildActionControls() {
         quint32 textId;
         const char *slot;
     };
-    const Command commands[] = {{"editor_new", 49, SLOT(editorNew())},
-                                {"editor_open", 50, SLOT(editorOpen())},
-                                {"editor_save", 51, SLOT(editorSave())},
-                                {"editor_saveas", 52, SLOT(editorSaveAs())}};
+    const Command commands[] = {{.name = "editor_new", .textId = 49, .slot = SLOT(editorNew())},
+                                {.name = "editor_open", .textId = 50, .slot = SLOT(editorOpen())},
+                                {.name = "editor_save", .textId = 51, .slot = SLOT(editorSave())},
+                                {.name = "editor_saveas", .textId = 52, .slot = SLOT(editorSaveAs())}};
     for (const Command &c : commands) {
         QAction *a = interfaceActions.createAction({7}, c.name, c.textId, false, this, c.slot);
         addControl(c.name, new QInterfaceControlAction(a));

@@ -117,7 +117,7 @@ void QInterface::fileSaveAs() {
     QProject *project = currentProject;
     if (!project) return;
     const QString path =
-        saveFileName(QProjectFileType::DefFile, project->lastPath(QStringLiteral("proj_path")));
+        saveFileName(project->definitions()->fileType(), project->lastPath(QStringLiteral("proj_path")));
     if (path.isEmpty()) return;
     bool saved;
     QStringList failed;
@@ -147,39 +147,13 @@ void QInterface::fileSaveAs() {
 }
 
 QString QInterface::saveFileName(QProjectFileType kind, QString start) {
-    QString caption, filter;
-    switch (kind) {
-    case QProjectFileType::DefFile:
-        caption = tr("Save project");
-        filter = QStringLiteral("Definitions (*.def)");
-        break;
-    case QProjectFileType::SffFile:
-        caption = uiText(72);
-        filter = QStringLiteral("Sprites (*.sff)");
-        break;
-    case QProjectFileType::AirFile:
-        caption = uiText(143);
-        filter = QStringLiteral("Animations (*.air)");
-        break;
-    case QProjectFileType::CmdFile:
-        caption = uiText(206);
-        filter = QStringLiteral("Commands (*.cmd)");
-        break;
-    case QProjectFileType::StateFile:
-        caption = uiText(211);
-        filter = QStringLiteral("Constants (*.cns);;States (*.st);;Text (*.txt);;Lua script (*.lua)");
-        break;
-    case QProjectFileType::SndFile:
-        caption = uiText(224);
-        filter = QStringLiteral("Sounds (*.snd)");
-        break;
-    default:
-        return QString();
-    }
-    QString path = askSaveFileName(mainWindow, caption, start, filter);
+    const QProjectFileKind *record = projectFileKind(kind);
+    if (!record) return QString();
+    const QString caption = record->captionText ? uiText(record->captionText) : tr(record->caption);
+    QString path = askSaveFileName(mainWindow, caption, start, QString::fromLatin1(record->filter));
     // A definition named without a suffix is still a definition.
-    if (kind == QProjectFileType::DefFile && !path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".def");
+    if (record->isProject && !path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + QLatin1String(record->suffix);
     return path;
 }
 

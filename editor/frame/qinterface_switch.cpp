@@ -68,19 +68,23 @@ struct EditorWire {
     const char *slot;
 };
 static const EditorWire editorWires[] = {
-    {0, SIGNAL(editUndo()), SLOT(undo())},
-    {0, SIGNAL(editRedo()), SLOT(redo())},
-    {0, SIGNAL(editCut()), SLOT(cut())},
-    {0, SIGNAL(editCopy()), SLOT(copy())},
-    {0, SIGNAL(editPaste()), SLOT(paste())},
-    {1, SIGNAL(doFind(QString, QMap<QQuickFindOption, bool>)),
-     SLOT(find(QString, QMap<QQuickFindOption, bool>))},
-    {1, SIGNAL(doReplace(QString, QString, QMap<QQuickFindOption, bool>, bool)),
-     SLOT(replace(QString, QString, QMap<QQuickFindOption, bool>, bool))},
-    {2, SIGNAL(find(QString, QMap<QQuickFindOption, bool>)),
-     SLOT(find(QString, QMap<QQuickFindOption, bool>))},
-    {2, SIGNAL(replace(QString, QString, QMap<QQuickFindOption, bool>, bool)),
-     SLOT(replace(QString, QString, QMap<QQuickFindOption, bool>, bool))},
+    {.sender = 0, .signal = SIGNAL(editUndo()), .slot = SLOT(undo())},
+    {.sender = 0, .signal = SIGNAL(editRedo()), .slot = SLOT(redo())},
+    {.sender = 0, .signal = SIGNAL(editCut()), .slot = SLOT(cut())},
+    {.sender = 0, .signal = SIGNAL(editCopy()), .slot = SLOT(copy())},
+    {.sender = 0, .signal = SIGNAL(editPaste()), .slot = SLOT(paste())},
+    {.sender = 1,
+     .signal = SIGNAL(doFind(QString, QMap<QQuickFindOption, bool>)),
+     .slot = SLOT(find(QString, QMap<QQuickFindOption, bool>))},
+    {.sender = 1,
+     .signal = SIGNAL(doReplace(QString, QString, QMap<QQuickFindOption, bool>, bool)),
+     .slot = SLOT(replace(QString, QString, QMap<QQuickFindOption, bool>, bool))},
+    {.sender = 2,
+     .signal = SIGNAL(find(QString, QMap<QQuickFindOption, bool>)),
+     .slot = SLOT(find(QString, QMap<QQuickFindOption, bool>))},
+    {.sender = 2,
+     .signal = SIGNAL(replace(QString, QString, QMap<QQuickFindOption, bool>, bool)),
+     .slot = SLOT(replace(QString, QString, QMap<QQuickFindOption, bool>, bool))},
 };
 
 void QInterface::wireEditor(QInterfaceEditor *editor) {

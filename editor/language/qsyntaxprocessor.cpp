@@ -146,7 +146,9 @@ void QTextFormatSet::applyColorset(QMap<QString, QColorsetColor> &colorset) {
     for (int role = 0; role < RoleCount; ++role) {
         const QString name = roleName(role);
         auto it = colorset.find(name);
-        if (it == colorset.end()) it = colorset.insert(name, QColorsetColor{QColor(Qt::black), false, false});
+        if (it == colorset.end())
+            it = colorset.insert(name,
+                                 QColorsetColor{.color = QColor(Qt::black), .bold = false, .italic = false});
         setRoleFormat(role, it.value());
     }
 }

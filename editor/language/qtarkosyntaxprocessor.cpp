@@ -385,8 +385,11 @@ bool QTarkoSyntaxProcessor::isSectionEnd(bool &nextIsState) {
         sectionEnd = c == QLatin1Char('[') && header(line, at);
         break;
     }
-    lookahead = Lookahead{contentsRevision(), number, block.isValid() ? block.blockNumber() : INT_MAX,
-                          sectionEnd, nextIsState};
+    lookahead = Lookahead{.revision = contentsRevision(),
+                          .from = number,
+                          .to = block.isValid() ? block.blockNumber() : INT_MAX,
+                          .sectionEnd = sectionEnd,
+                          .nextIsState = nextIsState};
     return sectionEnd;
 }
 
@@ -472,10 +475,17 @@ void QTarkoSyntaxProcessor::recogniseHeader(QTextCharFormat &headerFormat) {
         static const struct {
             const char *word;
             int state;
-        } words[] = {{"quotes", Quotes},       {"info", Info},   {"files", Files},
-                     {"arcade", Arcade},       {"remap", Remap}, {"defaults", Defaults},
-                     {"stageinfo", StageInfo}, {"music", Music}, {"bgdef", BGDef},
-                     {"scenedef", SceneDef},   {"def", Def}};
+        } words[] = {{.word = "quotes", .state = Quotes},
+                     {.word = "info", .state = Info},
+                     {.word = "files", .state = Files},
+                     {.word = "arcade", .state = Arcade},
+                     {.word = "remap", .state = Remap},
+                     {.word = "defaults", .state = Defaults},
+                     {.word = "stageinfo", .state = StageInfo},
+                     {.word = "music", .state = Music},
+                     {.word = "bgdef", .state = BGDef},
+                     {.word = "scenedef", .state = SceneDef},
+                     {.word = "def", .state = Def}};
         for (const auto &w : words)
             if (sameWord(name, w.word)) {
                 setCurrentBlockState(w.state);

@@ -23,12 +23,13 @@ quint32 triggerType(const QString &t) {
     static const struct {
         const char *name;
         quint32 type;
-    } names[] = {{"exp", QSyntaxParam::Exp},         {"exp2", QSyntaxParam::Exp2},
-                 {"exp3", QSyntaxParam::Exp3},       {"value", QSyntaxParam::Value},
-                 {"nilexp", QSyntaxParam::NilExp},   {"expopt", QSyntaxParam::ExpOpt},
-                 {"opint", QSyntaxParam::OpInt},     {"opint2", QSyntaxParam::OpInt2},
-                 {"op2int2", QSyntaxParam::Op2Int2}, {"opStr", QSyntaxParam::OpStr},
-                 {"valueeq", QSyntaxParam::ValueEq}, {"const", QSyntaxParam::Const}};
+    } names[] = {
+        {.name = "exp", .type = QSyntaxParam::Exp},         {.name = "exp2", .type = QSyntaxParam::Exp2},
+        {.name = "exp3", .type = QSyntaxParam::Exp3},       {.name = "value", .type = QSyntaxParam::Value},
+        {.name = "nilexp", .type = QSyntaxParam::NilExp},   {.name = "expopt", .type = QSyntaxParam::ExpOpt},
+        {.name = "opint", .type = QSyntaxParam::OpInt},     {.name = "opint2", .type = QSyntaxParam::OpInt2},
+        {.name = "op2int2", .type = QSyntaxParam::Op2Int2}, {.name = "opStr", .type = QSyntaxParam::OpStr},
+        {.name = "valueeq", .type = QSyntaxParam::ValueEq}, {.name = "const", .type = QSyntaxParam::Const}};
     for (const auto &n : names)
         if (t == QLatin1String(n.name)) return n.type;
     return QSyntaxParam::None;
@@ -143,10 +144,10 @@ bool QTarkoSyntaxProperties::load(const QString &path) {
         const char *tag;
         QList<QSyntaxController *> *list;
         int limit;
-    } const lists[] = {{"state_controller", &stateControllers, MaxStateControllers},
-                       {"bg_controller", &bgTypes, MaxBgTypes},
-                       {"bg_control", &bgControllers, MaxBgControllers},
-                       {"fnt_def", &fontDefTypes, -1}};
+    } const lists[] = {{.tag = "state_controller", .list = &stateControllers, .limit = MaxStateControllers},
+                       {.tag = "bg_controller", .list = &bgTypes, .limit = MaxBgTypes},
+                       {.tag = "bg_control", .list = &bgControllers, .limit = MaxBgControllers},
+                       {.tag = "fnt_def", .list = &fontDefTypes, .limit = -1}};
 
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString tag = e.tagName();

@@ -243,9 +243,15 @@ void QTarkoSyntaxProcessor::statedefLine() {
         const char *values[6];
         const char *message;
     } words[] = {
-        {"type", {"s", "c", "a", "l", "u", nullptr}, QT_TR_NOOP("Unknown 'StateDef type' value '%1'")},
-        {"movetype", {"a", "i", "h", "u", nullptr}, QT_TR_NOOP("Unknown 'StateDef movetype' value '%1'")},
-        {"physics", {"s", "c", "a", "n", "u", nullptr}, QT_TR_NOOP("Unknown 'StateDef physics' value '%1'")},
+        {.key = "type",
+         .values = {"s", "c", "a", "l", "u", nullptr},
+         .message = QT_TR_NOOP("Unknown 'StateDef type' value '%1'")},
+        {.key = "movetype",
+         .values = {"a", "i", "h", "u", nullptr},
+         .message = QT_TR_NOOP("Unknown 'StateDef movetype' value '%1'")},
+        {.key = "physics",
+         .values = {"s", "c", "a", "n", "u", nullptr},
+         .message = QT_TR_NOOP("Unknown 'StateDef physics' value '%1'")},
     };
     int word = -1;
     for (int i = 0; i < 3; ++i)

@@ -38,7 +38,10 @@ static void swapRedBlue(QImage &image) {
 }
 
 // The editor's PCX writing: plane lines as wide as the picture, no resolution.
-const PcxWriteRules kEditorPcxWrite = {0, 0};
+const PcxWriteRules kEditorPcxWrite = {
+    .evenLines = 0,
+    .resolution = 0,
+};
 
 bool encodePCX(QImage &image, QIODevice *device) {
     if (image.isNull() || !device) return false;
@@ -90,12 +93,18 @@ static QString trP(const char *text) {
 // plus 64, runs that go on into the next row, a cut picture decoded as far as its data goes,
 // the palette right after a complete picture.
 const PcxRules kEditorPcx = {
-    1, PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3 | PCX_LAYOUT_8x4 | PCX_LAYOUT_5x1 | PCX_LAYOUT_1x5,
-    0, 32,
-    1, 64,
-    0, 1,
-    0, 0,
-    0};
+    .requireVersion5 = 1,
+    .layouts = PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3 | PCX_LAYOUT_8x4 | PCX_LAYOUT_5x1 | PCX_LAYOUT_1x5,
+    .emptyIsOnePixel = 0,
+    .decodedPer = 32,
+    .per = 1,
+    .slack = 64,
+    .maxBytes = 0,
+    .runsCrossRows = 1,
+    .cutIsError = 0,
+    .searchPalette = 0,
+    .paletteWholeEntries = 0,
+};
 
 QImage decodePCX(const QByteArray &data, QString *why) {
     auto refuse = [why](const QString &reason) {

@@ -5,7 +5,11 @@
 #include <QSaveFile>
 
 bool writeWhole(QSaveFile &file, const QByteArray &bytes) {
-    return file.write(bytes) == bytes.size();
+    return writeWhole(file, bytes.constData(), bytes.size());
+}
+
+bool writeWhole(QSaveFile &file, const char *bytes, qint64 size) {
+    return file.write(bytes, size) == size;
 }
 
 bool commitWhole(QSaveFile &file) {

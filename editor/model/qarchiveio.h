@@ -48,6 +48,7 @@ struct QLEWriter {
 // Writes all of `bytes` to an open save file; false when it took fewer (a full
 // disk, a file size limit). The file's errorString() says why.
 bool writeWhole(QSaveFile &file, const QByteArray &bytes);
+bool writeWhole(QSaveFile &file, const char *bytes, qint64 size);
 // Brings the buffered bytes to the disk and puts the new file in place of the
 // target. On any failure the new file is dropped, the target stays as it was,
 // and the result is false (errorString() says why).

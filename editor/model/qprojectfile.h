@@ -1,11 +1,14 @@
 // Document bases: QProjectFile ties a document to its project, gives it a file
-// kind and its message list; QOrganizableObject is the list model whose rows the
-// organizer panel reorders and deletes.
+// kind and its message list, and opens, saves and reloads it the same way
+// whatever its kind; QOrganizableObject is the list model whose rows the
+// organizer panel reorders and deletes. The kinds of document and what the
+// editor knows of each (suffix, file filter, save question) are one table here.
 #ifndef PM3_MODEL_QPROJECTFILE_H
 #define PM3_MODEL_QPROJECTFILE_H
 
 #include <QAbstractListModel>
 #include <QFlags>
+#include <QString>
 
 #include "editor/model/qmessages.h"
 
@@ -30,6 +33,43 @@ enum class QProjectFileType : quint32 {
     SndFile = 5
 };
 
+// What the editor knows of one kind of document: one record per kind, all in
+// the table that projectFileKind reads.
+struct QProjectFileKind {
+    QProjectFileType type;
+    // The suffix of its files, without the dot: the one a name the project
+    // makes up for it ends in, and by which a file handed to the editor on
+    // its own is known to be of this kind (in any letter case).
+    const char *suffix;
+    // The filter of its file questions.
+    const char *filter;
+    // The caption of its save question: the UI text of this id, or when the
+    // id is 0 the text `caption`, translated in the interface's context.
+    unsigned captionText;
+    const char *caption;
+    // The project's own file, the definition: opening it opens a project,
+    // saving it under a new name saves the whole project, and a name typed for
+    // it without a suffix gets its suffix.
+    bool isProject;
+    // A character's own file: the other kinds of project keep none, so that
+    // their saves, backups and copies leave it out.
+    bool characterOnly;
+    // A project holds any number of documents of this kind, one made for each
+    // of its files (the state files); of the other kinds it holds one each.
+    bool many;
+    // It is written in a version, asked before its name when it is saved
+    // under a new name (the sprite archive).
+    bool versioned;
+    // A file of this kind opened on its own leaves the document's name as it
+    // was, so that the next save asks for one (and for the version to write).
+    bool openedKeepsName;
+};
+
+// The record of a kind; null for a value that names none (the script runner's 6).
+const QProjectFileKind *projectFileKind(QProjectFileType type);
+// The kind whose files have that suffix, in any letter case; null when none has.
+const QProjectFileKind *projectFileKindOfSuffix(const QString &suffix);
+
 class QProjectFile {
   public:
     // Builds the embedded message list with `type`; when `project` is not null the
@@ -46,6 +86,61 @@ class QProjectFile {
     // Clears and refills the message list with the problems found now.
     virtual void check() = 0;
 
+    // --- files: how the project and the shell open, save and reload every
+    // document alike. Each reports its failure with the reason in `error` (when
+    // not null); what a document always said in a box of its own (a damaged
+    // archive, a text its code page cannot read or write) it still says there.
+
+    // How open reads a file.
+    struct OpenOptions {
+        // Where a text document's detection of the character set starts; the
+        // archives have no code page.
+        int codePage = 0;
+        // The document keeps its file name and title (a backup read into the
+        // project, whose next save writes the project's own files).
+        bool keepName = false;
+    };
+    // How save writes the document.
+    enum class SaveMode {
+        Plain,   // to its own file; it is then no longer modified
+        AsCopy,  // to another file; it keeps its name and its changes (backups, engine runs)
+        NewName, // to another file, which becomes its own; it is then no longer modified
+    };
+    struct SaveOptions {
+        SaveMode mode = SaveMode::Plain;
+        // The file written by AsCopy and NewName; Plain writes filePath().
+        QString path;
+        // A text document writes UTF-8 instead of its code page.
+        bool forceUtf8 = false;
+        // The version a versioned document is written in; 0 keeps its own.
+        quint32 version = 0;
+    };
+
+    // Replaces the document's contents with the file at `path`; false when it
+    // could not be read. What a refused file leaves is each document's own:
+    // the archives and the text documents keep what they held when there is no
+    // file to read (the animation model empties its text first), and a damaged
+    // archive leaves its document empty.
+    virtual bool open(const QString &path, const OpenOptions &options, QString *error) = 0;
+    // Writes the document as `options` says; false, with the file that was
+    // there as it was, when it could not be written.
+    virtual bool save(const SaveOptions &options, QString *error) = 0;
+    // Reads the document's own file again and keeps its name; a text document
+    // reads it in `codePage`, or in its own when that is negative.
+    virtual bool reload(int codePage, QString *error) = 0;
+    // The document's own file; empty when it has none.
+    virtual QString filePath() = 0;
+    // The version a plain save writes, which canSave is asked with: 0 for the
+    // documents without versions.
+    virtual quint32 fileVersion() { return 0; }
+    // Whether the document holds something to write: one without is offered no
+    // name, and a copy of the project takes the document's file instead.
+    // Every document that is not empty, unless it says otherwise.
+    virtual bool hasContent() { return !isEmpty(); }
+
+    QProjectFileType fileType() const { return QProjectFileType(messages.fileKind()); }
+    const QProjectFileKind &kind() const;
+
     QProject *project;
     QMessages messages;
 
@@ -58,6 +153,13 @@ class QProjectFile {
   protected:
     // Not virtual: a document is destroyed through its first base (a QObject).
     ~QProjectFile() = default;
+
+    // The reasons of open, reload and save for a document that has none of its
+    // own: why `path` could not be read, or that it could not be written.
+    static QString readFailure(const QString &path);
+    static QString writeFailure(const QString &path);
+    // Puts `reason` into `error` (when not null) and answers false.
+    static bool failed(QString *error, const QString &reason);
 };
 Q_DECLARE_INTERFACE(QProjectFile, "QProjectFile")
 

@@ -308,6 +308,22 @@ bool QSounds::canSave(quint32) {
     return false;
 }
 
+bool QSounds::open(const QString &path, const OpenOptions &options, QString *error) {
+    QString why;
+    if (fromFile(path, options.keepName, &why)) return true;
+    return failed(error, why.isEmpty() ? readFailure(path) : why);
+}
+
+bool QSounds::save(const SaveOptions &options, QString *error) {
+    const QString path = options.mode == SaveMode::Plain ? fileName_ : options.path;
+    if (path.isEmpty()) return failed(error, writeFailure(path));
+    return toFile(path, options.mode == SaveMode::AsCopy) || failed(error, writeFailure(path));
+}
+
+bool QSounds::reload(int, QString *error) {
+    return open(fileName_, OpenOptions{.codePage = 0, .keepName = true}, error);
+}
+
 bool QSounds::confirmDiscard() {
     if (!modified) return true;
     return promptYesNo(trS("Discard changes"),

@@ -121,6 +121,11 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     bool isModified() override { return modified; }
     bool isEmpty() override { return sounds.isEmpty(); }
     void check() override;
+    // Through fromFile and toFile.
+    bool open(const QString &path, const OpenOptions &options, QString *error) override;
+    bool save(const SaveOptions &options, QString *error) override;
+    bool reload(int codePage, QString *error) override;
+    QString filePath() override { return fileName_; }
 
     // --- list model
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -661,6 +661,21 @@ bool QSprites::canSave(quint32 version) {
     return true;
 }
 
+bool QSprites::open(const QString &path, const OpenOptions &options, QString *error) {
+    return fromFile(path, options.keepName) || failed(error, readFailure(path));
+}
+
+bool QSprites::save(const SaveOptions &options, QString *error) {
+    const QString path = options.mode == SaveMode::Plain ? fileName_ : options.path;
+    if (path.isEmpty()) return failed(error, writeFailure(path));
+    return toFile(path, options.version, options.mode == SaveMode::AsCopy) ||
+           failed(error, writeFailure(path));
+}
+
+bool QSprites::reload(int, QString *error) {
+    return open(fileName_, OpenOptions{.codePage = 0, .keepName = true}, error);
+}
+
 bool QSprites::confirmDiscard() {
     if (!modified) return true;
     return promptYesNo(

@@ -277,6 +277,14 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     bool isModified() override { return modified; }
     bool isEmpty() override { return sprites.isEmpty() && palettes_.list.isEmpty(); }
     void check() override;
+    // Through fromFile and toFile; an archive is written in options.version (0 keeps its own).
+    bool open(const QString &path, const OpenOptions &options, QString *error) override;
+    bool save(const SaveOptions &options, QString *error) override;
+    bool reload(int codePage, QString *error) override;
+    QString filePath() override { return fileName_; }
+    quint32 fileVersion() override { return version_; }
+    // An archive without sprites has nothing to write, whatever palettes it holds.
+    bool hasContent() override { return !sprites.isEmpty(); }
     static bool normalizeIndices(QImage &image, int count, const QVector<QRgb> &table);
 
     // --- list model
@@ -514,8 +522,11 @@ class PaletteChangeColors : public SpriteUndoCommand {
     int share; // the stored state shares the block of this palette (-1: its own)
 };
 
-// The rules the editor walks the subfiles of a version-1 archive with (engine/graphics/sff1.h).
+// The rules the editor walks the subfiles of a version-1 archive with (engine/graphics/sff1.h),
+// and those it writes version-2 archives with (engine/graphics/sff2.h).
 struct Sff1Rules;
 extern const Sff1Rules kEditorSff1;
+struct Sff2WriteRules;
+extern const Sff2WriteRules kEditorSff2Write;
 
 #endif

@@ -24,8 +24,11 @@
 
 static const char signature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
 
+// The text the editor writes into the headers of its archives.
+static const char kComment[] = "Made in Nemquist\nPowered by Pelmora 3\nhttps://nemquist.invalid/pelmora\n";
+
 static QByteArray commentText() {
-    QByteArray c("Made in Nemquist\nPowered by Pelmora 3\nhttps://nemquist.invalid/pelmora\n");
+    QByteArray c(kComment);
     c.append('\0');
     return c;
 }
@@ -260,7 +263,14 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
 // The editor's version-1 rules: the subfiles one after another from the end of the header, room
 // for them after the header, only a length of 0 marks a link and only 1 a shared palette, and a
 // picture goes up to the next subfile (its length when `next` is 0 or lies before).
-const Sff1Rules kEditorSff1 = {1, 0, 0, 1, SFF1_PICTURE_TO_NEXT, 1};
+const Sff1Rules kEditorSff1 = {
+    .subfilesAfterHeader = 1,
+    .roomCountsHeader = 0,
+    .signedLength = 0,
+    .samePaletteIsOne = 1,
+    .pictureEnd = SFF1_PICTURE_TO_NEXT,
+    .nextAfterPicture = 1,
+};
 
 template <class R> bool QSprites::readV1From(R &r, const QString &name) {
     Sff1Header header;
@@ -763,13 +773,20 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
     return true;
 }
 
-static bool writeAll(QSaveFile &file, const QByteArray &bytes, const QString &path) {
-    if (!writeWhole(file, bytes)) {
+static bool writeAll(QSaveFile &file, const char *bytes, qint64 size, const QString &path) {
+    if (!writeWhole(file, bytes, size)) {
         saveError(
             QSprites::tr("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
         return false;
     }
     return true;
+}
+static bool writeAll(QSaveFile &file, const QByteArray &bytes, const QString &path) {
+    return writeAll(file, bytes.constData(), bytes.size(), path);
+}
+static bool writeAll(QSaveFile &file, const std::vector<uint8_t> &bytes, const QString &path) {
+    return bytes.empty() ||
+           writeAll(file, reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()), path);
 }
 
 bool QSprites::writeV1(QSaveFile &file, bool &proceed) {
@@ -845,26 +862,37 @@ static bool fitsFiveBits(const QImage &img) {
     return true;
 }
 
+// The editor's choices where writers of version-2 archives differ: the compatible version is the
+// archive's own, a link node keeps its own shape (format 1) with its offset where its data area
+// ends so far, and the header carries the editor's comment.
+const Sff2WriteRules kEditorSff2Write = {
+    .leastCompatVersion = 0,
+    .linkTakesTarget = 0,
+    .comment = kComment,
+};
+
 bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
-    Writer pnodes, snodes, ld, td;
+    Sff2Output archive;
     const int P = palettes_.list.size(), S = sprites.size();
+    const QString path = file.fileName();
+    // Offsets and lengths are 32-bit fields: an archive past 4 GB is refused, not written wrapped.
+    auto tooLarge = [&] {
+        saveError(QSprites::tr("An error occurred when writing the file %1.\nThe archive would pass 4 GB.")
+                      .arg(path));
+        return false;
+    };
     uint done = 0;
     for (int i = 0; i < P; ++i) {
         const QSpritePalette *p = palettes_.list.at(i);
         int link = -1;
         for (int j = 0; j < i && link < 0; ++j)
             if (palettes_.list.at(j)->block == p->block) link = j;
-        pnodes.u16(p->group & 0xFFFF);
-        pnodes.u16(p->number & 0xFFFF);
-        pnodes.u16(p->count);
-        pnodes.u16(link < 0 ? 0 : quint32(link));
-        pnodes.u32(quint32(ld.out.size()));
-        if (link < 0 && p->block) {
-            pnodes.u32(quint32(p->count) * 4);
-            ld.out.append(reinterpret_cast<const char *>(&p->block->pal), int(p->count) * 4);
-        } else {
-            pnodes.u32(0);
-        }
+        SffPaletteNode node = {};
+        node.group = quint16(p->group);
+        node.number = quint16(p->number);
+        node.colourCount = p->count;
+        const uint8_t *colours = p->block ? reinterpret_cast<const uint8_t *>(&p->block->pal) : nullptr;
+        if (!Sff2_AddPalette(&archive, node, link, colours, kEditorSff2Write)) return tooLarge();
         proceed = true;
         emit progress(++done, 0, proceed);
         if (!proceed) return false;
@@ -899,9 +927,6 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
         int link = -1;
         for (int j = 0; j < i && link < 0; ++j)
             if (rec && sprites.at(j)->record == rec && depths[j] == depth) link = j;
-        const bool inT = (s->flags_ & 1) != 0;
-        Writer &area = inT ? td : ld;
-        const quint32 offset = quint32(area.out.size());
         int code;
         if (link >= 0 || !rec)
             code = 1;
@@ -915,11 +940,12 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
             code = 2;
         else
             code = 10;
-        quint32 length = 0;
+        QByteArray bytes;
+        quint32 decodedSize = 0;
         if (code != 1) {
             const int id = filterForCode(code);
             const bool same = cache.format(rec->entry) == id;
-            QByteArray bytes = same ? cache.readRaw(rec->entry) : cache.read(rec->entry);
+            bytes = same ? cache.readRaw(rec->entry) : cache.read(rec->entry);
             if (bytes.isEmpty()) {
                 // written as empty, the sprite would read back as a link to the first sprite
                 saveError(QSprites::tr(
@@ -949,49 +975,28 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
             }
             if (!firstDepth.contains(rec)) firstDepth.insert(rec, depth);
             const int bpp = indexed ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
-            area.u32(quint32(rec->info.width) * rec->info.height * quint32(bpp));
-            area.out.append(bytes);
-            length = quint32(bytes.size()) + 4;
+            decodedSize = quint32(rec->info.width) * rec->info.height * quint32(bpp);
         }
-        snodes.u16(s->group & 0xFFFF);
-        snodes.u16(s->number & 0xFFFF);
-        snodes.u16(rec ? rec->info.width : 0);
-        snodes.u16(rec ? rec->info.height : 0);
-        snodes.u16(quint32(quint16(s->axisX)));
-        snodes.u16(quint32(quint16(s->axisY)));
-        snodes.u16(link < 0 ? 0 : quint32(link));
-        snodes.u8(quint32(code));
-        snodes.u8(quint32(depth));
-        snodes.u32(offset);
-        snodes.u32(length);
-        snodes.u16(s->palette_ ? quint32(palettes_.list.indexOf(s->palette_)) : 0);
-        snodes.u16(s->flags_);
+        SffSpriteNode node = {};
+        node.group = quint16(s->group);
+        node.number = quint16(s->number);
+        node.width = rec ? rec->info.width : 0;
+        node.height = rec ? rec->info.height : 0;
+        node.axisX = qint16(s->axisX);
+        node.axisY = qint16(s->axisY);
+        node.format = quint8(code);
+        node.depth = quint8(depth);
+        node.palette = s->palette_ ? quint16(palettes_.list.indexOf(s->palette_)) : 0;
+        node.flags = s->flags_;
+        const uint8_t *data = code != 1 ? reinterpret_cast<const uint8_t *>(bytes.constData()) : nullptr;
+        if (!Sff2_AddSprite(&archive, node, link, decodedSize, data, size_t(bytes.size()), kEditorSff2Write))
+            return tooLarge();
         proceed = true;
         emit progress(++done, 0, proceed);
         if (!proceed) return false;
     }
-    Writer h;
-    h.out.append(signature, 12);
-    h.u32(version_);
-    const quint32 spriteOffset = 512 + 16 * quint32(P);
-    const quint32 ldataOffset = spriteOffset + 28 * quint32(S);
-    h.u32(0);
-    h.u32(0);
-    h.u32(version_);
-    h.u32(0);
-    h.u32(0);
-    h.u32(spriteOffset);
-    h.u32(quint32(S));
-    h.u32(512);
-    h.u32(quint32(P));
-    h.u32(ldataOffset);
-    h.u32(quint32(ld.out.size()));
-    h.u32(ldataOffset + quint32(ld.out.size()));
-    h.u32(quint32(td.out.size()));
-    h.u32(0);
-    h.u32(0);
-    h.field(commentText(), 436);
-    const QString path = file.fileName();
-    return writeAll(file, h.out, path) && writeAll(file, pnodes.out, path) &&
-           writeAll(file, snodes.out, path) && writeAll(file, ld.out, path) && writeAll(file, td.out, path);
+    std::vector<uint8_t> head;
+    if (!Sff2_WriteHead(archive, version_, kEditorSff2Write, &head)) return tooLarge();
+    return writeAll(file, head, path) && writeAll(file, archive.ldata, path) &&
+           writeAll(file, archive.tdata, path);
 }

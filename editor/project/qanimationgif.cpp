@@ -102,7 +102,12 @@ bool saveAnimationGif(const QString &path, QProject *project, int position) {
         const QSprite *sprite = at >= 0 ? sprites->at(uint(at)) : nullptr;
         if (!sprite) continue;
         const QImageInfo info = sprite->imageProperties();
-        ExportFrame e{frame, sprite, int(info.width), int(info.height), 0, 0};
+        ExportFrame e{.frame = frame,
+                      .sprite = sprite,
+                      .width = int(info.width),
+                      .height = int(info.height),
+                      .left = 0,
+                      .top = 0};
         const QPoint axis =
             mirrorPoint(sprite->offsetX(), sprite->offsetY(), e.width, e.height, frame->flip());
         e.left = axis.x() - frame->offsetX();

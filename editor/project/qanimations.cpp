@@ -269,8 +269,25 @@ bool QAnimations::toFile(const QString &path, bool forceUtf8, bool asCopy) {
     return document_ && document_->toFile(path, forceUtf8, asCopy);
 }
 
-bool QAnimations::save() {
-    return document_ && document_->save();
+bool QAnimations::open(const QString &path, const OpenOptions &options, QString *error) {
+    if (fromFile(path, options.codePage, options.keepName)) return true;
+    return failed(error, document_ && !document_->errorString().isEmpty() ? document_->errorString()
+                                                                          : readFailure(path));
+}
+
+bool QAnimations::save(const SaveOptions &options, QString *error) {
+    return document_ ? document_->save(options, error) : failed(error, writeFailure(options.path));
+}
+
+bool QAnimations::reload(int codePage, QString *error) {
+    if (!document_) return failed(error, readFailure(QString()));
+    return open(filePath(),
+                OpenOptions{.codePage = codePage < 0 ? document_->codePage() : codePage, .keepName = true},
+                error);
+}
+
+QString QAnimations::filePath() {
+    return document_ ? document_->fileName() : QString();
 }
 
 void QAnimations::clear() {

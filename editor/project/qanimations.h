@@ -329,10 +329,14 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
     bool isModified() override;
     bool isEmpty() override;
     void check() override;
+    // Through fromFile and toFile: the animation text's file.
+    bool open(const QString &path, const OpenOptions &options, QString *error) override;
+    bool save(const SaveOptions &options, QString *error) override;
+    bool reload(int codePage, QString *error) override;
+    QString filePath() override;
 
     bool fromFile(const QString &path, int codePage, bool keepName);
     bool toFile(const QString &path, bool forceUtf8, bool asCopy);
-    bool save();
     void clear();
 
     // Editing (text edits; the model follows through its update).

@@ -298,7 +298,8 @@ void QAnimationFrame::pasteBoxes(const QString &text) {
                 lines.append(QList<Token>());
                 line = lx.line();
             }
-            lines.last().append(Token{t, t == QTextLexer::Integer ? QString::number(lx.toInt()) : lx.text()});
+            lines.last().append(
+                Token{.type = t, .text = t == QTextLexer::Integer ? QString::number(lx.toInt()) : lx.text()});
         }
     }
     auto isBoxLine = [](const QList<Token> &l) {

@@ -13,21 +13,21 @@ quint32 inputBits(const QString &word) {
     static const struct {
         const char *token;
         quint32 bits;
-    } table[] = {{"U", CommandStep::Up},
-                 {"D", CommandStep::Down},
-                 {"B", CommandStep::Back},
-                 {"F", CommandStep::Forward},
-                 {"UB", CommandStep::Up | CommandStep::Back},
-                 {"UF", CommandStep::Up | CommandStep::Forward},
-                 {"DB", CommandStep::Down | CommandStep::Back},
-                 {"DF", CommandStep::Down | CommandStep::Forward},
-                 {"a", CommandStep::A},
-                 {"b", CommandStep::B},
-                 {"c", CommandStep::C},
-                 {"x", CommandStep::X},
-                 {"y", CommandStep::Y},
-                 {"z", CommandStep::Z},
-                 {"s", CommandStep::S}};
+    } table[] = {{.token = "U", .bits = CommandStep::Up},
+                 {.token = "D", .bits = CommandStep::Down},
+                 {.token = "B", .bits = CommandStep::Back},
+                 {.token = "F", .bits = CommandStep::Forward},
+                 {.token = "UB", .bits = CommandStep::Up | CommandStep::Back},
+                 {.token = "UF", .bits = CommandStep::Up | CommandStep::Forward},
+                 {.token = "DB", .bits = CommandStep::Down | CommandStep::Back},
+                 {.token = "DF", .bits = CommandStep::Down | CommandStep::Forward},
+                 {.token = "a", .bits = CommandStep::A},
+                 {.token = "b", .bits = CommandStep::B},
+                 {.token = "c", .bits = CommandStep::C},
+                 {.token = "x", .bits = CommandStep::X},
+                 {.token = "y", .bits = CommandStep::Y},
+                 {.token = "z", .bits = CommandStep::Z},
+                 {.token = "s", .bits = CommandStep::S}};
     for (const auto &entry : table)
         if (word == QLatin1String(entry.token)) return entry.bits;
     return 0;

@@ -10,6 +10,24 @@
 #include "editor/project/qproject.h"
 #include "editor/language/qsyntaxprocessor.h"
 
+QString QDefinitionFiles::name(QProjectFileType type, int index) const {
+    // Where each kind's name is kept: one name, or a list of them.
+    static const struct {
+        QProjectFileType type;
+        QString QDefinitionFiles::*name;
+        QStringList QDefinitionFiles::*names;
+    } kept[] = {
+        {.type = QProjectFileType::SffFile, .name = &QDefinitionFiles::spriteFile, .names = nullptr},
+        {.type = QProjectFileType::AirFile, .name = &QDefinitionFiles::animationFile, .names = nullptr},
+        {.type = QProjectFileType::CmdFile, .name = &QDefinitionFiles::commandFile, .names = nullptr},
+        {.type = QProjectFileType::StateFile, .name = nullptr, .names = &QDefinitionFiles::stateFiles},
+        {.type = QProjectFileType::SndFile, .name = &QDefinitionFiles::soundFile, .names = nullptr},
+    };
+    for (const auto &k : kept)
+        if (k.type == type) return k.name ? this->*k.name : (this->*k.names).value(index);
+    return QString();
+}
+
 QDefinitions::QDefinitions(QProject *project)
     : QSyntaxTextEditor(project, QProjectFileType::DefFile, true, 0x01010000, true) {}
 

@@ -18,6 +18,10 @@ struct QDefinitionFiles {
     QString animationFile;
     QString soundFile;
     QString commandFile;
+
+    // The name given to the file of a kind of document: the index-th state
+    // file's for the state files; empty when none is given.
+    QString name(QProjectFileType type, int index = 0) const;
 };
 
 class QDefinitions : public QSyntaxTextEditor {

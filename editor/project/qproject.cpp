@@ -180,6 +180,42 @@ void QProject::removeState(int i) {
     messages_.recount();
 }
 
+// ------------------------------------------------------------------ the documents
+
+QList<QProjectFile *> QProject::documents() const {
+    QList<QProjectFile *> out{definitions_, sprites_, animations_, commands_};
+    for (QSyntaxTextEditor *s : states_)
+        out << s;
+    out << sounds_;
+    return out;
+}
+
+QList<QProjectFile *> QProject::namedOnce() const {
+    return {sprites_, animations_, sounds_, commands_};
+}
+
+QProjectFile *QProject::document(QProjectFileType type, int index) const {
+    for (QProjectFile *doc : documents())
+        if (doc->fileType() == type && index-- == 0) return doc;
+    return nullptr;
+}
+
+bool QProject::holdsFileOf(QProjectFileType type) const {
+    const QProjectFileKind *kind = projectFileKind(type);
+    QProjectFile *doc = document(type);
+    if (!kind || !doc) return false;
+    return kind->many || !doc->isEmpty();
+}
+
+QProjectFile *QProject::documentToOpen(QProjectFileType type, const QString &path) {
+    const QProjectFileKind *kind = projectFileKind(type);
+    if (!kind || kind->isProject) return nullptr;
+    if (!kind->many) return document(type);
+    QSyntaxTextEditor *state = addState(QString());
+    state->document()->setObjectName(path);
+    return state;
+}
+
 // ------------------------------------------------------------------ loading
 
 bool QProject::fromFile(const QString &path, int codePage, bool backup, bool keepName) {
@@ -215,7 +251,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
             qDeleteAll(states);
             messages->recount();
         }
-    } leftover{{}, &messages_};
+    } leftover{.states = {}, .messages = &messages_};
     leftover.states.swap(states_);
     const QDefinitionFiles f = definitions_->files();
     const QString base = f.folder + QLatin1Char('/');
@@ -237,52 +273,33 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
         if (!allow) return true;
     }
 
-    QString source = dataPath(base + f.spriteFile);
-    backupCopy(source, f.spriteFile);
-    sprites_->fromFile(source, keepName);
-    allow = true;
-    emit progress(n, total, allow);
-    if (!allow) return true;
-
-    switch (definitions_->type()) {
-    case QProjectType::Character:
-        source = dataPath(base + f.animationFile);
-        backupCopy(source, f.animationFile);
-        animations_->fromFile(source, codePage, keepName);
-        break;
-    case QProjectType::Stage:
-    case QProjectType::Storyboard:
-        animations_->setDocument(definitions_);
-        break;
-    default:
-        break;
+    // The files the definition names once. A stage's and a storyboard's
+    // animations are the action groups of the definition itself, and a font
+    // has none: their model reads no file.
+    const QList<QProjectFile *> named = namedOnce();
+    for (int i = 0; i < named.size(); ++i) {
+        QProjectFile *doc = named.at(i);
+        if (doc != animations_ || type() == QProjectType::Character) {
+            const QString name = f.name(doc->fileType());
+            const QString source = dataPath(base + name);
+            backupCopy(source, name);
+            doc->open(source, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName}, nullptr);
+        } else if (type() == QProjectType::Stage || type() == QProjectType::Storyboard) {
+            animations_->setDocument(definitions_);
+        }
+        allow = true;
+        emit progress(n + uint(i), total, allow);
+        if (!allow) return true;
     }
-    allow = true;
-    emit progress(n + 1, total, allow);
-    if (!allow) return true;
-
-    source = dataPath(base + f.soundFile);
-    backupCopy(source, f.soundFile);
-    sounds_->fromFile(source, keepName);
-    allow = true;
-    emit progress(n + 2, total, allow);
-    if (!allow) return true;
-
-    source = dataPath(base + f.commandFile);
-    backupCopy(source, f.commandFile);
-    commands_->fromFile(source, codePage, keepName);
-    allow = true;
-    emit progress(n + 3, total, allow);
-    if (!allow) return true;
-    n += 4;
+    n += uint(named.size());
 
     for (const QString &name : f.stateFiles) {
-        source = dataPath(base + name);
+        const QString source = dataPath(base + name);
         if (!isFile(source)) continue;
         backupCopy(source, name);
         QSyntaxTextEditor *doc = leftover.states.isEmpty() ? newStateDocument() : leftover.states.takeFirst();
         doc->messages.setDocumentIndex(states_.size());
-        doc->fromFile(source, codePage, keepName);
+        doc->open(source, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName}, nullptr);
         states_.append(doc);
         allow = true;
         emit progress(n, total, allow);
@@ -294,162 +311,85 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
 
 // ------------------------------------------------------------------ saving
 
-QString QProject::suggestedName(QProjectFileType kind, int stateIndex) {
+QString QProject::suggestedName(QProjectFile *document) {
     const QString definition = definitions_->fileName();
-    if (!isFile(definition)) return lastPath(QStringLiteral("proj_path"));
-    const QFileInfo info(definition);
-    const QDefinitionFiles f = definitions_->files();
-    QString name, suffix;
-    switch (kind) {
-    case QProjectFileType::SffFile:
-        name = f.spriteFile;
-        suffix = QStringLiteral(".sff");
-        break;
-    case QProjectFileType::AirFile:
-        name = f.animationFile;
-        suffix = QStringLiteral(".air");
-        break;
-    case QProjectFileType::CmdFile:
-        name = f.commandFile;
-        suffix = QStringLiteral(".cmd");
-        break;
-    case QProjectFileType::StateFile:
-        name = f.stateFiles.value(stateIndex);
-        suffix = stateIndex == 0 ? QStringLiteral(".cns") : QStringLiteral("-%1.cns").arg(stateIndex + 1);
-        break;
-    case QProjectFileType::SndFile:
-        name = f.soundFile;
-        suffix = QStringLiteral(".snd");
-        break;
-    default:
-        return lastPath(QStringLiteral("proj_path"));
+    const QProjectFileKind &kind = document->kind();
+    if (kind.isProject || !isFile(definition)) return lastPath(QStringLiteral("proj_path"));
+    // its position among the documents of its kind (the state documents)
+    int index = 0;
+    for (QProjectFile *doc : documents()) {
+        if (doc == document) break;
+        if (doc->fileType() == kind.type) ++index;
     }
-    if (name.isEmpty() || !nameStaysInside(name)) name = info.completeBaseName() + suffix;
+    const QFileInfo info(definition);
+    QString name = definitions_->files().name(kind.type, index);
+    if (name.isEmpty() || !nameStaysInside(name))
+        name = info.completeBaseName() +
+               (index == 0 ? QStringLiteral(".") : QStringLiteral("-%1.").arg(index + 1)) +
+               QLatin1String(kind.suffix);
     return info.absolutePath() + QLatin1Char('/') + name;
 }
 
-bool QProject::saveTextAs(QSyntaxTextEditor *document, QProjectFileType kind, bool forceUtf8) {
-    if (document->isEmpty() || !document->canSave(0)) return true;
-    const QString name = emit saveFileName(kind, suggestedName(kind, states_.indexOf(document)));
+bool QProject::saveUnderNewName(QProjectFile *document, bool forceUtf8, QString *chosen) {
+    if (!document->hasContent()) return true;
+    const QProjectFileKind &kind = document->kind();
+    // the version before the name: whether the document may be saved depends on it
+    const quint32 version = kind.versioned ? emit spritesVersionToSave(document->fileVersion()) : 0;
+    if (!document->canSave(version)) return true;
+    const QString name = emit saveFileName(kind.type, suggestedName(document));
+    if (chosen) *chosen = name;
     if (name.isEmpty()) return true;
-    return document->toFile(name, forceUtf8, false);
+    return document->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
+                                                    .path = name,
+                                                    .forceUtf8 = forceUtf8,
+                                                    .version = version},
+                          nullptr);
+}
+
+bool QProject::saveDocument(QProjectFile *document, QString *chosen) {
+    if (!isFile(document->filePath())) return saveUnderNewName(document, false, chosen);
+    if (!document->isModified() || !document->canSave(document->fileVersion())) return true;
+    return document->save(QProjectFile::SaveOptions{}, nullptr);
 }
 
 bool QProject::saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex) {
-    const QString folder = suggestedName(kind);
-    switch (kind) {
-    case QProjectFileType::SffFile: {
-        if (sprites_->count() == 0) return true;
-        const quint32 version = emit spritesVersionToSave(sprites_->version());
-        if (!sprites_->canSave(version)) return true;
-        const QString name = emit saveFileName(QProjectFileType::SffFile, folder);
-        if (name.isEmpty()) return true;
-        return sprites_->toFile(name, version, false);
+    const QProjectFileKind *record = projectFileKind(kind);
+    // the definition is saved under a new name with the whole project (toFile)
+    if (!record || record->isProject) return true;
+    QProjectFile *doc = document(kind, record->many ? stateIndex : 0);
+    return !doc || saveUnderNewName(doc, forceUtf8);
+}
+
+bool QProject::saveAfterDefinition(const std::function<bool(QProjectFile *)> &each) {
+    const QList<QProjectFile *> all = documents();
+    const uint total = uint(all.size() - 1);
+    bool allow = true;
+    emit progress(0, total, allow);
+    bool ok = true;
+    // the definition is the first; the other kinds of project keep no files of a character's
+    for (int i = 1; i < all.size(); ++i) {
+        if (all.at(i)->kind().characterOnly && type() != QProjectType::Character) continue;
+        ok = each(all.at(i)) && ok;
+        emit progress(uint(i), 0, allow);
     }
-    case QProjectFileType::AirFile: {
-        if (animations_->isEmpty() || !animations_->canSave(0)) return true;
-        const QString name = emit saveFileName(QProjectFileType::AirFile, folder);
-        if (name.isEmpty()) return true;
-        return animations_->toFile(name, forceUtf8, false);
-    }
-    case QProjectFileType::CmdFile:
-        return saveTextAs(commands_, QProjectFileType::CmdFile, forceUtf8);
-    case QProjectFileType::StateFile:
-        if (uint(stateIndex) >= uint(states_.size())) return true;
-        return saveTextAs(states_.at(stateIndex), QProjectFileType::StateFile, forceUtf8);
-    case QProjectFileType::SndFile: {
-        if (sounds_->count() == 0 || !sounds_->canSave(0)) return true;
-        const QString name = emit saveFileName(QProjectFileType::SndFile, folder);
-        if (name.isEmpty()) return true;
-        return sounds_->toFile(name, false);
-    }
-    default:
-        return true;
-    }
+    return ok;
 }
 
 bool QProject::save() {
-    bool ok = true;
-    if (isFile(definitions_->fileName())) {
-        if (definitions_->isModified()) ok = definitions_->save() && ok;
-    } else if (!definitions_->isEmpty() && definitions_->canSave(0)) {
-        // A new project's definition has no file yet: it is asked a name like
-        // the other new documents, and their questions start beside it.
-        const QString name =
-            emit saveFileName(QProjectFileType::DefFile, lastPath(QStringLiteral("proj_path")));
-        if (!name.isEmpty()) {
-            ok = definitions_->toFile(name, false, false) && ok;
-            setLastPath(QStringLiteral("proj_path"), QFileInfo(name).absolutePath());
-        }
-    }
-    const uint total = uint(states_.size() + 4);
-    bool allow = true;
-    emit progress(0, total, allow);
-
-    if (!isFile(sprites_->fileName()))
-        ok = saveFileAs(QProjectFileType::SffFile, false) && ok;
-    else if (sprites_->isModified() && sprites_->canSave(sprites_->version()))
-        ok = sprites_->toFile(sprites_->fileName(), 0, false) && ok;
-    emit progress(1, 0, allow);
-    if (type() != QProjectType::Character) return ok;
-
-    if (!isFile(animationText_->fileName()))
-        ok = saveFileAs(QProjectFileType::AirFile, false) && ok;
-    else if (animations_->isModified() && animations_->canSave(0))
-        ok = animations_->toFile(animationText_->fileName(), false, false) && ok;
-    emit progress(2, 0, allow);
-
-    // A text document with a file of its own is written there when it changed;
-    // one without is written under a name asked for.
-    auto saveText = [&](QSyntaxTextEditor *doc, QProjectFileType kind) {
-        if (!isFile(doc->fileName()))
-            ok = saveTextAs(doc, kind, false) && ok;
-        else if (doc->isModified() && doc->canSave(0))
-            ok = doc->toFile(doc->fileName(), false, false) && ok;
-    };
-    saveText(commands_, QProjectFileType::CmdFile);
-    emit progress(3, 0, allow);
-    for (int k = 0; k < states_.size(); ++k) {
-        saveText(states_.at(k), QProjectFileType::StateFile);
-        emit progress(uint(4 + k), 0, allow);
-    }
-
-    if (!isFile(sounds_->fileName())) {
-        if (sounds_->count() > 0 && sounds_->canSave(0)) {
-            const QString name =
-                emit saveFileName(QProjectFileType::SndFile, suggestedName(QProjectFileType::SndFile));
-            if (!name.isEmpty()) ok = sounds_->toFile(name, false) && ok;
-        }
-    } else if (sounds_->isModified() && sounds_->canSave(0)) {
-        ok = sounds_->toFile(sounds_->fileName(), false) && ok;
-    }
-    emit progress(total, 0, allow);
-    return ok;
+    // The definition first: a new project's is asked its name before the
+    // others, whose questions then start beside it.
+    QString chosen;
+    bool ok = saveDocument(definitions_, &chosen);
+    if (!chosen.isEmpty()) setLastPath(QStringLiteral("proj_path"), QFileInfo(chosen).absolutePath());
+    return saveAfterDefinition([this](QProjectFile *doc) { return saveDocument(doc); }) && ok;
 }
 
 bool QProject::toFile(const QString &path, bool forceUtf8) {
-    bool ok = definitions_->toFile(path, forceUtf8, false);
-    const uint total = uint(states_.size() + 4);
-    bool allow = true;
-    emit progress(0, total, allow);
-    ok = saveFileAs(QProjectFileType::SffFile, forceUtf8) && ok;
-    emit progress(1, 0, allow);
-    if (type() != QProjectType::Character) return ok;
-    ok = saveFileAs(QProjectFileType::AirFile, forceUtf8) && ok;
-    emit progress(2, 0, allow);
-    ok = saveTextAs(commands_, QProjectFileType::CmdFile, forceUtf8) && ok;
-    emit progress(3, 0, allow);
-    for (int k = 0; k < states_.size(); ++k) {
-        ok = saveTextAs(states_.at(k), QProjectFileType::StateFile, forceUtf8) && ok;
-        emit progress(uint(4 + k), 0, allow);
-    }
-    if (sounds_->count() > 0 && sounds_->canSave(0)) {
-        const QString name =
-            emit saveFileName(QProjectFileType::SndFile, suggestedName(QProjectFileType::SndFile));
-        if (!name.isEmpty()) ok = sounds_->toFile(name, false) && ok;
-    }
-    emit progress(total, 0, allow);
-    return ok;
+    const bool ok = definitions_->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
+                                                                 .path = path,
+                                                                 .forceUtf8 = forceUtf8},
+                                       nullptr);
+    return saveAfterDefinition([&](QProjectFile *doc) { return saveUnderNewName(doc, forceUtf8); }) && ok;
 }
 
 // ------------------------------------------------------------------ backup and test copy
@@ -461,7 +401,10 @@ bool QProject::backup() {
     if (folder.isEmpty()) return false;
     const QString base = f.folder + QLatin1Char('/');
     // Every file the backup should hold is written; the result says whether all were.
-    bool ok = definitions_->toFile(folder + QFileInfo(definitions_->fileName()).fileName(), false, true);
+    auto copyTo = [](const QString &target) {
+        return QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::AsCopy, .path = target};
+    };
+    bool ok = definitions_->save(copyTo(folder + QFileInfo(definitions_->fileName()).fileName()), nullptr);
 
     const uint total = uint(f.palettes.size() + f.stateFiles.size() + 4);
     bool allow = true;
@@ -485,37 +428,24 @@ bool QProject::backup() {
         emit progress(n, 0, allow);
         ++n;
     }
-    if (staysInside(f.spriteFile)) {
-        ensureFolders(folder + f.spriteFile);
-        ok = sprites_->toFile(folder + f.spriteFile, 0, true) && ok;
+    const bool character = type() == QProjectType::Character;
+    for (QProjectFile *doc : namedOnce()) {
+        if (doc->kind().characterOnly && !character) continue;
+        const QString name = f.name(doc->fileType());
+        if (staysInside(name)) {
+            ensureFolders(folder + name);
+            ok = doc->save(copyTo(folder + name), nullptr) && ok;
+        }
+        emit progress(n++, 0, allow);
     }
-    emit progress(n, 0, allow);
-
-    if (type() == QProjectType::Character) {
-        if (staysInside(f.animationFile)) {
-            ensureFolders(folder + f.animationFile);
-            ok = animations_->toFile(folder + f.animationFile, false, true) && ok;
+    if (!character) return ok;
+    for (const QString &name : f.stateFiles) {
+        QSyntaxTextEditor *doc = stateNamed(states_, name);
+        if (doc && staysInside(name)) {
+            ensureFolders(folder + name);
+            ok = doc->save(copyTo(folder + name), nullptr) && ok;
         }
-        emit progress(n + 1, 0, allow);
-        if (staysInside(f.soundFile)) {
-            ensureFolders(folder + f.soundFile);
-            ok = sounds_->toFile(folder + f.soundFile, true) && ok;
-        }
-        emit progress(n + 2, 0, allow);
-        if (staysInside(f.commandFile)) {
-            ensureFolders(folder + f.commandFile);
-            ok = commands_->toFile(folder + f.commandFile, false, true) && ok;
-        }
-        emit progress(n + 3, 0, allow);
-        uint k = n + 4;
-        for (const QString &name : f.stateFiles) {
-            QSyntaxTextEditor *doc = stateNamed(states_, name);
-            if (doc && staysInside(name)) {
-                ensureFolders(folder + name);
-                ok = doc->toFile(folder + name, false, true) && ok;
-            }
-            emit progress(k++, 0, allow);
-        }
+        emit progress(n++, 0, allow);
     }
     return ok;
 }
@@ -525,6 +455,9 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
     const QString base = f.folder + QLatin1Char('/');
     const QString definitionTarget = folder + name + QStringLiteral(".def");
     ensureFolders(definitionTarget);
+    auto copyTo = [](const QString &target) {
+        return QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::AsCopy, .path = target};
+    };
 
     QString spriteFile = f.spriteFile;
     if (type() == QProjectType::Stage) {
@@ -536,26 +469,26 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         writeWholeFile(definitionTarget, encodeText(text, definitions_->codePage()));
         created << definitionTarget << folder + spriteFile;
     } else {
-        definitions_->toFile(definitionTarget, false, true);
+        definitions_->save(copyTo(definitionTarget), nullptr);
     }
 
     const uint total = uint(f.palettes.size() + f.stateFiles.size() + 4);
     bool allow = true;
     emit progress(0, total, allow);
-    // A document is written from its current contents; one that holds nothing
-    // takes the project's own file when there is one.
     auto copyOwn = [&](const QString &fileName, const QString &target) {
         const QString source = dataPath(base + fileName);
         if (isFile(source)) copyFile(source, target);
     };
-    if (staysInside(spriteFile)) {
-        const QString target = folder + spriteFile;
+    // A document is written from its current contents; one that holds nothing
+    // takes the project's own file when there is one.
+    auto copyOf = [&](QProjectFile *doc, const QString &fileName, const QString &target) {
         ensureFolders(target);
-        if (sprites_->count() > 0)
-            sprites_->toFile(target, 0, true);
+        if (doc->hasContent())
+            doc->save(copyTo(target), nullptr);
         else
-            copyOwn(f.spriteFile, target);
-    }
+            copyOwn(fileName, target);
+    };
+    if (staysInside(spriteFile)) copyOf(sprites_, f.spriteFile, folder + spriteFile);
     emit progress(0, total, allow);
     if (type() != QProjectType::Character) {
         emit progress(total, 0, allow); // the copy is done: its progress ends
@@ -577,43 +510,24 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         emit progress(n, 0, allow);
         ++n;
     }
-    if (staysInside(f.animationFile)) {
-        const QString target = folder + f.animationFile;
-        ensureFolders(target);
-        if (!animations_->isEmpty())
-            animations_->toFile(target, false, true);
-        else
-            copyOwn(f.animationFile, target);
+    // a character's own files; the sprite archive went first, under its own name
+    for (QProjectFile *doc : namedOnce()) {
+        if (!doc->kind().characterOnly) continue;
+        const QString file = f.name(doc->fileType());
+        if (staysInside(file)) copyOf(doc, file, folder + file);
+        emit progress(n++, 0, allow);
     }
-    emit progress(n, 0, allow);
-    if (staysInside(f.soundFile)) {
-        const QString target = folder + f.soundFile;
-        ensureFolders(target);
-        if (sounds_->count() > 0)
-            sounds_->toFile(target, true);
-        else
-            copyOwn(f.soundFile, target);
-    }
-    emit progress(n + 1, 0, allow);
-    if (staysInside(f.commandFile)) {
-        const QString target = folder + f.commandFile;
-        ensureFolders(target);
-        if (!commands_->isEmpty())
-            commands_->toFile(target, false, true);
-        else
-            copyOwn(f.commandFile, target);
-    }
-    emit progress(n + 2, 0, allow);
+    // a state document named so is written whatever it holds
     for (const QString &state : f.stateFiles) {
         if (!staysInside(state)) continue;
         const QString target = folder + state;
         ensureFolders(target);
         if (QSyntaxTextEditor *doc = stateNamed(states_, state))
-            doc->toFile(target, false, true);
+            doc->save(copyTo(target), nullptr);
         else
             copyOwn(state, target);
     }
-    emit progress(n + 3, 0, allow);
+    emit progress(n, 0, allow);
     // Missing palettes and the state files have no report of their own: the last one is the end.
     emit progress(total, 0, allow);
     return true;
@@ -622,17 +536,24 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
 // ------------------------------------------------------------------ discarding
 
 bool QProject::confirmDiscard() {
-    bool all = true;
-    for (QSyntaxTextEditor *s : qAsConst(states_))
-        all = s->confirmDiscard() && all;
-    if (!all) return false;
-    return definitions_->confirmDiscard() && sprites_->confirmDiscard() && animations_->confirmDiscard() &&
-           commands_->confirmDiscard() && sounds_->confirmDiscard();
+    // every state document is asked, all of them even after one refused; then
+    // the others in turn, up to the first that refuses
+    const QList<QProjectFile *> all = documents();
+    bool agreed = true;
+    for (QProjectFile *doc : all)
+        if (doc->kind().many) agreed = doc->confirmDiscard() && agreed;
+    if (!agreed) return false;
+    for (QProjectFile *doc : all)
+        if (!doc->kind().many && !doc->confirmDiscard()) return false;
+    return true;
 }
 
 bool QProject::isEmpty() {
-    return definitions_->isEmpty() && sprites_->isEmpty() && animations_->isEmpty() && commands_->isEmpty() &&
-           states_.isEmpty() && sounds_->isEmpty();
+    // a state document is something the project holds, whatever it holds itself
+    if (!states_.isEmpty()) return false;
+    for (QProjectFile *doc : documents())
+        if (!doc->isEmpty()) return false;
+    return true;
 }
 
 #include "moc_qproject.cpp"

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "editor/model/qmessages.h"
 #include "editor/model/qprojectfile.h"
 
@@ -42,6 +44,22 @@ class QProject : public QObject {
 
     int statesCount() const { return states_.size(); }
     QSyntaxTextEditor *states(int i) const { return states_.value(i); }
+
+    // Every document of the project in the order a save takes them: the
+    // definition, the sprite archive, the animations, the commands, each state
+    // document and the sound archive (the order of their kinds).
+    QList<QProjectFile *> documents() const;
+    // The index-th document of a kind (the state documents in their order);
+    // null when there is none.
+    QProjectFile *document(QProjectFileType type, int index = 0) const;
+    // Whether a file of that kind opened on its own would replace what the
+    // project holds: its document of the kind has content, or (state files)
+    // it holds a document of the kind at all.
+    bool holdsFileOf(QProjectFileType type) const;
+    // The document that a file of that kind opened on its own goes into: the
+    // project's document of the kind, or a new state document, whose text
+    // carries `path` as its object name. Null for the definition.
+    QProjectFile *documentToOpen(QProjectFileType type, const QString &path);
 
     // The project type, kept by the definition document.
     QProjectType type() const;
@@ -97,13 +115,29 @@ class QProject : public QObject {
   private:
     QSyntaxTextEditor *newStateDocument();
     void renumberStates(int from);
+    // The documents whose file the definition names once, in the order
+    // loading, backups and copies take them: the sprite archive, the
+    // animations, the sound archive, the commands.
+    QList<QProjectFile *> namedOnce() const;
     // Where the name question for a document starts: beside the definition
     // once it has a file, under the name its [Files] gives that document (the
     // definition's own name with the document's suffix when it gives none or
-    // names a place outside); else the remembered project folder.
-    QString suggestedName(QProjectFileType kind, int stateIndex = 0);
-    // Writes a text document under a name asked for; false only when the write failed.
-    bool saveTextAs(QSyntaxTextEditor *document, QProjectFileType kind, bool forceUtf8);
+    // names a place outside); else, and for the definition, the remembered
+    // project folder.
+    QString suggestedName(QProjectFile *document);
+    // Writes a document that has something to write under a name asked for
+    // (after its version, for a versioned one), when it may be saved; `chosen`
+    // receives the name. False only when the write failed.
+    bool saveUnderNewName(QProjectFile *document, bool forceUtf8, QString *chosen = nullptr);
+    // Writes a document under its own name when it changed and may be saved,
+    // or under a name asked for when it has no file yet. False only when the
+    // write failed.
+    bool saveDocument(QProjectFile *document, QString *chosen = nullptr);
+    // Runs `each` on every document after the definition, in the order of
+    // documents(), with a progress report after each; a project of another
+    // kind than a character leaves out a character's own files. False when
+    // `each` failed for one.
+    bool saveAfterDefinition(const std::function<bool(QProjectFile *)> &each);
 
     QMap<QString, QString> paths;
     QMessageList messages_;

@@ -99,7 +99,7 @@ SourceLines readSourceLines(const QByteArray &bytes, QTextCodec *codec, const Li
             feed = bytes.indexOf(ends.lf, feed + 1);
         if (feed < 0) {
             text += decoder.toUnicode(bytes.constData() + scan, bytes.size() - scan);
-            out.lines.append(SourceLine{at, bytes.size(), text});
+            out.lines.append(SourceLine{.start = at, .end = bytes.size(), .text = text});
             return out;
         }
         const int next = feed + ends.lf.size();
@@ -116,7 +116,7 @@ SourceLines readSourceLines(const QByteArray &bytes, QTextCodec *codec, const Li
             if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
             end -= cr;
         }
-        out.lines.append(SourceLine{at, end, text});
+        out.lines.append(SourceLine{.start = at, .end = end, .text = text});
         text.clear();
         at = scan;
     }
@@ -502,6 +502,23 @@ void QSyntaxTextEditor::updateHierarchy() {
 
 void QSyntaxTextEditor::docChanged() {
     outlineTimer_.start(1000);
+}
+
+bool QSyntaxTextEditor::open(const QString &path, const OpenOptions &options, QString *error) {
+    if (fromFile(path, options.codePage, options.keepName)) return true;
+    return failed(error, errorString_.isEmpty() ? readFailure(path) : errorString_);
+}
+
+bool QSyntaxTextEditor::save(const SaveOptions &options, QString *error) {
+    const QString path = options.mode == SaveMode::Plain ? fileName() : options.path;
+    if (path.isEmpty()) return failed(error, writeFailure(path));
+    if (toFile(path, options.forceUtf8, options.mode == SaveMode::AsCopy)) return true;
+    return failed(error, errorString_.isEmpty() ? writeFailure(path) : errorString_);
+}
+
+bool QSyntaxTextEditor::reload(int codePage, QString *error) {
+    return open(fileName(),
+                OpenOptions{.codePage = codePage < 0 ? this->codePage() : codePage, .keepName = true}, error);
 }
 
 bool QSyntaxTextEditor::confirmDiscard() {

@@ -117,6 +117,11 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     bool isModified() override;
     bool isEmpty() override;
     void check() override;
+    // Through fromFile and toFile.
+    bool open(const QString &path, const OpenOptions &options, QString *error) override;
+    bool save(const SaveOptions &options, QString *error) override;
+    bool reload(int codePage, QString *error) override;
+    QString filePath() override { return fileName(); }
 
   signals:
     void hierarchyUpdated();

@@ -525,7 +525,7 @@ void QElementTextEditor::contentsChanged(int p, int r, int a) {
     QList<QTextElementChange> changes;
     bool countChanged = false;
     auto removed = [&](QTextElement *e) {
-        changes.append(QTextElementChange{QTextElementChange::Removed, e});
+        changes.append(QTextElementChange{.change = QTextElementChange::Removed, .element = e});
         e->living = false;
         countChanged = true;
     };
@@ -601,7 +601,7 @@ void QElementTextEditor::contentsChanged(int p, int r, int a) {
         if (best) {
             if (old) {
                 old->parse(tokens);
-                changes.append(QTextElementChange{QTextElementChange::Parsed, old});
+                changes.append(QTextElementChange{.change = QTextElementChange::Parsed, .element = old});
             } else {
                 QTextElement *e = best->create();
                 e->editor = this;
@@ -609,7 +609,7 @@ void QElementTextEditor::contentsChanged(int p, int r, int a) {
                 link(e, b);
                 data->element = e;
                 e->parse(tokens);
-                changes.append(QTextElementChange{QTextElementChange::Added, e});
+                changes.append(QTextElementChange{.change = QTextElementChange::Added, .element = e});
                 countChanged = true;
             }
         }

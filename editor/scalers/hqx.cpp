@@ -23,17 +23,17 @@ struct Weights {
     int shift; // W = 1 << shift
 };
 const Weights weightsOf[11] = {
-    {{1, 0, 0}, 0},  // copy
-    {{3, 1, 0}, 2},  // Interp1
-    {{2, 1, 1}, 2},  // Interp2
-    {{7, 1, 0}, 3},  // Interp3
-    {{2, 7, 7}, 4},  // Interp4
-    {{1, 1, 0}, 1},  // Interp5
-    {{5, 2, 1}, 3},  // Interp6
-    {{6, 1, 1}, 3},  // Interp7
-    {{5, 3, 0}, 3},  // Interp8
-    {{2, 3, 3}, 3},  // Interp9
-    {{14, 1, 1}, 4}, // Interp10
+    {.w = {1, 0, 0}, .shift = 0},  // copy
+    {.w = {3, 1, 0}, .shift = 2},  // Interp1
+    {.w = {2, 1, 1}, .shift = 2},  // Interp2
+    {.w = {7, 1, 0}, .shift = 3},  // Interp3
+    {.w = {2, 7, 7}, .shift = 4},  // Interp4
+    {.w = {1, 1, 0}, .shift = 1},  // Interp5
+    {.w = {5, 2, 1}, .shift = 3},  // Interp6
+    {.w = {6, 1, 1}, .shift = 3},  // Interp7
+    {.w = {5, 3, 0}, .shift = 3},  // Interp8
+    {.w = {2, 3, 3}, .shift = 3},  // Interp9
+    {.w = {14, 1, 1}, .shift = 4}, // Interp10
 };
 
 } // namespace
@@ -75,15 +75,15 @@ uint32_t hqxBlend(int kind, const uint32_t *c, const uint32_t *a) {
 namespace {
 
 HqxBlendRef B(int kind, int a0 = 0, int a1 = 0, int a2 = 0) {
-    return HqxBlendRef{uint8_t(kind), {uint8_t(a0), uint8_t(a1), uint8_t(a2)}};
+    return HqxBlendRef{.kind = uint8_t(kind), .args = {uint8_t(a0), uint8_t(a1), uint8_t(a2)}};
 }
 HqxRule plain(HqxBlendRef b) {
-    return HqxRule{0, 0, b, b};
+    return HqxRule{.testA = 0, .testB = 0, .ifDiff = b, .ifSame = b};
 }
 HqxRule tested(int a, int b, HqxBlendRef d, HqxBlendRef s) {
-    return HqxRule{uint8_t(a), uint8_t(b), d, s};
+    return HqxRule{.testA = uint8_t(a), .testB = uint8_t(b), .ifDiff = d, .ifSame = s};
 }
-const HqxBlendRef copy = HqxBlendRef{HqxCopy, {5, 0, 0}};
+const HqxBlendRef copy = HqxBlendRef{.kind = HqxCopy, .args = {5, 0, 0}};
 
 const HqxRule hq2xCornerRules[] = {
     plain(B(HqxInterp2, 5, 2, 4)),                             // a
@@ -225,10 +225,12 @@ struct Turn {
         const int nx = xx * x + xy * y, ny = yx * x + yy * y;
         x = nx, y = ny;
     }
-    Turn inverse() const { return Turn{xx, yx, xy, yy}; } // orthogonal: the transpose
+    Turn inverse() const { return Turn{.xx = xx, .xy = yx, .yx = xy, .yy = yy}; } // orthogonal: the transpose
 };
-const Turn turns[8] = {{1, 0, 0, 1},  {0, -1, 1, 0}, {-1, 0, 0, -1}, {0, 1, -1, 0},
-                       {-1, 0, 0, 1}, {1, 0, 0, -1}, {0, 1, 1, 0},   {0, -1, -1, 0}};
+const Turn turns[8] = {{.xx = 1, .xy = 0, .yx = 0, .yy = 1},   {.xx = 0, .xy = -1, .yx = 1, .yy = 0},
+                       {.xx = -1, .xy = 0, .yx = 0, .yy = -1}, {.xx = 0, .xy = 1, .yx = -1, .yy = 0},
+                       {.xx = -1, .xy = 0, .yx = 0, .yy = 1},  {.xx = 1, .xy = 0, .yx = 0, .yy = -1},
+                       {.xx = 0, .xy = 1, .yx = 1, .yy = 0},   {.xx = 0, .xy = -1, .yx = -1, .yy = 0}};
 
 // Neighbour number (1 to 9) turned.
 int turnNeighbour(const Turn &t, int w) {
@@ -255,8 +257,10 @@ HqxBlendRef turnBlend(const Turn &t, HqxBlendRef b) {
 }
 
 HqxRule turnRule(const Turn &t, const HqxRule &r) {
-    return HqxRule{uint8_t(turnNeighbour(t, r.testA)), uint8_t(turnNeighbour(t, r.testB)),
-                   turnBlend(t, r.ifDiff), turnBlend(t, r.ifSame)};
+    return HqxRule{.testA = uint8_t(turnNeighbour(t, r.testA)),
+                   .testB = uint8_t(turnNeighbour(t, r.testB)),
+                   .ifDiff = turnBlend(t, r.ifDiff),
+                   .ifSame = turnBlend(t, r.ifSame)};
 }
 
 // Rule of a top-left quarter pixel: (u, v) doubled coordinates from the block centre.

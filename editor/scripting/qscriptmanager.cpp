@@ -100,9 +100,12 @@ void wrapLoader(lua_State *L, const char *name, lua_CFunction wrapper) {
 
 void openLibraries(lua_State *L) {
     // Base (with coroutine), table, io, string and math; no os, debug or package.
-    const luaL_Reg libraries[] = {
-        {"_G", luaopen_base},        {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
-        {LUA_IOLIBNAME, luaopen_io}, {LUA_STRLIBNAME, luaopen_string},   {LUA_MATHLIBNAME, luaopen_math}};
+    const luaL_Reg libraries[] = {{.name = "_G", .func = luaopen_base},
+                                  {.name = LUA_COLIBNAME, .func = luaopen_coroutine},
+                                  {.name = LUA_TABLIBNAME, .func = luaopen_table},
+                                  {.name = LUA_IOLIBNAME, .func = luaopen_io},
+                                  {.name = LUA_STRLIBNAME, .func = luaopen_string},
+                                  {.name = LUA_MATHLIBNAME, .func = luaopen_math}};
     for (const luaL_Reg &library : libraries) {
         luaL_requiref(L, library.name, library.func, 1);
         lua_pop(L, 1);

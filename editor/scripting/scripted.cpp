@@ -42,10 +42,10 @@ struct Category {
     const char *folder;
 };
 const Category categoryTable[] = {
-    {QT_TRANSLATE_NOOP("ScriptEd", "Common"), "common"},
-    {QT_TRANSLATE_NOOP("ScriptEd", "Project"), "project"},
-    {QT_TRANSLATE_NOOP("ScriptEd", "Code snippet"), "snippet"},
-    {QT_TRANSLATE_NOOP("ScriptEd", "Tool"), "tool"},
+    {.text = QT_TRANSLATE_NOOP("ScriptEd", "Common"), .folder = "common"},
+    {.text = QT_TRANSLATE_NOOP("ScriptEd", "Project"), .folder = "project"},
+    {.text = QT_TRANSLATE_NOOP("ScriptEd", "Code snippet"), .folder = "snippet"},
+    {.text = QT_TRANSLATE_NOOP("ScriptEd", "Tool"), .folder = "tool"},
 };
 const int categoryCount = int(sizeof categoryTable / sizeof *categoryTable);
 const int toolCategory = 3;
@@ -150,9 +150,12 @@ ScriptEd::ScriptEd(QWidget *parent) : QDialog(parent), actions(this) {
         quint32 textId;
         const char *slot;
     } toolActions[] = {
-        {"script_new", 340, SLOT(sNew())},   {"script_open", 341, SLOT(sOpen())},
-        {"script_save", 342, SLOT(sSave())}, {"script_saveas", 343, SLOT(sSaveAs())},
-        {"script_run", 344, SLOT(sRun())},   {"script_translate", translateTextId, SLOT(sTrans())},
+        {.name = "script_new", .textId = 340, .slot = SLOT(sNew())},
+        {.name = "script_open", .textId = 341, .slot = SLOT(sOpen())},
+        {.name = "script_save", .textId = 342, .slot = SLOT(sSave())},
+        {.name = "script_saveas", .textId = 343, .slot = SLOT(sSaveAs())},
+        {.name = "script_run", .textId = 344, .slot = SLOT(sRun())},
+        {.name = "script_translate", .textId = translateTextId, .slot = SLOT(sTrans())},
     };
     for (const auto &a : toolActions)
         toolBar->addAction(

@@ -224,10 +224,10 @@ struct NameKey {
 NameKey nameKey(const QString &name) {
     static const QRegularExpression trailing(QStringLiteral("(\\d+)(?:\\.[a-zA-Z]+)?\\z"));
     const QRegularExpressionMatch m = trailing.match(name);
-    if (!m.hasMatch()) return NameKey{name, 0};
+    if (!m.hasMatch()) return NameKey{.prefix = name, .number = 0};
     bool ok = false;
     const int number = m.captured(1).toInt(&ok, 10);
-    return NameKey{name.left(m.capturedStart(0)), ok ? number : 0};
+    return NameKey{.prefix = name.left(m.capturedStart(0)), .number = ok ? number : 0};
 }
 
 } // namespace

@@ -910,10 +910,10 @@ QMap<QString, Drawing> drawings() {
     const struct {
         const char *file;
         QPointF from, to;
-    } moves[] = {{"move_left.png", {27, 16}, {6, 16}},
-                 {"move_right.png", {5, 16}, {26, 16}},
-                 {"move_up.png", {16, 27}, {16, 6}},
-                 {"move_down.png", {16, 5}, {16, 26}}};
+    } moves[] = {{.file = "move_left.png", .from = {27, 16}, .to = {6, 16}},
+                 {.file = "move_right.png", .from = {5, 16}, .to = {26, 16}},
+                 {.file = "move_up.png", .from = {16, 27}, .to = {16, 6}},
+                 {.file = "move_down.png", .from = {16, 5}, .to = {16, 26}}};
     for (const auto &m : moves)
         d[m.file] = [m](QPainter &p) { arrow(p, blue, m.from, m.to, 4, 7); };
     for (bool next : {false, true}) {

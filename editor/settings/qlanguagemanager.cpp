@@ -48,7 +48,8 @@ void QLanguageManager::refresh() {
             continue;
         const QDomElement root = doc.documentElement();
         if (root.tagName() != QLatin1String("language")) continue;
-        auto *info = new QLanguageInfo{id, QString(), QString(), QString()};
+        auto *info =
+            new QLanguageInfo{.id = id, .name = QString(), .author = QString(), .contact = QString()};
         for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             const QString value = e.attribute(QStringLiteral("value"));
             if (e.tagName() == QLatin1String("name"))

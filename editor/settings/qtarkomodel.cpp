@@ -116,22 +116,38 @@ struct NumberRange {
 };
 
 const NumberRange numberRanges[] = {
-    {"window_left", -32768, 32767, false},  {"window_top", -32768, 32767, false},
-    {"window_width", 0, 16384, false},      {"window_height", 0, 16384, false},
-    {"window_state", 0, 15, false},         {"cache_type", 0, 1, false},
-    {"undo_limit", 0, 100000, false},       {"max_history", 0, 1000, false},
-    {"zoom_level", 0, 255, false},          {"zoom_mode", 0, 1, false},
-    {"zoom_center", 0, 1, false},           {"main_axis_x", -32768, 32767, false},
-    {"main_axis_y", -32768, 32767, false},  {"onion_effect", 0, 3, false},
-    {"onion_opacity", 0, 100, false},       {"thumb_size", 1, 1024, false},
-    {"clsn_opacity", 0, 100, false},        {"background_type", 0, 5, false},
-    {"background_x", -2000, 2000, false},   {"background_y", -2000, 2000, false},
-    {"crosshair_type", 0, 2, false},        {"font_size", 0, 99, false},
-    {"action_list_width", 0, 16384, false}, {"action_list_area", 0, 8, true},
-    {"main_toolbar", 0, 8, true},           {"extra_toolbar", 0, 8, true},
-    {"calculator_x", -32768, 32767, false}, {"calculator_y", -32768, 32767, false},
-    {"clipboard_x", -32768, 32767, false},  {"clipboard_y", -32768, 32767, false},
-    {"find_multi_x", -32768, 32767, false}, {"find_multi_y", -32768, 32767, false},
+    {.key = "window_left", .min = -32768, .max = 32767, .area = false},
+    {.key = "window_top", .min = -32768, .max = 32767, .area = false},
+    {.key = "window_width", .min = 0, .max = 16384, .area = false},
+    {.key = "window_height", .min = 0, .max = 16384, .area = false},
+    {.key = "window_state", .min = 0, .max = 15, .area = false},
+    {.key = "cache_type", .min = 0, .max = 1, .area = false},
+    {.key = "undo_limit", .min = 0, .max = 100000, .area = false},
+    {.key = "max_history", .min = 0, .max = 1000, .area = false},
+    {.key = "zoom_level", .min = 0, .max = 255, .area = false},
+    {.key = "zoom_mode", .min = 0, .max = 1, .area = false},
+    {.key = "zoom_center", .min = 0, .max = 1, .area = false},
+    {.key = "main_axis_x", .min = -32768, .max = 32767, .area = false},
+    {.key = "main_axis_y", .min = -32768, .max = 32767, .area = false},
+    {.key = "onion_effect", .min = 0, .max = 3, .area = false},
+    {.key = "onion_opacity", .min = 0, .max = 100, .area = false},
+    {.key = "thumb_size", .min = 1, .max = 1024, .area = false},
+    {.key = "clsn_opacity", .min = 0, .max = 100, .area = false},
+    {.key = "background_type", .min = 0, .max = 5, .area = false},
+    {.key = "background_x", .min = -2000, .max = 2000, .area = false},
+    {.key = "background_y", .min = -2000, .max = 2000, .area = false},
+    {.key = "crosshair_type", .min = 0, .max = 2, .area = false},
+    {.key = "font_size", .min = 0, .max = 99, .area = false},
+    {.key = "action_list_width", .min = 0, .max = 16384, .area = false},
+    {.key = "action_list_area", .min = 0, .max = 8, .area = true},
+    {.key = "main_toolbar", .min = 0, .max = 8, .area = true},
+    {.key = "extra_toolbar", .min = 0, .max = 8, .area = true},
+    {.key = "calculator_x", .min = -32768, .max = 32767, .area = false},
+    {.key = "calculator_y", .min = -32768, .max = 32767, .area = false},
+    {.key = "clipboard_x", .min = -32768, .max = 32767, .area = false},
+    {.key = "clipboard_y", .min = -32768, .max = 32767, .area = false},
+    {.key = "find_multi_x", .min = -32768, .max = 32767, .area = false},
+    {.key = "find_multi_y", .min = -32768, .max = 32767, .area = false},
 };
 
 } // namespace
@@ -270,7 +286,7 @@ bool QTarkoModel::load(const QString &path) {
         const QString exe = settings[engineKey(n, "exe")].toString();
         const QString params = settings[engineKey(n, "params")].toString();
         const QString icon = settings[engineKey(n, "icon")].toString();
-        QTarkoEntry e{name, exe, params, icon};
+        QTarkoEntry e{.name = name, .exe = exe, .params = params, .icon = icon};
         // an entry saved before entries had a stage line keeps the default one
         const QString stageKey = engineKey(n, "stage_params");
         if (settings.contains(stageKey)) e.stageParams = settings.value(stageKey).toString();
@@ -328,7 +344,7 @@ bool QTarkoModel::save(const QString &path) {
 
 bool QTarkoModel::addEntry(const QString &name, const QString &exe, const QString &params,
                            const QString &icon) {
-    return addEntry(QTarkoEntry{name, exe, params, icon});
+    return addEntry(QTarkoEntry{.name = name, .exe = exe, .params = params, .icon = icon});
 }
 
 bool QTarkoModel::addEntry(const QTarkoEntry &entry) {

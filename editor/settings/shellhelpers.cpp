@@ -76,14 +76,17 @@ template <class Text> bool walkXml(const Text &text, XmlFault &fault) {
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement && ++depth > MaxXmlDepth) {
-            fault = XmlFault{QObject::tr("elements nested deeper than %1 levels").arg(MaxXmlDepth),
-                             int(reader.lineNumber()), int(reader.columnNumber()) + 1};
+            fault = XmlFault{.why = QObject::tr("elements nested deeper than %1 levels").arg(MaxXmlDepth),
+                             .line = int(reader.lineNumber()),
+                             .column = int(reader.columnNumber()) + 1};
             return false;
         }
         if (token == QXmlStreamReader::EndElement) --depth;
     }
     if (!reader.hasError()) return true;
-    fault = XmlFault{reader.errorString(), int(reader.lineNumber()), int(reader.columnNumber()) + 1};
+    fault = XmlFault{.why = reader.errorString(),
+                     .line = int(reader.lineNumber()),
+                     .column = int(reader.columnNumber()) + 1};
     return false;
 }
 

@@ -27,12 +27,14 @@ struct Preset {
 };
 
 const Preset presets[] = {
-    {QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs current char"), "%0 %0"},
-    {QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs current char AI"), "%0 %0 -p2.ai 1"},
+    {.text = QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs current char"), .parameters = "%0 %0"},
+    {.text = QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs current char AI"),
+     .parameters = "%0 %0 -p2.ai 1"},
     // "basic" is the kit's default character, in every game folder the kit lays out
-    {QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs Basic"), "%0 basic"},
-    {QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs Basic AI"), "%0 basic -p2.ai 1"},
-    {QT_TRANSLATE_NOOP("TarkoDlg", "Basic vs Basic on current Stage"), "basic basic -s %0"},
+    {.text = QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs Basic"), .parameters = "%0 basic"},
+    {.text = QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs Basic AI"), .parameters = "%0 basic -p2.ai 1"},
+    {.text = QT_TRANSLATE_NOOP("TarkoDlg", "Basic vs Basic on current Stage"),
+     .parameters = "basic basic -s %0"},
 };
 const int presetTotal = int(sizeof presets / sizeof presets[0]);
 
@@ -136,8 +138,11 @@ TarkoDlg::~TarkoDlg() {
 }
 
 QTarkoEntry TarkoDlg::entry() const {
-    return QTarkoEntry{ui->tarkoName->text(), ui->tarkoExe->text(), ui->tarkoParams->text(),
-                       ui->tarkoIcon->text(), ui->tarkoStageParams->text()};
+    return QTarkoEntry{.name = ui->tarkoName->text(),
+                       .exe = ui->tarkoExe->text(),
+                       .params = ui->tarkoParams->text(),
+                       .icon = ui->tarkoIcon->text(),
+                       .stageParams = ui->tarkoStageParams->text()};
 }
 
 void TarkoDlg::accept() {

@@ -28,30 +28,30 @@ struct KindWiring {
 KindWiring wiringOf(int kind) {
     switch (kind) {
     case 1:
-        return {SIGNAL(clicked()), nullptr};
+        return {.changeSignal = SIGNAL(clicked()), .setterSlot = nullptr};
     case 2:
-        return {nullptr, SLOT(setText(QString))};
+        return {.changeSignal = nullptr, .setterSlot = SLOT(setText(QString))};
     case 3:
     case 5:
-        return {SIGNAL(valueChanged(int)), SLOT(setValue(int))};
+        return {.changeSignal = SIGNAL(valueChanged(int)), .setterSlot = SLOT(setValue(int))};
     case 4:
-        return {SIGNAL(textChanged(QString)), SLOT(setText(QString))};
+        return {.changeSignal = SIGNAL(textChanged(QString)), .setterSlot = SLOT(setText(QString))};
     case 6:
-        return {SIGNAL(valueChanged(double)), SLOT(setValue(double))};
+        return {.changeSignal = SIGNAL(valueChanged(double)), .setterSlot = SLOT(setValue(double))};
     case 7:
-        return {SIGNAL(toggled(bool)), SLOT(setChecked(bool))};
+        return {.changeSignal = SIGNAL(toggled(bool)), .setterSlot = SLOT(setChecked(bool))};
     case 8:
-        return {SIGNAL(currentIndexChanged(int)), SLOT(setCurrentIndex(int))};
+        return {.changeSignal = SIGNAL(currentIndexChanged(int)), .setterSlot = SLOT(setCurrentIndex(int))};
     case 9:
-        return {SIGNAL(editTextChanged(QString)), SLOT(setEditText(QString))};
+        return {.changeSignal = SIGNAL(editTextChanged(QString)), .setterSlot = SLOT(setEditText(QString))};
     case 10:
-        return {SIGNAL(doubleClicked(QModelIndex)), nullptr};
+        return {.changeSignal = SIGNAL(doubleClicked(QModelIndex)), .setterSlot = nullptr};
     case 11:
-        return {SIGNAL(clicked(QModelIndex)), nullptr};
+        return {.changeSignal = SIGNAL(clicked(QModelIndex)), .setterSlot = nullptr};
     case 12:
-        return {SIGNAL(changed()), SLOT(setColorCount(ushort))};
+        return {.changeSignal = SIGNAL(changed()), .setterSlot = SLOT(setColorCount(ushort))};
     default:
-        return {nullptr, nullptr};
+        return {.changeSignal = nullptr, .setterSlot = nullptr};
     }
 }
 

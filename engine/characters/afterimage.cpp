@@ -14,6 +14,7 @@
 #include "engine/records/projrec.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
+#include "engine/support/satmath.h"
 #include "engine/support/util.h"
 
 namespace {
@@ -129,12 +130,12 @@ void AfterImage_CopyPalette(const AfterImage *rec, int j, PalFX *fx) {
         if (rec->palContrast[c] != 0 && rec->palPostBright[c] / rec->palContrast[c] != 0)
             *add[c] += rec->palPostBright[c] / rec->palContrast[c];
     if (j >= 1) {
-        fx->addR += rec->palAdd[0] * j;
-        fx->addG += rec->palAdd[1] * j;
-        fx->addB += rec->palAdd[2] * j;
-        PalFX_ScaleMul(fx, (int)(256 * std::pow((double)rec->palMul[0], j)),
-                       (int)(256 * std::pow((double)rec->palMul[1], j)),
-                       (int)(256 * std::pow((double)rec->palMul[2], j)));
+        fx->addR = SatAdd(fx->addR, SatMul(rec->palAdd[0], j));
+        fx->addG = SatAdd(fx->addG, SatMul(rec->palAdd[1], j));
+        fx->addB = SatAdd(fx->addB, SatMul(rec->palAdd[2], j));
+        PalFX_ScaleMul(fx, SatTrunc(256 * std::pow((double)rec->palMul[0], j)),
+                       SatTrunc(256 * std::pow((double)rec->palMul[1], j)),
+                       SatTrunc(256 * std::pow((double)rec->palMul[2], j)));
     }
 }
 

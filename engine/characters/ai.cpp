@@ -16,6 +16,7 @@
 #include "engine/graphics/clsn.h"
 #include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
+#include "engine/support/satmath.h"
 #include "engine/statelang/expr.h"
 #include "engine/records/fight.h"
 
@@ -103,7 +104,7 @@ void SetState(AIBlock *b, int state) {
 
 void StatSet(AIStat &s, float v) {
     s.mean = v;
-    s.min = s.max = (int32_t)v;
+    s.min = s.max = SatTrunc(v);
     s.dev = 0;
 }
 
@@ -387,13 +388,13 @@ namespace {
 void PickCounter(PlayerRec *p, AIBlock *b) {
     b->candidateCount = 0;
     const AIRecord &w = b->watchedRecord;
-    int left = (int)w.activeTicks.mean - b->watchTicks;
+    int left = SatSub(SatTrunc(w.activeTicks.mean), b->watchTicks);
     bool early = true;
     if (left <= 0) {
         early = false;
-        int mean = (int)w.attackEnd[b->waitKind].ticks.mean;
+        int mean = SatTrunc(w.attackEnd[b->waitKind].ticks.mean);
         if (mean == 0) return;
-        left = mean - b->watchTicks;
+        left = SatSub(mean, b->watchTicks);
     }
     int list = p->stateType == StateType::Air ? AI_LIST_AIR : AI_LIST_GROUND;
     SlotArray *arr = b->hints.lists[list];
@@ -408,7 +409,7 @@ void PickCounter(PlayerRec *p, AIBlock *b) {
             if (!early)
                 score -= 100;
             else {
-                if ((int)r->attackEnd[0].ticks.mean < left) score -= 100;
+                if (SatTrunc(r->attackEnd[0].ticks.mean) < left) score -= 100;
                 if (!shares(r->reversalAttr, w.hitAttr)) score -= 100;
             }
         }
@@ -431,7 +432,7 @@ bool Perform(AIBlock *b) {
 
 bool Update(PlayerRec *p, AIBlock *b, int a) {
     PlayerRec *p2 = p->p2;
-    const int d = (int)std::fabs(p2->pos.x - p->pos.x);
+    const int d = SatTrunc(std::fabs(p2->pos.x - p->pos.x));
     const int before = b->aiState;
     // 1.
     if (b->aiState == 0 && Held(p2, KEYSLOT_START)) {
@@ -482,7 +483,7 @@ bool Update(PlayerRec *p, AIBlock *b, int a) {
     const int s = b->aiState;
     if ((s == 0 || s == 1 || s == 4) && b->watching && b->cooldown == 0 && p->ctrl) {
         const AIRecord &w = b->watchedRecord;
-        int endTime = (int)w.attackEnd[0].ticks.mean;
+        int endTime = SatTrunc(w.attackEnd[0].ticks.mean);
         if ((endTime > b->watchTicks || endTime == 0) && AI_CanBeHit(p, p2, &w)) {
             b->cooldown = 5;
             if (a >= 1 && a <= 3) b->cooldown += (int)(R() % (unsigned)(4 - a));
@@ -501,13 +502,13 @@ bool Update(PlayerRec *p, AIBlock *b, int a) {
         PlayerRec *o = b->watchedOpponent;
         const AIRecord &w = b->watchedRecord;
         b->waitKind = o->moveContact == 1 ? 1 : o->moveContact == 2 ? 2 : 0;
-        while (b->waitKind < 2 && (int)w.attackEnd[b->waitKind].ticks.mean == 0)
+        while (b->waitKind < 2 && SatTrunc(w.attackEnd[b->waitKind].ticks.mean) == 0)
             b->waitKind++;
         if (FindObservation(b, p2, 0) >= 0) {
             SetState(b, 0);
             return true;
         }
-        const int act = (int)w.activeTicks.mean;
+        const int act = SatTrunc(w.activeTicks.mean);
         if (b->watchTicks > 0 && b->watchTicks < act) {
             int n = (b->watchTicks < 3 ? 5 : 2) + b->watchTicks / 4;
             int chance = a == 9 ? 0 : n - 6 / (act - b->watchTicks);
@@ -523,7 +524,7 @@ bool Update(PlayerRec *p, AIBlock *b, int a) {
             else
                 b->guardLow = (gf & 8) != 0;
         }
-        const int blockMean = (int)w.attackEnd[b->waitKind].ticks.mean;
+        const int blockMean = SatTrunc(w.attackEnd[b->waitKind].ticks.mean);
         if ((FindObservation(b, p2, 1) < 0 && b->watchTicks < blockMean) || !p->ctrl)
             return b->aiState != before;
         int v = 5 * a;
@@ -579,8 +580,8 @@ bool Move(PlayerRec *p, AIBlock *b) {
             b->waypoint = 1;
             b->legMode = b->waypoints[1].mode;
             b->legTicks = 0;
-            b->legStartX = (int)p->pos.x;
-            b->legStartY = (int)p->pos.y;
+            b->legStartX = SatTrunc(p->pos.x);
+            b->legStartY = SatTrunc(p->pos.y);
         }
         return false;
     }
@@ -669,7 +670,7 @@ bool Guard(PlayerRec *p, AIBlock *b) {
 
 bool Fight(PlayerRec *p, AIBlock *b, int a) {
     PlayerRec *p2 = p->p2;
-    const int d = (int)std::fabs(p2->pos.x - p->pos.x);
+    const int d = SatTrunc(std::fabs(p2->pos.x - p->pos.x));
     // 1.
     int end = FindObservation(b, p2, 1);
     if (a == 9 && end >= 0) {
@@ -921,10 +922,10 @@ void AI_PlanMove(PlayerRec *p, double x, double y) {
     b->waypoint = 0;
     b->waypoints[1] = {0, 0, 0};
     b->legTicks = 0;
-    b->legStartX = (int)p->pos.x;
-    b->legStartY = (int)p->pos.y;
+    b->legStartX = SatTrunc(p->pos.x);
+    b->legStartY = SatTrunc(p->pos.y);
     if (y == 0) {
-        b->waypoints[0] = {1, (int)x, 0};
+        b->waypoints[0] = {1, SatTrunc(x), 0};
         b->legMode = 1;
         return;
     }
@@ -933,14 +934,14 @@ void AI_PlanMove(PlayerRec *p, double x, double y) {
     const double h = j.yaccel != 0 ? j.y * (-2 * vx) / j.yaccel : 0;  // the jump's horizontal reach
     const double l = j.yaccel != 0 ? -j.y * j.y / (2 * j.yaccel) : 0; // its height (negative: up)
     if (std::fabs(h) >= std::fabs(dx)) {
-        b->waypoints[0] = {2, (int)x, (int)y};
+        b->waypoints[0] = {2, SatTrunc(x), SatTrunc(y)};
         b->legMode = 2;
         return;
     }
     // Walk to the take-off point, then jump.
     const double along = y > l && l != 0 ? (y / l) * h : h / 2;
-    b->waypoints[0] = {1, (int)(x - along * p->facing), 0};
-    b->waypoints[1] = {2, (int)x, (int)y};
+    b->waypoints[0] = {1, SatTrunc(x - along * p->facing), 0};
+    b->waypoints[1] = {2, SatTrunc(x), SatTrunc(y)};
     b->legMode = 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/records/chardata.h"
 #include "engine/support/txtparse.h"
+#include "engine/support/satmath.h"
 
 CnsRead CnsRead::For(TxtParse *tp, const CharData *chr) {
     return CnsRead{tp, chr && chr->localcoordW > 0 ? chr->localcoordW : 320.0};
@@ -10,7 +11,7 @@ CnsRead CnsRead::For(TxtParse *tp, const CharData *chr) {
 
 double CnsRead::Local(double per320, bool integer) const {
     double v = per320 * localW / 320.0;
-    return integer ? (double)(long long)v : v;
+    return integer ? (double)SatTrunc64(v) : v;
 }
 
 bool CnsRead::Group(const char *name) const {

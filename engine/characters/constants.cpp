@@ -6,6 +6,7 @@
 
 #include "engine/characters/cnsread.h"
 #include "engine/support/log.h"
+#include "engine/support/satmath.h"
 #include "engine/support/txtparse.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct Reader {
 
     void SetI(int i, int v) { c->v[i].i = v; }
     void SetF(int i, double v) { c->v[i].f = (float)v; }
-    void SetIL(int i, double v) { c->v[i].i = (int)in.Local(v, true); }
+    void SetIL(int i, double v) { c->v[i].i = SatTrunc(in.Local(v, true)); }
     void SetFL(int i, double v) { c->v[i].f = (float)in.Local(v); }
 
     bool Int(const char *key, int i) { return in.Int(key, &c->v[i].i); }

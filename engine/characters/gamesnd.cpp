@@ -5,6 +5,7 @@
 #include "engine/characters/player.h"
 #include "engine/statelang/expr.h"
 #include "engine/records/fight.h"
+#include "engine/support/satmath.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void GameSnd_PlayPanned(int group, SoundSet *set, double x, int number, double v
     int slot = Sound_Prepare(-1, set, group, number);
     if (slot < 0) return;
     int pan = g_Fight->stereoEffects ? GameSnd_PanFromX(x - g_Fight->screenWidth / 2) : 0;
-    Sound_SetSlotVolume(slot, (double)(long long)Scaled(volume));
+    Sound_SetSlotVolume(slot, (double)SatTrunc64(Scaled(volume)));
     Sound_SetSlotPan(slot, pan);
     Sound_SetSlotLoop(slot, 0);
     Sound_StartSlot(slot);
@@ -39,7 +40,9 @@ void GameSnd_PlayPanned(int group, SoundSet *set, double x, int number, double v
 int GameSnd_PanFromX(double x) {
     const int width = (int)g_Fight->screenWidth;
     if (width <= 0) return 0;
-    long long u = (long long)x * 320 / width;
+    // a distance far past any screen pans as fully as one just past it: held before it is scaled
+    const long long far = 1LL << 40, whole = SatTrunc64(x);
+    long long u = (whole < -far ? -far : whole > far ? far : whole) * 320 / width;
     u = u < -40 ? u + 40 : u > 40 ? u - 40 : 0;
     const int d = g_Fight->panningWidth - 20;
     if (d <= 0) return 0;

@@ -16,6 +16,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/records/fight.h"
 #include "engine/statelang/expr.h"
+#include "engine/support/satmath.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ struct PlayerPalette {
 };
 
 void Print(const char *text, float x, float y, int r, int g, int b) {
-    Font_Print(text, g_Fight->debugFont, (int)x, (int)y, FONT_ALIGN_LEFT, 0, r, g, b);
+    Font_Print(text, g_Fight->debugFont, SatTrunc(x), SatTrunc(y), FONT_ALIGN_LEFT, 0, r, g, b);
 }
 
 void Line(float x1, float y1, float x2, float y2, int r, int g, int b) {

@@ -113,13 +113,6 @@ bool HasLiveProjectiles(const PlayerRec *p) {
     return p->projs->projs->usedCount > 0;
 }
 
-// A float truncated toward zero into an int, limited to the int's range.
-int TruncClamped(float v) {
-    if (!(v > -2147483648.0f)) return v != v ? 0 : -2147483647 - 1;
-    if (v >= 2147483648.0f) return 2147483647;
-    return (int)v;
-}
-
 // D's side in A's affectteam mask (own side and other side exchanged for an A of side 2, as
 // AffectTeam_MatchSide2 does).
 inline bool TeamAffected(const PlayerRec *a, const HitDefRec &h, const PlayerRec *d) {
@@ -212,7 +205,7 @@ int Player_NearScreenEdge(PlayerRec *p) {
 }
 
 int Player_DamageAmount(PlayerRec *p, int damage, int kill) {
-    int d = TruncClamped(p->defenceMul * (float)damage + 0.5f);
+    int d = SatTrunc(p->defenceMul * (float)damage + 0.5f);
     if (damage >= 1 && d < 1) d = 1;
     if (!kill && p->alive) {
         int most = SatMinus(SatMinus(p->life, p->ghv.damage), 1);
@@ -225,7 +218,7 @@ int Player_DamageAmount(PlayerRec *p, int damage, int kill) {
 
 void Player_LifeAdd(PlayerRec *p, int value, int kill, int absolute) {
     if (!absolute && value < 0) {
-        int v = TruncClamped(p->defenceMul * (float)value - 0.5f);
+        int v = SatTrunc(p->defenceMul * (float)value - 0.5f);
         if (v > -1) v = -1;
         value = v;
     }
@@ -514,8 +507,8 @@ void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *d, const HitDefRec &h, int 
     if (!entry) return; // the attacker's target list was full
     entry->bindTime = h.p2BindTime;
     // A maxdist that was not given binds at no offset.
-    entry->bindX = h.maxDistX != -1025 ? (int)Player_LocalToGame(attacker, h.maxDistX) : 0;
-    entry->bindY = h.maxDistY != -1025 ? (int)Player_LocalToGame(attacker, h.maxDistY) : 0;
+    entry->bindX = h.maxDistX != -1025 ? SatTrunc(Player_LocalToGame(attacker, h.maxDistX)) : 0;
+    entry->bindY = h.maxDistY != -1025 ? SatTrunc(Player_LocalToGame(attacker, h.maxDistY)) : 0;
 }
 
 void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
@@ -571,8 +564,8 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
         double sx = Player_LocalToGame(a, h.sparkX), sy = Player_LocalToGame(a, h.sparkY);
         double off = a->facing == d->facing ? -sx - WholeGameUnits(d, SizeWidth(d, false))
                                             : sx + WholeGameUnits(d, SizeWidth(d, true));
-        spark[0] = (int)((off - d->drawOffset.x) * d->facing + d->pos.x);
-        spark[1] = (int)(sy - a->drawOffset.y + a->pos.y);
+        spark[0] = SatTrunc((off - d->drawOffset.x) * d->facing + d->pos.x);
+        spark[1] = SatTrunc(sy - a->drawOffset.y + a->pos.y);
     }
     const int flip = a->facing < 0 ? 1 : 0;
     bool taken = false;

@@ -15,6 +15,7 @@
 #include "engine/statelang/expr.h"
 #include "engine/records/fight.h"
 #include "engine/characters/playerdraw.h"
+#include "engine/support/satmath.h"
 
 using namespace playergeom;
 
@@ -238,7 +239,7 @@ int Player_NumTarget(TargetEntry *list, int id) {
 }
 
 int Player_ScaleDamage(PlayerRec *p, int value) {
-    int d = (int)std::floor((float)(value * p->attackMul) + 0.5f);
+    int d = SatTrunc(std::floor((float)(value * p->attackMul) + 0.5f));
     if (value > 0 && d == 0 && p->attackMul != 0) d = 1;
     return d;
 }

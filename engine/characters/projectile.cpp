@@ -338,8 +338,8 @@ bool HasProjArray(const PlayerRec *p) {
 // Where a projectile's spark goes: its sparkxy converted with the owner, x by its facing,
 // plus its position.
 void ProjSpark(PlayerRec *o, const ProjRec *r, int *x, int *y) {
-    *x = (int)(Player_LocalToGame(o, r->hit.sparkX) * r->facing + r->pos.x);
-    *y = (int)(Player_LocalToGame(o, r->hit.sparkY) + r->pos.y);
+    *x = SatTrunc(Player_LocalToGame(o, r->hit.sparkX) * r->facing + r->pos.x);
+    *y = SatTrunc(Player_LocalToGame(o, r->hit.sparkY) + r->pos.y);
 }
 
 } // namespace

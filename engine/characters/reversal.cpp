@@ -55,9 +55,9 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     double s = Player_LocalToGame(a, ah.sparkX) + Player_LocalToGame(r, h.sparkX);
     double off = r->facing == a->facing ? -s - WholeGameUnits(r, SizeWidth(r, false))
                                         : s + WholeGameUnits(r, SizeWidth(r, true));
-    int sparkX = (int)((off - r->drawOffset.x) * r->facing + r->pos.x);
-    int sparkY = (int)(Player_LocalToGame(a, ah.sparkY) + Player_LocalToGame(r, h.sparkY) + a->pos.y -
-                       a->drawOffset.y);
+    int sparkX = SatTrunc((off - r->drawOffset.x) * r->facing + r->pos.x);
+    int sparkY = SatTrunc(Player_LocalToGame(a, ah.sparkY) + Player_LocalToGame(r, h.sparkY) + a->pos.y -
+                          a->drawOffset.y);
     // 4.
     if (!overridden) {
         Player_TakeHit(-1, a, r, &h, r->pos.x, r->pos.y, r->facing, 0);

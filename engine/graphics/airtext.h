@@ -2,13 +2,13 @@
 // scale y, angle") and the collision-box lines ("Clsn1: 2", then "Clsn1[0] = x1, y1, x2, y2" a box).
 //
 // Plain C++ over one line of text: no text parser, no allocation. The engine (anim.cpp, clsn.cpp)
-// and tovrin (animedit/data/anim.cpp, animedit/base/boxlist.cpp) read the lines through this into
-// their own records; where the two differ (how many fields an element has, what a comma at the
-// end of the line opens, whole or real offsets, where the blend's letter stands, how its factors
-// read, which blanks come before a box count), the difference is a field of AirRules that each
-// fills once. What a line that does not read makes of the file (the message, the action given
-// up) is each program's own. The editor keeps the text it edits as tokens and reads it apart
-// (editor/project/qanimationlines.cpp).
+// and tovrin (animedit/data/animset.cpp, animedit/base/boxlist.cpp) read the lines through this
+// into their own records, and tovrin's box writer (animedit/app/boxwriter.cpp) finds the elements
+// it writes boxes to by Air_StartsElement; where the two differ (how many fields an element has, what a comma
+// at the end of the line opens, whole or real offsets, where the blend's letter stands, how its factors read,
+// which blanks come before a box count), the difference is a field of AirRules that each fills once. What a
+// line that does not read makes of the file (the message, the action given up) is each program's own. The
+// editor keeps the text it edits as tokens and reads it apart (editor/project/qanimationlines.cpp).
 #ifndef TK_ENGINE_GRAPHICS_AIRTEXT_H
 #define TK_ENGINE_GRAPHICS_AIRTEXT_H
 

@@ -13,6 +13,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
+#include "engine/support/satmath.h"
 
 AnimObjList *g_AnimObjList = nullptr;
 
@@ -20,7 +21,15 @@ AnimObjList *g_AnimObjList = nullptr;
 // line opens an empty field, real offsets, the blend's letter opens its field, "AS<n>D<m>" reads a
 // destination without a source and factors held within the int range, any blank before a box
 // count.
-const AirRules kEngineAir = {10, 1, 0, 1, 0, 0, 1};
+const AirRules kEngineAir = {
+    .maxFields = 10,
+    .emptyLastField = 1,
+    .offsetLimit = 0,
+    .blendLetterFirst = 1,
+    .destAfterSource = 0,
+    .factorStop = 0,
+    .anyBlankBeforeCount = 1,
+};
 
 namespace {
 
@@ -54,10 +63,7 @@ void freeAction(AnimAction *a) {
 
 // Truncation of a drawing position to an int, saturating.
 float truncPos(float v) {
-    if (!(v == v)) return 0.0f;
-    if (v >= 2147483647.0f) return 2147483647.0f;
-    if (v <= -2147483648.0f) return -2147483648.0f;
-    return static_cast<float>(static_cast<int>(v));
+    return static_cast<float>(SatTrunc(v));
 }
 
 // The element line; the number of fields read (the element is filled from them when there are at

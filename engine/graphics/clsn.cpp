@@ -9,6 +9,7 @@
 #include "engine/graphics/anim.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
+#include "engine/support/satmath.h"
 
 ClsnList *ClsnList_Create(int count) {
     if (count <= 0) return nullptr;
@@ -57,10 +58,10 @@ ClsnList *Clsn_Parse(const char *first, TxtParse *tp, float scaleX, float scaleY
         if (!Air_ReadBox(line, v)) return nullptr;
         ClsnBox b{0, v[0], v[1], v[2], v[3]};
         if (scaleX != 1.0f || scaleY != 1.0f) {
-            b.x1 = static_cast<int32_t>(static_cast<float>(b.x1) * scaleX);
-            b.x2 = static_cast<int32_t>(static_cast<float>(b.x2) * scaleX);
-            b.y1 = static_cast<int32_t>(static_cast<float>(b.y1) * scaleY);
-            b.y2 = static_cast<int32_t>(static_cast<float>(b.y2) * scaleY);
+            b.x1 = SatTrunc(static_cast<float>(b.x1) * scaleX);
+            b.x2 = SatTrunc(static_cast<float>(b.x2) * scaleX);
+            b.y1 = SatTrunc(static_cast<float>(b.y1) * scaleY);
+            b.y2 = SatTrunc(static_cast<float>(b.y2) * scaleY);
         }
         boxes.push_back(b);
     }

@@ -227,8 +227,8 @@ void DrawLineTTF(const DrawParams *params, const Font *font, const char *text, i
     SDL_Surface *s = font->blend ? TTF_RenderUTF8_Blended(font->ttf, line.c_str(), colour)
                                  : TTF_RenderUTF8_Solid(font->ttf, line.c_str(), colour);
     if (!s) return;
-    int x = (int)(params->offsetX + font->offsetX * params->scaleX);
-    int y = (int)(params->offsetY + (font->offsetY - TTF_FontAscent(font->ttf)) * params->scaleY);
+    int x = SatTrunc(params->offsetX + font->offsetX * params->scaleX);
+    int y = SatTrunc(params->offsetY + (font->offsetY - TTF_FontAscent(font->ttf)) * params->scaleY);
     if (g_SpriteBackend.usesTextures) {
         SDL_Surface *rgba = Surface_ToRGBA32(s);
         SDL_FreeSurface(s);
@@ -783,7 +783,7 @@ void Font_DrawText(const char *text, const Font *font, const DrawParams *params,
     int lines = 0;
     while (*t) {
         if (p.offsetY - font->sizeHeight * p.scaleY + 1 >= (float)g_RenderClip.y2) break;
-        int avail = (int)((g_RenderClip.x2 - params->offsetX) / params->scaleX);
+        int avail = SatTrunc((g_RenderClip.x2 - params->offsetX) / params->scaleX);
         int n = Font_FitChars(t, font, avail, g_wrapMode == FONT_WRAP_WORD);
         int consumed = n > 1 ? n : 1;
         int len = (int)std::strlen(t);

@@ -111,3 +111,140 @@ int Sff2_FillBlock(const Sff2Layout &l, const SffPaletteNode *pals, const SffSpr
             return 0;
     return 1;
 }
+
+// ---- writing
+
+namespace {
+
+const uint64_t kOffsetLimit = 0xFFFFFFFFu;
+
+void Put16(uint8_t *p, uint16_t v) {
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
+void Put32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(v >> (8 * i));
+}
+
+// Whether `length` more bytes keep every offset of the area within 32 bits.
+bool AreaHolds(const std::vector<uint8_t> &area, uint64_t length) {
+    return length <= kOffsetLimit - area.size();
+}
+
+// The least version the sprites need.
+uint32_t LeastVersion(const Sff2Output &a) {
+    for (const SffSpriteNode &s : a.sprites)
+        if (s.depth > 8 || (s.format >= 10 && s.format <= 12)) return SFF_VERSION_201;
+    return SFF_VERSION_200;
+}
+
+} // namespace
+
+int Sff2_AddPalette(Sff2Output *out, const SffPaletteNode &node, int link, const uint8_t *colours,
+                    const Sff2WriteRules &rules) {
+    if (link >= (int64_t)out->palettes.size()) return 0;
+    SffPaletteNode n = node;
+    const uint64_t length = link < 0 && colours ? (uint64_t)n.colourCount * 4 : 0;
+    if (!AreaHolds(out->ldata, length)) return 0;
+    if (link >= 0 && rules.linkTakesTarget) {
+        const SffPaletteNode &target = out->palettes[(size_t)link];
+        n.colourCount = target.colourCount;
+        n.offset = target.offset;
+    } else {
+        n.offset = (uint32_t)out->ldata.size();
+    }
+    n.linked = (uint16_t)(link < 0 ? 0 : link);
+    n.length = (uint32_t)length;
+    out->ldata.insert(out->ldata.end(), colours, colours + length);
+    out->palettes.push_back(n);
+    return 1;
+}
+
+int Sff2_AddSprite(Sff2Output *out, const SffSpriteNode &node, int link, uint32_t decodedSize,
+                   const uint8_t *data, size_t length, const Sff2WriteRules &rules) {
+    if (link >= (int64_t)out->sprites.size()) return 0;
+    SffSpriteNode n = node;
+    const bool holds = link < 0 && data;
+    std::vector<uint8_t> &area = (n.flags & 1) ? out->tdata : out->ldata;
+    const uint64_t stored = holds ? 4 + (uint64_t)length : 0;
+    if (!AreaHolds(area, stored)) return 0;
+    if (link >= 0 && rules.linkTakesTarget) {
+        const SffSpriteNode &target = out->sprites[(size_t)link];
+        n.width = target.width;
+        n.height = target.height;
+        n.format = target.format;
+        n.depth = target.depth;
+        n.offset = target.offset;
+        n.flags = target.flags;
+    } else {
+        n.offset = (uint32_t)area.size();
+    }
+    n.linked = (uint16_t)(link < 0 ? 0 : link);
+    n.length = (uint32_t)stored;
+    if (holds) {
+        uint8_t size[4];
+        Put32(size, decodedSize);
+        area.insert(area.end(), size, size + 4);
+        area.insert(area.end(), data, data + length);
+    }
+    out->sprites.push_back(n);
+    return 1;
+}
+
+int Sff2_WriteHead(const Sff2Output &a, uint32_t version, const Sff2WriteRules &rules,
+                   std::vector<uint8_t> *head) {
+    const uint64_t P = a.palettes.size(), S = a.sprites.size();
+    const uint64_t nodes = P * SFF2_PALETTE_NODE_SIZE + S * SFF2_SPRITE_NODE_SIZE;
+    if (SFF_HEADER_SIZE + nodes + a.ldata.size() + a.tdata.size() > kOffsetLimit) return 0;
+    const uint32_t spriteOffset = (uint32_t)(SFF_HEADER_SIZE + P * SFF2_PALETTE_NODE_SIZE);
+    const uint32_t ldataOffset = (uint32_t)(SFF_HEADER_SIZE + nodes);
+    std::vector<uint8_t> &h = *head;
+    h.assign((size_t)(SFF_HEADER_SIZE + nodes), 0);
+    static const char kSignature[12] = "VandelorSpr";
+    for (int i = 0; i < 12; i++)
+        h[(size_t)i] = (uint8_t)kSignature[i];
+    Put32(&h[12], version);
+    uint32_t w[SFF2_WORDS] = {};
+    w[SFF2_COMPATVER] = rules.leastCompatVersion ? LeastVersion(a) : version;
+    w[SFF2_SPRITE_OFFSET] = spriteOffset;
+    w[SFF2_SPRITE_COUNT] = (uint32_t)S;
+    w[SFF2_PALETTE_OFFSET] = SFF_HEADER_SIZE;
+    w[SFF2_PALETTE_COUNT] = (uint32_t)P;
+    w[SFF2_LDATA_OFFSET] = ldataOffset;
+    w[SFF2_LDATA_LENGTH] = (uint32_t)a.ldata.size();
+    w[SFF2_TDATA_OFFSET] = (uint32_t)(ldataOffset + a.ldata.size());
+    w[SFF2_TDATA_LENGTH] = (uint32_t)a.tdata.size();
+    for (int i = 0; i < SFF2_WORDS; i++)
+        Put32(&h[16 + 4 * (size_t)i], w[i]);
+    const size_t commentAt = 16 + 4 * SFF2_WORDS;
+    for (size_t i = 0; rules.comment && rules.comment[i] && commentAt + i < SFF_HEADER_SIZE; i++)
+        h[commentAt + i] = (uint8_t)rules.comment[i];
+    uint8_t *p = &h[SFF_HEADER_SIZE];
+    for (const SffPaletteNode &n : a.palettes) {
+        Put16(p, n.group);
+        Put16(p + 2, n.number);
+        Put16(p + 4, n.colourCount);
+        Put16(p + 6, n.linked);
+        Put32(p + 8, n.offset);
+        Put32(p + 12, n.length);
+        p += SFF2_PALETTE_NODE_SIZE;
+    }
+    for (const SffSpriteNode &n : a.sprites) {
+        Put16(p, n.group);
+        Put16(p + 2, n.number);
+        Put16(p + 4, n.width);
+        Put16(p + 6, n.height);
+        Put16(p + 8, (uint16_t)n.axisX);
+        Put16(p + 10, (uint16_t)n.axisY);
+        Put16(p + 12, n.linked);
+        p[14] = n.format;
+        p[15] = n.depth;
+        Put32(p + 16, n.offset);
+        Put32(p + 20, n.length);
+        Put16(p + 24, n.palette);
+        Put16(p + 26, n.flags);
+        p += SFF2_SPRITE_NODE_SIZE;
+    }
+    return 1;
+}

@@ -1,16 +1,21 @@
 // The layout of version-2 sprite archives (2.00 and 2.01): the header's words, the 16-byte
-// palette nodes and 28-byte sprite nodes, and the data block a load keeps (the whole literal
-// data area, or the pieces a selection needs, packed).
+// palette nodes and 28-byte sprite nodes, the data block a load keeps (the whole literal data
+// area, or the pieces a selection needs, packed), and the writing of a whole archive.
 //
 // Plain C++ over byte spans: no stream, SDL, Qt or Allegro. The engine (sprarchive.cpp), tovrin
 // (animedit/data/sffread.cpp) and the editor (editor/model/qsprites_file.cpp) read archives
 // through it into their own records; what each does with a node that does not fit its file
-// (refuse the archive, or report the sprite and go on) is its own.
+// (refuse the archive, or report the sprite and go on) is its own. kelbin2
+// (tools/kelbin2/sprites.cpp, palettes.cpp, sffwrite.cpp) and the editor write archives through
+// it: each chooses its nodes' values, codes its pictures and finds what may be linked; where the
+// two write the same choice differently (the compatible version, what a link node holds, the
+// header's comment), the difference is a field of Sff2WriteRules that each fills once.
 #ifndef TK_ENGINE_GRAPHICS_SFF2_H
 #define TK_ENGINE_GRAPHICS_SFF2_H
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The version words of the archives (offset 12 of the header): 1.01, 2.00 and 2.01.
 enum : uint32_t {
@@ -88,5 +93,51 @@ typedef int (*Sff2ReadFn)(uint64_t offset, uint64_t length, uint8_t *destination
 int Sff2_FillBlock(const Sff2Layout &layout, const SffPaletteNode *palettes, const SffSpriteNode *sprites,
                    const char *needSprite, const uint64_t *palAt, const uint64_t *sprAt, uint8_t *block,
                    Sff2ReadFn read, void *user);
+
+// ---- writing
+
+// What a writer chooses where the format leaves a choice.
+struct Sff2WriteRules {
+    // The compatible version (word 2 of the header) is the least the sprites need: 2.01 when one
+    // is of more than 8 bits or coded as PNG, else 2.00 (else the archive's own version).
+    int leastCompatVersion;
+    // A node that shares the data of an earlier one takes that node's shape and place: a
+    // palette its colour count and offset, a sprite its size, format, depth, offset and flags
+    // (else it keeps its own values, its offset where its data area ends so far).
+    int linkTakesTarget;
+    // Text written into the header after its words, from offset 76, cut to fit (null: zeros).
+    const char *comment;
+};
+
+// An archive as a writer gathers it: the nodes in their order, with the data they hold laid out
+// in the two data areas.
+struct Sff2Output {
+    std::vector<SffPaletteNode> palettes;
+    std::vector<SffSpriteNode> sprites;
+    std::vector<uint8_t> ldata; // literal data: palettes, and sprites without flag 1
+    std::vector<uint8_t> tdata; // translated data: sprites with flag 1
+};
+
+// Appends a palette with the node's group, number and colour count, its colours (colourCount
+// x 4 bytes) at the end of ldata. A palette that shares the colours of the earlier palette
+// `link`, or that has none (colours null), takes no data. The node's link, offset and length
+// are set here. 0, with nothing appended, when `link` names no earlier palette or ldata would
+// pass the 32-bit offsets.
+int Sff2_AddPalette(Sff2Output *out, const SffPaletteNode &node, int link, const uint8_t *colours,
+                    const Sff2WriteRules &rules);
+// Appends a sprite with the node's values; its record (the decoded size as four bytes, then
+// `length` bytes coded as the node's format says) goes at the end of tdata when the node's
+// flag 1 is set, else of ldata. A sprite that shares the data of the earlier sprite `link`, or
+// that has none (data null), takes no data. The node's link, offset and length are set here.
+// 0, with nothing appended, when `link` names no earlier sprite or the data area would pass
+// the 32-bit offsets.
+int Sff2_AddSprite(Sff2Output *out, const SffSpriteNode &node, int link, uint32_t decodedSize,
+                   const uint8_t *data, size_t length, const Sff2WriteRules &rules);
+// The bytes of the archive before its data areas, into *head: the 512-byte header of an archive
+// of `version` (2.00 or 2.01), then the palette nodes and the sprite nodes. ldata follows them
+// in the file, and tdata follows ldata. 0, with *head untouched, when the whole archive would
+// pass 4 GB.
+int Sff2_WriteHead(const Sff2Output &archive, uint32_t version, const Sff2WriteRules &rules,
+                   std::vector<uint8_t> *head);
 
 #endif

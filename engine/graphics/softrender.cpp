@@ -24,6 +24,7 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/support/util.h"
+#include "engine/support/satmath.h"
 
 namespace {
 
@@ -55,15 +56,8 @@ inline const uint8_t *srcRow(const Ctx &c, int v) {
     return c.spix + c.srows[v];
 }
 
-// Converts a float to int, saturating (positions and sizes come from game data).
-inline int satInt(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
 inline int floorInt(double v) {
-    return satInt(std::floor(v));
+    return SatTrunc(std::floor(v));
 }
 // Truncation to a 64-bit fixed-point value, limited to +-2^46 so that sums and products of
 // a few thousand steps cannot overflow (only absurd scales or positions reach the limit).
@@ -603,7 +597,7 @@ void blitScaled(SprSet *set, int index, float x, float y, float dw, float dh, in
     if (!srcInfo(set, index, s)) return;
     const float wf = static_cast<float>(s.w), hf = static_cast<float>(s.h);
     if (std::fabs(wf - dw) < 0.001f && std::fabs(hf - dh) < 0.001f) {
-        blitUnscaled<K, FH, FV>(set, index, satInt(x), satInt(y), srcF, dstF);
+        blitUnscaled<K, FH, FV>(set, index, SatTrunc(x), SatTrunc(y), srcF, dstF);
         return;
     }
     SGeo g;
@@ -651,12 +645,12 @@ int rotatedGeometry(SprSet *set, int index, float x, float y, float angle, float
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle)) return RG_NOTHING;
     const int X0 = floorInt(static_cast<float>(x + 0.5f));
     const int Y0 = floorInt(static_cast<float>(y + 0.5f));
-    const int SX = satInt(scaleX * 1024.0f);
-    const int SY = satInt(scaleY * 1024.0f);
+    const int SX = SatTrunc(scaleX * 1024.0f);
+    const int SY = SatTrunc(scaleY * 1024.0f);
     if (SX == 0 || SY == 0) return RG_NOTHING;
     // A zero (or negative, or unusable) screen scale draws nothing: the scan divides by it.
     if (!(ssx > 0.0f) || !(ssy > 0.0f) || !std::isfinite(ssx) || !std::isfinite(ssy)) return RG_NOTHING;
-    int A = satInt(angle * 8.0f) % 2880;
+    int A = SatTrunc(angle * 8.0f) % 2880;
     if (A < 0) A += 2880;
     if (A == 0 || A == 1440) {
         float sx = scaleX * ssx, sy = scaleY * ssy;
@@ -885,7 +879,7 @@ bool axisPlacement(SprSet *set, int index, float x, float y, float sx, float sy,
     const float wf = static_cast<float>(s.w), hf = static_cast<float>(s.h);
     if (std::fabs(wf - dw) < 0.001f && std::fabs(hf - dh) < 0.001f) {
         UGeo g;
-        if (!unscaledGeometry(s, satInt(x), satInt(y), FH, FV, g)) return false;
+        if (!unscaledGeometry(s, SatTrunc(x), SatTrunc(y), FH, FV, g)) return false;
         out.cols.first = g.c0;
         out.cols.last = g.c1;
         out.cols.base = g.skipC;
@@ -919,13 +913,13 @@ bool axisPlacement(SprSet *set, int index, float x, float y, float sx, float sy,
 int g_SWAllowAvx2 = 1;
 
 int CeilToInt(float v) {
-    return satInt(std::ceil(static_cast<double>(v)));
+    return SatTrunc(std::ceil(static_cast<double>(v)));
 }
 
 void SW_DrawSprite(const DrawParams *params, SprSet *set, int index) {
     if (!params || !set) return;
-    const int srcF = satInt(params->srcFactor * 256.0f);
-    const int dstF = satInt(params->dstFactor * 256.0f);
+    const int srcF = SatTrunc(params->srcFactor * 256.0f);
+    const int dstF = SatTrunc(params->dstFactor * 256.0f);
     if (params->angle == 0.0f) {
         float sx = params->screenScaleX * params->scaleX;
         float sy = params->screenScaleY * params->scaleY;

@@ -112,7 +112,19 @@ int SFF_ReadHeader(Stream *s, SffHeader *h, uint32_t *version) {
 // own is one pixel, at most 63 bytes from every two after the header (and 2 GB), runs end with
 // their row, a cut picture is refused, the palette's mark is searched for and a cut palette
 // keeps black entries.
-const PcxRules kEnginePcx = {0, PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3, 1, 63, 2, 0, INT32_MAX, 0, 1, 1, 0};
+const PcxRules kEnginePcx = {
+    .requireVersion5 = 0,
+    .layouts = PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3,
+    .emptyIsOnePixel = 1,
+    .decodedPer = 63,
+    .per = 2,
+    .slack = 0,
+    .maxBytes = INT32_MAX,
+    .runsCrossRows = 0,
+    .cutIsError = 1,
+    .searchPalette = 1,
+    .paletteWholeEntries = 0,
+};
 
 uint8_t *PCX_Read(Palette *pal, Stream *s, int sysMem, int *outW, int *outH, int *outDepth, int *outSize) {
     if (!s) return nullptr;
@@ -233,7 +245,14 @@ static bool selected(const SffSelect *list, int group, int number) {
 // The engine's version-1 rules: the first subfile where the header says, room for the subfiles
 // after the header, a length of 0 or below marks a link, any value but 0 a shared palette, a
 // picture as long as its length says, and the next subfile where its subheader says.
-const Sff1Rules kEngineSff1 = {0, 0, 1, 0, SFF1_PICTURE_LENGTH, 0};
+const Sff1Rules kEngineSff1 = {
+    .subfilesAfterHeader = 0,
+    .roomCountsHeader = 0,
+    .signedLength = 1,
+    .samePaletteIsOne = 0,
+    .pictureEnd = SFF1_PICTURE_LENGTH,
+    .nextAfterPicture = 0,
+};
 
 static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
     bool all = !list || list[0].group == -1;

@@ -11,6 +11,7 @@
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/util.h"
+#include "engine/support/satmath.h"
 
 SpriteBackend g_SpriteBackend = {};
 SprList *g_SprList = nullptr;
@@ -512,8 +513,8 @@ void Sprite_DrawSoftware(SprSet *set, int index, const DrawParams *params) {
                        p.flip == 0 && p.screenFlip == 0 && p.blendOp == 0;
         if (!neutral) return;
         SDL_Rect at;
-        at.x = (Sint16)(int)p.offsetX;
-        at.y = (Sint16)(int)p.offsetY;
+        at.x = (Sint16)SatTrunc(p.offsetX);
+        at.y = (Sint16)SatTrunc(p.offsetY);
         SDL_BlitSurface((SDL_Surface *)rec->data, nullptr, target, &at);
     }
 }

@@ -12,6 +12,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
+#include "engine/support/satmath.h"
 
 RenderBackend g_Render;
 RenderTargetState g_RenderTarget;
@@ -313,6 +314,6 @@ void Render_SetClip(int x1, int y1, int x2, int y2) {
 }
 
 void Render_SetClipScaled(float x1, float y1, float x2, float y2, float sx, float sy) {
-    auto r = [](float v, float s) { return static_cast<int>(std::floor(static_cast<float>(v * s) + 0.5f)); };
+    auto r = [](float v, float s) { return SatTrunc(std::floor(static_cast<float>(v * s) + 0.5f)); };
     Render_SetClip(r(x1, sx), r(y1, sy), r(x2, sx), r(y2, sy));
 }

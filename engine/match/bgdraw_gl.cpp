@@ -15,6 +15,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
 #include "engine/match/matchhost.h"
+#include "engine/support/satmath.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ void DrawTiledRows(BGElem *e, BGDef *bg, SpriteRec *rec, int index, DrawParams p
         int x0 = 0, x1 = 0, copy = 0;
         for (int c = 0; c < row.copies; ++c, start += period) {
             if (start >= clip.x2) break;
-            const int xs = (int)std::trunc(start);
-            const int xe = (int)std::trunc(start + period - 1);
+            const int xs = SatTrunc(start);
+            const int xe = SatTrunc(start + period - 1);
             if (open && std::fabs(xs - (first + (c - copy) * period)) > 1e-6) {
                 draw(first, x0, x1);
                 open = false;

@@ -12,6 +12,7 @@
 #include "engine/match/fightscreen.h"
 #include "engine/characters/explod.h"
 #include "engine/support/txtparse.h"
+#include "engine/support/satmath.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ const char *Key(char *buffer, size_t size, const char *prefix, const char *suffi
 }
 
 int Round(float v) {
-    return (int)std::floor(v + 0.5f);
+    return SatTrunc(std::floor(v + 0.5f));
 }
 
 void ScaleIn(ExplodList *list, int slot, float f, float e) {

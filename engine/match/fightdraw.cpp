@@ -48,7 +48,7 @@ int LifeMax(const PlayerRec *p) {
 }
 
 int RoundHalf(double v) {
-    return (int)std::floor(v + 0.5);
+    return SatTrunc(std::floor(v + 0.5));
 }
 
 bool Frozen() {

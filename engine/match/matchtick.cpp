@@ -23,6 +23,7 @@
 #include "engine/match/stage.h"
 #include "engine/statelang/expr.h"
 #include "engine/support/slotarray.h"
+#include "engine/support/satmath.h"
 
 FightRec g_MatchFight;
 
@@ -267,7 +268,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     for (int i = 0; i <= t->maxIndex && i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
         if (!p) continue;
-        g_lastX[i] = (int)p->pos.x;
+        g_lastX[i] = SatTrunc(p->pos.x);
         if (!p->enabled) continue;
         p->p2 = Player_FindP2(p);
     }
@@ -358,8 +359,8 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     EnvShake &shake = fight.shake;
     if (shake.time > 0) {
         double cf = Stage_CoordFactor();
-        g_Camera.shakeOffset = (int)std::floor(
-            shake.ampl / cf * std::sin((shake.freq * shake.counter + shake.phase) * M_PI / 180.0) + 0.5);
+        g_Camera.shakeOffset = SatTrunc(std::floor(
+            shake.ampl / cf * std::sin((shake.freq * shake.counter + shake.phase) * M_PI / 180.0) + 0.5));
         Camera_UpdateVertical();
         if (++shake.counter >= shake.time) {
             shake.time = 0;
@@ -403,7 +404,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     if (rs.pauseIndex < 0)
         ForActive(
             [](int i, PlayerRec *p) {
-                if ((int)p->pos.x != g_lastX[i]) Player_MakeDust(p);
+                if (SatTrunc(p->pos.x) != g_lastX[i]) Player_MakeDust(p);
             },
             true);
     // What the players learned this tick.

@@ -14,6 +14,7 @@
 #include "engine/records/playerrec.h"
 #include "engine/records/fight.h"
 #include "engine/support/log.h"
+#include "engine/support/satmath.h"
 
 PalFXList g_PalFXList;
 
@@ -148,7 +149,7 @@ void PalFXList_Tick(PalFXTimer *t, const uint32_t mask[PALFX_MASK_WORDS], int gl
         float s = (float)std::sin(2.0 * M_PI * t->elapsed / t->period);
         const int sine[3] = {t->sinR, t->sinG, t->sinB};
         for (int c = 0; c < 3; ++c)
-            add[c] = (int)(add[c] + sine[c] * s);
+            add[c] = SatTrunc(add[c] + sine[c] * s);
     }
     if (global) {
         PalFX &fx = g_PalFXGlobal;

@@ -25,6 +25,7 @@
 #include "engine/support/hashtable.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
+#include "engine/support/satmath.h"
 
 ConsoleRec *g_Console = nullptr;
 
@@ -265,9 +266,9 @@ void Cmd_GetVar(CmdTable *, const char *, const char *args) {
     const char *p = args;
     double player = 0, var = 0;
     if (Cmd_ReadNumber(&p, &player) != 0 || Cmd_ReadNumber(&p, &var) != 0 || !NoMoreArguments(p)) return;
-    VarDesc d = VarAccess((int)player);
+    VarDesc d = VarAccess(SatTrunc(player));
     if (d.kind == 0) return;
-    Console_Printf("P%02.0f Var(%.0f) = %.0f\n", player, var, ValGet((int)var, &d));
+    Console_Printf("P%02.0f Var(%.0f) = %.0f\n", player, var, ValGet(SatTrunc(var), &d));
 }
 
 void Cmd_SetVar(CmdTable *, const char *, const char *args) {
@@ -276,9 +277,9 @@ void Cmd_SetVar(CmdTable *, const char *, const char *args) {
     if (Cmd_ReadNumber(&p, &player) != 0 || Cmd_ReadNumber(&p, &var) != 0 ||
         Cmd_ReadNumber(&p, &value) != 0 || !NoMoreArguments(p))
         return;
-    VarDesc d = VarAccess((int)player);
+    VarDesc d = VarAccess(SatTrunc(player));
     if (d.kind == 0) return;
-    ValSet((int)var, &d, value);
+    ValSet(SatTrunc(var), &d, value);
     Console_Printf("P%02.0f Var(%.0f) := %.0f\n", player, var, value);
 }
 
@@ -727,7 +728,7 @@ double ValGet(int index, const VarDesc *desc) {
 }
 
 int DoubleToChar(double value, signed char *out) {
-    *out = (signed char)(int)value;
+    *out = (signed char)SatTrunc(value);
     if (value != std::trunc(value)) {
         StatusLog_Printf("Warning: Truncating value to char\n");
         return -1;
@@ -736,7 +737,7 @@ int DoubleToChar(double value, signed char *out) {
 }
 
 int DoubleToInt(double value, int32_t *out) {
-    *out = (int32_t)value;
+    *out = SatTrunc(value);
     if (value != std::trunc(value)) {
         StatusLog_Printf("Warning: Truncating value to int\n");
         return -1;

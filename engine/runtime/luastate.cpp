@@ -19,6 +19,7 @@ extern "C" {
 #include "engine/records/chardata.h"
 #include "engine/support/platform.h"
 #include "engine/support/log.h"
+#include "engine/support/satmath.h"
 
 namespace {
 
@@ -398,7 +399,7 @@ int LuaField_GetNumber(lua_State *L, const char *name, double *out) {
 int LuaField_GetInt(lua_State *L, const char *name, int *out) {
     double v = 0;
     int r = LuaField_GetNumber(L, name, &v);
-    if (r == 0) *out = (int)v;
+    if (r == 0) *out = SatTrunc(v);
     return r;
 }
 
@@ -421,7 +422,7 @@ int LuaField_GetIndexInt(lua_State *L, int index, int *out) {
         return -1;
     }
     if (!lua_isnumber(L, -1)) luaL_error(L, "Number expected");
-    *out = (int)lua_tonumber(L, -1);
+    *out = SatTrunc(lua_tonumber(L, -1));
     lua_pop(L, 1);
     return 0;
 }

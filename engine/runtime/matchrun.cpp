@@ -44,6 +44,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
+#include "engine/support/satmath.h"
 
 void (*g_MatchTrace)(const char *step) = nullptr;
 namespace {
@@ -143,7 +144,7 @@ void WriteTickHash(void) {
     mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),
         mix((int64_t)rs.rngState);
     ForActive([&mix](PlayerRec *p) {
-        mix(p->index), mix((int64_t)(p->pos.x * 1000)), mix((int64_t)(p->pos.y * 1000)), mix(p->life);
+        mix(p->index), mix(SatTrunc64(p->pos.x * 1000)), mix(SatTrunc64(p->pos.y * 1000)), mix(p->life);
         mix(p->stateno), mix(p->ctrl), mix(p->facing), mix(Proj_Count(p->projs));
     });
     static int ticks = 0;

@@ -23,6 +23,7 @@
 #include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
+#include "engine/support/satmath.h"
 
 namespace {
 
@@ -288,10 +289,10 @@ int SetScreenAspect(double localWidth, double localHeight, int fit) {
     GameVarsRec *g = GameVars;
     if (!fit || localWidth <= 0 || localHeight <= 0) return SetGameResolution(g->gameWidth, g->gameHeight);
     int width = g->gameWidth;
-    int height = (int)std::floor((float)width * (float)localHeight / (float)localWidth + 0.5f);
+    int height = SatTrunc(std::floor((float)width * (float)localHeight / (float)localWidth + 0.5f));
     if (height > 4096) {
         height = 4096;
-        width = (int)std::floor(4096.0f * (float)localWidth / (float)localHeight + 0.5f);
+        width = SatTrunc(std::floor(4096.0f * (float)localWidth / (float)localHeight + 0.5f));
     }
     return SetGameResolution(width, height);
 }

@@ -30,6 +30,7 @@
 #include "engine/runtime/matchvars.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
+#include "engine/support/satmath.h"
 
 namespace {
 
@@ -598,8 +599,8 @@ void DrawFlashes(const SelectState *s) {
         if (f.counter <= 0 || f.duration <= 0) continue;
         const int grey = f.counter * 255 / f.duration > 255 ? 255 : f.counter * 255 / f.duration;
         const float x = CellX(f.column), y = CellY(f.row);
-        g_Render.Fill((int)(x * k), (int)(y * k), (int)((x + info.cellWidth - 2) * k),
-                      (int)((y + info.cellHeight - 2) * k), Video_MapRGB(grey, grey, grey));
+        g_Render.Fill(SatTrunc(x * k), SatTrunc(y * k), SatTrunc((x + info.cellWidth - 2) * k),
+                      SatTrunc((y + info.cellHeight - 2) * k), Video_MapRGB(grey, grey, grey));
     }
 }
 

@@ -23,6 +23,7 @@
 #include "engine/runtime/matchvars.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
+#include "engine/support/satmath.h"
 
 namespace {
 
@@ -346,8 +347,8 @@ int Title_Draw(LoopContext *ctx, void *user) {
     const float scale = (float)g->motif->motifScale;
     const int W = g_RenderTarget.width, H = g_RenderTarget.height;
     const int step = t.itemSpacingY;
-    Render_SetClip(0, (int)((t.menuPosY - t.windowMarginTop) * scale), W,
-                   (int)((t.menuPosY + (t.visibleItems - 1) * step + t.windowMarginBottom) * scale));
+    Render_SetClip(0, SatTrunc((t.menuPosY - t.windowMarginTop) * scale), W,
+                   SatTrunc((t.menuPosY + (t.visibleItems - 1) * step + t.windowMarginBottom) * scale));
     int k = 0;
     for (int i = 0; i < TITLE_ITEMS; ++i) {
         if (!s->items[i]) continue;
@@ -359,9 +360,10 @@ int Title_Draw(LoopContext *ctx, void *user) {
             if (t.boxCursorVisible && g->fade->kind == 0 && g_Render.FillAdd) {
                 const int d = 2 * ctx->frameCount;
                 const int e = d % 64 > 31 ? 47 - d % 32 : d % 32 + 16;
-                g_Render.FillAdd((int)((x + t.boxCursor[0]) * scale), (int)((y + t.boxCursor[1]) * scale),
-                                 (int)((x + t.boxCursor[2]) * scale), (int)((y + t.boxCursor[3]) * scale),
-                                 Colour(e, e, e / 2));
+                g_Render.FillAdd(SatTrunc((x + t.boxCursor[0]) * scale),
+                                 SatTrunc((y + t.boxCursor[1]) * scale),
+                                 SatTrunc((x + t.boxCursor[2]) * scale),
+                                 SatTrunc((y + t.boxCursor[3]) * scale), Colour(e, e, e / 2));
             }
             FontSpec_Draw(&t.itemActiveFont, s->items[i], x, y);
         } else {

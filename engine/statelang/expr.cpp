@@ -13,6 +13,7 @@
 #include "engine/statelang/numscan.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/statelang/sl_stack.h"
+#include "engine/support/satmath.h"
 
 // ---------------------------------------------------------------- operator table
 
@@ -758,21 +759,13 @@ int Expr_ApplyOp(PlayerRec *p, const Expr *e, int op, int nextOp, int *skip) {
     if (!SL_Pop(&rv, &rt)) return 0;
     if (op == OP_ASSIGN_VAR || op == OP_ASSIGN_FVAR) {
         if (!SL_Pop(&lv, &lt)) return 0;
-        int32_t idx = (lt == EXPR_FLOAT) ? (int32_t)lv.f : (lt == EXPR_BOTTOM ? 0 : lv.i);
+        int32_t idx = (lt == EXPR_FLOAT) ? SatTrunc(lv.f) : (lt == EXPR_BOTTOM ? 0 : lv.i);
         if (op == OP_ASSIGN_VAR) {
             int32_t val;
             if (rt == EXPR_INT) {
                 val = rv.i;
             } else {
-                float f = (rt == EXPR_FLOAT) ? rv.f : 0.0f;
-                if (std::isnan(f))
-                    val = 0;
-                else if (f >= 2147483648.0f)
-                    val = INT_MAX;
-                else if (f < -2147483648.0f)
-                    val = INT_MIN;
-                else
-                    val = (int32_t)f;
+                val = SatTrunc((rt == EXPR_FLOAT) ? rv.f : 0.0f);
                 SL_Warn(p, "Float truncated to int in var assignment");
             }
             if (idx >= 0 && idx < 60)
@@ -1043,10 +1036,7 @@ int32_t Expr_EvalInt(PlayerRec *p, const Expr *e, int warn) {
             SL_Message("%i Warning: expression truncated to integer:\nplayer %s (%i) in state %i: %f\n",
                        g_Fight->tick, p ? p->name : "", p ? p->id : 0, p ? p->stateno : 0, (double)f);
         }
-        if (std::isnan(f)) return 0;
-        if (f >= 2147483648.0f) return INT_MAX;
-        if (f < -2147483648.0f) return INT_MIN;
-        return (int32_t)f;
+        return SatTrunc(f);
     }
     case 3:
         return 0;

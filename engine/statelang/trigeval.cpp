@@ -317,7 +317,7 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return Trig_ReadAxisDist(p, rp, rp->root, t->operand, false);
     case TRIG_FRONTEDGEDIST:
     case TRIG_BACKEDGEDIST:
-        return TvI(w->edgeDist ? (int32_t)w->edgeDist(t->param, rp, t->code == TRIG_FRONTEDGEDIST) : 0);
+        return TvI(w->edgeDist ? SatTrunc(w->edgeDist(t->param, rp, t->code == TRIG_FRONTEDGEDIST)) : 0);
     case TRIG_CAMERAPOS:
         return TvLocal(p, t->operand == 0 ? CameraX(w) : CameraY(w));
     case TRIG_CAMERAZOOM:
@@ -396,7 +396,7 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
             return TvBottom();
         }
         if (isF) return TvF(conv ? (float)Trig_ToLocal(p, vf) : vf);
-        return TvI(conv ? (int32_t)Trig_ToLocal(p, vi) : vi);
+        return TvI(conv ? SatTrunc(Trig_ToLocal(p, vi)) : vi);
     }
 
     // ---- match and rounds
@@ -757,10 +757,10 @@ int GetHitVar_Get(PlayerRec *p, int index, int32_t *outInt, float *outFloat, int
     float f = 0.0f;
     switch (index) {
     case 0:
-        i = (int32_t)g.xveladd;
+        i = Trig_TruncF(g.xveladd);
         break;
     case 1:
-        i = (int32_t)g.yveladd;
+        i = Trig_TruncF(g.yveladd);
         break;
     case 2:
         i = g.type;

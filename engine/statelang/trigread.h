@@ -16,6 +16,7 @@
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
+#include "engine/support/satmath.h"
 
 // A value with its type (EXPR_INT, EXPR_FLOAT or EXPR_BOTTOM); a float is held by its bits.
 // Eight bytes, so that functions return it in one register.
@@ -101,10 +102,7 @@ inline PlayerRec *Trig_PowerOwner(PlayerRec *p) {
 }
 
 inline int32_t Trig_TruncF(float f) {
-    if (std::isnan(f)) return 0;
-    if (f >= 2147483648.0f) return INT_MAX;
-    if (f < -2147483648.0f) return INT_MIN;
-    return (int32_t)f;
+    return SatTrunc(f);
 }
 
 inline bool Trig_CmpInt(const TriggerItem *t, int32_t v) {
@@ -286,7 +284,7 @@ inline TV Trig_ReadConst(PlayerRec *p, PlayerRec *rp, int i, bool isF, bool scal
     if (!scaled) return isF ? TvF(c.f) : TvI(c.i);
     double k = g_Fight->coordScale > 0 ? g_Fight->coordScale / Trig_CharScale(rp->chr) : 1.0;
     double v = Trig_ToLocal(p, (isF ? (double)c.f : (double)c.i) * k);
-    return isF ? TvF((float)v) : TvI((int32_t)floor(v));
+    return isF ? TvF((float)v) : TvI(SatTrunc(floor(v)));
 }
 
 // sin, cos, tan, asin, acos, atan, exp, ln of an argument.

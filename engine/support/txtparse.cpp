@@ -22,10 +22,21 @@
 // The engine's text groups: lines read in pieces of 16383 characters, a carriage return and the
 // line feed after it one line, sources above 64 MB refused, a key followed by '=' or a blank, any
 // line beginning with '[' ending a group.
-const TxtRules kEngineTextRules = {16383, 1, 64L << 20, 0, 1};
+const TxtRules kEngineTextRules = {
+    .pieceSize = 16383,
+    .crlfOneLine = 1,
+    .maxSource = 64L << 20,
+    .keyAloneMatches = 0,
+    .anyBracketEndsGroup = 1,
+};
 // Its tuples: widths, every long letter, the number of values converted; an unknown format
 // ends the scan.
-const TxtScanRules kEngineTupleRules = {1, "diouxefgcs", 0, nullptr};
+const TxtScanRules kEngineTupleRules = {
+    .widths = 1,
+    .longLetters = "diouxefgcs",
+    .sumResults = 0,
+    .unknown = nullptr,
+};
 
 namespace {
 // Text-group files larger than this are refused: no definition, state or animation text comes

@@ -78,7 +78,7 @@ class EditorTest : public ::testing::Test {
         if (!g_gfx.sine) g_gfx.sine = Gfx_BuildSineTable();
         g_editor = (EditorState *)calloc(1, sizeof(EditorState));
         g_editor->zoom = 100;
-        g_ui = EditorUi{StubAlert, StubAlert3, StubSelect};
+        g_ui = EditorUi{.alert = StubAlert, .alert3 = StubAlert3, .fileSelect = StubSelect};
         g_answers.clear();
         g_selects.clear();
         g_asked.clear();
@@ -199,6 +199,26 @@ TEST_F(EditorTest, WriteElementBoxesByteForByte) {
          {{4, 4, 8, 8}},
          -1,
          "[Begin Action 3]\n-1,0, 0,0, 10\nClsn1: 1\n Clsn1[0] =   4,  4,  8,  8\n0,0, 0,0, 10\n",
+         "Set Clsn1: 1 box"},
+        {"a line beginning with another sign is no element line",
+         "[Begin Action 6]\n6,0, 0,0, 4\n+6,1, 0,0, 4\nClsn1: 1\n Clsn1[0] = 1,1,2,2\n6,2, 0,0, 4\n",
+         6,
+         1,
+         1,
+         {{5, 6, 7, 8}},
+         -1,
+         "[Begin Action 6]\n6,0, 0,0, 4\nClsn1: 1\n Clsn1[0] =   5,  6,  7,  8\n+6,1, 0,0, 4\n6,2, 0,0, 4\n",
+         "Set Clsn1: 1 box"},
+        // The reader ends the lines before an element at one too, but counts the elements by the
+        // lines that start one: the writer places boxes by that count.
+        {"a line of L and a digit is no element line",
+         "[Begin Action 6]\n6,0, 0,0, 4\nL6,1, 0,0, 4\nClsn1: 1\n Clsn1[0] = 1,1,2,2\n6,2, 0,0, 4\n",
+         6,
+         1,
+         1,
+         {{5, 6, 7, 8}},
+         -1,
+         "[Begin Action 6]\n6,0, 0,0, 4\nClsn1: 1\n Clsn1[0] =   5,  6,  7,  8\nL6,1, 0,0, 4\n6,2, 0,0, 4\n",
          "Set Clsn1: 1 box"},
         {"the lines before element 1 belong to it",
          "[Begin Action 3]\nClsn1: 1\n Clsn1[0] = 1,1,2,2\n0,0, 0,0, 10\nClsn1: 1\n Clsn1[0] = 3,3,4,4\n0,0, "

@@ -38,7 +38,11 @@ void (*FakeClock::routine)() = nullptr;
 int FakeClock::failNext = 0;
 unsigned FakeClock::slept = 0;
 
-const TickClock kFake = {FakeClock::Install, FakeClock::Remove, FakeClock::Rest};
+const TickClock kFake = {
+    .install = FakeClock::Install,
+    .remove = FakeClock::Remove,
+    .rest = FakeClock::Rest,
+};
 
 class TimerTest : public ::testing::Test {
   protected:

@@ -164,6 +164,44 @@ TEST(AfterImageTest, PaletteEffectsByAge) {
     EXPECT_EQ(fx.colour, 100);
 }
 
+// The palette numbers of a character's afterimage at their extremes (the int parameters as the
+// controllers hold them, the multipliers any float, NaN included), for copies of every age: the
+// additions and the multipliers saturate instead of overflowing.
+TEST(AfterImageTest, PaletteEffectsOfExtremeNumbersSaturate) {
+    const int kHeld = 1073741823; // an int parameter's largest value
+    const float inf = INFINITY;
+    const struct Case {
+        const char *what;
+        int add, bright;
+        float mul;
+        int age;
+        int addR, mulR; // expected
+    } cases[] = {
+        {"the largest additions, old", kHeld, kHeld, 1.0f, AFTERIMAGE_FRAMES - 1, INT32_MAX, 120},
+        {"the smallest additions, old", -kHeld, -kHeld, 1.0f, AFTERIMAGE_FRAMES - 1, INT32_MIN, 120},
+        {"the largest additions, second copy", kHeld, 0, 1.0f, 2, 2 * kHeld, 120},
+        // the copy's multiplier held to the int range, times the contrast (120) / 256
+        {"an infinite multiplier", 0, 0, inf, 1, 0, 1006632959},
+        {"a huge multiplier", 0, 0, 3.0e38f, 3, 0, 1006632959},
+        {"a huge negative multiplier", 0, 0, -3.0e38f, 1, 0, -1006632960},
+        {"a NaN multiplier", 0, 0, NAN, 1, 0, 0},
+        {"the multiplier of the second copy", 0, 0, 2.0f, 2, 0, 480},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Trail t(-1, 10, 1, 1);
+        for (int c = 0; c < 3; c++) {
+            t.rec.palAdd[c] = k.add;
+            t.rec.palBright[c] = k.bright;
+            t.rec.palMul[c] = k.mul;
+        }
+        PalFX fx;
+        AfterImage_CopyPalette(&t.rec, k.age, &fx);
+        EXPECT_EQ(fx.addR, k.addR);
+        EXPECT_EQ(fx.mulR, k.mulR);
+    }
+}
+
 TEST(AfterImageTest, ThePoolGivesTheFirstFreeRecord) {
     SlotArray *pool = SlotArray_Create(3, (int)sizeof(AfterImage));
     AfterImage blank{};

@@ -1,6 +1,7 @@
 // Message lists and document bases.
 #include "testsupport.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -220,8 +221,26 @@ class TestDocument : public QOrganizableObject, public QProjectFile {
     }
     void move(uint, uint) override {}
     void autoOrganize() override {}
+    // its file: the names, one a line
+    bool open(const QString &path, const OpenOptions &, QString *error) override {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return failed(error, readFailure(path));
+        names = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return true;
+    }
+    bool save(const SaveOptions &options, QString *error) override {
+        const QString path = options.mode == SaveMode::Plain ? file : options.path;
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(names.join(QLatin1Char('\n')).toUtf8()) < 0)
+            return failed(error, writeFailure(path));
+        if (options.mode != SaveMode::AsCopy) file = path;
+        return true;
+    }
+    bool reload(int, QString *error) override { return open(file, OpenOptions{}, error); }
+    QString filePath() override { return file; }
 
     QStringList names;
+    QString file;
     bool modified = false;
     int batches = 0;
     QList<int> removed;

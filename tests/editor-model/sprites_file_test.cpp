@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <csignal>
+#include <functional>
 #include <random>
 #include <sys/resource.h>
 
@@ -192,6 +193,114 @@ TEST(SpriteFiles, GoldenLayoutFields) {
     // the sprite with DecompressOnLoad starts the second block
     EXPECT_EQ(r.u32(sn + 28 * 4 + 16), 0u);
     EXPECT_EQ(r.u32(r.u32(60)), 64u * 3u); // its uncompressed size
+}
+
+namespace {
+
+// A sprite showing the picture of `with`, without undo steps.
+QSprite *addShared(QSprites &sprites, quint32 g, quint32 n, int ax, int ay, QSpritePalette *pal,
+                   const QSprite *with, quint16 flags = 0) {
+    QSprite *s = sprites.add();
+    s->setInfo(QSubItem(g, n), QPoint(ax, ay), pal, 0);
+    QSpritesTestAccess::shareRecord(s, with);
+    QSpritesTestAccess::setFlags(s, flags);
+    return s;
+}
+
+// Links: pictures shown twice at one depth (256 colours, 32 colours in LZ5, and with 2.01 true
+// colour), from either data block to either, and a palette sharing the colours of another.
+void buildLinksFixture(QSprites &sprites, bool trueColour) {
+    const quint16 second = quint16(QSpriteFlag::DecompressOnLoad);
+    QRGBPal a = rampPal(3), b = smallPal(5), c = rampPal(7);
+    QSpritePalette *pa = sprites.addRGBPalette(&a, false, 1, 1);
+    QSpritePalette *pb = sprites.addRGBPalette(&b, false, 1, 2);
+    QSpritePalette *pc = sprites.addRGBPalette(&c, false, 2, 0);
+    QSpritesTestAccess::shareBlock(pc, pa);
+    QSprite *s0 = addSprite(sprites, 0, 0, 1, 2, pa, indexedImage(11, 6, 1));
+    addShared(sprites, 0, 1, -4, 5, pa, s0);
+    QSprite *s2 = addSprite(sprites, 1, 0, 0, 0, pb, indexedImage(7, 7, 2, 32));
+    addShared(sprites, 1, 1, 3, 3, pb, s2);
+    addShared(sprites, 2, 0, 0, -9, pc, s0, second);
+    QSprite *s5 = addSprite(sprites, 3, 0, 6, 6, pa, indexedImage(5, 9, 3));
+    QSpritesTestAccess::setFlags(s5, second);
+    addShared(sprites, 3, 1, 7, 7, pa, s5);
+    if (trueColour) {
+        QSprite *t = addSprite(sprites, 4, 0, 2, 1, nullptr, colourImage(6, 4, 1, QImage::Format_RGB32));
+        addShared(sprites, 4, 1, 0, 0, nullptr, t);
+        QSprite *u = addSprite(sprites, 5, 0, -1, -1, nullptr, colourImage(3, 8, 2, QImage::Format_ARGB32));
+        addShared(sprites, 5, 1, 1, 1, nullptr, u, second);
+    }
+    QSpritesTestAccess::history(sprites).clear();
+}
+
+// A 2.01 archive whose sprites are coded raw, in RLE8, RLE5, LZ5 and PNG8, as another program
+// may have written it.
+QByteArray everyCodeArchive() {
+    QList<Node> nodes;
+    const int codes[] = {0, 2, 3, 4, 10};
+    for (int k = 0; k < 5; ++k) {
+        const int w = 6 + k, h = 3 + k;
+        std::vector<uint8_t> px(size_t(w * h));
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = uint8_t((i / 3 * 7 + size_t(k) * 11) % (codes[k] == 3 || codes[k] == 4 ? 32 : 256));
+        Node n;
+        n.width = w;
+        n.height = h;
+        n.code = codes[k];
+        int length = 0;
+        uint8_t *rec = codes[k] == 0 ? nullptr : g_spriteCodecs.encode[codes[k]](px.data(), w, h, &length);
+        n.data = codes[k] == 0 ? QByteArray(reinterpret_cast<const char *>(px.data()), int(px.size()))
+                               : QByteArray(reinterpret_cast<const char *>(rec) + 4, length - 4);
+        free(rec);
+        nodes << n;
+    }
+    return archive2x(QSprites::Version_201, nodes);
+}
+
+} // namespace
+
+// What pm3 saves, byte for byte, beside the fixtures above: empty archives, links, shared
+// palettes, and pictures read in every code and saved again (each kept or coded anew). Archives
+// of 2.00 compare whole, those of 2.01 as normalized2x reads them (their PNG pictures decoded).
+// The goldens were written by pm3 as it stood before its writer moved to the shared version-2
+// core; TK_UPDATE_GOLDENS=1 writes them anew.
+TEST(SpriteFiles, SavedArchivesKeepTheirBytes) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("every-code.sff"));
+    ASSERT_TRUE(writeFile(source, everyCodeArchive()));
+    struct Case {
+        const char *golden;
+        quint32 version;
+        std::function<bool(QSprites &)> build;
+    };
+    const Case cases[] = {
+        {"empty_200.sff", QSprites::Version_200, [](QSprites &) { return true; }},
+        {"empty_201.sff", QSprites::Version_201, [](QSprites &) { return true; }},
+        {"links_200.sff", QSprites::Version_200,
+         [](QSprites &s) { return buildLinksFixture(s, false), true; }},
+        {"links_201.sff", QSprites::Version_201,
+         [](QSprites &s) { return buildLinksFixture(s, true), true; }},
+        {"every_code_200.sff", QSprites::Version_200, [&](QSprites &s) { return s.fromFile(source); }},
+        {"every_code_201.sff", QSprites::Version_201, [&](QSprites &s) { return s.fromFile(source); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.golden);
+        ScriptedPrompt prompt;
+        QSprites sprites(nullptr, 0, false);
+        ASSERT_TRUE(c.build(sprites));
+        const QString path = dir.filePath(QLatin1String(c.golden));
+        ASSERT_TRUE(sprites.toFile(path, c.version));
+        EXPECT_TRUE(prompt.boxes.isEmpty());
+        const QByteArray written = readFile(path);
+        const QString goldenPath = goldenDir() + QLatin1String(c.golden);
+        if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDENS")) writeFile(goldenPath, written);
+        const QByteArray golden = readFile(goldenPath);
+        ASSERT_FALSE(golden.isEmpty()) << "missing golden " << goldenPath.toStdString();
+        if (c.version == QSprites::Version_201)
+            EXPECT_EQ(normalized2x(written), normalized2x(golden));
+        else
+            EXPECT_EQ(hex(written), hex(golden));
+    }
 }
 
 TEST(SpriteFiles, UnchangedResaveOf201CopiesEveryRecord) {

@@ -702,9 +702,10 @@ TEST_F(OptionsTest, AFailedImportChangesNothing) {
             EXPECT_TRUE(prompt.boxes.last().text.contains(path)) << prompt.boxes.last().text.toStdString();
         }
         // One box says all: for malformed text, where the fault is.
-        if (c.content.startsWith("<!DOCTYPE ZWQConfigML>"))
+        if (c.content.startsWith("<!DOCTYPE ZWQConfigML>")) {
             EXPECT_TRUE(prompt.boxes.last().text.contains(path + QStringLiteral(", line 3, column ")))
                 << prompt.boxes.last().text.toStdString();
+        }
     }
 }
 

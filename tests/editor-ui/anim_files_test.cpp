@@ -186,6 +186,9 @@ TEST(AnimationFiles, SaveAsOpenAndNew) {
     answerFile(file);
     run([&] { w.action("air_save")->trigger(); });
     ASSERT_TRUE(QFileInfo(file).isFile());
+    // the file named becomes the document's own, with nothing left to save
+    EXPECT_EQ(w.model()->filePath(), file);
+    EXPECT_FALSE(w.model()->isModified());
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()).remove(QLatin1Char('\r')), fixtureText());

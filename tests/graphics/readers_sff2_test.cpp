@@ -1,13 +1,18 @@
-// The shared reader of version-2 sprite archives: the header's words and the nodes read from
-// bytes made here, the node tables held against the file's size, and the data block of a load
-// planned and filled for each kind of selection.
+// The shared reader and writer of version-2 sprite archives: the header's words and the nodes
+// read from bytes made here, the node tables held against the file's size, the data block of a
+// load planned and filled for each kind of selection, and archives written with each writing
+// program's rules (kelbin2's, the editor's) read back through the reader.
 #include "engine/graphics/sff2.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "editor/model/qsprites.h"
+#include "tools/kelbin2/kelbin2.h"
 
 namespace {
 
@@ -239,6 +244,226 @@ TEST(Sff2Reader, TheDataBlockOfEachSelection) {
     EXPECT_EQ(Sff2_PlanBlock(layout, pals, sprs, nullptr, nullptr, nullptr), 0u);
     EXPECT_EQ(Sff2_FillBlock(layout, pals, sprs, nullptr, nullptr, nullptr, nullptr, ReadLdata, &none), 1);
     EXPECT_EQ(none.calls, 0);
+}
+
+// ---- writing
+
+struct WritingProgram {
+    const char *name;
+    const Sff2WriteRules &rules;
+};
+const WritingProgram kWritingPrograms[] = {{"kelbin2", kKelbin2Sff2Write}, {"editor", kEditorSff2Write}};
+
+// The whole file: the header and nodes, then ldata and tdata.
+Bytes WholeFile(const Sff2Output &a, uint32_t version, const Sff2WriteRules &rules) {
+    Bytes file;
+    EXPECT_EQ(Sff2_WriteHead(a, version, rules, &file), 1);
+    file.insert(file.end(), a.ldata.begin(), a.ldata.end());
+    file.insert(file.end(), a.tdata.begin(), a.tdata.end());
+    return file;
+}
+
+std::string Describe(const SffPaletteNode &n) {
+    return std::to_string(n.group) + "," + std::to_string(n.number) + " colours " +
+           std::to_string(n.colourCount) + " link " + std::to_string(n.linked) + " at " +
+           std::to_string(n.offset) + "+" + std::to_string(n.length);
+}
+std::string Describe(const SffSpriteNode &n) {
+    return std::to_string(n.group) + "," + std::to_string(n.number) + " " + std::to_string(n.width) + "x" +
+           std::to_string(n.height) + " axis " + std::to_string(n.axisX) + "," + std::to_string(n.axisY) +
+           " link " + std::to_string(n.linked) + " format " + std::to_string(n.format) + " depth " +
+           std::to_string(n.depth) + " at " + std::to_string(n.offset) + "+" + std::to_string(n.length) +
+           " palette " + std::to_string(n.palette) + " flags " + std::to_string(n.flags);
+}
+
+SffPaletteNode PaletteNode(uint16_t group, uint16_t number, uint16_t colours) {
+    SffPaletteNode n = {};
+    n.group = group;
+    n.number = number;
+    n.colourCount = colours;
+    return n;
+}
+SffSpriteNode SpriteNode(uint16_t group, uint16_t number, uint16_t width, uint16_t height, uint8_t format,
+                         uint8_t depth, uint16_t palette, uint16_t flags) {
+    SffSpriteNode n = {};
+    n.group = group;
+    n.number = number;
+    n.width = width;
+    n.height = height;
+    n.axisX = int16_t(-5 - number);
+    n.axisY = int16_t(7 + number);
+    n.format = format;
+    n.depth = depth;
+    n.palette = palette;
+    n.flags = flags;
+    return n;
+}
+
+// Palettes with colours, linked to them, and without colours; sprites in either data area, a link
+// from the first area to a sprite of the second, and a sprite without data; written by each
+// program's rules and read back through the reader.
+TEST(Sff2Writer, NodesDataAndHeaderAsEachProgramWrites) {
+    struct Want {
+        uint32_t compat;
+        std::vector<std::string> palettes, sprites;
+        bool comment;
+    };
+    const Want wants[] = {
+        // kelbin2: a link takes the colour count and place, or the shape, picture and place, of
+        // its target; the compatible version is the least the sprites need.
+        {SFF_VERSION_200,
+         {"1,0 colours 4 link 0 at 0+16", "1,1 colours 4 link 0 at 0+0", "2,0 colours 3 link 0 at 16+0"},
+         {"0,0 3x2 axis -5,7 link 0 format 2 depth 8 at 16+9 palette 1 flags 0",
+          "0,1 4x4 axis -6,8 link 0 format 4 depth 5 at 0+7 palette 0 flags 1",
+          "0,2 4x4 axis -7,9 link 1 format 4 depth 5 at 0+0 palette 2 flags 1",
+          "0,3 0x0 axis -8,10 link 0 format 1 depth 8 at 7+0 palette 0 flags 1"},
+         false},
+        // the editor: a link keeps its own values, its place where its area ends; the
+        // compatible version is the archive's.
+        {SFF_VERSION_201,
+         {"1,0 colours 4 link 0 at 0+16", "1,1 colours 2 link 0 at 16+0", "2,0 colours 3 link 0 at 16+0"},
+         {"0,0 3x2 axis -5,7 link 0 format 2 depth 8 at 16+9 palette 1 flags 0",
+          "0,1 4x4 axis -6,8 link 0 format 4 depth 5 at 0+7 palette 0 flags 1",
+          "0,2 9x9 axis -7,9 link 1 format 1 depth 8 at 25+0 palette 2 flags 0",
+          "0,3 0x0 axis -8,10 link 0 format 1 depth 8 at 7+0 palette 0 flags 1"},
+         true},
+    };
+    const uint8_t colours[16] = {1, 2, 3, 0, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255};
+    const uint8_t literal[5] = {'A', 'B', 'C', 'D', 'E'}, translated[3] = {'X', 'Y', 'Z'};
+    for (size_t w = 0; w < 2; ++w) {
+        const WritingProgram &writer = kWritingPrograms[w];
+        const Want &want = wants[w];
+        SCOPED_TRACE(writer.name);
+        Sff2Output a;
+        ASSERT_EQ(Sff2_AddPalette(&a, PaletteNode(1, 0, 4), -1, colours, writer.rules), 1);
+        ASSERT_EQ(Sff2_AddPalette(&a, PaletteNode(1, 1, 2), 0, colours, writer.rules), 1);
+        ASSERT_EQ(Sff2_AddPalette(&a, PaletteNode(2, 0, 3), -1, nullptr, writer.rules), 1);
+        ASSERT_EQ(Sff2_AddSprite(&a, SpriteNode(0, 0, 3, 2, 2, 8, 1, 0), -1, 6, literal, 5, writer.rules), 1);
+        ASSERT_EQ(Sff2_AddSprite(&a, SpriteNode(0, 1, 4, 4, 4, 5, 0, 1), -1, 16, translated, 3, writer.rules),
+                  1);
+        ASSERT_EQ(Sff2_AddSprite(&a, SpriteNode(0, 2, 9, 9, 1, 8, 2, 0), 1, 0, literal, 5, writer.rules), 1);
+        ASSERT_EQ(Sff2_AddSprite(&a, SpriteNode(0, 3, 0, 0, 1, 8, 0, 1), -1, 0, nullptr, 0, writer.rules), 1);
+        const Bytes file = WholeFile(a, SFF_VERSION_201, writer.rules);
+
+        ASSERT_EQ(file.size(), 512u + 3 * 16 + 4 * 28 + 25 + 7);
+        EXPECT_EQ(std::string(file.begin(), file.begin() + 12), std::string("VandelorSpr\0", 12));
+        EXPECT_EQ(Sff_Version(file.data()), SFF_VERSION_201);
+        uint32_t words[SFF2_WORDS];
+        Sff2_ReadWords(file.data(), words);
+        for (int i : {0, 1, 3, 4, 13, 14})
+            EXPECT_EQ(words[i], 0u) << "word " << i;
+        Sff2Layout l;
+        Sff2_ReadLayout(file.data(), &l);
+        EXPECT_EQ(l.compatVersion, want.compat);
+        EXPECT_EQ(l.paletteOffset, 512u);
+        EXPECT_EQ(l.paletteCount, 3u);
+        EXPECT_EQ(l.spriteOffset, 512u + 3 * 16);
+        EXPECT_EQ(l.spriteCount, 4u);
+        EXPECT_EQ(l.ldataOffset, 512u + 3 * 16 + 4 * 28);
+        EXPECT_EQ(l.ldataLength, 25u);
+        EXPECT_EQ(l.tdataOffset, l.ldataOffset + 25);
+        EXPECT_EQ(l.tdataLength, 7u);
+        const std::string comment(file.begin() + 76, file.begin() + 512);
+        if (want.comment)
+            EXPECT_EQ(comment.substr(0, 17), "Made in Nemquist\n");
+        else
+            EXPECT_EQ(comment, std::string(436, '\0'));
+
+        for (uint32_t i = 0; i < 3; ++i) {
+            SffPaletteNode n;
+            Sff2_ReadPaletteNode(file.data() + l.paletteOffset + 16 * i, &n);
+            EXPECT_EQ(Describe(n), want.palettes[i]);
+        }
+        for (uint32_t k = 0; k < 4; ++k) {
+            SffSpriteNode n;
+            Sff2_ReadSpriteNode(file.data() + l.spriteOffset + 28 * k, &n);
+            EXPECT_EQ(Describe(n), want.sprites[k]);
+        }
+        // The records: the palette's colours, then each sprite's decoded size and its bytes.
+        const Bytes ldata(file.begin() + l.ldataOffset, file.begin() + l.tdataOffset);
+        const Bytes tdata(file.begin() + l.tdataOffset, file.end());
+        EXPECT_EQ(ldata, Bytes({1,  2,  3,   0, 4, 5, 6, 255, 7,   8,   9,   255, 10,
+                                11, 12, 255, 6, 0, 0, 0, 'A', 'B', 'C', 'D', 'E'}));
+        EXPECT_EQ(tdata, Bytes({16, 0, 0, 0, 'X', 'Y', 'Z'}));
+    }
+}
+
+// The compatible version each program writes for the sprites of an archive of version 2.00 or
+// 2.01: kelbin2 the least they need (2.01 for more than 8 bits or a PNG code), the editor the
+// archive's own.
+TEST(Sff2Writer, TheCompatibleVersionOfEachProgram) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<uint8_t, uint8_t>> sprites; // format, depth
+        uint32_t version;
+        uint32_t kelbin2, editor;
+    };
+    const uint32_t v200 = SFF_VERSION_200, v201 = SFF_VERSION_201;
+    const Case cases[] = {
+        {"no sprite", {}, v201, v200, v201},
+        {"run-length codes of 8 bits and fewer", {{0, 8}, {2, 8}, {3, 5}, {4, 5}, {0, 4}}, v201, v200, v201},
+        {"a raw 24-bit sprite", {{2, 8}, {0, 24}}, v201, v201, v201},
+        {"a raw 32-bit sprite", {{0, 32}}, v201, v201, v201},
+        {"an 8-bit PNG", {{10, 8}}, v201, v201, v201},
+        {"a 24-bit PNG", {{11, 24}}, v201, v201, v201},
+        {"a 32-bit PNG", {{12, 32}}, v201, v201, v201},
+        {"an archive of 2.00 with 8-bit sprites", {{2, 8}}, v200, v200, v200},
+        {"an archive of 2.00 with a 32-bit PNG", {{12, 32}}, v200, v201, v200},
+    };
+    const uint8_t data[1] = {0};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const WritingProgram &writer : kWritingPrograms) {
+            SCOPED_TRACE(writer.name);
+            Sff2Output a;
+            for (const auto &[format, depth] : c.sprites)
+                ASSERT_EQ(Sff2_AddSprite(&a, SpriteNode(0, 0, 1, 1, format, depth, 0, 0), -1, 1, data, 1,
+                                         writer.rules),
+                          1);
+            const Bytes file = WholeFile(a, c.version, writer.rules);
+            Sff2Layout l;
+            Sff2_ReadLayout(file.data(), &l);
+            EXPECT_EQ(Sff_Version(file.data()), c.version);
+            EXPECT_EQ(l.compatVersion, &writer == &kWritingPrograms[0] ? c.kelbin2 : c.editor);
+        }
+    }
+}
+
+// A link to a node not yet written, and data the 32-bit offsets of its area cannot reach, are
+// refused with nothing appended.
+TEST(Sff2Writer, RefusesWhatTheNodesCannotHold) {
+    const uint8_t bytes[16] = {};
+    for (const WritingProgram &writer : kWritingPrograms) {
+        SCOPED_TRACE(writer.name);
+        Sff2Output a;
+        ASSERT_EQ(Sff2_AddPalette(&a, PaletteNode(1, 0, 4), -1, bytes, writer.rules), 1);
+        ASSERT_EQ(Sff2_AddSprite(&a, SpriteNode(0, 0, 1, 1, 2, 8, 0, 1), -1, 1, bytes, 5, writer.rules), 1);
+        const Sff2Output before = a;
+        auto unchanged = [&] {
+            return a.palettes.size() == before.palettes.size() && a.sprites.size() == before.sprites.size() &&
+                   a.ldata == before.ldata && a.tdata == before.tdata;
+        };
+        EXPECT_EQ(Sff2_AddPalette(&a, PaletteNode(1, 1, 4), 1, bytes, writer.rules), 0);
+        EXPECT_TRUE(unchanged());
+        EXPECT_EQ(Sff2_AddSprite(&a, SpriteNode(0, 1, 1, 1, 1, 8, 0, 0), 1, 0, nullptr, 0, writer.rules), 0);
+        EXPECT_TRUE(unchanged());
+        // tdata holds 9 bytes: a record of 4 + n more bytes fits while n <= 0xFFFFFFFF - 13. The
+        // refused length is never read.
+        EXPECT_EQ(Sff2_AddSprite(&a, SpriteNode(0, 1, 1, 1, 2, 8, 0, 1), -1, 1, bytes, 0xFFFFFFFFu - 12,
+                                 writer.rules),
+                  0);
+        EXPECT_TRUE(unchanged());
+        EXPECT_EQ(Sff2_AddSprite(&a, SpriteNode(0, 1, 1, 1, 2, 8, 0, 0), -1, 1, bytes, 0xFFFFFFFFu - 3,
+                                 writer.rules),
+                  0);
+        EXPECT_TRUE(unchanged());
+        // A link or a sprite without data takes no bytes, wherever the areas end.
+        EXPECT_EQ(
+            Sff2_AddSprite(&a, SpriteNode(0, 1, 1, 1, 1, 8, 0, 0), 0, 0, bytes, 0xFFFFFFFFu, writer.rules),
+            1);
+        EXPECT_EQ(a.ldata, before.ldata);
+        EXPECT_EQ(a.tdata, before.tdata);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Collision boxes: reading Clsn blocks and the overlap test.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -66,6 +68,10 @@ TEST(ClsnParse, ScaleTruncatesTowardZero) {
         {1.5f, 1.5f, "Clsn1[0] = 0, 0, 3, 3", 0, 0, 4, 4},
         {1.5f, 1.0f, "Clsn1[0] = -3, -3, 1, 1", -4, -3, 1, 1},
         {0.5f, 2.0f, "Clsn1[0] = -3, 5, 3, 7", -1, 10, 1, 14},
+        // a character's scale of any size: boxes held to the int range, a NaN scale gives 0
+        {2.0f, 2.0f, "Clsn1[0] = -2000000000, -3, 2000000000, 3", INT32_MIN, -6, INT32_MAX, 6},
+        {3.0e38f, 1.0f, "Clsn1[0] = -1, 0, 1, 1", INT32_MIN, 0, INT32_MAX, 1},
+        {NAN, 1.0f, "Clsn1[0] = -1, 0, 1, 1", 0, 0, 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);

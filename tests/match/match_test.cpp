@@ -17,12 +17,14 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/characters/afterimage.h"
+#include "engine/characters/explod.h"
 #include "engine/characters/ai.h"
 #include "engine/characters/charcache.h"
 #include "engine/characters/player.h"
@@ -89,6 +91,30 @@ std::string RingText(const TextRing *ring) {
 
 // ---------------------------------------------------------------- a whole match
 
+// A pool of afterimage records for the match (start-up makes the program's), freed with its rings.
+class AfterImagePool {
+  public:
+    explicit AfterImagePool(int count) {
+        pool_ = SlotArray_Create(count, (int)sizeof(AfterImage));
+        for (int i = 0; pool_ && i < count; ++i) {
+            AfterImage rec;
+            if (!AfterImage_Init(&rec)) break;
+            SlotArray_Add(pool_, &rec, 0, i);
+        }
+    }
+    ~AfterImagePool() {
+        if (!pool_) return;
+        for (void *e = SlotArray_First(pool_); e; e = SlotArray_Next(pool_))
+            AfterImage_FreeFrames((AfterImage *)e);
+        SlotArray_Free(pool_);
+    }
+    SlotArray *get() const { return pool_; }
+    int count() const { return pool_ ? pool_->usedCount : 0; }
+
+  private:
+    SlotArray *pool_ = nullptr;
+};
+
 class MatchRun : public rt::RenderEnv {
   protected:
     void SetUp() override {
@@ -133,6 +159,12 @@ class MatchRun : public rt::RenderEnv {
         TextRing_Free(errors);
         ResetMatchRecords();
         rt::RenderEnv::TearDown();
+    }
+    // The match's afterimage records: `count` of them, kept until the test's match is finished.
+    void UseAfterImages(int count) {
+        afterImages = std::make_unique<AfterImagePool>(count);
+        ASSERT_EQ(afterImages->count(), count);
+        g_MatchConfig.afterImagePool = afterImages->get();
     }
     // Runs the match until it is over or `ticks` have passed; the trace holds one line per 60
     // ticks and the hash of every tick's state.
@@ -202,6 +234,7 @@ class MatchRun : public rt::RenderEnv {
     TextRing *errors = nullptr;
     DecompPool *pool = nullptr;
     char cwd[4096] = {};
+    std::unique_ptr<AfterImagePool> afterImages; // freed after TearDown has finished the match
 };
 
 TEST_F(MatchRun, ASeededMatchRunsToItsEndTheSameEveryTime) {
@@ -372,14 +405,7 @@ TEST_F(MatchRun, ProjectilesFlyAndAfterimagesCaptureInTheTick) {
                         "[State -2, trail]\ntype = AfterImage\ntrigger1 = RoundState = 2 && var(1) = 0\n"
                         "time = -1\nlength = 10\n\n"
                         "[State -2, once]\ntype = VarSet\ntrigger1 = RoundState = 2\nv = 1\nvalue = 1\n");
-    SlotArray *afterImages = SlotArray_Create(4, (int)sizeof(AfterImage));
-    ASSERT_NE(afterImages, nullptr);
-    for (int i = 0; i < 4; ++i) {
-        AfterImage rec;
-        ASSERT_EQ(AfterImage_Init(&rec), 1);
-        ASSERT_GE(SlotArray_Add(afterImages, &rec, 0, i), 0);
-    }
-    g_MatchConfig.afterImagePool = afterImages;
+    UseAfterImages(4);
     Match_LoadAssets();
     ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
     PlayerRec *p1 = Match_RootPlayer(1);
@@ -409,9 +435,6 @@ TEST_F(MatchRun, ProjectilesFlyAndAfterimagesCaptureInTheTick) {
     EXPECT_EQ(p1->afterImage->oldest, (p1->afterImage->next + 1) % 10) << "the ring of 10 is full";
     Match_Finish();
     Stage_Unload(&g_StageVars.stage);
-    for (void *e = SlotArray_First(afterImages); e; e = SlotArray_Next(afterImages))
-        AfterImage_FreeFrames((AfterImage *)e);
-    SlotArray_Free(afterImages);
 }
 
 TEST_F(MatchRun, AFrameOfTheFight) {
@@ -1378,11 +1401,17 @@ TEST_F(StateRequests, ChangeStateTurnsTowardTheEnemyOnlyDuringTheFight) {
 // 0, numbers past them, large and tiny floats, infinities, texts that read as NaN and
 // expressions that overflow or give NaN), played by both fighters of a match (where their hits
 // meet each other) under UndefinedBehaviorSanitizer, which ends the run at the first signed
-// overflow. The controllers are walked through the type table and the triggers through the
-// trigger table, so a new one is covered (and one without its parameters or forms below fails
-// the test). Seeds 0 to 3 give every number of a parameter the same value (the maximum, the
-// minimum, -1, 0); the others draw each number from the whole list.
+// overflow or float converted to an int it does not fit (NaN included). The controllers are
+// walked through the type table and the triggers through the trigger table, so a new one is
+// covered (and one without its parameters or forms below fails the test). The first seeds give
+// every number of a parameter the same value (kSeedValues: the maximum, the minimum, -1, 0, the
+// infinities, NaN and a float past the int range, each as an expression that an int parameter
+// takes too); the others draw each number from the whole list.
 namespace extremes {
+
+const char *const kSeedValues[] = {"2147483647",   "-2147483648",       "-1",       "0", "1.0e300 + 0",
+                                   "-1.0e300 + 0", "1.0e300 - 1.0e300", "3.0e9 + 0"};
+const int kSeedValueCount = (int)(sizeof kSeedValues / sizeof kSeedValues[0]);
 
 const char *const kValues[] = {"2147483647",
                                "-2147483648",
@@ -1393,6 +1422,21 @@ const char *const kValues[] = {"2147483647",
                                "-2147483647",
                                "4294967296",
                                "99999999999999",
+                               "1.0e300",
+                               "-1.0e300",
+                               "1.0e300 - 1.0e300",
+                               "1.0e300 * 0.0",
+                               "3.0e9",
+                               "-3.0e9",
+                               "2147483648.0",
+                               "-2147483904.0",
+                               "floor(1.0e300)",
+                               "ceil(-1.0e300)",
+                               "floor(1.0e300 - 1.0e300)",
+                               "floor(1.0e300) % 3",
+                               "var(1.0e300) := 1",
+                               "fvar(-1.0e300) := 1.0e300",
+                               "var(0) := -1.0e300",
                                "1e38",
                                "-1e38",
                                "3.4e38",
@@ -1667,7 +1711,7 @@ std::vector<Item> MakeItems(int seed, std::set<std::string> *typesCovered,
     // the seed's numbers first; then any of the list; then whole numbers only (what a form
     // that takes a plain number takes)
     auto pick = [&]() -> const char * {
-        if (attempt == 0 && seed < 4) return kValues[seed];
+        if (attempt == 0 && seed < kSeedValueCount) return kSeedValues[seed];
         return kValues[rng() % (attempt < 16 ? kValueCount : kWholeCount)];
     };
     auto join = [](const std::vector<std::string> &lines) {
@@ -1754,9 +1798,10 @@ std::vector<Item> MakeItems(int seed, std::set<std::string> *typesCovered,
 // The items run in groups, each in matches of its own: the controllers and the triggers, with
 // the pauses and the controllers that end the state's run taking turns (one a tick: a pause on
 // every tick would hold the round's clock); and the hit definitions, the projectiles and the
-// reversals, each taking its turn in a fight where the fighters stand close in the frame of
-// their punch that hits, so that what they define meets the other fighter (a reversal meets the
-// second fighter's own hit definition, which it defines on every tick).
+// reversals, each taking its turn (with the controllers that scale hits) in a fight where the
+// fighters stand close in the frame of their punch that hits, so that what they define meets the
+// other fighter (a reversal meets the second fighter's own hit definition, which it defines on
+// every tick).
 struct Group {
     const char *what;
     std::function<bool(const Item &)> holds;
@@ -1767,13 +1812,24 @@ struct Group {
 bool IsHit(const Item &item) {
     return item.type == "hitdef" || item.type == "reversaldef" || item.type == "projectile";
 }
+// What scales the hits the fighters give and take: played among the hits too.
+bool ScalesHits(const Item &item) {
+    return item.type == "attackmulset" || item.type == "defencemulset";
+}
 
-// What every fighter's states start and end with: no knock-out ends the round, and on even ticks
-// (after every item but the pauses and the state changes) the fighters stand close together in
-// a state of their punch's frame that hits, so that the hit definitions meet; odd ticks keep
-// what the items did.
-const char *const kFirst = "[State -2, noko]\ntype = AssertSpecial\ntrigger1 = 1\nignorehitpause = 1\n"
-                           "flag = noko\nflag2 = nokoslow\n\n";
+// What every fighter's states start and end with: no knock-out ends the round, the values of
+// the last hit taken are read (what the hit definitions at extremes gave them), and on even
+// ticks (after every item but the pauses and the state changes) the fighters stand close
+// together in a state of their punch's frame that hits, so that the hit definitions meet; odd
+// ticks keep what the items did.
+const char *const kFirst =
+    "[State -2, noko]\ntype = AssertSpecial\ntrigger1 = 1\nignorehitpause = 1\n"
+    "flag = noko\nflag2 = nokoslow\n\n"
+    "[State -2, hit values]\ntype = Null\nignorehitpause = 1\ntrigger1 = 0 * (gethitvar(xveladd) + "
+    "gethitvar(yveladd) + gethitvar(xoff) + gethitvar(yoff) + gethitvar(xvel) + gethitvar(yvel) + "
+    "gethitvar(yaccel) + gethitvar(fall.xvel) + gethitvar(fall.yvel) + gethitvar(fall.envshake.ampl) + "
+    "gethitvar(fall.envshake.freq) + gethitvar(fall.envshake.phase) + gethitvar(damage) + "
+    "gethitvar(hittime) + gethitvar(slidetime) + gethitvar(ctrltime) + hitvel x + hitvel y) = 1\n\n";
 const char *const kClose =
     "[State -2, close]\ntype = PosSet\ntriggerall = roundstate = 2\ntrigger1 = gametime % 2 = 0\n"
     "ignorehitpause = 1\nx = ifelse(teamside = 1, -20, 20)\ny = 0\n\n"
@@ -1787,7 +1843,22 @@ const char *const kPunch =
 
 } // namespace extremes
 
-class ExtremeValues : public MatchRun, public ::testing::WithParamInterface<int> {};
+// The fighters' sprites (their afterimages among them) go through a layer of sprites sorted by
+// priority, drawn once a frame.
+class ExtremeValues : public MatchRun, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        MatchRun::SetUp();
+        previousLayer = g_SprList;
+        g_SprList = layer;
+    }
+    void TearDown() override {
+        MatchRun::TearDown();
+        g_SprList = previousLayer;
+        SprList_Free(layer);
+    }
+    SprList *layer = SprList_Create(1024), *previousLayer = nullptr;
+};
 
 TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
     using namespace extremes;
@@ -1800,13 +1871,15 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
         EXPECT_TRUE(triggers.count(name)) << "no form of " << name << " was read";
     const Group groups[] = {
         {"the controllers and the triggers", [](const Item &i) { return !IsHit(i); }, false, ""},
-        {"the hit definitions", [](const Item &i) { return i.type == "hitdef"; }, true, ""},
-        {"the projectiles", [](const Item &i) { return i.type == "projectile"; }, true, ""},
-        {"the reversals", [](const Item &i) { return i.type == "reversaldef"; }, true,
+        {"the hit definitions", [](const Item &i) { return i.type == "hitdef" || ScalesHits(i); }, true, ""},
+        {"the projectiles", [](const Item &i) { return i.type == "projectile" || ScalesHits(i); }, true, ""},
+        {"the reversals", [](const Item &i) { return i.type == "reversaldef" || ScalesHits(i); }, true,
          "[State -2, foe]\ntype = HitDef\ntriggerall = roundstate = 2\ntrigger1 = teamside = 2\n"
          "ignorehitpause = 1\nattr = S, NA\nhitflag = MAFD\n\n"},
     };
     g_MatchConfig.timeOption = 99;
+    // what the afterimage controllers and the projectiles' afterimages take
+    UseAfterImages(16);
     for (const Group &group : groups) {
         std::vector<Item> held;
         for (const Item &item : items)
@@ -1859,13 +1932,40 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
                 // next tick runs the states again
                 for (PauseRec &pause : g_Fight->pause)
                     pause.time = 0;
+                // the frame as the match draws it, with everything the fighters made (helpers,
+                // projectiles, explods, after-images, shadows) and their boxes
+                PlayerTable *table = Player_Table();
+                auto each = [table](const std::function<void(PlayerRec *)> &f) {
+                    for (int i = 0; i < PLAYER_TABLE_SLOTS && i <= table->lastActive; ++i)
+                        if (Player_IsEnabled(table->slots[i])) f(table->slots[i]);
+                };
                 fillTarget(0);
                 Stage_DrawBack();
                 Fight_DrawBars(0);
-                for (int k = 1; k <= 2; ++k)
-                    if (PlayerRec *p = Match_RootPlayer(k)) Player_Draw(p);
+                each([](PlayerRec *p) {
+                    Player_DrawShadow(p);
+                    Proj_DrawShadows(p->projs);
+                });
+                Explod_DrawShadows(g_FightVars.playerExplods);
+                each([](PlayerRec *p) {
+                    Player_Draw(p);
+                    Proj_Draw(p->projs);
+                });
+                Explod_DrawLayer(g_FightVars.playerExplods, 0);
+                each([](PlayerRec *p) {
+                    if (p->afterImage) AfterImage_Draw(p->afterImage, p->sprPriority);
+                    Proj_DrawAfterImages(p->projs);
+                });
+                SprList_Draw(layer);
+                SprList_Clear(layer);
+                Explod_DrawLayer(g_FightVars.playerExplods, 1);
                 Fight_DrawBars(1);
                 Stage_DrawFront();
+                Explod_DrawLayer(g_FightVars.playerExplods, 2);
+                each([](PlayerRec *p) {
+                    Player_DrawDebug(p, 1, 1);
+                    Proj_DrawDebug(p->projs, 1);
+                });
                 Fight_DrawBars(2);
             }
             EXPECT_EQ(ran, ticks) << "the match ended before its states had all run";
@@ -1879,7 +1979,7 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ExtremeValues, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Seeds, ExtremeValues, ::testing::Range(0, extremes::kSeedValueCount + 4));
 
 // ---------------------------------------------------------------- rules without characters
 

@@ -187,6 +187,20 @@ TEST_F(PlayerEnv, GetVarAndSetVar) {
     EXPECT_EQ(player.var[5], 7);
 }
 
+// Numbers typed past the int range are held to it: a value is stored as the largest int, an
+// index or player slot that large names none.
+TEST_F(PlayerEnv, NumbersPastTheIntRangeAreHeldToIt) {
+    Run("setvar 0 5 99999999999999");
+    EXPECT_EQ(player.var[5], INT32_MAX);
+    EXPECT_EQ(TakeOutput(), "P00 Var(5) := 99999999999999\n");
+    Run("setvar 0 99999999999999 1");
+    EXPECT_EQ(TakeLog(), "Warning: ValSet invalid index 2147483647\n");
+    TakeOutput();
+    Run("getvar 99999999999999 5");
+    EXPECT_EQ(TakeOutput(), "");
+    EXPECT_EQ(TakeLog(), "Warning: VarAccess invalid pidx 2147483647\n");
+}
+
 TEST(ValAccess, KindsAndTruncation) {
     shelltest::ScopedGameVars vars;
     signed char c[2] = {0, 0};

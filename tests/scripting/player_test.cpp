@@ -533,9 +533,18 @@ TEST_F(LuaPlayers, Explod) {
     EXPECT_EQ(shared.palFXSource, a->palFx);
     EXPECT_EQ(shared.remap, a->remap);
     EXPECT_EQ(Eval("p0:numexplod() .. ' ' .. p0:numexplod(5) .. ' ' .. p1:numexplod()"), "3 2 0");
+    // Whole numbers past the int range are held to it, NaN is 0.
+    log = Ok("p0:explod({anim = 0, id = 1e300, pausemovetime = -1e300, sprpriority = 0/0, "
+             "remappal = {1e300, -1e300}})");
+    EXPECT_NE(log.find("Explod invalid remappal 2147483647,-2147483648"), std::string::npos) << log;
+    const Explod &far = explods->items[3];
+    EXPECT_EQ(far.explodId, INT32_MAX);
+    EXPECT_EQ(far.pauseMoveTime, INT32_MIN);
+    ASSERT_NE(far.anim, nullptr);
+    EXPECT_EQ(far.anim->drawPriority, 0);
     // A missing action makes nothing.
     Ok("p0:explod({anim = 987654})");
-    EXPECT_EQ(explods->count, 3);
+    EXPECT_EQ(explods->count, 4);
 }
 
 // The engine module's match values read through the harness's match.

@@ -1,11 +1,14 @@
 // Support utilities: file types, ASCII helpers, strings, paths, numbers, scaled vectors and
 // the growable array.
 #include "engine/support/util.h"
+#include "engine/support/satmath.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <string.h>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 TEST(Util, FileTypeByExtension) {
@@ -129,6 +132,49 @@ TEST(Util, SplitAndJoinPaths) {
     char inplace[TK_PATH_MAX] = "data";
     JoinPath("x.def", inplace, inplace);
     EXPECT_STREQ(inplace, "data/x.def");
+}
+
+// Reals from content (a parameter, a position, a scale) become whole numbers truncated toward
+// zero, held to the range of the int they go into, NaN as 0; under the sanitizers a conversion
+// out of range would end the test.
+TEST(Util, RealsBecomeWholeNumbersHeldToTheirRange) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double v;
+        int whole;
+        int64_t wide;
+    } cases[] = {
+        {0.0, 0, 0},
+        {-0.9, 0, 0},
+        {2.9, 2, 2},
+        {-2.9, -2, -2},
+        {2147483646.5, 2147483646, 2147483646},
+        {2147483647.0, INT32_MAX, 2147483647},
+        {2147483647.9, INT32_MAX, 2147483647},
+        {2147483648.0, INT32_MAX, 2147483648LL},
+        {-2147483648.0, INT32_MIN, -2147483648LL},
+        {-2147483648.9, INT32_MIN, -2147483648LL},
+        {-2147483649.0, INT32_MIN, -2147483649LL},
+        {3.0e9, INT32_MAX, 3000000000LL},
+        {9223372036854774784.0, INT32_MAX, 9223372036854774784LL}, // the largest double below 2^63
+        {9223372036854775808.0, INT32_MAX, INT64_MAX},
+        {-9223372036854775808.0, INT32_MIN, INT64_MIN},
+        {-9223372036854777856.0, INT32_MIN, INT64_MIN}, // the next double below -2^63
+        {1e300, INT32_MAX, INT64_MAX},
+        {-1e300, INT32_MIN, INT64_MIN},
+        {inf, INT32_MAX, INT64_MAX},
+        {-inf, INT32_MIN, INT64_MIN},
+        {std::nan(""), 0, 0},
+        {-std::nan(""), 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(SatTrunc(c.v), c.whole);
+        EXPECT_EQ(SatTrunc64(c.v), c.wide);
+    }
+    // a float is taken at its exact value: the largest float below 2^31 is whole
+    EXPECT_EQ(SatTrunc(2147483520.0f), 2147483520);
+    EXPECT_EQ(SatTrunc(std::numeric_limits<float>::max()), INT32_MAX);
 }
 
 TEST(Util, Numbers) {

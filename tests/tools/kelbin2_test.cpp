@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/graphics/codecs.h"
 #include "tests/tools/engine_reader.h"
 #include "tests/common/image_fixtures.h"
 #include "tests/common/bytes.h"
@@ -1527,3 +1529,133 @@ TEST_P(Kelbin2Fuzz, MutatedDefinitionsNeverCrash) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Shards, Kelbin2Fuzz, ::testing::Range(0, kKelbin2FuzzShards));
+
+// ---- the bytes of whole archives -------------------------------------------------------
+
+namespace {
+
+// An archive as bytes that do not depend on the PNG library: unless it holds PNG-coded sprites,
+// the file itself; else its header without the data areas' offsets and lengths, each node
+// without its offset and length, and after each sprite node its record with a PNG picture
+// decoded to its pixels.
+std::string Comparable(const std::string &bytes) {
+    SffFile f;
+    if (!ParseSff(bytes, &f)) return "unreadable: " + bytes;
+    bool png = false;
+    for (const SffSprite &s : f.sprites)
+        png = png || (s.format >= 10 && s.format <= 12);
+    if (!png) return bytes;
+    std::string out = bytes.substr(0, 52) + bytes.substr(68, 512 - 68);
+    for (size_t i = 0; i < f.pals.size(); i++)
+        out += bytes.substr(512 + 16 * i, 8) + f.PaletteData(i);
+    for (size_t i = 0; i < f.sprites.size(); i++) {
+        const SffSprite &s = f.sprites[i];
+        const size_t at = f.spriteOffset + 28 * i;
+        out += bytes.substr(at, 16) + bytes.substr(at + 24, 4);
+        std::string record = f.SpriteData(i);
+        if (s.format >= 10 && s.format <= 12 && record.size() > 4) {
+            std::vector<uint8_t> pixels(size_t(s.width) * size_t(s.height) * 4);
+            const long n = Codec_DecodeSprite(s.format, (const uint8_t *)record.data(), record.size(),
+                                              pixels.data(), pixels.size(), s.width, s.height);
+            record =
+                n < 0 ? "undecodable" : record.substr(0, 4) + std::string(pixels.begin(), pixels.begin() + n);
+        }
+        out += record;
+    }
+    return out;
+}
+
+} // namespace
+
+// What kelbin2 writes, byte for byte, and what it reports while it writes (-v), for definitions
+// of every kind: pictures from PCX and PNG files in each code, true colour, sprites linked by
+// name and by contents (a link to a link, a link to a sprite of the second data block, to a
+// true-colour one, and with a palette of its own), several palettes from each kind of file with
+// colour ranges, linked and discarded duplicates, colour removal, cropping and an empty
+// archive. The goldens were written by kelbin2 as it stood before its archive writer moved to
+// the shared version-2 core; TK_UPDATE_GOLDENS=1 writes them anew.
+TEST(Kelbin2Archive, ArchivesAndReportsKeepTheirBytes) {
+    struct Case {
+        const char *name;
+        std::string def;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", {}},
+        {"indexed",
+         "[Option]\nsprite.compress.8 = none\n[Sprite]\n1,0, a.pcx, 10, 20\n"
+         "[Option]\nsprite.compress.8 = rle8\n[Sprite]\n1,1, b.png, -3, 4\n"
+         "[Option]\nsprite.compress.8 = rle5\n[Sprite]\n1,2, c32.png, 0, -7\n"
+         "[Option]\nsprite.compress.8 = lz5\n[Sprite]\n1,3, d32.pcx, 300, -300\n",
+         {"-v"}},
+        {"truecolour",
+         "[Option]\nsprite.compress.24 = none\nsprite.compress.32 = none\n"
+         "[Sprite]\n2,0, t24.png, 1, 1\n2,1, t32.png, -1, -1\n"
+         "[Option]\nsprite.compress.8 = png8\nsprite.compress.24 = png24\nsprite.compress.32 = png32\n"
+         "[Sprite]\n3,0, b.png, 0, 0\n3,1, u24.png, 2, 2\n3,2, u32.png, 3, 3\n",
+         {"-v"}},
+        {"links",
+         "[Option]\nsprite.compress.8 = rle8\nsprite.usepal = 9,0\n[Pal]\n9,0, b.png\n"
+         "[Sprite]\n0,0, b.png, 1, 1\n0,1, copy.png, 2, 2\n0,2, copy.png, 3, 3\n"
+         "0,3, a.pcx, 4, 4 ?decompressonload = 1\n0,4, a.pcx, 5, 5\n"
+         "[Option]\nsprite.usepal = -1\n[Sprite]\n1,0, t32.png, 0, 0\n1,1, t32.png, 6, 6\n"
+         "1,2, b.png, 7, 7 ?crop = 0,0,2,1\n1,3, b.png, 8, 8\n",
+         {"-f", "-v"}},
+        {"palettes",
+         "[Pal]\n1,0, p.act\n1,1, p.act\n1,2, p.pcx\n1,3, p.png\n1,4, q.act\n1,5, p.act, 16, 31\n"
+         "[Option]\npal.detectduplicates = 1\npal.discardduplicates = 1\n"
+         "[Pal]\n2,0, q.act\n2,1, r.act, 0, 15\n"
+         "[Option]\nsprite.usepal = 2,0\n[Sprite]\n0,0, b.png, 0, 0\n"
+         "[Option]\nsprite.removecolors = 16,255\n"
+         "[Sprite]\n0,1, s16.png, 0, 0 ?usepal = 2,1\n0,2, s16.png, 1, 1 ?usepal = 1,5\n",
+         {"-p", "-v"}},
+        {"crop",
+         "[Option]\nsprite.autocrop = 1\nsprite.compress.8 = rle8\nsprite.usepal = 9,0\n[Pal]\n9,0, p.act\n"
+         "[Sprite]\n0,0, border.png, 40, -30\n0,1, border.png, 0, 0 ?crop = 1,1,6,5\n"
+         "0,2, tb.png, 5, 5\n0,3, border.png, -2, 2 ?autocrop = 0\n",
+         {"-c", "-v"}},
+    };
+    const std::string goldens = std::string(TK_SOURCE_DIR) + "/tests/tools/kelbin2_golden/";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = ScratchDir() + "/" + c.name;
+        ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+        WritePCX(dir + "/a.pcx", MakeIndexed(5, 3, 1));
+        WritePNG(dir + "/b.png", MakeIndexed(7, 2, 2));
+        WritePNG(dir + "/copy.png", MakeIndexed(7, 2, 2));
+        WritePNG(dir + "/c32.png", MakeIndexed(9, 4, 3, 32));
+        WritePCX(dir + "/d32.pcx", MakeIndexed(6, 6, 4, 32));
+        WritePNG(dir + "/s16.png", MakeIndexed(4, 3, 5, 16));
+        WritePNG(dir + "/t24.png", MakeTrueColour(3, 3, 24, 6));
+        WritePNG(dir + "/t32.png", MakeTrueColour(4, 2, 32, 7));
+        WritePNG(dir + "/u24.png", MakeTrueColour(5, 4, 24, 8));
+        WritePNG(dir + "/u32.png", MakeTrueColour(2, 5, 32, 9));
+        WritePNG(dir + "/border.png", Bordered(10, 8, 2, 1, 7, 6, 10));
+        Picture tb = MakeTrueColour(6, 5, 32, 11);
+        for (int y = 0; y < tb.height; y++)
+            for (int x = 0; x < tb.width; x++)
+                if (x == 0 || y == 0 || x == tb.width - 1) tb.pixels[size_t(y * tb.width + x) * 4 + 3] = 0;
+        WritePNG(dir + "/tb.png", tb);
+        Picture p = MakeIndexed(4, 4, 12);
+        p.palette = MakePalette(12);
+        WritePCX(dir + "/p.pcx", p);
+        WritePNG(dir + "/p.png", p);
+        WriteACT(dir + "/p.act", p.palette);
+        WriteACT(dir + "/q.act", MakePalette(13));
+        WriteACT(dir + "/r.act", MakePalette(14));
+        Built r = Build(dir, std::string(kHead) + c.def, c.args);
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+        ASSERT_TRUE(r.parsed);
+        const std::string written = ReadFile(dir + "/out.sff");
+        const std::string archive = goldens + c.name + ".sff", report = goldens + c.name + ".txt";
+        if (getenv("TK_UPDATE_GOLDENS")) {
+            WriteFile(archive, written);
+            WriteFile(report, r.run.out);
+        }
+        const std::string golden = ReadFile(archive);
+        ASSERT_FALSE(golden.empty()) << "missing golden " << archive;
+        EXPECT_TRUE(Comparable(written) == Comparable(golden))
+            << "the archive differs from " << archive << "; kelbin2 wrote " << dir << "/out.sff";
+        EXPECT_EQ(r.run.out, ReadFile(report));
+    }
+}

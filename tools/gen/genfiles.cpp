@@ -57,7 +57,10 @@ void Put32(std::vector<uint8_t> &b, uint32_t v) {
 }
 
 // The generator's PCX writing: plane lines of an even number of bytes, 72 dots per inch.
-const PcxWriteRules kGenPcxWrite = {1, 72};
+const PcxWriteRules kGenPcxWrite = {
+    .evenLines = 1,
+    .resolution = 72,
+};
 
 // 8-bit run-length PCX with its 256-colour palette.
 std::vector<uint8_t> EncodePCX(const Image &img, const std::vector<Rgb> &pal) {

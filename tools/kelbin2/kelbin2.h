@@ -14,17 +14,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/graphics/sff2.h"
 #include "engine/support/platform.h"
 
-// Little-endian words into a byte buffer (the archive's headers and nodes).
-inline void PutU16(uint8_t *p, unsigned v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-inline void PutU32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
+// kelbin2's choices where writers of version-2 archives differ: the compatible version is the
+// least the sprites need, a link node takes the shape and place of the node it links to, and the
+// header has no comment.
+inline const Sff2WriteRules kKelbin2Sff2Write = {
+    .leastCompatVersion = 1,
+    .linkTakesTarget = 1,
+    .comment = nullptr,
+};
 
 struct TxtParse;
 struct SlotArray;
@@ -93,7 +93,6 @@ enum {
 struct BuildStats {
     int uniqueSprites;
     int uniqueByBits[33];
-    int spritesByFormat[13];
     int dupByName, dupByNameBytes;
     int dupByContents, dupByContentsBytes;
     int cropped;
@@ -116,11 +115,7 @@ struct BuilderRecord {
     int verbosity;
     SlotArray *palettes; // PalDefEntry keyed (group, index)
     SlotArray *sprites;  // SprDefEntry keyed (group, index)
-    uint8_t header[512];
-    std::vector<uint8_t> spriteNodes;
-    std::vector<uint8_t> paletteNodes;
-    std::vector<uint8_t> ldata;
-    std::vector<uint8_t> tdata;
+    Sff2Output archive;  // the nodes and data areas, in the order of the definition's lines
     long fileSize;
     BuildStats stats;
     int dupByContents; // set while looking for sprite duplicates
@@ -213,7 +208,6 @@ int AutocropImage(BuildImage *image, int *shiftX, int *shiftY, long *removed);
 int BuildFromDef();
 int WriteOutputFile();
 int MakeSFF(FILE *file);
-int FillSFFHeader();
 int WriteSFF(FILE *file);
 void PrintBuildStats();
 

@@ -304,7 +304,7 @@ int LoadPalettes() {
         if (e->firstColor > 0) table[e->firstColor][3] = 0;
 
         int d = FindDuplicatePalette(e, table);
-        uint8_t node[16];
+        int link = -1; // the kept palette whose colours it shares
         if (d >= 0) {
             const PalDefEntry *dup = PalAt(d);
             if (e->opt.discardDuplicates) {
@@ -317,29 +317,24 @@ int LoadPalettes() {
                 IndexPalette(i);
                 continue;
             }
-            int owner = KeptOwner(d);
-            memcpy(node, &b->paletteNodes[(size_t)KeptPaletteIndex(owner) * 16], 16);
-            PutU16(node + 0, (unsigned)e->group);
-            PutU16(node + 2, (unsigned)e->index);
-            PutU16(node + 6, (unsigned)KeptPaletteIndex(owner));
-            PutU32(node + 12, 0);
+            link = KeptPaletteIndex(KeptOwner(d));
             PrintAtLevel(8, "Adding palette %s (%i,%i).\n", DisplayName(e->path), e->group, e->index);
         } else {
-            PutU16(node + 0, (unsigned)e->group);
-            PutU16(node + 2, (unsigned)e->index);
-            PutU16(node + 4, (unsigned)colors);
-            PutU16(node + 6, 0);
-            PutU32(node + 8, (uint32_t)b->ldata.size());
-            PutU32(node + 12, (uint32_t)colors * 4);
-            b->ldata.insert(b->ldata.end(), &table[e->firstColor][0], &table[e->firstColor][0] + colors * 4);
             b->stats.palettesAdded++;
         }
         // Sprite nodes and linking nodes refer to palettes by 16-bit positions.
-        if (b->paletteNodes.size() / 16 >= 65536) {
+        if (b->archive.palettes.size() >= 65536) {
             PrintError("Error: more than %i palettes\n", 65536);
             return 0;
         }
-        b->paletteNodes.insert(b->paletteNodes.end(), node, node + 16);
+        SffPaletteNode node = {};
+        node.group = (uint16_t)e->group;
+        node.number = (uint16_t)e->index;
+        node.colourCount = (uint16_t)colors;
+        if (!Sff2_AddPalette(&b->archive, node, link, &table[e->firstColor][0], kKelbin2Sff2Write)) {
+            PrintError("Error: the archive would exceed 4 GB\n");
+            return 0;
+        }
         CountPalette(i);
         IndexPalette(i);
     }

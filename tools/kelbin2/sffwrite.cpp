@@ -1,5 +1,5 @@
-// kelbin2: the build run, the archive header and file, the safe replace of the
-// output and the statistics.
+// kelbin2: the build run, the archive file (its header and nodes laid out by the version-2
+// core), the safe replace of the output and the statistics.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,57 +18,30 @@
 
 // ---- archive -----------------------------------------------------------------------
 
-int FillSFFHeader() {
-    BuilderRecord *b = g_builder;
-    uint8_t *h = b->header;
-    memset(h, 0, 512);
-    memcpy(h, "VandelorSpr", 12);
-    PutU32(h + 12, 0x02000100);
-    int needs201 = 0;
-    for (int bits = 9; bits <= 32; bits++)
-        if (b->stats.uniqueByBits[bits]) needs201 = 1;
-    if (b->stats.spritesByFormat[10] || b->stats.spritesByFormat[11] || b->stats.spritesByFormat[12])
-        needs201 = 1;
-    PutU32(h + 24, needs201 ? 0x02000100 : 0x02000000);
-    uint32_t spriteOffset = 512 + (uint32_t)b->paletteNodes.size();
-    uint32_t ldataOffset = spriteOffset + (uint32_t)b->spriteNodes.size();
-    PutU32(h + 36, spriteOffset);
-    PutU32(h + 40, (uint32_t)(b->spriteNodes.size() / 28));
-    PutU32(h + 44, 512);
-    PutU32(h + 48, (uint32_t)CountKeptPalettes());
-    PutU32(h + 52, ldataOffset);
-    PutU32(h + 56, (uint32_t)b->ldata.size());
-    PutU32(h + 60, ldataOffset + (uint32_t)b->ldata.size());
-    PutU32(h + 64, (uint32_t)b->tdata.size());
-    return 1;
-}
-
 static int WriteBlock(FILE *file, const uint8_t *data, size_t size) {
     if (size == 0 || fwrite(data, 1, size, file) == size) return 1;
     PrintError("Error writing to %s: %s\n", g_builder->outputPath, strerror(errno));
     return 0;
 }
 
+// The archive is always of version 2.01; its compatible version is the least its sprites need.
 int WriteSFF(FILE *file) {
     BuilderRecord *b = g_builder;
-    uint64_t total =
-        512 + (uint64_t)b->paletteNodes.size() + b->spriteNodes.size() + b->ldata.size() + b->tdata.size();
-    if (total > 0xFFFFFFFFu) {
+    const Sff2Output &a = b->archive;
+    std::vector<uint8_t> head;
+    if (!Sff2_WriteHead(a, SFF_VERSION_201, kKelbin2Sff2Write, &head)) {
         PrintError("Error: the archive would exceed 4 GB\n");
         return 0;
     }
-    if (!WriteBlock(file, b->header, 512) ||
-        !WriteBlock(file, b->paletteNodes.data(), b->paletteNodes.size()) ||
-        !WriteBlock(file, b->spriteNodes.data(), b->spriteNodes.size()) ||
-        !WriteBlock(file, b->ldata.data(), b->ldata.size()) ||
-        !WriteBlock(file, b->tdata.data(), b->tdata.size()))
+    if (!WriteBlock(file, head.data(), head.size()) || !WriteBlock(file, a.ldata.data(), a.ldata.size()) ||
+        !WriteBlock(file, a.tdata.data(), a.tdata.size()))
         return 0;
     b->fileSize = ftell(file);
     return 1;
 }
 
 int MakeSFF(FILE *file) {
-    return LoadPalettes() && ProcessSprites() && FillSFFHeader() && WriteSFF(file);
+    return LoadPalettes() && ProcessSprites() && WriteSFF(file);
 }
 
 // The archive never replaces a file the build reads: the definition file, a palette or a picture,
@@ -120,7 +93,7 @@ int WriteOutputFile() {
 void PrintBuildStats() {
     BuilderRecord *b = g_builder;
     const BuildStats &s = b->stats;
-    int sprites = (int)(b->spriteNodes.size() / 28);
+    int sprites = (int)b->archive.sprites.size();
     PrintInfo("\nStats\n");
     PrintInfo("%i sprites (%i unique), %i palettes (%i unique", sprites, s.uniqueSprites, CountKeptPalettes(),
               s.palettesAdded);
@@ -131,10 +104,10 @@ void PrintBuildStats() {
     PrintInfo(
         "ldata   : %i bytes \ttdata   : %i bytes\nfilesize: %i bytes (%i bytes saved by optimization before "
         "cropping)\n",
-        (int)b->ldata.size(), (int)b->tdata.size(), (int)b->fileSize,
+        (int)b->archive.ldata.size(), (int)b->archive.tdata.size(), (int)b->fileSize,
         s.dupByNameBytes + s.dupByContentsBytes);
     long mem = (long)(CountKeptPalettes() + 1) * 544 + (long)sprites * 76 + s.heightSum4 + s.tdataRawSum +
-               (long)b->ldata.size();
+               (long)b->archive.ldata.size();
     PrintInfo("mem use : %i bytes\n", (int)mem);
     PrintInfo("\n");
     int dups = s.dupByName + s.dupByContents;

@@ -22,13 +22,6 @@ static SprDefEntry *SprAt(int position) {
     return (SprDefEntry *)SlotArray_At(g_builder->sprites, position);
 }
 
-static unsigned GetU16(const uint8_t *p) {
-    return p[0] | p[1] << 8;
-}
-static uint32_t GetU32(const uint8_t *p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 void FreeBuildImage(BuildImage *image) {
     if (!image) return;
     free(image->pixels);
@@ -309,8 +302,9 @@ static int FindDuplicateSprite(int self, Stream **streamOut) {
 
 // ---- the whole step ----------------------------------------------------------------
 
-static int AttachPalette(SprDefEntry *e, uint8_t node[28]) {
-    int bpp = node[15];
+// Gives an indexed sprite's node the palette its line names (or the image file's own).
+static int AttachPalette(SprDefEntry *e, SffSpriteNode *node) {
+    int bpp = node->depth;
     if (bpp > 8) return 1;
     if (e->opt.palGroup == -1) {
         // An indexed sprite whose image file gave no palette: stored with none it would be black.
@@ -332,7 +326,7 @@ static int AttachPalette(SprDefEntry *e, uint8_t node[28]) {
     }
     while (p >= 0 && ((const PalDefEntry *)SlotArray_At(g_builder->palettes, p))->discarded)
         p = ((const PalDefEntry *)SlotArray_At(g_builder->palettes, p))->duplicateOf;
-    PutU16(node + 24, (unsigned)KeptPaletteIndex(p));
+    node->palette = (uint16_t)KeptPaletteIndex(p);
     return 1;
 }
 
@@ -388,8 +382,9 @@ static int CodeSuitsImage(int code, const BuildImage *image) {
     }
 }
 
-// Decodes, reduces, crops and stores one sprite that is not a duplicate.
-static int StoreUniqueSprite(SprDefEntry *e, Stream *stream, uint8_t node[28]) {
+// Decodes, reduces, crops and stores one sprite that is not a duplicate, its node last in the
+// archive.
+static int StoreUniqueSprite(SprDefEntry *e, Stream *stream) {
     BuildStats &st = g_builder->stats;
     st.uniqueSprites++;
     if (e->opt.detectDuplicates && !e->hasDigest && !e->opt.handCrop) {
@@ -471,6 +466,9 @@ static int StoreUniqueSprite(SprDefEntry *e, Stream *stream, uint8_t node[28]) {
         return 0;
     }
     int code = e->opt.compress[image->bpp];
+    // Every sprite record of a version-2 archive, raw ones included, leads with its decoded
+    // size (the codecs' records hold it already); the readers skip those four bytes.
+    uint32_t decodedSize = (uint32_t)image->size;
     const uint8_t *data = image->pixels;
     long length = image->size;
     uint8_t *encoded = nullptr;
@@ -486,62 +484,46 @@ static int StoreUniqueSprite(SprDefEntry *e, Stream *stream, uint8_t node[28]) {
             encode = nullptr;
         }
         if (encode) encoded = encode(image->pixels, image->width, image->height, &outLen);
-        if (!encoded) {
+        if (!encoded || !Codec_RecordSize(encoded, (size_t)outLen, &decodedSize)) {
             PrintError("Error compressing sprite %s\n", e->path);
+            free(encoded);
             FreeBuildImage(image);
             return 0;
         }
-        data = encoded;
-        length = outLen;
+        data = encoded + 4;
+        length = outLen - 4;
         inTdata = e->opt.decompressOnLoad ? 1 : 0;
-    } else {
-        // Every sprite record of a version-2 archive, raw ones included, leads
-        // with its decoded size; the readers skip those four bytes.
-        encoded = (uint8_t *)malloc((size_t)image->size + 4);
-        if (!encoded) {
-            PrintError("Out of memory.\n");
-            FreeBuildImage(image);
-            return 0;
-        }
-        PutU32(encoded, (uint32_t)image->size);
-        if (image->size > 0) memcpy(encoded + 4, image->pixels, (size_t)image->size);
-        data = encoded;
-        length = image->size + 4;
     }
-    std::vector<uint8_t> &area = inTdata ? g_builder->tdata : g_builder->ldata;
-    // Offsets and lengths are 32-bit fields of the archive.
-    if ((uint64_t)area.size() + (uint64_t)length > 0xFFFFFFFFu || image->width > 65535 ||
-        image->height > 65535) {
+    SffSpriteNode node = {};
+    node.group = (uint16_t)e->group;
+    node.number = (uint16_t)e->index;
+    node.width = (uint16_t)image->width;
+    node.height = (uint16_t)image->height;
+    node.axisX = (int16_t)(e->cropShiftX + e->axisX);
+    node.axisY = (int16_t)(e->cropShiftY + e->axisY);
+    node.format = (uint8_t)code;
+    node.depth = (uint8_t)image->bpp;
+    node.flags = (uint16_t)inTdata;
+    // Sizes are 16-bit fields of the archive, offsets and lengths 32-bit ones.
+    if (image->width > 65535 || image->height > 65535 ||
+        !Sff2_AddSprite(&g_builder->archive, node, -1, decodedSize, data, (size_t)length,
+                        kKelbin2Sff2Write)) {
         PrintError("Error: sprite %s (%i,%i) does not fit in a sprite archive\n", e->path, e->group,
                    e->index);
         free(encoded);
         FreeBuildImage(image);
         return 0;
     }
-    PutU16(node + 0, (unsigned)e->group);
-    PutU16(node + 2, (unsigned)e->index);
-    PutU16(node + 4, (unsigned)image->width);
-    PutU16(node + 6, (unsigned)image->height);
-    PutU16(node + 8, (unsigned)(uint16_t)(int16_t)(e->cropShiftX + e->axisX));
-    PutU16(node + 10, (unsigned)(uint16_t)(int16_t)(e->cropShiftY + e->axisY));
-    PutU16(node + 12, 0); // link
-    node[14] = (uint8_t)code;
-    node[15] = (uint8_t)image->bpp;
-    PutU32(node + 16, (uint32_t)area.size());
-    PutU32(node + 20, (uint32_t)length);
-    PutU16(node + 24, 0);
-    PutU16(node + 26, inTdata ? 1 : 0);
-    area.insert(area.end(), data, data + length);
+    const long stored = (long)g_builder->archive.sprites.back().length;
 
     st.rawSum += (double)image->size;
-    st.storedSum += (double)length;
+    st.storedSum += (double)stored;
     if (inTdata) st.tdataRawSum += image->size;
     st.heightSum4 += (long)image->height * 4;
     if (code != 0) {
         st.compressed++;
-        st.compressedSaved += image->size - length;
+        st.compressedSaved += image->size - stored;
     }
-    st.spritesByFormat[code]++;
     free(encoded);
     FreeBuildImage(image);
     return 1;
@@ -558,18 +540,16 @@ int ProcessSprites() {
             PrintError("Error: Only PCX and PNG files supported as input image formats: %s\n", e->path);
             return 0;
         }
-        uint8_t node[28];
-        memset(node, 0, sizeof node);
         Stream *stream = nullptr;
         int d = FindDuplicateSprite(i, &stream);
         if (d >= 0) {
             const SprDefEntry *dup = SprAt(d);
-            memcpy(node, &b->spriteNodes[(size_t)d * 28], 28);
+            const std::vector<SffSpriteNode> &nodes = b->archive.sprites; // one a line so far
             // When d links too, its data length is that of the sprite it shares.
-            long bytes = (long)GetU32(node + 20);
-            for (int at = d; bytes == 0 && at != (int)GetU16(&b->spriteNodes[(size_t)at * 28 + 12]);) {
-                at = (int)GetU16(&b->spriteNodes[(size_t)at * 28 + 12]);
-                bytes = (long)GetU32(&b->spriteNodes[(size_t)at * 28 + 20]);
+            long bytes = (long)nodes[(size_t)d].length;
+            for (int at = d; bytes == 0 && at != nodes[(size_t)at].linked;) {
+                at = nodes[(size_t)at].linked;
+                bytes = (long)nodes[(size_t)at].length;
             }
             if (b->dupByContents) {
                 b->stats.dupByContents++;
@@ -585,22 +565,26 @@ int ProcessSprites() {
             e->cropShiftX = dup->cropShiftX;
             e->cropShiftY = dup->cropShiftY;
             if (!AxisFits(e, e->cropShiftX, e->cropShiftY)) return 0;
-            PutU16(node + 0, (unsigned)e->group);
-            PutU16(node + 2, (unsigned)e->index);
-            PutU16(node + 8, (unsigned)(uint16_t)(int16_t)(dup->cropShiftX + e->axisX));
-            PutU16(node + 10, (unsigned)(uint16_t)(int16_t)(dup->cropShiftY + e->axisY));
-            PutU16(node + 12, (unsigned)d);
-            PutU32(node + 20, 0);
+            // The link takes the size, picture and place of the node it links to.
+            SffSpriteNode node = {};
+            node.group = (uint16_t)e->group;
+            node.number = (uint16_t)e->index;
+            node.axisX = (int16_t)(dup->cropShiftX + e->axisX);
+            node.axisY = (int16_t)(dup->cropShiftY + e->axisY);
+            if (!Sff2_AddSprite(&b->archive, node, d, 0, nullptr, 0, kKelbin2Sff2Write)) {
+                PrintError("Error: sprite %s (%i,%i) does not fit in a sprite archive\n", e->path, e->group,
+                           e->index);
+                return 0;
+            }
         } else {
             if (!stream) {
                 PrintError("Error reading %s file %s: %s\n", type == FILETYPE_PCX ? "pcx" : "png", e->path,
                            s_imageError);
                 return 0;
             }
-            if (!StoreUniqueSprite(e, stream, node)) return 0;
+            if (!StoreUniqueSprite(e, stream)) return 0;
         }
-        if (!AttachPalette(e, node)) return 0;
-        b->spriteNodes.insert(b->spriteNodes.end(), node, node + 28);
+        if (!AttachPalette(e, &b->archive.sprites.back())) return 0;
         b->spritesByPath[e->path].push_back(i);
         if (e->hasDigest) b->spritesByDigest[DigestKey(e)].push_back(i);
     }

@@ -24,8 +24,6 @@
 
 namespace {
 
-const char *const airFilter = "Animations (*.air)";
-
 // The search pattern: always case-sensitive, a fixed string unless regular
 // expressions are on.
 QRegExp searchPattern(const QString &text, const QQuickFindOptions &options) {
@@ -73,12 +71,13 @@ void QAnimationsEditor::clear() {
 
 void QAnimationsEditor::open() {
     if (!model_ || !model_->confirmDiscard()) return;
-    const QString file = QFileDialog::getOpenFileName(
-        mainWindow(), QInterface::uiText(142),
-        project ? project->lastPath(QStringLiteral("proj_path")) : QString(), QLatin1String(airFilter));
+    const QString file =
+        QFileDialog::getOpenFileName(mainWindow(), QInterface::uiText(142),
+                                     project ? project->lastPath(QStringLiteral("proj_path")) : QString(),
+                                     QLatin1String(projectFileKind(QProjectFileType::AirFile)->filter));
     if (file.isEmpty()) return;
     makeCurrent();
-    model_->fromFile(file, setting("default_codepage").toInt(), false);
+    model_->open(file, QProjectFile::OpenOptions{.codePage = setting("default_codepage").toInt()}, nullptr);
     model_->setCurrentIndex(0);
     reloadList();
 }
@@ -91,7 +90,7 @@ void QAnimationsEditor::save() {
     }
     if (!model_->canSave(0)) return;
     makeCurrent();
-    model_->save();
+    model_->save(QProjectFile::SaveOptions{}, nullptr);
     selPosChanged(model_->currentIndex());
 }
 
@@ -100,12 +99,14 @@ void QAnimationsEditor::saveAs() {
     makeCurrent();
     const QString file = askSaveFileName(mainWindow(), QInterface::uiText(143),
                                          project ? project->lastPath(QStringLiteral("proj_path")) : QString(),
-                                         QLatin1String(airFilter));
+                                         QLatin1String(projectFileKind(QProjectFileType::AirFile)->filter));
     if (file.isEmpty()) return;
     bool utf8 = false;
     if (project && project->definitions() && project->definitions()->version() != 0)
         if (QInterface *frame = QInterface::instance()) utf8 = frame->askSaveAsUtf8();
-    model_->toFile(file, utf8, false);
+    model_->save(
+        QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName, .path = file, .forceUtf8 = utf8},
+        nullptr);
     selPosChanged(model_->currentIndex());
 }
 

@@ -29,7 +29,8 @@ int thumbSize() {
 }
 
 const unsigned noItems[] = {QInterfaceControlWidgetBase::endOfItems};
-const QInterfaceControlWidgetBase::ListViewSettings iconView{QListView::IconMode, true, true};
+const QInterfaceControlWidgetBase::ListViewSettings iconView{
+    .viewMode = QListView::IconMode, .uniformItemSizes = true, .multiSelection = true};
 
 } // namespace
 
@@ -78,7 +79,7 @@ void QThumbModel::fill(QSprites *sprites, int group, int size) {
             picture = picture.scaled(4 * size, 4 * size, Qt::KeepAspectRatio, Qt::FastTransformation);
             picture = picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
-        made.append(Item{QPixmap::fromImage(picture), int(s->itemIndex())});
+        made.append(Item{.pixmap = QPixmap::fromImage(picture), .index = int(s->itemIndex())});
     }
     if (made.isEmpty()) return;
     beginInsertRows(QModelIndex(), 0, made.size() - 1);
@@ -98,11 +99,11 @@ QThumbnailsEditor::QThumbnailsEditor() : model_(new QThumbModel) {
         unsigned textId;
         const char *slot;
     };
-    const Row rows[] = {{"thumb_add", 254, SLOT(add())},
-                        {"thumb_add_all", 255, SLOT(addAll())},
-                        {"thumb_new", 256, SLOT(newAnim())},
-                        {"thumb_new_all", 257, SLOT(newAnimAll())},
-                        {"thumb_save", 258, SLOT(save())}};
+    const Row rows[] = {{.name = "thumb_add", .textId = 254, .slot = SLOT(add())},
+                        {.name = "thumb_add_all", .textId = 255, .slot = SLOT(addAll())},
+                        {.name = "thumb_new", .textId = 256, .slot = SLOT(newAnim())},
+                        {.name = "thumb_new_all", .textId = 257, .slot = SLOT(newAnimAll())},
+                        {.name = "thumb_save", .textId = 258, .slot = SLOT(save())}};
     QList<QAction *> made;
     for (const Row &r : rows)
         made << actions->createAction({actionContextOf(QEditorType::Animations)}, QLatin1String(r.name),

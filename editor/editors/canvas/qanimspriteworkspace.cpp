@@ -31,9 +31,9 @@ struct ZoomAction {
     const char *slot;
 };
 const ZoomAction zoomActions[] = {
-    {"view_zoomreset", 54, SLOT(zoomActual())},
-    {"view_zoomout", 55, SLOT(zoomOut())},
-    {"view_zoomin", 56, SLOT(zoomIn())},
+    {.name = "view_zoomreset", .textId = 54, .slot = SLOT(zoomActual())},
+    {.name = "view_zoomout", .textId = 55, .slot = SLOT(zoomOut())},
+    {.name = "view_zoomin", .textId = 56, .slot = SLOT(zoomIn())},
 };
 
 // The setting each toggle is kept in, in the order they are restored and written.
@@ -42,10 +42,14 @@ struct Kept {
     const char *action;
 };
 const Kept keptToggles[QAnimSpriteWorkspace::keptCount] = {
-    {"show_rulers", "view_rulers"},           {"show_guides", "view_guide_lines"},
-    {"show_spr_cross", "view_spr_cross"},     {"show_anim_cross", "view_anim_cross"},
-    {"show_clsn1", "view_attack_clsn"},       {"show_clsn2", "view_collision_clsn"},
-    {"show_clsn_def1", "view_default_clsn1"}, {"show_clsn_def2", "view_default_clsn2"},
+    {.setting = "show_rulers", .action = "view_rulers"},
+    {.setting = "show_guides", .action = "view_guide_lines"},
+    {.setting = "show_spr_cross", .action = "view_spr_cross"},
+    {.setting = "show_anim_cross", .action = "view_anim_cross"},
+    {.setting = "show_clsn1", .action = "view_attack_clsn"},
+    {.setting = "show_clsn2", .action = "view_collision_clsn"},
+    {.setting = "show_clsn_def1", .action = "view_default_clsn1"},
+    {.setting = "show_clsn_def2", .action = "view_default_clsn2"},
 };
 
 // A colour of the current colour set; a role the set lacks is added as black.
@@ -77,16 +81,66 @@ QAnimSpriteWorkspace::QAnimSpriteWorkspace(QWidget *parent)
         QPointer<QAction> *member;
     };
     const Entry viewActions[] = {
-        {"view_center_axis", 27, false, SLOT(centerAxis()), "view_center_axis", nullptr},
-        {"view_spr_cross", 28, true, SLOT(showCross(bool)), nullptr, &sprCross},
-        {"view_anim_cross", 29, true, SLOT(showCross(bool)), nullptr, &animCross},
-        {"view_extra_cross", 30, true, SLOT(showExtraCross(bool)), "view_extra_cross", &extraCross},
-        {"view_rulers", 31, true, SLOT(showCLSN(bool)), "view_rulers", &rulers},
-        {"view_guide_lines", 32, true, SLOT(showGuideLns(bool)), "view_guide_lines", &guides},
-        {"view_attack_clsn", 33, true, SLOT(showCLSN(bool)), "view_clsn1", &clsn1},
-        {"view_collision_clsn", 34, true, SLOT(showCLSN(bool)), "view_clsn2", &clsn2},
-        {"view_default_clsn1", 35, true, SLOT(showCLSN(bool)), "view_default_clsn1", &clsn1Default},
-        {"view_default_clsn2", 36, true, SLOT(showCLSN(bool)), "view_default_clsn2", &clsn2Default},
+        {.name = "view_center_axis",
+         .textId = 27,
+         .checkable = false,
+         .slot = SLOT(centerAxis()),
+         .control = "view_center_axis",
+         .member = nullptr},
+        {.name = "view_spr_cross",
+         .textId = 28,
+         .checkable = true,
+         .slot = SLOT(showCross(bool)),
+         .control = nullptr,
+         .member = &sprCross},
+        {.name = "view_anim_cross",
+         .textId = 29,
+         .checkable = true,
+         .slot = SLOT(showCross(bool)),
+         .control = nullptr,
+         .member = &animCross},
+        {.name = "view_extra_cross",
+         .textId = 30,
+         .checkable = true,
+         .slot = SLOT(showExtraCross(bool)),
+         .control = "view_extra_cross",
+         .member = &extraCross},
+        {.name = "view_rulers",
+         .textId = 31,
+         .checkable = true,
+         .slot = SLOT(showCLSN(bool)),
+         .control = "view_rulers",
+         .member = &rulers},
+        {.name = "view_guide_lines",
+         .textId = 32,
+         .checkable = true,
+         .slot = SLOT(showGuideLns(bool)),
+         .control = "view_guide_lines",
+         .member = &guides},
+        {.name = "view_attack_clsn",
+         .textId = 33,
+         .checkable = true,
+         .slot = SLOT(showCLSN(bool)),
+         .control = "view_clsn1",
+         .member = &clsn1},
+        {.name = "view_collision_clsn",
+         .textId = 34,
+         .checkable = true,
+         .slot = SLOT(showCLSN(bool)),
+         .control = "view_clsn2",
+         .member = &clsn2},
+        {.name = "view_default_clsn1",
+         .textId = 35,
+         .checkable = true,
+         .slot = SLOT(showCLSN(bool)),
+         .control = "view_default_clsn1",
+         .member = &clsn1Default},
+        {.name = "view_default_clsn2",
+         .textId = 36,
+         .checkable = true,
+         .slot = SLOT(showCLSN(bool)),
+         .control = "view_default_clsn2",
+         .member = &clsn2Default},
     };
 
     QList<QPair<QString, QAction *>> controls;

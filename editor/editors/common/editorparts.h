@@ -26,7 +26,7 @@ inline QLabel *label(QWidget *parent, const char *name, const QString &text = QS
 }
 
 // Group and index numbers of sprites, sounds and palettes.
-inline const QInterfaceControlWidgetBase::SpinBoxRange numberRange{0, 65535};
+inline const QInterfaceControlWidgetBase::SpinBoxRange numberRange{.minimum = 0, .maximum = 65535};
 
 // The frame's window (the parent of the editors' dialogs) and its task-bar button, or null
 // without a frame.

@@ -23,17 +23,20 @@ QOrganizerEditor::QOrganizerEditor() {
         const char *slot;
     };
     static const Row rows[] = {
-        {"org_up", 246, SLOT(moveUp())},      {"org_down", 247, SLOT(moveDown())},
-        {"org_up_10", 248, SLOT(moveUp10())}, {"org_down_10", 249, SLOT(moveDown10())},
-        {"org_top", 250, SLOT(moveTop())},    {"org_bottom", 251, SLOT(moveBottom())},
-        {"org_auto", 252, SLOT(moveAuto())},
+        {.name = "org_up", .textId = 246, .slot = SLOT(moveUp())},
+        {.name = "org_down", .textId = 247, .slot = SLOT(moveDown())},
+        {.name = "org_up_10", .textId = 248, .slot = SLOT(moveUp10())},
+        {.name = "org_down_10", .textId = 249, .slot = SLOT(moveDown10())},
+        {.name = "org_top", .textId = 250, .slot = SLOT(moveTop())},
+        {.name = "org_bottom", .textId = 251, .slot = SLOT(moveBottom())},
+        {.name = "org_auto", .textId = 252, .slot = SLOT(moveAuto())},
     };
     QList<QAction *> moves;
     for (const Row &r : rows)
         moves << actions->createAction({7}, r.name, r.textId, false, this, r.slot, SIGNAL(enabled(bool)));
 
-    static const QInterfaceControlWidgetBase::ListViewSettings listSettings = {QListView::ListMode, true,
-                                                                               true};
+    static const QInterfaceControlWidgetBase::ListViewSettings listSettings = {
+        .viewMode = QListView::ListMode, .uniformItemSizes = true, .multiSelection = true};
     frame->addControl("org_list", new QInterfaceControlWidget(10, QInterfaceControlWidgetBase::noText, this,
                                                               SLOT(itemDblClick(QModelIndex)), nullptr,
                                                               nullptr, &listSettings));

@@ -55,7 +55,7 @@ ExpDlg::ExpDlg(QWidget *parent) : QDialog(parent) {
 }
 
 ExpDlgResult ExpDlg::result() const {
-    return {all->isChecked(), qint32(grp->value())};
+    return {.all = all->isChecked(), .group = qint32(grp->value())};
 }
 
 // --- SaveItem --------------------------------------------------------------------
@@ -143,8 +143,11 @@ RenGrp::RenGrp(QWidget *parent, int group) : QDialog(parent) {
 }
 
 RenGrpResult RenGrp::result() const {
-    return {qint32(Grp->value()), qint32(Grp_2->value()), qint32(Start->value()), qint32(End->value()),
-            AllGroup->isChecked()};
+    return {.group = qint32(Grp->value()),
+            .newGroup = qint32(Grp_2->value()),
+            .start = qint32(Start->value()),
+            .end = qint32(End->value()),
+            .entireGroup = AllGroup->isChecked()};
 }
 
 // --- AddSom ----------------------------------------------------------------------
@@ -179,7 +182,7 @@ AddSom::AddSom(QWidget *parent, bool numbering) : QDialog(parent) {
 }
 
 AddSomResult AddSom::result() const {
-    return {qint32(Grp->value()), qint32(Num->value()), OneInc->isChecked()};
+    return {.group = qint32(Grp->value()), .index = qint32(Num->value()), .oneStep = OneInc->isChecked()};
 }
 
 // --- Selection helpers -----------------------------------------------------------

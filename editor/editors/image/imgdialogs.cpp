@@ -108,7 +108,7 @@ ImgResizeDlg::ImgResizeDlg(QWidget *parent, const QSize &size, QImage::Format fo
 }
 
 ImgResizeDlg::Result ImgResizeDlg::result() const {
-    return Result{QSize(iW->value(), iH->value()), filter->currentIndex()};
+    return Result{.size = QSize(iW->value(), iH->value()), .filter = filter->currentIndex()};
 }
 
 void ImgResizeDlg::accept() {
@@ -138,7 +138,7 @@ RotImgDlg::RotImgDlg(QWidget *parent) : QDialog(parent) {
 }
 
 RotImgDlg::Result RotImgDlg::result() const {
-    return Result{float(angle->value()), (1 << filter->currentIndex()) >> 1};
+    return Result{.angle = float(angle->value()), .filter = (1 << filter->currentIndex()) >> 1};
 }
 
 #include "moc_imgdialogs.cpp"

@@ -54,11 +54,15 @@ struct ToolAction {
 
 // In tool-bar order.
 const ToolAction toolTable[] = {
-    {"imgedit_canvasmove", 288, 0, "M"},  {"imgedit_selmove", 289, 1, "V"},
-    {"imgedit_rectsel", 290, 2, "S"},     {"imgedit_freesel", 291, 3, "F"},
-    {"imgedit_picker", 292, 4, "C"},      {"imgedit_pen", 293, 5, "P"},
-    {"imgedit_remap_pen", 295, 7, "R"},   {"imgedit_eraser", 294, 6, "E"},
-    {"imgedit_paintbucket", 296, 8, "B"},
+    {.name = "imgedit_canvasmove", .textId = 288, .tool = 0, .keys = "M"},
+    {.name = "imgedit_selmove", .textId = 289, .tool = 1, .keys = "V"},
+    {.name = "imgedit_rectsel", .textId = 290, .tool = 2, .keys = "S"},
+    {.name = "imgedit_freesel", .textId = 291, .tool = 3, .keys = "F"},
+    {.name = "imgedit_picker", .textId = 292, .tool = 4, .keys = "C"},
+    {.name = "imgedit_pen", .textId = 293, .tool = 5, .keys = "P"},
+    {.name = "imgedit_remap_pen", .textId = 295, .tool = 7, .keys = "R"},
+    {.name = "imgedit_eraser", .textId = 294, .tool = 6, .keys = "E"},
+    {.name = "imgedit_paintbucket", .textId = 296, .tool = 8, .keys = "B"},
 };
 
 struct Shortcut {
@@ -67,28 +71,28 @@ struct Shortcut {
 };
 
 const Shortcut shortcutTable[] = {
-    {"imgedit_new", "Ctrl+N"},
-    {"imgedit_open_file", "Ctrl+O"},
-    {"imgedit_open_prev", "Ctrl+Shift+Left"},
-    {"imgedit_open_next", "Ctrl+Shift+Right"},
-    {"imgedit_save", "Ctrl+S"},
-    {"imgedit_save_file", "Ctrl+Shift+S"},
-    {"imgedit_undo", "Ctrl+Z"},
-    {"imgedit_redo", "Ctrl+Y"},
-    {"imgedit_cut", "Ctrl+X"},
-    {"imgedit_copy", "Ctrl+C"},
-    {"imgedit_paste", "Ctrl+V"},
-    {"imgedit_view_original", "Ctrl+Shift+O"},
-    {"imgedit_zoom_actual", "Ctrl+0"},
-    {"imgedit_zoom_out", "Ctrl+-"},
-    {"imgedit_zoom_in", "Ctrl++"},
-    {"imgedit_image_properties", "Ctrl+P"},
-    {"imgedit_image_resize", "Ctrl+Shift+R"},
-    {"imgedit_image_rotate", "Ctrl+R"},
-    {"imgedit_image_crop", "Ctrl+Shift+C"},
-    {"imgedit_layer_add", "Ctrl+A"},
-    {"imgedit_layer_del", "Ctrl+Del"},
-    {"imgedit_layer_clone", "Ctrl+D"},
+    {.name = "imgedit_new", .keys = "Ctrl+N"},
+    {.name = "imgedit_open_file", .keys = "Ctrl+O"},
+    {.name = "imgedit_open_prev", .keys = "Ctrl+Shift+Left"},
+    {.name = "imgedit_open_next", .keys = "Ctrl+Shift+Right"},
+    {.name = "imgedit_save", .keys = "Ctrl+S"},
+    {.name = "imgedit_save_file", .keys = "Ctrl+Shift+S"},
+    {.name = "imgedit_undo", .keys = "Ctrl+Z"},
+    {.name = "imgedit_redo", .keys = "Ctrl+Y"},
+    {.name = "imgedit_cut", .keys = "Ctrl+X"},
+    {.name = "imgedit_copy", .keys = "Ctrl+C"},
+    {.name = "imgedit_paste", .keys = "Ctrl+V"},
+    {.name = "imgedit_view_original", .keys = "Ctrl+Shift+O"},
+    {.name = "imgedit_zoom_actual", .keys = "Ctrl+0"},
+    {.name = "imgedit_zoom_out", .keys = "Ctrl+-"},
+    {.name = "imgedit_zoom_in", .keys = "Ctrl++"},
+    {.name = "imgedit_image_properties", .keys = "Ctrl+P"},
+    {.name = "imgedit_image_resize", .keys = "Ctrl+Shift+R"},
+    {.name = "imgedit_image_rotate", .keys = "Ctrl+R"},
+    {.name = "imgedit_image_crop", .keys = "Ctrl+Shift+C"},
+    {.name = "imgedit_layer_add", .keys = "Ctrl+A"},
+    {.name = "imgedit_layer_del", .keys = "Ctrl+Del"},
+    {.name = "imgedit_layer_clone", .keys = "Ctrl+D"},
 };
 
 } // namespace

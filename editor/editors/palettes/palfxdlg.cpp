@@ -165,9 +165,18 @@ void PalFXDlg::buildForm() {
         QSpinBox **targets[3];
     };
     const Panel panels[] = {
-        {"widget_2", QColor(255, 0, 0), {"addR", "mulR", "sinR"}, {&addR, &mulR, &sinR}},
-        {"widget_3", QColor(0, 255, 0), {"addG", "mulG", "sinG"}, {&addG, &mulG, &sinG}},
-        {"widget_4", QColor(0, 0, 255), {"addB", "mulB", "sinB"}, {&addB, &mulB, &sinB}},
+        {.name = "widget_2",
+         .colour = QColor(255, 0, 0),
+         .spins = {"addR", "mulR", "sinR"},
+         .targets = {&addR, &mulR, &sinR}},
+        {.name = "widget_3",
+         .colour = QColor(0, 255, 0),
+         .spins = {"addG", "mulG", "sinG"},
+         .targets = {&addG, &mulG, &sinG}},
+        {.name = "widget_4",
+         .colour = QColor(0, 0, 255),
+         .spins = {"addB", "mulB", "sinB"},
+         .targets = {&addB, &mulB, &sinB}},
     };
     int column = 1;
     for (const Panel &p : panels) {

@@ -38,27 +38,132 @@ struct SoundAction {
 };
 
 const SoundAction soundActions[] = {
-    {"snd_new", 222, false, SLOT(clear()), false, false},
-    {"snd_open", 223, false, SLOT(open()), false, false},
-    {"snd_save", 224, false, SLOT(save()), false, false},
-    {"snd_saveas", 225, false, SLOT(saveAs()), false, false},
-    {"snd_add", 226, false, SLOT(add()), false, true},
-    {"snd_delete", 227, false, SLOT(del()), true, false},
-    {"snd_openwav", 228, false, SLOT(openWav()), true, false},
-    {"snd_savewav", 229, false, SLOT(saveWav()), true, false},
-    {"snd_duplicate", 230, false, SLOT(duplicate()), true, false},
-    {"snd_delete_grp", 231, false, SLOT(delGroup()), true, false},
-    {"snd_rename_grp", 232, false, SLOT(renameGroup()), true, false},
-    {"snd_play", 233, true, SLOT(play(bool)), true, false},
-    {"snd_play_loop", 234, true, SLOT(playLoop(bool)), true, false},
-    {"snd_stop", 235, true, SLOT(stop(bool)), true, false},
-    {"snd_export", 236, false, SLOT(fileExport()), true, true},
-    {"snd_import", 237, false, SLOT(fileImport()), false, false},
-    {"snd_import_proj", 238, false, SLOT(projImport()), false, false},
-    {"snd_prev_grp", 241, false, SLOT(prevGrp()), true, false},
-    {"snd_next_grp", 242, false, SLOT(nextGrp()), true, false},
-    {"snd_prev", 243, false, SLOT(prevSnd()), true, false},
-    {"snd_next", 244, false, SLOT(nextSnd()), true, false},
+    {.name = "snd_new",
+     .textId = 222,
+     .checkable = false,
+     .slot = SLOT(clear()),
+     .needsSound = false,
+     .separatorBefore = false},
+    {.name = "snd_open",
+     .textId = 223,
+     .checkable = false,
+     .slot = SLOT(open()),
+     .needsSound = false,
+     .separatorBefore = false},
+    {.name = "snd_save",
+     .textId = 224,
+     .checkable = false,
+     .slot = SLOT(save()),
+     .needsSound = false,
+     .separatorBefore = false},
+    {.name = "snd_saveas",
+     .textId = 225,
+     .checkable = false,
+     .slot = SLOT(saveAs()),
+     .needsSound = false,
+     .separatorBefore = false},
+    {.name = "snd_add",
+     .textId = 226,
+     .checkable = false,
+     .slot = SLOT(add()),
+     .needsSound = false,
+     .separatorBefore = true},
+    {.name = "snd_delete",
+     .textId = 227,
+     .checkable = false,
+     .slot = SLOT(del()),
+     .needsSound = true,
+     .separatorBefore = false},
+    {.name = "snd_openwav",
+     .textId = 228,
+     .checkable = false,
+     .slot = SLOT(openWav()),
+     .needsSound = true,
+     .separatorBefore = false},
+    {.name = "snd_savewav",
+     .textId = 229,
+     .checkable = false,
+     .slot = SLOT(saveWav()),
+     .needsSound = true,
+     .separatorBefore = false},
+    {.name = "snd_duplicate",
+     .textId = 230,
+     .checkable = false,
+     .slot = SLOT(duplicate()),
+     .needsSound = true,
+     .separatorBefore = false},
+    {.name = "snd_delete_grp",
+     .textId = 231,
+     .checkable = false,
+     .slot = SLOT(delGroup()),
+     .needsSound = true,
+     .separatorBefore = false},
+    {.name = "snd_rename_grp",
+     .textId = 232,
+     .checkable = false,
+     .slot = SLOT(renameGroup()),
+     .needsSound = true,
+     .separatorBefore = false},
+    {.name = "snd_play",
+     .textId = 233,
+     .checkable = true,
+     .slot = SLOT(play(bool)),
+     .needsSound = true,
+     .separatorBefore = false},
+    {.name = "snd_play_loop",
+     .textId = 234,
+     .checkable = true,
+     .slot = SLOT(playLoop(bool)),
+     .needsSound = true,
+     .separatorBefore = false},
+    {.name = "snd_stop",
+     .textId = 235,
+     .checkable = true,
+     .slot = SLOT(stop(bool)),
+     .needsSound = true,
+     .separatorBefore = false},
+    {.name = "snd_export",
+     .textId = 236,
+     .checkable = false,
+     .slot = SLOT(fileExport()),
+     .needsSound = true,
+     .separatorBefore = true},
+    {.name = "snd_import",
+     .textId = 237,
+     .checkable = false,
+     .slot = SLOT(fileImport()),
+     .needsSound = false,
+     .separatorBefore = false},
+    {.name = "snd_import_proj",
+     .textId = 238,
+     .checkable = false,
+     .slot = SLOT(projImport()),
+     .needsSound = false,
+     .separatorBefore = false},
+    {.name = "snd_prev_grp",
+     .textId = 241,
+     .checkable = false,
+     .slot = SLOT(prevGrp()),
+     .needsSound = true,
+     .separatorBefore = false},
+    {.name = "snd_next_grp",
+     .textId = 242,
+     .checkable = false,
+     .slot = SLOT(nextGrp()),
+     .needsSound = true,
+     .separatorBefore = false},
+    {.name = "snd_prev",
+     .textId = 243,
+     .checkable = false,
+     .slot = SLOT(prevSnd()),
+     .needsSound = true,
+     .separatorBefore = false},
+    {.name = "snd_next",
+     .textId = 244,
+     .checkable = false,
+     .slot = SLOT(nextSnd()),
+     .needsSound = true,
+     .separatorBefore = false},
 };
 constexpr int menuActionCount = 17;
 
@@ -68,9 +173,9 @@ struct OrganizerWire {
     const char *slot;
 };
 const OrganizerWire organizerWires[] = {
-    {SIGNAL(changed(bool)), SLOT(orgChanged(bool))},
-    {SIGNAL(object(bool)), SLOT(orgObject(bool))},
-    {SIGNAL(itemClicked(int)), SLOT(definePos(int))},
+    {.signal = SIGNAL(changed(bool)), .slot = SLOT(orgChanged(bool))},
+    {.signal = SIGNAL(object(bool)), .slot = SLOT(orgObject(bool))},
+    {.signal = SIGNAL(itemClicked(int)), .slot = SLOT(definePos(int))},
 };
 
 bool hasSignal(QObject *object, const char *signal) {
@@ -461,9 +566,10 @@ void QSoundsEditor::clear() {
 
 void QSoundsEditor::open() {
     if (!sounds_ || !sounds_->confirmDiscard()) return;
-    const QString file = QFileDialog::getOpenFileName(
-        mainWindow(), QInterface::uiText(223),
-        project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(), tr("Sounds (*.snd)"));
+    const QString file =
+        QFileDialog::getOpenFileName(mainWindow(), QInterface::uiText(223),
+                                     project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(),
+                                     tr(projectFileKind(QProjectFileType::SndFile)->filter));
     if (file.isEmpty()) return;
     makeCurrent();
     {
@@ -473,7 +579,7 @@ void QSoundsEditor::open() {
                 SLOT(onProgress(uint, uint, bool &)));
         QString why;
         // a damaged archive is said by the archive; a name that is no file, here
-        if (!sounds_->fromFile(file, false, &why) && !QFileInfo(file).isFile())
+        if (!sounds_->open(file, QProjectFile::OpenOptions{}, &why) && !QFileInfo(file).isFile())
             promptCritical(QInterface::uiText(223), why);
     }
     setCurrentIndex(0);
@@ -493,7 +599,7 @@ void QSoundsEditor::save() {
         QProgress progress(mainWindow(), tr("Saving sounds..."), frame ? frame->taskbarButton() : nullptr);
         connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        sounds_->save();
+        sounds_->save(QProjectFile::SaveOptions{}, nullptr);
     }
     selPosChanged(currentIndex());
 }
@@ -501,16 +607,18 @@ void QSoundsEditor::save() {
 void QSoundsEditor::saveAs() {
     if (!sounds_ || !sounds_->canSave(0)) return;
     makeCurrent();
-    const QString file = askSaveFileName(
-        mainWindow(), QInterface::uiText(224),
-        project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(), tr("Sounds (*.snd)"));
+    const QString file =
+        askSaveFileName(mainWindow(), QInterface::uiText(224),
+                        project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(),
+                        tr(projectFileKind(QProjectFileType::SndFile)->filter));
     if (file.isEmpty()) return;
     {
         QInterface *frame = QInterface::instance();
         QProgress progress(mainWindow(), tr("Saving sounds..."), frame ? frame->taskbarButton() : nullptr);
         connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        sounds_->toFile(file);
+        sounds_->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName, .path = file},
+                      nullptr);
     }
     selPosChanged(currentIndex());
 }

@@ -47,7 +47,7 @@ void QSoundsEditor::saveWav() {
     QList<RangeItem> items;
     for (int i = 0; i < sounds_->count(); ++i) {
         const QSubItem id = sounds_->subItem(i);
-        items.append(RangeItem{qint32(id.group), qint32(id.number)});
+        items.append(RangeItem{.group = qint32(id.group), .number = qint32(id.number)});
     }
     for (int i : saveItemSelection(r, items, currentIndex()))
         sounds_->saveWav(i,

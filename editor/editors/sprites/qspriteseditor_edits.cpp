@@ -68,7 +68,7 @@ static void rememberSpriteFolder(QProject *project, const QString &file) {
 
 QString QSpritesEditor::askArchiveFile(const QString &caption, bool save) {
     const QString folder = project ? project->lastPath(QStringLiteral("proj_path")) : QString();
-    const QString filter = QStringLiteral("Sprites (*.sff)");
+    const QString filter = QLatin1String(projectFileKind(QProjectFileType::SffFile)->filter);
     return save ? askSaveFileName(mainWindow(), caption, folder, filter)
                 : QFileDialog::getOpenFileName(mainWindow(), caption, folder, filter);
 }
@@ -97,7 +97,7 @@ void QSpritesEditor::open() {
                 SLOT(onProgress(uint, uint, bool &)));
         if (canvas()) canvas()->clear();
         // the archive takes the file as its own name, which Save writes to
-        sprites->fromFile(file, false);
+        sprites->open(file, QProjectFile::OpenOptions{}, nullptr);
     }
     sprites->setCurrentIndex(0);
     refresh();
@@ -106,7 +106,13 @@ void QSpritesEditor::open() {
 void QSpritesEditor::writeArchive(const QString &file, quint32 version) {
     QProgress progress(mainWindow(), tr("Saving sprites..."), QInterface::instance()->taskbarButton());
     connect(sprites, SIGNAL(progress(uint, uint, bool &)), &progress, SLOT(onProgress(uint, uint, bool &)));
-    sprites->toFile(file, version, false);
+    // its own file, or another that becomes its own
+    const bool own = file == sprites->fileName();
+    sprites->save(QProjectFile::SaveOptions{.mode = own ? QProjectFile::SaveMode::Plain
+                                                        : QProjectFile::SaveMode::NewName,
+                                            .path = file,
+                                            .version = version},
+                  nullptr);
 }
 
 void QSpritesEditor::save() {

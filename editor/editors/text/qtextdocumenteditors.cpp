@@ -33,8 +33,6 @@ QSyntaxHierarchy *outlineOf(QSyntaxTextEditor *document) {
     return document && document->processor() ? document->processor()->hierarchy() : nullptr;
 }
 
-const char *const stateFilters = "Constants (*.cns);;States (*.st);;Text (*.txt);;Lua script (*.lua)";
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -112,15 +110,16 @@ QString QTextFileEditor::askSaveName(QProjectFileType kind) {
                                   Q_ARG(QProjectFileType, kind), Q_ARG(QString, start));
         return name;
     }
-    if (kind == QProjectFileType::DefFile)
-        return askSaveFileName(mainWindow(), tr("Save project"), start,
-                               QStringLiteral("Definitions (*.def)"));
-    return askSaveFileName(mainWindow(), QInterface::uiText(206), start, QStringLiteral("Commands (*.cmd)"));
+    const QProjectFileKind *record = projectFileKind(kind);
+    if (!record) return QString();
+    return askSaveFileName(
+        mainWindow(), record->captionText ? QInterface::uiText(record->captionText) : tr(record->caption),
+        start, QLatin1String(record->filter));
 }
 
 bool QTextFileEditor::load(QSyntaxTextEditor *document, const QString &path) {
     const int codePage = tarkoModel()->settings["default_codepage"].toInt();
-    if (document->fromFile(path, codePage, false)) return true;
+    if (document->open(path, QProjectFile::OpenOptions{.codePage = codePage}, nullptr)) return true;
     // a file its code page cannot read says so itself
     if (!document->errorString().isEmpty()) return false;
     const QFileInfo info(path);
@@ -141,7 +140,11 @@ bool QTextFileEditor::write(QSyntaxTextEditor *document, const QString &path) {
                                                    "in which they are viewed in the program. Otherwise, the "
                                                    "source encoding detected when the file "
                                                    "was opened will be used."));
-    if (document->toFile(path, utf8, false)) return true;
+    if (document->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
+                                                 .path = path,
+                                                 .forceUtf8 = utf8},
+                       nullptr))
+        return true;
     // a text its code page cannot write keeping the lines not edited says so itself
     if (!document->errorString().isEmpty()) return false;
     promptCritical(QInterface::uiText(206),
@@ -162,10 +165,10 @@ void QTextFileEditor::rememberFolder(const QString &path) {
 
 QDefinitionsEditor::QDefinitionsEditor() {
     static const ActionRow rows[] = {
-        {"def_new", 65, false, SLOT(clear()), nullptr},
-        {"def_open", 66, false, SLOT(open()), nullptr},
-        {"def_save", 67, false, SLOT(save()), nullptr},
-        {"def_saveas", 68, false, SLOT(saveAs()), nullptr},
+        {.name = "def_new", .textId = 65, .checkable = false, .slot = SLOT(clear()), .enabler = nullptr},
+        {.name = "def_open", .textId = 66, .checkable = false, .slot = SLOT(open()), .enabler = nullptr},
+        {.name = "def_save", .textId = 67, .checkable = false, .slot = SLOT(save()), .enabler = nullptr},
+        {.name = "def_saveas", .textId = 68, .checkable = false, .slot = SLOT(saveAs()), .enabler = nullptr},
     };
     build(rows, 4, "def_tree");
 }
@@ -193,7 +196,7 @@ void QDefinitionsEditor::clear() {
 
 void QDefinitionsEditor::open() {
     if (!doc || !doc->confirmDiscard()) return;
-    const QString name = askOpenName(66, QStringLiteral("Definitions (*.def)"));
+    const QString name = askOpenName(66, QLatin1String(projectFileKind(QProjectFileType::DefFile)->filter));
     if (name.isEmpty()) return;
     rememberFolder(name);
     makeCurrent();
@@ -220,10 +223,10 @@ void QDefinitionsEditor::saveAs() {
 
 QCommandsEditor::QCommandsEditor() {
     static const ActionRow rows[] = {
-        {"cmd_new", 204, false, SLOT(clear()), nullptr},
-        {"cmd_open", 205, false, SLOT(open()), nullptr},
-        {"cmd_save", 206, false, SLOT(save()), nullptr},
-        {"cmd_saveas", 207, false, SLOT(saveAs()), nullptr},
+        {.name = "cmd_new", .textId = 204, .checkable = false, .slot = SLOT(clear()), .enabler = nullptr},
+        {.name = "cmd_open", .textId = 205, .checkable = false, .slot = SLOT(open()), .enabler = nullptr},
+        {.name = "cmd_save", .textId = 206, .checkable = false, .slot = SLOT(save()), .enabler = nullptr},
+        {.name = "cmd_saveas", .textId = 207, .checkable = false, .slot = SLOT(saveAs()), .enabler = nullptr},
     };
     build(rows, 4, "cmd_tree");
 }
@@ -298,7 +301,7 @@ void QCommandsEditor::clear() {
 
 void QCommandsEditor::open() {
     if (!doc || !doc->confirmDiscard()) return;
-    const QString name = askOpenName(205, QStringLiteral("Commands (*.cmd)"));
+    const QString name = askOpenName(205, QLatin1String(projectFileKind(QProjectFileType::CmdFile)->filter));
     if (name.isEmpty()) return;
     makeCurrent();
     load(doc, name);
@@ -336,15 +339,35 @@ QStatesEditorData *QStatesEditorData::of(QProject *project) {
 
 QStatesEditor::QStatesEditor() {
     static const ActionRow rows[] = {
-        {"st_new", 209, false, SLOT(clear()), nullptr},
-        {"st_open", 210, false, SLOT(open()), nullptr},
-        {"st_save", 211, false, SLOT(save()), nullptr},
-        {"st_saveas", 212, false, SLOT(saveAs()), nullptr},
-        {"st_var_list", 213, true, SLOT(varList(bool)), SIGNAL(enabled(bool))},
-        {"st_var_log", 214, false, SLOT(varLog()), SIGNAL(enabled(bool))},
-        {"st_palfx", 215, false, SLOT(palFXEditor()), SIGNAL(enabled(bool))},
-        {"st_offset", 216, false, SLOT(offsetViewer()), SIGNAL(enabled(bool))},
-        {"st_throw", 217, false, SLOT(throwCreator()), SIGNAL(enabled(bool))},
+        {.name = "st_new", .textId = 209, .checkable = false, .slot = SLOT(clear()), .enabler = nullptr},
+        {.name = "st_open", .textId = 210, .checkable = false, .slot = SLOT(open()), .enabler = nullptr},
+        {.name = "st_save", .textId = 211, .checkable = false, .slot = SLOT(save()), .enabler = nullptr},
+        {.name = "st_saveas", .textId = 212, .checkable = false, .slot = SLOT(saveAs()), .enabler = nullptr},
+        {.name = "st_var_list",
+         .textId = 213,
+         .checkable = true,
+         .slot = SLOT(varList(bool)),
+         .enabler = SIGNAL(enabled(bool))},
+        {.name = "st_var_log",
+         .textId = 214,
+         .checkable = false,
+         .slot = SLOT(varLog()),
+         .enabler = SIGNAL(enabled(bool))},
+        {.name = "st_palfx",
+         .textId = 215,
+         .checkable = false,
+         .slot = SLOT(palFXEditor()),
+         .enabler = SIGNAL(enabled(bool))},
+        {.name = "st_offset",
+         .textId = 216,
+         .checkable = false,
+         .slot = SLOT(offsetViewer()),
+         .enabler = SIGNAL(enabled(bool))},
+        {.name = "st_throw",
+         .textId = 217,
+         .checkable = false,
+         .slot = SLOT(throwCreator()),
+         .enabler = SIGNAL(enabled(bool))},
     };
     build(rows, 9, "st_tree");
 }
@@ -379,11 +402,11 @@ void QStatesEditor::connectTabs(bool on) {
         const char *slot;
     };
     const Wire wires[] = {
-        {tabs, SIGNAL(currentChanged(int)), SLOT(tabChanged(int))},
-        {tabs, SIGNAL(tabMoved(int, int)), SLOT(tabMoved(int, int))},
-        {tabs, SIGNAL(tabCloseRequested(int)), SLOT(tabClosed(int))},
-        {workspace, SIGNAL(modified()), SLOT(textChanged())},
-        {edit, SIGNAL(textChanged()), SLOT(textChanged())},
+        {.sender = tabs, .signal = SIGNAL(currentChanged(int)), .slot = SLOT(tabChanged(int))},
+        {.sender = tabs, .signal = SIGNAL(tabMoved(int, int)), .slot = SLOT(tabMoved(int, int))},
+        {.sender = tabs, .signal = SIGNAL(tabCloseRequested(int)), .slot = SLOT(tabClosed(int))},
+        {.sender = workspace, .signal = SIGNAL(modified()), .slot = SLOT(textChanged())},
+        {.sender = edit, .signal = SIGNAL(textChanged()), .slot = SLOT(textChanged())},
     };
     for (const Wire &w : wires) {
         if (on)
@@ -515,8 +538,8 @@ void QStatesEditor::clear() {
 
 void QStatesEditor::open() {
     if (!project_) return;
-    const QString filter =
-        QInterface::uiText(337) + QStringLiteral(" (*.cns *.st *.txt *.lua);;") + QLatin1String(stateFilters);
+    const QString filter = QInterface::uiText(337) + QStringLiteral(" (*.cns *.st *.txt *.lua);;") +
+                           QLatin1String(projectFileKind(QProjectFileType::StateFile)->filter);
     const QString name = askOpenName(210, filter);
     if (name.isEmpty()) return;
     makeCurrent();
@@ -544,8 +567,8 @@ void QStatesEditor::save() {
 void QStatesEditor::saveAs() {
     if (!current) return;
     const QString start = project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString();
-    const QString name =
-        askSaveFileName(mainWindow(), QInterface::uiText(211), start, QLatin1String(stateFilters));
+    const QString name = askSaveFileName(mainWindow(), QInterface::uiText(211), start,
+                                         QLatin1String(projectFileKind(QProjectFileType::StateFile)->filter));
     if (name.isEmpty()) return;
     makeCurrent();
     write(current, name);

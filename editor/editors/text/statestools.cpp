@@ -65,10 +65,16 @@ QString variableLogText(const VarLogOptions &o, const QList<QTarkoSyntaxHierarch
         const char *name;
     };
     const List lists[] = {
-        {o.integer, false, QTarkoSyntaxHierarchy::IntegerVariables,
-         ";---------------------- Integer variable list ----------------------\n\n", "var"},
-        {o.floats, true, QTarkoSyntaxHierarchy::FloatVariables,
-         ";---------------------- Float variable list ----------------------\n\n", "fvar"},
+        {.on = o.integer,
+         .floats = false,
+         .count = QTarkoSyntaxHierarchy::IntegerVariables,
+         .header = ";---------------------- Integer variable list ----------------------\n\n",
+         .name = "var"},
+        {.on = o.floats,
+         .floats = true,
+         .count = QTarkoSyntaxHierarchy::FloatVariables,
+         .header = ";---------------------- Float variable list ----------------------\n\n",
+         .name = "fvar"},
     };
     for (const List &l : lists) {
         if (!l.on) continue;

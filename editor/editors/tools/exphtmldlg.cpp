@@ -50,7 +50,7 @@ QCommandsList::QCommandsList(QObject *parent, QCommands *commands) : QAbstractTa
     for (int i = 0; commands && i < commands->commandCount(); ++i) {
         QCommand *group = commands->commandAt(i);
         if (!group) continue;
-        rows.append(new Row{true, group->name(false), group->command()});
+        rows.append(new Row{.checked = true, .name = group->name(false), .command = group->command()});
     }
 }
 
@@ -139,9 +139,12 @@ QString commandHtml(const QString &command) {
         const char *text;
         const char *icon;
     };
-    static const Token tokens[] = {{"UB", "ub"}, {"UF", "uf"}, {"DB", "db"}, {"DF", "df"}, {"U", "u"},
-                                   {"D", "d"},   {"F", "f"},   {"B", "b2"},  {"a", "a"},   {"b", "b"},
-                                   {"c", "c"},   {"x", "x"},   {"y", "y"},   {"z", "z"},   {"s", "s"}};
+    static const Token tokens[] = {
+        {.text = "UB", .icon = "ub"}, {.text = "UF", .icon = "uf"}, {.text = "DB", .icon = "db"},
+        {.text = "DF", .icon = "df"}, {.text = "U", .icon = "u"},   {.text = "D", .icon = "d"},
+        {.text = "F", .icon = "f"},   {.text = "B", .icon = "b2"},  {.text = "a", .icon = "a"},
+        {.text = "b", .icon = "b"},   {.text = "c", .icon = "c"},   {.text = "x", .icon = "x"},
+        {.text = "y", .icon = "y"},   {.text = "z", .icon = "z"},   {.text = "s", .icon = "s"}};
     QString out;
     int i = 0;
     while (i < command.size()) {
@@ -368,8 +371,9 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
         const char *file;
         bool sized;
     };
-    const Portrait portraits[] = {{"!pm bigportrait!", 1, "big.png", true},
-                                  {"!pm smallportrait!", 0, "small.png", false}};
+    const Portrait portraits[] = {
+        {.placeholder = "!pm bigportrait!", .number = 1, .file = "big.png", .sized = true},
+        {.placeholder = "!pm smallportrait!", .number = 0, .file = "small.png", .sized = false}};
     for (const Portrait &p : portraits) {
         const QString placeholder = QLatin1String(p.placeholder);
         if (!page.contains(placeholder)) continue;

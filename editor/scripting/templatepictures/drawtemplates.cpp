@@ -77,7 +77,8 @@ int main(int argc, char **argv) {
     const struct {
         const char *file;
         QImage image;
-    } pictures[] = {{"/project/Character/Basic.png", character()}, {"/project/Stage/Empty.png", stage()}};
+    } pictures[] = {{.file = "/project/Character/Basic.png", .image = character()},
+                    {.file = "/project/Stage/Empty.png", .image = stage()}};
     for (const auto &picture : pictures) {
         const QString path = folder + QLatin1String(picture.file);
         if (!save(picture.image, path)) {

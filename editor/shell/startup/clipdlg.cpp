@@ -24,7 +24,7 @@ QVariant QClipboardManager::data(const QModelIndex &index, int role) const {
 
 void QClipboardManager::addFromClipboard(const QString &name) {
     const QMimeData *mime = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    auto *item = new ClipboardItem{name, QVariant()};
+    auto *item = new ClipboardItem{.name = name, .data = QVariant()};
     if (mime && mime->hasText())
         item->data = mime->text();
     else if (mime)

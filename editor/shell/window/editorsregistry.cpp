@@ -35,25 +35,28 @@ struct ExtraKind {
 
 // Each table in ascending type order, without gaps: the order of registration.
 const WorkspaceKind workspaceKinds[] = {
-    {QWorkspaceType::Text,
-     [](QWidget *central) -> QInterfaceWorkspace * { return new QCodeWorkspace(central); }},
-    {QWorkspaceType::Graphic,
-     [](QWidget *central) -> QInterfaceWorkspace * { return new QAnimSpriteWorkspace(central); }},
+    {.type = QWorkspaceType::Text,
+     .make = [](QWidget *central) -> QInterfaceWorkspace * { return new QCodeWorkspace(central); }},
+    {.type = QWorkspaceType::Graphic,
+     .make = [](QWidget *central) -> QInterfaceWorkspace * { return new QAnimSpriteWorkspace(central); }},
 };
 
 const DocumentKind documentKinds[] = {
-    {QEditorType::Definitions, []() -> QInterfaceEditor * { return new QDefinitionsEditor; }},
-    {QEditorType::Sprites, []() -> QInterfaceEditor * { return new QSpritesEditor; }},
-    {QEditorType::Animations, []() -> QInterfaceEditor * { return new QAnimationsEditor; }},
-    {QEditorType::Commands, []() -> QInterfaceEditor * { return new QCommandsEditor; }},
-    {QEditorType::States, []() -> QInterfaceEditor * { return new QStatesEditor; }},
-    {QEditorType::Sounds, []() -> QInterfaceEditor * { return new QSoundsEditor; }},
+    {.type = QEditorType::Definitions, .make = []() -> QInterfaceEditor * { return new QDefinitionsEditor; }},
+    {.type = QEditorType::Sprites, .make = []() -> QInterfaceEditor * { return new QSpritesEditor; }},
+    {.type = QEditorType::Animations, .make = []() -> QInterfaceEditor * { return new QAnimationsEditor; }},
+    {.type = QEditorType::Commands, .make = []() -> QInterfaceEditor * { return new QCommandsEditor; }},
+    {.type = QEditorType::States, .make = []() -> QInterfaceEditor * { return new QStatesEditor; }},
+    {.type = QEditorType::Sounds, .make = []() -> QInterfaceEditor * { return new QSoundsEditor; }},
 };
 
 const ExtraKind extraKinds[] = {
-    {QExtraEditorType::Organizer, []() -> QInterfaceExtraEditor * { return new QOrganizerEditor; }},
-    {QExtraEditorType::Palettes, []() -> QInterfaceExtraEditor * { return new QPalettesEditor; }},
-    {QExtraEditorType::Thumbnails, []() -> QInterfaceExtraEditor * { return new QThumbnailsEditor; }},
+    {.type = QExtraEditorType::Organizer,
+     .make = []() -> QInterfaceExtraEditor * { return new QOrganizerEditor; }},
+    {.type = QExtraEditorType::Palettes,
+     .make = []() -> QInterfaceExtraEditor * { return new QPalettesEditor; }},
+    {.type = QExtraEditorType::Thumbnails,
+     .make = []() -> QInterfaceExtraEditor * { return new QThumbnailsEditor; }},
 };
 
 } // namespace

@@ -278,10 +278,10 @@ void MainWindow::wireCommands() {
         const char *slot;
     };
     const Command commands[] = {
-        {"file_run_tarko", this, SLOT(runEngine())},
-        {"tools_export_html", tools, SLOT(toolsExpHtml())},
-        {"tools_script_editor", tools, SLOT(toolsScript())},
-        {"ref_docs", tools, SLOT(helpRefDocs())},
+        {.action = "file_run_tarko", .receiver = this, .slot = SLOT(runEngine())},
+        {.action = "tools_export_html", .receiver = tools, .slot = SLOT(toolsExpHtml())},
+        {.action = "tools_script_editor", .receiver = tools, .slot = SLOT(toolsScript())},
+        {.action = "ref_docs", .receiver = tools, .slot = SLOT(helpRefDocs())},
     };
     for (const Command &c : commands) {
         QAction *a = actions->findAction(QLatin1String(c.action));

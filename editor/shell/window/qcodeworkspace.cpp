@@ -430,7 +430,7 @@ void QCodeWorkspace::statusClicked() {
     const QString path = document->fileName();
     if (!path.isEmpty() && QFileInfo(path).isFile() &&
         askYesFirst(tr("Reload"), tr("Do you want to reload the file using the specified encoding?"))) {
-        document->fromFile(path, codePage, true);
+        document->reload(codePage, nullptr);
         return;
     }
     data->codePage = codePage;

@@ -420,8 +420,8 @@ void DoGameMakeAnim(PlayerRec *p, StateController *c) {
 
 void MakeOneDust(PlayerRec *p, double px, double py) {
     FightRec *w = g_Fight;
-    int x = (int)(Player_LocalToGame(p, px) * p->facing + p->pos.x + (Trig_Rand() % 3) - 1);
-    int y = (int)(Player_LocalToGame(p, py) + p->pos.y + (Trig_Rand() % 3) - 1);
+    int x = SatTrunc(Player_LocalToGame(p, px) * p->facing + p->pos.x + (Trig_Rand() % 3) - 1);
+    int y = SatTrunc(Player_LocalToGame(p, py) + p->pos.y + (Trig_Rand() % 3) - 1);
     int index = Explod_AllocAnim(w->fightFxSprites, w->explods, 120, w->fightFxAnims);
     if (index < 0) return;
     Explod *e = &w->explods->items[index];

@@ -219,8 +219,8 @@ void DoBindToTarget(PlayerRec *p, StateController *c) {
         int offX = 0, offY = 0;
         if (where == 1 || where == 2) {
             int cx = where == 1 ? 21 : 19; // size.mid.pos / size.head.pos
-            offX = (int)Player_LocalToGame(tg, tg->consts.v[cx].i);
-            offY = (int)Player_LocalToGame(tg, tg->consts.v[cx + 1].i);
+            offX = SatTrunc(Player_LocalToGame(tg, tg->consts.v[cx].i));
+            offY = SatTrunc(Player_LocalToGame(tg, tg->consts.v[cx + 1].i));
         }
         t.bindTime = BindTime(p, c);
         float px = SC_EvalF(p, &c->e[3]);
@@ -228,12 +228,12 @@ void DoBindToTarget(PlayerRec *p, StateController *c) {
         if (px != PARAM_NOVALUE_FLOAT) {
             double sx = Player_LocalToGame(p, px) + offX;
             p->pos.x = tg->pos.x + sx * tg->facing;
-            t.bindX = (int)(-sx * tg->facing * p->facing);
+            t.bindX = SatTrunc(-sx * tg->facing * p->facing);
         }
         if (py != PARAM_NOVALUE_FLOAT) {
             double sy = Player_LocalToGame(p, py) + offY;
             p->pos.y = tg->pos.y + sy;
-            t.bindY = (int)-sy;
+            t.bindY = SatTrunc(-sy);
         }
         return;
     }
@@ -464,8 +464,8 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         for (TargetEntry &t : p->targets) {
             if (!Selected(p, t, &c->e[2])) continue;
             t.bindTime = BindTime(p, c);
-            t.bindX = (int)Player_LocalToGame(p, SC_EvalF(p, &c->e[3]));
-            t.bindY = (int)Player_LocalToGame(p, SC_EvalF(p, &c->e[4]));
+            t.bindX = SatTrunc(Player_LocalToGame(p, SC_EvalF(p, &c->e[3])));
+            t.bindY = SatTrunc(Player_LocalToGame(p, SC_EvalF(p, &c->e[4])));
         }
         return 0;
     case SCT_BINDTOTARGET:

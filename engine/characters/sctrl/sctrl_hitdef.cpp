@@ -585,7 +585,7 @@ void SCtrl_ApplyHitDef(PlayerRec *p, const HitDefParams *h, HitDefRec *hit, cons
         SC_Warn(p, c, "negative air.p2hittime");
         hit->airHitTime = 0;
     }
-    hit->airFall = (int)SC_EvalF(p, &h->airFall);
+    hit->airFall = SC_EvalFTrunc(p, &h->airFall);
     hit->airVelX = SC_EvalF(p, &h->airVel[0]);
     hit->airVelY = SC_EvalF(p, &h->airVel[1]);
     hit->airCornerPush = SC_EvalF(p, &h->airCornerPush);

@@ -9,6 +9,7 @@
 #include "engine/statelang/params.h"
 #include "engine/characters/hitint.h"
 #include "engine/characters/sctrl/sctrl.h"
+#include "engine/support/satmath.h"
 
 struct TxtParse;
 
@@ -149,6 +150,11 @@ inline float SC_EvalF(PlayerRec *p, const Expr *e) {
 }
 inline float SC_EvalF(PlayerRec *p, const Expr &e) {
     return Expr_EvalFloat(p, &e);
+}
+// A float parameter a controller keeps as a whole number: truncated toward zero, held to the int
+// range (NaN gives 0).
+inline int32_t SC_EvalFTrunc(PlayerRec *p, const Expr *e) {
+    return SatTrunc(Expr_EvalFloat(p, e));
 }
 
 #endif

@@ -206,8 +206,8 @@ void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateContro
     } else if (anim != -1) {
         float px = SC_EvalF(p, &s->pos[0]);
         float py = SC_EvalF(p, &s->pos[1]);
-        int x = (int)(p->pos.x + (Player_LocalToGame(p, px) - p->drawOffset.x) * p->facing);
-        int y = (int)(p->pos.y + Player_LocalToGame(p, py) - p->drawOffset.y);
+        int x = SatTrunc(p->pos.x + (Player_LocalToGame(p, px) - p->drawOffset.x) * p->facing);
+        int y = SatTrunc(p->pos.y + Player_LocalToGame(p, py) - p->drawOffset.y);
         Player_SpawnHitSpark(anim, p, x, y, !s->animFight, p->facing < 0, 0);
     }
     float mul = SC_EvalF(p, &s->p2DefMul);
@@ -261,7 +261,7 @@ void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *s, const StateControl
     int slot = Sound_Prepare(key, set, group, number);
     if (slot < 0 || group == -1) return;
     double x = (double)pan * p->facing;
-    if (!s->absPan) x = (double)(int)(p->pos.x - w->cameraCentreX + x);
+    if (!s->absPan) x = (double)SatTrunc(p->pos.x - w->cameraCentreX + x);
     int stereo = w->stereoEffects ? GameSnd_PanFromX(x) : 0;
     double volume = w->masterVolume * w->sfxVolume / 100.0 * volumeScale / 100.0;
     if (!s->fight && p->chr) volume = volume * p->chr->soundVolume / 100.0;
@@ -383,7 +383,7 @@ void DoSndPan(PlayerRec *p, StateController *c) {
     int slot = Sound_FindSlot(GameSnd_PlayerChannel(ch, p));
     if (slot < 0) return;
     double x = Player_LocalToGame(p, pan) * p->facing;
-    if (!abs) x = (double)(int)(p->pos.x - w->cameraCentreX + x);
+    if (!abs) x = (double)SatTrunc(p->pos.x - w->cameraCentreX + x);
     Sound_SetSlotPan(slot, GameSnd_PanFromX(x));
 }
 

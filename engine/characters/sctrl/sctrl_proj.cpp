@@ -209,15 +209,15 @@ int SCtrl_ApplyProjectile(const ProjectileParams *pp, PlayerRec *p, PlayerRelati
     // 8. priority and bounds
     pr.sprPriority = SC_EvalI(p, &pp->projSprPriority);
     double stageBound = Player_LocalToGame(p, SC_EvalI(p, &pp->projStageBound));
-    pr.stageBox[0] = (int32_t)(w->stageBoundLeft - stageBound - w->screenWidthStage / 2);
-    pr.stageBox[2] = (int32_t)(w->stageBoundRight + stageBound + w->screenWidthStage / 2);
-    pr.edgeBound = (int32_t)Player_LocalToGame(p, SC_EvalI(p, &pp->projEdgeBound));
-    pr.stageBox[1] = (int32_t)Player_LocalToGame(p, SC_EvalI(p, &pp->projHeightBound[0]));
-    pr.stageBox[3] = (int32_t)Player_LocalToGame(p, SC_EvalI(p, &pp->projHeightBound[1]));
+    pr.stageBox[0] = SatTrunc(w->stageBoundLeft - stageBound - w->screenWidthStage / 2);
+    pr.stageBox[2] = SatTrunc(w->stageBoundRight + stageBound + w->screenWidthStage / 2);
+    pr.edgeBound = SatTrunc(Player_LocalToGame(p, SC_EvalI(p, &pp->projEdgeBound)));
+    pr.stageBox[1] = SatTrunc(Player_LocalToGame(p, SC_EvalI(p, &pp->projHeightBound[0])));
+    pr.stageBox[3] = SatTrunc(Player_LocalToGame(p, SC_EvalI(p, &pp->projHeightBound[1])));
     // 9. action and pause move times
     int anim = Checked(p, c, &pp->projAnim, -1, "illegal projanim", 0);
-    pr.moveTime[0] = (int32_t)SC_EvalF(p, &pp->pauseMoveTime);
-    pr.moveTime[1] = (int32_t)SC_EvalF(p, &pp->superMoveTime);
+    pr.moveTime[0] = SC_EvalFTrunc(p, &pp->pauseMoveTime);
+    pr.moveTime[1] = SC_EvalFTrunc(p, &pp->superMoveTime);
     pr.state = PROJ_FLYING;
     pr.side = owner->teamSide;
     pr.palFX = p->palFx;

@@ -12,6 +12,7 @@
 #include "engine/graphics/backends/software.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "engine/support/satmath.h"
 
 namespace {
 
@@ -143,13 +144,6 @@ void rectBlend(int x1, int y1, int x2, int y2, uint32_t c, Blend mode) {
     vspan(t, x2, y1, y2, c, mode);
 }
 
-int clampToInt(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0f) return 2147483647;
-    if (v <= -2147483648.0f) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
-
 // ---------------------------------------------------------------- members --
 
 void swClear(uint32_t colour) {
@@ -241,7 +235,7 @@ void swLine(float fx1, float fy1, float fx2, float fy2, uint32_t colour) {
     const RenderClip &cl = g_RenderClip;
     if (cl.width <= 0 || cl.height <= 0) return;
     const uint32_t c = effect(colour);
-    int x1 = clampToInt(fx1), y1 = clampToInt(fy1), x2 = clampToInt(fx2), y2 = clampToInt(fy2);
+    int x1 = SatTrunc(fx1), y1 = SatTrunc(fy1), x2 = SatTrunc(fx2), y2 = SatTrunc(fy2);
     if (y1 == y2) {
         hspan(t, x1, x2, y1, c, B_SET);
         return;
@@ -319,9 +313,9 @@ void swLineAdd(float x1, float y1, float x2, float y2, uint32_t colour) {
     Target t;
     if (!target16(t)) return;
     if (y1 == y2)
-        hspan(t, clampToInt(x1), clampToInt(x2), clampToInt(y1), colour, B_ADD);
+        hspan(t, SatTrunc(x1), SatTrunc(x2), SatTrunc(y1), colour, B_ADD);
     else if (x1 == x2)
-        vspan(t, clampToInt(x1), clampToInt(y1), clampToInt(y2), colour, B_ADD);
+        vspan(t, SatTrunc(x1), SatTrunc(y1), SatTrunc(y2), colour, B_ADD);
 }
 
 void swRect(int x1, int y1, int x2, int y2, uint32_t colour) {

@@ -114,21 +114,21 @@ int main(int argc, char **argv) {
         QImage image;
     };
     const Icon icons[] = {
-        {"a", button('a', QColor(200, 40, 40))},
-        {"b", button('b', QColor(220, 150, 20))},
-        {"c", button('c', QColor(40, 150, 40))},
-        {"x", button('x', QColor(40, 90, 200))},
-        {"y", button('y', QColor(130, 50, 180))},
-        {"z", button('z', QColor(20, 150, 160))},
-        {"s", button('s', QColor(90, 90, 90))},
-        {"ub", arrow(135)},
-        {"uf", arrow(45)},
-        {"db", arrow(225)},
-        {"df", arrow(315)},
-        {"u", arrow(90)},
-        {"d", arrow(270)},
-        {"f", arrow(0)},
-        {"b2", arrow(180)},
+        {.name = "a", .image = button('a', QColor(200, 40, 40))},
+        {.name = "b", .image = button('b', QColor(220, 150, 20))},
+        {.name = "c", .image = button('c', QColor(40, 150, 40))},
+        {.name = "x", .image = button('x', QColor(40, 90, 200))},
+        {.name = "y", .image = button('y', QColor(130, 50, 180))},
+        {.name = "z", .image = button('z', QColor(20, 150, 160))},
+        {.name = "s", .image = button('s', QColor(90, 90, 90))},
+        {.name = "ub", .image = arrow(135)},
+        {.name = "uf", .image = arrow(45)},
+        {.name = "db", .image = arrow(225)},
+        {.name = "df", .image = arrow(315)},
+        {.name = "u", .image = arrow(90)},
+        {.name = "d", .image = arrow(270)},
+        {.name = "f", .image = arrow(0)},
+        {.name = "b2", .image = arrow(180)},
     };
     for (const Icon &icon : icons) {
         const QString path = out + QLatin1String(icon.name) + QStringLiteral(".png");
