@@ -65,6 +65,14 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
         {"engine/statelang/expr.cpp", "engine/runtime/gamevars.h", "engine/statelang -> engine/runtime"},
         {"tools/tolvek/tolvek.cpp", "../../engine/graphics/sprite.h", "tools/tolvek -> engine/graphics"},
         {"editor/scalers/hqx.cpp", "editor/model/qsprites.h", "editor/scalers -> editor/model"},
+        // the players sit below their controllers and state runner, which call them
+        {"engine/characters/statemachine.cpp", "engine/characters/sctrl/sctrl.h",
+         "engine/characters -> engine/characters/sctrl"},
+        {"engine/characters/charload.cpp", "sctrl/sctrl_int.h",
+         "engine/characters -> engine/characters/sctrl"},
+        {"engine/characters/sctrl/staterun.cpp", "engine/match/match.h",
+         "engine/characters/sctrl -> engine/match"},
+        {"engine/characters/sctrl/sctrl_state.cpp", "engine/characters/player.h", nullptr},
         {"engine/runtime/config.cpp", "engine/graphics/sprite.h", nullptr},
         {"tests/support/util_test.cpp", "engine/runtime/gamevars.h", nullptr},
     };
@@ -89,7 +97,7 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     }
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("check-layers: 6 wrong-way include(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 9 wrong-way include(s)"), std::string::npos) << r.out;
 }
 
 // Compiles one source into an object (its folder is made first); with debug, with debugging
@@ -460,13 +468,15 @@ TEST(Layers, ThePictureDrawsTheFloorsRightBelowEachFolder) {
     const Case cases[] = {
         // the chain of the engine: each floor points at the one right below it
         {"engine/runtime -> engine/match", true},
-        {"engine/match -> engine/characters", true},
+        {"engine/match -> engine/characters/sctrl", true},
+        {"engine/characters/sctrl -> engine/characters", true},
         {"engine/statelang -> engine/records", true},
         {"engine/characters -> engine/audio", true},
         {"engine/graphics -> engine/support", true},
         // what a floor reaches through another is not drawn again
         {"engine/runtime -> engine/support", false},
         {"engine/runtime -> engine/characters", false},
+        {"engine/match -> engine/characters", false},
         {"engine/newfloor -> engine/match", true},
         {"engine/newfloor -> engine/characters", false},
         {"engine/newfloor -> engine/support", false},
