@@ -21,6 +21,7 @@
 
 #include "bench/bench_table.h"
 #include "engine/characters/charload.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "tests/common/files.h"
@@ -101,6 +102,7 @@ tkb::Timing CompareWithLoad(const Character &c, const std::function<void()> &bas
     std::vector<double> load, base;
     *loaded = true;
     const std::string def = c.name + ".def";
+    Char_SetControllerReader(SCtrl_Reader());
     for (int r = 0; r < rounds; ++r) {
         auto t0 = Clock::now();
         baseline();

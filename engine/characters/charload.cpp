@@ -16,7 +16,6 @@
 #include "engine/characters/aihints.h"
 #include "engine/characters/commands.h"
 #include "engine/characters/constants.h"
-#include "engine/characters/sctrl/sctrl.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprarchive.h"
@@ -36,6 +35,12 @@ namespace {
 std::mutex g_settingsLock;
 CharLoadSettings g_settings = {320.0, 0, 0};
 CharLuaHooks g_luaHooks = {};
+const SCtrlReader *g_controllers = nullptr;
+
+const SCtrlReader *ControllerReader() {
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    return g_controllers;
+}
 
 CharLuaHooks LuaHooks() {
     std::lock_guard<std::mutex> lock(g_settingsLock);
@@ -261,7 +266,9 @@ bool ReadConstantsAndStates(Files &f, TxtParse *def, CharData *chr) {
             return false;
         }
     }
-    chr->states = State_ReadAll(stTp, chr, SCtrl_Reader());
+    const SCtrlReader *controllers = ControllerReader();
+    if (!controllers) ErrorPrintf("Cannot read the states of %s: no state controller reader is set\n", st);
+    chr->states = controllers ? State_ReadAll(stTp, chr, controllers) : nullptr;
     if (!chr->states) {
         ErrorIn(st, stTp);
         VersionNote(chr->tarkoversion);
@@ -588,6 +595,11 @@ void Char_SetLoadSettings(const CharLoadSettings *settings) {
 void Char_SetLuaHooks(const CharLuaHooks *hooks) {
     std::lock_guard<std::mutex> lock(g_settingsLock);
     g_luaHooks = hooks ? *hooks : CharLuaHooks{};
+}
+
+void Char_SetControllerReader(const SCtrlReader *reader) {
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    g_controllers = reader;
 }
 
 void Char_GetLoadSettings(CharLoadSettings *out) {

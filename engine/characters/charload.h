@@ -13,6 +13,7 @@
 
 #include "engine/records/chardata.h"
 
+struct SCtrlReader;
 struct Stream;
 struct TxtParse;
 
@@ -42,6 +43,12 @@ struct CharLuaHooks {
 };
 // Copies the hooks (null: none).
 void Char_SetLuaHooks(const CharLuaHooks *hooks);
+
+// The state controllers' reader the loader hands to the state reader (State_ReadAll). The
+// controllers sit above the players (engine/characters/sctrl), so whoever sets characters up
+// gives it (SCtrl_Reader(): the match's roster, a test); until then a load fails with the
+// reason. Null takes it away.
+void Char_SetControllerReader(const SCtrlReader *reader);
 
 // Loads the character whose definition is `defName` (relative to the base, or absolute).
 // The base is the character folder, or a zip archive (by its extension), whose members are

@@ -1,14 +1,15 @@
 // Players: the player table, the player record's setters and round reset, player creation
-// and release, persistent variables, the per-tick state machine with the engine's built-in
-// behaviour of the common states, and the changes of state, animation and facing.
+// and release, persistent variables, and the changes of state, animation and facing. The
+// player's tick, which runs its states with the engine's built-in behaviour of the common
+// states, is the state runner's (Player_RunStateMachine, engine/characters/sctrl/sctrl.h).
 //
 // A player (PlayerRec, engine/records/playerrec.h) is one fighter: a root player made from a
 // loaded character, or a bare record that the helper code fills. The match sets players up,
 // puts them in the player table and runs, every tick, the command step (playerinput.h) and
-// then Player_RunStateMachine for each active player. What the players read of the match
-// and the engine around them (the round, the camera, the rules, the pauses and the
-// AssertSpecial flags, the match's hooks) comes through the fight record the match installs
-// (g_Fight, engine/records/fight.h). Main thread only.
+// then the state runner's Player_RunStateMachine for each active player. What the players
+// read of the match and the engine around them (the round, the camera, the rules, the pauses
+// and the AssertSpecial flags, the match's hooks) comes through the fight record the match
+// installs (g_Fight, engine/records/fight.h). Main thread only.
 //
 // Failures: creation returns null after a message in the error ring; missing states and
 // actions are player warnings in the message ring; an endless chain of state changes within
@@ -20,6 +21,7 @@
 #include "engine/records/playerrec.h"
 
 struct StateController;
+struct StateTable;
 struct AnimInst;
 struct ClsnList;
 struct DrawParams;
@@ -99,11 +101,8 @@ void Player_ResetPersistVars(int side);
 // AI level 1..8 for a player created now.
 int Player_AILevel(void);
 
-// ---------------------------------------------------------------- state machine
+// ---------------------------------------------------------------- changes of state
 
-// One tick of the player: special states, the current state (again while it changes),
-// hit damage, turning, built-in behaviour, velocity, friction, landing, KO and timers.
-void Player_RunStateMachine(PlayerRec *player);
 // Enters a state (valid or not); 1 when the state exists in the table the player runs.
 int Player_ChangeState(int state, PlayerRec *player);
 void Player_ChangeAnim(PlayerRec *player, int action);
@@ -113,6 +112,15 @@ void Player_ChangeAnimElem(PlayerRec *player, int action, int element);
 void Player_ChangeAnim2(PlayerRec *player, int action);
 void Player_ChangeAnim2Elem(PlayerRec *player, int action, int element);
 void Player_Turn(PlayerRec *player);
+// Custom states: the player runs the states (and animations) of another player (a hit's
+// p2stateno, TargetState) until it is given its own back; hit flags given under another
+// character's states are cleared when the owner's character changes.
+void Player_SetCustomState(PlayerRec *p, const StateOwner *owner);
+void Player_ClearCustomState(PlayerRec *p);
+// The owner of the states the player runs now (itself when it runs its own).
+void Player_GetStateOwner(PlayerRec *p, StateOwner *out);
+// The table whose states the player runs now (its custom owner's or its own).
+StateTable *Player_StateTable(PlayerRec *p);
 void Player_TurnToEnemy(PlayerRec *player, PlayerRec *enemy);
 // Lets go of every target other than `except` (bound ones fall into state 5050).
 void Player_ReleaseTargets(PlayerRec *player, PlayerRec *except);

@@ -151,18 +151,13 @@ void Player_ClampToStage(PlayerRec *p) {
     if (p->pos.x > right) p->pos.x = right;
 }
 
-namespace {
-
-// Stores the player's screen limits from the camera and the stage's margins.
-void StoreScreenLimits(PlayerRec *p) {
+void Player_StoreScreenLimits(PlayerRec *p) {
     const FightRec *fight = g_Fight;
     PlayerCamera c = Players_Camera();
     double ks = Players_StageFactor();
     p->screenLeft = (float)(fight->screenLeft * ks + c.left);
     p->screenRight = (float)(c.right - fight->screenRight * ks);
 }
-
-} // namespace
 
 void Player_ClampToScreen(PlayerRec *p) {
     if (!p->screenBound) return;
@@ -171,7 +166,7 @@ void Player_ClampToScreen(PlayerRec *p) {
     int left = WholeGameUnits(p, p->facing == 1 ? p->edgeWidthBack : p->edgeWidthFront);
     int right = WholeGameUnits(p, p->facing == 1 ? p->edgeWidthFront : p->edgeWidthBack);
     // 2-3.
-    StoreScreenLimits(p);
+    Player_StoreScreenLimits(p);
     double lo = (double)left + p->screenLeft;
     double hi = (double)p->screenRight - right;
     if (p->pos.x < lo) p->pos.x = lo;

@@ -47,6 +47,9 @@ void Player_SeparatePair(PlayerRec *p, PlayerRec *q);
 // Keeps the player between the stage's player bounds (characters before version 1.1 always,
 // others while screen bound; a dead player in game type "m..." never).
 void Player_ClampToStage(PlayerRec *player);
+// Stores the player's screen limits (screenLeft, screenRight) from the camera and the stage's
+// margins.
+void Player_StoreScreenLimits(PlayerRec *player);
 // Stores the player's screen limits and keeps it between them, minus its edge widths (only
 // while screen bound; a dead player in game type "m..." never).
 void Player_ClampToScreen(PlayerRec *player);

@@ -19,6 +19,7 @@
 #include "engine/records/fight.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/playerdraw.h"
+#include "engine/characters/projectile.h"
 #include "engine/characters/reversal.h"
 #include "engine/characters/gamesnd.h"
 #include "engine/statelang/statedef.h"
@@ -503,6 +504,7 @@ void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *d, const HitDefRec &h, int 
         Player_ChangeState(h.p2StateNo, d);
         d->ctrl = 0;
     }
+    if (!entry) return; // the attacker's target list was full
     entry->bindTime = h.p2BindTime;
     // A maxdist that was not given binds at no offset.
     entry->bindX = h.maxDistX != -1025 ? SatTrunc(Player_LocalToGame(attacker, h.maxDistX)) : 0;

@@ -28,7 +28,8 @@ PlayerRec **Hit_Participants(int *count);
 int Hit_CanConnect(PlayerRec *defender, PlayerRec *attacker);
 // The state changes of a hit that connected: the defender's HitOverride state when slot >= 0,
 // else the attacker's p1stateno, the defender's p2getp1state and p2stateno, and the bind of the
-// attacker's target entry (its time and maxdist offset).
+// attacker's target entry (its time and maxdist offset; no entry: a full target list, no bind).
+// A HitDef, a projectile and a ReversalDef that connect all end here.
 void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *defender, const HitDefRec &hit, int slot,
                      TargetEntry *entry);
 // Applies a connecting HitDef: guard or hit, targets, sparks, pauses, power, states.

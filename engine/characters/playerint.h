@@ -4,6 +4,9 @@
 
 #include "engine/records/playerrec.h"
 
+// Enters a state without touching the previous state (the engine's own direct entries: a
+// released target's fall, a landing); warns when the state does not exist.
+void Player_EnterDirect(PlayerRec *p, int state);
 // The root player of a helper; a root player itself.
 inline PlayerRec *Player_RootOf(PlayerRec *p) {
     return p->kind == PlayerKind::Helper && p->root ? p->root : p;

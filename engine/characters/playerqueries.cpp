@@ -74,15 +74,6 @@ int CountRoots(PlayerRec *p, bool partner) {
     return n;
 }
 
-// The limits of the screen edges, stored in the player as the screen clamp stores them.
-void StoreLimits(PlayerRec *p) {
-    const FightRec *fight = g_Fight;
-    PlayerCamera c = Players_Camera();
-    double ks = Players_StageFactor();
-    p->screenLeft = (float)(fight->screenLeft * ks + c.left);
-    p->screenRight = (float)(c.right - fight->screenRight * ks);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- relations
@@ -155,7 +146,7 @@ ScaledVec Player_ScreenPos(PlayerRec *p) {
 }
 
 double Player_EdgeDist(int body, PlayerRec *p, int front) {
-    StoreLimits(p);
+    Player_StoreScreenLimits(p);
     int e = 0;
     if (body) {
         e = p->stateType == StateType::Air ? 1 : p->stateType == StateType::LieDown ? 2 : 0;

@@ -3,7 +3,7 @@
 // animation and ends (out of its bounds or its remove time: removing; its hits used up in a
 // clash: cancelled; on a player: hit), plays its ending animation once and is freed. The
 // array's creation, spawning and removal are below (the projectile controller spawns them);
-// the hit phase's projectile steps are reversal.h's.
+// the hit phase's projectile steps (Player_ResolveHits, playerhits.h) are at the end.
 //
 // The match runs Proj_Update for every player's array after the state machines, then
 // Proj_UpdateDrawParams, and draws through Proj_Draw, Proj_DrawShadows and Proj_DrawDebug. What
@@ -40,5 +40,16 @@ ProjArray *ProjArray_Create(int capacity, AnimSet *anims, SprSet *sprites);
 void Proj_FreeArray(ProjArray *array);
 // Gives the projectile's afterimage back to the pool and frees the slot.
 void Proj_Remove(int slot, ProjArray *array);
+
+// ---------------------------------------------------------------- the hit phase's steps
+
+// The attacker's HitDef with hitflag P destroys hits of the owner's projectiles.
+void Hit_AttackProjectiles(PlayerRec *attacker, PlayerRec *owner);
+// The owner's projectiles hit or are guarded by the defender.
+void Hit_ProjectilesOnPlayer(PlayerRec *owner, PlayerRec *defender);
+// The projectiles of the player marked hit in this phase take their results.
+void Proj_ApplyHitResults(PlayerRec *player);
+// The projectiles of two players clash.
+void Proj_CancelPair(PlayerRec *first, PlayerRec *second);
 
 #endif

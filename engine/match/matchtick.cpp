@@ -14,6 +14,7 @@
 #include "engine/characters/playerinput.h"
 #include "engine/characters/playerqueries.h"
 #include "engine/characters/projectile.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/graphics/anim.h"
 #include "engine/match/camera.h"
 #include "engine/match/fightdraw.h"

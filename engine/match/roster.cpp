@@ -10,6 +10,8 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/matchhost.h"
 #include "engine/characters/charcache.h"
+#include "engine/characters/charload.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/stream.h"
 #include "engine/support/stream_zip.h"
@@ -407,6 +409,7 @@ int Roster_Init(void) {
     }
     r.capacity = ROSTER_FIRST_CAPACITY;
     r.order.entries[0] = -1;
+    Char_SetControllerReader(SCtrl_Reader());
     Char_CacheAttach(&r);
     return Precache_Init(Host_Precache());
 }

@@ -1,5 +1,5 @@
-// State definitions: reading state files into a character's state table, custom states, and
-// the message texts of the clipboard controllers.
+// State definitions: reading state files into a character's state table, and the message texts
+// of the clipboard controllers.
 #include "engine/records/fight.h"
 #include "engine/statelang/statedef.h"
 #include "engine/support/satmath.h"
@@ -299,48 +299,6 @@ void State_FreeTable(StateTable *table) {
 StateDef *State_Find(StateTable *table, int number) {
     if (!table || !table->defs) return nullptr;
     return (StateDef *)SlotArray_Find(table->defs, number, 0);
-}
-
-// ---------------------------------------------------------------- relations, custom states
-
-void Player_SetCustomState(PlayerRec *p, const StateOwner *owner) {
-    p->customOwner = owner->playerNo;
-    p->customStates = owner->states;
-    p->customChar = owner->chr;
-    p->customAnims = owner->anims;
-    if (owner->chr != p->hitFlagsChar) {
-        memset(p->alreadyHit, 0, sizeof p->alreadyHit);
-        p->hitFlagsChar = owner->chr;
-    }
-}
-
-void Player_ClearCustomState(PlayerRec *p) {
-    if (p->customChar && p->hitFlagsChar == p->customChar) {
-        memset(p->alreadyHit, 0, sizeof p->alreadyHit);
-        p->hitFlagsChar = p->chr;
-    }
-    p->customOwner = -1;
-    p->customStates = nullptr;
-    p->customChar = nullptr;
-    p->customAnims = nullptr;
-}
-
-void Player_GetStateOwner(PlayerRec *p, StateOwner *out) {
-    if (p->customOwner >= 0) {
-        out->playerNo = p->customOwner;
-        out->states = p->customStates;
-        out->chr = p->customChar;
-        out->anims = p->customAnims;
-    } else {
-        out->playerNo = p->index;
-        out->states = p->ownStates;
-        out->chr = p->chr;
-        out->anims = p->anims;
-    }
-}
-
-StateTable *Player_StateTable(PlayerRec *p) {
-    return p->customOwner >= 0 ? p->customStates : p->ownStates;
 }
 
 // ---------------------------------------------------------------- message texts

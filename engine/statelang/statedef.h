@@ -1,5 +1,6 @@
-// State language: state definitions (the reader of state files), custom states, player
-// relations and the message texts of the clipboard controllers.
+// State language: state definitions (the reader of state files) and the message texts of the
+// clipboard controllers. Which table a player runs (custom states) is the player's
+// (engine/characters/player.h).
 //
 // A character's behaviour is a table of states: each [Statedef n] group of a state file with
 // its entry settings, followed by the [State n, label] groups of its controllers. The
@@ -127,12 +128,6 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
 void State_FreeTable(StateTable *table);
 // The statedef of a state number, or null.
 StateDef *State_Find(StateTable *table, int number);
-
-void Player_SetCustomState(PlayerRec *p, const StateOwner *owner);
-void Player_ClearCustomState(PlayerRec *p);
-void Player_GetStateOwner(PlayerRec *p, StateOwner *out);
-// The table whose states the player runs now (its custom owner's or its own).
-StateTable *Player_StateTable(PlayerRec *p);
 
 // ---------------------------------------------------------------- message texts
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/characters/charload.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "tests/common/files.h"
 #include "tests/common/zip_writer.h"
@@ -15,6 +17,9 @@ namespace chartest {
 
 namespace {
 const std::string kBasic = std::string(TK_GAME_DIR) + "/chars/basic";
+
+// The characters these tests load read their controllers as the match's roster makes them do.
+const bool kControllersSet = (Char_SetControllerReader(SCtrl_Reader()), true);
 
 std::string RingText(TextRing *ring) {
     std::string out(1 << 20, '\0');

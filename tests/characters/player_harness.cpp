@@ -18,6 +18,7 @@
 #include "engine/graphics/anim.h"
 #include "engine/support/slotarray.h"
 #include "engine/characters/playerdraw.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "tests/common/standins/calls.h"
 #include "tests/characters/kitchar_fixture.h"
 #include "tests/common/files.h"

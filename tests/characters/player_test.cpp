@@ -19,6 +19,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
 #include "engine/characters/ai.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "tests/common/testfight.h"
 #include "tests/characters/kitchar_fixture.h"
 #include "tests/characters/player_harness.h"

@@ -6,7 +6,11 @@
 // The server never resets: by default an X server resets when its last client leaves, and a
 // client connecting during the reset is left waiting or turned away (a test's short-lived
 // helper, or a first client gone before the program under test connects, made runs fail or
-// hang on a busy machine). It ends with the test's process, also when a timeout kills that.
+// hang on a busy machine). Keys do not repeat: a program that drives the display (xdotool)
+// presses and releases a key in two requests, and on a busy machine the time between them can
+// pass the repeat delay, so that the key went on into whichever window had the focus by then
+// (a message box's Return into the editor behind it). It ends with the test's process, also
+// when a timeout kills that.
 #ifndef TK_TESTS_COMMON_VIRTUALDISPLAY_H
 #define TK_TESTS_COMMON_VIRTUALDISPLAY_H
 
@@ -40,7 +44,7 @@ class VirtualDisplay {
             }
             const std::string fd = std::to_string(fds[1]), resolution = std::to_string(dpi);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
-                   resolution.c_str(), "-nolisten", "tcp", "-noreset", (char *)nullptr);
+                   resolution.c_str(), "-nolisten", "tcp", "-noreset", "-r", (char *)nullptr);
             _exit(127);
         }
         close(fds[1]);

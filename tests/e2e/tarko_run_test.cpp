@@ -708,9 +708,12 @@ TEST(TarkoRun, MusicAskedForBeforeTheQuitTickIsRunBeforeTheEnd) {
 
 // A whole match from the command line: two players of the kit's character on the kit's stage,
 // one round needed, a fixed session seed. Nobody presses anything, so each round ends by time
-// over; two draws give each side a round and the match ends.
+// over; two draws give each side a round and the match ends. The rounds are the kit's own, 99
+// seconds of game time: the speed test plays them as fast as it can, and its report's time comes
+// from a clock that counts hundredths of a second, within which an optimised build can play
+// rounds of a few seconds (rounds of a minute took three to four hundredths here).
 TEST(TarkoRun, QuickMatchPlaysToItsEnd) {
-    std::string dir = MakeGame("quickmatch", "Time = 99", "Time = 2");
+    std::string dir = MakeGame("quickmatch");
     // The quit tick is only a safety net: the match ends long before it.
     const auto start = std::chrono::steady_clock::now();
     RunResult r = RunTarko(dir, "-p1 basic -p2 basic -s stage0 -rounds 1 -sessionseed 7 -speedtest -nosound",

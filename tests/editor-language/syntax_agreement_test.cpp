@@ -627,17 +627,18 @@ bool isTriggerKey(const std::string &key) {
     return std::all_of(key.begin() + 7, key.end(), [](char c) { return isdigit((unsigned char)c); });
 }
 
-// The lines the state-language tests hold. A literal text that carries its own state or
-// controller (a group header or a type line) gives its lines in that context. A "key = value"
-// line of a literal without one is put in the controllers that a literal beside it in the
-// same braces names (a row of a table of cases), else in those the same test names, else in
-// those named before the first test (a fixture's default), each one whose reader reads the
-// key; a statedef's setting also in a statedef, trigger lines in a controller of type Null.
+// The lines the state-language tests of one folder hold. A literal text that carries its own
+// state or controller (a group header or a type line) gives its lines in that context. A
+// "key = value" line of a literal without one is put in the controllers that a literal beside
+// it in the same braces names (a row of a table of cases), else in those the same test names,
+// else in those named before the first test (a fixture's default), each one whose reader reads
+// the key; a statedef's setting also in a statedef, trigger lines in a controller of type Null.
 // Lines a literal shares with text joined to it at run time are not whole: left out.
-void addStateLanguageTests(std::vector<CorpusLine> &out, int *files) {
-    const QDir dir(QStringLiteral(TK_SOURCE_DIR "/tests/statelang"));
-    const QStringList names = dir.entryList({QStringLiteral("*.cpp")}, QDir::Files, QDir::Name);
-    *files = names.size();
+void addStateLanguageTests(const char *folder, const char *pattern, std::vector<CorpusLine> &out,
+                           int *files) {
+    const QDir dir(QStringLiteral(TK_SOURCE_DIR "/") + QString::fromLatin1(folder));
+    const QStringList names = dir.entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name);
+    *files += names.size();
     const QRegularExpression keyLine(
         QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_.]*\\s*(\\([^()]*\\))?\\s*=[^=]"));
     const QRegularExpression testMacro(QStringLiteral("\\n(TEST|TEST_F|TEST_P)\\("));
@@ -646,7 +647,7 @@ void addStateLanguageTests(std::vector<CorpusLine> &out, int *files) {
         std::stringstream buffer;
         buffer << in.rdbuf();
         const std::string src = buffer.str();
-        const std::string source = "tests/statelang/" + name.toStdString();
+        const std::string source = std::string(folder) + "/" + name.toStdString();
         std::vector<size_t> tests;
         for (auto m = testMacro.globalMatch(QString::fromStdString(src)); m.hasNext();)
             tests.push_back((size_t)m.next().capturedStart());
@@ -701,6 +702,16 @@ void addStateLanguageTests(std::vector<CorpusLine> &out, int *files) {
             }
         }
     }
+}
+
+void addStateLanguageTests(std::vector<CorpusLine> &out, int *files) {
+    // the language's tests and the controllers' tests beside the other characters' tests
+    struct Folder {
+        const char *path, *pattern;
+    } const folders[] = {{"tests/statelang", "*.cpp"}, {"tests/characters", "sctrl*_test.cpp"}};
+    *files = 0;
+    for (const Folder &folder : folders)
+        addStateLanguageTests(folder.path, folder.pattern, out, files);
 }
 
 // The names of a command file's commands.

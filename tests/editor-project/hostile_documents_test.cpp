@@ -9,8 +9,8 @@
 // 1 GB; a refusal says why in one box; one edited line of a text file is written as edited
 // while every other line keeps its bytes, and no other file of the character changes.
 #include <sys/resource.h>
+#include <time.h>
 
-#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCodec>
 #include <QTextCursor>
@@ -32,8 +32,18 @@ using namespace fixture;
 
 const int kShards = 4;
 const int kCases = 64;
-const qint64 kSecondsEach = 30; // an open and a save under the sanitizers, on a busy machine
+const double kSecondsEach = 30; // an open and a save under the sanitizers
 const long kMaxRssKb = 1024L * 1024;
+
+// The processor time this process has spent, in seconds. Times here are counted in it, not by
+// the clock on the wall: on a busy machine (tests side by side, a build beside them) the clock
+// also counts the time the process waited for a processor, and an open that takes a few seconds
+// of work took 39 on the wall.
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
 
 long PeakRssKb() {
     struct rusage usage;
@@ -340,10 +350,10 @@ void RunCase(const Case &c) {
 
     AnswerPrompt prompt;
     QProject p(0, false);
-    QElapsedTimer clock;
-    clock.start();
+    double start = ProcessorSeconds();
     ASSERT_TRUE(p.fromFile(def, c.codePage, false, false));
-    EXPECT_LT(clock.elapsed(), kSecondsEach * 1000) << "the open took " << clock.elapsed() << " ms";
+    const double open = ProcessorSeconds() - start;
+    EXPECT_LT(open, kSecondsEach) << "the open took " << open << " s of processor time";
     if (c.box.isEmpty()) {
         EXPECT_TRUE(prompt.titles.isEmpty() ||
                     prompt.titles == QStringList{QStringLiteral("Sprite loading error")})
@@ -379,9 +389,10 @@ void RunCase(const Case &c) {
         ASSERT_FALSE(edited.isEmpty()) << "the maker's line is not a line of the document";
     }
     prompt.titles.clear();
-    clock.start();
+    start = ProcessorSeconds();
     p.save();
-    EXPECT_LT(clock.elapsed(), kSecondsEach * 1000) << "the save took " << clock.elapsed() << " ms";
+    const double save = ProcessorSeconds() - start;
+    EXPECT_LT(save, kSecondsEach) << "the save took " << save << " s of processor time";
     EXPECT_TRUE(prompt.titles.isEmpty()) << prompt.texts.join(QLatin1Char('|')).toStdString();
     EXPECT_LT(PeakRssKb(), kMaxRssKb);
 
@@ -421,8 +432,8 @@ TEST_P(HostileDocuments, OpenAndSaveEndInTimeSayWhyAndKeepWhatWasNotEdited) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, HostileDocuments, ::testing::Range(0, kShards));
 
-// Seconds a line of animation text takes to load, with `count` copies of `line` in its action
-// (the shortest of two loads).
+// Seconds of processor time a line of animation text takes to load, with `count` copies of
+// `line` in its action (the shortest of two loads).
 double SecondsALine(const QByteArray &line, int count) {
     QByteArray text = "[Begin Action 0]\nClsn2Default: 1\n  Clsn2[0] = -5, -90, 5, -80\n";
     for (int i = 0; i < count; ++i)
@@ -436,10 +447,9 @@ double SecondsALine(const QByteArray &line, int count) {
         QSyntaxTextEditor doc(nullptr, QProjectFileType::AirFile, true, QSyntaxProcessor::DefaultVersion,
                               true);
         QAnimations model(nullptr, &doc);
-        QElapsedTimer clock;
-        clock.start();
+        const double start = ProcessorSeconds();
         EXPECT_TRUE(model.fromFile(path, 0, false));
-        best = std::min(best, clock.nsecsElapsed() / 1e9);
+        best = std::min(best, ProcessorSeconds() - start);
         EXPECT_EQ(model.count(), 1);
     }
     return best / count;

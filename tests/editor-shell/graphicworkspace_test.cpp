@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -270,12 +271,16 @@ TEST(GraphicWorkspace, ApplyingTheConfigurationRebuildsTheHostAndTheLook) {
     s["zoom_center"] = 1;
 
     GraphicWindow w;
-    const QWidget *before = w.graphic->renderHost();
-    ASSERT_NE(before, nullptr);
-    EXPECT_EQ(w.canvas()->widget, before);
+    // The host before is known by a mark it carries (a new host may take its address).
+    QPointer<QWidget> before = w.graphic->renderHost();
+    ASSERT_NE(before.data(), nullptr);
+    EXPECT_EQ(w.canvas()->widget, before.data());
+    before->setProperty("tk_test_host_before", true);
     w.graphic->applyConfig();
+    EXPECT_TRUE(before.isNull()) << "the host before is gone";
     QWidget *host = w.graphic->renderHost();
-    EXPECT_NE(host, before);
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(host->property("tk_test_host_before").isValid()) << "a new host";
     EXPECT_TRUE(qobject_cast<QRenderWidget *>(host));
     EXPECT_EQ(host->parentWidget(), w.graphic->widget());
     EXPECT_EQ(w.canvas()->widget, host);

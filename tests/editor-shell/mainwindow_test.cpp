@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QListView>
@@ -469,14 +470,15 @@ TEST(MainWindow, RunActionStartsTheEngineAndIsDisabledWhileItRuns) {
     ProgramSetup program;
     const QString here = QString::fromStdString(tkt::ScratchDir());
     const QString engine = here + "/engine";
-    // A fake engine beside its game data: waits until the test lets it end (the file "go" in its
-    // folder, half a minute at most), then logs its working folder, arguments and chars folder.
+    // A fake engine beside its game data: says it runs (the file "started" in its folder), waits
+    // until the test lets it end (the file "go", half a minute at most), then logs its working
+    // folder, arguments and chars folder.
     fixture::writeFile(engine + "/data/tarko.cfg", "[Config]\n");
-    fixture::writeFile(
-        engine + "/engine.sh",
-        "#!/bin/sh\ni=0; while [ ! -e go ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i + 1)); done\n"
-        "{ echo \"cwd $(pwd -P)\"; "
-        "for a in \"$@\"; do echo \"[$a]\"; done; ls chars; } > run.log\n");
+    fixture::writeFile(engine + "/engine.sh",
+                       "#!/bin/sh\n: > started\n"
+                       "i=0; while [ ! -e go ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i + 1)); done\n"
+                       "{ echo \"cwd $(pwd -P)\"; "
+                       "for a in \"$@\"; do echo \"[$a]\"; done; ls chars; } > run.log\n");
     QFile::setPermissions(engine + "/engine.sh",
                           QFile::permissions(engine + "/engine.sh") | QFileDevice::ExeOwner);
     tarkoModel()->addEntry("Fake", engine + "/engine.sh", "%0 -x", QString());
@@ -489,9 +491,18 @@ TEST(MainWindow, RunActionStartsTheEngineAndIsDisabledWhileItRuns) {
     QAction *run = window.frame()->actions()->findAction("file_run_tarko");
     ASSERT_NE(run, nullptr);
 
-    QList<bool> enabledMeanwhile, closedMeanwhile;
+    // What the editor shows once the engine runs (within a minute, however busy the machine).
+    QList<bool> startedMeanwhile, enabledMeanwhile, closedMeanwhile;
     QStringList boxesMeanwhile;
-    QTimer::singleShot(300, [&] {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer meanwhile;
+    meanwhile.setInterval(10);
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+        const bool started = QFile::exists(engine + "/started");
+        if (!started && clock.elapsed() < 60000) return;
+        meanwhile.stop();
+        startedMeanwhile << started;
         enabledMeanwhile << run->isEnabled();
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->inherits("QProgressDialog") && w->isVisible()) boxesMeanwhile << w->windowTitle();
@@ -500,8 +511,10 @@ TEST(MainWindow, RunActionStartsTheEngineAndIsDisabledWhileItRuns) {
         run->trigger();
         fixture::writeFile(engine + "/go", QByteArray());
     });
+    meanwhile.start();
     run->trigger();
 
+    ASSERT_EQ(startedMeanwhile, QList<bool>({true})) << "the engine never ran";
     EXPECT_EQ(enabledMeanwhile, QList<bool>({false}));
     EXPECT_EQ(closedMeanwhile, QList<bool>({false}));
     // The copy's progress is over once the engine runs: no box stands over the editor.

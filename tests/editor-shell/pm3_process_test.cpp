@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
@@ -121,15 +122,34 @@ class Pm3Process : public ::testing::Test {
         }
         return picture;
     }
+    // The process's main window once the program has drawn it and waits for events: its
+    // picture has settled and shows more than one colour (empty when it does not within two
+    // minutes). A start that hands a file over gives the running instance ten seconds to take
+    // it, which an instance still starting on a busy machine can miss.
+    QString readyWindowOf(QProcess *p) {
+        const QString window = mainWindowOf(p);
+        if (window.isEmpty()) return QString();
+        const bool drawn = waitFor(
+            [&] {
+                const QImage picture = settledPicture(window);
+                if (picture.isNull()) return false;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x)
+                        if (picture.pixel(x, y) != picture.pixel(0, 0)) return true;
+                return false;
+            },
+            60000);
+        return drawn ? window : QString();
+    }
     // Closing asks nothing, so that Ctrl+Q ends the program.
     void quietClose(const QString &folder) {
         tarkoModel()->loadDefaults();
         tarkoModel()->settings["confirm_close"] = false;
         ASSERT_TRUE(tarkoModel()->save(folder + "/config.xml"));
     }
-    // A definition of a character named after the file.
-    QString character(const QString &name) {
-        const QString path = here + "/" + name + ".def";
+    // A definition of a character named after the file, in the test's folder or in `folder`.
+    QString character(const QString &name, const QString &folder = QString()) {
+        const QString path = (folder.isEmpty() ? here : folder) + "/" + name + ".def";
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Info]\nname = \"" + name.toLatin1() + "\"\n\n[Files]\n");
@@ -166,18 +186,22 @@ class Pm3Process : public ::testing::Test {
                         "--name", "^" + title + "$"})
             .split('\n', Qt::SkipEmptyParts);
     }
-    // Answers the message box of the process titled `title` with Return, once
-    // it shows; true when it came and went.
+    // Answers the message box of the process titled `title` with one Return, once it shows
+    // and has the keyboard; true when it came and went. Qt gives a key to the window that has
+    // its focus: a key sent before the box has it, or after the box has gone, would reach the
+    // main window (a line break in the editor, and a question when the program closes).
     static bool closeBox(QProcess *p, const QString &title) {
-        if (!waitFor([&] { return !shownWindows(p, title).isEmpty(); }, 90000)) return false;
-        return waitFor(
-            [&] {
-                const QStringList boxes = shownWindows(p, title);
-                for (const QString &box : boxes)
-                    xdotool({"key", "--window", box, "Return"});
-                return boxes.isEmpty();
-            },
-            30000);
+        QString box;
+        if (!waitFor(
+                [&] {
+                    const QStringList boxes = shownWindows(p, title);
+                    box = boxes.value(0);
+                    return boxes.size() == 1 && xdotool({"getwindowfocus"}).trimmed() == box;
+                },
+                90000))
+            return false;
+        xdotool({"key", "--window", box, "Return"});
+        return waitFor([&] { return shownWindows(p, title).isEmpty(); }, 30000);
     }
     static QByteArray entry(const QString &path) { return "<entry file=\"" + path.toLocal8Bit() + "\"/>"; }
     tkt::ToolRun runToEnd(const std::vector<std::string> &args) {
@@ -225,6 +249,7 @@ TEST_F(Pm3Process, PaletteEditorSwitchShowsTheDialogAloneAndEndsWithIt) {
 TEST_F(Pm3Process, ASecondInstanceHandsItsFileToTheRunningOne) {
     QProcess *first = start({});
     ASSERT_TRUE(waitFor([&] { return markerHeld(); }, 60000)) << "the first instance never took the marker";
+    ASSERT_FALSE(readyWindowOf(first).isEmpty()) << "the first instance never drew its window";
 
     QElapsedTimer clock;
     clock.start();
@@ -285,7 +310,7 @@ TEST_F(Pm3Process, AHandedFileOpensInTheRunningInstanceAndGoesIntoItsHistory) {
     }
     QProcess *first = start({hero});
     ASSERT_TRUE(waitFor([&] { return markerHeld(); }, 60000)) << "the first instance never took the marker";
-    const QString window = mainWindowOf(first);
+    const QString window = readyWindowOf(first);
     ASSERT_FALSE(window.isEmpty()) << "no window of the first instance";
     const QImage before = settledPicture(window);
     ASSERT_FALSE(before.isNull());
@@ -321,7 +346,7 @@ TEST_F(Pm3Process, AFreshRuntimeFolderTakesHandOffs) {
     quietClose(app);
     ASSERT_FALSE(QFile::exists(runtime + "/pm3"));
     QProcess *first = start({});
-    ASSERT_FALSE(windowOf(first, "Nemquist Pelmora").isEmpty()) << "the first instance shows no window";
+    ASSERT_FALSE(readyWindowOf(first).isEmpty()) << "the first instance shows no window";
     const QString villain = character("villain");
     const tkt::ToolRun second = runToEnd({villain.toStdString()});
     EXPECT_EQ(second.exitCode, 0) << second.err;
@@ -344,7 +369,7 @@ TEST_F(Pm3Process, AMarkerLeftByACrashIsTakenOver) {
     const QString hero = character("hero"), villain = character("villain");
     QProcess *next = start({hero});
     ASSERT_TRUE(waitFor([&] { return markerHeld(); }, 60000)) << "the next start did not take the marker";
-    ASSERT_FALSE(windowOf(next, "Nemquist Pelmora").isEmpty());
+    ASSERT_FALSE(readyWindowOf(next).isEmpty());
     const tkt::ToolRun handing = runToEnd({villain.toStdString()});
     EXPECT_EQ(handing.exitCode, 0) << handing.err;
     const QByteArray history = quitAndReadHistory(next, app);
@@ -372,34 +397,57 @@ TEST_F(Pm3Process, AHandOffNobodyTakesInTimeOpensInTheNewStart) {
 // each has a running instance of their own, and hand-offs go to their own.
 TEST_F(Pm3Process, TwoUsersEachHaveTheirOwnInstance) {
     if (getuid() != 0) GTEST_SKIP() << "needs root, to run the second user's pm3 as nobody";
-    const QString temp = here + "/tmp";
+    const QStringList asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    auto nobodyEnters = [&](const QString &folder) {
+        return QProcess::execute("setpriv", asNobody + QStringList({"test", "-x", folder})) == 0;
+    };
+    // The other user's program folder and files, and the temporary folder the two share, lie in
+    // the test's own folder, which that user must be able to reach: a build in a home folder of
+    // mode 700 keeps them out, and the test writes nowhere else.
+    ASSERT_EQ(::chmod(here.toLocal8Bit().constData(), 0755), 0);
+    const QString shared = here;
+    if (!nobodyEnters(here))
+        GTEST_SKIP() << "needs a build folder other users can enter, to run the second user's pm3 from it: "
+                     << "nobody cannot enter " << here.toStdString();
+    const QString temp = shared + "/tmp";
     ASSERT_TRUE(QDir().mkpath(temp));
     ASSERT_EQ(::chmod(temp.toLocal8Bit().constData(), 01777), 0);
-    const QString other = here + "/other";
+    const QString other = shared + "/other";
     layOutProgramData(other);
-    ASSERT_EQ(::link(TK_BIN_DIR "/pm3", (other + "/pm3").toLocal8Bit().constData()), 0);
+    if (::link(TK_BIN_DIR "/pm3", (other + "/pm3").toLocal8Bit().constData()) != 0) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TK_BIN_DIR "/pm3"), other + "/pm3"));
+    }
     quietClose(app);
     quietClose(other);
+    const QString hero = character("hero"), villain = character("villain", shared),
+                  ghost = character("ghost", shared);
+    for (const QString &f : {villain, ghost})
+        ASSERT_EQ(::chmod(f.toLocal8Bit().constData(), 0644), 0);
+    // The leak check reads its suppressions when the program ends: the other user reads a copy.
+    QProcessEnvironment theirEnv = QProcessEnvironment::systemEnvironment();
+    QString lsan = theirEnv.value("LSAN_OPTIONS");
+    const QRegularExpression suppressions(QStringLiteral("(^|:)suppressions=([^:]*)"));
+    const QRegularExpressionMatch named = suppressions.match(lsan);
+    if (named.hasMatch()) {
+        ASSERT_TRUE(QFile::copy(named.captured(2), other + "/lsan.supp")) << named.captured(2).toStdString();
+        lsan.replace(named.capturedStart(2), named.capturedLength(2), other + "/lsan.supp");
+        theirEnv.insert("LSAN_OPTIONS", lsan);
+    }
     ASSERT_EQ(QProcess::execute("chown", {"-R", "nobody:nogroup", other}), 0);
-    const QString hero = character("hero"), villain = character("villain"), ghost = character("ghost");
-    for (const QString &f : {here, hero, villain, ghost})
-        ::chmod(f.toLocal8Bit().constData(), 0755);
 
     auto startAs = [&](bool nobody, const QString &file) {
         auto *p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = nobody ? theirEnv : QProcessEnvironment::systemEnvironment();
         env.remove("XDG_RUNTIME_DIR");
         env.insert("TMPDIR", temp);
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("QT_XCB_GL_INTEGRATION", "none");
         p->setProcessEnvironment(env);
-        p->setWorkingDirectory(here);
+        p->setWorkingDirectory(nobody ? other : here);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         QStringList args = file.isEmpty() ? QStringList() : QStringList({file});
         if (nobody)
-            p->start("setpriv",
-                     QStringList({"--reuid=nobody", "--regid=nogroup", "--clear-groups", other + "/pm3"}) +
-                         args);
+            p->start("setpriv", asNobody + QStringList({other + "/pm3"}) + args);
         else
             p->start(app + "/pm3", args);
         running.emplace_back(p);
@@ -407,10 +455,10 @@ TEST_F(Pm3Process, TwoUsersEachHaveTheirOwnInstance) {
         return p;
     };
     QProcess *mine = startAs(false, hero);
-    ASSERT_FALSE(windowOf(mine, "Nemquist Pelmora").isEmpty());
+    ASSERT_FALSE(readyWindowOf(mine).isEmpty());
     // The other user's start does not hand its file to this user's window.
     QProcess *theirs = startAs(true, villain);
-    ASSERT_FALSE(windowOf(theirs, "Nemquist Pelmora").isEmpty()) << "the other user got no window";
+    ASSERT_FALSE(readyWindowOf(theirs).isEmpty()) << "the other user got no window";
     QProcess *theirSecond = startAs(true, ghost);
     ASSERT_TRUE(theirSecond->waitForFinished(60000)) << "the other user's second start did not hand over";
     EXPECT_EQ(theirSecond->exitCode(), 0);

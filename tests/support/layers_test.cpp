@@ -28,8 +28,10 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
     EXPECT_NE(r.out.find("every include goes the allowed way"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("built libraries goes the allowed way"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("no shipped program pulls a stand-in"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("built libraries and programs has one definition"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("linked programs every name has one definition"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("cannot be placed"), std::string::npos) << r.out;
+    // every program of the build was read from its link line
+    EXPECT_EQ(r.out.find("no link line"), std::string::npos) << r.out;
     // the shipped programs of this build wrote their link maps, so the last check read them
     EXPECT_TRUE(fs::exists(std::string(TK_BIN_DIR) + "/tarko.map"));
     EXPECT_EQ(r.out.find("(0 link maps)"), std::string::npos) << r.out;
@@ -73,6 +75,14 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
         {"editor/scalers/hqx.cpp", "editor/model/qsprites.h", "editor/scalers -> editor/model"},
         {"engine/runtime/config/config.cpp", "engine/graphics/sprite.h", nullptr},
         {"tests/support/util_test.cpp", "engine/runtime/base/gamevars.h", nullptr},
+        // the players sit below their controllers and state runner, which call them
+        {"engine/characters/statemachine.cpp", "engine/characters/sctrl/sctrl.h",
+         "engine/characters -> engine/characters/sctrl"},
+        {"engine/characters/charload.cpp", "sctrl/sctrl_int.h",
+         "engine/characters -> engine/characters/sctrl"},
+        {"engine/characters/sctrl/staterun.cpp", "engine/match/match.h",
+         "engine/characters/sctrl -> engine/match"},
+        {"engine/characters/sctrl/sctrl_state.cpp", "engine/characters/player.h", nullptr},
     };
     std::vector<int> lines;
     for (const Case &c : cases)
@@ -95,7 +105,7 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     }
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("check-layers: 8 wrong-way include(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 11 wrong-way include(s)"), std::string::npos) << r.out;
 }
 
 // Compiles one source into an object (its folder is made first); with debug, with debugging
@@ -113,43 +123,84 @@ void Compile(const std::string &source, const std::string &text, const std::stri
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
+// How a build keeps its link lines, as CMake's two generators write them: a Makefile build a
+// link.txt in each target's <name>.dir (its paths from the target's folder), a Ninja build one
+// statement per target in build.ninja (its paths from the build).
+enum class Layout { Make, Ninja };
+
+// A path of the build as the build's own files name it: from the build's folder.
+std::string FromBuild(const std::string &build, const std::string &path) {
+    return fs::relative(path, build).string();
+}
+
+// Appends a statement to the build's Ninja file.
+void AddNinjaStatement(const std::string &build, const std::string &text) {
+    const std::string file = build + "/build.ninja";
+    ASSERT_TRUE(tkt::WriteFile(file, tkt::ReadFile(file) + text));
+}
+
 // A static library `name` of a folder of the build, laid out as the build lays out its own:
-// <folder>/lib<name>.a over <folder>/CMakeFiles/<name>.dir/<source>.o.
+// <folder>/lib<name>.a over <folder>/CMakeFiles/<name>.dir/<source>.o, with the archiver's line.
 std::string Library(const std::string &build, const std::string &folder, const std::string &name,
-                    const std::vector<std::pair<std::string, std::string>> &sources, bool debug = false) {
+                    const std::vector<std::pair<std::string, std::string>> &sources, bool debug = false,
+                    Layout layout = Layout::Make) {
     const std::string lib = build + "/" + folder + "/lib" + name + ".a";
     fs::remove(lib);
     std::vector<std::string> args = {"rcs", lib};
+    std::string objects;
     for (const auto &[source, text] : sources) {
         const std::string object = build + "/" + folder + "/CMakeFiles/" + name + ".dir/" + source + ".o";
         Compile(build + "/src/" + folder + "/" + source, text, object, debug);
         args.push_back(object);
+        objects += " " + FromBuild(build, object);
     }
     tkt::ToolRun r = tkt::RunTool("/usr/bin/ar", args, tkt::CurrentDir());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    if (layout == Layout::Make) {
+        const std::string dir = build + "/" + folder + "/CMakeFiles/" + name + ".dir";
+        EXPECT_TRUE(tkt::WriteFile(dir + "/link.txt", "/usr/bin/ar qc lib" + name + ".a" + objects +
+                                                          "\n/usr/bin/ranlib lib" + name + ".a\n"));
+    } else {
+        AddNinjaStatement(build, "build " + FromBuild(build, lib) + ": CXX_STATIC_LIBRARY_LINKER__" + name +
+                                     "_Debug" + objects + "\n  OBJECT_DIR = " + folder + "/CMakeFiles/" +
+                                     name + ".dir\n  TARGET_FILE = " + FromBuild(build, lib) + "\n\n");
+    }
     return lib;
 }
 
-// A program linked from its sources and the libraries, with its link map beside it; the objects
-// lie in <build>/CMakeFiles/<name>.dir/. A source is written under <build>/src/<name>/, or, named
-// by its full path, compiled as it is.
+// A program linked from its sources and the libraries, with its link map and its link line; the
+// objects lie in <build>/CMakeFiles/<name>.dir/. A source is written under <build>/src/<name>/,
+// or, named by its full path, compiled as it is.
 void Program(const std::string &build, const std::string &name,
              const std::vector<std::pair<std::string, std::string>> &sources,
-             const std::vector<std::string> &libs, bool debug = false) {
+             const std::vector<std::string> &libs, bool debug = false, Layout layout = Layout::Make) {
     std::vector<std::string> args;
+    std::string objects, linked;
     for (const auto &[source, text] : sources) {
         const bool given = source[0] == '/';
         const std::string object =
             build + "/CMakeFiles/" + name + ".dir/" + fs::path(source).filename().string() + ".o";
         Compile(given ? source : build + "/src/" + name + "/" + source, given ? "" : text, object, debug);
         args.push_back(object);
+        objects += " " + FromBuild(build, object);
     }
+    for (const std::string &lib : libs)
+        linked += " " + FromBuild(build, lib);
     tkt::MakeDirs(build + "/bin");
     const std::string program = build + "/bin/" + name;
     args.insert(args.end(), {"-o", program, "-Wl,-Map=" + program + ".map"});
     args.insert(args.end(), libs.begin(), libs.end());
     tkt::ToolRun r = tkt::RunTool("/usr/bin/c++", args, tkt::CurrentDir());
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    if (layout == Layout::Make) {
+        ASSERT_TRUE(tkt::WriteFile(build + "/CMakeFiles/" + name + ".dir/link.txt",
+                                   "/usr/bin/c++ -g" + objects + " -o bin/" + name + linked + "\n"));
+    } else {
+        AddNinjaStatement(build, "build bin/" + name + ": CXX_EXECUTABLE_LINKER__" + name + "_Debug" +
+                                     objects + " |" + linked + "\n  FLAGS = -g\n  LINK_LIBRARIES =" + linked +
+                                     "\n  OBJECT_DIR = CMakeFiles/" + name + ".dir\n  TARGET_FILE = bin/" +
+                                     name + "\n\n");
+    }
 }
 void Program(const std::string &build, const std::string &name, const std::string &mainText,
              const std::vector<std::string> &libs) {
@@ -268,50 +319,84 @@ TEST(Layers, LibrariesArePlacedByTheirSources) {
     EXPECT_EQ(r.out.find("libtk_drawn.a cannot"), std::string::npos) << r.out;
 }
 
-// A name defined by two libraries, or by a library and a program's own object, is reported with
-// where each definition comes from; the same library linked into two programs, a helper source
-// compiled into two programs and each program's main are one definition each. A name on the
-// pending list is reported without failing.
-TEST(Layers, NamesDefinedTwiceFail) {
-    const std::string root = CopyTree();
-    const std::string build = tkt::FreshDir("build");
-    const std::string engine = Library(build, "engine/graphics", "tk_render",
-                                       {{"draw.cpp", "int SineTable_Build(int x) { return x + 1; }\n"
-                                                     "int Platform_Tick(int x) { return x; }\n"}},
-                                       true);
-    const std::string tovrin =
-        Library(build, "animedit", "tovrin_gfx",
-                {{"gfx/gfx.cpp", "float SineTable_Build(int x) { return x * 2.0f; }\n"}}, true);
-    // one helper source that both programs compile
-    const std::string helper = build + "/src/common/helper.cpp";
-    tkt::MakeDirs(build + "/src/common");
-    ASSERT_TRUE(tkt::WriteFile(helper, "int HelperStep(int x) { return x - 1; }\n"));
-    Program(
-        build, "tarko",
-        {{"main.cpp", "int SineTable_Build(int);\nint HelperStep(int);\n"
-                      "int main(int argc, char **) { return SineTable_Build(argc) + HelperStep(argc); }\n"},
-         {helper, ""}},
-        {engine}, true);
-    // the program compiles the library's source again: its own Platform_Tick shadows the library's
-    Program(build, "tovrin",
+// Within one program, a name that two of its libraries define, or a library and the program's
+// own object, is reported with where each definition comes from and the program it clashes in;
+// separate programs that each define a name (a helper compiled into each, a name of each one's
+// own, with or without debugging information), a library listed twice on one link line, libraries
+// defining the same name that no program links together, and each program's main are no clash.
+// Both ways a build keeps its link lines are read. A name on the pending list is reported without
+// failing.
+TEST(Layers, NamesDefinedTwiceWithinAProgramFail) {
+    struct Case {
+        Layout layout;
+        bool debug;
+    };
+    const Case cases[] = {
+        {Layout::Make, true}, {Layout::Make, false}, {Layout::Ninja, true}, {Layout::Ninja, false}};
+    // the tree's sources are not what this reads: an empty tree
+    const std::string root = tkt::FreshDir("tree");
+    std::string build;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            std::string(c.layout == Layout::Make ? "Makefile" : "Ninja") +
+            (c.debug ? " build with debugging information" : " build without debugging information"));
+        build = tkt::FreshDir("build");
+        const std::string engine = Library(build, "engine/graphics", "tk_render",
+                                           {{"draw.cpp", "int SineTable_Build(int x) { return x + 1; }\n"
+                                                         "int Platform_Tick(int x) { return x; }\n"}},
+                                           c.debug, c.layout);
+        const std::string tovrin = Library(
+            build, "animedit", "tovrin_gfx",
+            {{"gfx/gfx.cpp", "float SineTable_Build(int x) { return x * 2.0f; }\n"}}, c.debug, c.layout);
+        const std::string lonely =
+            Library(build, "tools/kelbin2", "tk_kelbin2",
+                    {{"tick.cpp", "int Platform_Tick(int x) { return x - 2; }\n"}}, c.debug, c.layout);
+        // one helper source that two programs compile
+        const std::string helper = build + "/src/common/helper.cpp";
+        tkt::MakeDirs(build + "/src/common");
+        ASSERT_TRUE(tkt::WriteFile(helper, "int HelperStep(int x) { return x - 1; }\n"));
+        Program(build, "tarko",
+                {{"main.cpp",
+                  "int SineTable_Build(int);\nint HelperStep(int);\n"
+                  "int main(int argc, char **) { return SineTable_Build(argc) + HelperStep(argc); }\n"},
+                 {helper, ""}},
+                {engine}, c.debug, c.layout);
+        // the program compiles the library's source again: its own Platform_Tick shadows the
+        // library's; the second graphics library defines SineTable_Build again (and the link line
+        // names the first library twice)
+        Program(
+            build, "tovrin",
             {{"main.cpp", "int Platform_Tick(int x) { return x * 3; }\nint HelperStep(int);\n"
                           "int main(int argc, char **) { return Platform_Tick(argc) + HelperStep(argc); }\n"},
              {helper, ""}},
-            {engine, tovrin}, true);
+            {engine, tovrin, engine}, c.debug, c.layout);
+        // names the other programs and their libraries define, each once in this program
+        Program(
+            build, "kelbin2",
+            {{"main.cpp", "int SineTable_Build(int x) { return x; }\nint HelperStep(int x) { return x; }\n"
+                          "int Platform_Tick(int);\n"
+                          "int main(int argc, char **) {\n"
+                          "  return SineTable_Build(argc) + HelperStep(argc) + Platform_Tick(argc);\n}\n"}},
+            {lonely}, c.debug, c.layout);
 
-    tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("SineTable_Build(int) is defined more than once: "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("src/animedit/gfx/gfx.cpp (animedit/libtovrin_gfx.a)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("src/engine/graphics/draw.cpp (engine/graphics/libtk_render.a)"), std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("Platform_Tick(int) is defined more than once: "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("src/tovrin/main.cpp (tovrin)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("check-layers: 2 name(s) defined more than once across the build"),
-              std::string::npos)
-        << r.out;
-    for (const char *one : {"HelperStep", "main is defined"})
-        EXPECT_EQ(r.out.find(one), std::string::npos) << one << "\n" << r.out;
+        tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        const char *const reported[] = {
+            "SineTable_Build(int) is defined more than once in bin/tovrin: ",
+            "animedit/gfx/gfx.cpp (animedit/libtovrin_gfx.a)",
+            "engine/graphics/draw.cpp (engine/graphics/libtk_render.a)",
+            "Platform_Tick(int) is defined more than once in bin/tovrin: ",
+            "main.cpp (bin/tovrin)",
+            "check-layers: 2 name(s) defined more than once within a program",
+        };
+        for (const char *line : reported)
+            EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+        for (const char *never : {"HelperStep", "main is defined", "in bin/tarko", "bin/kelbin2",
+                                  "libtk_kelbin2", "no link line"})
+            EXPECT_EQ(r.out.find(never), std::string::npos) << never << "\n" << r.out;
+        // the source that debugging information names, else the object's own
+        EXPECT_EQ(r.out.find("src/tovrin/main.cpp (bin/tovrin)") != std::string::npos, c.debug) << r.out;
+    }
 
     // On the pending list, a name defined twice is said and does not fail; a listed name that is
     // defined once is said, to be taken off the list.
@@ -322,11 +407,35 @@ TEST(Layers, NamesDefinedTwiceFail) {
     script.insert(at + pending.size(), "SineTable_Build(int)\nPlatform_Tick(int)\nGone_Name()\n");
     const std::string copy = tkt::FreshDir("script") + "/check-layers";
     ASSERT_TRUE(tkt::WriteFile(copy, script));
-    r = tkt::RunTool("/usr/bin/perl", {copy, "--build", build, root}, tkt::CurrentDir());
+    tkt::ToolRun r = tkt::RunTool("/usr/bin/perl", {copy, "--build", build, root}, tkt::CurrentDir());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("SineTable_Build(int) is defined more than once (pending): "), std::string::npos)
+    EXPECT_NE(r.out.find("SineTable_Build(int) is defined more than once (pending) in bin/tovrin: "),
+              std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("check-layers: Gone_Name() is defined once now: take it off the pending names"),
+              std::string::npos)
+        << r.out;
+}
+
+// Objects of a target whose link line the build does not hold are said: their names are not
+// checked.
+TEST(Layers, ObjectsNoLinkLineNamesAreSaid) {
+    const std::string root = tkt::FreshDir("tree");
+    const std::string build = tkt::FreshDir("build");
+    const std::string engine = Library(build, "engine/graphics", "tk_render",
+                                       {{"draw.cpp", "int Platform_Tick(int x) { return x; }\n"}});
+    Program(build, "tarko",
+            "int Platform_Tick(int);\nint main(int argc, char **) { return Platform_Tick(argc); }\n",
+            {engine});
+    Compile(build + "/src/gone/main.cpp", "int Platform_Tick(int x) { return x; }\n",
+            build + "/tools/CMakeFiles/gone.dir/main.cpp.o");
+    tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("check-layers: no link line names the objects of tools/CMakeFiles/gone.dir: their "
+                         "names are not checked"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("within each of the 1 linked programs every name has one definition"),
               std::string::npos)
         << r.out;
 }
@@ -370,7 +479,8 @@ TEST(Layers, ThePictureDrawsTheFloorsRightBelowEachFolder) {
         {"engine/runtime/startup -> engine/runtime/screens", true},
         {"engine/runtime/loop -> engine/runtime/lua", true},
         {"engine/runtime/loop -> engine/runtime/config", true},
-        {"engine/match -> engine/characters", true},
+        {"engine/match -> engine/characters/sctrl", true},
+        {"engine/characters/sctrl -> engine/characters", true},
         {"engine/statelang -> engine/records", true},
         {"engine/characters -> engine/audio", true},
         {"engine/graphics -> engine/support", true},
@@ -379,6 +489,7 @@ TEST(Layers, ThePictureDrawsTheFloorsRightBelowEachFolder) {
         {"engine/runtime/screens -> engine/runtime/base", false},
         {"engine/runtime/loop -> engine/runtime/input", false},
         {"engine/runtime/base -> engine/characters", false},
+        {"engine/match -> engine/characters", false},
         {"engine/newfloor -> engine/match", true},
         {"engine/newfloor -> engine/characters", false},
         {"engine/newfloor -> engine/support", false},

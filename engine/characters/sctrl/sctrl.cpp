@@ -23,112 +23,52 @@
 
 namespace {
 
-enum Family { F_STATE, F_MOTION, F_HIT, F_PROJ, F_HELPER, F_EFFECT, F_PAUSE };
-
+// A row of the type table: what reads, runs and releases controllers of one type name.
 struct TypeEntry {
-    const char *name;
+    const char *name; // null: a handler no type name reads to
     int code;
-    Family family;
+    int (*read)(SCRead &r);
+    int (*run)(PlayerRec *p, StateController *c, PlayerRelations *ctx);
+    void (*release)(StateController *c);
+    uint32_t minVersion;
 };
 
-const TypeEntry kTypes[] = {
-    {"null", SCT_NULL, F_STATE},
-    {"forcefeedback", SCT_NULL, F_STATE},
-    {"changestate", SCT_CHANGESTATE, F_STATE},
-    {"selfstate", SCT_SELFSTATE, F_STATE},
-    {"turn", SCT_TURN, F_STATE},
-    {"varset", SCT_VARSET, F_STATE},
-    {"varadd", SCT_VARADD, F_STATE},
-    {"varrandom", SCT_VARRANDOM, F_STATE},
-    {"varrangeset", SCT_VARRANGESET, F_STATE},
-    {"lifeset", SCT_LIFESET, F_MOTION},
-    {"lifeadd", SCT_LIFEADD, F_MOTION},
-    {"powerset", SCT_POWERSET, F_MOTION},
-    {"poweradd", SCT_POWERADD, F_MOTION},
-    {"ctrlset", SCT_CTRLSET, F_STATE},
-    {"posset", SCT_POSSET, F_MOTION},
-    {"posadd", SCT_POSADD, F_MOTION},
-    {"posfreeze", SCT_POSFREEZE, F_MOTION},
-    {"velset", SCT_VELSET, F_MOTION},
-    {"veladd", SCT_VELADD, F_MOTION},
-    {"velmul", SCT_VELMUL, F_MOTION},
-    {"gravity", SCT_GRAVITY, F_MOTION},
-    {"offset", SCT_OFFSET, F_MOTION},
-    {"hitby", SCT_HITBY, F_MOTION},
-    {"nothitby", SCT_HITBY, F_MOTION},
-    {"changeanim", SCT_CHANGEANIM, F_STATE},
-    {"changeanim2", SCT_CHANGEANIM2, F_STATE},
-    {"playsnd", SCT_PLAYSND, F_PAUSE},
-    {"stopsnd", SCT_STOPSND, F_PAUSE},
-    {"sndpan", SCT_SNDPAN, F_PAUSE},
-    {"hitdef", SCT_HITDEF, F_HIT},
-    {"reversaldef", SCT_REVERSALDEF, F_HIT},
-    {"projectile", SCT_PROJECTILE, F_PROJ},
-    {"width", SCT_WIDTH, F_MOTION},
-    {"screenbound", SCT_SCREENBOUND, F_MOTION},
-    {"sprpriority", SCT_SPRPRIORITY, F_MOTION},
-    {"angledraw", SCT_ANGLEDRAW, F_MOTION},
-    {"angleset", SCT_ANGLESET, F_MOTION},
-    {"angleadd", SCT_ANGLEADD, F_MOTION},
-    {"anglemul", SCT_ANGLEMUL, F_MOTION},
-    {"trans", SCT_TRANS, F_MOTION},
-    {"targetbind", SCT_TARGETBIND, F_HELPER},
-    {"bindtotarget", SCT_BINDTOTARGET, F_HELPER},
-    {"targetstate", SCT_TARGETSTATE, F_HELPER},
-    {"targetpoweradd", SCT_TARGETPOWERADD, F_HELPER},
-    {"targetlifeadd", SCT_TARGETLIFEADD, F_HELPER},
-    {"targetvelset", SCT_TARGETVELSET, F_HELPER},
-    {"targetveladd", SCT_TARGETVELADD, F_HELPER},
-    {"targetfacing", SCT_TARGETFACING, F_HELPER},
-    {"targetdrop", SCT_TARGETDROP, F_HELPER},
-    {"attackdist", SCT_ATTACKDIST, F_MOTION},
-    {"playerpush", SCT_PLAYERPUSH, F_MOTION},
-    {"hitfallset", SCT_HITFALLSET, F_MOTION},
-    {"hitvelset", SCT_HITVELSET, F_MOTION},
-    {"hitfalldamage", SCT_HITFALLDAMAGE, F_MOTION},
-    {"hitfallvel", SCT_HITFALLVEL, F_MOTION},
-    {"hitadd", SCT_HITADD, F_MOTION},
-    {"attackmulset", SCT_ATTACKMULSET, F_MOTION},
-    {"defencemulset", SCT_DEFENCEMULSET, F_MOTION},
-    {"statetypeset", SCT_STATETYPESET, F_MOTION},
-    {"hitoverride", SCT_HITOVERRIDE, F_HIT},
-    {"movehitreset", SCT_MOVEHITRESET, F_MOTION},
-    {"victoryquote", SCT_VICTORYQUOTE, F_STATE},
-    {"assertspecial", SCT_ASSERTSPECIAL, F_MOTION},
-    {"zoom", SCT_ZOOM, F_MOTION},
-    {"envshake", SCT_ENVSHAKE, F_EFFECT},
-    {"fallenvshake", SCT_FALLENVSHAKE, F_EFFECT},
-    {"envcolor", SCT_ENVCOLOR, F_EFFECT},
-    {"gamemakeanim", SCT_GAMEMAKEANIM, F_EFFECT},
-    {"afterimage", SCT_AFTERIMAGE, F_EFFECT},
-    {"afterimagetime", SCT_AFTERIMAGETIME, F_EFFECT},
-    {"pause", SCT_PAUSE, F_PAUSE},
-    {"superpause", SCT_SUPERPAUSE, F_PAUSE},
-    {"makedust", SCT_MAKEDUST, F_EFFECT},
-    {"palfx", SCT_PALFX, F_PAUSE},
-    {"bgpalfx", SCT_PALFX, F_PAUSE},
-    {"allpalfx", SCT_PALFX, F_PAUSE},
-    {"remappal", SCT_REMAPPAL, F_PAUSE},
-    {"explod", SCT_EXPLOD, F_EFFECT},
-    {"removeexplod", SCT_REMOVEEXPLOD, F_EFFECT},
-    {"explodbindtime", SCT_EXPLODBINDTIME, F_EFFECT},
-    {"modifyexplod", SCT_MODIFYEXPLOD, F_EFFECT},
-    {"helper", SCT_HELPER, F_HELPER},
-    {"destroyself", SCT_DESTROYSELF, F_HELPER},
-    {"parentvarset", SCT_PARENTVARSET, F_STATE},
-    {"parentvaradd", SCT_PARENTVARADD, F_STATE},
-    {"displaytoclipboard", SCT_DISPLAYTOCLIPBOARD, F_STATE},
-    {"appendtoclipboard", SCT_APPENDTOCLIPBOARD, F_STATE},
-    {"clearclipboard", SCT_CLEARCLIPBOARD, F_STATE},
-    {"bindtoparent", SCT_BINDTOPARENT, F_HELPER},
-    {"bindtoroot", SCT_BINDTOROOT, F_HELPER},
-    {"tag", SCT_TAG, F_STATE},
+constexpr TypeEntry kTypes[] = {
+#define SCTRL_TYPE(id, name, code, family, minVersion)                                                       \
+    {name, id, SC_Read##family##Family, SC_Exec##family##Family, SC_Free##family##Family, minVersion},
+#include "engine/characters/sctrl/sctrl_types.inc"
+#undef SCTRL_TYPE
 };
-const int kTypeCount = (int)(sizeof kTypes / sizeof kTypes[0]);
+constexpr int kTypeCount = (int)(sizeof kTypes / sizeof kTypes[0]);
+
+// The row of each code (the first row that has it), -1 for a number that is no code.
+constexpr int CodeLimit() {
+    int limit = 0;
+    for (const TypeEntry &t : kTypes)
+        if (t.code >= limit) limit = t.code + 1;
+    return limit;
+}
+struct CodeIndex {
+    short row[CodeLimit()];
+};
+constexpr CodeIndex MakeCodeIndex() {
+    CodeIndex index{};
+    for (int code = 0; code < CodeLimit(); code++)
+        index.row[code] = -1;
+    for (int i = kTypeCount - 1; i >= 0; i--)
+        index.row[kTypes[i].code] = (short)i;
+    return index;
+}
+constexpr CodeIndex kRowOfCode = MakeCodeIndex();
+
+const TypeEntry *RowOfCode(int code) {
+    if (code < 0 || code >= CodeLimit() || kRowOfCode.row[code] < 0) return nullptr;
+    return &kTypes[kRowOfCode.row[code]];
+}
 
 const TypeEntry *FindType(const char *lowerName) {
     for (const TypeEntry &t : kTypes)
-        if (t.name[0] == lowerName[0] && !strcmp(t.name, lowerName)) return &t;
+        if (t.name && t.name[0] == lowerName[0] && !strcmp(t.name, lowerName)) return &t;
     return nullptr;
 }
 
@@ -184,17 +124,21 @@ int SCtrl_TypeCode(const char *lowerName) {
 }
 
 int SCtrl_TypeAllowed(int type, uint32_t version) {
-    if (type == SCT_VICTORYQUOTE) return version >= TK_VERSION_1_0;
-    if (type == SCT_ZOOM) return version >= TK_VERSION_1_1;
-    return 1;
+    const TypeEntry *t = RowOfCode(type);
+    return !t || version >= t->minVersion;
 }
 
 int SCtrl_TypeNameCount(void) {
-    return kTypeCount;
+    int n = 0;
+    for (const TypeEntry &t : kTypes)
+        n += t.name != nullptr;
+    return n;
 }
 
 const char *SCtrl_TypeName(int i) {
-    return i >= 0 && i < kTypeCount ? kTypes[i].name : nullptr;
+    for (const TypeEntry &t : kTypes)
+        if (t.name && i-- == 0) return t.name;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- reading
@@ -222,30 +166,7 @@ int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
     }
     c->type = t->code;
     SCRead r{tp, c, chr, t->name};
-    int ok = 0;
-    switch (t->family) {
-    case F_STATE:
-        ok = SC_ReadStateFamily(r);
-        break;
-    case F_MOTION:
-        ok = SC_ReadMotionFamily(r);
-        break;
-    case F_HIT:
-        ok = SC_ReadHitFamily(r);
-        break;
-    case F_PROJ:
-        ok = SC_ReadProjFamily(r);
-        break;
-    case F_HELPER:
-        ok = SC_ReadHelperFamily(r);
-        break;
-    case F_EFFECT:
-        ok = SC_ReadEffectFamily(r);
-        break;
-    case F_PAUSE:
-        ok = SC_ReadPauseFamily(r);
-        break;
-    }
+    int ok = t->read(r);
     if (!ok) return 0;
     if (!SCtrl_TypeAllowed(c->type, chr ? chr->tarkoversion : 0)) {
         SL_ErrorRing("Controller not valid for tarkoversion of character: %s\n", name);
@@ -370,107 +291,9 @@ const SCtrlReader *SCtrl_Reader(void) {
 // ---------------------------------------------------------------- running
 
 int PlayerSCtrlApplyElem(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    switch (c->type) {
-    case SCT_NULL:
-        return 0;
-    case SCT_CHANGESTATE:
-    case SCT_SELFSTATE:
-    case SCT_TURN:
-    case SCT_VARSET:
-    case SCT_VARADD:
-    case SCT_VARRANDOM:
-    case SCT_VARRANGESET:
-    case SCT_CTRLSET:
-    case SCT_CHANGEANIM:
-    case SCT_CHANGEANIM2:
-    case SCT_VICTORYQUOTE:
-    case SCT_PARENTVARSET:
-    case SCT_PARENTVARADD:
-    case SCT_DISPLAYTOCLIPBOARD:
-    case SCT_APPENDTOCLIPBOARD:
-    case SCT_CLEARCLIPBOARD:
-    case SCT_TAG:
-    case SCT_TAGIN:
-    case SCT_TAGOUT:
-        return SC_ExecStateFamily(p, c, ctx);
-    case SCT_LIFESET:
-    case SCT_LIFEADD:
-    case SCT_POWERSET:
-    case SCT_POWERADD:
-    case SCT_POSSET:
-    case SCT_POSADD:
-    case SCT_POSFREEZE:
-    case SCT_VELSET:
-    case SCT_VELADD:
-    case SCT_VELMUL:
-    case SCT_GRAVITY:
-    case SCT_OFFSET:
-    case SCT_HITBY:
-    case SCT_WIDTH:
-    case SCT_SCREENBOUND:
-    case SCT_SPRPRIORITY:
-    case SCT_ANGLEDRAW:
-    case SCT_ANGLESET:
-    case SCT_ANGLEADD:
-    case SCT_ANGLEMUL:
-    case SCT_TRANS:
-    case SCT_ATTACKDIST:
-    case SCT_PLAYERPUSH:
-    case SCT_HITFALLSET:
-    case SCT_HITVELSET:
-    case SCT_HITFALLDAMAGE:
-    case SCT_HITFALLVEL:
-    case SCT_HITADD:
-    case SCT_ATTACKMULSET:
-    case SCT_DEFENCEMULSET:
-    case SCT_STATETYPESET:
-    case SCT_MOVEHITRESET:
-    case SCT_ASSERTSPECIAL:
-    case SCT_ZOOM:
-        return SC_ExecMotionFamily(p, c, ctx);
-    case SCT_HITDEF:
-    case SCT_REVERSALDEF:
-    case SCT_HITOVERRIDE:
-        return SC_ExecHitFamily(p, c, ctx);
-    case SCT_PROJECTILE:
-        return SC_ExecProjFamily(p, c, ctx);
-    case SCT_TARGETBIND:
-    case SCT_BINDTOTARGET:
-    case SCT_TARGETSTATE:
-    case SCT_TARGETPOWERADD:
-    case SCT_TARGETLIFEADD:
-    case SCT_TARGETVELSET:
-    case SCT_TARGETVELADD:
-    case SCT_TARGETFACING:
-    case SCT_TARGETDROP:
-    case SCT_HELPER:
-    case SCT_DESTROYSELF:
-    case SCT_BINDTOPARENT:
-    case SCT_BINDTOROOT:
-        return SC_ExecHelperFamily(p, c, ctx);
-    case SCT_ENVSHAKE:
-    case SCT_FALLENVSHAKE:
-    case SCT_ENVCOLOR:
-    case SCT_GAMEMAKEANIM:
-    case SCT_AFTERIMAGE:
-    case SCT_AFTERIMAGETIME:
-    case SCT_MAKEDUST:
-    case SCT_EXPLOD:
-    case SCT_REMOVEEXPLOD:
-    case SCT_EXPLODBINDTIME:
-    case SCT_MODIFYEXPLOD:
-        return SC_ExecEffectFamily(p, c, ctx);
-    case SCT_PLAYSND:
-    case SCT_STOPSND:
-    case SCT_SNDPAN:
-    case SCT_PAUSE:
-    case SCT_SUPERPAUSE:
-    case SCT_PALFX:
-    case SCT_REMAPPAL:
-        return SC_ExecPauseFamily(p, c, ctx);
-    default:
-        SL_Fatal("PlayerSCtrlApplyElem not recognised\n");
-    }
+    const TypeEntry *t = RowOfCode(c->type);
+    if (!t) SL_Fatal("PlayerSCtrlApplyElem not recognised\n");
+    return t->run(p, c, ctx);
 }
 
 int SCtrl_Run(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
@@ -508,58 +331,8 @@ void SCtrl_Free(StateController *c) {
 
 void SC_FreeParams(StateController *c) {
     if (!c->params) return;
-    switch (c->type) {
-    case SCT_HITDEF:
-    case SCT_REVERSALDEF:
-        SCtrl_FreeHitDef((HitDefParams *)c->params);
-        break;
-    case SCT_HITOVERRIDE: {
-        HitOverrideParams *h = (HitOverrideParams *)c->params;
-        Expr_Free(&h->stateNo);
-        Expr_Free(&h->time);
-        Expr_Free(&h->forceAir);
-        break;
-    }
-    case SCT_PROJECTILE:
-        SCtrl_FreeProjectile((ProjectileParams *)c->params);
-        break;
-    case SCT_HELPER: {
-        HelperParams *h = (HelperParams *)c->params;
-        Expr *all[] = {&h->id,          &h->pos[0],        &h->pos[1],        &h->facing,
-                       &h->stateNo,     &h->keyCtrl,       &h->ownPal,        &h->remapPal[0],
-                       &h->remapPal[1], &h->pauseMoveTime, &h->superMoveTime, &h->xScale,
-                       &h->yScale,      &h->groundBack,    &h->groundFront,   &h->airBack,
-                       &h->airFront,    &h->height,        &h->projDoScale,   &h->shadowOffset,
-                       &h->headPos[0],  &h->headPos[1],    &h->midPos[0],     &h->midPos[1]};
-        for (Expr *e : all)
-            Expr_Free(e);
-        break;
-    }
-    case SCT_EXPLOD:
-    case SCT_MODIFYEXPLOD:
-        SCtrl_FreeExplod((ExplodParams *)c->params);
-        break;
-    case SCT_AFTERIMAGE:
-        SCtrl_FreeAfterImage((AfterImageParams *)c->params);
-        break;
-    case SCT_ENVSHAKE:
-        SCtrl_FreeEnvShake((EnvShakeParams *)c->params);
-        break;
-    case SCT_PAUSE:
-        SCtrl_FreePause((PauseParams *)c->params);
-        break;
-    case SCT_SUPERPAUSE:
-        SCtrl_FreeSuperPause((SuperPauseParams *)c->params);
-        break;
-    case SCT_PALFX:
-        SCtrl_FreePalFX((PalFXParams *)c->params);
-        break;
-    case SCT_PLAYSND:
-        SCtrl_FreePlaySnd((PlaySndParams *)c->params);
-        break;
-    default: // the message format of the clipboard controllers holds no expression
-        break;
-    }
+    const TypeEntry *t = RowOfCode(c->type);
+    if (t) t->release(c);
     SL_Release(c->params, c->paramsInArena);
     c->params = nullptr;
     c->paramsInArena = 0;

@@ -1,8 +1,9 @@
-// State controllers: the 91 type names and their codes, the reader of a [State n, label]
-// group with the parameter readers of every type, the executor that applies a controller to a
-// player once its triggers hold, and the state runner that runs a player's states each tick.
-// Everything one controller type is lives in this folder: its code and name here, its
-// parameter record, its reader and its executor in the sctrl_*.cpp of its family.
+// State controllers: the type table, the reader of a [State n, label] group with the parameter
+// readers of every type, the executor that applies a controller to a player once its triggers
+// hold, and the state runner that runs a player's states each tick. Everything one controller
+// type is lives in this folder: its row (name, code, family, minimum version) in the type table
+// sctrl_types.inc, its reader, executor and release in the sctrl_<family>.cpp of its family,
+// with its parameter record (here only when several families share it).
 //
 // Controllers are read while a character's state files load (main thread or pre-caching
 // thread) and run on the main thread. Reader failures put their reason in the error ring
@@ -37,97 +38,11 @@ struct ExplodList;
 struct AfterImage;
 struct AnimInst;
 
-// Controller type codes.
+// Controller type codes, one per row of the type table (sctrl_types.inc).
 enum {
-    SCT_NULL = 0, // also ForceFeedback
-    SCT_CHANGESTATE = 1,
-    SCT_SELFSTATE = 2,
-    SCT_TURN = 3,
-    SCT_VARSET = 4,
-    SCT_VARADD = 5,
-    SCT_VARRANDOM = 6,
-    SCT_VARRANGESET = 7,
-    SCT_LIFESET = 10,
-    SCT_LIFEADD = 11,
-    SCT_POWERSET = 12,
-    SCT_POWERADD = 13,
-    SCT_CTRLSET = 20,
-    SCT_POSSET = 21,
-    SCT_POSADD = 22,
-    SCT_POSFREEZE = 23,
-    SCT_VELSET = 24,
-    SCT_VELADD = 25,
-    SCT_VELMUL = 26,
-    SCT_GRAVITY = 27,
-    SCT_OFFSET = 28,
-    SCT_HITBY = 30, // also NotHitBy
-    SCT_CHANGEANIM = 32,
-    SCT_CHANGEANIM2 = 33,
-    SCT_PLAYSND = 34,
-    SCT_STOPSND = 35,
-    SCT_SNDPAN = 36,
-    SCT_HITDEF = 37,
-    SCT_REVERSALDEF = 38,
-    SCT_PROJECTILE = 39,
-    SCT_WIDTH = 40,
-    SCT_SCREENBOUND = 50,
-    SCT_SPRPRIORITY = 51,
-    SCT_ANGLEDRAW = 60,
-    SCT_ANGLESET = 61,
-    SCT_ANGLEADD = 62,
-    SCT_ANGLEMUL = 63,
-    SCT_TRANS = 65,
-    SCT_TARGETBIND = 70,
-    SCT_BINDTOTARGET = 71,
-    SCT_TARGETSTATE = 72,
-    SCT_TARGETPOWERADD = 73,
-    SCT_TARGETLIFEADD = 74,
-    SCT_TARGETVELSET = 75,
-    SCT_TARGETVELADD = 76,
-    SCT_TARGETFACING = 77,
-    SCT_TARGETDROP = 78,
-    SCT_ATTACKDIST = 90,
-    SCT_PLAYERPUSH = 91,
-    SCT_HITFALLSET = 100,
-    SCT_HITVELSET = 101,
-    SCT_HITFALLDAMAGE = 102,
-    SCT_HITFALLVEL = 103,
-    SCT_HITADD = 104,
-    SCT_ATTACKMULSET = 105,
-    SCT_DEFENCEMULSET = 106,
-    SCT_STATETYPESET = 110,
-    SCT_HITOVERRIDE = 120,
-    SCT_MOVEHITRESET = 130,
-    SCT_VICTORYQUOTE = 140,
-    SCT_ASSERTSPECIAL = 150,
-    SCT_ZOOM = 151,
-    SCT_ENVSHAKE = 200,
-    SCT_FALLENVSHAKE = 201,
-    SCT_ENVCOLOR = 202,
-    SCT_GAMEMAKEANIM = 203,
-    SCT_AFTERIMAGE = 210,
-    SCT_AFTERIMAGETIME = 211,
-    SCT_PAUSE = 212,
-    SCT_SUPERPAUSE = 214,
-    SCT_MAKEDUST = 215,
-    SCT_PALFX = 216, // also BGPalFX and AllPalFX
-    SCT_REMAPPAL = 217,
-    SCT_EXPLOD = 220,
-    SCT_REMOVEEXPLOD = 221,
-    SCT_EXPLODBINDTIME = 222,
-    SCT_MODIFYEXPLOD = 223,
-    SCT_HELPER = 300,
-    SCT_DESTROYSELF = 301,
-    SCT_PARENTVARSET = 304,
-    SCT_PARENTVARADD = 305,
-    SCT_DISPLAYTOCLIPBOARD = 310,
-    SCT_APPENDTOCLIPBOARD = 311,
-    SCT_CLEARCLIPBOARD = 312,
-    SCT_BINDTOPARENT = 320,
-    SCT_BINDTOROOT = 321,
-    SCT_TAG = 550,
-    SCT_TAGIN = 551,  // tag in: the executor's handler that Tag runs
-    SCT_TAGOUT = 552, // tag out: a handler no type name reads to
+#define SCTRL_TYPE(id, name, code, family, minVersion) id = code,
+#include "engine/characters/sctrl/sctrl_types.inc"
+#undef SCTRL_TYPE
 };
 
 // Execution result bits.
@@ -296,7 +211,8 @@ int SCtrl_Read(TxtParse *tp, StateDef *def, int position, CharData *chr);
 int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr);
 // Runs a controller whose triggers held (with the AI's bookkeeping); the result bits.
 int SCtrl_Run(PlayerRec *p, StateController *c, PlayerRelations *ctx);
-// The executor proper: one case per type code.
+// The executor proper: the executor of the row of c's type code (an internal error ends the
+// engine for a code no row has).
 int PlayerSCtrlApplyElem(PlayerRec *p, StateController *c, PlayerRelations *ctx);
 void SCtrl_Free(StateController *c);
 
@@ -333,6 +249,10 @@ void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *rec, const StateContr
 void SCtrl_FreePlaySnd(PlaySndParams *rec);
 
 // ---------------------------------------------------------------- the state runner
+
+// One tick of the player: special states, the current state (again while it changes),
+// hit damage, turning, built-in behaviour, velocity, friction, landing, KO and timers.
+void Player_RunStateMachine(PlayerRec *player);
 
 // 1 when a controller changed the state (the caller runs again), else 0.
 int State_RunCurrent(PlayerRec *p);

@@ -756,3 +756,20 @@ int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
     }
     return 0;
 }
+
+void SC_FreeEffectFamily(StateController *c) {
+    switch (c->type) {
+    case SCT_EXPLOD:
+    case SCT_MODIFYEXPLOD:
+        SCtrl_FreeExplod((ExplodParams *)c->params);
+        break;
+    case SCT_AFTERIMAGE:
+        SCtrl_FreeAfterImage((AfterImageParams *)c->params);
+        break;
+    case SCT_ENVSHAKE:
+        SCtrl_FreeEnvShake((EnvShakeParams *)c->params);
+        break;
+    default:
+        break;
+    }
+}

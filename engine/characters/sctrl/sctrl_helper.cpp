@@ -535,3 +535,16 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         return 0;
     }
 }
+
+void SC_FreeHelperFamily(StateController *c) {
+    if (c->type != SCT_HELPER) return; // the binds and target controllers hold no record
+    HelperParams *h = (HelperParams *)c->params;
+    Expr *all[] = {&h->id,          &h->pos[0],        &h->pos[1],        &h->facing,
+                   &h->stateNo,     &h->keyCtrl,       &h->ownPal,        &h->remapPal[0],
+                   &h->remapPal[1], &h->pauseMoveTime, &h->superMoveTime, &h->xScale,
+                   &h->yScale,      &h->groundBack,    &h->groundFront,   &h->airBack,
+                   &h->airFront,    &h->height,        &h->projDoScale,   &h->shadowOffset,
+                   &h->headPos[0],  &h->headPos[1],    &h->midPos[0],     &h->midPos[1]};
+    for (Expr *e : all)
+        Expr_Free(e);
+}

@@ -7,6 +7,7 @@
 
 #include "engine/characters/playerqueries.h"
 #include "engine/characters/sctrl/sctrl_int.h"
+#include "engine/characters/player.h"
 #include "engine/records/playerrec.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/support/txtparse.h"
@@ -717,4 +718,22 @@ int SC_ExecHitFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     hit->serial = w->hitSerial++;
     hitphase::SyncView(p);
     return 0;
+}
+
+void SC_FreeHitFamily(StateController *c) {
+    switch (c->type) {
+    case SCT_HITDEF:
+    case SCT_REVERSALDEF:
+        SCtrl_FreeHitDef((HitDefParams *)c->params);
+        break;
+    case SCT_HITOVERRIDE: {
+        HitOverrideParams *h = (HitOverrideParams *)c->params;
+        Expr_Free(&h->stateNo);
+        Expr_Free(&h->time);
+        Expr_Free(&h->forceAir);
+        break;
+    }
+    default:
+        break;
+    }
 }

@@ -71,7 +71,8 @@ void SC_FreeN(Expr *e, int n);
 int SC_ReadHitDefParams(SCRead &r, HitDefParams *rec);
 int SC_ReadAfterImageParams(SCRead &r, AfterImageParams *rec, const char *prefix);
 
-// ---- families: readers by type code (r.c->type is set) and executors
+// ---- families: readers by type code (r.c->type is set), executors and releases, which the
+// rows of the type table (sctrl_types.inc) name
 
 int SC_ReadStateFamily(SCRead &r);  // state, animation, variable and clipboard controllers
 int SC_ReadMotionFamily(SCRead &r); // position, velocity, drawing and attribute controllers
@@ -89,7 +90,16 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
 int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
 int SC_ExecPauseFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
 
-// Frees the per-type record of c (by its type) and sets params to null.
+// Free the expressions of c's per-type record (c->params is set); SC_FreeParams releases it.
+void SC_FreeStateFamily(StateController *c);
+void SC_FreeMotionFamily(StateController *c);
+void SC_FreeHitFamily(StateController *c);
+void SC_FreeProjFamily(StateController *c);
+void SC_FreeHelperFamily(StateController *c);
+void SC_FreeEffectFamily(StateController *c);
+void SC_FreePauseFamily(StateController *c);
+
+// Frees the per-type record of c (by its type's row) and sets params to null.
 void SC_FreeParams(StateController *c);
 // A zeroed per-type record of size bytes, set as c's params (from the state table's arena
 // while one reads); null (out of memory marked) when memory runs out.

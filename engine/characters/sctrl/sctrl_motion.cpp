@@ -481,3 +481,7 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
     }
     return 0;
 }
+
+void SC_FreeMotionFamily(StateController *) {
+    // no controller of the family keeps a record: its parameters are the controller's own six
+}

@@ -421,3 +421,22 @@ int SC_ExecPauseFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     }
     return 0;
 }
+
+void SC_FreePauseFamily(StateController *c) {
+    switch (c->type) {
+    case SCT_PAUSE:
+        SCtrl_FreePause((PauseParams *)c->params);
+        break;
+    case SCT_SUPERPAUSE:
+        SCtrl_FreeSuperPause((SuperPauseParams *)c->params);
+        break;
+    case SCT_PALFX:
+        SCtrl_FreePalFX((PalFXParams *)c->params);
+        break;
+    case SCT_PLAYSND:
+        SCtrl_FreePlaySnd((PlaySndParams *)c->params);
+        break;
+    default:
+        break;
+    }
+}

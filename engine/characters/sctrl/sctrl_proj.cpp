@@ -273,3 +273,7 @@ int SC_ExecProjFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     SCtrl_ApplyProjectile((const ProjectileParams *)c->params, p, ctx, owner, c);
     return 0;
 }
+
+void SC_FreeProjFamily(StateController *c) {
+    SCtrl_FreeProjectile((ProjectileParams *)c->params);
+}

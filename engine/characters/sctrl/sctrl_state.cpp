@@ -415,3 +415,8 @@ int SC_ExecStateFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
         return 0;
     }
 }
+
+void SC_FreeStateFamily(StateController *) {
+    // the message format of the clipboard controllers, the family's only record, holds no
+    // expression
+}

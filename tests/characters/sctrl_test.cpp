@@ -1,4 +1,4 @@
-// State controllers: the type table (every name reads to its code, every code dispatches),
+// State controllers: the type table (every row's names read, run and release through it),
 // the reading of triggers and options, the run wrapper, and the state, animation, variable,
 // clipboard, position, velocity, drawing and attribute controllers on fake players.
 #include <cctype>
@@ -13,117 +13,22 @@
 #include "engine/characters/aihints.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/params.h"
+#include "tests/common/sctrl_params.h"
 #include "tests/common/standins/calls.h"
 #include "tests/statelang/statelang_fixture.h"
 
 namespace {
 
-struct TypeCase {
-    const char *name; // as a character writes it
-    int code;
-    const char *params;
-    int result; // of running it on a root player (DestroySelf: on a helper)
-};
+// The state language's fake players and loaders, for the controllers.
+class ControllerTest : public SlTest {};
 
-const TypeCase kTypeCases[] = {
-    {"Null", 0, "", 0},
-    {"ForceFeedback", 0, "", 0},
-    {"ChangeState", 1, "value = 0", 5},
-    {"SelfState", 2, "value = 0", 5},
-    {"Turn", 3, "", 0},
-    {"VarSet", 4, "v = 1\nvalue = 2", 0},
-    {"VarAdd", 5, "v = 1\nvalue = 2", 0},
-    {"VarRandom", 6, "v = 3", 0},
-    {"VarRangeSet", 7, "value = 1", 0},
-    {"LifeSet", 10, "value = 10", 0},
-    {"LifeAdd", 11, "value = 10", 0},
-    {"PowerSet", 12, "value = 10", 0},
-    {"PowerAdd", 13, "value = 10", 0},
-    {"CtrlSet", 20, "value = 1", 0},
-    {"PosSet", 21, "x = 1", 0},
-    {"PosAdd", 22, "x = 1", 0},
-    {"PosFreeze", 23, "", 0},
-    {"VelSet", 24, "x = 1", 0},
-    {"VelAdd", 25, "x = 1", 0},
-    {"VelMul", 26, "x = 1", 0},
-    {"Gravity", 27, "", 0},
-    {"Offset", 28, "x = 1", 0},
-    {"HitBy", 30, "value = SCA", 0},
-    {"NotHitBy", 30, "value = SCA", 0},
-    {"ChangeAnim", 32, "value = 0", 0},
-    {"ChangeAnim2", 33, "value = 0", 0},
-    {"PlaySnd", 34, "value = 1, 2", 0},
-    {"StopSnd", 35, "channel = 1", 0},
-    {"SndPan", 36, "channel = 1", 0},
-    {"HitDef", 37, "attr = S, NA", 0},
-    {"ReversalDef", 38, "reversal.attr = SCA", 0},
-    {"Projectile", 39, "", 0},
-    {"Width", 40, "value = 1, 2", 0},
-    {"ScreenBound", 50, "", 0},
-    {"SprPriority", 51, "", 0},
-    {"AngleDraw", 60, "", 0},
-    {"AngleSet", 61, "", 0},
-    {"AngleAdd", 62, "", 0},
-    {"AngleMul", 63, "", 0},
-    {"Trans", 65, "trans = add", 0},
-    {"TargetBind", 70, "", 0},
-    {"BindToTarget", 71, "", 0},
-    {"TargetState", 72, "value = 5000", 0},
-    {"TargetPowerAdd", 73, "value = 1", 0},
-    {"TargetLifeAdd", 74, "value = 1", 0},
-    {"TargetVelSet", 75, "x = 1", 0},
-    {"TargetVelAdd", 76, "x = 1", 0},
-    {"TargetFacing", 77, "value = 1", 0},
-    {"TargetDrop", 78, "", 0},
-    {"AttackDist", 90, "value = 50", 0},
-    {"PlayerPush", 91, "value = 0", 0},
-    {"HitFallSet", 100, "", 0},
-    {"HitVelSet", 101, "", 0},
-    {"HitFallDamage", 102, "", 0},
-    {"HitFallVel", 103, "", 0},
-    {"HitAdd", 104, "value = 1", 0},
-    {"AttackMulSet", 105, "value = 1", 0},
-    {"DefenceMulSet", 106, "value = 1", 0},
-    {"StateTypeSet", 110, "statetype = S", 0},
-    {"HitOverride", 120, "attr = SCA", 0},
-    {"MoveHitReset", 130, "", 0},
-    {"VictoryQuote", 140, "", 0},
-    {"AssertSpecial", 150, "flag = nobg", 0},
-    {"Zoom", 151, "", 0},
-    {"EnvShake", 200, "", 0},
-    {"FallEnvShake", 201, "", 0},
-    {"EnvColor", 202, "", 0},
-    {"GameMakeAnim", 203, "", 0},
-    {"AfterImage", 210, "", 0},
-    {"AfterImageTime", 211, "time = 3", 0},
-    {"Pause", 212, "", 0},
-    {"SuperPause", 214, "", 0},
-    {"MakeDust", 215, "", 0},
-    {"PalFX", 216, "", 0},
-    {"BGPalFX", 216, "", 0},
-    {"AllPalFX", 216, "", 0},
-    {"RemapPal", 217, "dest = 1, 2", 0},
-    {"Explod", 220, "", 0},
-    {"RemoveExplod", 221, "", 0},
-    {"ExplodBindTime", 222, "", 0},
-    {"ModifyExplod", 223, "", 0},
-    {"Helper", 300, "", 0},
-    {"DestroySelf", 301, "", 2},
-    {"ParentVarSet", 304, "v = 1\nvalue = 1", 0},
-    {"ParentVarAdd", 305, "v = 1\nvalue = 1", 0},
-    {"DisplayToClipboard", 310, "text = \"x\"", 0},
-    {"AppendToClipboard", 311, "text = \"x\"", 0},
-    {"ClearClipboard", 312, "", 0},
-    {"BindToParent", 320, "", 0},
-    {"BindToRoot", 321, "", 0},
-    {"Tag", 550, "value = 0", 5},
-};
+// What running a type on a root player gives (DestroySelf: on a helper) when it is not 0.
+struct RunResult {
+    const char *name;
+    int result;
+} const kResults[] = {{"changestate", 5}, {"selfstate", 5}, {"tag", 5}, {"destroyself", 2}};
 
-TEST_F(SlTest, EveryTypeNameReadsToItsCodeAndEveryCodeDispatches) {
-    const int n = (int)(sizeof kTypeCases / sizeof kTypeCases[0]);
-    ASSERT_EQ(n, 91);
-    ASSERT_EQ(SCtrl_TypeNameCount(), 91);
-    std::set<std::string> covered;
+TEST_F(ControllerTest, EveryRowOfTheTypeTableReadsRunsAndReleasesItsControllers) {
     CharData *chr = NewChar();
     PlayerRec *p = NewFighter(chr, 1, 1, 1);
     PlayerRec *p2 = NewFighter(chr, 2, 2, 2);
@@ -133,36 +38,45 @@ TEST_F(SlTest, EveryTypeNameReadsToItsCodeAndEveryCodeDispatches) {
     helper->parentId = p->id;
     p->p2 = p2;
     (void)partner;
-    for (const TypeCase &c : kTypeCases) {
-        SCOPED_TRACE(c.name);
-        std::string lower = c.name;
-        for (char &ch : lower)
-            ch = (char)tolower((unsigned char)ch);
-        covered.insert(lower);
-        EXPECT_EQ(SCtrl_TypeCode(lower.c_str()), c.code);
-        // Upper, lower and mixed case name the same type.
-        std::string upper = c.name;
+    ASSERT_GT(SCtrl_TypeNameCount(), 0);
+    for (int i = 0; i < SCtrl_TypeNameCount(); i++) {
+        const std::string name = SCtrl_TypeName(i);
+        SCOPED_TRACE(name);
+        const int code = SCtrl_TypeCode(name.c_str());
+        ASSERT_GE(code, 0);
+        int expected = 0;
+        for (const RunResult &r : kResults)
+            if (name == r.name) expected = r.result;
+        // Lower, upper and mixed case name the same type.
+        std::string upper = name, mixed = name;
         for (char &ch : upper)
             ch = (char)toupper((unsigned char)ch);
-        for (const std::string &spelling : {std::string(c.name), lower, upper}) {
-            StateTable *t = LoadStates(OneController("type = " + spelling + "\n" + c.params), chr);
+        mixed[0] = (char)toupper((unsigned char)mixed[0]);
+        // the lines its reader needs, from the readers' parameter table the tests share
+        const auto entry = tkt::ControllerParamTable().find(name);
+        ASSERT_NE(entry, tkt::ControllerParamTable().end()) << "no entry in tests/common/sctrl_params.cpp";
+        std::string base;
+        for (const std::string &line : entry->second.base)
+            base += line + "\n";
+        for (const std::string &spelling : {name, upper, mixed}) {
+            StateTable *t = LoadStates(OneController("type = " + spelling + "\n" + base), chr);
             ASSERT_NE(t, nullptr) << Errors();
             StateController *ctrl = Controller(t, 200);
             ASSERT_NE(ctrl, nullptr);
-            EXPECT_EQ(ctrl->type, c.code);
-            EXPECT_EQ(SlotArray_KeyGroup(State_Find(t, 200)->controllers, 0), c.code);
-            PlayerRec *who = c.code == SCT_DESTROYSELF ? helper : p;
+            EXPECT_EQ(ctrl->type, code);
+            EXPECT_EQ(SlotArray_KeyGroup(State_Find(t, 200)->controllers, 0), code);
+            PlayerRec *who = name == "destroyself" ? helper : p;
             PlayerRelations rel;
             Player_BuildRelations(&rel, who);
-            EXPECT_EQ(SCtrl_Run(who, ctrl, &rel), c.result);
+            EXPECT_EQ(SCtrl_Run(who, ctrl, &rel), expected);
         }
     }
-    for (int i = 0; i < n; i++)
-        EXPECT_TRUE(covered.count(SCtrl_TypeName(i))) << SCtrl_TypeName(i);
+    EXPECT_EQ(SCtrl_TypeName(SCtrl_TypeNameCount()), nullptr);
     EXPECT_EQ(SCtrl_TypeCode("change state"), -1);
+    EXPECT_EQ(SCtrl_TypeCode("taginhandler"), -1);
 }
 
-TEST_F(SlTest, TheTagHandlersRunAndNothingElseEndsTheEngine) {
+TEST_F(ControllerTest, TheTagHandlersRunAndNothingElseEndsTheEngine) {
     CharData *chr = NewChar();
     PlayerRec *p = NewFighter(chr, 1, 1, 1);
     PlayerRec *partner = NewFighter(chr, 3, 1, 3);
@@ -197,7 +111,7 @@ TEST_F(SlTest, TheTagHandlersRunAndNothingElseEndsTheEngine) {
                 "PlayerSCtrlApplyElem not recognised");
 }
 
-TEST_F(SlTest, TriggerLinesGroupsAndOptionsAreRead) {
+TEST_F(ControllerTest, TriggerLinesGroupsAndOptionsAreRead) {
     CharData *chr = NewChar();
     StateTable *t = LoadStates("[Statedef 200]\n[State 200, a]\n"
                                "triggerall = var(9) = 0\ntrigger1 = var(1)\ntrigger1 = var(2)\n"
@@ -226,7 +140,7 @@ TEST_F(SlTest, TriggerLinesGroupsAndOptionsAreRead) {
     }
 }
 
-TEST_F(SlTest, TriggerKeysAreReadInAnyCase) {
+TEST_F(ControllerTest, TriggerKeysAreReadInAnyCase) {
     CharData *chr = NewChar();
     struct Case {
         const char *lines;
@@ -247,7 +161,7 @@ TEST_F(SlTest, TriggerKeysAreReadInAnyCase) {
     }
 }
 
-TEST_F(SlTest, ACommandDrivenStateChangeIsHandedToTheAI) {
+TEST_F(ControllerTest, ACommandDrivenStateChangeIsHandedToTheAI) {
     CharData *chr = NewChar();
     fight.tick = 77;
     PlayerRec *p = NewFighter(chr, 1, 1, 1);
@@ -298,7 +212,7 @@ TEST_F(SlTest, ACommandDrivenStateChangeIsHandedToTheAI) {
 
 // ---------------------------------------------------------------- state and animation
 
-TEST_F(SlTest, ChangeStateAndSelfState) {
+TEST_F(ControllerTest, ChangeStateAndSelfState) {
     CharData *chr = NewChar();
     PlayerRec *p = NewFighter(chr, 1, 1, 1);
     PlayerRec *p2 = NewFighter(chr, 2, 2, 2);
@@ -364,7 +278,7 @@ TEST_F(SlTest, ChangeStateAndSelfState) {
     EXPECT_NE(Messages().find("attempted to selfstate to negative state"), std::string::npos);
 }
 
-TEST_F(SlTest, ChangeAnimTakesItsElementAndItsAnimationSet) {
+TEST_F(ControllerTest, ChangeAnimTakesItsElementAndItsAnimationSet) {
     PlayerRec *p = NewFighter(NewChar(), 1, 1, 1);
     struct Case {
         const char *lines;
@@ -404,7 +318,7 @@ TEST_F(SlTest, ChangeAnimTakesItsElementAndItsAnimationSet) {
 
 // ---------------------------------------------------------------- variables
 
-TEST_F(SlTest, VarSetAndVarAddWriteInRangeAndWarnOutside) {
+TEST_F(ControllerTest, VarSetAndVarAddWriteInRangeAndWarnOutside) {
     PlayerRec *p = NewFighter(NewChar(), 1, 1, 1);
     struct Case {
         const char *lines;
@@ -451,7 +365,7 @@ TEST_F(SlTest, VarSetAndVarAddWriteInRangeAndWarnOutside) {
     EXPECT_EQ(p->var[7], INT_MIN);
 }
 
-TEST_F(SlTest, VarRangeSetFillsARangeOrWarns) {
+TEST_F(ControllerTest, VarRangeSetFillsARangeOrWarns) {
     PlayerRec *p = NewFighter(NewChar(), 1, 1, 1);
     EXPECT_EQ(RunOne(p, "type = VarRangeSet\nfvalue = 1.5"), 0);
     for (int i = 0; i < 40; i++)
@@ -481,7 +395,7 @@ int NextRand() {
     return g_rand;
 }
 
-TEST_F(SlTest, VarRandomDrawsWithinItsRange) {
+TEST_F(ControllerTest, VarRandomDrawsWithinItsRange) {
     fight.rand = NextRand;
     PlayerRec *p = NewFighter(NewChar(), 1, 1, 1);
     struct Case {
@@ -513,7 +427,7 @@ TEST_F(SlTest, VarRandomDrawsWithinItsRange) {
     EXPECT_NE(Messages().find("randomized var out of range (60)"), std::string::npos);
 }
 
-TEST_F(SlTest, ParentVarsActOnTheParentOfAHelperOnly) {
+TEST_F(ControllerTest, ParentVarsActOnTheParentOfAHelperOnly) {
     CharData *chr = NewChar();
     PlayerRec *root = NewFighter(chr, 1, 1, 1);
     PlayerRec *h = NewFighter(chr, 5, 1, 0, PlayerKind::Helper);
@@ -540,7 +454,7 @@ TEST_F(SlTest, ParentVarsActOnTheParentOfAHelperOnly) {
         << "only var and fvar";
 }
 
-TEST_F(SlTest, VictoryQuoteAndClipboard) {
+TEST_F(ControllerTest, VictoryQuoteAndClipboard) {
     PlayerRec *p = NewFighter(NewChar(), 1, 1, 3);
     RunOne(p, "type = VictoryQuote\nvalue = 4");
     EXPECT_EQ(fight.victoryQuote[3], 4);
@@ -561,7 +475,7 @@ TEST_F(SlTest, VictoryQuoteAndClipboard) {
 
 // ---------------------------------------------------------------- position, velocity, drawing
 
-TEST_F(SlTest, PositionAndVelocityControllersConvertAndFollowTheFacing) {
+TEST_F(ControllerTest, PositionAndVelocityControllersConvertAndFollowTheFacing) {
     CharData *chr = NewChar(TK_VERSION_1_1, 640); // local units are half game units
     fight.cameraCentreX = 100;
     PlayerRec *p = NewFighter(chr, 1, 1, 1);
@@ -603,7 +517,7 @@ TEST_F(SlTest, PositionAndVelocityControllersConvertAndFollowTheFacing) {
     EXPECT_NEAR(p->vel.y, 1.4, 1e-6);
 }
 
-TEST_F(SlTest, DrawingControllersChangeTheDrawParameters) {
+TEST_F(ControllerTest, DrawingControllersChangeTheDrawParameters) {
     PlayerRec *p = NewFighter(NewChar(), 1, 1, 1);
     DrawParams *d = p->drawParams;
     RunOne(p, "type = AngleDraw\nvalue = 30\nscale = 2, 0.5");
@@ -645,7 +559,7 @@ TEST_F(SlTest, DrawingControllersChangeTheDrawParameters) {
     EXPECT_EQ(Expr_EvalInt(p, &c->e[1], 0), 300);
 }
 
-TEST_F(SlTest, AttributeControllersSetTheirFields) {
+TEST_F(ControllerTest, AttributeControllersSetTheirFields) {
     CharData *chr = NewChar();
     chr->consts.v[CONST_DATA_ATTACK].i = 150;
     chr->consts.v[CONST_DATA_DEFENCE].i = 200;
@@ -700,7 +614,7 @@ TEST_F(SlTest, AttributeControllersSetTheirFields) {
     EXPECT_EQ(p->moveContact, 0);
 }
 
-TEST_F(SlTest, LifePowerAndHitControllers) {
+TEST_F(ControllerTest, LifePowerAndHitControllers) {
     CharData *chr = NewChar();
     PlayerRec *leader = NewFighter(chr, 1, 1, 1);
     PlayerRec *mate = NewFighter(chr, 3, 1, 3);
@@ -763,7 +677,7 @@ TEST_F(SlTest, LifePowerAndHitControllers) {
     EXPECT_EQ(Calls("Fight_"), std::vector<std::string>{"Fight_ComboAdd(1, 2)"});
 }
 
-TEST_F(SlTest, AssertSpecialAndZoom) {
+TEST_F(ControllerTest, AssertSpecialAndZoom) {
     PlayerRec *p = NewFighter(NewChar(TK_VERSION_1_1, 640), 1, 1, 1);
     RunOne(p, "type = AssertSpecial\nflag = Invisible\nflag2 = NoBG\nflag3 = noautoturn");
     EXPECT_EQ(p->specialFlags[8], 1);
