@@ -438,6 +438,21 @@ TEST(Layers, ObjectsNoLinkLineNamesAreSaid) {
     EXPECT_NE(r.out.find("within each of the 1 linked programs every name has one definition"),
               std::string::npos)
         << r.out;
+    // The build lists the targets it has: the objects of one it no longer has (renamed or removed
+    // since they were compiled) are leftovers linked into nothing, passed over without a word;
+    // those of a target it has are still said.
+    const std::string listed = build + "/CMakeFiles/TargetDirectories.txt";
+    ASSERT_TRUE(tkt::WriteFile(listed, build + "/CMakeFiles/tarko.dir\n" + build +
+                                           "/engine/graphics/CMakeFiles/tk_render.dir\n"));
+    r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("no link line"), std::string::npos) << r.out;
+    ASSERT_TRUE(tkt::WriteFile(listed, build + "/CMakeFiles/tarko.dir\n" + build +
+                                           "/engine/graphics/CMakeFiles/tk_render.dir\n" + build +
+                                           "/tools/CMakeFiles/gone.dir\n"));
+    r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_NE(r.out.find("no link line names the objects of tools/CMakeFiles/gone.dir"), std::string::npos)
+        << r.out;
 }
 
 // The arrows of a graph that check-layers --dot printed, "from -> to" each.
