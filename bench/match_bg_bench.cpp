@@ -48,7 +48,7 @@ struct Env {
         stageLoaded = Stage_ReadDef(&g_StageVars.stage) && Stage_Activate(&g_StageVars.stage);
         Camera_Reset();
         Camera_SetPos(60, 0);
-        Stage_UpdateBG(0, 4);
+        Stage_UpdateBG(0, LoopMode::Match);
         std::vector<uint8_t> pix(640 * 480);
         for (size_t i = 0; i < pix.size(); ++i)
             pix[i] = static_cast<uint8_t>(1 + (i * 7 + i / 640) % 255);

@@ -72,7 +72,7 @@ void MatchTick(benchmark::State &state) {
         auto start = std::chrono::steady_clock::now();
         int exitFlag = 0, exitValue = 0;
         for (int t = 0; t < ticks; ++t) {
-            MatchLoop loop{4, &exitFlag, &exitValue, t};
+            MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t};
             Match_FrameHook(0);
             Match_TickBody(&loop, 0, nullptr, 0);
         }

@@ -80,7 +80,7 @@ void Setup() {
     g_p1 = MakePlayer(&g_chars[0], 10, 1, 1);
     g_p2 = MakePlayer(&g_chars[1], 20, 2, 2);
     g_helper = MakePlayer(&g_chars[0], 11, 1, 0);
-    g_helper->kind = 1;
+    g_helper->kind = PlayerKind::Helper;
     g_helper->helperId = 2;
     g_helper->root = g_p1;
     g_helper->parent = g_p1;
@@ -169,7 +169,7 @@ std::vector<Line> &Corpus() {
              int n = 0;
              for (int i = 0; i <= g_players.lastActive; i++) {
                  PlayerRec *q = g_players.slots[i];
-                 if (q->enabled && q->kind == 1 && q->root == p && q->helperId == 2) n++;
+                 if (q->enabled && q->kind == PlayerKind::Helper && q->root == p && q->helperId == 2) n++;
              }
              return (double)(n == 0 && g_round.state == RoundPhase::Fight);
          }},
@@ -208,13 +208,15 @@ std::vector<Line> &Corpus() {
          [](PlayerRec *p) {
              for (int i = 0; i <= g_players.lastActive; i++) {
                  PlayerRec *q = g_players.slots[i];
-                 if (q->enabled && q->kind == 1 && q->root == p && q->helperId == 2)
+                 if (q->enabled && q->kind == PlayerKind::Helper && q->root == p && q->helperId == 2)
                      return (double)(q->var[4] != 0);
              }
              return 0.0;
          }},
         {"alive && teamside = 1 && ishelper = 0",
-         [](PlayerRec *p) { return (double)(p->alive && p->teamSide == 1 && p->kind != 1); }},
+         [](PlayerRec *p) {
+             return (double)(p->alive && p->teamSide == 1 && p->kind != PlayerKind::Helper);
+         }},
         {"hitdefattr = SC, NA, SA",
          [](PlayerRec *p) {
              int a = p->hitDefView.attr;

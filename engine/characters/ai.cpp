@@ -757,7 +757,7 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
         } else {
             ReleaseDirections(p, false);
             const int labels = p->chr ? p->chr->commands.labelCount : 0;
-            if (g_Fight->aiCheat && labels > 0 && (int)(R() % 1000) < 30 * a + 550)
+            if (g_Fight->rules->aiCheat && labels > 0 && (int)(R() % 1000) < 30 * a + 550)
                 IdList_Append(b->forcedCommands, (int)(R() % (unsigned)labels));
             if (button) {
                 Queue(b, button);
@@ -970,7 +970,7 @@ void AI_Step(PlayerRec *p) {
     b->threatened = Player_EnemyInGuardDist(p);
     // 6.
     int a = p->aiLevel < 1 ? 1 : p->aiLevel > 9 ? 9 : p->aiLevel;
-    if (g_Fight->gameMode == 3 && !b->trainingAi)
+    if (g_Fight->rules->mode == MatchMode::Training && !b->trainingAi)
         TrainingDummy(p, b);
     else
         Decide(p, b, a);

@@ -1,7 +1,7 @@
 // Reading a character's constants text (the [Data], [Size], [Velocity] and [Movement] groups of
 // its states file): the group selection and the values of the selected group, and the defaults
 // given per 320 turned into the character's local units. The constant block (constants.cpp) and
-// the scripts' const table (engine/runtime/luaconst.cpp) both read the text through it; what
+// the scripts' const table (engine/runtime/lua/luaconst.cpp) both read the text through it; what
 // each keeps of a value (its kind, its default, its limits) is the reader's own.
 #ifndef TK_ENGINE_CHARACTERS_CNSREAD_H
 #define TK_ENGINE_CHARACTERS_CNSREAD_H

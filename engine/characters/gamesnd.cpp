@@ -14,23 +14,23 @@ double g_effectsLevel = 100.0;
 // master / 100 x effects / 100 x volume.
 double Scaled(double volume) {
     const FightRec *w = g_Fight;
-    return w->masterVolume / 100.0 * w->sfxVolume / 100.0 * volume;
+    return w->rules->masterVolume / 100.0 * w->rules->sfxVolume / 100.0 * volume;
 }
 
 } // namespace
 
 void GameSnd_Play(int group, int number, double volume, SoundSet *set, int key) {
-    if (!g_Fight->soundOn || !set) return;
+    if (!g_Fight->rules->soundOn || !set) return;
     double v = Scaled(volume);
     v = v < 0 ? 0 : v > 100 ? 100 : v;
     Sound_Play(key, set, group, number, v);
 }
 
 void GameSnd_PlayPanned(int group, SoundSet *set, double x, int number, double volume) {
-    if (!g_Fight->soundOn || !set || group == -1) return;
+    if (!g_Fight->rules->soundOn || !set || group == -1) return;
     int slot = Sound_Prepare(-1, set, group, number);
     if (slot < 0) return;
-    int pan = g_Fight->stereoEffects ? GameSnd_PanFromX(x - g_Fight->screenWidth / 2) : 0;
+    int pan = g_Fight->rules->stereoEffects ? GameSnd_PanFromX(x - g_Fight->screenWidth / 2) : 0;
     Sound_SetSlotVolume(slot, (double)SatTrunc64(Scaled(volume)));
     Sound_SetSlotPan(slot, pan);
     Sound_SetSlotLoop(slot, 0);
@@ -44,7 +44,7 @@ int GameSnd_PanFromX(double x) {
     const long long far = 1LL << 40, whole = SatTrunc64(x);
     long long u = (whole < -far ? -far : whole > far ? far : whole) * 320 / width;
     u = u < -40 ? u + 40 : u > 40 ? u - 40 : 0;
-    const int d = g_Fight->panningWidth - 20;
+    const int d = g_Fight->rules->panningWidth - 20;
     if (d <= 0) return 0;
     double pan = (double)u * 128.0 / d;
     if (pan < -127) return -127;
@@ -55,7 +55,7 @@ int GameSnd_PanFromX(double x) {
 void GameSnd_SetMasterVolume(double level) {
     if (level == -1) return;
     level = level < 0 ? 0 : level > 100 ? 100 : level;
-    if (g_Fight->soundOn) g_effectsLevel = level;
+    if (g_Fight->rules->soundOn) g_effectsLevel = level;
 }
 
 double GameSnd_MasterVolume(void) {

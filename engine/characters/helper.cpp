@@ -21,7 +21,7 @@
 
 void Helper_Destroy(PlayerRec *h, int recursive, int removeExplods) {
     // 1.
-    if (!h || h->kind != 1) return;
+    if (!h || h->kind != PlayerKind::Helper) return;
     // 2.
     Player_ReleaseTargets(h, nullptr);
     // 3.
@@ -67,7 +67,9 @@ int Helper_Count(PlayerRec *p, int id) {
     int n = 0;
     for (int i = HELPER_FIRST_SLOT; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
         PlayerRec *q = t->slots[i];
-        if (Player_IsEnabled(q) && q->kind == 1 && q->root == root && (id == 0 || q->helperId == id)) n++;
+        if (Player_IsEnabled(q) && q->kind == PlayerKind::Helper && q->root == root &&
+            (id == 0 || q->helperId == id))
+            n++;
     }
     return n;
 }
@@ -78,7 +80,8 @@ PlayerRec *Helper_FindById(PlayerRec *p, int id) {
     PlayerTable *t = Player_Table();
     for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
         PlayerRec *q = t->slots[i];
-        if (Player_IsEnabled(q) && q->kind == 1 && q->root == root && (id == 0 || q->helperId == id))
+        if (Player_IsEnabled(q) && q->kind == PlayerKind::Helper && q->root == root &&
+            (id == 0 || q->helperId == id))
             return q;
     }
     return nullptr;

@@ -40,14 +40,13 @@ int Players_NextPalFxSerial(void) {
 // ---------------------------------------------------------------- setters
 
 void Player_SetLife(int value, PlayerRec *p) {
-    const FightRec *tw = g_Fight;
     FightRec *w = g_Fight;
-    if (tw->round->state == RoundPhase::PreOver && p->alive && w->round->overMark >= w->overHitTime) return;
+    if (w->round->state == RoundPhase::PreOver && p->alive && w->round->overMark >= w->overHitTime) return;
     int life = value < 0 ? 0 : value > p->lifeMax ? p->lifeMax : value;
     if (w->round->noKO && life == 0) life = 1;
-    if (p->kind == 1 && p->helperType != 1 && life <= 0) life = 1;
+    if (p->kind == PlayerKind::Helper && p->helperType != 1 && life <= 0) life = 1;
     p->life = life;
-    if (life <= 0 && p->kind == 0 && tw->round->state == RoundPhase::Fight) {
+    if (life <= 0 && p->kind == PlayerKind::Root && w->round->state == RoundPhase::Fight) {
         PlayerRec *attacker = p->ghv.lastAttacker;
         if (attacker)
             FightRec_AddWinIcon(attacker->teamSide, p->teamSide, p->ghv.lastHitAttr);
@@ -133,7 +132,7 @@ void Player_Reset(PlayerRec *p) {
     // 2. Position and motion.
     p->pos = p->posStart = p->vel = p->drawOffset = ScaledVec_Make2D(0, 0);
     // 3. Life (the match sets the team's share of it afterwards).
-    p->lifeMax = Player_LifeMaximum(p, g_Fight->lifeOption, 1.0f);
+    p->lifeMax = Player_LifeMaximum(p, g_Fight->rules->lifeOption, 1.0f);
     p->life = p->lifeCopy[0] = p->lifeCopy[1] = p->lifeMax;
     // 4. Per-tick values, projectiles, targets.
     p->pauseMoveTime[0] = p->pauseMoveTime[1] = 0;
@@ -212,7 +211,7 @@ void Player_Reset(PlayerRec *p) {
     // 12. The chosen palette: a root player draws what uses palette (1,1) with its own (1,n).
     // Archives of every version: a version-2 archive keeps its palettes under (1,n) too, and a
     // mirror match would otherwise show two fighters in the same colours.
-    if (p->kind == 0 && p->sprites) {
+    if (p->kind == PlayerKind::Root && p->sprites) {
         std::memset(&p->ownRemap, 0, sizeof p->ownRemap);
         PalRemapEntry e = {1, 1, 1, p->palNo + 1};
         PalRemap_Set(&p->ownRemap, &e);

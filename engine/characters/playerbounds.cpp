@@ -144,19 +144,19 @@ void Player_ClampToStage(PlayerRec *p) {
     bool old = !p->chr || p->chr->tarkoversion < TK_VERSION_1_1;
     if (!old && !p->screenBound) return;
     if (GameTypeM() && !p->alive) return;
-    const FightRec *a = g_Fight;
+    const FightRec *fight = g_Fight;
     double ks = Players_StageFactor();
-    double left = a->leftBound * ks, right = a->rightBound * ks;
+    double left = fight->leftBound * ks, right = fight->rightBound * ks;
     if (p->pos.x < left) p->pos.x = left;
     if (p->pos.x > right) p->pos.x = right;
 }
 
 void Player_StoreScreenLimits(PlayerRec *p) {
-    const FightRec *a = g_Fight;
+    const FightRec *fight = g_Fight;
     PlayerCamera c = Players_Camera();
     double ks = Players_StageFactor();
-    p->screenLeft = (float)(a->screenLeft * ks + c.left);
-    p->screenRight = (float)(c.right - a->screenRight * ks);
+    p->screenLeft = (float)(fight->screenLeft * ks + c.left);
+    p->screenRight = (float)(c.right - fight->screenRight * ks);
 }
 
 void Player_ClampToScreen(PlayerRec *p) {
@@ -200,6 +200,5 @@ void Player_ApplyBind(PlayerRec *p) {
     p->pos.y = p->bindY + ty;
     if (p->bindTime > 0) p->bindTime--;
     Player_ClampToStage(p);
-    if (FightRec *w = g_Fight; w->cameraUpdate) w->cameraUpdate();
     Player_UpdateDrawParams(p, 1);
 }

@@ -270,7 +270,7 @@ void Player_ResetPersistVars(int side) {
 
 int Player_AILevel(void) {
     const FightRec *w = g_Fight;
-    int level = w->launchAILevel > 0 ? w->launchAILevel : w->difficulty;
+    int level = w->rules->launchAILevel > 0 ? w->rules->launchAILevel : w->rules->difficulty;
     int m = w->matchNo - 1;
     int ramp = -1;
     if (w->survival) {
@@ -280,14 +280,14 @@ int Player_AILevel(void) {
     } else if (w->humanSideSet) {
         ramp = w->computerTeam ? 1 : 0;
     }
-    if (ramp >= 0 && w->rampSet[ramp]) {
-        const AIRamp &r = w->ramps[ramp];
-        if (m <= r.start)
-            level += r.startOffset;
-        else if (m >= r.end)
-            level += r.endOffset;
-        else if (r.start < r.end)
-            level += r.startOffset + (m - r.start) * (r.endOffset - r.startOffset) / (r.end - r.start);
+    const AIRamp *r = ramp >= 0 ? &w->rules->aiRamps[ramp] : nullptr;
+    if (r && (r->start || r->startOffset || r->end || r->endOffset)) {
+        if (m <= r->start)
+            level += r->startOffset;
+        else if (m >= r->end)
+            level += r->endOffset;
+        else if (r->start < r->end)
+            level += r->startOffset + (m - r->start) * (r->endOffset - r->startOffset) / (r->end - r->start);
     }
     return level < 1 ? 1 : level > 8 ? 8 : level;
 }

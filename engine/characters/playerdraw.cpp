@@ -162,10 +162,10 @@ void Player_MakeDust(PlayerRec *p) {
     int ny = ((Trig_Rand() % 3) + 3) % 3;
     double sx = p->drawPersist.offsetX + (nx - 1), sy = p->drawPersist.offsetY + (ny - 1);
     ScaledVec at = w->screenToWorld ? w->screenToWorld(sx, sy) : ScaledVec_Make2D(sx, sy);
-    FightRec *sw = g_Fight;
-    int slot = Explod_AllocAnim(sw->fightFxSprites, sw->explods, 120, sw->fightFxAnims);
+    FightRec *fight = g_Fight;
+    int slot = Explod_AllocAnim(fight->fightFxSprites, fight->explods, 120, fight->fightFxAnims);
     if (slot < 0) return;
-    Explod *e = &sw->explods->items[slot];
+    Explod *e = &fight->explods->items[slot];
     e->pos = ScaledVec_Make2D(at.x, at.y);
     if (e->anim) e->anim->drawPriority = 10;
     e->removeTime = AnimLength(e);

@@ -122,7 +122,7 @@ inline bool TeamAffected(const PlayerRec *a, const HitDefRec &h, const PlayerRec
 }
 
 bool NonPlayerHelper(const PlayerRec *p) {
-    return p->kind == 1 && p->helperType != 1;
+    return p->kind == PlayerKind::Helper && p->helperType != 1;
 }
 
 // The target entry of `target` in the player's list, added when missing (juggle points from
@@ -378,9 +378,9 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
     // 8. Fall and shake values.
     d->ghv.yaccel = Keep(h->yAccel) ? (float)Players_Per320(0.35) : conv(h->yAccel);
     if (h->envShake.time != 0) {
-        FightRec *sw = g_Fight;
-        sw->shake = h->envShake;
-        sw->shake.counter = 0;
+        FightRec *fight = g_Fight;
+        fight->shake = h->envShake;
+        fight->shake.counter = 0;
     }
     d->ghv.fallXvel = Keep(h->fallXVel) ? PARAM_NOVALUE_FLOAT : conv(h->fallXVel);
     d->ghv.fallYvel = conv(h->fallYVel);
@@ -513,7 +513,6 @@ void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *d, const HitDefRec &h, int 
 
 void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
     HitDefRec &h = a->hitDef;
-    const FightRec *tw = g_Fight;
     FightRec *w = g_Fight;
     // 1.
     if (d->ghv.hitOnceLock > 0) return;
@@ -530,11 +529,11 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
         } else {
             kill = true;
             int wins = Players_RoundWins(a->teamSide);
-            if (tw->round->state != RoundPhase::PreOver && wins < 10)
+            if (w->round->state != RoundPhase::PreOver && wins < 10)
                 FightRec_SetWinIconType(a->teamSide, 3, 0);
         }
     } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0 &&
-               d->kind != 1) {
+               d->kind != PlayerKind::Helper) {
         kill = true;
         FightRec_AddWinIcon(a->teamSide, d->teamSide, h.attr);
     }
@@ -595,7 +594,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
             a->pendingHitPause = h.p1PauseTime;
             AddPower(a, h.getPower);
             a->comboHits = SatAdd(a->comboHits, h.numHits);
-            if (a->lastHitTick != tw->tick) a->hitCount = SatAdd(a->hitCount, h.numHits);
+            if (a->lastHitTick != w->tick) a->hitCount = SatAdd(a->hitCount, h.numHits);
             a->uniqHitCount = SatAdd(a->uniqHitCount, h.numHits);
             a->moveContact = 2;
             a->moveContactTime = 0;
@@ -617,7 +616,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
         a->slideTime = -1;
     }
     // 10.
-    a->lastHitTick = tw->tick;
+    a->lastHitTick = w->tick;
     if (h.hitOnce) h.active = 0;
     SyncView(a);
 }

@@ -121,7 +121,7 @@ void PlayerInput_Clear(PlayerRec *p) {
 }
 
 void Player_SyncInputFacing(PlayerRec *p) {
-    if (g_Fight->inputDirMode == 1 && p->p2)
+    if (g_Fight->rules->inputDirMode == 1 && p->p2)
         PlayerInput_SetMirror(&p->input, p->pos.x > p->p2->pos.x);
     else
         PlayerInput_SetMirror(&p->input, p->facing == -1);
@@ -278,7 +278,7 @@ enum Decision { DEC_NONE, DEC_WALK, DEC_CROUCH, DEC_STAY_CROUCHED, DEC_JUMP, DEC
 // screen.
 void SkipByButton(FightRec *w) {
     RoundPhase rs = w->round->state;
-    bool postMatch = w->loopMode >= 6 && w->loopMode <= 8;
+    bool postMatch = LoopMode_AfterMatch(w->loopMode);
     if (!postMatch) {
         bool intro = rs == RoundPhase::Intro || (rs == RoundPhase::PreIntro && w->round->stateTimer > 2);
         if (intro && w->round->introCounter <= w->roundTime + 2 && !w->round->introSkip) {
@@ -291,7 +291,7 @@ void SkipByButton(FightRec *w) {
             w->round->overSkip = 1;
         }
     }
-    if ((w->loopMode == 6 || w->loopMode == 7) && w->waitState == 1) {
+    if ((w->loopMode == LoopMode::Win || w->loopMode == LoopMode::Result) && w->waitState == 1) {
         w->waitState = 2;
         w->waitTimer = 0;
     }
@@ -366,13 +366,12 @@ void ApplyDecision(PlayerRec *p, Decision d) {
 
 void Player_CommandStep(PlayerRec *p) {
     FightRec *w = g_Fight;
-    const FightRec *tw = g_Fight;
     // 1-2. One code; a human's button press may skip.
     int code = PlayerInput_Next(&p->input);
     if (!p->aiOn && code >= KEYSLOT_A && code <= KEYSLOT_Z) SkipByButton(w);
     // 3. Held players and helpers without key control take no commands.
     if (p->held) return;
-    if (p->kind == 1 && p->root && p->noCommandState) return;
+    if (p->kind == PlayerKind::Helper && p->root && p->noCommandState) return;
     // 4. Input switched off drops the code and lets go of every key.
     if (!p->noCommandState && w->inputOn) {
         if (p->inputOff) {
@@ -400,20 +399,19 @@ void Player_CommandStep(PlayerRec *p) {
         }
     }
     // 8. History and recognition.
-    if (p->kind == 1 && p->root && p->root->aiOn) {
+    if (p->kind == PlayerKind::Helper && p->root && p->root->aiOn) {
         p->history = p->root->history;
     } else {
-        Cmd_FeedKey(code, &p->history, &p->input, tw->tick);
+        Cmd_FeedKey(code, &p->history, &p->input, w->tick);
     }
     const CommandList *current =
         p->customOwner >= 0 && p->customChar ? &p->customChar->commands : p->commands;
     int cursor = p->history.cursor;
-    Cmd_MatchAll(p->cmdActive, p->cmdLastTick, &p->history, current, tw->tick, CMDKIND_COMMAND);
+    Cmd_MatchAll(p->cmdActive, p->cmdLastTick, &p->history, current, w->tick, CMDKIND_COMMAND);
     if (p->chr) {
         int after = p->history.cursor;
         p->history.cursor = cursor;
-        Cmd_MatchAll(p->cmdActive, p->cmdLastTick, &p->history, &p->chr->commands, tw->tick,
-                     CMDKIND_RECOVERY);
+        Cmd_MatchAll(p->cmdActive, p->cmdLastTick, &p->history, &p->chr->commands, w->tick, CMDKIND_RECOVERY);
         p->history.cursor = after;
     }
     // 9.
@@ -433,7 +431,7 @@ void Player_CommandStep(PlayerRec *p) {
         if (code == KEYSLOT_UP) d = DEC_AIR_JUMP;
     }
     p->guarding = 0;
-    if (!tw->gameTypeM && held[KEYSLOT_BACK] && !held[KEYSLOT_UP] &&
+    if (!w->gameTypeM && held[KEYSLOT_BACK] && !held[KEYSLOT_UP] &&
         ((p->moveType == MoveType::Idle && (p->ctrl || p->stateno == 52)) || p->stateno == 151 ||
          p->stateno == 153 || p->stateno == 155) &&
         !(p->stateType >= StateType::Stand && p->stateType <= StateType::Air &&

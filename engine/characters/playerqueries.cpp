@@ -37,7 +37,7 @@ bool LyingDead(const PlayerRec *p) {
 // A candidate for p2 of a player whose root is on side `side`.
 bool FightableEnemy(const PlayerRec *p, const PlayerRec *q, int side) {
     return q != p && side != 0 && q->teamSide != 0 && q->teamSide != side &&
-           (q->kind == 0 || q->helperType == 1) && !LyingDead(q);
+           (q->kind == PlayerKind::Root || q->helperType == 1) && !LyingDead(q);
 }
 
 // Front (or back) width of the player's size in game units.
@@ -50,7 +50,7 @@ PlayerRec *NthRoot(PlayerRec *p, int n, bool partner) {
     PlayerRec *found = nullptr;
     int seen = 0;
     ForEachEnabled([&](PlayerRec *q) {
-        if (q->kind != 0 || q == p || q == root) return true;
+        if (q->kind != PlayerKind::Root || q == p || q == root) return true;
         bool match = partner ? q->teamSide == root->teamSide : Enemies(root, q);
         if (!match) return true;
         if (seen++ == n) {
@@ -66,7 +66,7 @@ int CountRoots(PlayerRec *p, bool partner) {
     PlayerRec *root = Player_RootOf(p);
     int n = 0;
     ForEachEnabled([&](PlayerRec *q) {
-        if (q->kind == 0 && q != p && q != root &&
+        if (q->kind == PlayerKind::Root && q != p && q != root &&
             (partner ? q->teamSide == root->teamSide : Enemies(root, q)))
             n++;
         return true;

@@ -347,7 +347,7 @@ void ProjSpark(PlayerRec *o, const ProjRec *r, int *x, int *y) {
 void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
     HitDefRec &h = p->hitDef;
     if (!h.active || !(h.hitFlag & 0x80) || p->moveType == MoveType::Idle || !HasProjArray(o)) return;
-    FightRec *sw = g_Fight;
+    FightRec *fight = g_Fight;
     ProjArray *arr = o->projs;
     for (int i = FirstProj(arr); BeforeLastProj(arr, i) && h.active; i++) {
         ProjRec *r = ProjAt(arr, i);
@@ -363,7 +363,8 @@ void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
         ProjSpark(o, r, &sx, &sy);
         if (r->hit.hitSoundGroup >= 0) {
             if (r->hit.hitSoundFight)
-                GameSnd_PlayPanned(r->hit.hitSoundGroup, sw->fightFxSounds, sx, r->hit.hitSoundNumber, 100.0);
+                GameSnd_PlayPanned(r->hit.hitSoundGroup, fight->fightFxSounds, sx, r->hit.hitSoundNumber,
+                                   100.0);
             else if (o->chr)
                 GameSnd_PlayPanned(r->hit.hitSoundGroup, o->chr->sounds, sx, r->hit.hitSoundNumber,
                                    o->chr->soundVolume);
@@ -381,7 +382,6 @@ void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
 
 void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
     if (d->ghv.hitOnceLock > 0 || !HasProjArray(o)) return;
-    const FightRec *tw = g_Fight;
     FightRec *w = g_Fight;
     ProjArray *arr = o->projs;
     for (int i = FirstProj(arr); BeforeLastProj(arr, i); i++) {
@@ -404,7 +404,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
             } else {
                 kill = true;
                 int wins = Players_RoundWins(o->teamSide);
-                if (tw->round->state != RoundPhase::PreOver && wins < 10)
+                if (w->round->state != RoundPhase::PreOver && wins < 10)
                     FightRec_SetWinIconType(o->teamSide, 3, 0);
             }
         } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <=

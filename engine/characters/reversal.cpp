@@ -29,7 +29,7 @@ int Hit_CanReverse(PlayerRec *r, PlayerRec *a) {
 void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     HitDefRec &h = r->hitDef;
     HitDefRec &ah = a->hitDef;
-    const FightRec *tw = g_Fight;
+    const FightRec *fight = g_Fight;
     // 1.
     if (h.hitOnce) {
         if (h.onceUsed) return;
@@ -71,7 +71,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     // 5.
     r->pendingHitPause = h.p1PauseTime;
     a->pendingHitPause = h.p2ShakeTime;
-    if (tw->round->state != RoundPhase::PreOver && tw->round->state != RoundPhase::Over)
+    if (fight->round->state != RoundPhase::PreOver && fight->round->state != RoundPhase::Over)
         AddPower(r, h.getPower);
     a->moveContact = 4;
     a->moveContactTime = 0;

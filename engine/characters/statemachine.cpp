@@ -119,7 +119,7 @@ void Player_ReleaseTargets(PlayerRec *p, PlayerRec *except) {
     for (TargetEntry &e : p->targets) {
         PlayerRec *t = e.target;
         if (!t || t == except) continue;
-        if (t->kind == 0 && e.bindTimePrev != 0) {
+        if (t->kind == PlayerKind::Root && e.bindTimePrev != 0) {
             Player_ClearCustomState(t);
             Player_EnterDirect(t, 5050);
         }

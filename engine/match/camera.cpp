@@ -10,7 +10,7 @@
 #include "engine/characters/playerdraw.h"
 #include "engine/match/match.h"
 
-CameraVars g_Camera = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f, 0, 1.0f, 0, 0, 0, 0};
+CameraVars g_Camera = {.zoom = 1.0f, .zoomFactor = 1.0f};
 
 namespace {
 
@@ -275,8 +275,9 @@ void Camera_Update(void) {
     RebuildDrawParams();
 }
 
-void Camera_UpdateZoom(void) {
+void Camera_UpdateZoom(const ZoomRequest &request) {
     CameraVars &c = g_Camera;
+    c.zoomActive = request.active != 0;
     if (!c.zoomActive) {
         c.zoomFactor = 1.0f;
         c.zoomOffsetX = c.zoomOffsetY = 0;
@@ -285,9 +286,9 @@ void Camera_UpdateZoom(void) {
         return;
     }
     const double cf = Stage_CoordFactor();
-    const double scale = c.zoomScale != 0 ? c.zoomScale : 1.0;
+    const double scale = request.scale != 0 ? request.scale : 1.0;
     const double base = cf * c.drawOffsetX + c.x;
-    double centre = c.zoomX * scale + base;
+    double centre = request.x * scale + base;
     double half = (c.right - c.left) / scale / 2;
     double left = centre - half, right = centre + half;
     if (left < c.left) {
@@ -299,10 +300,10 @@ void Camera_UpdateZoom(void) {
         right = c.right;
         if (left < c.left) left = c.left;
     }
-    c.zoomLeft = ApproachSmooth(c.zoomLeft, (float)left, 0.0f, c.zoomEase, 1.0f);
-    c.zoomRight = ApproachSmooth(c.zoomRight, (float)right, 0.0f, c.zoomEase, 1.0f);
+    c.zoomLeft = ApproachSmooth(c.zoomLeft, (float)left, 0.0f, request.lag, 1.0f);
+    c.zoomRight = ApproachSmooth(c.zoomRight, (float)right, 0.0f, request.lag, 1.0f);
     c.zoomOffsetX = (float)((c.zoomLeft + c.zoomRight) / 2 - base);
-    c.zoomOffsetY = ApproachSmooth(c.zoomOffsetY, c.zoomY, 0.0f, c.zoomEase, 1.0f);
+    c.zoomOffsetY = ApproachSmooth(c.zoomOffsetY, request.y, 0.0f, request.lag, 1.0f);
     double window = c.zoomRight - c.zoomLeft;
     c.zoomFactor = window > 0 ? (float)((c.right - c.left) / window) : 1.0f;
 }

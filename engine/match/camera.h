@@ -19,9 +19,10 @@ extern CameraVars g_Camera;
 // Round reset: the stage's start zoom and position, no shake, the vertical split.
 void Camera_Reset(void);
 void Camera_SetPos(float x, float y);
-// Every tick: follow, zoom and ease (Camera_Update), then the zoom window (Camera_UpdateZoom).
+// Every tick: follow, zoom and ease (Camera_Update), then the zoom window of the tick's zoom
+// request (Camera_UpdateZoom).
 void Camera_Update(void);
-void Camera_UpdateZoom(void);
+void Camera_UpdateZoom(const ZoomRequest &request);
 // The vertical split of the stage's surplus height into the top and bottom cut.
 void Camera_UpdateVertical(void);
 

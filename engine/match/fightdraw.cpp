@@ -556,7 +556,7 @@ int Match_TeamAtFullLife(int team) {
     for (int i = t->firstActive; i <= t->lastActive; ++i) {
         if (i < 0 || i >= PLAYER_TABLE_SLOTS) continue;
         const PlayerRec *p = t->slots[i];
-        if (!Player_IsEnabled(p) || p->kind != 0 || p->teamSide != team) continue;
+        if (!Player_IsEnabled(p) || p->kind != PlayerKind::Root || p->teamSide != team) continue;
         if (p->life != p->lifeMax) return 0;
     }
     return 1;

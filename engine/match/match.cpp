@@ -41,7 +41,7 @@ struct ConfigDefaults {
 
 void MatchConfig_Init(MatchConfig *c) {
     std::memset(c, 0, sizeof *c);
-    c->lifeOption = 100;
+    c->rules.lifeOption = 100;
     c->timeOption = 99;
     c->team1VS2Life = 100;
     for (int i = 0; i < 4; ++i)
@@ -49,9 +49,9 @@ void MatchConfig_Init(MatchConfig *c) {
     c->gameWidth = 320;
     c->helperMax = 56;
     c->projectileMax = 50;
-    c->difficulty = 4;
+    c->rules.difficulty = 4;
     c->sessionModulus = 2147483647u;
-    c->masterVolume = c->sfxVolume = 100;
+    c->rules.masterVolume = c->rules.sfxVolume = 100;
 }
 
 namespace {
@@ -128,8 +128,8 @@ int Match_Rand(void) {
 
 int Match_FullRoundTimer(void) {
     const MatchConfig &c = g_MatchConfig;
-    bool unlimited = c.modeClass == MATCH_TRAINING || c.modeClass == MATCH_SURVIVAL || c.demoMode ||
-                     g_MatchTeams.survivalSide != 0;
+    bool unlimited = c.rules.mode == MatchMode::Training || c.rules.mode == MatchMode::Survival ||
+                     c.demoMode || g_MatchTeams.survivalSide != 0;
     return unlimited ? -1 : SatInt(((int64_t)c.timeOption + 1) * FramesPerCount() - 1);
 }
 
@@ -141,7 +141,7 @@ void Team_SetLife(TeamSide *side, int force) {
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
         if (!p || !p->chr) continue;
-        int max = Player_LifeMaximum(p, g_MatchConfig.lifeOption, side->lifeRatio);
+        int max = Player_LifeMaximum(p, g_MatchConfig.rules.lifeOption, side->lifeRatio);
         p->lifeMax = max;
         if (p->life > max || force) {
             p->life = max;
@@ -200,7 +200,7 @@ int Team_CreatePlayers(int si) {
         p->id = Match_NextPlayerId();
         p->index = n;
         p->slot = n;
-        p->kind = 0;
+        p->kind = PlayerKind::Root;
         p->teamSide = si + 1;
         p->teamSideIndex = side.current;
         p->teamMember = m;
@@ -305,7 +305,6 @@ void Match_ResetRound(void) {
     rs.roundTimer = Match_FullRoundTimer();
     Camera_Reset();
     g_Camera.zoomActive = 0;
-    g_Camera.zoomScale = 1.0f;
     g_Camera.zoomFactor = 1.0f;
     g_Camera.zoomOffsetX = g_Camera.zoomOffsetY = 0;
     g_Camera.zoomLeft = g_Camera.left;
@@ -314,7 +313,7 @@ void Match_ResetRound(void) {
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
         if (!p || !p->chr) continue;
-        if (p->kind != 0) {
+        if (p->kind != PlayerKind::Root) {
             if (p->enabled) Player_SetActive(i, 0);
             continue;
         }
@@ -599,11 +598,11 @@ void Match_FreePlayers(void) {
         PlayerRec *p = t->slots[i];
         if (!p) continue;
         if (p->enabled) Player_SetActive(i, 0);
-        if (p->kind == 0 && p->teamSide >= 1 && p->teamSide <= 2 && p->teamSideIndex >= 0 &&
+        if (p->kind == PlayerKind::Root && p->teamSide >= 1 && p->teamSide <= 2 && p->teamSideIndex >= 0 &&
             p->teamSideIndex < TEAM_RECORDS && p->teamMember >= 0 && p->teamMember < TEAM_MEMBERS)
             Player_SavePersistVars(p, Player_PersistBlock(p->teamSide, p->teamSideIndex, p->teamMember));
         int roster = -1;
-        if (p->kind == 0 && p->chr && p->teamSide >= 1 && p->teamSide <= 2) {
+        if (p->kind == PlayerKind::Root && p->chr && p->teamSide >= 1 && p->teamSide <= 2) {
             const TeamRec &r = g_TeamCopies[p->teamSide - 1];
             if (p->teamMember >= 0 && p->teamMember < r.memberCount)
                 roster = r.members[p->teamMember].rosterIndex;
@@ -632,7 +631,7 @@ void Match_FreeAnimSlots(void) {
 // ---------------------------------------------------------------- assets
 
 void Match_RandomTeams(void) {
-    g_MatchConfig.modeClass = MATCH_ORDINARY;
+    g_MatchConfig.rules.mode = MatchMode::Ordinary;
     g_MatchTeams.arcadeSide = 0;
     for (int i = 0; i < 2; ++i) {
         TeamSide &t = g_TeamSides[i];

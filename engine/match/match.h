@@ -35,17 +35,14 @@ struct TeammateFaces {
 };
 extern TeammateFaces g_TeammateFaces[2];
 
-// The kind of match (MatchConfig::modeClass).
-enum MatchModeClass { MATCH_ORDINARY = 0, MATCH_SURVIVAL = 1, MATCH_WATCH = 2, MATCH_TRAINING = 3 };
-
 // What the match reads of the engine around it. Zero-filled it is a versus match of the
 // default options (MatchConfig_Init); every callback can be null.
 struct MatchConfig {
-    int lifeOption;   // [Options] Life, percent (100)
+    // The rules the fight record points at (life, input, the computer players, sound).
+    MatchRules rules;
     int timeOption;   // [Options] Time, seconds (-1 infinite)
     int team1VS2Life; // [Options] Team.1VS2Life, percent (kept within 100..300)
     int teamLoseOnKO; // [Options] Team.LoseOnKO
-    int modeClass;    // MatchModeClass
     int trainingSide; // training: the human's side index (the side that started the mode)
     int demoMode;
     int commandLineMatch;
@@ -53,22 +50,13 @@ struct MatchConfig {
     int matchSeed; // the match-seed launch value (0: from the session generator)
     int launchAi[4], launchLife[4], launchPower[4]; // -pN.ai, -pN.life, -pN.power; -1 not given
     int roundResetRequested;                        // the console or a script asked for the reset
-    int soundOn;
-    int gameWidth;     // game units (320)
-    int gameMode;      // the title screen's game mode (7 training)
-    int helperMax;     // [Config] helpermax (4..56)
-    int projectileMax; // [Config] playerprojectilemax
-    // The computer players: [Options] Difficulty, the command line's AI level (0 none),
-    // [Arcade] ai.cheat and the AI ramps arcade, team and survival (start match, offset, end
-    // match, offset; all 0: not set).
-    int difficulty, launchAILevel, aiCheat;
-    int aiRamps[3][4];
-    int matchNo; // the match number of the series
-    int inputDirMode;
-    int stereoEffects, panningWidth;
-    double masterVolume, sfxVolume; // 0..100
-    AnimObjList *animList;          // the engine's animation object list (hit sparks), can be null
-    SlotArray *afterImagePool;      // can be null
+    int gameWidth;                                  // game units (320)
+    int gameMode;                                   // the title screen's game mode (7 training)
+    int helperMax;                                  // [Config] helpermax (4..56)
+    int projectileMax;                              // [Config] playerprojectilemax
+    int matchNo;                                    // the match number of the series
+    AnimObjList *animList;     // the engine's animation object list (hit sparks), can be null
+    SlotArray *afterImagePool; // can be null
     // The session generator: advances it once and answers the new state; its modulus.
     uint64_t (*sessionNext)(void);
     uint64_t sessionModulus;
@@ -171,7 +159,7 @@ PlayerRec *Match_RootPlayer(int slot);
 
 // The loop that runs the match tick: its mode (4 match) and its exit flag and value.
 struct MatchLoop {
-    int loopMode;
+    LoopMode loopMode;
     int *exitFlag;
     int *exitValue;
     int frame; // the loop's tick count

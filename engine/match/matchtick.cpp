@@ -55,11 +55,6 @@ bool Runs(int i) {
     return g_runs[i] != 0;
 }
 
-// The loop modes of the screens after a match that run its players: win 6, result 7, continue 8.
-bool PostMatchScreen(int loopMode) {
-    return loopMode == 6 || loopMode == 7 || loopMode == 8;
-}
-
 // The stage heights of the screen's top and bottom rows (the topedge and bottomedge triggers).
 double TopEdge(void) {
     return Camera_ScreenToWorldEdge(0, 0).y;
@@ -67,16 +62,6 @@ double TopEdge(void) {
 
 double BottomEdge(void) {
     return Camera_ScreenToWorldEdge(0, Host_ScreenHeight()).y;
-}
-
-// The zoom request of the fight record (a Zoom controller writes it while the state machines run)
-// becomes the camera's.
-void TakeZoomRequest(const ZoomRequest &z) {
-    g_Camera.zoomActive = z.active != 0;
-    g_Camera.zoomX = z.x;
-    g_Camera.zoomY = z.y;
-    g_Camera.zoomScale = z.scale;
-    g_Camera.zoomEase = z.lag;
 }
 
 // A helper made during the state-machine passes takes part in this tick: it runs, and the
@@ -109,7 +94,11 @@ void Match_InstallFight(void) {
     f.camera = &g_Camera;
     f.teams = g_TeamCopies;
     f.players = Player_Table();
+    f.rules = &c.rules;
+    // The console's max-power switch holds from match to match.
+    const int fullPower = f.fullPower;
     FightRec_Init(&f);
+    f.fullPower = fullPower;
     // The screen and the stage.
     double width = Host_ScreenWidth();
     f.coordScale = c.gameWidth > 0 ? c.gameWidth : 320;
@@ -138,10 +127,7 @@ void Match_InstallFight(void) {
     f.autoTurn = st.autoTurn;
     // The rules and the loop.
     f.matchNo = c.matchNo > 0 ? c.matchNo : 1;
-    f.gameMode = c.modeClass; // 3: training
-    f.loopMode = 4;
-    f.inputDirMode = c.inputDirMode;
-    f.lifeOption = c.lifeOption;
+    f.loopMode = LoopMode::Match;
     f.commandsOn = 1;
     f.playerProjectileMax = c.projectileMax > 0 ? c.projectileMax : 50;
     const FightRound &r = g_FightVars.screen.round;
@@ -149,9 +135,6 @@ void Match_InstallFight(void) {
     f.overWinTime = r.overWinTime;
     f.roundTime = r.roundTime;
     // The computer players' level.
-    f.difficulty = c.difficulty;
-    f.launchAILevel = c.launchAILevel;
-    f.aiCheat = c.aiCheat;
     f.humanSideSet = g_MatchTeams.arcadeSide != 0;
     if (f.humanSideSet) {
         const TeamRec &computer = g_TeamSides[2 - g_MatchTeams.arcadeSide].records[0];
@@ -159,17 +142,6 @@ void Match_InstallFight(void) {
     }
     f.survival = g_MatchTeams.survivalSide != 0;
     f.survivalMatch = c.matchNo > 0 ? c.matchNo - 1 : 0;
-    for (int i = 0; i < 3; ++i) {
-        const int *v = c.aiRamps[i];
-        f.rampSet[i] = v[0] || v[1] || v[2] || v[3];
-        f.ramps[i] = AIRamp{v[0], v[1], v[2], v[3]};
-    }
-    // Sound.
-    f.soundOn = c.soundOn;
-    f.stereoEffects = c.stereoEffects;
-    f.masterVolume = c.masterVolume;
-    f.sfxVolume = c.sfxVolume;
-    f.panningWidth = c.panningWidth;
     // Fight effects and pools.
     f.fightFxList = c.animList;
     f.fightFxAnims = g_FightVars.screen.fxAnims;
@@ -243,19 +215,18 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     RoundState &rs = g_RoundState;
     const MatchConfig &c = g_MatchConfig;
     PlayerTable *t = Player_Table();
-    int loopMode = loop ? loop->loopMode : 4;
-    bool matchLoop = loopMode == 4;
+    const LoopMode loopMode = loop ? loop->loopMode : LoopMode::Match;
+    bool matchLoop = loopMode == LoopMode::Match;
     // 1. The loop ends once the match is over.
     if (matchLoop && rs.matchOver && loop && loop->exitFlag && !*loop->exitFlag) {
         *loop->exitFlag = 1;
         if (loop->exitValue) *loop->exitValue = 0;
     }
     // 2. No KO in training, demo and outside the match loop.
-    rs.noKO = c.modeClass == MATCH_TRAINING || c.demoMode || !matchLoop;
+    rs.noKO = c.rules.mode == MatchMode::Training || c.demoMode || !matchLoop;
     FightRec &fight = g_MatchFight;
     ++fight.tick;
     fight.loopMode = loopMode;
-    fight.inPostMatchScreen = PostMatchScreen(loopMode);
     // 3. Max power: the power setter keeps the gauges full.
     if (fight.fullPower)
         ForActive([](int, PlayerRec *p) {
@@ -311,9 +282,9 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         if (p->held) g_runs[i] = 0;
     });
     // Automatic turning.
-    if (g_StageVars.stage.autoTurn && !PostMatchScreen(loopMode))
+    if (g_StageVars.stage.autoTurn && !LoopMode_AfterMatch(loopMode))
         ForActive([&rs](int i, PlayerRec *p) {
-            if (p->kind != 0 || !Runs(i)) return;
+            if (p->kind != PlayerKind::Root || !Runs(i)) return;
             if (!Player_IsEnabled(p->p2)) return;
             int s = p->stateno;
             bool turnable = s == 0 || s == 11 || s == 20 || s == 40;
@@ -332,7 +303,9 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     fight.zoom.active = 0;
     fight.zoom.x = fight.zoom.y = 0;
     fight.zoom.scale = 1.0f;
-    TakeZoomRequest(fight.zoom);
+    // The camera shows no zoom window until it reads this tick's request (the players' drawing
+    // positions of the state machines and the projectiles are taken without one).
+    g_Camera.zoomActive = 0;
     ForActive([](int i, PlayerRec *p) {
         if (Runs(i)) std::memset(p->specialFlags, 0, sizeof p->specialFlags);
     });
@@ -414,10 +387,9 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         },
         true);
     // Camera and the stage background.
-    TakeZoomRequest(fight.zoom);
     Camera_Update();
-    Camera_UpdateZoom();
-    if (!PostMatchScreen(loopMode)) Stage_UpdateBG(loop ? loop->frame : 0, loopMode);
+    Camera_UpdateZoom(fight.zoom);
+    if (!LoopMode_AfterMatch(loopMode)) Stage_UpdateBG(loop ? loop->frame : 0, loopMode);
     // Drawing parameters, combos, explods, the fight screen.
     ForActive([](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
     if (c.animList) AnimObjList_Update(c.animList);

@@ -30,8 +30,8 @@ int Flag(int f) {
 // A fight-screen sound on the first idle channel (key -1), at the master and effect volumes.
 void PlaySound(const FightSound &s) {
     const MatchConfig &c = g_MatchConfig;
-    if (s.group == -1 || !c.soundOn || !FightHost_SoundOpen() || !g_FightVars.screen.sounds) return;
-    double volume = c.masterVolume / 100.0 * c.sfxVolume / 100.0 * 100.0;
+    if (s.group == -1 || !c.rules.soundOn || !FightHost_SoundOpen() || !g_FightVars.screen.sounds) return;
+    double volume = c.rules.masterVolume / 100.0 * c.rules.sfxVolume / 100.0 * 100.0;
     volume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
     GameSnd_Play(s.group, s.number, volume, g_FightVars.screen.sounds, -1);
 }
@@ -75,7 +75,7 @@ int SideStatus(int si, int *average) {
             int max = p->lifeMax > 0 ? p->lifeMax : 1;
             sum += (int64_t)p->life * 1000 / max + (p->alive ? 1 : 0);
         }
-        if (p && p->enabled && p->kind == 0) {
+        if (p && p->enabled && p->kind == PlayerKind::Root) {
             present = true;
             bool partner = rec.mode == TEAM_SIMUL && m > 0 && !g_MatchConfig.teamLoseOnKO && p->aiOn &&
                            !(prev && prev->aiOn);
@@ -127,13 +127,13 @@ void IntroSkip() {
     rs.stateTimer = -1;
     StartFade(12, 0);
     ForActive([](PlayerRec *p) {
-        if (p->kind != 0) return;
+        if (p->kind != PlayerKind::Root) return;
         Player_ChangeState(0, p);
         p->stateTime = 0;
     });
     ForActive([](PlayerRec *p) { p->held = 0; });
     ForActive([](PlayerRec *p) {
-        if (p->kind != 0) Helper_Destroy(p, 1, 1);
+        if (p->kind != PlayerKind::Root) Helper_Destroy(p, 1, 1);
     });
     if (g_FightVars.playerExplods) Explod_ClearList(g_FightVars.playerExplods);
     if (g_FightVars.sysExplods) Explod_ClearList(g_FightVars.sysExplods);
@@ -160,7 +160,7 @@ int State1() {
             g_Fight->specialFlags[FLAG_INTRO] = 1;
         else
             ForActive([](PlayerRec *p) {
-                if (p->kind == 0) p->held = 0;
+                if (p->kind == PlayerKind::Root) p->held = 0;
             });
     }
     introAssert = Flag(FLAG_INTRO);
@@ -193,7 +193,7 @@ int State2() {
     if (rs.stateTimer == r.fightSndTime && !g_MatchConfig.demoMode) PlaySound(r.fightSnd);
     if (rs.stateTimer == r.ctrlTime)
         ForActive([](PlayerRec *p) {
-            if (p->kind != 0 || !p->alive) return;
+            if (p->kind != PlayerKind::Root || !p->alive) return;
             p->ctrl = 1;
             if (p->stateno != 0) {
                 Player_ChangeState(0, p);
@@ -254,14 +254,14 @@ int State3() {
     if (t >= r.overWaitTime + 180) rs.hitPhase = 0;
     bool ready = true;
     ForActive([&ready](PlayerRec *p) {
-        if (p->kind != 0) return;
+        if (p->kind != PlayerKind::Root) return;
         bool idle = p->ctrl && p->stateType == StateType::Stand && p->moveType == MoveType::Idle;
         bool down = p->stateno == 5150 && p->stateTime >= 1;
         if (!idle && !down) ready = false;
     });
     if ((t < 900 && !ready) || t < r.overWaitTime) return 0;
     ForActive([](PlayerRec *p) {
-        if (p->kind == 0) p->ctrl = 0;
+        if (p->kind == PlayerKind::Root) p->ctrl = 0;
     });
     rs.state = RoundPhase::Over;
     rs.stateTimer = 0;
@@ -277,7 +277,7 @@ int State4() {
     if (rs.stateTimer == r.overWinTime) {
         int winner = rs.winner;
         ForActive([winner](PlayerRec *p) {
-            if (p->kind != 0) return;
+            if (p->kind != PlayerKind::Root) return;
             if (winner != 0 && p->teamSide == winner) {
                 p->inputLock = 0;
                 if (p->alive) Player_ChangeState(180, p);
@@ -329,7 +329,7 @@ int State4() {
         rs.winnerRecord = g_TeamSides[over - 1].current;
     } else {
         ForActive([](PlayerRec *p) {
-            if (p->kind == 0) ++p->roundsExisted;
+            if (p->kind == PlayerKind::Root) ++p->roundsExisted;
         });
         Precache_Wait();
         if (g_MatchConfig.clearAndPresent) g_MatchConfig.clearAndPresent(2);

@@ -301,12 +301,12 @@ void Stage_Unload(StageRec *stage) {
     StatusLog_Printf("OK\n");
 }
 
-void Stage_UpdateBG(int loopFrame, int loopMode) {
+void Stage_UpdateBG(int loopFrame, LoopMode loopMode) {
     BGDef *bg = g_StageVars.currentBG;
     if (!bg) return;
     const StageRec &s = g_StageVars.stage;
-    const bool held = loopMode == 6 || loopMode == 7 || loopMode == 8 || g_RoundState.pauseHoldsBG ||
-                      Host_Paused() || g_RoundState.slowPhase != 0;
+    const bool held = LoopMode_AfterMatch(loopMode) || g_RoundState.pauseHoldsBG || Host_Paused() ||
+                      g_RoundState.slowPhase != 0;
     if (loopFrame == 0 || !held) BG_Tick(bg);
     const double cf = Stage_CoordFactor();
     const double xs = s.xScale != 0 ? s.xScale : 1.0, ys = s.yScale != 0 ? s.yScale : 1.0;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/audio/bgm.h"
+#include "engine/records/modes.h"
 #include "engine/graphics/palette.h"
 
 struct BGDef;
@@ -86,8 +87,8 @@ int Stage_Activate(StageRec *stage);
 void Stage_Unload(StageRec *stage);
 
 // The current background's step and view for one tick of a loop: loopFrame is the loop's tick
-// count (0 on its first tick), loopMode its mode (6, 7 and 8 hold the background).
-void Stage_UpdateBG(int loopFrame, int loopMode);
+// count (0 on its first tick), loopMode its mode (the screens after a match hold the background).
+void Stage_UpdateBG(int loopFrame, LoopMode loopMode);
 // The current background's back layer, then black over the screen rows the stage does not
 // cover (Stage_DrawBack), and its front layer (Stage_DrawFront).
 void Stage_DrawBack(void);

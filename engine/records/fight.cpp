@@ -9,11 +9,13 @@ namespace {
 // The neutral record and the round and teams it points at: no round running, no teams, no
 // pause. Set up before main (the pointer to it needs no set-up).
 RoundState g_neutralRound;
+MatchRules g_neutralRules;
 TeamRec g_neutralTeams[2];
 FightRec g_neutral;
 
 const bool g_neutralReady = [] {
     g_neutralRound.pauseIndex = -1;
+    MatchRules_InitNeutral(&g_neutralRules);
     g_neutral.round = &g_neutralRound;
     g_neutral.teams = g_neutralTeams;
     FightRec_Init(&g_neutral);
@@ -33,28 +35,34 @@ void FightRec_Init(FightRec *f) {
     const CameraVars *camera = f->camera;
     const TeamRec *teams = f->teams;
     PlayerTable *players = f->players;
+    const MatchRules *rules = f->rules;
     std::memset(f, 0, sizeof *f);
     f->round = round;
     f->camera = camera;
     f->teams = teams;
     f->players = players;
+    f->rules = rules ? rules : &g_neutralRules;
     f->leftBound = INT_MIN / 2; // no stage: bounds far beyond any screen
     f->rightBound = INT_MAX / 2;
     f->coordScaleFactor = 1.0;
     f->matchNo = 1;
-    f->lifeOption = 100;
     f->inputOn = 1;
     f->playerProjectileMax = 50;
-    f->difficulty = 4;
     f->attackLifeToPowerMul = 3.0f;
     f->getHitLifeToPowerMul = 2.0f;
     f->superTargetDefenceMul = 1.0f;
-    f->soundOn = 1;
-    f->masterVolume = 100.0;
-    f->sfxVolume = 100.0;
-    f->panningWidth = 160;
     f->zoom.scale = 1.0f;
     f->fightFxScale = 1.0f;
+}
+
+void MatchRules_InitNeutral(MatchRules *r) {
+    std::memset(r, 0, sizeof *r);
+    r->lifeOption = 100;
+    r->difficulty = 4;
+    r->soundOn = 1;
+    r->masterVolume = 100.0;
+    r->sfxVolume = 100.0;
+    r->panningWidth = 160;
 }
 
 void FightRec_ComboAdd(int side, int hits) {

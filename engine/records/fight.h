@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "engine/records/hitdef.h" // EnvShake, PalFXTimer
+#include "engine/records/modes.h"
 #include "engine/records/teams.h"
 #include "engine/support/util.h" // ScaledVec
 
@@ -95,11 +96,9 @@ struct CameraVars {
     int shakeOffset;     // set by the screen shake
     int cutTop, cutBottom;
     float zoom; // game width / visible width
-    // Zoom request of this tick (a state controller sets it, the match tick clears it).
+    // Zoom window: shown from the camera's update of a tick with a zoom request (the fight's
+    // ZoomRequest, which a state controller sets) until the next tick clears the request.
     int zoomActive;
-    float zoomX, zoomY, zoomScale;
-    float zoomEase; // easing speed of the zoom window
-    // Zoom window.
     float zoomFactor; // visible width / window width (1 without a window)
     float zoomLeft, zoomRight;
     float zoomOffsetX, zoomOffsetY;
@@ -149,6 +148,30 @@ struct AIRamp {
     int end, endOffset;
 };
 
+// ---------------------------------------------------------------- the rules
+
+// The rules a match is played by, as the options, the command line and the mode set them. The
+// match configuration holds them (MatchConfig::rules) and the fight record points at them, so
+// that the players read each value where the runtime wrote it.
+struct MatchRules {
+    MatchMode mode;
+    int lifeOption;   // [Options] Life, percent (100)
+    int inputDirMode; // [Input] inputdirmode: 1 mirrors input by the side of p2
+    // The computer players: [Options] Difficulty, the command line's AI level (0 none), [Arcade]
+    // ai.cheat (a fighting computer player may switch on any command) and the ramps arcade,
+    // team and survival (a ramp of zeros is not set).
+    int difficulty, launchAILevel, aiCheat;
+    AIRamp aiRamps[3];
+    // Sound: sound on, stereo effects, the panning width in 320-wide units (PanningWidth) and
+    // the volumes (0..100).
+    int soundOn, stereoEffects, panningWidth;
+    double masterVolume, sfxVolume;
+};
+
+// The rules of a fight without a match (the neutral record's): life 100 %, difficulty 4, sound
+// on at full volume, a panning width of 160.
+void MatchRules_InitNeutral(MatchRules *rules);
+
 // ---------------------------------------------------------------- the fight
 
 struct FightRec {
@@ -157,8 +180,9 @@ struct FightRec {
     // on x 0, scale 1)
     RoundState *round;
     const CameraVars *camera;
-    const TeamRec *teams; // the match copy of each side's team record in play: teams[0], teams[1]
-    PlayerTable *players; // the player table the triggers look through (null: none)
+    const TeamRec *teams;    // the match copy of each side's team record in play: teams[0], teams[1]
+    PlayerTable *players;    // the player table the triggers look through (null: none)
+    const MatchRules *rules; // never null: FightRec_Init points a record without rules at the neutral ones
 
     // ---- the fight's ticks
     int tick;        // match ticks since the fight was set up (warnings, gametime, command buffers)
@@ -189,47 +213,30 @@ struct FightRec {
     int gameTypeM;           // 1 when the configured game type's first letter is m
     int homeSide;            // the match's home-side setting
     int matchNo;             // the match number of the series (1 for the first)
-    int gameMode;            // 3 training
-    int loopMode;            // 4 match, 6 win screen, 7 result screen, 8 continue screen
-    int inPostMatchScreen;   // the win, result or continue screen runs
-    int inputDirMode;        // [Input] inputdirmode: 1 mirrors input by the side of p2
-    int lifeOption;          // [Options] Life, percent (100)
-    int fullPower;           // the power gauges stay full
+    LoopMode loopMode;       // the match or a screen after it
+    int fullPower;           // the power gauges stay full (the console's switch; kept from match to match)
     int quitRequested;       // the console or the window asked to quit
     int inputOn;             // global input switch (1)
     int commandsOn;          // command recognition (switched on when a match starts)
     int playerProjectileMax; // [Config] playerprojectilemax (50)
-    // Written by the command step: the waiting screen of loop modes 6 and 7 (wait state 1
-    // becomes 2 on a human's button).
+    // Written by the command step: the waiting screen of the win and result screens (wait
+    // state 1 becomes 2 on a human's button).
     int waitState, waitTimer;
     // The fight screen's [Round] settings the players read: over.hittime, over.wintime and
     // round.time.
     int overHitTime;
     int overWinTime;
     int roundTime;
-    // The computer's level: [Options] Difficulty, the command line's AI level (0 none), whether
-    // a human side is set (arcade), whether the computer side plays as a team, survival play
-    // with its match count, and the ramps arcade, team, survival.
-    int difficulty;
-    int launchAILevel;
+    // The computer's level beside the rules' difficulty and ramps: whether a human side is set
+    // (arcade), whether the computer side plays as a team, survival play with its match count.
     int humanSideSet;
     int computerTeam;
     int survival;
     int survivalMatch;
-    AIRamp ramps[3];
-    int rampSet[3]; // the ramp was configured
-    int aiCheat;    // [Arcade] ai.cheat: a fighting computer player may switch on any command
     // Hit power.
     float attackLifeToPowerMul;  // default.attack.lifetopowermul
     float getHitLifeToPowerMul;  // default.gethit.lifetopowermul
     float superTargetDefenceMul; // super.targetdefencemul
-    // Sound: sound on, stereo effects, the volumes (0..100) and the panning width in 320-wide
-    // units (PanningWidth).
-    int soundOn;
-    int stereoEffects;
-    double masterVolume;
-    double sfxVolume;
-    int panningWidth;
 
     // ---- what the controllers ask of the match
     PauseRec pause[2]; // Pause, SuperPause
@@ -271,8 +278,6 @@ struct FightRec {
     int (*keyHeld)(int code);
     // Starts the screen fade of an intro skip over that many frames; null: none.
     void (*startFade)(int frames);
-    // Called by the state machine after each player's stage clamp (the camera follows); null.
-    void (*cameraUpdate)(void);
     // The camera's conversions between stage positions and screen pixels
     // (Camera_WorldToScreen, Camera_ScreenToWorld); null: the same numbers.
     ScaledVec (*worldToScreen)(double x, double y);
@@ -309,8 +314,8 @@ struct FightRec {
 extern FightRec *g_Fight;
 // Installs a record (null: the neutral one). The pointer is kept.
 void FightRec_Install(FightRec *fight);
-// The neutral values of everything but the match's records (which it leaves as they are):
-// the rules of the configuration's defaults, no requests, no hooks.
+// The neutral values of everything but the match's records (which it leaves as they are; rules
+// that are not set become the neutral ones): no requests, no hooks.
 void FightRec_Init(FightRec *fight);
 
 // The round's derived values: the round has a result (a KO, a double KO or time over), the

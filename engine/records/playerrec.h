@@ -168,6 +168,9 @@ struct ActiveHitDefView {
     int guardDist;
 };
 
+// A player is a character's root player (one per match slot) or one of its helpers.
+enum class PlayerKind : int { Root = 0, Helper = 1 };
+
 struct PlayerRec {
     // identity
     CharData *chr;     // null for an unused record
@@ -177,7 +180,7 @@ struct PlayerRec {
     int teamSideIndex; // -1 until match set-up
     int slot;          // match slot 1..4 of a root player (0 none)
     int teamMember;
-    int kind; // 0 root player, 1 helper
+    PlayerKind kind;
     int bare; // made without a character (a helper's record)
     char name[48];
     ConstBlock consts; // copied from the character at creation

@@ -52,11 +52,11 @@ double CameraY(const FightRec *f) {
 }
 
 PlayerRec *RootOf(PlayerRec *p) {
-    return p->kind == 1 ? p->root : p;
+    return p->kind == PlayerKind::Helper ? p->root : p;
 }
 
 int SlotOf(PlayerRec *p) {
-    if (p->kind == 1) {
+    if (p->kind == PlayerKind::Helper) {
         if (p->root) return p->root->slot;
         // a helper without a root takes the first slot of its side, or the second
         int first = p->teamSide == 2 ? 2 : 1;
@@ -114,7 +114,8 @@ PlayerRec *FindHelper(PlayerRec *p, int id) {
     if (!r) return nullptr;
     for (int i = 0, count = FightRec_PlayerCount(g_Fight); i < count; i++) {
         PlayerRec *q = g_Fight->players->slots[i];
-        if (Active(q) && q->kind == 1 && q->root == r && (id == 0 || q->helperId == id)) return q;
+        if (Active(q) && q->kind == PlayerKind::Helper && q->root == r && (id == 0 || q->helperId == id))
+            return q;
     }
     return nullptr;
 }
@@ -126,7 +127,7 @@ int CountHelpers(PlayerRec *p, int id) {
     int n = 0;
     for (int i = 0, count = FightRec_PlayerCount(g_Fight); i < count; i++) {
         PlayerRec *q = g_Fight->players->slots[i];
-        if (Active(q) && q->kind == 1 && q->root == r && (id == 0 || q->helperId == id)) n++;
+        if (Active(q) && q->kind == PlayerKind::Helper && q->root == r && (id == 0 || q->helperId == id)) n++;
     }
     return n;
 }
@@ -445,7 +446,7 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     case TRIG_ID:
         return TvI(rp->id);
     case TRIG_ISHELPER:
-        return TvI(rp->kind == 1);
+        return TvI(rp->kind == PlayerKind::Helper);
     case TRIG_NUMHELPER:
         return TvI(CountHelpers(rp, 0));
     case TRIG_NUMEXPLOD:
@@ -568,7 +569,7 @@ TV Trig_ReadArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t, const TV *ar
     case TRIG_PLAYERIDEXIST:
         return TvI(FromId(a) != nullptr);
     case TRIG_ISHELPER_ID:
-        return TvI(rp->kind == 1 && rp->helperId == a);
+        return TvI(rp->kind == PlayerKind::Helper && rp->helperId == a);
     case TRIG_NUMHELPER_ID:
         return TvI(CountHelpers(rp, a));
     case TRIG_NUMEXPLOD_ID:
@@ -657,7 +658,7 @@ PlayerRec *Trig_P4(PlayerRec *p) {
         return fabs(Trig_DistX(p, e1)) >= fabs(Trig_DistX(p, e2)) ? e1 : e2;
     }
     if (p2) {
-        bool p2IsFirst = p2 == e1 || (p2->kind == 1 && e1 && p2->root == e1);
+        bool p2IsFirst = p2 == e1 || (p2->kind == PlayerKind::Helper && e1 && p2->root == e1);
         return p2IsFirst ? e2 : e1;
     }
     return nullptr;

@@ -265,7 +265,7 @@ TEST(AITest, TheCheatSwitchesCommandsOnWhileFighting) {
         SCOPED_TRACE(cheat);
         AIDuel d(7, 8);
         ASSERT_TRUE(d.h.Ready());
-        d.h.fight.aiCheat = cheat;
+        d.h.rules.aiCheat = cheat;
         int forcedWhileFighting = 0;
         for (int t = 0; t < 3000; t++) {
             d.h.Tick();

@@ -437,7 +437,7 @@ TEST(GameSounds, PanTable) {
     for (const PanCase &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.panning) + " " + std::to_string(c.x));
         f.fight.screenWidth = c.width;
-        f.fight.panningWidth = c.panning;
+        f.rules.panningWidth = c.panning;
         EXPECT_EQ(GameSnd_PanFromX(c.x), c.pan);
     }
 }
@@ -457,7 +457,7 @@ TEST(GameSounds, ChannelKeysAndTheMasterVolume) {
     EXPECT_DOUBLE_EQ(GameSnd_MasterVolume(), 40) << "-1 is ignored";
     GameSnd_SetMasterVolume(150);
     EXPECT_DOUBLE_EQ(GameSnd_MasterVolume(), 100);
-    f.fight.soundOn = 0;
+    f.rules.soundOn = 0;
     GameSnd_SetMasterVolume(10);
     EXPECT_DOUBLE_EQ(GameSnd_MasterVolume(), 100) << "kept only while sound is on";
 }
@@ -494,8 +494,8 @@ class GameSoundPlay : public ::testing::Test {
 };
 
 TEST_F(GameSoundPlay, VolumesAndWhatPlaysNothing) {
-    f.fight.masterVolume = 50;
-    f.fight.sfxVolume = 81;
+    f.rules.masterVolume = 50;
+    f.rules.sfxVolume = 81;
     GameSnd_PlayPanned(5, set, 160, 0, 100);
     int s = Slot();
     ASSERT_GE(s, 0);
@@ -503,7 +503,7 @@ TEST_F(GameSoundPlay, VolumesAndWhatPlaysNothing) {
     EXPECT_EQ(g_SoundMixer.slots[s].loop, 0);
     Sound_Stop(-1);
     Sound_ReleaseFinished();
-    f.fight.masterVolume = f.fight.sfxVolume = 100;
+    f.rules.masterVolume = f.rules.sfxVolume = 100;
     GameSnd_Play(5, 0, 300, set, 1005);
     s = Slot();
     ASSERT_GE(s, 0);
@@ -520,7 +520,7 @@ TEST_F(GameSoundPlay, VolumesAndWhatPlaysNothing) {
     GameSnd_PlayPanned(-1, set, 160, 0, 100);
     GameSnd_PlayPanned(5, nullptr, 160, 0, 100);
     GameSnd_Play(5, 0, 100, nullptr, 1005);
-    f.fight.soundOn = 0;
+    f.rules.soundOn = 0;
     GameSnd_PlayPanned(5, set, 160, 0, 100);
     GameSnd_Play(5, 0, 100, set, 1005);
     EXPECT_EQ(Slot(), -1);

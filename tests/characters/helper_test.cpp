@@ -111,7 +111,7 @@ TEST(HelperTest, ASpawnFillsAFreeRecordAndRunsInItsSpawnTick) {
         auto live = h.Helpers();
         ASSERT_EQ(live.size(), 1u);
         PlayerRec *q = live[0];
-        EXPECT_EQ(q->kind, 1);
+        EXPECT_EQ(q->kind, PlayerKind::Helper);
         EXPECT_EQ(q->index, HELPER_FIRST_SLOT);
         EXPECT_EQ(q->helperId, 7);
         EXPECT_EQ(q->parent, p);

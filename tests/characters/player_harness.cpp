@@ -46,6 +46,8 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
     fight.camera = &camera;
     fight.teams = teams;
     fight.players = &view;
+    MatchRules_InitNeutral(&rules);
+    fight.rules = &rules;
     FightRec_Init(&fight);
     fight.coordScale = 320.0;
     fight.screenWidth = 320.0;
@@ -190,7 +192,7 @@ void PlayerHarness::UpdateView() {
         PlayerRec *q = g_players[i];
         if (!q) continue;
         int at = -1;
-        if (q->kind == 0 && q->slot >= 1 && q->slot <= 4 && !view.slots[q->slot]) at = q->slot;
+        if (q->kind == PlayerKind::Root && q->slot >= 1 && q->slot <= 4 && !view.slots[q->slot]) at = q->slot;
         if (at < 0 && next < PLAYER_TABLE_SLOTS) at = next++;
         if (at < 0) continue;
         view.slots[at] = q;
@@ -233,9 +235,9 @@ void PlayerHarness::Tick() {
                 for (PlayerRec *h : helperSlots)
                     if (h->enabled && std::find(live.begin(), live.end(), h) == live.end()) live.push_back(h);
         }
-    live.erase(
-        std::remove_if(live.begin(), live.end(), [](PlayerRec *q) { return !q->enabled && q->kind == 1; }),
-        live.end());
+    live.erase(std::remove_if(live.begin(), live.end(),
+                              [](PlayerRec *q) { return !q->enabled && q->kind == PlayerKind::Helper; }),
+               live.end());
     // What the drawing parameters' update does for the bounds (Player_UpdateDrawParams with
     // clamp 1 after each state machine and in the match's drawing step): screen-bound players
     // stay on the screen and keep their screen limits.

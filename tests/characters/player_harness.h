@@ -77,6 +77,7 @@ class PlayerHarness {
     // the triggers see them: p[0] and p[1] in match slots 1 and 2, the first added player of
     // each side in slot 3 or 4, the others from index 5 on in the order of the player table.
     FightRec fight{};
+    MatchRules rules{}; // the neutral rules as made
     RoundState round{};
     CameraVars camera{};
     TeamRec teams[2]{};

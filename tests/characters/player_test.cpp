@@ -256,7 +256,7 @@ TEST(PlayerRulesTest, LifeIsClampedAndKeptAliveByTheRules) {
         h.round.noKO = c.noKO;
         h.round.overMark = c.overTimer;
         h.round.state = (RoundPhase)(c.roundState);
-        p->kind = c.kind;
+        p->kind = (PlayerKind)c.kind;
         p->helperType = c.helperType;
         p->alive = c.alive;
         p->life = c.before;
@@ -296,7 +296,7 @@ TEST(PlayerRulesTest, ResetSetsLifeByTheLifeOptionAndKeepsPersistentVariables) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "data.life " << c.life << ", life option " << c.option);
         p->consts.v[CONST_DATA_LIFE].i = c.life;
-        h.fight.lifeOption = c.option;
+        h.rules.lifeOption = c.option;
         Player_Reset(p);
         EXPECT_EQ(p->lifeMax, c.expected) << "the life maximum is never below 1";
         EXPECT_EQ(p->life, c.expected);
@@ -1051,15 +1051,15 @@ TEST(CreationTest, TheAILevelFollowsTheRamps) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FightRec_Init(&w);
-        w.difficulty = c.difficulty;
-        w.launchAILevel = c.launch;
+        MatchRules_InitNeutral(&f.rules);
+        f.rules.difficulty = c.difficulty;
+        f.rules.launchAILevel = c.launch;
         w.survival = c.survival;
         w.humanSideSet = c.human;
         w.computerTeam = c.team;
         w.matchNo = c.match;
         w.survivalMatch = c.survivalMatch;
-        w.ramps[c.rampIndex] = c.ramp;
-        w.rampSet[c.rampIndex] = 1;
+        f.rules.aiRamps[c.rampIndex] = c.ramp;
         EXPECT_EQ(Player_AILevel(), c.expected);
     }
 }

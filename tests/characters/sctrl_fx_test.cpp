@@ -605,7 +605,7 @@ TEST_F(SoundTest, PlaySndChoosesItsSetChannelAndVolume) {
     EXPECT_EQ(g_SoundMixer.slots[s].key, -1) << "no channel: any free slot";
     EXPECT_DOUBLE_EQ(g_SoundMixer.slots[s].volume, 50);
     Sound_Stop(-1);
-    fight.masterVolume = 50;
+    rules.masterVolume = 50;
     RunOne(p, "type = PlaySnd\nvalue = 5, 0\nchannel = 2\nloop = 1");
     s = SlotOf(ownChunk);
     ASSERT_GE(s, 0) << "without a letter the player's own sounds";
@@ -636,7 +636,7 @@ TEST_F(SoundTest, PlaySndChoosesItsSetChannelAndVolume) {
 }
 
 TEST_F(SoundTest, PanControllersOnTheirChannels) {
-    fight.stereoEffects = 1;
+    rules.stereoEffects = 1;
     fight.cameraCentreX = 10;
     p->pos.x = 50;
     p->facing = -1;
@@ -647,7 +647,7 @@ TEST_F(SoundTest, PanControllersOnTheirChannels) {
     RunOne(p, "type = SndPan\nchannel = 1\nabspan = 30");
     RunOne(p, "type = SndPan\nchannel = 6\npan = 30"); // nothing plays there
     EXPECT_EQ(Sound_IsPlaying(GameSnd_PlayerChannel(1, p)), 1);
-    fight.stereoEffects = 0;
+    rules.stereoEffects = 0;
     RunOne(p, "type = PlaySnd\nvalue = F5, 0\npan = 20");
     RunOne(p, "type = SndPan\nchannel = -1");
     EXPECT_NE(Messages().find("attemted to pan illegal channel number -1"), std::string::npos);

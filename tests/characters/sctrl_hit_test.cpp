@@ -432,7 +432,7 @@ TEST_F(ProjTest, PlacementShadowsBoundsAndFullArrays) {
 }
 
 TEST_F(ProjTest, AHelpersProjectileGoesIntoItsRootsArray) {
-    PlayerRec *h = NewFighter(chr, 9, 1, 0, 1);
+    PlayerRec *h = NewFighter(chr, 9, 1, 0, PlayerKind::Helper);
     h->parent = h->root = p;
     h->parentId = p->id;
     ProjArray own{};
@@ -533,7 +533,7 @@ TEST_F(HitTest, HelperParametersGoToTheSpawn) {
 }
 
 TEST_F(HitTest, DestroySelfAndBindsOfHelpers) {
-    PlayerRec *h = NewFighter(chr, 9, 1, 0, 1);
+    PlayerRec *h = NewFighter(chr, 9, 1, 0, PlayerKind::Helper);
     h->parent = h->root = p;
     h->parentId = p->id;
     ClearCalls();

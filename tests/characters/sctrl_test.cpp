@@ -33,7 +33,7 @@ TEST_F(ControllerTest, EveryRowOfTheTypeTableReadsRunsAndReleasesItsControllers)
     PlayerRec *p = NewFighter(chr, 1, 1, 1);
     PlayerRec *p2 = NewFighter(chr, 2, 2, 2);
     PlayerRec *partner = NewFighter(chr, 3, 1, 3);
-    PlayerRec *helper = NewFighter(chr, 4, 1, 0, 1);
+    PlayerRec *helper = NewFighter(chr, 4, 1, 0, PlayerKind::Helper);
     helper->parent = helper->root = p;
     helper->parentId = p->id;
     p->p2 = p2;
@@ -263,7 +263,7 @@ TEST_F(ControllerTest, ChangeStateAndSelfState) {
     p->stateType = StateType::Air;
     RunOne(p, "type = ChangeState\nvalue = 0");
     EXPECT_EQ(p->facing, 1) << "not in the air";
-    fight.inPostMatchScreen = 1;
+    fight.loopMode = LoopMode::Win;
     p->stateType = StateType::Stand;
     RunOne(p, "type = ChangeState\nvalue = 0");
     RunOne(p, "type = SelfState\nvalue = 0");
@@ -430,7 +430,7 @@ TEST_F(ControllerTest, VarRandomDrawsWithinItsRange) {
 TEST_F(ControllerTest, ParentVarsActOnTheParentOfAHelperOnly) {
     CharData *chr = NewChar();
     PlayerRec *root = NewFighter(chr, 1, 1, 1);
-    PlayerRec *h = NewFighter(chr, 5, 1, 0, 1);
+    PlayerRec *h = NewFighter(chr, 5, 1, 0, PlayerKind::Helper);
     h->parent = h->root = root;
     h->parentId = root->id;
     EXPECT_EQ(RunOne(root, "type = ParentVarSet\nvar(3) = 5"), 0);

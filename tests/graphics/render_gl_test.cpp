@@ -24,7 +24,7 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
-#include "engine/runtime/fade.h"
+#include "engine/runtime/loop/fade.h"
 #include "engine/support/txtparse.h"
 #include "tests/common/display_probe.h"
 #include "tests/common/files.h"

@@ -73,7 +73,7 @@ class CameraTest : public ::testing::Test {
     void Tick(int n = 1) {
         for (int i = 0; i < n; ++i) {
             Camera_Update();
-            Camera_UpdateZoom();
+            Camera_UpdateZoom(ZoomRequest{});
             ++g_RoundState.tickCount;
         }
     }
@@ -350,18 +350,23 @@ TEST_F(CameraTest, ConversionsAreInverse) {
 
 TEST_F(CameraTest, ZoomWindowNarrowsAndReturnsToNeutral) {
     Camera_Reset();
-    g_Camera.zoomActive = 1;
-    g_Camera.zoomScale = 2;
-    g_Camera.zoomX = 200; // far right: the window is shifted back inside the view
-    g_Camera.zoomY = 10;
-    g_Camera.zoomEase = 0.0f; // nothing kept of the current window: the target at once
-    Camera_UpdateZoom();
+    // Far right: the window is shifted back inside the view; a lag of 0 keeps nothing of the
+    // current window: the target at once.
+    ZoomRequest request{};
+    request.active = 1;
+    request.scale = 2;
+    request.x = 200;
+    request.y = 10;
+    request.lag = 0.0f;
+    Camera_UpdateZoom(request);
+    EXPECT_EQ(g_Camera.zoomActive, 1);
     EXPECT_FLOAT_EQ(g_Camera.zoomRight, g_Camera.right);
     EXPECT_FLOAT_EQ(g_Camera.zoomLeft, g_Camera.right - 160);
     EXPECT_FLOAT_EQ(g_Camera.zoomFactor, 2.0f);
     EXPECT_FLOAT_EQ(g_Camera.zoomOffsetX, 80.0f);
-    g_Camera.zoomActive = 0;
-    Camera_UpdateZoom();
+    request.active = 0;
+    Camera_UpdateZoom(request);
+    EXPECT_EQ(g_Camera.zoomActive, 0);
     EXPECT_EQ(g_Camera.zoomFactor, 1.0f);
     EXPECT_EQ(g_Camera.zoomOffsetX, 0.0f);
     EXPECT_EQ(g_Camera.zoomLeft, g_Camera.left);

@@ -362,7 +362,7 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
         SoundSet_Add(set, 5, level, chunks[level]);
     }
     tkt::TestFight volumes;
-    volumes.fight.masterVolume = volumes.fight.sfxVolume = 100;
+    volumes.rules.masterVolume = volumes.rules.sfxVolume = 100;
     SoundSet *savedSounds = g_FightVars.screen.sounds;
     g_FightVars.screen.sounds = set;
     std::vector<std::string> sounds;

@@ -182,7 +182,7 @@ class MatchRun : public rt::RenderEnv {
         int exitFlag = 0, exitValue = 0;
         int t = 0;
         for (; t < ticks && !exitFlag; ++t) {
-            MatchLoop loop{4, &exitFlag, &exitValue, t};
+            MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t};
             Match_FrameHook(0);
             Match_TickBody(&loop, 0, nullptr, 0);
             const RoundState &rs = g_RoundState;
@@ -226,7 +226,7 @@ class MatchRun : public rt::RenderEnv {
     // One tick as the match loop runs it; 1 when the round machine ended the frame.
     int Tick(int tick) {
         int exitFlag = 0, exitValue = 0;
-        MatchLoop loop{4, &exitFlag, &exitValue, tick};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick};
         Match_FrameHook(0);
         return Match_TickBody(&loop, 0, nullptr, 0);
     }
@@ -389,7 +389,7 @@ TEST_F(MatchRun, AHelperRunsItsFirstStateInTheTickItIsMadeIn) {
     }
     ASSERT_NE(helper, nullptr) << "the root made its helper once the fight began\n" << RingText(errors);
     EXPECT_EQ(helper->index, 5) << "the first free record";
-    EXPECT_EQ(helper->kind, 1);
+    EXPECT_EQ(helper->kind, PlayerKind::Helper);
     EXPECT_EQ(helper->stateno, 9000);
     EXPECT_EQ(helper->lastRunTick, Match_RootPlayer(1)->lastRunTick) << "it ran in the tick it was made in";
     EXPECT_NE(helper->var[0], 0) << "its first state's controllers ran";
@@ -512,7 +512,7 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
     EXPECT_EQ(two->keySet[KEYSLOT_FORWARD], P2_RIGHT);
     int exitFlag = 0, exitValue = 0, t = 0;
     auto tick = [&](int code) {
-        MatchLoop loop{4, &exitFlag, &exitValue, t++};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t++};
         Match_FrameHook(0);
         Match_TickBody(&loop, 0, &code, code ? 1 : 0);
     };
@@ -623,7 +623,7 @@ void PalFXFrame(int tick, int paused) {
     const int pause = Match_FrameHook(paused);
     if (!paused && g_RoundState.slowPhase <= 0) PalFXList_AdvanceTimers(pause);
     int exitFlag = 0, exitValue = 0;
-    MatchLoop loop{4, &exitFlag, &exitValue, tick};
+    MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick};
     Match_TickBody(&loop, paused, nullptr, 0);
     const uint32_t frame[PALFX_MASK_WORDS] = {0xFFFFFFFFu, 0, 0, 0, 0};
     PalFXList_ApplyTimers(frame);
@@ -757,7 +757,7 @@ class TrainingRun : public MatchRun {
         std::memcpy(keys[1], other, sizeof other);
         g_MatchConfig.keySets[0] = keys[0];
         g_MatchConfig.keySets[1] = keys[1];
-        g_MatchConfig.modeClass = 3;
+        g_MatchConfig.rules.mode = MatchMode::Training;
         g_MatchConfig.trainingSide = 0;
     }
     void TearDown() override {
@@ -775,7 +775,7 @@ class TrainingRun : public MatchRun {
     }
     void Step(int code = 0) {
         int exitFlag = 0, exitValue = 0;
-        MatchLoop loop{4, &exitFlag, &exitValue, tick++};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick++};
         Match_FrameHook(0);
         Match_TickBody(&loop, 0, &code, code ? 1 : 0);
     }
@@ -1012,7 +1012,7 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         g_session = 7;
         g_MatchConfig.timeOption = 99;
         g_MatchConfig.gameWidth = 320;
-        g_MatchConfig.lifeOption = c.lifeOption;
+        g_MatchConfig.rules.lifeOption = c.lifeOption;
         VersusTeams();
         Match_LoadAssets();
         ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
@@ -1372,13 +1372,13 @@ TEST_F(StateRequests, TheEdgeTriggersReadTheScreensTopAndBottom) {
 TEST_F(StateRequests, ChangeStateTurnsTowardTheEnemyOnlyDuringTheFight) {
     const struct Case {
         const char *name;
-        int loopMode;
+        LoopMode loopMode;
         int facing; // after the change
-    } cases[] = {{"the match", 4, 1},
-                 {"the win screen", 6, -1},
-                 {"the result screen", 7, -1},
-                 {"the continue screen", 8, -1},
-                 {"the match again", 4, 1}};
+    } cases[] = {{"the match", LoopMode::Match, 1},
+                 {"the win screen", LoopMode::Win, -1},
+                 {"the result screen", LoopMode::Result, -1},
+                 {"the continue screen", LoopMode::Continue, -1},
+                 {"the match again", LoopMode::Match, 1}};
     ASSERT_LT(one->pos.x, two->pos.x);
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -2244,7 +2244,7 @@ TEST_F(MatchRules, TeamSetLifeKeepsAMaximumOfAtLeastOne) {
         SCOPED_TRACE(c.constLife * 1000 + c.option);
         one.rec.consts.v[CONST_DATA_LIFE].i = c.constLife;
         one.rec.life = c.lifeBefore;
-        g_MatchConfig.lifeOption = c.option;
+        g_MatchConfig.rules.lifeOption = c.option;
         g_TeamSides[0].lifeRatio = c.ratio;
         Team_SetLife(&g_TeamSides[0], c.force);
         EXPECT_EQ(one.rec.lifeMax, c.max);
@@ -2306,7 +2306,7 @@ TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
         g_RoundState.demoTimer = 0;
         g_fades[0] = g_fades[1] = 0;
         int exitFlag = 0, exitValue = 5, ended = 0, fadeAt = -1;
-        MatchLoop loop{4, &exitFlag, &exitValue, 0};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0};
         g_RoundState.state = RoundPhase::Intro;
         EXPECT_EQ(Match_DemoTick(&loop), 0);
         EXPECT_EQ(g_RoundState.demoTimer, 0) << "the timer counts in the fight only";
@@ -2414,7 +2414,7 @@ TEST_F(MatchRules, KeyEventsReachThePlayers) {
         g_RoundState.pauseIndex = -1;
         g_RoundState.slowPhase = 100; // slow motion holds the rest of the tick
         int exitFlag = 0, exitValue = 0;
-        MatchLoop loop{4, &exitFlag, &exitValue, 0};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0};
         Match_TickBody(&loop, c.paused, &c.code, 1);
         EXPECT_EQ(PlayerInput_Next(&one.rec.input), c.expected);
         EXPECT_EQ(g_RoundState.stateTimer, 7) << "nothing else of the match advanced";

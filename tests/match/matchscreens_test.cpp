@@ -20,12 +20,12 @@
 #include "engine/match/roster.h"
 #include "engine/match/match.h"
 #include "engine/match/stage.h"
-#include "engine/runtime/fade.h"
-#include "engine/runtime/gameflow.h"
-#include "engine/runtime/matchlayer.h"
-#include "engine/runtime/matchrun.h"
-#include "engine/runtime/matchscreens.h"
-#include "engine/runtime/matchvars.h"
+#include "engine/runtime/loop/fade.h"
+#include "engine/runtime/screens/gameflow.h"
+#include "engine/runtime/loop/matchlayer.h"
+#include "engine/runtime/loop/matchrun.h"
+#include "engine/runtime/screens/matchscreens.h"
+#include "engine/runtime/base/matchvars.h"
 #include "tests/match/screen_fixture.h"
 #include "tests/match/screen_players.h"
 
@@ -122,7 +122,7 @@ TEST(MatchScreens, FormatNumber) {
 // The match tick, with player 1 or 2 knocked out as the fight begins (its life taken to 0).
 template <int slot> int KnockOut(LoopContext *ctx) {
     if (g_RoundState.state == RoundPhase::Fight) screenplayers::SetLife(slot, 0);
-    return Match_Tick(ctx);
+    return MatchRun_Tick(ctx);
 }
 
 class MatchScreensTest : public ScreenFixture {
@@ -171,7 +171,7 @@ class MatchScreensTest : public ScreenFixture {
         Camera_Reset();
         Camera_SetPos(40, 0);
         Camera_UpdateVertical();
-        Stage_UpdateBG(0, 4);
+        Stage_UpdateBG(0, LoopMode::Match);
     }
 
     // A match of the kit's two characters in a series whose human side is side 1 (one round to
@@ -205,8 +205,8 @@ class MatchScreensTest : public ScreenFixture {
         g_MatchEntries.tick = tick              ? tick
                               : knockedOut == 1 ? KnockOut<1>
                               : knockedOut == 2 ? KnockOut<2>
-                                                : Match_Tick;
-        const GameflowState next = Match_Run();
+                                                : MatchRun_Tick;
+        const GameflowState next = MatchLayer_Run();
         MatchEntries_Reset();
         return next;
     }
@@ -617,17 +617,17 @@ TEST_F(MatchScreensTest, ContinueTakesOnlyPressesMadeWhileItShows) {
 std::function<void(bool onScreen, int frame)> g_acrossInput;
 int g_sinceKO = -1, g_endedAt = -1;
 int AcrossTheKO(LoopContext *ctx) {
-    if (ctx->mode == LOOP_MATCH) {
+    if (ctx->mode == LoopMode::Match) {
         const int r = KnockOut<1>(ctx);
         if (g_sinceKO >= 0 || g_RoundState.state >= RoundPhase::PreOver) g_acrossInput(false, ++g_sinceKO);
         return r;
     }
-    if (ctx->mode == LOOP_CONTINUE) {
+    if (ctx->mode == LoopMode::Continue) {
         if (g_endedAt < 0 && ctx->finishing) g_endedAt = ctx->frameCount;
         g_acrossInput(true, ctx->frameCount);
         if (ctx->frameCount == 120) g_CloseWindow = 1;
     }
-    return Match_Tick(ctx);
+    return MatchRun_Tick(ctx);
 }
 
 // A lost arcade match (the human side knocked out as the fight begins) and its continue screen,

@@ -20,13 +20,13 @@
 #include "engine/match/roster.h"
 #include "engine/match/match.h"
 #include "engine/match/stage.h"
-#include "engine/runtime/cmdline.h"
-#include "engine/runtime/matchrun.h"
-#include "engine/runtime/fade.h"
-#include "engine/runtime/gameflow.h"
-#include "engine/runtime/selectinfo.h"
-#include "engine/runtime/selectscreen.h"
-#include "engine/runtime/matchvars.h"
+#include "engine/runtime/config/cmdline.h"
+#include "engine/runtime/loop/matchrun.h"
+#include "engine/runtime/loop/fade.h"
+#include "engine/runtime/screens/gameflow.h"
+#include "engine/runtime/motif/selectinfo.h"
+#include "engine/runtime/screens/selectscreen.h"
+#include "engine/runtime/base/matchvars.h"
 #include "tests/match/screen_fixture.h"
 
 namespace {
@@ -506,7 +506,7 @@ TEST_F(SelectTest, CommandLinePalettesComeFromTheCharacter) {
     LaunchOptions *saved = g_LaunchOptions;
     g_LaunchOptions = &options;
     const int before = g_Roster.count;
-    EXPECT_EQ(Match_SetupFromCommandLine(), 1) << shelltest::ErrorText();
+    EXPECT_EQ(MatchRun_SetupFromCommandLine(), 1) << shelltest::ErrorText();
     g_LaunchOptions = saved;
     ASSERT_EQ(g_Roster.count, before + 1) << "one entry for the name given four times";
     EXPECT_EQ(g_TeamSides[0].records[0].members[0].palette, 4) << "p1: pal.defaults 5";
@@ -528,20 +528,20 @@ TEST_F(SelectTest, StoryboardsOfTheHumanSidesCharacter) {
     human.records[0].members[0] = TeamMember{2, BASIC, 0, 1, 0};
     char path[512], dir[512];
     GameVars->match->humanSide = 0;
-    EXPECT_EQ(Match_FirstCharIntro(path, sizeof path), 0) << "no human side";
-    EXPECT_EQ(Match_HumanSideFirstEnding(path, (int)sizeof path), 0);
+    EXPECT_EQ(MatchRun_FirstCharIntro(path, sizeof path), 0) << "no human side";
+    EXPECT_EQ(MatchRun_HumanSideFirstEnding(path, (int)sizeof path), 0);
     GameVars->match->humanSide = 2;
-    ASSERT_EQ(Match_FirstCharIntro(path, sizeof path), 1);
+    ASSERT_EQ(MatchRun_FirstCharIntro(path, sizeof path), 1);
     EXPECT_STREQ(path, "intro.def");
-    ASSERT_EQ(Match_FirstCharDir(dir, sizeof dir), 1);
+    ASSERT_EQ(MatchRun_FirstCharDir(dir, sizeof dir), 1);
     EXPECT_STREQ(dir, basic.folder);
-    ASSERT_EQ(Match_HumanSideFirstEnding(path, (int)sizeof path), 1);
+    ASSERT_EQ(MatchRun_HumanSideFirstEnding(path, (int)sizeof path), 1);
     EXPECT_STREQ(path, "ending.def") << "not in the folder: as written";
     shelltest::WriteFile(std::string(basic.folder) + "ending.def", "[SceneDef]\n");
-    ASSERT_EQ(Match_HumanSideFirstEnding(path, (int)sizeof path), 1);
+    ASSERT_EQ(MatchRun_HumanSideFirstEnding(path, (int)sizeof path), 1);
     EXPECT_EQ(std::string(path), std::string(basic.folder) + "ending.def");
     basic.endingStoryboard[0] = 0;
-    EXPECT_EQ(Match_HumanSideFirstEnding(path, (int)sizeof path), 0) << "a character without an ending";
+    EXPECT_EQ(MatchRun_HumanSideFirstEnding(path, (int)sizeof path), 0) << "a character without an ending";
     GameVars->match->humanSide = 0;
 }
 
@@ -561,7 +561,7 @@ TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
     g_Roster.order.entries[1] = -1;
     g_Roster.order.length = 1;
     g_Roster.order.position = 0;
-    Match_SelectStage();
+    MatchRun_SelectStage();
     EXPECT_EQ(GameVars->match->nextTeamSize, 1);
     EXPECT_EQ(opponent.records[0].members[0].rosterIndex, SECOND);
     EXPECT_EQ(opponent.records[0].members[0].computer, 1);
@@ -570,11 +570,11 @@ TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
     EXPECT_EQ(g_RoundState.seriesMatch, 1);
     g_RoundState.continued = 1;
     std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/kept.def");
-    Match_SelectStage();
+    MatchRun_SelectStage();
     EXPECT_STREQ(g_StageVars.selectedPath, "stages/kept.def");
     EXPECT_EQ(g_RoundState.seriesMatch, 1) << "a continued match keeps its number";
     g_RoundState.continued = 0;
-    Match_SelectStage();
+    MatchRun_SelectStage();
     EXPECT_EQ(g_RoundState.seriesMatch, 2);
     EXPECT_STREQ(g_StageVars.selectedPath, "stages/second.def");
 }

@@ -313,7 +313,7 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
         g_RoundState.pauseHoldsBG = c.frozen;
         g_RoundState.slowPhase = c.slow;
         int before = bg->tick;
-        Stage_UpdateBG(c.frame, c.mode);
+        Stage_UpdateBG(c.frame, (LoopMode)c.mode);
         EXPECT_EQ(bg->tick - before, c.ticks ? 1 : 0);
     }
     host.paused = 0;
@@ -321,7 +321,7 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
     g_RoundState.slowPhase = 0;
     // The view: camera x 40 (game units) moves the element by -delta x 40.
     g_Camera.x = 40;
-    Stage_UpdateBG(1, 4);
+    Stage_UpdateBG(1, LoopMode::Match);
     EXPECT_FLOAT_EQ(bg->elems[0].x, -20);
     EXPECT_EQ(bg->elems[0].drawScaleX, 1.0f);
 }
@@ -520,7 +520,7 @@ TEST(KitStages, LayersAtThreeCameraPositions) {
             Camera_SetPos(s.x, s.y);
             Camera_UpdateVertical();
             for (int i = 0; i < 12; ++i) // the animations move on between the pictures
-                Stage_UpdateBG(frame++, 4);
+                Stage_UpdateBG(frame++, LoopMode::Match);
             Stage_DrawBack();
             Stage_DrawFront();
             rt::expectGolden(s.name, RenderTarget_GetSurface(target, 0), "match/golden");
@@ -581,8 +581,8 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
         for (int t = 0; t < 5; ++t) {
             g_RoundState.tickCount = t;
             Camera_Update();
-            Camera_UpdateZoom();
-            Stage_UpdateBG(t, 4);
+            Camera_UpdateZoom(ZoomRequest{});
+            Stage_UpdateBG(t, LoopMode::Match);
             Stage_DrawBack();
             (void)Camera_ScreenToWorld(10, 10);
         }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/cmdline.h"
+#include "engine/runtime/config/cmdline.h"
 
 namespace {
 

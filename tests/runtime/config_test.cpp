@@ -15,13 +15,13 @@
 
 #include "engine/characters/gamesnd.h"
 #include "engine/match/match.h"
-#include "engine/runtime/config.h"
-#include "engine/runtime/input.h"
+#include "engine/runtime/config/config.h"
+#include "engine/runtime/input/input.h"
 #include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
-#include "engine/runtime/matchvars.h"
-#include "engine/runtime/matchrun.h"
-#include "engine/runtime/motif.h"
+#include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/loop/matchrun.h"
+#include "engine/runtime/motif/motif.h"
 #include "tests/common/sound_capture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/softrender.h"
-#include "engine/runtime/fade.h"
+#include "engine/runtime/loop/fade.h"
 #include "tests/common/render_fixture.h"
 
 namespace {

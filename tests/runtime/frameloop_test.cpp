@@ -18,20 +18,20 @@
 #include "engine/audio/sound.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/frameloop.h"
-#include "engine/runtime/matchlayer.h"
-#include "engine/runtime/matchrun.h"
-#include "engine/runtime/gameflow.h"
-#include "engine/runtime/motif.h"
+#include "engine/runtime/loop/frameloop.h"
+#include "engine/runtime/loop/matchlayer.h"
+#include "engine/runtime/loop/matchrun.h"
+#include "engine/runtime/screens/gameflow.h"
+#include "engine/runtime/motif/motif.h"
 #include "engine/match/roster.h"
-#include "engine/runtime/input.h"
+#include "engine/runtime/input/input.h"
 #include "engine/support/platform.h"
-#include "engine/runtime/startup.h"
+#include "engine/runtime/startup/startup.h"
 #include "engine/support/stream.h"
-#include "engine/runtime/timer.h"
+#include "engine/runtime/base/timer.h"
 #include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
-#include "engine/runtime/matchvars.h"
+#include "engine/runtime/base/matchvars.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ struct Recorder {
     LoopContext Context() {
         LoopContext ctx;
         std::memset(&ctx, 0, sizeof ctx);
-        ctx.mode = LOOP_TITLE;
+        ctx.mode = LoopMode::Title;
         ctx.user = this;
         ctx.frameRate = 60;
         ctx.noMatchLayer = 1;
@@ -204,7 +204,7 @@ TEST_F(LoopTest, CallbacksRunInFrameOrder) {
     EXPECT_EQ(GameVars->gameTick, 13u);
     EXPECT_EQ(ctx.startTick, 10u);
     EXPECT_EQ(ctx.endTick, 13u);
-    EXPECT_EQ(GameVars->loopMode, LOOP_TITLE);
+    EXPECT_EQ(GameVars->loopMode, LoopMode::Title);
     // One frame at 60 fps is 16667 us: three frames take two waits.
     EXPECT_GE(ctx.endTime - ctx.startTime, 3);
 }
@@ -367,7 +367,7 @@ TEST_F(LoopTest, StressTestSetsTheSkipLimitOfMatches) {
     Recorder match;
     match.frames = 1;
     LoopContext ctx2 = match.Context();
-    ctx2.mode = LOOP_MATCH;
+    ctx2.mode = LoopMode::Match;
     RunLoop(&ctx2);
     EXPECT_EQ(GameVars->frameSkipLimit, 7);
     EXPECT_EQ(GameVars->speedup, 1);
@@ -643,7 +643,7 @@ class LoopMusicTest : public LoopTest {
         return st;
     }
     // Runs a screen of `n` frames that starts the track.
-    void RunMusicScreen(int mode, int n, int matchLayer) {
+    void RunMusicScreen(LoopMode mode, int n, int matchLayer) {
         Recorder r;
         r.frames = n;
         LoopContext ctx = r.Context();
@@ -658,13 +658,13 @@ class LoopMusicTest : public LoopTest {
 
 TEST_F(LoopMusicTest, ContextMusicStartsWithTheLoopAndIsNotRestarted) {
     shelltest::TakeLog();
-    RunMusicScreen(LOOP_TITLE, 3, 0);
+    RunMusicScreen(LoopMode::Title, 3, 0);
     ASSERT_EQ(g_Sine.waitBytes(1, 20000), 1) << "the track never played";
     SineStats st = Stats();
     EXPECT_EQ(st.opens, 1);
     EXPECT_EQ(st.plays, 1);
     // The next screen with the same track goes on with it.
-    RunMusicScreen(LOOP_SELECT, 3, 0);
+    RunMusicScreen(LoopMode::Select, 3, 0);
     ASSERT_TRUE(MusicReaches([] { return !BGMIsPaused(); }));
     ASSERT_EQ(g_Sine.waitBytes(Stats().bytes + 1, 20000), 1) << "the track stopped";
     EXPECT_EQ(Stats().opens, 1);
@@ -675,15 +675,15 @@ TEST_F(LoopMusicTest, ContextMusicStartsWithTheLoopAndIsNotRestarted) {
 TEST_F(LoopMusicTest, MatchLayerHoldsTheMusicAndTheMatchEndUnloadsIt) {
     GameVarsRec *g = GameVars;
     // A win screen over the match layer pauses the music...
-    RunMusicScreen(LOOP_WIN, 3, 1);
+    RunMusicScreen(LoopMode::Win, 3, 1);
     ASSERT_EQ(g_Sine.waitBytes(1, 20000), 1) << "the track never played";
     EXPECT_TRUE(MusicReaches([] { return BGMCurrentPauseReason() == BGM_REASON_GAME; }));
     // ...a screen without it resumes the music...
-    RunMusicScreen(LOOP_TITLE, 3, 0);
+    RunMusicScreen(LoopMode::Title, 3, 0);
     EXPECT_TRUE(MusicReaches([] { return !BGMIsPaused(); }));
     // ...the match's music hold pauses it again, and the match's end unloads it.
     g->match->musicHold = 1;
-    RunMusicScreen(LOOP_MATCH, 3, 1);
+    RunMusicScreen(LoopMode::Match, 3, 1);
     EXPECT_EQ(g_Sine.waitStops(1, 20000), 1) << "the track was not unloaded";
     EXPECT_TRUE(MusicReaches([this] { return Stats().closes == 1; }));
     EXPECT_EQ(Stats().opens, 1);
@@ -694,7 +694,7 @@ TEST_F(LoopMusicTest, FocusLossPausesOrMutesByTheBackgroundMode) {
     GameVarsRec *g = GameVars;
     g->windowActive = 1;
     g_ActivationCallback = OnWindowActivate;
-    RunMusicScreen(LOOP_TITLE, 2, 0);
+    RunMusicScreen(LoopMode::Title, 2, 0);
     ASSERT_EQ(g_Sine.waitBytes(1, 20000), 1) << "the track never played";
 
     g->bgmBackgroundMode = BGM_BACKGROUND_PAUSE;

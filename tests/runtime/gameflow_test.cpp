@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/match/camera.h"
-#include "engine/runtime/gameflow.h"
+#include "engine/runtime/base/gamevars.h"
+#include "engine/runtime/base/screencoords.h"
 #include "tests/runtime/shell_test_support.h"
-#include "engine/runtime/matchvars.h"
-#include "engine/runtime/screenvars.h"
+#include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/base/screenvars.h"
+#include "engine/support/version.h"
 
 namespace {
 
@@ -76,7 +78,7 @@ TEST(Coordinates, ScaleAndPostMatch) {
     EXPECT_FLOAT_EQ(ScaleFrom320(10.0f), 20.0f);
     const struct { int mode, post; } modes[] = {{1, 0}, {4, 0}, {5, 0}, {6, 1}, {7, 1}, {8, 1}, {9, 0}};
     for (auto &m : modes) {
-        GameVars->loopMode = m.mode;
+        GameVars->loopMode = (LoopMode)m.mode;
         EXPECT_EQ(InPostMatchScreen(), m.post) << m.mode;
     }
     GameVars->screens->stageCoordScale = 320.0;

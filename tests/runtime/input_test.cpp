@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/runtime/config.h"
-#include "engine/runtime/input.h"
+#include "engine/runtime/config/config.h"
+#include "engine/runtime/input/input.h"
 #include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
 

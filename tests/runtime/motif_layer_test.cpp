@@ -21,17 +21,17 @@
 #include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
 #include "engine/match/training.h"
-#include "engine/runtime/fade.h"
-#include "engine/runtime/frameloop.h"
-#include "engine/runtime/gamevars.h"
-#include "engine/runtime/input.h"
-#include "engine/runtime/matchlayer.h"
-#include "engine/runtime/matchrun.h"
-#include "engine/runtime/motif.h"
-#include "engine/runtime/matchvars.h"
-#include "engine/runtime/screenvars.h"
-#include "engine/runtime/storyboardloop.h"
-#include "engine/runtime/timer.h"
+#include "engine/runtime/loop/fade.h"
+#include "engine/runtime/loop/frameloop.h"
+#include "engine/runtime/base/gamevars.h"
+#include "engine/runtime/input/input.h"
+#include "engine/runtime/loop/matchlayer.h"
+#include "engine/runtime/loop/matchrun.h"
+#include "engine/runtime/motif/motif.h"
+#include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/base/screenvars.h"
+#include "engine/runtime/screens/storyboardloop.h"
+#include "engine/runtime/base/timer.h"
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
@@ -56,7 +56,7 @@ void FakeFinish() {
     FakeTrace("Match_Finish");
 }
 int FakeTick(LoopContext *ctx) {
-    FakeTrace("Match_Tick");
+    FakeTrace("MatchRun_Tick");
     if (g_fakeMatchFrames >= 0 && ctx && GameVars->match->matchLoaded && !ctx->finishing &&
         ctx->frameCount + 1 >= g_fakeMatchFrames) {
         GameVars->match->winningSide = 1;
@@ -375,7 +375,7 @@ TEST_F(MotifLayerTest, StoryboardSkips) {
         GameVars->paused = 0;
         LoopContext ctx;
         LoopCtx_InitStoryboard(&ctx, nullptr);
-        EXPECT_EQ(ctx.mode, LOOP_STORYBOARD);
+        EXPECT_EQ(ctx.mode, LoopMode::Storyboard);
         EXPECT_EQ(ctx.frameRate, 60);
         EXPECT_EQ(ctx.needsMotif, 1);
         EXPECT_EQ(ctx.fadeOutTime, 0);
@@ -502,18 +502,18 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     std::vector<std::string> want = {"Match_LoadAssets",
                                      "PalFXList_ResetAll",
                                      "PalFXList_AdvanceTimers",
-                                     "Match_Tick",
+                                     "MatchRun_Tick",
                                      "PalFXList_ApplyTimers",
-                                     "Match_DrawShadows",
-                                     "Match_DrawPersistentAnims 2",
-                                     "Match_DrawPlayers",
-                                     "Match_DrawExplods 0",
-                                     "Match_DrawAfterImages",
-                                     "Match_DrawExplods 1",
-                                     "Match_DrawSystemExplods",
-                                     "Match_DrawPersistentAnims 1",
-                                     "Match_DrawExplods 2",
-                                     "Match_DrawClsn"};
+                                     "MatchRun_DrawShadows",
+                                     "MatchRun_DrawPersistentAnims 2",
+                                     "MatchRun_DrawPlayers",
+                                     "MatchRun_DrawExplods 0",
+                                     "MatchRun_DrawAfterImages",
+                                     "MatchRun_DrawExplods 1",
+                                     "MatchRun_DrawSystemExplods",
+                                     "MatchRun_DrawPersistentAnims 1",
+                                     "MatchRun_DrawExplods 2",
+                                     "MatchRun_DrawClsn"};
     ASSERT_GE(trace.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + (long)want.size()), want);
     EXPECT_EQ(trace.back(), "Match_Finish");
@@ -816,17 +816,17 @@ TEST_F(MotifLayerTest, MatchRunResults) {
         // game flow.
         if (reload)
             g_MatchTrace = [](const char *step) {
-                if (std::strcmp(step, "Match_Tick") == 0) GameVars->match->matchReloadRequest = 1;
+                if (std::strcmp(step, "MatchRun_Tick") == 0) GameVars->match->matchReloadRequest = 1;
             };
         g_Roster.order.position = 0;
-        EXPECT_EQ(Match_Run(), c.result);
+        EXPECT_EQ(MatchLayer_Run(), c.result);
         if (c.result == 12 || c.result == 16) {
             EXPECT_EQ(g_Roster.order.position, m->seriesRunning ? 1 : 0)
                 << "a won arcade match moves the list on";
         }
         g_MatchTrace = Record;
         if (!reload) {
-            EXPECT_NE(std::find(trace.begin(), trace.end(), "Match_Tick"), trace.end());
+            EXPECT_NE(std::find(trace.begin(), trace.end(), "MatchRun_Tick"), trace.end());
         }
     }
     g_Roster.order.entries = savedOrder;

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "engine/audio/bgm.h"
-#include "engine/runtime/gamevars.h"
+#include "engine/runtime/base/gamevars.h"
+#include "engine/runtime/startup/gamevarsalloc.h"
 #include "engine/support/log.h"
 #include "tests/common/files.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/support/slotarray.h"
 #include "engine/characters/afterimage.h"
-#include "engine/runtime/startup.h"
+#include "engine/runtime/startup/startup.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/runtime/timer.h"
+#include "engine/runtime/base/timer.h"
 
 namespace {
 

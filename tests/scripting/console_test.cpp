@@ -8,9 +8,9 @@
 
 #include "engine/characters/player.h"
 #include "engine/records/playerrec.h"
-#include "engine/runtime/input.h"
-#include "engine/runtime/keybind.h"
-#include "engine/runtime/matchvars.h"
+#include "engine/runtime/input/input.h"
+#include "engine/runtime/lua/keybind.h"
+#include "engine/runtime/base/matchvars.h"
 #include "tests/scripting/scripting_support.h"
 
 namespace {

@@ -15,15 +15,16 @@ extern "C" {
 }
 
 #include "engine/match/camera.h"
+#include "engine/match/match.h"
 #include "tests/common/testfight.h"
 #include "engine/records/chardata.h"
-#include "engine/runtime/gameflow.h"
-#include "engine/runtime/startup.h"
-#include "engine/runtime/matchvars.h"
-#include "engine/runtime/scriptmatch.h"
+#include "engine/runtime/screens/gameflow.h"
+#include "engine/runtime/startup/startup.h"
+#include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/lua/scriptmatch.h"
 #include "engine/statelang/expr.h"
 #include "engine/support/txtparse.h"
-#include "engine/runtime/timer.h"
+#include "engine/runtime/base/timer.h"
 #include "tests/scripting/scripting_support.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST_F(LuaEnv, ValuesOfTheEngine) {
     g->gameTick = 1234;
     g->gameWidthF = 427.9;
     g->gameHeightF = 240;
-    g->loopMode = 3;
+    g->loopMode = LoopMode::Options;
     Timer_SetFrameRate(60);
     g_Camera.zoom = 2.0f;
     EXPECT_EQ(Ok("tarko.log(table.concat({tarko.gametime(), tarko.tickspersecond(), tarko.screenwidth(), "
@@ -133,8 +134,17 @@ TEST_F(LuaEnv, ConsoleLogAndClipboards) {
 
 TEST_F(LuaEnv, SwitchesAndRequests) {
     GameVarsRec *g = GameVars;
+    // The max-power switch is the match's fight record's, and holds from one match to the next.
     EXPECT_EQ(Ok("tarko.togglemaxpowermode()"), "Max power mode set to 1\n");
+    for (int match = 0; match < 2; ++match) {
+        Match_InstallFight();
+        EXPECT_EQ(g_Fight->fullPower, 1) << "match " << match;
+        Match_UninstallFight();
+    }
     EXPECT_EQ(Ok("tarko.togglemaxpowermode()"), "Max power mode set to 0\n");
+    Match_InstallFight();
+    EXPECT_EQ(g_Fight->fullPower, 0);
+    Match_UninstallFight();
     int modes[4];
     for (int &m : modes) {
         m = g_ScriptMatch.clsnDisplay;
@@ -147,12 +157,12 @@ TEST_F(LuaEnv, SwitchesAndRequests) {
     Ok("tarko.togglebardisplay()");
     EXPECT_EQ(g_ScriptMatch.barDisplay, 0);
     // Outside a match the requests only log.
-    g->loopMode = 1;
+    g->loopMode = LoopMode::Title;
     EXPECT_EQ(Ok("tarko.roundreset() tarko.matchreload()"),
               "Requesting round reset\nRequesting match reload\n");
     EXPECT_EQ(g->match->roundResetRequest, 0);
     EXPECT_EQ(g->match->matchReloadRequest, 0);
-    g->loopMode = 4;
+    g->loopMode = LoopMode::Match;
     Ok("tarko.roundreset() tarko.matchreload()");
     EXPECT_EQ(g->match->roundResetRequest, 1);
     EXPECT_EQ(g->match->matchReloadRequest, 1);

@@ -21,7 +21,7 @@ extern "C" {
 #include "engine/support/slotarray.h"
 #include "engine/graphics/sprite.h"
 #include "engine/statelang/params.h"
-#include "engine/runtime/scriptmatch.h"
+#include "engine/runtime/lua/scriptmatch.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
 #include "engine/statelang/expr.h"
@@ -57,7 +57,7 @@ class LuaPlayers : public scripting::ConsoleEnv {
         ConsoleEnv::SetUp();
         h = std::make_unique<chartest::PlayerHarness>();
         ASSERT_TRUE(h->Ready());
-        g_ScriptMatch = ScriptMatch{0, 1, 0, 0, 0, 0, {0, 0}, 0};
+        g_ScriptMatch = ScriptMatch{.matchMode = MatchMode::Ordinary, .barDisplay = 1};
         g_RoundState.roundTimer = -1;
         TakeLog();
         Ok("p0 = player.getplayer(0) p1 = player.getplayer(1)");
@@ -193,9 +193,9 @@ TEST_F(LuaPlayers, ReadingsOfThePlayer) {
     }
     EXPECT_EQ(Eval("p0:id()"), std::to_string(a->id));
     // The AI level is 0 in training; the state and move types by their letters.
-    h->fight.gameMode = 3;
+    h->rules.mode = MatchMode::Training;
     EXPECT_EQ(Eval("p0:ailevel()"), "0");
-    h->fight.gameMode = 0;
+    h->rules.mode = MatchMode::Ordinary;
     const char *const stateTypes[] = {"unknown", "S", "C", "A", "L", "unknown"};
     for (int t = 0; t <= 5; t++) {
         a->stateType = (StateType)(t);
@@ -238,7 +238,7 @@ TEST_F(LuaPlayers, HelperReadings) {
     PlayerRec *a = h->p[0];
     PlayerRec *q = h->AddPlayer(1, -20, -1);
     ASSERT_NE(q, nullptr);
-    q->kind = 1;
+    q->kind = PlayerKind::Helper;
     q->helperId = 3;
     q->parent = q->root = a;
     q->parentId = a->id;
@@ -569,9 +569,9 @@ TEST_F(LuaPlayers, EngineModuleInAMatch) {
     EXPECT_EQ(g_RoundState.roundTimer, -1);
     EXPECT_EQ(Fails("tarko.setroundtimeleft(-2)"), "invalid round time left");
     EXPECT_EQ(g_RoundState.roundTimer, -1);
-    g_ScriptMatch.matchMode = 3;
+    g_ScriptMatch.matchMode = MatchMode::Training;
     EXPECT_EQ(Eval("tarko.roundtimemax()"), "-1");
-    g_ScriptMatch.matchMode = 0;
+    g_ScriptMatch.matchMode = MatchMode::Ordinary;
     // lifereset: every root player's life and power back at their maximum, the timer full.
     h->p[0]->life = 1;
     h->p[1]->life = 2;
@@ -584,10 +584,10 @@ TEST_F(LuaPlayers, EngineModuleInAMatch) {
     // The training switch (debug mode only).
     GameVars->debug = 1;
     Ok("tarko.toggletrainingmode()");
-    EXPECT_EQ(g_ScriptMatch.matchMode, 3);
+    EXPECT_EQ(g_ScriptMatch.matchMode, MatchMode::Training);
     EXPECT_EQ(Eval("tarko.roundtimeleft()"), "-1");
     Ok("tarko.toggletrainingmode()");
-    EXPECT_EQ(g_ScriptMatch.matchMode, 0);
+    EXPECT_EQ(g_ScriptMatch.matchMode, MatchMode::Ordinary);
 }
 
 // ---------------------------------------------------------------- the const table

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/console.h"
-#include "engine/runtime/luaengine.h"
-#include "engine/runtime/luastate.h"
+#include "engine/runtime/lua/console.h"
+#include "engine/runtime/lua/luaengine.h"
+#include "engine/runtime/lua/luastate.h"
 #include "engine/support/util.h"
 #include "tests/runtime/shell_test_support.h"
 

@@ -15,8 +15,8 @@ extern "C" {
 }
 
 #include "engine/records/chardata.h"
-#include "engine/runtime/luaconst.h"
-#include "engine/runtime/luastate.h"
+#include "engine/runtime/lua/luaconst.h"
+#include "engine/runtime/lua/luastate.h"
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
 

@@ -532,11 +532,11 @@ double CharScale(const CharData *c) {
 }
 
 PlayerRec *RootOf(PlayerRec *p) {
-    return p->kind == 1 ? p->root : p;
+    return p->kind == PlayerKind::Helper ? p->root : p;
 }
 
 int SlotOf(PlayerRec *p) {
-    if (p->kind == 1) {
+    if (p->kind == PlayerKind::Helper) {
         if (p->root) return p->root->slot;
         // a helper without a root takes the first slot of its side, or the second
         int first = p->teamSide == 2 ? 2 : 1;
@@ -606,7 +606,8 @@ PlayerRec *FindHelper(PlayerRec *p, int id) {
     if (!r) return nullptr;
     for (int i = 0, count = FightRec_PlayerCount(World()); i < count; i++) {
         PlayerRec *q = World()->players->slots[i];
-        if (Active(q) && q->kind == 1 && q->root == r && (id == 0 || q->helperId == id)) return q;
+        if (Active(q) && q->kind == PlayerKind::Helper && q->root == r && (id == 0 || q->helperId == id))
+            return q;
     }
     return nullptr;
 }
@@ -617,7 +618,7 @@ int CountHelpers(PlayerRec *p, int id) {
     int n = 0;
     for (int i = 0, count = FightRec_PlayerCount(World()); i < count; i++) {
         PlayerRec *q = World()->players->slots[i];
-        if (Active(q) && q->kind == 1 && q->root == r && (id == 0 || q->helperId == id)) n++;
+        if (Active(q) && q->kind == PlayerKind::Helper && q->root == r && (id == 0 || q->helperId == id)) n++;
     }
     return n;
 }
@@ -1142,7 +1143,7 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         PushI(rp->id);
         return;
     case TRIG_ISHELPER:
-        PushI(rp->kind == 1);
+        PushI(rp->kind == PlayerKind::Helper);
         return;
     case TRIG_NUMHELPER:
         PushI(CountHelpers(rp, 0));
@@ -1422,7 +1423,7 @@ void ReadWithArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         PushI(FromId(a) != nullptr);
         return;
     case TRIG_ISHELPER_ID:
-        PushI(rp->kind == 1 && rp->helperId == a);
+        PushI(rp->kind == PlayerKind::Helper && rp->helperId == a);
         return;
     case TRIG_NUMHELPER_ID:
         PushI(CountHelpers(rp, a));
@@ -1549,7 +1550,7 @@ PlayerRec *Trig_P4(PlayerRec *p) {
         return fabs(DistX(p, e1)) >= fabs(DistX(p, e2)) ? e1 : e2;
     }
     if (p2) {
-        bool p2IsFirst = p2 == e1 || (p2->kind == 1 && e1 && p2->root == e1);
+        bool p2IsFirst = p2 == e1 || (p2->kind == PlayerKind::Helper && e1 && p2->root == e1);
         return p2IsFirst ? e2 : e1;
     }
     return nullptr;

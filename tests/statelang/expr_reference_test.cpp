@@ -100,7 +100,7 @@ class ExprReference : public SlTest {
         p2 = NewPlayer(b, 20, 2, 2);
         p3 = NewPlayer(a, 30, 1, 3);
         p4 = NewPlayer(b, 40, 2, 4);
-        helper = NewPlayer(a, 11, 1, 0, 1);
+        helper = NewPlayer(a, 11, 1, 0, PlayerKind::Helper);
         helper->root = p1;
         helper->parent = p1;
         helper->parentId = 10;

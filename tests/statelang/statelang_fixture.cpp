@@ -25,6 +25,8 @@ void SlTest::SetUp() {
     fight.camera = nullptr; // a test that moves the camera points it at `camera`
     fight.teams = teams;
     fight.players = &ptable;
+    MatchRules_InitNeutral(&rules);
+    fight.rules = &rules;
     FightRec_Init(&fight);
     fight.coordScale = 320.0;
     StandIn_InstallFightHooks(&fight);
@@ -113,7 +115,7 @@ CharData *SlTest::NewChar(uint32_t version, double localcoord, const char *name)
     return c;
 }
 
-PlayerRec *SlTest::NewPlayer(CharData *chr, int id, int side, int slot, int kind) {
+PlayerRec *SlTest::NewPlayer(CharData *chr, int id, int side, int slot, PlayerKind kind) {
     PlayerRec *p = (PlayerRec *)calloc(1, sizeof(PlayerRec));
     players.push_back(p);
     p->chr = chr;
@@ -223,7 +225,7 @@ int SlTest::RunOne(PlayerRec *p, const std::string &lines) {
     return SCtrl_Run(p, c, &rel);
 }
 
-PlayerRec *SlTest::NewFighter(CharData *chr, int id, int side, int slot, int kind) {
+PlayerRec *SlTest::NewFighter(CharData *chr, int id, int side, int slot, PlayerKind kind) {
     PlayerRec *p = NewPlayer(chr, id, side, slot, kind);
     p->index = (int)table.size() - 1;
     p->life = p->lifeMax = 1000;

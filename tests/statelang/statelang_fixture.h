@@ -38,8 +38,8 @@ class SlTest : public ::testing::Test {
     // A character of the given packed version and localcoord width.
     CharData *NewChar(uint32_t version = TK_VERSION_1_1, double localcoord = 320.0,
                       const char *name = "Tester");
-    // An enabled root player (or helper, kind 1) of chr.
-    PlayerRec *NewPlayer(CharData *chr, int id, int side, int slot, int kind = 0);
+    // An enabled root player (or helper) of chr.
+    PlayerRec *NewPlayer(CharData *chr, int id, int side, int slot, PlayerKind kind = PlayerKind::Root);
     // Adds p to the fight's player table.
     void AddToTable(PlayerRec *p);
 
@@ -79,7 +79,7 @@ class SlTest : public ::testing::Test {
     // A fighter: NewPlayer, then life 1000 of 1000, its own power 0 of 3000 as the power it
     // shows, draw parameters, a clipboard, its table index (the position in the table),
     // a slot mask and the guard distance of its attack.
-    PlayerRec *NewFighter(CharData *chr, int id, int side, int slot, int kind = 0);
+    PlayerRec *NewFighter(CharData *chr, int id, int side, int slot, PlayerKind kind = PlayerKind::Root);
     // One tick of p's state machine: states -3 and -2 (flags 3 and 7), -1 (flags 3), the
     // current state while it changes, then the state time goes up.
     void RunTick(PlayerRec *p);
@@ -97,6 +97,7 @@ class SlTest : public ::testing::Test {
     // a match slot 1..4 sit at that index of the table, the others from index 5 on in the order
     // they were added.
     FightRec fight{};
+    MatchRules rules{}; // the neutral rules for each test
     RoundState round{};
     CameraVars camera{};
     TeamRec teams[2]{};

@@ -55,8 +55,8 @@ class Match : public SlTest {
         P[1]->powerMax = &powerMax2;
         P[2]->ownPower = 10;
         P[2]->ownPowerMax = 20;
-        H2 = NewPlayer(chars[0].get(), 11, 1, 0, 1);
-        H3 = NewPlayer(chars[0].get(), 12, 1, 0, 1);
+        H2 = NewPlayer(chars[0].get(), 11, 1, 0, PlayerKind::Helper);
+        H3 = NewPlayer(chars[0].get(), 12, 1, 0, PlayerKind::Helper);
         for (PlayerRec *h : {H2, H3}) {
             h->root = P[0];
             h->parent = P[0];

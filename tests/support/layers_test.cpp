@@ -60,11 +60,21 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
         const char *edge; // what the report says, or null when the include is allowed
     };
     const Case cases[] = {
-        {"engine/graphics/video.cpp", "engine/runtime/gamevars.h", "engine/graphics -> engine/runtime"},
+        {"engine/graphics/video.cpp", "engine/runtime/base/gamevars.h",
+         "engine/graphics -> engine/runtime/base"},
         {"engine/support/log.cpp", "engine/graphics/sprite.h", "engine/support -> engine/graphics"},
-        {"engine/statelang/expr.cpp", "engine/runtime/gamevars.h", "engine/statelang -> engine/runtime"},
+        {"engine/statelang/expr.cpp", "engine/runtime/base/gamevars.h",
+         "engine/statelang -> engine/runtime/base"},
+        // the runtime's floors: the console sits below the frame loop, the motif beside the input
+        {"engine/runtime/lua/console.cpp", "engine/runtime/loop/frameloop.h",
+         "engine/runtime/lua -> engine/runtime/loop"},
+        {"engine/runtime/motif/motif.cpp", "engine/runtime/input/input.h",
+         "engine/runtime/motif -> engine/runtime/input"},
+        {"engine/runtime/loop/frameloop.cpp", "engine/runtime/lua/console.h", nullptr},
         {"tools/tolvek/tolvek.cpp", "../../engine/graphics/sprite.h", "tools/tolvek -> engine/graphics"},
         {"editor/scalers/hqx.cpp", "editor/model/qsprites.h", "editor/scalers -> editor/model"},
+        {"engine/runtime/config/config.cpp", "engine/graphics/sprite.h", nullptr},
+        {"tests/support/util_test.cpp", "engine/runtime/base/gamevars.h", nullptr},
         // the players sit below their controllers and state runner, which call them
         {"engine/characters/statemachine.cpp", "engine/characters/sctrl/sctrl.h",
          "engine/characters -> engine/characters/sctrl"},
@@ -73,8 +83,6 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
         {"engine/characters/sctrl/staterun.cpp", "engine/match/match.h",
          "engine/characters/sctrl -> engine/match"},
         {"engine/characters/sctrl/sctrl_state.cpp", "engine/characters/player.h", nullptr},
-        {"engine/runtime/config.cpp", "engine/graphics/sprite.h", nullptr},
-        {"tests/support/util_test.cpp", "engine/runtime/gamevars.h", nullptr},
     };
     std::vector<int> lines;
     for (const Case &c : cases)
@@ -97,7 +105,7 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     }
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("check-layers: 9 wrong-way include(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 11 wrong-way include(s)"), std::string::npos) << r.out;
 }
 
 // Compiles one source into an object (its folder is made first); with debug, with debugging
@@ -217,7 +225,7 @@ TEST(Layers, PlantedUpwardCallsAndStandInsFail) {
                 {{"player.cpp", "int EvalPlain(int);\n"
                                 "int PlayerTurns(int x) { return EvalPlain(x); }\n"}});
     const std::string runtime =
-        Library(build, "engine/runtime", "tk_runtime",
+        Library(build, "engine/runtime/startup", "tk_runtime_startup",
                 {{"startup.cpp", "int EvalTurn(int);\nint TrainingStep(int);\n"
                                  "int StartUp(int x) { return EvalTurn(x) + TrainingStep(x); }\n"},
                  {"quiet.cpp", "int EvalTurn(int);\nint QuietStart(int x) { return EvalTurn(x); }\n"},
@@ -238,7 +246,7 @@ TEST(Layers, PlantedUpwardCallsAndStandInsFail) {
         << r.out;
     EXPECT_NE(r.out.find("check-layers: 1 wrong-way call(s)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("tarko pulls the stand-in " + build +
-                         "/engine/runtime/libtk_runtime.a(standins/training.cpp.o)"),
+                         "/engine/runtime/startup/libtk_runtime_startup.a(standins/training.cpp.o)"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("tovrin pulls"), std::string::npos) << r.out;
@@ -430,6 +438,21 @@ TEST(Layers, ObjectsNoLinkLineNamesAreSaid) {
     EXPECT_NE(r.out.find("within each of the 1 linked programs every name has one definition"),
               std::string::npos)
         << r.out;
+    // The build lists the targets it has: the objects of one it no longer has (renamed or removed
+    // since they were compiled) are leftovers linked into nothing, passed over without a word;
+    // those of a target it has are still said.
+    const std::string listed = build + "/CMakeFiles/TargetDirectories.txt";
+    ASSERT_TRUE(tkt::WriteFile(listed, build + "/CMakeFiles/tarko.dir\n" + build +
+                                           "/engine/graphics/CMakeFiles/tk_render.dir\n"));
+    r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("no link line"), std::string::npos) << r.out;
+    ASSERT_TRUE(tkt::WriteFile(listed, build + "/CMakeFiles/tarko.dir\n" + build +
+                                           "/engine/graphics/CMakeFiles/tk_render.dir\n" + build +
+                                           "/tools/CMakeFiles/gone.dir\n"));
+    r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_NE(r.out.find("no link line names the objects of tools/CMakeFiles/gone.dir"), std::string::npos)
+        << r.out;
 }
 
 // The arrows of a graph that check-layers --dot printed, "from -> to" each.
@@ -467,15 +490,20 @@ TEST(Layers, ThePictureDrawsTheFloorsRightBelowEachFolder) {
     };
     const Case cases[] = {
         // the chain of the engine: each floor points at the one right below it
-        {"engine/runtime -> engine/match", true},
+        {"engine/runtime/base -> engine/match", true},
+        {"engine/runtime/startup -> engine/runtime/screens", true},
+        {"engine/runtime/loop -> engine/runtime/lua", true},
+        {"engine/runtime/loop -> engine/runtime/config", true},
         {"engine/match -> engine/characters/sctrl", true},
         {"engine/characters/sctrl -> engine/characters", true},
         {"engine/statelang -> engine/records", true},
         {"engine/characters -> engine/audio", true},
         {"engine/graphics -> engine/support", true},
         // what a floor reaches through another is not drawn again
-        {"engine/runtime -> engine/support", false},
-        {"engine/runtime -> engine/characters", false},
+        {"engine/runtime/startup -> engine/support", false},
+        {"engine/runtime/screens -> engine/runtime/base", false},
+        {"engine/runtime/loop -> engine/runtime/input", false},
+        {"engine/runtime/base -> engine/characters", false},
         {"engine/match -> engine/characters", false},
         {"engine/newfloor -> engine/match", true},
         {"engine/newfloor -> engine/characters", false},
@@ -492,7 +520,7 @@ TEST(Layers, ThePictureDrawsTheFloorsRightBelowEachFolder) {
         {"engine/loop -> engine/loop2", true},
         {"engine/loop2 -> engine/loop", true},
         // the tests and benchmarks may use anything and are not drawn
-        {"tests -> engine/runtime", false},
+        {"tests -> engine/runtime/startup", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(arrows.count(c.arrow), c.drawn ? 1u : 0u) << c.arrow << "\n" << r.out;

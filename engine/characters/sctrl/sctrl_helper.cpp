@@ -185,7 +185,7 @@ int BindTime(PlayerRec *p, StateController *c) {
 }
 
 void DoBindToParent(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool root) {
-    if (p->kind != 1) return;
+    if (p->kind != PlayerKind::Helper) return;
     PlayerRec *to = root ? ctx->root : ctx->parent;
     if (!to) {
         SC_Warn(p, c, root ? "No root for bindtoroot" : "No parent for bindtoparent");
@@ -354,7 +354,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
     SizeInt(h, parent, hp->midPos[1], 22);
     SizeInt(h, parent, hp->shadowOffset, CONST_SIZE_SHADOWOFFSET);
     // 9. The kind first: the reset keeps a helper's identity.
-    h->kind = 1;
+    h->kind = PlayerKind::Helper;
     h->teamSide = parent->teamSide;
     h->palNo = parent->palNo;
     Player_Reset(h);
@@ -449,7 +449,7 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
     case SCT_DESTROYSELF: {
         int recursive = SC_EvalI(p, &c->e[0]);
         int removeExplods = SC_EvalI(p, &c->e[1]);
-        if (p->kind != 1) {
+        if (p->kind != PlayerKind::Helper) {
             SC_Warn(p, c, "destroyself called for non-helper");
             return 0;
         }

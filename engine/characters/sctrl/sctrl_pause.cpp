@@ -262,8 +262,8 @@ void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *s, const StateControl
     if (slot < 0 || group == -1) return;
     double x = (double)pan * p->facing;
     if (!s->absPan) x = (double)SatTrunc(p->pos.x - w->cameraCentreX + x);
-    int stereo = w->stereoEffects ? GameSnd_PanFromX(x) : 0;
-    double volume = w->masterVolume * w->sfxVolume / 100.0 * volumeScale / 100.0;
+    int stereo = w->rules->stereoEffects ? GameSnd_PanFromX(x) : 0;
+    double volume = w->rules->masterVolume * w->rules->sfxVolume / 100.0 * volumeScale / 100.0;
     if (!s->fight && p->chr) volume = volume * p->chr->soundVolume / 100.0;
     if (freqMul <= 0) SC_Warn(p, c, "Non-positive freqmul.");
     Sound_SetSlotVolume(slot, volume);

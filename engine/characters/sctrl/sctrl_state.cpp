@@ -181,9 +181,9 @@ int DoChangeState(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool s
     }
     Player_ChangeState(value, p);
     FightRec *w = g_Fight;
-    if (!self && p->kind == 0 && p->ctrl &&
+    if (!self && p->kind == PlayerKind::Root && p->ctrl &&
         (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) && w->autoTurn &&
-        !w->inPostMatchScreen && Player_IsEnabled(ctx->p2))
+        !LoopMode_AfterMatch(w->loopMode) && Player_IsEnabled(ctx->p2))
         Player_TurnToEnemy(p, ctx->p2);
     int ctrl = SC_EvalI(p, &c->e[1]);
     if (ctrl != -1) p->ctrl = ctrl != 0;
@@ -269,7 +269,7 @@ int DoVarSet(PlayerRec *p, StateController *c, bool add) {
 }
 
 int DoParentVar(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool add) {
-    if (p->kind != 1) return 0;
+    if (p->kind != PlayerKind::Helper) return 0;
     PlayerRec *parent = ctx->parent;
     if (!parent) {
         SC_Warn(p, c, add ? "no parent for parentvaradd" : "no parent for parentvarset");
@@ -395,7 +395,7 @@ int SC_ExecStateFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     case SCT_VARRANDOM:
         return DoVarRandom(p, c);
     case SCT_VICTORYQUOTE:
-        if (p->kind == 0 && p->slot >= 1 && p->slot <= 4)
+        if (p->kind == PlayerKind::Root && p->slot >= 1 && p->slot <= 4)
             g_Fight->victoryQuote[p->slot] = SC_EvalI(p, &c->e[0]);
         return 0;
     case SCT_DISPLAYTOCLIPBOARD:

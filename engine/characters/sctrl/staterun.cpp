@@ -34,12 +34,12 @@ void Player_BuildRelations(PlayerRelations *out, PlayerRec *p) {
     out->powerOwner = p;
     if (!w->gameTypeM && p->teamSide >= 1 && p->teamSide <= 2 && FightRec_SlotPlayer(w, p->teamSide))
         out->powerOwner = FightRec_SlotPlayer(w, p->teamSide);
-    if (p->kind == 0 && p->slot >= 1 && p->slot <= 4) {
+    if (p->kind == PlayerKind::Root && p->slot >= 1 && p->slot <= 4) {
         int other = p->slot <= 2 ? p->slot + 2 : p->slot - 2;
         PlayerRec *q = FightRec_SlotPlayer(w, other);
         if (q && q != p) out->partner = q;
     }
-    if (p->kind == 1) {
+    if (p->kind == PlayerKind::Helper) {
         PlayerRec *par = p->parent;
         if (par && par->id == p->parentId && par->enabled) out->parent = par;
         out->root = p->root;
@@ -309,7 +309,6 @@ bool BuiltIn(PlayerRec *p) {
 
 // Steps 10-15. 1 when the current state must run again (a state was entered).
 bool AfterState(PlayerRec *p, bool pre10) {
-    const FightRec *tw = g_Fight;
     FightRec *w = g_Fight;
     // 10. Damage of a hit, or the get-hit data cleared.
     if (p->moveType == MoveType::Hit) {
@@ -322,7 +321,7 @@ bool AfterState(PlayerRec *p, bool pre10) {
             p->ghv.yoff = 0;
         }
         if (p->ghv.hitshaketime > 0) p->ghv.hitshaketime--;
-        if (!(tw->round->state == RoundPhase::PreOver && p->alive && w->round->overMark >= w->overHitTime)) {
+        if (!(w->round->state == RoundPhase::PreOver && p->alive && w->round->overMark >= w->overHitTime)) {
             int life = SatSub(p->life, p->ghv.damage);
             life = life < 0 ? 0 : life > p->lifeMax ? p->lifeMax : life;
             if (w->round->noKO && life == 0) life = 1;
@@ -403,12 +402,10 @@ bool AfterState(PlayerRec *p, bool pre10) {
 
 // Steps 16-20.
 void Counters(PlayerRec *p) {
-    const FightRec *tw = g_Fight;
-    FightRec *sw = g_Fight;
     FightRec *w = g_Fight;
-    const bool noKoSound = sw->specialFlags[3] != 0;
+    const bool noKoSound = w->specialFlags[3] != 0;
     // 16. KO.
-    if (p->life <= 0 && p->alive && !sw->specialFlags[2]) {
+    if (p->life <= 0 && p->alive && !w->specialFlags[2]) {
         if (!noKoSound) {
             Sound_Stop(p->index + 1000);
             PlayKOSound(p, 1.0);
@@ -423,7 +420,7 @@ void Counters(PlayerRec *p) {
             p->ghv.fall = 1;
         }
         Player_ReleaseTargets(p, nullptr);
-        Explod_RemoveOnGetHit(sw->explods, p->id);
+        Explod_RemoveOnGetHit(w->explods, p->id);
     }
     // 17. Dead.
     if (!p->alive) {
@@ -432,8 +429,8 @@ void Counters(PlayerRec *p) {
             if (p->koTime == 20) PlayKOSound(p, 0.5);
             if (p->koTime == 50) PlayKOSound(p, 0.25);
         }
-        if (p->kind == 0 && p->teamSide >= 1 && p->teamSide <= 2 && FightRec_SlotPlayer(tw, p->teamSide) &&
-            FightRec_SlotPlayer(tw, p->teamSide + 2)) {
+        if (p->kind == PlayerKind::Root && p->teamSide >= 1 && p->teamSide <= 2 &&
+            FightRec_SlotPlayer(w, p->teamSide) && FightRec_SlotPlayer(w, p->teamSide + 2)) {
             p->playerPush = 0;
             if (p->stateno == 5150 && p->stateTime >= 10)
                 p->screenBound = p->moveCameraX = p->moveCameraY = 0;
@@ -447,7 +444,7 @@ void Counters(PlayerRec *p) {
             p->ghv.hitByTime[k]--;
     }
     // 19. Blinking out while lying dead.
-    if (tw->gameTypeM && p->stateno == 5150) {
+    if (w->gameTypeM && p->stateno == 5150) {
         int t = p->stateTime;
         if (t >= 60 && t < 90)
             p->visible = (t & 4) != 0;
@@ -463,7 +460,7 @@ void Counters(PlayerRec *p) {
     // 20. Counters.
     p->stateTime++;
     p->idleTime = p->moveType == MoveType::Idle ? p->idleTime + 1 : 0;
-    if (w->gameMode == 3) {
+    if (w->rules->mode == MatchMode::Training) {
         if (p->stateno == 5150 && p->stateTime >= 90) {
             p->stateno = 5120;
             p->stateTime = -1;
@@ -490,7 +487,6 @@ void Counters(PlayerRec *p) {
 } // namespace
 
 void Player_RunStateMachine(PlayerRec *p) {
-    const FightRec *tw = g_Fight;
     FightRec *w = g_Fight;
     // 1.
     if (p->held) return;
@@ -519,12 +515,12 @@ void Player_RunStateMachine(PlayerRec *p) {
         p->edgeWidthFront = p->edgeWidthBack = p->bodyWidthFront = p->bodyWidthBack = 0;
         p->visible = 1;
         p->drawOffset = ScaledVec_Make2D(0, 0);
-        if (p->kind == 1 && p->helperType != 1)
+        if (p->kind == PlayerKind::Helper && p->helperType != 1)
             p->screenBound = p->moveCameraX = p->moveCameraY = p->playerPush = 0;
         p->posStart = p->pos;
     }
     // 6. Special states.
-    if (p->kind == 0 || p->helperType == 1) {
+    if (p->kind == PlayerKind::Root || p->helperType == 1) {
         State_RunSpecial(p, -3, 3);
         State_RunSpecial(p, -2, 7);
     }
@@ -547,9 +543,8 @@ void Player_RunStateMachine(PlayerRec *p) {
         p->drawOffset.x += Player_LocalToGame(p, ConstI(p, CONST_SIZE_DRAW_OFFSET_X)) * p->facing;
         p->drawOffset.y += Player_LocalToGame(p, ConstI(p, CONST_SIZE_DRAW_OFFSET_Y));
     }
-    // 22. Stage, camera, drawing.
+    // 22. Stage, drawing.
     Player_ClampToStage(p);
-    if (w->cameraUpdate) w->cameraUpdate();
     Player_UpdateDrawParams(p, 1);
     // 23. Target binds.
     for (TargetEntry &e : p->targets) {
@@ -565,5 +560,5 @@ void Player_RunStateMachine(PlayerRec *p) {
         if (e.bindTime > 0) e.bindTime--;
     }
     // 24.
-    p->lastRunTick = tw->tick;
+    p->lastRunTick = w->tick;
 }

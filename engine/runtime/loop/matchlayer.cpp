@@ -1,0 +1,497 @@
+// Match layer of the frame loop and the match screen's loop.
+#include "engine/runtime/loop/screenctx.h"
+#include "engine/runtime/base/flowstate.h"
+#include "engine/runtime/loop/matchlayer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/characters/explod.h"
+#include "engine/graphics/font.h"
+#include "engine/graphics/palette.h"
+#include "engine/graphics/render.h"
+#include "engine/graphics/sprite.h"
+#include "engine/match/fightdraw.h"
+#include "engine/match/match.h"
+#include "engine/match/palfxlist.h"
+#include "engine/match/roster.h"
+#include "engine/match/stage.h"
+#include "engine/match/training.h"
+#include "engine/characters/player.h"
+#include "engine/graphics/anim.h"
+#include "engine/runtime/loop/fade.h"
+#include "engine/records/fight.h"
+#include "engine/runtime/loop/frameloop.h"
+#include "engine/match/fightscreen.h"
+#include "engine/runtime/base/gamevars.h"
+#include "engine/runtime/input/input.h"
+#include "engine/runtime/loop/matchrun.h"
+#include "engine/runtime/motif/motif.h"
+#include "engine/characters/charcache.h"
+#include "engine/runtime/lua/console.h"
+#include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/base/screenvars.h"
+#include "engine/runtime/lua/scriptmatch.h"
+#include "engine/runtime/base/timer.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+
+namespace {
+
+enum { KEY_SCROLLLOCK = 302, KEY_JOYSTICK_BIT = 512 };
+enum { KEY_D = 'd', KEY_F = 'f', KEY_S = 's', KEY_V = 'v' };
+
+void UnloadMatchAssets(void) {
+    StatusLog_Printf("Unloading match assets\n");
+    PalFXList_Clear();
+    Match_FreeAnimSlots();
+    Match_FreePlayers();
+    Stage_Unload(&g_StageVars.stage);
+    GameVars->match->matchLoaded = 0;
+}
+
+// A press of the Start button of a pad a player plays with (as [P1 Joystick] and [P2 Joystick]
+// of the configuration name it) in the frame's joystick event.
+bool PadStartPressed(const LoopContext *ctx) {
+    const int ev = ctx->joyEvent;
+    if (ev <= 0 || ev >= 256) return false; // none, or a release
+    const InputVars *in = GameVars->input;
+    for (int p = 0; p < 2; ++p)
+        if (in->usesJoystick[p] && in->joyActive[p][KEYSLOT_START] == ev) return true;
+    return false;
+}
+
+// The next frame-skip limit of Ctrl+F: -1, 0, 1, 2, 2000 (sound off), -1 (sound on).
+void StepFrameSkip(GameVarsRec *g) {
+    switch (g->frameSkipLimit) {
+    case -1:
+        g->frameSkipLimit = 0;
+        break;
+    case 0:
+        g->frameSkipLimit = 1;
+        break;
+    case 1:
+        g->frameSkipLimit = 2;
+        break;
+    case 2:
+        g->frameSkipLimit = 2000;
+        g->soundEnabled = 0;
+        break;
+    default:
+        g->frameSkipLimit = -1;
+        g->soundEnabled = 1;
+        break;
+    }
+}
+
+bool HasActiveMatchLayerDebug(GameVarsRec *g) {
+    return g->match->overlayPlayer > 0 || g->allowDebugKeys;
+}
+
+void Trace(const char *step) {
+    if (g_MatchTrace) g_MatchTrace(step);
+}
+
+// The next active slot of the player table after `slot`, or 0 past the last.
+int NextActiveSlot(int slot) {
+    PlayerTable *t = Player_Table();
+    for (int i = slot + 1; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
+        if (Player_IsEnabled(t->slots[i])) return i;
+    return 0;
+}
+
+} // namespace
+
+void MatchLayer_Init(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    MatchVars *m = g->match;
+    if (m->matchReloadRequest) {
+        StatusLog_Printf("Reloading match\n");
+        UnloadMatchAssets();
+        Player_ResetPersistVars(1);
+        Player_ResetPersistVars(2);
+        Char_CacheFlush();
+        m->matchReloadRequest = 0;
+    }
+    if (ctx->loadMatch) {
+        MatchRun_Configure();
+        g_MatchEntries.loadAssets();
+        m->matchLoaded = 1;
+    } else if (!ctx->keepMatch) {
+        UnloadMatchAssets();
+    }
+    m->trainingMenuActive = g->screens->playMode == PLAY_TRAINING && g->loopMode == LoopMode::Match;
+    if (m->trainingMenuActive) Training_Begin();
+    Render_PrePresentHook = Overlay_Draw;
+    StatusLog_Printf("Game loop init\n");
+}
+
+void MatchLayer_Exit(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    PalFXList_Clear();
+    if (g->mixerOpen) Mix_HaltChannel(-1);
+    Explod_ClearList(g_FightVars.playerExplods);
+    Explod_ClearList(g_FightVars.sysExplods);
+    if (ctx->loadMatch) {
+        g_MatchEntries.finish();
+        MatchRun_TestHooksAfterMatch();
+    }
+    // The screen that posed the last match's players is over: they go now.
+    if (ctx->keepMatch) Match_ReleasePlayers();
+    Render_PrePresentHook = nullptr;
+    StatusLog_Printf("Game loop deinit\n");
+}
+
+void MatchLayer_Keys(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    if (Console_IsOpen()) return;
+    int k = ctx->key;
+    if (!g->paused) {
+        if (k == KEY_PAUSE) {
+            if (ctx->frameCount >= 1) g->paused = 1;
+            ctx->key = 0;
+        } else if (g->match->trainingMenuActive && PadStartPressed(ctx) && ctx->frameCount >= 1) {
+            // A pad has no Pause key: its Start pauses a training match and opens the menu. The
+            // press is the pause's own, not a choice of the menu (where Start ends the pause).
+            g->paused = 1;
+            g_UserPause = 1;
+            ctx->lastInput = 0;
+        }
+    } else if (k != 0 && !(k & KEY_JOYSTICK_BIT) && k != KEY_F12) {
+        bool anyKey = g->input->anyKeyUnpauses && !g->match->trainingMenuActive;
+        if (k == KEY_PAUSE || k == KEY_SCROLLLOCK || anyKey) g->paused = 0;
+        if (k == KEY_SCROLLLOCK) g->frameStepRequest = 1;
+        if (k == KEY_ESCAPE) {
+            g->paused = 0;
+            g_UserPause = 0;
+        }
+    }
+    DebugKeys_Handle(ctx);
+}
+
+void DebugKeys_Handle(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    if (!(g_KeyModifiers & KMOD_CTRL)) return;
+    int k = ctx->key;
+    if (HasActiveMatchLayerDebug(g)) {
+        bool changed = true;
+        if (k == KEY_V) {
+            g->vretrace = !g->vretrace;
+            Video_SetSwapControl(g->vretrace);
+        } else if (k == KEY_S) {
+            g->speedup = !g->speedup;
+            if (!g->speedup) Timer_MarkFrame();
+        } else if (k == KEY_F) {
+            StepFrameSkip(g);
+        } else {
+            changed = false;
+        }
+        if (changed && g->frameSkipLimit >= 2000 && !g->speedup) {
+            g->frameSkipLimit = -1;
+            g->soundEnabled = 1;
+        }
+    }
+    if (k == KEY_D && g->allowDebugMode) {
+        MatchVars *m = g->match;
+        if (m->matchLoaded) {
+            m->overlayPlayer = NextActiveSlot(m->overlayPlayer);
+            m->debugDisplay = m->overlayPlayer > 0;
+        } else {
+            m->overlayPlayer = 0;
+            m->debugDisplay = !m->debugDisplay;
+        }
+    }
+}
+
+void MatchLayer_Tick(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    MatchVars *m = g->match;
+    Console_RunPending();
+    Console_TickBlink();
+    if (m->matchReloadRequest) {
+        ctx->finishing = 1;
+        ctx->fadeOutCount = 0;
+    }
+    // The palette effects start every frame from identity; the running timers count on while
+    // neither a pause nor slow motion holds the match.
+    if (!g->paused) {
+        Trace("PalFXList_ResetAll");
+        PalFXList_ResetAll();
+    }
+    m->activePause = Match_FrameHook(g->paused);
+    if (!g->paused && g_RoundState.slowPhase <= 0) {
+        Trace("PalFXList_AdvanceTimers");
+        PalFXList_AdvanceTimers(m->activePause);
+    }
+    if (g_MatchEntries.tick(ctx)) return;
+    if (!g->paused && m->activePause >= 0) {
+        const PauseRec &pause = g_Fight->pause[m->activePause];
+        if (pause.darken) {
+            // A darkening pause: the stage and the fight screen darker, the players it holds
+            // less so.
+            ctx->palFlags = 2816;
+            std::memset(ctx->palMask, 0, sizeof ctx->palMask);
+            const uint32_t screen[PALFX_MASK_WORDS] = {2816u, 0, 0, 0, 0};
+            PalFXList_MulMasked(screen, 80, 80, 128);
+            PalFXList_MulMasked(pause.darkenMask, 128, 128, 192);
+        }
+    }
+    uint32_t frameMask[PALFX_MASK_WORDS] = {(uint32_t)ctx->palFlags, 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        frameMask[i + 1] = (uint32_t)ctx->palMask[i];
+    Trace("PalFXList_ApplyTimers");
+    PalFXList_ApplyTimers(frameMask);
+    if (!g->paused && g_RoundState.slowRate <= 0 && m->envColourTime > 0) --m->envColourTime;
+}
+
+void MatchLayer_Draw(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    MatchVars *m = g->match;
+    if (g->skipDrawing) return;
+    bool envShown = m->envColourTime > 0;
+    if (!envShown) {
+        if (m->clearScreen) {
+            if (g_Render.Clear) g_Render.Clear(0);
+        } else {
+            Stage_DrawBack();
+        }
+    }
+    bool bars = false;
+    if (m->matchLoaded) {
+        if (ctx->mode == LoopMode::Match) {
+            // The console and scripts switch the bars off and on (togglebardisplay).
+            bars = g->sysDataPresent && !m->barHide && g_ScriptMatch.barDisplay &&
+                   (!m->demoMode || g->motif->demo.fightBarsDisplay);
+            if (bars) Fight_DrawBars(0);
+        }
+        Fight_UpdateBars();
+    }
+    if (!envShown) {
+        if (!m->shadowHold) MatchRun_DrawShadows();
+        MatchRun_DrawPersistentAnims(2);
+    }
+    if (envShown && m->envColourUnder && g_Render.Clear) g_Render.Clear(Video_MapRGB(0, 0, 0));
+    MatchRun_DrawPlayers();
+    MatchRun_DrawExplods(0);
+    MatchRun_DrawAfterImages();
+    SprList_Draw(g->sprLayer1);
+    MatchRun_DrawExplods(1);
+    if (bars) Fight_DrawBars(1);
+    if (!m->frontHold) {
+        Stage_DrawFront();
+        MatchRun_DrawSystemExplods();
+        if (envShown && !m->envColourUnder && g_Render.Clear) g_Render.Clear(Video_MapRGB(0, 0, 0));
+        MatchRun_DrawPersistentAnims(1);
+        MatchRun_DrawExplods(2);
+    }
+    if (ctx->mode == LoopMode::Match) {
+        if (bars) Fight_DrawBars(2);
+        // The debug display, or the collision-box display of the console and scripts
+        // (toggleclsndisplay: 1 half filled, 2 filled boxes).
+        if (m->debugDisplay || g_ScriptMatch.clsnDisplay)
+            MatchRun_DrawClsn(g_ScriptMatch.clsnDisplay, m->debugDisplay);
+        if (g->sysDataPresent) {
+            Fight_DrawCombo(1);
+            Fight_DrawCombo(2);
+        }
+        if (!g->paused && g_RoundState.slowRate <= 0) {
+            Fight_ComboUpdate(1);
+            Fight_ComboUpdate(2);
+        }
+    }
+}
+
+void Overlay_Draw(SprSet *target, int index) {
+    GameVarsRec *g = GameVars;
+    MatchVars *m = g->match;
+    Render_SelectTarget(target, index);
+    int w = (int)g->gameWidthF;
+    int h = (int)g->gameHeightF;
+    if (g->paused && !g->screenshotRequest) {
+        if (m->trainingMenuActive && Training_MenuShown()) {
+            Training_DrawMenu(g->systemFont[1]);
+        } else {
+            int x = w / 2;
+            if (g_Render.Fill) g_Render.Fill(x - 27, 8, x + 27, 27, Video_MapRGB(128, 80, 80));
+            if (g_Render.Fill) g_Render.Fill(x - 26, 9, x + 26, 26, Video_MapRGB(240, 192, 192));
+            if (g_Render.FillWeighted)
+                g_Render.FillWeighted(x - 25, 10, x + 25, 25, Video_MapRGB(24, 0, 0), 256, 128);
+            Font_Print("PAUSED", g->systemFont[1], x, 20, FONT_ALIGN_CENTER, 0, 256, 256, 256);
+        }
+    }
+    bool debug = m->debugDisplay && (!m->demoMode || g->motif->demo.debugInfo);
+    if (!debug && g->showFrameRate) {
+        float fps = Timer_GetFPS();
+        if (fps < 0) fps = 0;
+        Font_Printf(g->systemFont[0], w - 2, 7, FONT_ALIGN_RIGHT, 0, 256, 256, 256, "%.1f", fps);
+    } else if (debug) {
+        DebugOverlay_Draw(m->matchLoaded ? m->overlayPlayer : 0);
+    }
+    (void)h;
+    Console_Draw();
+}
+
+void DebugOverlay_Draw(int playerIndex) {
+    GameVarsRec *g = GameVars;
+    TextRing_Draw(g->messageRing, g->overlayLines, g->systemFont[0], 40);
+    if (playerIndex == 0) return;
+    int h = (int)g->gameHeightF;
+    int y0 = h - 39;
+    Font *f = g->systemFont[0];
+    Font_Printf(f, 10, y0, FONT_ALIGN_LEFT, 0, 256, 256, 256, "Frames: %i (%.1f FPS)", (int)g->gameTick,
+                (double)Timer_GetFPS());
+    char skip = g->frameSkipLimit == -1 ? 'a' : (char)('0' + (g->frameSkipLimit % 10));
+    Font_Printf(f, 110, y0, FONT_ALIGN_LEFT, 0, 256, 256, 256, "VRet: %i, Speed: %i, Skip: %c", g->vretrace,
+                g->speedup, skip);
+    PlayerTable *t = Player_Table();
+    PlayerRec *p = playerIndex < PLAYER_TABLE_SLOTS ? t->slots[playerIndex] : nullptr;
+    if (!Player_IsEnabled(p)) {
+        Font_Printf(f, 10, h - 31, FONT_ALIGN_LEFT, 0, 256, 256, 256, "Player %i Disabled", playerIndex);
+        return;
+    }
+    char line[256];
+    int n = std::snprintf(line, sizeof line, "%s %i", p->name, playerIndex);
+    const PlayerRec *owner =
+        p->customOwner >= 0 && p->customOwner < PLAYER_TABLE_SLOTS ? t->slots[p->customOwner] : nullptr;
+    if (owner && owner != p && n > 0 && n < (int)sizeof line)
+        std::snprintf(line + n, sizeof line - (size_t)n, " (in %s %i's state rc)", owner->name,
+                      p->customOwner);
+    Font_Print(line, f, 10, h - 31, FONT_ALIGN_LEFT, 0, 256, 256, 256);
+    // The animation: action, sprite, element and time.
+    const AnimInst *a = p->animInst;
+    const AnimAction *action =
+        a && a->set && a->cur ? (const AnimAction *)SlotArray_At(a->set->actions, a->actionSlot) : nullptr;
+    const char *invalid = p->invalidAnim || !action ? " (invalid)" : "";
+    if (action)
+        Font_Printf(f, 10, y0 + 15, FONT_ALIGN_LEFT, 0, 256, 256, 256,
+                    "ActionID: %i; Spr: %i,%i; Elemno: %i/%i; Time: %i/%i%s",
+                    SlotArray_KeyNumber(a->set->actions, a->actionSlot), a->cur->sprGroup, a->cur->sprNumber,
+                    a->curIndex + 1, action->elementCount, a->clock, action->totalTicks, invalid);
+    else
+        Font_Printf(f, 10, y0 + 15, FONT_ALIGN_LEFT, 0, 256, 256, 256, "ActionID: -1%s", invalid);
+    Font_Printf(f, 10, y0 + 22, FONT_ALIGN_LEFT, 0, 256, 256, 256,
+                "State no: %i; Ctrl: %i; Type: %i; Movetype %i; Time: %i%s", p->stateno, p->ctrl,
+                (int)p->stateType, (int)p->moveType, p->stateTime,
+                !p->stateExists && p->stateno >= 200 ? " (invalid)" : "");
+    TextRing_Draw(p->clipboard, 1, f, h - 10);
+}
+
+// ---------------------------------------------------------------------------------
+// The match screen
+// ---------------------------------------------------------------------------------
+
+int MatchLoop_Init(LoopContext *, void *) {
+    StatusLog_Printf("Match loop init\n");
+    return 1;
+}
+
+int MatchLoop_Exit(LoopContext *ctx, void *) {
+    StatusLog_Printf("End of match loop\n");
+    // The loop's start and end times are the run clock's (hundredths of a second).
+    double rate = g_Timer.runClockRate > 0 ? (double)g_Timer.runClockRate : 100.0;
+    double time = (ctx->endTime - ctx->startTime) / rate;
+    unsigned ticks = ctx->endTick - ctx->startTick;
+    StatusLog_Printf("Total time: %.2fs\n", time);
+    StatusLog_Printf("Total frames: %u \tSkipped frames: %u\n", ticks, (unsigned)ctx->skippedFrames);
+    double perSecond = time > 0 ? 1.0 / time : 0.0;
+    StatusLog_Printf("Avg game rate: %.2f\n", ticks * perSecond);
+    StatusLog_Printf("Avg frame rate: %.2f\n\n", (ticks - (double)ctx->skippedFrames) * perSecond);
+    return 1;
+}
+
+int MatchLoop_Logic(LoopContext *ctx, void *) {
+    GameVarsRec *g = GameVars;
+    if (g->match->trainingMenuActive && Training_MenuStep(ctx->lastInput)) g->paused = 0;
+    if (g->match->demoMode) {
+        bool key = ctx->key != 0 && !(ctx->key & KEY_JOYSTICK_BIT) && ctx->key != KEY_SCROLLLOCK;
+        if (key || ctx->joyEvent) {
+            ctx->quitRequested = 1;
+            g->speedup = 0;
+        }
+    }
+    return 1;
+}
+
+int MatchLoop_Update(LoopContext *ctx, void *) {
+    if (ctx->quitRequested && !ctx->finishing) Screen_FadeOut(ctx, ctx->fadeOutTime);
+    return 1;
+}
+
+void MatchLoop_Setup(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    // Out of memory leaves ctx->user null, which the caller reports.
+    Screen_MakeContext(ctx, LoopMode::Match, sizeof(int));
+    // The match runs at the game speed of the options and draws no motif behind it.
+    int rate = g->gameSpeed + 5 * g->gameSpeedOption;
+    ctx->frameRate = rate < 10 ? 10 : rate;
+    ctx->needsMotif = 0;
+    ctx->backgroundScale = 1.0f;
+    ctx->loadMatch = 1;
+    ctx->startTick = g->gameTick;
+    ctx->init = MatchLoop_Init;
+    ctx->exit = MatchLoop_Exit;
+    ctx->logic = MatchLoop_Logic;
+    ctx->update = MatchLoop_Update;
+    ctx->draw = Screen_NoOpCallback;
+    ctx->postDraw = Screen_NoOpCallback;
+}
+
+namespace {
+
+// The game-flow state after the match loop ended.
+GameflowState AfterMatch(void) {
+    GameVarsRec *g = GameVars;
+    MatchVars *m = g->match;
+    if (m->matchReloadRequest) return GAMEFLOW_MATCH;
+    if (m->quickVersus) return GAMEFLOW_EXIT;
+    if (m->demoMode) return GAMEFLOW_TITLE;
+    if (m->quitMatch) return GAMEFLOW_SERIES;
+    if (m->seriesRunning && m->survival) return GAMEFLOW_RESULT;
+    if (m->seriesRunning && m->humanSide) {
+        if (m->winningSide != m->humanSide) return GAMEFLOW_CONTINUE;
+        ++m->seriesWins;
+        const int beaten = m->nextTeamSize > 0 ? m->nextTeamSize : 1;
+        m->seriesMatches += beaten;
+        m->opponentsLeft -= beaten;
+        // The arcade list moves on to the next opponents.
+        if (g_Roster.order.entries) g_Roster.order.position += beaten;
+        if (m->opponentsLeft <= 0) {
+            char path[512];
+            if (MatchRun_HumanSideFirstEnding(path, (int)sizeof path)) {
+                std::snprintf(m->endingStoryboard, sizeof m->endingStoryboard, "%s", path);
+                return GAMEFLOW_ENDING;
+            }
+            return GAMEFLOW_WIN;
+        }
+    }
+    return GAMEFLOW_VICTORY;
+}
+
+// 1 when the game flow's next state is a screen that poses the last match's players.
+bool PosesPlayers(GameflowState state) {
+    const MotifVars *motif = GameVars->motif;
+    if (!motif) return false;
+    return (state == GAMEFLOW_CONTINUE && motif->continueScreenEnabled) ||
+           (state == GAMEFLOW_RESULT && motif->resultScreenEnabled) ||
+           (state == GAMEFLOW_WIN && motif->winScreenEnabled);
+}
+
+} // namespace
+
+GameflowState MatchLayer_Run(void) {
+    GameVarsRec *g = GameVars;
+    LoopContext ctx;
+    MatchLoop_Setup(&ctx);
+    if (!ctx.user) FatalErrorf("Out of memory\n");
+    if (!RunLoop(&ctx)) FatalErrorf("Error running match loop\n");
+    std::free(ctx.user);
+    g->match->quitMatch = ctx.quitRequested;
+    const GameflowState next = AfterMatch();
+    // The players a finished match held stay only for a screen that poses them.
+    if (!PosesPlayers(next)) Match_ReleasePlayers();
+    return next;
+}

@@ -1,0 +1,497 @@
+// The runtime's side of the match (see matchrun.h).
+#include "engine/runtime/loop/matchrun.h"
+
+#include <SDL_mixer.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The AddressSanitizer allocator's count of the bytes in use (its runtime exports it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "engine/audio/bgm.h"
+#include "engine/characters/afterimage.h"
+#include "engine/characters/explod.h"
+#include "engine/characters/player.h"
+#include "engine/characters/playerdraw.h"
+#include "engine/characters/projectile.h"
+#include "engine/graphics/anim.h"
+#include "engine/graphics/render.h"
+#include "engine/match/arcade.h"
+#include "engine/match/camera.h"
+#include "engine/match/fightscreen.h"
+#include "engine/match/match.h"
+#include "engine/match/roster.h"
+#include "engine/match/stage.h"
+#include "engine/runtime/config/cmdline.h"
+#include "engine/runtime/config/config.h"
+#include "engine/runtime/loop/fade.h"
+#include "engine/runtime/loop/frameloop.h"
+#include "engine/runtime/base/screencoords.h"
+#include "engine/runtime/base/gamevars.h"
+#include "engine/runtime/input/input.h"
+#include "engine/runtime/motif/motif.h"
+#include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/base/screenvars.h"
+#include "engine/runtime/lua/scriptmatch.h"
+#include "engine/runtime/base/timer.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
+#include "engine/support/satmath.h"
+
+void (*g_MatchTrace)(const char *step) = nullptr;
+namespace {
+
+const MatchEntries kMatchEntries = {
+    .loadAssets = Match_LoadAssets, .finish = Match_Finish, .tick = MatchRun_Tick};
+
+} // namespace
+
+MatchEntries g_MatchEntries = kMatchEntries;
+
+void MatchEntries_Reset(void) {
+    g_MatchEntries = kMatchEntries;
+}
+
+namespace {
+
+void Trace(const char *step) {
+    if (g_MatchTrace) g_MatchTrace(step);
+}
+
+uint64_t SessionNext(void) {
+    SessionRng_Next();
+    return GameVars->sessionRng.state;
+}
+
+void StartFade(int frames, int out) {
+    ScreenFadeRec *f = GameVars->fade;
+    if (!f) return;
+    f->kind = 1;
+    f->frame = 0;
+    f->duration = frames;
+    f->fadeOut = out;
+}
+
+int FadeRunning(void) {
+    return GameVars->fade && GameVars->fade->kind != 0;
+}
+
+void StopSounds(void) {
+    if (GameVars->mixerOpen) Mix_HaltChannel(-1);
+}
+
+// Clears the screen and presents it (between rounds); the frame is drawn again.
+void ClearAndPresent(int times) {
+    GameVars->skipDrawing = 0;
+    for (int i = 0; i < times; ++i) {
+        if (g_Render.Clear) g_Render.Clear(0);
+        PresentScreen();
+    }
+}
+
+void CameraOrigin(double *x, double *y) {
+    *x = Camera_OriginX();
+    *y = Camera_OriginY();
+}
+
+void RestartTiming(void) {
+    Timer_MarkFrame();
+}
+
+// The stage music starts held paused; the frame loop lets it play once music should play.
+void PrebufferMusic(void) {
+    if (GameVars->musicHostUp) BGMPrebuffer();
+}
+
+template <class F> void ForActive(F f) {
+    PlayerTable *t = Player_Table();
+    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
+        if (Player_IsEnabled(t->slots[i])) f(t->slots[i]);
+}
+
+// Test runs (TK_TEST_TICK_HASH=file) get one line per match tick: the match's tick count and a
+// hash of the round and the players, so that two runs can be compared tick by tick.
+FILE *TickHashFile(void) {
+    static FILE *file = nullptr;
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        const char *path = std::getenv("TK_TEST_TICK_HASH");
+        if (path && path[0]) file = std::fopen(path, "w");
+    }
+    return file;
+}
+
+void WriteTickHash(void) {
+    FILE *file = TickHashFile();
+    if (!file) return;
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            hash ^= (uint64_t)(v >> (8 * i)) & 0xff;
+            hash *= 1099511628211ull;
+        }
+    };
+    const RoundState &rs = g_RoundState;
+    mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),
+        mix((int64_t)rs.rngState);
+    ForActive([&mix](PlayerRec *p) {
+        mix(p->index), mix(SatTrunc64(p->pos.x * 1000)), mix(SatTrunc64(p->pos.y * 1000)), mix(p->life);
+        mix(p->stateno), mix(p->ctrl), mix(p->facing), mix(Proj_Count(p->projs));
+    });
+    static int ticks = 0;
+    std::fprintf(file, "%d %016llx\n", ticks++, (unsigned long long)hash);
+    std::fflush(file);
+}
+
+} // namespace
+
+void MatchRun_TestHooksAfterMatch(void) {
+    static int matches = 0;
+    ++matches;
+    // TK_TEST_MEMSTATS=file: the bytes the allocator holds for the program after each match.
+    static FILE *stats = nullptr;
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        const char *path = std::getenv("TK_TEST_MEMSTATS");
+        if (path && path[0]) stats = std::fopen(path, "w");
+    }
+    if (stats) {
+#if defined(__SANITIZE_ADDRESS__)
+        unsigned long long bytes = (unsigned long long)__sanitizer_get_current_allocated_bytes();
+#else
+        unsigned long long bytes = (unsigned long long)mallinfo2().uordblks;
+#endif
+        std::fprintf(stats, "%d %llu\n", matches, bytes);
+        std::fflush(stats);
+    }
+    // TK_TEST_QUIT_MATCHES=n: the window is asked to close once n matches have ended.
+    const char *quit = std::getenv("TK_TEST_QUIT_MATCHES");
+    if (quit && quit[0] && matches >= std::atoi(quit)) g_CloseWindow = 1;
+}
+
+void MatchRun_Configure(void) {
+    GameVarsRec *g = GameVars;
+    MatchConfig &c = g_MatchConfig;
+    MatchConfig_Init(&c);
+    c.rules.lifeOption = g->life > 0 ? g->life : 100;
+    c.timeOption = g->time;
+    c.team1VS2Life = g->team1VS2Life;
+    c.teamLoseOnKO = g->teamLoseOnKO;
+    c.gameMode = g->screens ? g->screens->gameMode : 0;
+    c.rules.mode =
+        g->screens && g->screens->playMode == PLAY_TRAINING ? MatchMode::Training : MatchMode::Ordinary;
+    c.trainingSide = g->screens && g->screens->startSide == 1 ? 1 : 0;
+    c.demoMode = g->match->demoMode;
+    c.commandLineMatch = g->match->quickVersus;
+    c.stressTest = g->stressTest;
+    c.matchNo = g->match->sessionMatches;
+    for (int i = 0; i < 4; ++i) {
+        c.launchAi[i] = g->launchAi[i];
+        c.launchLife[i] = g->launchLife[i];
+        c.launchPower[i] = g->launchPower[i];
+    }
+    c.helperMax = g->helperMax;
+    c.projectileMax = g->projectileMax;
+    c.rules.difficulty = g->difficulty;
+    c.rules.aiCheat = g->aiCheat;
+    const int *ramps[3] = {g->arcadeRamp, g->teamRamp, g->survivalRamp};
+    for (int i = 0; i < 3; ++i)
+        c.rules.aiRamps[i] = AIRamp{ramps[i][0], ramps[i][1], ramps[i][2], ramps[i][3]};
+    c.rules.soundOn = g->soundEnabled;
+    c.gameWidth = g->gameWidth > 0 ? g->gameWidth : 320;
+    c.rules.inputDirMode = g->input ? g->input->inputDirMode : 0;
+    c.rules.stereoEffects = g->stereoEffects;
+    c.rules.panningWidth = g->panningWidth;
+    c.rules.masterVolume = g->masterVolume;
+    c.rules.sfxVolume = g->wavVolume;
+    c.animList = g->persistAnims;
+    c.afterImagePool = g->afterImagePool;
+    c.sessionNext = SessionNext;
+    c.sessionModulus = g->sessionRng.modulus ? g->sessionRng.modulus : 2147483647u;
+    c.startFade = StartFade;
+    c.fadeRunning = FadeRunning;
+    c.clearAndPresent = ClearAndPresent;
+    c.restartTiming = RestartTiming;
+    c.stopSounds = StopSounds;
+    c.cameraOrigin = CameraOrigin;
+    if (g->input) {
+        static_assert(sizeof(KeySet) == sizeof(int) * KEYSLOT_COUNT, "a key set fills a player's keys");
+        c.keySets[0] = g->input->keysDefault[0];
+        c.keySets[1] = g->input->keysDefault[1];
+    }
+    c.keyHeld = Input_MergedState;
+    c.prebufferMusic = PrebufferMusic;
+    if (g->motif) {
+        c.demoFightEndTime = g->motif->demo.fightEndTime;
+        c.demoIntroWaitCycles = g->motif->demo.introWaitCycles;
+        c.demoFightPlayBgm = g->motif->demo.fightPlayBgm;
+        c.titleIntroPlayed = &g->motif->introPlayed;
+    }
+    c.demoMatchCount = &g->match->demoMatchCount;
+    c.rules.mode = g_ScriptMatch.matchMode == MatchMode::Training ? MatchMode::Training : c.rules.mode;
+    // An arcade or survival match may be followed by a screen that poses its players.
+    c.keepPlayers = g->match->seriesRunning && !g->match->quickVersus && !g->match->demoMode;
+}
+
+int MatchRun_SetupFromCommandLine(void) {
+    const LaunchOptions *o = g_LaunchOptions;
+    if (!o) return 0;
+    std::memset(g_TeamSides, 0, sizeof g_TeamSides);
+    for (int s = 0; s < 2; ++s)
+        g_TeamSides[s].count = 1;
+    RosterTable &r = g_Roster;
+    int rosterOf[4] = {-1, -1, -1, -1};
+    for (int i = 0; i < 4; ++i) {
+        const char *name = o->playerName[i];
+        if (!name[0]) continue;
+        int index = -1;
+        for (int k = 0; k < i; ++k)
+            if (rosterOf[k] >= 0 && !std::strcmp(o->playerName[k], name)) index = rosterOf[k];
+        if (index < 0) {
+            if (!r.entries || r.count >= r.capacity) return 0;
+            RosterEntry e;
+            std::memset(&e, 0, sizeof e);
+            const char *slash = std::strrchr(name, '/');
+            if (!slash) slash = std::strrchr(name, '\\');
+            if (slash) {
+                int dirLen = (int)(slash - name) + 1;
+                bool chars = !strncasecmp(name, "chars", 5);
+                std::snprintf(e.folder, sizeof e.folder, "%s%.*s", chars ? "" : "chars/", dirLen, name);
+                std::snprintf(e.defName, sizeof e.defName, "%s", slash + 1);
+            } else {
+                std::snprintf(e.folder, sizeof e.folder, "chars/%s/", name);
+                std::snprintf(e.defName, sizeof e.defName, "%s.def", name);
+            }
+            char path[TK_PATH_MAX * 2];
+            std::snprintf(path, sizeof path, "%s%s", e.folder, e.defName);
+            TxtParse *def = TP_Open(path);
+            if (!def) {
+                // A fighter named on the command line that cannot be opened ends the run, as a
+                // missing stage does: the match is not played without it.
+                ErrorPrintf("Can't open %s: %s\n", path, Platform_FileError());
+                FatalErrorf("Error loading p%i\n", i + 1);
+            }
+            if (TP_FindGroup(def, "Info") >= 0)
+                TP_GetTuple(def, "pal.defaults", "%i,%i,%i,%i", &e.defaultPalettes[0], &e.defaultPalettes[1],
+                            &e.defaultPalettes[2], &e.defaultPalettes[3]);
+            TP_Free(def);
+            for (int k = 0; k < 4; ++k)
+                if (e.defaultPalettes[k] < 1 || e.defaultPalettes[k] > ROSTER_PALETTES)
+                    e.defaultPalettes[k] = k + 1;
+            e.boss = -1;
+            e.cell = -1;
+            e.order = -1;
+            index = r.count;
+            r.entries[r.count++] = e;
+        }
+        rosterOf[i] = index;
+        TeamSide &side = g_TeamSides[i % 2];
+        TeamRec &rec = side.records[0];
+        TeamMember &m = rec.members[rec.memberCount];
+        m.slot = i + 1;
+        m.rosterIndex = index;
+        m.controller = i % 2;
+        m.palette = o->color[i] >= 0 ? o->color[i] : r.entries[index].defaultPalettes[i] - 1;
+        m.computer = 0;
+        ++rec.memberCount;
+        ++side.selected;
+        if (rec.memberCount > 1) rec.mode = TEAM_SIMUL;
+    }
+    for (int s = 0; s < 2; ++s)
+        g_TeamCopies[s] = g_TeamSides[s].records[0];
+    int rounds = o->rounds < 2 ? 1 : o->rounds;
+    g_FightVars.screen.round.matchWins = rounds;
+    if (o->stageName[0]) {
+        char *path = g_StageVars.selectedPath;
+        if (o->stageName[0] == '/' || o->stageName[0] == '\\')
+            std::snprintf(path, sizeof g_StageVars.selectedPath, "%s", o->stageName);
+        else
+            std::snprintf(path, sizeof g_StageVars.selectedPath, "stages/%s", o->stageName);
+        size_t n = std::strlen(path);
+        if (n > 4 && strcasecmp(path + n - 4, ".def") != 0 && n + 4 < sizeof g_StageVars.selectedPath)
+            std::strcat(path, ".def");
+    }
+    return 1;
+}
+
+GameflowState MatchRun_InitSeries(void) {
+    GameVarsRec *g = GameVars;
+    Match_ClearSeries();
+    // The select screen starts the series it chooses; the others (quick versus, the demo's own
+    // teams) are no arcade or survival series.
+    MatchVars *m = g->match;
+    m->seriesRunning = m->survival = m->humanSide = 0;
+    m->seriesWins = m->seriesMatches = m->opponentsLeft = m->nextTeamSize = 0;
+    if (g->match->quickVersus) return GAMEFLOW_STAGE;
+    if (g->match->demoMode && g->motif && !g->motif->demo.selectEnabled) {
+        MatchRun_Configure();
+        Match_RandomTeams();
+        return GAMEFLOW_STAGE;
+    }
+    return GAMEFLOW_SELECT;
+}
+
+void MatchRun_SelectStage(void) {
+    GameVarsRec *g = GameVars;
+    ++g->match->sessionMatches;
+    // A continued series plays its match again under the same number.
+    if (!g_RoundState.continued) ++g_RoundState.seriesMatch;
+    ++g_RoundState.matchCount;
+    if (g->match->quickVersus) {
+        g_StageVars.selectedPath[0] = '\0';
+        MatchRun_SetupFromCommandLine();
+        if (!g_StageVars.selectedPath[0]) {
+            std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", g->startStage);
+            StatusLog_Printf("No stage named (-s): the start stage %s of %s\n", g->startStage, CONFIG_FILE);
+        }
+    }
+    g_StageVars.musicOverride[0] = '\0';
+    // Arcade play: the next opponents take the opponent side, and the stage and music of the
+    // last one placed (a continued series keeps its stage).
+    if (g_MatchTeams.arcadeSide) {
+        g->match->nextTeamSize = Select_NextTeamSize();
+        const int last = Select_FillArcadeOpponents();
+        if (last >= 0 && last < g_Roster.count && g_Roster.entries) {
+            const RosterEntry &e = g_Roster.entries[last];
+            if (!(g_RoundState.continued && g_StageVars.selectedPath[0]))
+                std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", e.stage);
+            std::snprintf(g_StageVars.musicOverride, sizeof g_StageVars.musicOverride, "%s", e.music);
+        }
+    }
+    if (!g_StageVars.selectedPath[0] || !strcasecmp(g_StageVars.selectedPath, "random")) {
+        if (g_Roster.stageCount <= 0)
+            std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", g->startStage);
+        else
+            std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s",
+                          g_Roster.stages[SessionRng_Next() % (uint32_t)g_Roster.stageCount].path);
+    }
+}
+
+// The roster entry of the human side's first chosen character, or null.
+static const RosterEntry *HumanSideFirstEntry(void) {
+    const int side = GameVars->match->humanSide;
+    if (side != 1 && side != 2) return nullptr;
+    const TeamSide &t = g_MatchTeams.side[side - 1];
+    if (t.count < 1 || t.records[0].memberCount < 1) return nullptr;
+    const int index = t.records[0].members[0].rosterIndex;
+    if (index < 0 || index >= g_Roster.count || !g_Roster.entries) return nullptr;
+    return &g_Roster.entries[index];
+}
+
+int MatchRun_FirstCharIntro(char *path, size_t size) {
+    const RosterEntry *e = HumanSideFirstEntry();
+    if (!e || !e->introStoryboard[0] || size == 0) return 0;
+    std::snprintf(path, size, "%s", e->introStoryboard);
+    return 1;
+}
+
+int MatchRun_FirstCharDir(char *dir, size_t size) {
+    const RosterEntry *e = HumanSideFirstEntry();
+    if (!e || size == 0) return 0;
+    std::snprintf(dir, size, "%s", e->folder);
+    return 1;
+}
+
+int MatchRun_HumanSideFirstEnding(char *path, int size) {
+    const RosterEntry *e = HumanSideFirstEntry();
+    if (!e || !e->endingStoryboard[0] || size <= 0) return 0;
+    char joined[TK_PATH_MAX * 2];
+    JoinPath(e->endingStoryboard, e->folder, joined);
+    const bool inFolder = std::strlen(joined) < TK_PATH_MAX && FileExists(joined);
+    std::snprintf(path, (size_t)size, "%s", inFolder ? joined : e->endingStoryboard);
+    return 1;
+}
+
+int MatchRun_Tick(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    Trace("MatchRun_Tick");
+    if (!g->match->matchLoaded || !g_RoundState.assetsLoaded) return 0;
+    int keys[64];
+    int count = 0;
+    KeyEventRing &ring = g->input->keyEvents;
+    while (ring.count > 0 && ring.entries && ring.capacity > 0) {
+        int code = ring.entries[ring.first];
+        ring.first = (ring.first + 1) % ring.capacity;
+        --ring.count;
+        if (code == 0) break;
+        if (count < (int)(sizeof keys / sizeof keys[0])) keys[count++] = code;
+    }
+    int exitFlag = ctx ? ctx->finishing : 0;
+    int exitValue = 0;
+    MatchLoop loop{ctx ? ctx->mode : LoopMode::Match, &exitFlag, &exitValue, ctx ? ctx->frameCount : 0};
+    int r = Match_TickBody(&loop, g->paused, keys, count);
+    WriteTickHash();
+    if (ctx && exitFlag && !ctx->finishing) {
+        ctx->finishing = 1;
+        ctx->fadeOutCount = ctx->fadeOutTime;
+    }
+    if (g_RoundState.matchOver) g->match->winningSide = g_RoundState.matchWinner;
+    return r;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void MatchRun_DrawShadows(void) {
+    Trace("MatchRun_DrawShadows");
+    ForActive([](PlayerRec *p) { Player_DrawShadow(p); });
+    ForActive([](PlayerRec *p) { Proj_DrawShadows(p->projs); });
+    if (g_FightVars.playerExplods) Explod_DrawShadows(g_FightVars.playerExplods);
+}
+
+void MatchRun_DrawPlayers(void) {
+    Trace("MatchRun_DrawPlayers");
+    ForActive([](PlayerRec *p) { Player_Draw(p); });
+    ForActive([](PlayerRec *p) { Proj_Draw(p->projs); });
+}
+
+void MatchRun_DrawAfterImages(void) {
+    Trace("MatchRun_DrawAfterImages");
+    ForActive([](PlayerRec *p) {
+        if (p->afterImage) AfterImage_Draw(p->afterImage, p->sprPriority);
+        Proj_DrawAfterImages(p->projs);
+    });
+}
+
+void MatchRun_DrawExplods(int layer) {
+    static const char *const names[3] = {"MatchRun_DrawExplods 0", "MatchRun_DrawExplods 1",
+                                         "MatchRun_DrawExplods 2"};
+    if (layer >= 0 && layer < 3) Trace(names[layer]);
+    if (g_FightVars.playerExplods) Explod_DrawLayer(g_FightVars.playerExplods, layer);
+}
+
+void MatchRun_DrawPersistentAnims(int layer) {
+    Trace(layer == 2 ? "MatchRun_DrawPersistentAnims 2" : "MatchRun_DrawPersistentAnims 1");
+    // The animations keep their place on the stage: they were placed at the camera's origin of
+    // their time, and are drawn from the origin of this frame.
+    const float x = (float)-std::floor(Camera_OriginX() + 0.5);
+    const float y = (float)-std::floor(Camera_OriginY() + 0.5);
+    AnimObjList_Draw(GameVars->persistAnims, x, y, layer == 2 ? 2 : 1, 1.0f);
+}
+
+// The system explods: the round calls and the other display elements the fight screen spawned
+// to stay for a while (faces and combo texts are drawn and freed at once).
+void MatchRun_DrawSystemExplods(void) {
+    Trace("MatchRun_DrawSystemExplods");
+    if (g_FightVars.sysExplods) Explod_DrawLayer(g_FightVars.sysExplods, -1);
+}
+
+void MatchRun_DrawClsn(int boxMode, int info) {
+    Trace("MatchRun_DrawClsn");
+    PlayerTable *t = Player_Table();
+    int first = t->firstActive < 0 ? 0 : t->firstActive;
+    int last = t->lastActive < PLAYER_TABLE_SLOTS ? t->lastActive : PLAYER_TABLE_SLOTS - 1;
+    for (int i = last; i >= first; --i)
+        if (Player_IsEnabled(t->slots[i])) Player_DrawDebug(t->slots[i], boxMode, info);
+    for (int i = last; i >= first; --i)
+        if (Player_IsEnabled(t->slots[i])) Proj_DrawDebug(t->slots[i]->projs, boxMode);
+}

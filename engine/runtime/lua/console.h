@@ -1,0 +1,82 @@
+// Developer console: an overlay pane over any screen with a scroll-back of output lines, an edit
+// line with a prompt, a history of typed lines, a command table of thirteen commands, key
+// bindings that queue command lines, and a Lua mode in which typed and bound lines run as Lua
+// chunks. Lines are queued and run once per frame (Console_RunPending). Also the small services
+// the commands and the engine's Lua module share: typed access to a player's variables, the
+// life, power and time reset, clearing the debug clipboards and the training-mode switch.
+//
+// Main thread only: the input callback, the frame loop and the Lua functions all run there.
+#pragma once
+
+#include <stdint.h>
+
+#include "engine/runtime/lua/keybind.h"
+#include "engine/runtime/lua/textbuf.h"
+
+struct Font;
+struct GrowArray;
+struct CmdTable;
+
+enum { CONSOLE_HISTORY_LIMIT = 64, CONSOLE_OUTPUT_LINES = 64, CONSOLE_EDIT_BYTES = 512 };
+
+struct ConsoleRec {
+    int visible;
+    int created;
+    GrowArray *history; // char * (owned); 0 is the line being edited, 1 ... older, newest first
+    int historyLimit;
+    int historyPos;
+    int luaMode; // 1: lines run as Lua chunks (prompt "$> "); 0: commands (prompt "> ")
+    struct {
+        float x, y, width, height, extraSpacing;
+        Font *font;
+        int ownsFont;
+        GrowArray *lines; // TextBuf * (owned), oldest first
+    } pane;
+    TextBuf *edit;
+    TextPos cursor;
+    CmdTable *commands;
+    KeyBindTable *bindings;
+    int blink;
+    GrowArray *pending; // char * (owned), queued lines
+    TextBuf *scratch;
+};
+
+// The console, or null before Console_Create and after Console_Destroy.
+extern ConsoleRec *g_Console;
+
+int Console_Create(void);
+void Console_Destroy(void);
+void Console_Toggle(void);
+// 1 while the pane is shown (the screen's logic, the match's debug keys and the players'
+// keyboard are held then).
+int Console_IsOpen(void);
+void Console_Draw(void);
+// The keyboard callback of the input module (character, SDL key symbol, pressed).
+void Console_OnKey(int character, int key, int pressed);
+void Console_Submit(const char *line);
+int Console_RunPending(void);
+void Console_Print(const char *text);
+void Console_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void Console_Clear(void);
+void ConsoleHistory_Add(const char *line);
+void ConsoleHistory_Step(int direction);
+// Raised once per frame while the pane is shown (by the match layer of the frame loop).
+void Console_TickBlink(void);
+
+// Variable access descriptor: kind 1 char, 2 int, 3 float, 4 double.
+struct VarDesc {
+    int kind;
+    void *base;
+    int first;
+    int count;
+};
+VarDesc VarAccess(int playerIndex);
+double ValGet(int index, const VarDesc *desc);
+int ValSet(int index, const VarDesc *desc, double value);
+// Store the truncated value; -1 and a warning in the status log when the value is not whole.
+int DoubleToChar(double value, signed char *out);
+int DoubleToInt(double value, int32_t *out);
+
+void ResetLifePowerTime(void);
+void ClearClipboards(void);
+void ToggleTrainingMode(void);

@@ -1,0 +1,951 @@
+// Lua player objects (see luaplayer.h).
+#include "engine/runtime/lua/luaplayer.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "engine/characters/explod.h"
+#include "engine/characters/player.h"
+#include "engine/characters/playerqueries.h"
+#include "engine/graphics/anim.h"
+#include "engine/graphics/sprite.h"
+#include "engine/records/projrec.h"
+#include "engine/runtime/base/gamevars.h"
+#include "engine/runtime/lua/luaengine.h"
+#include "engine/runtime/lua/luastate.h"
+#include "engine/statelang/expr.h"
+#include "engine/statelang/params.h"
+#include "engine/records/fight.h"
+#include "engine/statelang/statedef.h"
+#include "engine/support/slotarray.h"
+
+namespace {
+
+const char kMeta[] = "tarko.player";
+
+// ---------------------------------------------------------------- the player table
+
+PlayerRec *ActiveAt(int index) {
+    if (index < 0 || index >= PLAYER_TABLE_SLOTS) return nullptr;
+    PlayerRec *q = Player_Table()->slots[index];
+    return Player_IsEnabled(q) ? q : nullptr;
+}
+
+// An index of the used range (first to last active) that names an active player.
+PlayerRec *UsedAt(int index) {
+    const PlayerTable *t = Player_Table();
+    if (index < t->firstActive || index > t->lastActive) return nullptr;
+    return ActiveAt(index);
+}
+
+// The highest slot index of the player table.
+int HighestSlot() {
+    int m = Player_Table()->maxIndex;
+    return m < 0 ? 0 : m >= PLAYER_TABLE_SLOTS ? PLAYER_TABLE_SLOTS - 1 : m;
+}
+
+int CheckSlotIndex(lua_State *L, int arg) {
+    int index = (int)luaL_checkinteger(L, arg);
+    if (index < 0 || index > HighestSlot()) luaL_error(L, "Invalid player at idx %d\n", index);
+    return index;
+}
+
+// ---------------------------------------------------------------- argument and result helpers
+
+PlayerRec *Self(lua_State *L) {
+    return LuaPlayer_Check(L);
+}
+
+int PushNumber(lua_State *L, double v) {
+    lua_pushnumber(L, v);
+    return 1;
+}
+
+int PushBool(lua_State *L, bool v) {
+    lua_pushboolean(L, v ? 1 : 0);
+    return 1;
+}
+
+int PushString(lua_State *L, const char *s) {
+    lua_pushstring(L, s);
+    return 1;
+}
+
+// A boolean argument, or the argument error "(boolean expected)".
+bool CheckBool(lua_State *L, int arg) {
+    if (!lua_isboolean(L, arg)) luaL_argerror(L, arg, "boolean expected");
+    return lua_toboolean(L, arg) != 0;
+}
+
+// Pushes a vector of the engine's (the script-side Vector type); a vector the type cannot
+// take pushes nil.
+int PushVec(lua_State *L, ScaledVec v) {
+    if (!Lua_PushVector(L, &v)) lua_pushnil(L);
+    return 1;
+}
+
+ScaledVec Vec2(double x, double y, double scale) {
+    ScaledVec v = ScaledVec_Make2D(x, y);
+    v.scale = scale;
+    return v;
+}
+
+ScaledVec Vec1(double x) {
+    ScaledVec v = ScaledVec_Make2D(x, 0);
+    v.dimension = 1;
+    return v;
+}
+
+double GameWidthUnits() {
+    double w = g_Fight->coordScale;
+    return w > 0 ? w : 320.0;
+}
+
+double CharWidth(const CharData *c) {
+    return c && c->localcoordW > 0 ? c->localcoordW : 320.0;
+}
+
+// ---------------------------------------------------------------- readings shared by methods
+
+const AnimAction *Playing(const PlayerRec *p) {
+    const AnimInst *a = p->animInst;
+    if (!a || !a->set || !a->set->actions || !a->cur) return nullptr;
+    return (const AnimAction *)SlotArray_At(a->set->actions, a->actionSlot);
+}
+
+int ProjCount(PlayerRec *p, int id) {
+    if (!p->projs || !p->projs->projs) return 0;
+    SlotArray *a = p->projs->projs;
+    int n = 0;
+    for (int i = 0; i < a->capacity; i++)
+        if (a->slots[i].used && (id <= 0 || ((const ProjRec *)SlotArray_At(a, i))->id == id)) n++;
+    return n;
+}
+
+int HelperCount(PlayerRec *p, int id) {
+    const PlayerTable *t = Player_Table();
+    int n = 0;
+    for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i) {
+        PlayerRec *q = i >= 0 ? t->slots[i] : nullptr;
+        if (Player_IsEnabled(q) && q->kind == PlayerKind::Helper && q->root == p &&
+            (id == 0 || q->helperId == id))
+            n++;
+    }
+    return n;
+}
+
+// The table argument of changestate, explod and velset: the last argument.
+void TableArg(lua_State *L) {
+    int n = lua_gettop(L);
+    luaL_checktype(L, n < 2 ? 2 : n, LUA_TTABLE);
+}
+
+// An optional integer argument at 2 (absent or nil: the default).
+int OptInt(lua_State *L, int def) {
+    return lua_isnoneornil(L, 2) ? def : (int)luaL_checkinteger(L, 2);
+}
+
+// ---------------------------------------------------------------- life, power, match result
+
+int M_Life(lua_State *L) {
+    return PushNumber(L, Self(L)->life);
+}
+int M_LifeMax(lua_State *L) {
+    return PushNumber(L, Self(L)->lifeMax);
+}
+int M_LifeSet(lua_State *L) {
+    PlayerRec *p = Self(L);
+    Player_SetLife((int)luaL_checkinteger(L, 2), p);
+    return 0;
+}
+int M_Power(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushNumber(L, p->power ? *p->power : p->ownPower);
+}
+int M_PowerMax(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushNumber(L, p->powerMax ? *p->powerMax : p->ownPowerMax);
+}
+int M_PowerSet(lua_State *L) {
+    PlayerRec *p = Self(L);
+    Player_SetPower(p, (int)luaL_checkinteger(L, 2));
+    return 0;
+}
+int M_WinPerfect(lua_State *L) {
+    PlayerRec *p = Self(L);
+    const FightRec *w = g_Fight;
+    const int winner = w->round->winner;
+    return PushBool(L, FightRec_RoundEnded(w) && winner != 0 && winner == p->teamSide && w->teamAtFullLife &&
+                           w->teamAtFullLife(p->teamSide));
+}
+// Win (own side won) or lose (the other side won), by any end (-1), KO (1) or time (3).
+int Result(lua_State *L, bool win, int kind) {
+    PlayerRec *p = Self(L);
+    const RoundState *r = g_Fight->round;
+    bool sideWon = r->winner != 0 && (r->winner == p->teamSide) == win;
+    return PushBool(L, sideWon && (kind == -1 || (int)r->winType == kind));
+}
+int M_Win(lua_State *L) {
+    return Result(L, true, -1);
+}
+int M_WinKO(lua_State *L) {
+    return Result(L, true, 1);
+}
+int M_WinTime(lua_State *L) {
+    return Result(L, true, 3);
+}
+int M_Lose(lua_State *L) {
+    return Result(L, false, -1);
+}
+int M_LoseKO(lua_State *L) {
+    return Result(L, false, 1);
+}
+int M_LoseTime(lua_State *L) {
+    return Result(L, false, 3);
+}
+int M_DrawGame(lua_State *L) {
+    Self(L);
+    return PushBool(L, FightRec_RoundEnded(g_Fight) && g_Fight->round->winner == 0);
+}
+int M_MatchOver(lua_State *L) {
+    Self(L);
+    const FightRec *w = g_Fight;
+    return PushBool(L, w->matchIsOver && w->matchIsOver() != 0);
+}
+
+// ---------------------------------------------------------------- animation
+
+int M_AnimTime(lua_State *L) {
+    PlayerRec *p = Self(L);
+    const AnimAction *act = Playing(p);
+    return PushNumber(L, !act || act->totalTicks < 0 ? -1 : p->animInst->elapsed - act->totalTicks);
+}
+int M_Anim(lua_State *L) {
+    PlayerRec *p = Self(L);
+    if (!Playing(p)) return PushNumber(L, -1);
+    return PushNumber(L, SlotArray_KeyNumber(p->animInst->set->actions, p->animInst->actionSlot));
+}
+int M_AnimElemNo(lua_State *L) {
+    PlayerRec *p = Self(L);
+    int t = (int)luaL_checkinteger(L, 2);
+    int n = Playing(p) ? AnimInst_ElementAtTime(p->animInst, t) : -1;
+    if (n < 0) {
+        lua_pushnil(L);
+        return 1;
+    }
+    return PushNumber(L, n);
+}
+int M_AnimElemTime(lua_State *L) {
+    PlayerRec *p = Self(L);
+    int elem = (int)luaL_checkinteger(L, 2);
+    const AnimAction *act = Playing(p);
+    int start =
+        act && elem >= 1 && elem <= act->elementCount ? AnimInst_ElementStart(elem - 1, p->animInst) : -1;
+    if (start < 0) return luaL_error(L, "Invalid elemno %d", elem);
+    return PushNumber(L, p->animInst->elapsed - start);
+}
+int M_AnimExist(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushBool(L, Player_AnimExist(p, (int)luaL_checkinteger(L, 2)) != 0);
+}
+int M_SelfAnimExist(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushBool(L, Player_SelfAnimExist(p, (int)luaL_checkinteger(L, 2)) != 0);
+}
+
+// ---------------------------------------------------------------- position and space
+
+int M_Pos(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushVec(L, Vec2(p->pos.x, p->pos.y, p->pos.scale > 0 ? p->pos.scale : 1.0));
+}
+int M_Vel(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushVec(L, Vec2(p->vel.x * p->facing, p->vel.y, p->vel.scale > 0 ? p->vel.scale : 1.0));
+}
+int M_ScreenPos(lua_State *L) {
+    PlayerRec *p = Self(L);
+    ScaledVec s = Player_ScreenPos(p);
+    return PushVec(L, Vec2(s.x, s.y, 1.0));
+}
+int M_HitVel(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushVec(L, Vec2((double)p->ghv.xvel * p->facing, p->ghv.yvel, 1.0));
+}
+int M_ParentDist(lua_State *L) {
+    PlayerRec *p = Self(L);
+    PlayerRec *q = p->kind == PlayerKind::Helper ? p->parent : nullptr;
+    if (!q || !q->enabled || q->id != p->parentId) return luaL_error(L, "not helper or no parent");
+    return PushVec(L, Vec2((q->pos.x - p->pos.x) * p->facing, q->pos.y - p->pos.y, 1.0));
+}
+int M_RootDist(lua_State *L) {
+    PlayerRec *p = Self(L);
+    PlayerRec *q = p->root;
+    if (!q) return luaL_error(L, "not helper or no root");
+    return PushVec(L, Vec2((q->pos.x - p->pos.x) * p->facing, q->pos.y - p->pos.y, 1.0));
+}
+// The screen edge behind p (back) or in front of it.
+int Edge(lua_State *L, bool back) {
+    PlayerRec *p = Self(L);
+    ScaledVec c{};
+    Camera_GetPos(&c);
+    double h = LuaEngine_GameWidth() / 2;
+    bool left = back == (p->facing == 1);
+    return PushNumber(L, left ? c.x - h : c.x + h);
+}
+int M_BackEdge(lua_State *L) {
+    return Edge(L, true);
+}
+int M_FrontEdge(lua_State *L) {
+    return Edge(L, false);
+}
+// Distances to the screen edges in p's local units, as the triggers read them.
+int EdgeDist(lua_State *L, int body, int front) {
+    PlayerRec *p = Self(L);
+    return PushNumber(L, Player_GameToLocal(p, Player_EdgeDist(body, p, front)));
+}
+int M_FrontEdgeDist(lua_State *L) {
+    return EdgeDist(L, 0, 1);
+}
+int M_BackEdgeDist(lua_State *L) {
+    return EdgeDist(L, 0, 0);
+}
+int M_FrontEdgeBodyDist(lua_State *L) {
+    return EdgeDist(L, 1, 1);
+}
+int M_BackEdgeBodyDist(lua_State *L) {
+    return EdgeDist(L, 1, 0);
+}
+
+// ---------------------------------------------------------------- team and round
+
+int M_RoundsExisted(lua_State *L) {
+    return PushNumber(L, Self(L)->roundsExisted);
+}
+int M_TeamSide(lua_State *L) {
+    return PushNumber(L, Self(L)->teamSide);
+}
+// The side's team mode as the match records it for the triggers: 0 single, 1 simul, 2 tag,
+// 3 turns.
+int M_TeamMode(lua_State *L) {
+    PlayerRec *p = Self(L);
+    int side = p->teamSide == 1 || p->teamSide == 2 ? p->teamSide : 0;
+    int mode = side ? g_Fight->teams[side - 1].mode : 0;
+    static const char *const kModes[] = {"single", "simul", "tag", "turns"};
+    return PushString(L, kModes[mode >= 0 && mode <= 3 ? mode : 0]);
+}
+int M_IsHomeTeam(lua_State *L) {
+    PlayerRec *p = Self(L);
+    int home = g_Fight->homeSide;
+    return PushBool(L, p->teamSide == (home == 0 ? 1 : home));
+}
+
+// ---------------------------------------------------------------- AI
+
+int M_Alive(lua_State *L) {
+    return PushBool(L, Self(L)->alive != 0);
+}
+int M_AIEnabled(lua_State *L) {
+    return PushBool(L, Self(L)->aiOn != 0);
+}
+int M_AIEnableSet(lua_State *L) {
+    PlayerRec *p = Self(L);
+    p->aiOn = CheckBool(L, 2) ? 1 : 0;
+    return 0;
+}
+// The AI level while the AI plays, except in training (game mode 3).
+int M_AILevel(lua_State *L) {
+    PlayerRec *p = Self(L);
+    bool training = g_Fight->rules->mode == MatchMode::Training;
+    return PushNumber(L, p->aiOn && !training ? p->aiLevel : 0);
+}
+
+// ---------------------------------------------------------------- hits and contact
+
+int M_HitCount(lua_State *L) {
+    return PushNumber(L, Self(L)->hitCount);
+}
+int M_UniqHitCount(lua_State *L) {
+    return PushNumber(L, Self(L)->uniqHitCount);
+}
+// The move-contact counter + 1 while the last contact was of a kind the mask names.
+int MoveContact(lua_State *L, bool guarded, bool hit, bool reversed) {
+    PlayerRec *p = Self(L);
+    int c = p->moveContact;
+    bool match = (guarded && c == 1) || (hit && c == 2) || (reversed && c == 4);
+    return PushNumber(L, match ? p->moveContactTime + 1 : 0);
+}
+int M_MoveHit(lua_State *L) {
+    return MoveContact(L, false, true, false);
+}
+int M_MoveGuarded(lua_State *L) {
+    return MoveContact(L, true, false, false);
+}
+int M_MoveContact(lua_State *L) {
+    return MoveContact(L, true, true, false);
+}
+int M_MoveReversed(lua_State *L) {
+    return MoveContact(L, false, false, true);
+}
+int M_InGuardDist(lua_State *L) {
+    return PushBool(L, Player_EnemyInGuardDist(Self(L)) != 0);
+}
+
+// ---------------------------------------------------------------- state
+
+int M_StateNo(lua_State *L) {
+    return PushNumber(L, Self(L)->stateno);
+}
+int M_PrevStateNo(lua_State *L) {
+    return PushNumber(L, Self(L)->prevstateno);
+}
+int M_StateType(lua_State *L) {
+    static const char *const kTypes[] = {"S", "C", "A", "L"};
+    int t = (int)Self(L)->stateType;
+    return PushString(L, t >= 1 && t <= 4 ? kTypes[t - 1] : "unknown");
+}
+int M_MoveType(lua_State *L) {
+    static const char *const kTypes[] = {"I", "A", "H"};
+    int t = (int)Self(L)->moveType;
+    return PushString(L, t >= 0 && t <= 2 ? kTypes[t] : "unknown");
+}
+int M_Ctrl(lua_State *L) {
+    return PushBool(L, Self(L)->ctrl != 0);
+}
+
+// ---------------------------------------------------------------- variables
+
+int Index(lua_State *L, int count, const char *error) {
+    int i = (int)luaL_checkinteger(L, 2);
+    if (i < 0 || i >= count) luaL_error(L, "%s", error);
+    return i;
+}
+int M_Var(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushNumber(L, p->var[Index(L, 60, "var index out of range")]);
+}
+int M_FVar(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushNumber(L, p->fvar[Index(L, 40, "fvar index out of range")]);
+}
+int M_SysVar(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushNumber(L, p->sysvar[Index(L, 5, "sysvar index out of range")]);
+}
+int M_SysFVar(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushNumber(L, p->sysfvar[Index(L, 5, "sysfvar index out of range")]);
+}
+
+// ---------------------------------------------------------------- hit definition, projectiles
+
+int M_HitDefAttrMatch(lua_State *L) {
+    PlayerRec *p = Self(L);
+    const char *text = luaL_checkstring(L, 2);
+    const char *end = nullptr;
+    int bits = Hit_ParseAttr(text, &end);
+    if (bits < 0 || !end || *end) return luaL_error(L, "Invalid HitDefAttr string");
+    int a = p->hitDefView.attr & bits;
+    return PushBool(L, p->moveType == MoveType::Attack && (a & HA_STATES) && (a & HA_CLASSES));
+}
+int M_NumProj(lua_State *L) {
+    PlayerRec *p = Self(L);
+    int id = OptInt(L, 0);
+    if (id < 0) return luaL_error(L, "negative projid %d", id);
+    return PushNumber(L, ProjCount(p, id));
+}
+// The projectile contact counter when the last contact was of the kind (and id), else -1.
+int ProjTime(lua_State *L, bool cancel, bool hit, bool guarded) {
+    PlayerRec *p = Self(L);
+    int id = OptInt(L, 0);
+    if (id < 0) return luaL_error(L, "negative projid %d", id);
+    int k = p->projContactKind;
+    bool kind = (cancel && k == 3) || (hit && k == 2) || (guarded && k == 1);
+    return PushNumber(L, kind && (id == 0 || id == p->projContactId) ? p->projContactTime : -1);
+}
+int M_ProjCancelTime(lua_State *L) {
+    return ProjTime(L, true, false, false);
+}
+int M_ProjHitTime(lua_State *L) {
+    return ProjTime(L, false, true, false);
+}
+int M_ProjGuardedTime(lua_State *L) {
+    return ProjTime(L, false, false, true);
+}
+int M_ProjContactTime(lua_State *L) {
+    return ProjTime(L, false, true, true);
+}
+
+// ---------------------------------------------------------------- identity
+
+int M_Name(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushString(L, p->chr ? p->chr->name : p->name);
+}
+int M_AuthorName(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushString(L, p->chr ? p->chr->author : "");
+}
+int M_NumPartner(lua_State *L) {
+    return PushNumber(L, Player_NumPartner(Self(L)));
+}
+int M_NumEnemy(lua_State *L) {
+    return PushNumber(L, Player_NumEnemy(Self(L)));
+}
+int M_Id(lua_State *L) {
+    return PushNumber(L, Self(L)->id);
+}
+int M_Facing(lua_State *L) {
+    return PushNumber(L, Self(L)->facing);
+}
+
+// ---------------------------------------------------------------- received hit
+
+int M_HitFall(lua_State *L) {
+    return PushBool(L, Self(L)->ghv.fall != 0);
+}
+int M_HitShakeOver(lua_State *L) {
+    return PushBool(L, Self(L)->ghv.hitshaketime <= 0);
+}
+int M_HitOver(lua_State *L) {
+    return PushBool(L, Self(L)->ghv.hittime < 0);
+}
+int M_HitPauseTime(lua_State *L) {
+    return PushNumber(L, Self(L)->hitPauseTime);
+}
+int M_CanRecover(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushBool(L, p->ghv.fallRecover && p->ghv.fallTime >= p->ghv.fallRecovertime);
+}
+int M_PalNo(lua_State *L) {
+    return PushNumber(L, Self(L)->palNo + 1);
+}
+
+// ---------------------------------------------------------------- counts
+
+int M_NumExplod(lua_State *L) {
+    PlayerRec *p = Self(L);
+    int id = OptInt(L, -1);
+    if (id < -1) {
+        WarnPlayer(p, "illegal explod ID for numexplod");
+        id = -1;
+    }
+    ExplodList *list = g_Fight->explods;
+    return PushNumber(L, list ? Explod_CountById(list, id, p->id) : 0);
+}
+int M_NumTarget(lua_State *L) {
+    PlayerRec *p = Self(L);
+    int id = OptInt(L, -1);
+    if (id < -1) {
+        WarnPlayer(p, "illegal target ID for numtarget");
+        id = -1;
+    }
+    return PushNumber(L, Player_NumTarget(p->targets, id));
+}
+int M_IsHelper(lua_State *L) {
+    PlayerRec *p = Self(L);
+    int id = OptInt(L, 0);
+    if (id < 0) {
+        WarnPlayer(p, "illegal helper ID for ishelper");
+        id = 0;
+    }
+    return PushBool(L, p->kind == PlayerKind::Helper && (id == 0 || p->helperId == id));
+}
+int M_NumHelper(lua_State *L) {
+    PlayerRec *p = Self(L);
+    int id = OptInt(L, 0);
+    if (id < 0) {
+        WarnPlayer(p, "illegal helper ID for numhelper");
+        id = 0;
+    }
+    return PushNumber(L, HelperCount(p, id));
+}
+int M_Command(lua_State *L) {
+    PlayerRec *p = Self(L);
+    const char *label = luaL_checkstring(L, 2);
+    int idx = -1;
+    const char *end = nullptr;
+    if (std::strchr(label, '"') || !Cmd_FindLabel(label, &idx, p->chr, &end))
+        return luaL_error(L, "Undefined command label: %s", label);
+    return PushBool(L, idx >= 0 && idx < 128 && p->cmdActive[idx] != 0);
+}
+int M_UnitSize(lua_State *L) {
+    PlayerRec *p = Self(L);
+    return PushNumber(L, GameWidthUnits() / CharWidth(p->chr));
+}
+int M_GetHitVar(lua_State *L) {
+    PlayerRec *p = Self(L);
+    std::string name = luaL_checkstring(L, 2);
+    for (char &c : name)
+        c = (char)std::tolower((unsigned char)c);
+    int index = 0, isFloat = 0;
+    bool old = p->chr && p->chr->tarkoversion < TK_VERSION_1_0;
+    if (!GetHitVar_Lookup(name.c_str(), old ? 1 : 0, &index, &isFloat)) {
+        WarnPlayerf(p, "invalid gethitvar name %s", name.c_str());
+        return luaL_error(L, "invalid gethitvar name %s", name.c_str());
+    }
+    int32_t vi = 0;
+    float vf = 0;
+    int converted = 0;
+    if (!GetHitVar_Get(p, index, &vi, &vf, &isFloat, &converted)) return luaL_error(L, "illegal gethitvar");
+    double v = isFloat ? (double)vf : (double)vi;
+    if (converted) return PushVec(L, Vec1(v));
+    return PushNumber(L, v);
+}
+
+// ---------------------------------------------------------------- changes
+
+int M_ChangeState(lua_State *L) {
+    PlayerRec *p = Self(L);
+    PlayerRec *enemy = p->enemyNear ? p->enemyNear : p->p2;
+    TableArg(L);
+    int value = 0;
+    if (LuaField_GetInt(L, "value", &value) < 0) return luaL_error(L, "required value field is missing");
+    int self = 0;
+    LuaField_GetBool(L, "selfstate", &self);
+    if (self) Player_ClearCustomState(p);
+    if (value < 0) return luaL_error(L, "attempted change to negative state");
+    Player_ChangeState(value, p);
+    int autoTurn = 1;
+    LuaField_GetBool(L, "autoturn", &autoTurn);
+    if (autoTurn && p->kind == PlayerKind::Root && p->ctrl &&
+        (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) && g_Fight->autoTurn &&
+        !InPostMatchScreen() && Player_IsEnabled(enemy))
+        Player_TurnToEnemy(p, enemy);
+    int ctrl = 0;
+    if (LuaField_GetBool(L, "ctrl", &ctrl) == 0) p->ctrl = ctrl;
+    int anim = -1;
+    LuaField_GetInt(L, "anim", &anim);
+    if (anim != -1) {
+        if (anim < 0) {
+            WarnPlayer(p, "attempted change to negative anim");
+            anim = 0;
+        }
+        Player_ChangeAnimSelf(p, anim);
+    }
+    return 0;
+}
+
+// Reads an optional vector field at scale 1 into out (unchanged when absent).
+void VecField(lua_State *L, const char *name, ScaledVec *out) {
+    ScaledVec v{};
+    if (Lua_GetVectorField(name, &v, L) < 0) return;
+    double k = v.scale;
+    *out = ScaledVec_Make2D(v.x * k, v.dimension >= 2 ? v.y * k : 0);
+}
+
+int M_Explod(lua_State *L) {
+    PlayerRec *p = Self(L);
+    TableArg(L);
+    const FightRec *w = g_Fight;
+    int action = 0;
+    if (LuaField_GetInt(L, "anim", &action) < 0) return luaL_error(L, "required anim field is missing");
+    int fight = 0;
+    LuaField_GetBool(L, "usefightfx", &fight);
+    SprSet *sprites = fight ? w->fightFxSprites : p->sprites;
+    AnimSet *anims = fight ? w->fightFxAnims : (p->chr ? p->chr->anims : nullptr);
+    ExplodList *list = w->explods;
+    int slot = list ? Explod_AllocAnim(sprites, list, action, anims) : -1;
+    if (slot < 0) return 0;
+    Explod *e = &list->items[slot];
+    if (fight) e->coordScale = (float)(Player_GameToLocal(p, w->fightFxScale) * w->coordScaleFactor);
+    int ownPal = 1;
+    LuaField_GetBool(L, "ownpal", &ownPal);
+    int remap[2] = {-1, -1};
+    bool hasRemap = LuaField_OpenTable(L) == 0;
+    if (hasRemap) {
+        LuaField_GetIndexInt(L, 1, &remap[0]);
+        LuaField_GetIndexInt(L, 2, &remap[1]);
+        lua_pop(L, 1);
+    }
+    int id = 0;
+    if (LuaField_GetInt(L, "id", &id) == 0) {
+        if (id < 0) {
+            WarnPlayer(p, "negative explod ID");
+            id = 0;
+        }
+        e->explodId = id;
+    }
+    e->ownerId = p->id;
+    VecField(L, "pos", &e->pos);
+    VecField(L, "vel", &e->vel);
+    VecField(L, "accel", &e->accel);
+    ScaledVec scale{};
+    if (Lua_GetVectorField("scale", &scale, L) == 0) {
+        double k = e->coordScale * Player_LocalToGame(p, 1.0);
+        e->scaleX = scale.x * k;
+        e->scaleY = (scale.dimension >= 2 ? scale.y : scale.x) * k;
+    }
+    double angle = 0;
+    if (LuaField_GetNumber(L, "angle", &angle) == 0) e->angle = angle;
+    if (LuaField_GetNumber(L, "yangle", &angle) == 0) e->yAngle = angle;
+    if (LuaField_GetNumber(L, "xangle", &angle) == 0) e->xAngle = angle;
+    int removeTime = 0;
+    if (LuaField_GetInt(L, "removetime", &removeTime) == 0) {
+        if (removeTime < -2) {
+            WarnPlayer(p, "Illegal removetime for explod");
+            removeTime = -2;
+        }
+        if (removeTime == -2) {
+            const AnimAction *act =
+                e->anim && e->anim->set && e->anim->set->actions
+                    ? (const AnimAction *)SlotArray_At(e->anim->set->actions, e->anim->actionSlot)
+                    : nullptr;
+            int total = act ? act->totalTicks : -1;
+            removeTime = total < 0 ? -1 - e->age : total - e->age;
+        }
+        e->removeTime = removeTime;
+    }
+    int t = 0;
+    if (LuaField_GetInt(L, "supermovetime", &t) == 0) e->superMoveTime = t == -2 ? e->removeTime : t;
+    if (LuaField_GetInt(L, "pausemovetime", &t) == 0) e->pauseMoveTime = t == -2 ? e->removeTime : t;
+    int priority = 0;
+    bool hasPriority = LuaField_GetInt(L, "sprpriority", &priority) == 0;
+    if (e->anim) {
+        if (hasPriority) e->anim->drawPriority = priority;
+        e->anim->drawList = e->layer == 0 ? g_SprList : nullptr;
+    }
+    int flag = 0;
+    if (LuaField_GetBool(L, "shadow", &flag) == 0) e->shadow = flag ? -1 : 0;
+    if (LuaField_GetBool(L, "removeongethit", &flag) == 0) e->removeOnGetHit = flag;
+    if (LuaField_GetBool(L, "hitpausemove", &flag) == 0) e->ignoreHitPause = flag;
+    // The palette.
+    if (!ownPal) {
+        e->palFXSource = p->palFx;
+        if (!fight) e->remap = p->remap;
+        return 0;
+    }
+    e->palFXSource = nullptr;
+    if (fight) return 0;
+    if (!hasRemap) {
+        if (p->remap) e->ownRemap = *p->remap;
+        e->remap = &e->ownRemap;
+    } else if (SprSet_FindPalette(e->sprites, remap[0], remap[1])) {
+        std::memset(&e->ownRemap, 0, sizeof e->ownRemap);
+        PalRemapEntry entry = {-1, 0, remap[0], remap[1]};
+        PalRemap_Set(&e->ownRemap, &entry);
+        e->remap = &e->ownRemap;
+    } else {
+        WarnPlayerf(p, "Explod invalid remappal %i,%i", remap[0], remap[1]);
+        e->remap = &e->ownRemap;
+    }
+    return 0;
+}
+
+int M_VelSet(lua_State *L) {
+    PlayerRec *p = Self(L);
+    TableArg(L);
+    double x = 0, y = 0;
+    bool hasX = Lua_GetScalarField("x", L, &x) == 0;
+    bool hasY = Lua_GetScalarField("y", L, &y) == 0;
+    if (hasX) p->vel.x = x * p->facing;
+    if (hasY) p->vel.y = y;
+    return 0;
+}
+
+int M_IsValid(lua_State *L) {
+    const LuaPlayerRef *ref = (const LuaPlayerRef *)luaL_checkudata(L, 1, kMeta);
+    PlayerRec *q = ref->kind == 1 ? ActiveAt(ref->index) : nullptr;
+    lua_pushnumber(L, q && q->id == ref->id ? 1 : 0);
+    return 1;
+}
+
+int M_ToString(lua_State *L) {
+    PlayerRec *p = Self(L);
+    lua_pushfstring(L, "Player %s:%d", p->chr ? p->chr->name : p->name, p->id);
+    return 1;
+}
+
+int M_RC(lua_State *L) {
+    PlayerRec *p = Self(L);
+    if (!p->chr || p->chr->luaRef == 0)
+        lua_pushnil(L);
+    else
+        lua_rawgeti(L, LUA_REGISTRYINDEX, p->chr->luaRef);
+    return 1;
+}
+
+const luaL_Reg kMethods[] = {
+    {"life", M_Life},
+    {"lifemax", M_LifeMax},
+    {"lifeset", M_LifeSet},
+    {"power", M_Power},
+    {"powermax", M_PowerMax},
+    {"powerset", M_PowerSet},
+    {"winperfect", M_WinPerfect},
+    {"win", M_Win},
+    {"winko", M_WinKO},
+    {"wintime", M_WinTime},
+    {"lose", M_Lose},
+    {"loseko", M_LoseKO},
+    {"losetime", M_LoseTime},
+    {"drawgame", M_DrawGame},
+    {"matchover", M_MatchOver},
+    {"animtime", M_AnimTime},
+    {"anim", M_Anim},
+    {"animelemno", M_AnimElemNo},
+    {"animelemtime", M_AnimElemTime},
+    {"animexist", M_AnimExist},
+    {"selfanimexist", M_SelfAnimExist},
+    {"pos", M_Pos},
+    {"vel", M_Vel},
+    {"screenpos", M_ScreenPos},
+    {"hitvel", M_HitVel},
+    {"parentdist", M_ParentDist},
+    {"rootdist", M_RootDist},
+    {"backedge", M_BackEdge},
+    {"frontedge", M_FrontEdge},
+    {"frontedgedist", M_FrontEdgeDist},
+    {"backedgedist", M_BackEdgeDist},
+    {"frontedgebodydist", M_FrontEdgeBodyDist},
+    {"backedgebodydist", M_BackEdgeBodyDist},
+    {"roundsexisted", M_RoundsExisted},
+    {"teamside", M_TeamSide},
+    {"teammode", M_TeamMode},
+    {"ishometeam", M_IsHomeTeam},
+    {"alive", M_Alive},
+    {"aienabled", M_AIEnabled},
+    {"aienableset", M_AIEnableSet},
+    {"ailevel", M_AILevel},
+    {"hitcount", M_HitCount},
+    {"uniqhitcount", M_UniqHitCount},
+    {"movehit", M_MoveHit},
+    {"moveguarded", M_MoveGuarded},
+    {"movecontact", M_MoveContact},
+    {"movereversed", M_MoveReversed},
+    {"inguarddist", M_InGuardDist},
+    {"stateno", M_StateNo},
+    {"prevstateno", M_PrevStateNo},
+    {"statetype", M_StateType},
+    {"movetype", M_MoveType},
+    {"ctrl", M_Ctrl},
+    {"var", M_Var},
+    {"fvar", M_FVar},
+    {"sysvar", M_SysVar},
+    {"sysfvar", M_SysFVar},
+    {"hitdefattrmatch", M_HitDefAttrMatch},
+    {"numproj", M_NumProj},
+    {"projcanceltime", M_ProjCancelTime},
+    {"projhittime", M_ProjHitTime},
+    {"projguardedtime", M_ProjGuardedTime},
+    {"projcontacttime", M_ProjContactTime},
+    {"name", M_Name},
+    {"authorname", M_AuthorName},
+    {"numpartner", M_NumPartner},
+    {"numenemy", M_NumEnemy},
+    {"id", M_Id},
+    {"facing", M_Facing},
+    {"hitfall", M_HitFall},
+    {"hitshakeover", M_HitShakeOver},
+    {"hitover", M_HitOver},
+    {"hitpausetime", M_HitPauseTime},
+    {"canrecover", M_CanRecover},
+    {"palno", M_PalNo},
+    {"numexplod", M_NumExplod},
+    {"numtarget", M_NumTarget},
+    {"ishelper", M_IsHelper},
+    {"numhelper", M_NumHelper},
+    {"command", M_Command},
+    {"unitsize", M_UnitSize},
+    {"gethitvar", M_GetHitVar},
+    {"changestate", M_ChangeState},
+    {"explod", M_Explod},
+    {"velset", M_VelSet},
+    {"isvalid", M_IsValid},
+    {"__tostring", M_ToString},
+    {"rc", M_RC},
+    {nullptr, nullptr},
+};
+static_assert(sizeof kMethods / sizeof kMethods[0] == 89, "88 methods and the end mark");
+
+// ---------------------------------------------------------------- the table "player"
+
+int F_GetPlayer(lua_State *L) {
+    int index = (int)luaL_checkinteger(L, 1);
+    PlayerRec *q = UsedAt(index);
+    if (!q) return luaL_error(L, "Invalid player at idx %d\n", index);
+    LuaPlayer_Push(L, index, q);
+    return 1;
+}
+
+int F_GetPlayerList(lua_State *L) {
+    const PlayerTable *t = Player_Table();
+    lua_newtable(L);
+    int n = 0;
+    for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
+        if (ActiveAt(i)) {
+            lua_pushnumber(L, i);
+            lua_rawseti(L, -2, ++n);
+        }
+    return 1;
+}
+
+int F_IndexIsValid(lua_State *L) {
+    return PushBool(L, UsedAt((int)luaL_checkinteger(L, 1)) != nullptr);
+}
+
+int F_IndexFromId(lua_State *L) {
+    int index = Player_IndexById((int)luaL_checkinteger(L, 1));
+    if (index < 0)
+        lua_pushnil(L);
+    else
+        lua_pushnumber(L, index);
+    return 1;
+}
+
+int F_Enabled(lua_State *L) {
+    return PushBool(L, ActiveAt(CheckSlotIndex(L, 1)) != nullptr);
+}
+
+int F_EnableSet(lua_State *L) {
+    int index = CheckSlotIndex(L, 1);
+    bool on = CheckBool(L, 2);
+    Player_SetActive(index, on ? 1 : 0);
+    return 0;
+}
+
+const luaL_Reg kFunctions[] = {
+    {"getplayer", F_GetPlayer},
+    {"getplayerlist", F_GetPlayerList},
+    {"indexisvalid", F_IndexIsValid},
+    {"indexfromid", F_IndexFromId},
+    {"enabled", F_Enabled},
+    {"enableset", F_EnableSet},
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+PlayerRec *LuaPlayer_Check(lua_State *L) {
+    const LuaPlayerRef *ref = (const LuaPlayerRef *)luaL_checkudata(L, 1, kMeta);
+    PlayerRec *q = ref->kind == 1 ? ActiveAt(ref->index) : nullptr;
+    if (!q || q->id != ref->id) luaL_error(L, "Invalid player reference ID %d\n", ref->id);
+    return q;
+}
+
+void LuaPlayer_Push(lua_State *L, int index, const PlayerRec *player) {
+    LuaPlayerRef *ref = (LuaPlayerRef *)lua_newuserdata(L, sizeof(LuaPlayerRef));
+    ref->kind = 1;
+    ref->id = player->id;
+    ref->index = index;
+    ref->reserved = 0;
+    luaL_getmetatable(L, kMeta);
+    lua_setmetatable(L, -2);
+}
+
+void LuaPlayer_Register(lua_State *L) {
+    luaL_newmetatable(L, kMeta);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -2, "__index");
+    luaL_register(L, nullptr, kMethods);
+    luaL_register(L, "player", kFunctions);
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, "_meta");
+    lua_pop(L, 2);
+}

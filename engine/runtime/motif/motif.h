@@ -1,0 +1,178 @@
+// Motif loader: the look of the game outside the fight. LoadMotif reads the motif definition
+// (by default "data/system.def") into the motif region of GameVars: the system sprite and sound
+// archives, the ten motif fonts, the animation groups, the screen music, the storyboards, the
+// five screen backgrounds and the settings of every menu screen; the select, background,
+// display-element and fight-screen groups go to their own readers. Also the font reference
+// FontSpec through which screens name a motif or fight-screen font, and the sizing of the game
+// screen to the motif's local coordinate space. Main thread only.
+#pragma once
+
+#include "engine/audio/bgm.h"
+#include "engine/match/displayelem.h"
+#include "engine/runtime/base/screenvars.h"
+
+struct SprSet;
+struct SoundSet;
+struct Font;
+struct AnimSet;
+struct BGDef;
+struct TxtParse;
+
+// A font reference of a motif or fight-screen file: "index, bank, alignment, r, g, b".
+struct FontSpec {
+    int index;            // font slot 0..9, -1 for none
+    int source;           // 0 the motif fonts, 1 the fight-screen fonts
+    int bank;             // colour bank
+    int alignment;        // -1 right, 0 centre, 1 left
+    int red, green, blue; // 256 leaves the font's own colour
+};
+
+// The motif's five screen backgrounds.
+enum { MOTIF_BG_TITLE, MOTIF_BG_VERSUS, MOTIF_BG_VICTORY, MOTIF_BG_SELECT, MOTIF_BG_OPTION, MOTIF_BG_COUNT };
+// The motif's four screen tracks.
+enum { MOTIF_BGM_TITLE, MOTIF_BGM_SELECT, MOTIF_BGM_VERSUS, MOTIF_BGM_VICTORY, MOTIF_BGM_COUNT };
+
+// A sound of a screen group: group, number (group -1: none).
+struct MotifSound {
+    int group, number;
+};
+// Reads "group, number" of the key (group -1 when the key is absent).
+void MotifSound_Read(TxtParse *parser, const char *key, MotifSound *out);
+
+struct TitleInfo {
+    int fadeInTime, fadeOutTime;
+    int menuPosX, menuPosY;
+    FontSpec itemFont, itemActiveFont;
+    int itemSpacingX, itemSpacingY;
+    char itemNames[11][32]; // arcade .. exit
+    int windowMarginTop, windowMarginBottom;
+    int visibleItems;
+    int boxCursorVisible;
+    int boxCursor[4];
+    MotifSound cursorMove, cursorDone, cancel;
+};
+
+struct OptionInfo {
+    int fadeInTime, fadeOutTime;
+    MotifSound cursorMove, cursorDone, cancel;
+    DisplayElem title;
+};
+
+struct VSScreenInfo {
+    int time;
+    int fadeInTime, fadeOutTime;
+    DisplayElem player[2];
+    int nameOffsetX[2], nameOffsetY[2];
+    FontSpec nameFont[2];
+    int nameSpacingX[2], nameSpacingY[2];
+    DisplayElem match;
+};
+
+struct VictoryScreenInfo {
+    int enabled;
+    int time;
+    int fadeInTime, fadeOutTime;
+    DisplayElem player;
+    int nameOffsetX, nameOffsetY;
+    FontSpec nameFont;
+    int nameSpacingX, nameSpacingY;
+    DisplayElem winQuote;
+};
+
+struct DemoModeInfo {
+    int enabled;
+    int titleWaitTime; // -1: never
+    int selectEnabled, versusEnabled;
+    int fightEndTime, fightPlayBgm, fightStopBgm, fightBarsDisplay;
+    int introWaitCycles;
+    int debugInfo;
+};
+
+struct ContinueScreenInfo {
+    int posX, posY;
+    DisplayElem cont, yes, no, yesActive, noActive;
+};
+
+struct WinScreenInfo {
+    DisplayElem winText;
+    int fadeInTime, poseTime, fadeOutTime;
+};
+
+struct SurvivalResultsInfo {
+    DisplayElem winsText;
+    int fadeInTime, showTime, fadeOutTime;
+    int roundsToWin;
+};
+
+// Motif files and the screen data the motif names: GameVars->motif.
+struct MotifVars {
+    char motifFile[512]; // "system.def" at start
+    char motifDir[512];  // "data/" at start; relative paths of the motif are searched here first
+    double motifLocalW, motifLocalH;
+    double localCenterX, localCenterY;
+    double motifScale; // game width / local width
+    int loaded;        // 1 while the backgrounds and the system sprites are in memory
+    SprSet *sprites;
+    char sprPath[512];
+    SoundSet *sounds; // absent when the mixer is not open
+    char sndPath[512];
+    Font *fonts[10];
+    AnimSet *anims;
+    BGDef *backgrounds[MOTIF_BG_COUNT];
+    BGMDesc music[MOTIF_BGM_COUNT];
+    char fightPath[512];
+    char selectPath[512];
+
+    // Storyboards (read by the game flow).
+    char logoStoryboard[512];
+    char introStoryboard[512];
+    char continueStoryboard[512];
+    int continueStoryboardEnabled;
+    char gameOverStoryboard[512];
+    int gameOverEnabled;
+    char defaultEnding[512];
+    int defaultEndingEnabled;
+    char endCredits[512];
+    int endCreditsEnabled;
+    int introPlayed;
+
+    // Screen settings (read by the screens).
+    int continueScreenEnabled;
+    int resultScreenEnabled;
+    int winScreenEnabled;
+    int victoryScreenEnabled;
+    FontSpec infoboxFont;
+    char infoboxText[4096];
+    TitleInfo title;
+    OptionInfo option;
+    VSScreenInfo versus;
+    VictoryScreenInfo victory;
+    DemoModeInfo demo;
+    ContinueScreenInfo cont;
+    WinScreenInfo win;
+    SurvivalResultsInfo survival;
+};
+
+// Reads the motif named by the motif directory and file name. 1, or 0 with the reason in the
+// error ring (start-up then goes fatal).
+int LoadMotif(void);
+// Frees everything LoadMotif made (fonts that are the first system font are skipped).
+void Motif_Unload(void);
+// Before a match: frees the backgrounds and the system sprites (the sound set stays).
+void Motif_UnloadForMatch(void);
+// After a match: reloads what Motif_UnloadForMatch freed; failures are fatal.
+void Motif_Reload(void);
+
+// 1 when the key was found with at least one number: index, bank, alignment, red, green,
+// blue, an index outside 0..9 becoming -1.
+int FontSpec_Read(FontSpec *spec, TxtParse *parser, const char *key);
+void FontSpec_Clear(FontSpec *spec);
+// Prints text with the spec's font at (x, y) in local coordinates, scaled by the motif scale.
+void FontSpec_Draw(const FontSpec *spec, const char *text, float x, float y);
+
+// Makes the screen buffer width x height (below 1: the configured size). 1, or 0 when the
+// buffer cannot be made ("Can't allocate screen buffer.\n").
+int SetGameResolution(int width, int height);
+// fit 0: the configured game size; else the configured width and the local space's aspect,
+// at most 4096 high.
+int SetScreenAspect(double localWidth, double localHeight, int fit);

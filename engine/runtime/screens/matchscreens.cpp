@@ -1,0 +1,610 @@
+// Versus, victory, continue, result and win screens (see matchscreens.h).
+#include "engine/runtime/screens/matchscreens.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/audio/bgm.h"
+#include "engine/characters/charcache.h"
+#include "engine/graphics/font.h"
+#include "engine/graphics/render.h"
+#include "engine/graphics/sprite.h"
+#include "engine/match/arcade.h"
+#include "engine/match/palfxlist.h"
+#include "engine/match/roster.h"
+#include "engine/match/match.h"
+#include "engine/records/playerrec.h"
+#include "engine/runtime/loop/fade.h"
+#include "engine/runtime/loop/frameloop.h"
+#include "engine/runtime/screens/gameflow.h"
+#include "engine/match/fightscreen.h"
+#include "engine/runtime/base/gamevars.h"
+#include "engine/runtime/input/input.h"
+#include "engine/runtime/motif/motif.h"
+#include "engine/runtime/screens/optionsscreen.h"
+#include "engine/runtime/loop/screenctx.h"
+#include "engine/runtime/screens/screenpose.h"
+#include "engine/match/displayelem.h"
+#include "engine/runtime/base/matchvars.h"
+#include "engine/support/log.h"
+#include "engine/support/util.h"
+
+namespace {
+
+// A, B, C, X, Y, Z and Start of the runner's menu bits; left and right.
+const uint32_t kButtons = 0x7F0, kLeft = 0x8, kRight = 0x2;
+// The continue screen answers only after its chooser has let go of every button for a quarter of
+// a second (see Continue_Logic).
+const int kContinueQuietFrames = 15;
+
+bool Canceled(const LoopContext *ctx) {
+    return ctx->key == KEY_ESCAPE || ctx->quitRequested || g_CloseWindow;
+}
+
+// The screen's context (Screen_MakeContext) with the no-op post-draw of the screens around a
+// match.
+bool MakeContext(LoopContext *ctx, LoopMode mode, size_t userSize) {
+    if (!Screen_MakeContext(ctx, mode, userSize)) return false;
+    ctx->postDraw = Screen_NoOpCallback;
+    return true;
+}
+
+const SelectCell *CellOf(int rosterIndex) {
+    const RosterTable &r = g_Roster;
+    if (rosterIndex < 0 || rosterIndex >= r.count || !r.entries || !r.cells) return nullptr;
+    const int cell = r.entries[rosterIndex].cell;
+    return cell >= 0 && cell < r.rows * r.columns ? &r.cells[cell] : nullptr;
+}
+
+// The cells of the members of record `record` of both sides.
+void TakeCells(PortraitScreenState *s, int record) {
+    for (int side = 0; side < 2; ++side) {
+        const TeamSide &team = g_MatchTeams.side[side];
+        for (int k = 0; k < 4; ++k)
+            s->cells[side][k] = nullptr;
+        if (record < 0 || record >= TEAM_RECORDS) continue;
+        const TeamRec &rec = team.records[record];
+        for (int k = 0; k < rec.memberCount && k < TEAM_MEMBERS; ++k)
+            s->cells[side][k] = CellOf(rec.members[k].rosterIndex);
+    }
+}
+
+bool HasSprite(const SelectCell *cell, int group, int number) {
+    return cell && cell->sprites && SprSet_FindSprite(cell->sprites, group, number) >= 0;
+}
+
+// ---- versus and victory ----------------------------------------------------------------
+
+// The shared logic and update of the versus and victory screens: a button of either player fades
+// out; cancel stops a running pre-cache job and fades out over 10 frames; after `time` frames the
+// screen fades out by itself.
+int PortraitLogic(LoopContext *ctx, int fadeOutTime) {
+    if (ctx->finishing) {
+        if (ctx->fadeOutCount > 0 && (ctx->key == KEY_ESCAPE || g_CloseWindow)) ctx->fadeOutCount = 0;
+        return 1;
+    }
+    if (ctx->menuCommands & kButtons) Screen_FadeOut(ctx, fadeOutTime);
+    return 1;
+}
+
+int PortraitUpdate(LoopContext *ctx, int time, int fadeOutTime) {
+    if (ctx->quitRequested) {
+        if (!ctx->finishing) {
+            Precache_Cancel();
+            ctx->result = 1;
+            Screen_FadeOut(ctx, 10);
+        }
+    } else if (ctx->frameCount >= time && !ctx->finishing) {
+        Screen_FadeOut(ctx, fadeOutTime);
+    }
+    return 1;
+}
+
+int VersusLogic(LoopContext *ctx, void *) {
+    return PortraitLogic(ctx, GameVars->motif->versus.fadeOutTime);
+}
+int VersusUpdate(LoopContext *ctx, void *) {
+    const VSScreenInfo &v = GameVars->motif->versus;
+    return PortraitUpdate(ctx, v.time, v.fadeOutTime);
+}
+int VictoryLogic(LoopContext *ctx, void *) {
+    return PortraitLogic(ctx, GameVars->motif->victory.fadeOutTime);
+}
+int VictoryUpdate(LoopContext *ctx, void *) {
+    const VictoryScreenInfo &v = GameVars->motif->victory;
+    return PortraitUpdate(ctx, v.time, v.fadeOutTime);
+}
+int PortraitExit(LoopContext *, void *user) {
+    std::memset(user, 0, sizeof(PortraitScreenState));
+    return 1;
+}
+
+// ---- continue, result and win ----------------------------------------------------------
+
+// The side's players posed into `state` (see screenpose.h).
+void Pose(PoseScreenState *s, int side, int state, bool activate, bool noCommands) {
+    s->side = side;
+    Screen_PoseSide(side, state, activate, noCommands, &s->leader, &s->partner);
+}
+
+// The input player of a side (its input assignment), 0 or 1.
+int InputPlayerOf(int side) {
+    const int i = g_MatchTeams.sideInput[side == 2 ? 1 : 0];
+    return i == 1 ? 1 : 0;
+}
+
+bool FromPlayer(const LoopContext *ctx, int player) {
+    return (int)((ctx->menuCommands >> 32) & 1) == player;
+}
+
+// Whether an input player holds one of its buttons (A, B, C, X, Y, Z, Start) now, on the keyboard
+// or a pad (the merged states, under the player's default keys).
+bool HoldsAButton(int player) {
+    const int *keys = GameVars->input->keysDefault[player == 1 ? 1 : 0];
+    for (int slot = KEYSLOT_A; slot <= KEYSLOT_START; ++slot)
+        if (Input_MergedState(KeyCode_Normalize(keys[slot]))) return true;
+    return false;
+}
+
+int PoseExit(LoopContext *, void *user) {
+    std::memset(user, 0, sizeof(PoseScreenState));
+    return 1;
+}
+
+// The result and win screens wait for a button of their posing human player: they set the fight's
+// wait state to 1, and the match's command step (which runs between the screen's logic and its
+// update) takes it to 2 on that player's button press, one the frame's last key (what the
+// screen's logic reads itself) may hide.
+void WaitForButton(void) {
+    g_MatchFight.waitState = 1;
+    g_MatchFight.waitTimer = 0;
+}
+
+int PoseWaitExit(LoopContext *ctx, void *user) {
+    g_MatchFight.waitState = 0;
+    g_MatchFight.waitTimer = 0;
+    return PoseExit(ctx, user);
+}
+
+// Result and win: a button of the posing side's player, or cancel, fades out.
+int PoseLogic(LoopContext *ctx, void *user, int fadeOutTime) {
+    PoseScreenState *s = (PoseScreenState *)user;
+    if (ctx->finishing) {
+        if (ctx->fadeOutCount > 0 && (ctx->key == KEY_ESCAPE || g_CloseWindow)) ctx->fadeOutCount = 0;
+        return 1;
+    }
+    const bool button = (ctx->menuCommands & kButtons) && FromPlayer(ctx, InputPlayerOf(s->side));
+    if (button || Canceled(ctx)) Screen_FadeOut(ctx, fadeOutTime);
+    return 1;
+}
+
+// Fades out on the frame `time`, or once the match has taken a button of the posing player (if
+// not done already), then darkens the scene.
+int PoseUpdate(LoopContext *ctx, int time, int fadeOutTime) {
+    const bool button = g_MatchFight.waitState == 2;
+    if ((ctx->frameCount == time || button) && !ctx->finishing) Screen_FadeOut(ctx, fadeOutTime);
+    Screen_DarkenPalFX();
+    return 1;
+}
+
+int ResultLogic(LoopContext *ctx, void *user) {
+    return PoseLogic(ctx, user, GameVars->motif->survival.fadeOutTime);
+}
+int ResultUpdate(LoopContext *ctx, void *) {
+    const SurvivalResultsInfo &r = GameVars->motif->survival;
+    return PoseUpdate(ctx, r.showTime, r.fadeOutTime);
+}
+int WinLogic(LoopContext *ctx, void *user) {
+    return PoseLogic(ctx, user, GameVars->motif->win.fadeOutTime);
+}
+int WinUpdate(LoopContext *ctx, void *) {
+    const WinScreenInfo &w = GameVars->motif->win;
+    return PoseUpdate(ctx, w.poseTime, w.fadeOutTime);
+}
+int ContinueUpdate(LoopContext *, void *) {
+    Screen_DarkenPalFX();
+    return 1;
+}
+
+// A text and its black copy one pixel lower right, in the large system font at motif (x, y).
+void PrintShadowed(const char *text, float x, float y, int alignment, int grey) {
+    GameVarsRec *g = GameVars;
+    Font *font = g->systemFont[1] ? g->systemFont[1] : g->systemFont[0];
+    if (!font) return;
+    const float k = (float)g->motif->motifScale;
+    Font_PrintScaled(text, font, x * k + 1, y * k + 1, k, k, alignment, 0, 0, 0, 0);
+    Font_PrintScaled(text, font, x * k, y * k, k, k, alignment, 0, grey, grey, grey);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Shared
+// ---------------------------------------------------------------------------------------
+
+void Screen_DarkenPalFX(void) {
+    const uint32_t firstWord[5] = {0xFFFFFFFFu, 0, 0, 0, 0};
+    PalFXList_MulMasked(firstWord, 128, 128, 128);
+}
+
+void Screen_FormatNumber(const char *format, int value, char *out, size_t size) {
+    if (!out || size == 0) return;
+    size_t n = 0;
+    bool used = false;
+    auto put = [&](char c) {
+        if (n + 1 < size) out[n++] = c;
+    };
+    for (const char *p = format ? format : ""; *p; ++p) {
+        if (p[0] == '%' && p[1] == '%') {
+            put('%');
+            ++p;
+        } else if (!used && p[0] == '%' && (p[1] == 'i' || p[1] == 'd')) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%i", value);
+            for (const char *q = number; *q; ++q)
+                put(*q);
+            used = true;
+            ++p;
+        } else {
+            put(*p);
+        }
+    }
+    out[n] = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Versus screen
+// ---------------------------------------------------------------------------------------
+
+int Versus_InitContext(LoopContext *ctx) {
+    if (!MakeContext(ctx, LoopMode::Versus, sizeof(PortraitScreenState))) return 0;
+    ctx->noMatchLayer = 1;
+    ctx->init = Versus_Init;
+    ctx->exit = Versus_Exit;
+    ctx->logic = VersusLogic;
+    ctx->update = VersusUpdate;
+    ctx->draw = Versus_Draw;
+    return 1;
+}
+
+GameflowState Versus_Run(void) {
+    if (Precache_Enabled()) {
+        for (const TeamSide &side : g_MatchTeams.side)
+            Precache_QueueList(
+                &side.records[side.current >= 0 && side.current < TEAM_RECORDS ? side.current : 0]);
+        Precache_StartThread();
+    }
+    StatusLog_Printf("Entering versus screen.\n");
+    LoopContext ctx;
+    GameflowState next = GAMEFLOW_TITLE;
+    if (Versus_InitContext(&ctx)) {
+        const int ran = RunLoop(&ctx);
+        std::free(ctx.user);
+        if (ran) {
+            next = ctx.result ? GAMEFLOW_SERIES : GAMEFLOW_MATCH;
+            if (ctx.result) StatusLog_Printf("Canceled versus screen.\n");
+        }
+    }
+    Precache_Wait();
+    return next;
+}
+
+int Versus_Init(LoopContext *ctx, void *user) {
+    MotifVars *m = GameVars->motif;
+    TakeCells((PortraitScreenState *)user, 0);
+    ctx->background = m->backgrounds[MOTIF_BG_VERSUS];
+    ctx->backgroundScale = (float)m->motifScale;
+    BGMDesc *music = &m->music[MOTIF_BGM_VERSUS];
+    ctx->music = BGMDesc_Path(music)[0] ? music : nullptr;
+    ctx->fadeInTime = m->versus.fadeInTime;
+    StatusLog_Printf("Versus screen init\n");
+    return 1;
+}
+
+int Versus_Exit(LoopContext *ctx, void *user) {
+    return PortraitExit(ctx, user);
+}
+
+int Versus_Logic(LoopContext *ctx, void *user) {
+    return VersusLogic(ctx, user);
+}
+
+int Versus_Update(LoopContext *ctx, void *user) {
+    return VersusUpdate(ctx, user);
+}
+
+int Versus_Draw(LoopContext *, void *user) {
+    GameVarsRec *g = GameVars;
+    if (g->skipDrawing) return 1;
+    const PortraitScreenState *s = (const PortraitScreenState *)user;
+    const VSScreenInfo &v = g->motif->versus;
+    for (int side = 0; side < 2; ++side) {
+        const TeamRec &rec = g_MatchTeams.side[side].records[0];
+        if (rec.memberCount < 1 || rec.memberCount > 2) continue;
+        const SelectCell *first = s->cells[side][0];
+        if (HasSprite(first, 9000, 1))
+            Elem_DrawAt(0, nullptr, first->sprites, g_FightVars.sysExplods, &v.player[side], g->motif->fonts,
+                        0, 0, 1.0f, first->scale);
+        for (int k = 0; k < rec.memberCount; ++k) {
+            const SelectCell *cell = s->cells[side][k];
+            if (!cell) continue;
+            FontSpec_Draw(&v.nameFont[side], cell->name,
+                          (float)(v.nameOffsetX[side] + k * v.nameSpacingX[side]),
+                          (float)(v.nameOffsetY[side] + k * v.nameSpacingY[side]));
+        }
+    }
+    if (g_MatchTeams.arcadeSide) {
+        DisplayElem match = v.match;
+        Screen_FormatNumber(v.match.text, g_RoundState.seriesMatch, match.text, sizeof match.text);
+        Elem_DrawMotif(&match, 0, 0);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Victory screen
+// ---------------------------------------------------------------------------------------
+
+int Victory_InitContext(LoopContext *ctx) {
+    if (!MakeContext(ctx, LoopMode::Victory, sizeof(PortraitScreenState))) return 0;
+    ctx->noMatchLayer = 1;
+    ctx->init = Victory_Init;
+    ctx->exit = PortraitExit;
+    ctx->logic = VictoryLogic;
+    ctx->update = VictoryUpdate;
+    ctx->draw = Victory_Draw;
+    return 1;
+}
+
+GameflowState Victory_Run(void) {
+    StatusLog_Printf("Entering victory screen.\n");
+    if (GameVars->motif->victory.enabled) {
+        LoopContext ctx;
+        if (Victory_InitContext(&ctx)) {
+            RunLoop(&ctx);
+            std::free(ctx.user);
+        }
+    }
+    return g_MatchTeams.arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
+}
+
+int Victory_Init(LoopContext *ctx, void *user) {
+    MotifVars *m = GameVars->motif;
+    TakeCells((PortraitScreenState *)user, g_RoundState.winnerRecord);
+    ctx->background = m->backgrounds[MOTIF_BG_VICTORY];
+    ctx->backgroundScale = (float)m->motifScale;
+    BGMDesc *music = &m->music[MOTIF_BGM_VICTORY];
+    ctx->music = BGMDesc_Path(music)[0] ? music : nullptr;
+    ctx->fadeInTime = m->victory.fadeInTime;
+    StatusLog_Printf("Victory screen init\n");
+    return 1;
+}
+
+int Victory_Draw(LoopContext *ctx, void *user) {
+    GameVarsRec *g = GameVars;
+    const int winner = g_RoundState.matchWinner;
+    if ((winner != 1 && winner != 2) || g->skipDrawing) return 1;
+    const PortraitScreenState *s = (const PortraitScreenState *)user;
+    const VictoryScreenInfo &v = g->motif->victory;
+    const SelectCell *cell = s->cells[winner - 1][0];
+    if (cell) {
+        DisplayElem portrait = v.player;
+        bool draw = true;
+        if (portrait.kind == ELEM_SPRITE && !HasSprite(cell, portrait.group, portrait.number)) {
+            if (ctx->frameCount == 0)
+                MessagePrintf("Info: %s has no victory portrait. Using 9000,1.\n", cell->name);
+            portrait.group = 9000;
+            portrait.number = 1;
+            draw = HasSprite(cell, 9000, 1);
+        }
+        if (draw && cell->sprites)
+            Elem_DrawAt(0, nullptr, cell->sprites, g_FightVars.sysExplods, &portrait, g->motif->fonts, 0, 0,
+                        1.0f, cell->scale);
+        FontSpec_Draw(&v.nameFont, cell->name, (float)v.nameOffsetX, (float)v.nameOffsetY);
+    }
+    DisplayElem quote = v.winQuote;
+    if (g_RoundState.victoryQuote[0]) quote.longText = g_RoundState.victoryQuote;
+    Elem_DrawMotif(&quote, 0, 0);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Continue screen
+// ---------------------------------------------------------------------------------------
+
+int Continue_InitContext(LoopContext *ctx) {
+    if (!MakeContext(ctx, LoopMode::Continue, sizeof(PoseScreenState))) return 0;
+    ctx->keepMatch = 1;
+    ctx->init = Continue_Init;
+    ctx->exit = Continue_Exit;
+    ctx->logic = Continue_Logic;
+    ctx->update = ContinueUpdate;
+    ctx->draw = Continue_Draw;
+    return 1;
+}
+
+GameflowState Continue_Run(void) {
+    StatusLog_Printf("Entering continue screen.\n");
+    LoopContext ctx;
+    if (Continue_InitContext(&ctx)) {
+        RunLoop(&ctx);
+        std::free(ctx.user);
+    }
+    Match_ReleasePlayers(); // also when the screen could not run
+    if (!g_RoundState.continued) return GAMEFLOW_GAME_OVER;
+    return GameVars->screens->continueFlag ? GAMEFLOW_SELECT : GAMEFLOW_VERSUS;
+}
+
+int Continue_Init(LoopContext *, void *user) {
+    PoseScreenState *s = (PoseScreenState *)user;
+    const int side = g_MatchTeams.arcadeSide == 2 ? 2 : 1;
+    Screen_DeactivateSide(3 - side);
+    Pose(s, side, 5500, false, false);
+    s->choice = 1;
+    StatusLog_Printf("Continue screen init\n");
+    return 1;
+}
+
+int Continue_Exit(LoopContext *, void *user) {
+    PoseScreenState *s = (PoseScreenState *)user;
+    g_RoundState.continued = s->choice;
+    StatusLog_Printf("End of continue screen loop\n");
+    return PoseExit(nullptr, user);
+}
+
+int Continue_Logic(LoopContext *ctx, void *user) {
+    PoseScreenState *s = (PoseScreenState *)user;
+    if (ctx->finishing) {
+        if (ctx->fadeOutCount > 0 && (ctx->key == KEY_ESCAPE || g_CloseWindow)) ctx->fadeOutCount = 0;
+        return 1;
+    }
+    // The screen takes the choosing player's input once the question has shown (its fade-in is
+    // over) and the player has let go of every button for a quarter of a second. Buttons pressed
+    // or held as the fight ended (at the KO, through the win pose and the fade) were meant for
+    // the fight: a player pressing on answers nothing until pausing, a held button nothing until
+    // let go. Nor does a held key that comes up and goes down again at once (a keyboard's
+    // repeat, a pad's bounce), which a screen taking any press after its fade-in took as a Yes.
+    const int player = InputPlayerOf(s->side);
+    const uint32_t bits = FromPlayer(ctx, player) ? (uint32_t)(ctx->menuCommands & 0xFFF) : 0;
+    const bool taken = ctx->frameCount >= ctx->fadeInTime && s->quietFrames >= kContinueQuietFrames;
+    if ((bits & kButtons) || HoldsAButton(player))
+        s->quietFrames = 0;
+    else if (s->quietFrames < kContinueQuietFrames)
+        ++s->quietFrames;
+    bool end = false;
+    if (taken) {
+        if (bits & kLeft) s->choice = 1;
+        if (bits & kRight) s->choice = 0;
+        end = (bits & kButtons) != 0;
+    }
+    if (Canceled(ctx)) {
+        s->choice = 0;
+        end = true;
+    }
+    if (end) Screen_FadeOut(ctx, ctx->fadeOutTime);
+    return 1;
+}
+
+int Continue_Draw(LoopContext *, void *user) {
+    GameVarsRec *g = GameVars;
+    if (g->skipDrawing) return 1;
+    const PoseScreenState *s = (const PoseScreenState *)user;
+    const ContinueScreenInfo &c = g->motif->cont;
+    const float x = (float)c.posX, y = (float)c.posY;
+    if (c.cont.kind == ELEM_EMPTY)
+        PrintShadowed("Continue?", x, y, FONT_ALIGN_CENTER, 256);
+    else
+        Elem_DrawMotif(&c.cont, x, y);
+    if (c.yes.kind == ELEM_EMPTY) {
+        PrintShadowed("Yes", x - 10, y + 20, FONT_ALIGN_RIGHT, s->choice ? 256 : 128);
+        PrintShadowed("No", x + 10, y + 20, FONT_ALIGN_LEFT, s->choice ? 128 : 256);
+    } else if (s->choice) {
+        Elem_DrawMotif(&c.yesActive, x, y);
+        Elem_DrawMotif(&c.no, x, y);
+    } else {
+        Elem_DrawMotif(&c.yes, x, y);
+        Elem_DrawMotif(&c.noActive, x, y);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Result screen
+// ---------------------------------------------------------------------------------------
+
+int Result_InitContext(LoopContext *ctx) {
+    if (!MakeContext(ctx, LoopMode::Result, sizeof(PoseScreenState))) return 0;
+    const SurvivalResultsInfo &r = GameVars->motif->survival;
+    ctx->keepMatch = 1;
+    ctx->fadeInTime = r.fadeInTime;
+    ctx->fadeOutTime = r.fadeOutTime;
+    ctx->init = Result_Init;
+    ctx->exit = PoseWaitExit;
+    ctx->logic = ResultLogic;
+    ctx->update = ResultUpdate;
+    ctx->draw = Result_Draw;
+    return 1;
+}
+
+GameflowState Result_Run(void) {
+    StatusLog_Printf("Entering result screen.\n");
+    LoopContext ctx;
+    if (!Result_InitContext(&ctx)) {
+        Match_ReleasePlayers();
+        return GAMEFLOW_TITLE;
+    }
+    const int ran = RunLoop(&ctx);
+    std::free(ctx.user);
+    return ran ? GAMEFLOW_SERIES : GAMEFLOW_TITLE;
+}
+
+int Result_Init(LoopContext *, void *user) {
+    PoseScreenState *s = (PoseScreenState *)user;
+    const int side = g_MatchTeams.survivalSide == 2 ? 2 : 1;
+    s->roundWins = g_RoundState.seriesWins[side];
+    const int state = s->roundWins < GameVars->motif->survival.roundsToWin ? 170 : 180;
+    Screen_DeactivateSide(3 - side);
+    Pose(s, side, state, true, true);
+    WaitForButton();
+    StatusLog_Printf("Result screen init\n");
+    return 1;
+}
+
+int Result_Draw(LoopContext *, void *user) {
+    GameVarsRec *g = GameVars;
+    if (g->skipDrawing) return 1;
+    const PoseScreenState *s = (const PoseScreenState *)user;
+    DisplayElem wins = g->motif->survival.winsText;
+    Screen_FormatNumber(g->motif->survival.winsText.text, s->roundWins, wins.text, sizeof wins.text);
+    Elem_DrawMotif(&wins, 0, 0);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Win screen
+// ---------------------------------------------------------------------------------------
+
+int WinScreen_InitContext(LoopContext *ctx) {
+    if (!MakeContext(ctx, LoopMode::Win, sizeof(PoseScreenState))) return 0;
+    const WinScreenInfo &w = GameVars->motif->win;
+    ctx->keepMatch = 1;
+    ctx->fadeInTime = w.fadeInTime;
+    ctx->fadeOutTime = w.fadeOutTime;
+    ctx->init = WinScreen_Init;
+    ctx->exit = PoseWaitExit;
+    ctx->logic = WinLogic;
+    ctx->update = WinUpdate;
+    ctx->draw = WinScreen_Draw;
+    return 1;
+}
+
+GameflowState WinScreen_Run(void) {
+    StatusLog_Printf("Entering win screen.\n");
+    LoopContext ctx;
+    if (!WinScreen_InitContext(&ctx)) {
+        Match_ReleasePlayers();
+        return GAMEFLOW_TITLE;
+    }
+    const int ran = RunLoop(&ctx);
+    std::free(ctx.user);
+    return ran ? GAMEFLOW_DEFAULT_ENDING : GAMEFLOW_TITLE;
+}
+
+int WinScreen_Init(LoopContext *, void *user) {
+    PoseScreenState *s = (PoseScreenState *)user;
+    const int side = g_MatchTeams.arcadeSide == 2 ? 2 : 1;
+    Screen_DeactivateSide(3 - side);
+    Pose(s, side, 180, true, true);
+    WaitForButton();
+    StatusLog_Printf("Win screen init\n");
+    return 1;
+}
+
+int WinScreen_Draw(LoopContext *, void *) {
+    GameVarsRec *g = GameVars;
+    if (g->skipDrawing) return 1;
+    Elem_DrawMotif(&g->motif->win.winText, 0, 0);
+    return 1;
+}

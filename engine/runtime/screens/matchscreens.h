@@ -1,0 +1,85 @@
+// The five short screens around a match, each run by the frame-loop runner from a game-flow
+// state and each answering the next state:
+//   versus (state 10, before every match): both teams' portraits and names, in arcade play the
+//     match number; the coming match's characters are pre-cached while it shows;
+//   victory (state 12): the winner's portrait, name and win quote;
+//   continue (state 13, after a lost arcade match): the losing team poses over the last match's
+//     scene and the player chooses Yes or No;
+//   result (state 15, end of a survival series): the survival team poses, its round wins shown;
+//   win (state 16, arcade completed): the winning team poses with a text.
+// Versus and victory draw over their own motif backgrounds; continue, result and win keep the
+// last match's scene and draw over it. Main thread only.
+#pragma once
+
+#include "engine/runtime/screens/gameflow.h"
+
+#include <cstddef>
+
+struct LoopContext;
+struct SelectCell;
+struct PlayerRec;
+
+// The versus and victory screens' working record: per side the cells of the members shown.
+struct PortraitScreenState {
+    const SelectCell *cells[2][4];
+};
+
+// The continue, result and win screens' working record.
+struct PoseScreenState {
+    PlayerRec *leader, *partner;
+    int choice;      // continue: 1 Yes, 0 No
+    int roundWins;   // result: the survival side's round wins
+    int side;        // the side that poses, 1 or 2
+    int quietFrames; // continue: frames in a row with none of the choosing player's buttons down
+};
+
+// "Entering versus screen.\n" (the teams' current records queued for pre-caching first), then the
+// screen: the match, the series start when canceled ("Canceled versus screen.\n"), the title when
+// the runner fails; the
+// pre-cache job is waited for in every case.
+GameflowState Versus_Run(void);
+int Versus_InitContext(LoopContext *ctx);
+int Versus_Init(LoopContext *ctx, void *user);
+int Versus_Exit(LoopContext *ctx, void *user);
+int Versus_Logic(LoopContext *ctx, void *user);
+int Versus_Update(LoopContext *ctx, void *user);
+int Versus_Draw(LoopContext *ctx, void *user);
+
+// "Entering victory screen.\n", then the screen when the motif enables it: the stage choice in
+// arcade play, else the series start.
+GameflowState Victory_Run(void);
+int Victory_InitContext(LoopContext *ctx);
+int Victory_Init(LoopContext *ctx, void *user);
+int Victory_Draw(LoopContext *ctx, void *user);
+
+// "Entering continue screen.\n", then the screen: the select screen when the player continued and
+// the engine's re-select flag is set, the versus screen when continued without it, the game over
+// else.
+GameflowState Continue_Run(void);
+int Continue_InitContext(LoopContext *ctx);
+int Continue_Init(LoopContext *ctx, void *user);
+int Continue_Exit(LoopContext *ctx, void *user);
+int Continue_Logic(LoopContext *ctx, void *user);
+int Continue_Draw(LoopContext *ctx, void *user);
+
+// "Entering result screen.\n", then the screen: the series start, or the title when the runner
+// fails.
+GameflowState Result_Run(void);
+int Result_InitContext(LoopContext *ctx);
+int Result_Init(LoopContext *ctx, void *user);
+int Result_Draw(LoopContext *ctx, void *user);
+
+// "Entering win screen.\n", then the screen: the default ending, or the title when the runner
+// fails.
+GameflowState WinScreen_Run(void);
+int WinScreen_InitContext(LoopContext *ctx);
+int WinScreen_Init(LoopContext *ctx, void *user);
+int WinScreen_Draw(LoopContext *ctx, void *user);
+
+// Halves the three multipliers of every effect of the palette-effect list whose first flag word
+// is set, with a new stamp (the posing screens darken the scene every frame).
+void Screen_DarkenPalFX(void);
+// A motif text used as a format for one number: the first "%i" or "%d" becomes the number, "%%"
+// a percent sign, anything else stays as written (the text never acts as a format of its own).
+// At most size - 1 characters.
+void Screen_FormatNumber(const char *format, int value, char *out, size_t size);

@@ -1,0 +1,53 @@
+// Title screen (mode select): the engine's main menu of up to eleven items (nine game modes,
+// options, exit) over the motif's title background, with an information box that F1 opens and
+// closes, and the attract (demo) mode that starts after the motif's idle time. It runs through
+// the frame-loop runner from the game flow's title state and answers the next state: the series
+// start for the chosen game mode (TitleItem), the options screen, or the exit. Main thread only.
+#pragma once
+
+#include "engine/runtime/screens/gameflow.h"
+#include "engine/runtime/base/screenvars.h"
+
+struct LoopContext;
+
+enum {
+    TITLE_BOX_WIDTH = 600,
+    TITLE_BOX_HEIGHT = 400,
+    TITLE_BOX_HIDDEN_Y = -405,
+    TITLE_KEY_F1 = 282,
+};
+
+// The screen's working record (zeroed at init and exit).
+struct TitleState {
+    const char *items[TITLE_ITEMS];  // the motif's item names; null: hidden
+    int current;                     // current item
+    int chosen;                      // an item was chosen
+    int player;                      // who chose it, 1-based
+    float scrollTarget, scrollShown; // window scroll, pixels
+    char info[4096];                 // the engine's information text
+    // The information box, in screen pixels.
+    struct InfoBox {
+        float x, y, hiddenY, shownY, width, height;
+        int moving, shown;
+        float target;
+        int direction;  // 1 down (opening), -1 up
+        float progress; // 0 hidden .. 1 shown
+    } box;
+    int autoOpen; // the box opens by itself once (FirstRun)
+};
+
+// "Entering mode select.\n", then the screen; the next game-flow state: the exit when the runner
+// fails or exit was chosen, the options for options, else the series start (the chosen game mode
+// is stored).
+GameflowState Title_Run(void);
+// Fills the loop context (mode 1, 60 frames a second, fades 10 and 10, the callbacks below) with
+// a new zeroed TitleState as its user record (freed by the caller): 1, or 0 when memory runs out.
+int Title_InitContext(LoopContext *ctx);
+int Title_Init(LoopContext *ctx, void *user);
+// Stores the current item as the game mode and the chooser as the starting side.
+int Title_Exit(LoopContext *ctx, void *user);
+int Title_Logic(LoopContext *ctx, void *user);
+int Title_Update(LoopContext *ctx, void *user);
+int Title_Draw(LoopContext *ctx, void *user);
+// The engine's version line of the title's bottom bar.
+const char *Title_VersionLine(void);

@@ -1,0 +1,94 @@
+// The GameVars record and its regions: allocation and release.
+#include "engine/runtime/startup/gamevarsalloc.h"
+
+#include <cstdlib>
+
+#include "engine/runtime/base/gamevars.h"
+
+#include "engine/match/fighthost.h"
+#include "engine/match/matchhost.h"
+#include "engine/runtime/loop/fade.h"
+#include "engine/runtime/input/input.h"
+#include "engine/runtime/motif/motif.h"
+#include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/base/screenvars.h"
+#include "engine/support/version.h"
+
+namespace {
+
+// The fight screen's host over the record GameVars_Alloc made last.
+FightHost g_fightHost;
+const GameVarsRec *g_fightHostOwner = nullptr;
+
+void InstallFightHost(GameVarsRec *g) {
+    FightHost &h = g_fightHost;
+    h.motifSprites = &g->motif->sprites;
+    h.motifAnims = &g->motif->anims;
+    h.motifFonts = g->motif->fonts;
+    h.motifFactor = &g->motif->motifScale;
+    h.fightScale = &g->motif->motifScale;
+    h.skipDrawing = &g->skipDrawing;
+    h.soundOpen = &g->mixerOpen;
+    h.explodMax = &g->explodMax;
+    h.sysExplodMax = &g->sysExplodMax;
+    h.debug = &g->debug;
+    h.defaultFont = &g->systemFont[0];
+    h.motifDir = g->motif->motifDir;
+    h.frameStepping = &g->paused; // frame-stepped: held by the pause or the frame step
+    g_fightHostOwner = g;
+    FightHost_Install(&h);
+}
+
+} // namespace
+
+GameVarsRec *GameVars_Alloc(void) {
+    GameVarsRec *g = (GameVarsRec *)std::calloc(1, sizeof(GameVarsRec));
+    if (!g) return nullptr;
+    g->input = (InputVars *)std::calloc(1, sizeof(InputVars));
+    g->fade = (ScreenFadeRec *)std::calloc(1, sizeof(ScreenFadeRec));
+    g->motif = (MotifVars *)std::calloc(1, sizeof(MotifVars));
+    g->screens = (ScreenVars *)std::calloc(1, sizeof(ScreenVars));
+    g->match = (MatchVars *)std::calloc(1, sizeof(MatchVars));
+    g->matchHost = (MatchHost *)std::calloc(1, sizeof(MatchHost));
+    if (!g->input || !g->fade || !g->motif || !g->screens || !g->match || !g->matchHost) {
+        GameVars_Release(g);
+        return nullptr;
+    }
+    MatchHost *h = g->matchHost;
+    h->screenWidth = &g->gameWidthF;
+    h->screenHeight = &g->gameHeightF;
+    h->paused = &g->paused;
+    h->soundOn = &g->soundEnabled;
+    h->drawShadows = &g->drawShadows;
+    h->forceStageZoomOut = &g->forceStageZoomOut;
+    h->stageFit = &g->stageFit;
+    h->demoMode = &g->match->demoMode;
+    h->demoFightPlayBgm = &g->match->demoFightPlayBgm;
+    h->setScreenAspect = SetScreenAspect;
+    h->parseVersion = ParseTarkoVersion;
+    h->parseDate = ParseVersionTriple;
+    h->quickMatch = &g->match->quickVersus;
+    h->selectPath = g->motif->selectPath;
+    h->precache = &g->precacheEnabled;
+    h->motifLocalWidth = &g->motif->motifLocalW;
+    h->aiRandomColor = &g->aiRandomColor;
+    MatchHost_Install(h);
+    InstallFightHost(g);
+    return g;
+}
+
+void GameVars_Release(GameVarsRec *g) {
+    if (!g) return;
+    if (g->matchHost && MatchHost_Get() == g->matchHost) MatchHost_Install(nullptr);
+    if (g_fightHostOwner == g) {
+        FightHost_Install(nullptr);
+        g_fightHostOwner = nullptr;
+    }
+    std::free(g->matchHost);
+    std::free(g->input);
+    std::free(g->fade);
+    std::free(g->motif);
+    std::free(g->screens);
+    std::free(g->match);
+    std::free(g);
+}
