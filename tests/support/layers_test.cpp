@@ -317,6 +317,20 @@ TEST(Layers, LibrariesArePlacedByTheirSources) {
     for (const char *line : expected)
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_EQ(r.out.find("libtk_drawn.a cannot"), std::string::npos) << r.out;
+
+    // A build that lists the targets it has: the libraries of targets it no longer has (left in
+    // the tree after a target was renamed, removed or became another kind of library) are not
+    // read; the ones it has still are.
+    std::string listed;
+    for (const char *dir : {"/engine/characters/CMakeFiles/tk_characters.dir",
+                            "/tools/CMakeFiles/tk_extractor.dir", "/tools/CMakeFiles/tk_drawn.dir"})
+        listed += build + dir + "\n";
+    ASSERT_TRUE(tkt::WriteFile(build + "/CMakeFiles/TargetDirectories.txt", listed));
+    r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(expected[0]), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("cannot be placed"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("not in the table"), std::string::npos) << r.out;
 }
 
 // Within one program, a name that two of its libraries define, or a library and the program's
