@@ -122,7 +122,7 @@ struct GameVarsRec {
     int aiRandomColor;
 
     // Launch-option copies.
-    int launchAi[4], launchColor[4], launchLife[4], launchPower[4];
+    int launchColor[4];
     int joyOff;
     int speedTest;
     int stressTest;

@@ -197,11 +197,7 @@ void MatchRun_Configure(void) {
     c.commandLineMatch = g->match->quickVersus;
     c.stressTest = g->stressTest;
     c.matchNo = g->match->sessionMatches;
-    for (int i = 0; i < 4; ++i) {
-        c.launchAi[i] = g->launchAi[i];
-        c.launchLife[i] = g->launchLife[i];
-        c.launchPower[i] = g->launchPower[i];
-    }
+    if (g_LaunchOptions) c.launch = g_LaunchOptions->overrides;
     c.helperMax = g->helperMax;
     c.projectileMax = g->projectileMax;
     c.rules.soundOn = g->soundEnabled;

@@ -291,10 +291,7 @@ void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
             Fatal();
         }
     }
-    std::memcpy(g->launchAi, o->ai, sizeof g->launchAi);
     std::memcpy(g->launchColor, o->color, sizeof g->launchColor);
-    std::memcpy(g->launchLife, o->life, sizeof g->launchLife);
-    std::memcpy(g->launchPower, o->power, sizeof g->launchPower);
     g->speedTest = o->speedTest;
     g->stressTest = o->stressTest;
     g->joyOff = o->joyOff;
