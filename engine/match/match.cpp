@@ -45,7 +45,7 @@ void MatchConfig_Init(MatchConfig *c) {
     c->timeOption = 99;
     c->team1VS2Life = 100;
     for (int i = 0; i < 4; ++i)
-        c->launchAi[i] = c->launchLife[i] = c->launchPower[i] = -1;
+        c->launch.ai[i] = c->launch.life[i] = c->launch.power[i] = -1;
     c->gameWidth = 320;
     c->helperMax = 56;
     c->projectileMax = 50;
@@ -349,15 +349,15 @@ void Match_ResetRound(void) {
     for (int n = 1; n <= 4; ++n) {
         PlayerRec *p = Match_RootPlayer(n);
         if (!p) continue;
-        if (c.launchAi[n - 1] >= 0) p->aiOn = 1;
-        if (c.launchLife[n - 1] >= 0) {
-            int life = c.launchLife[n - 1] < 1 ? 1 : c.launchLife[n - 1];
+        if (c.launch.ai[n - 1] >= 0) p->aiOn = 1;
+        if (c.launch.life[n - 1] >= 0) {
+            int life = c.launch.life[n - 1] < 1 ? 1 : c.launch.life[n - 1];
             p->life = p->lifeMax = life;
             SetShownLife(p);
         }
-        if (c.launchPower[n - 1] >= 0 && p->power) {
-            *p->power = c.launchPower[n - 1];
-            SetShownPower(p, c.launchPower[n - 1]);
+        if (c.launch.power[n - 1] >= 0 && p->power) {
+            *p->power = c.launch.power[n - 1];
+            SetShownPower(p, c.launch.power[n - 1]);
         }
     }
     FightRec *w = g_Fight;

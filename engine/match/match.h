@@ -47,14 +47,14 @@ struct MatchConfig {
     int demoMode;
     int commandLineMatch;
     int stressTest;
-    int matchSeed; // the match-seed launch value (0: from the session generator)
-    int launchAi[4], launchLife[4], launchPower[4]; // -pN.ai, -pN.life, -pN.power; -1 not given
-    int roundResetRequested;                        // the console or a script asked for the reset
-    int gameWidth;                                  // game units (320)
-    int gameMode;                                   // the title screen's game mode (7 training)
-    int helperMax;                                  // [Config] helpermax (4..56)
-    int projectileMax;                              // [Config] playerprojectilemax
-    int matchNo;                                    // the match number of the series
+    int matchSeed;             // the match-seed launch value (0: from the session generator)
+    LaunchOverrides launch;    // the command line's overrides of the player slots
+    int roundResetRequested;   // the console or a script asked for the reset
+    int gameWidth;             // game units (320)
+    int gameMode;              // the title screen's game mode (7 training)
+    int helperMax;             // [Config] helpermax (4..56)
+    int projectileMax;         // [Config] playerprojectilemax
+    int matchNo;               // the match number of the series
     AnimObjList *animList;     // the engine's animation object list (hit sparks), can be null
     SlotArray *afterImagePool; // can be null
     // The session generator: advances it once and answers the new state; its modulus.

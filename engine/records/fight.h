@@ -168,6 +168,12 @@ struct MatchRules {
     double masterVolume, sfxVolume;
 };
 
+// The command line's overrides of match slots 1..4: computer control, life and power (-1: not
+// given). The launch options hold them; the match configuration takes the record as it is.
+struct LaunchOverrides {
+    int ai[4], life[4], power[4];
+};
+
 // The rules of a fight without a match (the neutral record's): life 100 %, difficulty 4, sound
 // on at full volume, a panning width of 160.
 void MatchRules_InitNeutral(MatchRules *rules);

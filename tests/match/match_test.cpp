@@ -266,7 +266,7 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
         g_session = 7;
         g_MatchConfig.matchSeed = (int)seed;
         g_MatchConfig.timeOption = -1;
-        g_MatchConfig.launchAi[0] = g_MatchConfig.launchAi[1] = 1;
+        g_MatchConfig.launch.ai[0] = g_MatchConfig.launch.ai[1] = 1;
         g_FightVars.screen.round.matchWins = 1;
         VersusTeams();
         int ran = 0;
@@ -475,8 +475,8 @@ TEST_F(MatchRun, ATurnsSideReadsItsTeammatesFaces) {
 }
 
 TEST_F(MatchRun, LaunchLifeOfZeroKeepsAMaximumOfOne) {
-    g_MatchConfig.launchLife[0] = 0;
-    g_MatchConfig.launchLife[1] = 500;
+    g_MatchConfig.launch.life[0] = 0;
+    g_MatchConfig.launch.life[1] = 500;
     Run(1);
     EXPECT_EQ(Match_RootPlayer(1)->lifeMax, 1);
     EXPECT_EQ(Match_RootPlayer(1)->life, 1);

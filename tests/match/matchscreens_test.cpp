@@ -197,8 +197,6 @@ class MatchScreensTest : public ScreenFixture {
         m->nextTeamSize = 1;
         m->winningSide = 0;
         g->time = 1;
-        for (int i = 0; i < 4; ++i)
-            g->launchAi[i] = g->launchLife[i] = g->launchPower[i] = -1;
         g_FightVars.screen.round.matchWins = 1;
         std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/stage0.def");
         g->motif->continueScreenEnabled = g->motif->winScreenEnabled = g->motif->resultScreenEnabled = 1;

@@ -17,6 +17,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "engine/records/fight.h"
 #include "engine/match/roster.h"
 #include "engine/runtime/config/config.h"
 #include "engine/runtime/loop/fade.h"
@@ -299,9 +300,9 @@ TEST_F(ScreensTest, OptionValueTexts) {
         int page, item, player;
         const char *text;
     } cases[] = {
-        {&g->difficulty, 2, OPTIONS_PAGE_MAIN, OPT_DIFFICULTY, 0, "Easy 2"},
-        {&g->difficulty, 3, OPTIONS_PAGE_MAIN, OPT_DIFFICULTY, 0, "Medium 3"},
-        {&g->difficulty, 6, OPTIONS_PAGE_MAIN, OPT_DIFFICULTY, 0, "Hard 6"},
+        {&g->rules->difficulty, 2, OPTIONS_PAGE_MAIN, OPT_DIFFICULTY, 0, "Easy 2"},
+        {&g->rules->difficulty, 3, OPTIONS_PAGE_MAIN, OPT_DIFFICULTY, 0, "Medium 3"},
+        {&g->rules->difficulty, 6, OPTIONS_PAGE_MAIN, OPT_DIFFICULTY, 0, "Hard 6"},
         {&g->life, 150, OPTIONS_PAGE_MAIN, OPT_LIFE, 0, "150%"},
         {&g->time, 99, OPTIONS_PAGE_MAIN, OPT_TIME, 0, "99"},
         {&g->gameSpeedOption, 0, OPTIONS_PAGE_MAIN, OPT_SPEED, 0, "Normal"},
@@ -330,16 +331,16 @@ TEST_F(ScreensTest, OptionValueTexts) {
 // Left and right keep every value in its range; both cursors of a one-column page move together.
 TEST_F(ScreensTest, OptionsMainValues) {
     GameVarsRec *g = GameVars;
-    g->difficulty = 7;
+    g->rules->difficulty = 7;
     g->life = 290;
     g->optMasterVolume = 100;
     OptionsRun o;
     for (int i = 0; i < 3; ++i)
         Frame(&o.ctx, kRight);
-    EXPECT_EQ(g->difficulty, 8);
+    EXPECT_EQ(g->rules->difficulty, 8);
     for (int i = 0; i < 10; ++i)
         Frame(&o.ctx, kLeft);
-    EXPECT_EQ(g->difficulty, 1);
+    EXPECT_EQ(g->rules->difficulty, 1);
     Frame(&o.ctx, kDown | kPlayer2);
     EXPECT_EQ(o.state()->cursor[0], 1);
     EXPECT_EQ(o.state()->cursor[1], 1);
@@ -429,12 +430,12 @@ TEST_F(ScreensTest, OptionsDefaultsDialog) {
         {{{kA, 0}, {kRight, 0}, {0, KEY_ESCAPE}}, 0},
     };
     for (const auto &c : cases) {
-        g->difficulty = 8;
+        g->rules->difficulty = 8;
         g->life = 200;
         for (const auto &in : c.input)
             Frame(&o.ctx, in.first, in.second);
         EXPECT_EQ(o.state()->dialog, OPT_DIALOG_NONE);
-        EXPECT_EQ(g->difficulty, c.reset ? 4 : 8);
+        EXPECT_EQ(g->rules->difficulty, c.reset ? 4 : 8);
         EXPECT_EQ(g->life, c.reset ? 100 : 200);
         EXPECT_EQ(o.ctx.finishing, 0);
     }
@@ -453,7 +454,7 @@ TEST_F(ScreensTest, OptionsSaveThenLoad) {
     replace(cfg, "Life = 100\n", "Life = 100           ; percent of the fighters' life\n");
     ASSERT_TRUE(tkt::WriteFile("data/tarko.cfg", cfg));
     Options_Load();
-    g->difficulty = 7;
+    g->rules->difficulty = 7;
     g->life = 150;
     g->time = 60;
     g->gameSpeedOption = -2;
@@ -494,7 +495,7 @@ TEST_F(ScreensTest, OptionsSaveThenLoad) {
     EXPECT_EQ(o.state()->dialog, OPT_DIALOG_NONE);
     Frame(&o.ctx, kLeft);
     EXPECT_EQ(o.state()->loadSave, 0);
-    g->difficulty = 1;
+    g->rules->difficulty = 1;
     g->life = 30;
     g->time = 20;
     g->gameSpeedOption = 5;
@@ -502,7 +503,7 @@ TEST_F(ScreensTest, OptionsSaveThenLoad) {
     g->team1VS2Life = 100;
     Frame(&o.ctx, kA);
     EXPECT_EQ(o.state()->dialog, OPT_DIALOG_MESSAGE);
-    EXPECT_EQ(g->difficulty, 7);
+    EXPECT_EQ(g->rules->difficulty, 7);
     EXPECT_EQ(g->life, 150);
     EXPECT_EQ(g->time, 60);
     EXPECT_EQ(g->gameSpeedOption, -2);

@@ -41,10 +41,10 @@ TEST(CommandLine, DefaultsWithoutArguments) {
     EXPECT_EQ(p.o.aiLevel, 0);
     EXPECT_EQ(p.o.sessionSeed, 0);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(p.o.ai[i], -1);
+        EXPECT_EQ(p.o.overrides.ai[i], -1);
         EXPECT_EQ(p.o.color[i], -1);
-        EXPECT_EQ(p.o.life[i], -1);
-        EXPECT_EQ(p.o.power[i], -1);
+        EXPECT_EQ(p.o.overrides.life[i], -1);
+        EXPECT_EQ(p.o.overrides.power[i], -1);
         EXPECT_STREQ(p.o.playerName[i], "");
     }
     EXPECT_STREQ(p.o.motifPath, "");
@@ -68,10 +68,10 @@ int Field(const LaunchOptions &o, const std::string &f) {
     if (f == "soundOff") return o.soundOff;
     if (f == "musicOff") return o.musicOff;
     if (f == "joyOff") return o.joyOff;
-    if (f == "ai3") return o.ai[2];
+    if (f == "ai3") return o.overrides.ai[2];
     if (f == "color1") return o.color[0];
-    if (f == "life4") return o.life[3];
-    if (f == "power2") return o.power[1];
+    if (f == "life4") return o.overrides.life[3];
+    if (f == "power2") return o.overrides.power[1];
     if (f == "matchLog") return o.matchLog;
     ADD_FAILURE() << "unknown field " << f;
     return 0;

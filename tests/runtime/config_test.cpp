@@ -111,9 +111,9 @@ TEST_F(ConfigTest, MinimalFileGetsTheDefaults) {
     EXPECT_EQ(g->depth, 16);
     EXPECT_EQ(g->keepAspect, 1);
     EXPECT_EQ(g->soundEnabled, 1);
-    EXPECT_EQ(g->panningWidth, 160);
+    EXPECT_EQ(g->rules->panningWidth, 160);
     EXPECT_EQ(g->sfxResampleMethod, 1);
-    EXPECT_DOUBLE_EQ(g->masterVolume, 100.0);
+    EXPECT_DOUBLE_EQ(g->rules->masterVolume, 100.0);
     EXPECT_EQ(g->sampleRate, 44100);
     EXPECT_EQ(g->channels, 2);
     EXPECT_EQ(g->bitDepth, 16);
@@ -217,12 +217,13 @@ TEST_F(ConfigTest, NumbersAreHeldToTheirRangesWithAWarning) {
         {"Sound", "BufferSize = 40", [] { return double(GameVars->bufferSize); }, 15, "buffersize 40"},
         {"Sound", "BitDepth = 24", [] { return double(GameVars->bitDepth); }, 16,
          "[Sound] bitdepth 24 is neither 8 nor 16, using 16"},
-        {"Sound", "PanningWidth = -2147483648", [] { return double(GameVars->panningWidth); }, 0,
+        {"Sound", "PanningWidth = -2147483648", [] { return double(GameVars->rules->panningWidth); }, 0,
          "panningwidth"},
-        {"Sound", "MasterVolume = 1e308", [] { return GameVars->masterVolume; }, 100, "mastervolume 1e+308"},
-        {"Sound", "WavVolume = -3", [] { return GameVars->wavVolume; }, 0, "wavvolume -3"},
+        {"Sound", "MasterVolume = 1e308", [] { return GameVars->rules->masterVolume; }, 100,
+         "mastervolume 1e+308"},
+        {"Sound", "WavVolume = -3", [] { return GameVars->rules->sfxVolume; }, 0, "wavvolume -3"},
         {"Sound", "BGMVolume = nan", [] { return GameVars->bgmVolume; }, 100, "bgmvolume nan"},
-        {"Sound", "WavVolume = 37.5", [] { return GameVars->wavVolume; }, 37.5, nullptr},
+        {"Sound", "WavVolume = 37.5", [] { return GameVars->rules->sfxVolume; }, 37.5, nullptr},
         {"Misc", "PlayerCache = 2147483647", [] { return double(GameVars->playerCache); }, 64,
          "[Misc] playercache 2147483647 is out of range (0 to 64), using 64"},
         {"Misc", "ForceStageZoomOut = -1", [] { return double(GameVars->forceStageZoomOut); }, 0,
@@ -232,10 +233,10 @@ TEST_F(ConfigTest, NumbersAreHeldToTheirRangesWithAWarning) {
         {"Rules", "Super.TargetDefenceMul = nan",
          [] { return double(GameVars->match->superTargetDefenceMul); }, 1, "super.targetdefencemul nan"},
         {"Arcade", "arcade.AIramp.start = 2147483647,-2147483648",
-         [] { return double(GameVars->arcadeRamp[0]); }, 10000,
+         [] { return double(GameVars->rules->aiRamps[0].start); }, 10000,
          "arcade.AIramp.start 2147483647 is out of range (-10000 to 10000)"},
         {"Arcade", "arcade.AIramp.start = 2147483647,-2147483648",
-         [] { return double(GameVars->arcadeRamp[1]); }, -8,
+         [] { return double(GameVars->rules->aiRamps[0].startOffset); }, -8,
          "arcade.AIramp.start -2147483648 is out of range (-8 to 8)"},
     };
     for (auto &c : cases) {
@@ -252,18 +253,18 @@ TEST_F(ConfigTest, NumbersAreHeldToTheirRangesWithAWarning) {
     // The options: the ranges of the options screen.
     const struct {
         const char *line;
-        int GameVarsRec::*field;
+        int (*value)();
         int expected;
         bool warned;
     } options[] = {
-        {"Difficulty = 2147483647", &GameVarsRec::difficulty, 8, true},
-        {"Difficulty = -3", &GameVarsRec::difficulty, 1, true},
-        {"Life = 2147483647", &GameVarsRec::life, 300, true},
-        {"Time = 2147483647", &GameVarsRec::time, 99, true},
-        {"Time = -1", &GameVarsRec::time, -1, false},
-        {"Time = -2147483648", &GameVarsRec::time, -1, true},
-        {"GameSpeed = 2147483647", &GameVarsRec::gameSpeedOption, 9, true},
-        {"Team.1VS2Life = -2147483648", &GameVarsRec::team1VS2Life, 100, true},
+        {"Difficulty = 2147483647", [] { return GameVars->rules->difficulty; }, 8, true},
+        {"Difficulty = -3", [] { return GameVars->rules->difficulty; }, 1, true},
+        {"Life = 2147483647", [] { return GameVars->life; }, 300, true},
+        {"Time = 2147483647", [] { return GameVars->time; }, 99, true},
+        {"Time = -1", [] { return GameVars->time; }, -1, false},
+        {"Time = -2147483648", [] { return GameVars->time; }, -1, true},
+        {"GameSpeed = 2147483647", [] { return GameVars->gameSpeedOption; }, 9, true},
+        {"Team.1VS2Life = -2147483648", [] { return GameVars->team1VS2Life; }, 100, true},
     };
     for (auto &o : options) {
         SCOPED_TRACE(o.line);
@@ -273,7 +274,7 @@ TEST_F(ConfigTest, NumbersAreHeldToTheirRangesWithAWarning) {
         Options_SetDefaults();
         shelltest::TakeLog();
         Options_Load();
-        EXPECT_EQ(GameVars->*o.field, o.expected);
+        EXPECT_EQ(o.value(), o.expected);
         const std::string log = shelltest::TakeLog();
         const std::string warning =
             "Warning: [Options] " + std::string(o.line, std::strchr(o.line, ' ')) + " ";
@@ -374,7 +375,7 @@ TEST_F(ConfigTest, SoundAndMiscTexts) {
     EXPECT_EQ(GameVars->sfxResampleQuality, 0); // read only for libresample
     EXPECT_EQ(GameVars->bgmResampleMethod, 1);
     EXPECT_EQ(GameVars->bgmResampleQuality, 2);
-    EXPECT_DOUBLE_EQ(GameVars->masterVolume, 37.25);
+    EXPECT_DOUBLE_EQ(GameVars->rules->masterVolume, 37.25);
     EXPECT_EQ(GameVars->sampleRate, 44100); // "%d" must match
     EXPECT_EQ(GameVars->sfxBackgroundMode, 0);
     EXPECT_EQ(GameVars->bgmBackgroundMode, 0);
@@ -443,13 +444,13 @@ TEST_F(ConfigTest, ArcadeRampsNeedBothNumbers) {
     cfg.Set("Arcade", "arcade.AIramp.start = 2,3").Set("Arcade", "arcade.AIramp.end = 7");
     cfg.Set("Arcade", "team.AIramp.start = 1 , 2").Set("Arcade", "survival.AIramp.end = -1,4");
     ASSERT_EQ(Read(cfg), 1);
-    EXPECT_EQ(GameVars->arcadeRamp[0], 2);
-    EXPECT_EQ(GameVars->arcadeRamp[1], 3);
-    EXPECT_EQ(GameVars->arcadeRamp[2], 0);
-    EXPECT_EQ(GameVars->arcadeRamp[3], 0);
-    EXPECT_EQ(GameVars->teamRamp[0], 0);
-    EXPECT_EQ(GameVars->survivalRamp[2], -1);
-    EXPECT_EQ(GameVars->survivalRamp[3], 4);
+    EXPECT_EQ(GameVars->rules->aiRamps[0].start, 2);
+    EXPECT_EQ(GameVars->rules->aiRamps[0].startOffset, 3);
+    EXPECT_EQ(GameVars->rules->aiRamps[0].end, 0);
+    EXPECT_EQ(GameVars->rules->aiRamps[0].endOffset, 0);
+    EXPECT_EQ(GameVars->rules->aiRamps[1].start, 0);
+    EXPECT_EQ(GameVars->rules->aiRamps[2].end, -1);
+    EXPECT_EQ(GameVars->rules->aiRamps[2].endOffset, 4);
 }
 
 TEST_F(ConfigTest, KeySets) {
@@ -528,7 +529,7 @@ TEST_F(ConfigTest, OptionsLoadReadsVolumesAndMotif) {
     EXPECT_EQ(GameVars->optMasterVolume, 101);
     EXPECT_EQ(GameVars->optWavVolume, 37);
     EXPECT_EQ(GameVars->optBgmVolume, -1);
-    EXPECT_EQ(GameVars->difficulty, 6);
+    EXPECT_EQ(GameVars->rules->difficulty, 6);
     EXPECT_EQ(GameVars->life, 100);
     EXPECT_EQ(GameVars->time, 99);
     EXPECT_EQ(GameVars->team1VS2Life, 150);
@@ -561,7 +562,7 @@ TEST_F(ConfigTest, OptionsSaveRewritesValuesInPlace) {
     Options_SetDefaults();
     Options_Load();
     EXPECT_EQ(GameVars->optMasterVolume, 37);
-    GameVars->difficulty = 7;
+    GameVars->rules->difficulty = 7;
     GameVars->gameSpeedOption = 3; // not in the file: not added
     GameVars->optWavVolume = 40;   // 100 moved to 40
     GameVars->optBgmVolume = -1;   // to silence
@@ -585,8 +586,8 @@ TEST_F(ConfigTest, OptionsSaveRewritesValuesInPlace) {
         "Jump = 0\n"
         "A = 97\n";
     EXPECT_EQ(shelltest::ReadFile(CONFIG_FILE), expected);
-    EXPECT_DOUBLE_EQ(GameVars->masterVolume, 37.25);
-    EXPECT_DOUBLE_EQ(GameVars->wavVolume, 40.0);
+    EXPECT_DOUBLE_EQ(GameVars->rules->masterVolume, 37.25);
+    EXPECT_DOUBLE_EQ(GameVars->rules->sfxVolume, 40.0);
     EXPECT_DOUBLE_EQ(GameVars->bgmVolume, 0.0);
 }
 

@@ -18,6 +18,7 @@ struct Font;
 struct AnimObjList;
 struct BGMPluginList;
 struct InputVars;     // engine/runtime/input/input.h
+struct MatchRules;    // engine/records/fight.h
 struct ScreenFadeRec; // engine/runtime/loop/fade.h
 struct MotifVars;     // engine/runtime/motif/motif.h
 struct ScreenVars;    // engine/runtime/base/screenvars.h
@@ -62,8 +63,6 @@ struct GameVarsRec {
     int mixerOpen;
     int musicDisabled;
     int musicHostUp;
-    double masterVolume;
-    double wavVolume;
     double bgmVolume;
     uint32_t gameTick;
     int paused;
@@ -108,8 +107,6 @@ struct GameVarsRec {
     int noScreenBuffer;
     int stageFit;
     int systemFit;
-    int stereoEffects;
-    int panningWidth;
     int sfxResampleMethod, sfxResampleQuality;
     int bgmResampleMethod, bgmResampleQuality;
     int sampleRate, channels, bitDepth, bufferSize, wavChannels;
@@ -123,11 +120,9 @@ struct GameVarsRec {
     int bgmBackgroundConfigured;
     float forceStageZoomOut;
     int aiRandomColor;
-    int aiCheat;
-    int arcadeRamp[4], teamRamp[4], survivalRamp[4];
 
     // Launch-option copies.
-    int launchAi[4], launchColor[4], launchLife[4], launchPower[4];
+    int launchColor[4];
     int joyOff;
     int speedTest;
     int stressTest;
@@ -136,7 +131,11 @@ struct GameVarsRec {
     char matchLogPath[512];
 
     // Options ([Options] group and the option volumes).
-    int difficulty;
+    // The rules a match is played by as the configuration and the options screen set them:
+    // difficulty, the computer's cheat and ramps, the stereo effects, the panning width and the
+    // volumes (the match copies the record as it is configured and adds the mode, the life
+    // option, the input and the sound switch).
+    MatchRules *rules;
     int life;
     int time;
     int gameSpeedOption;

@@ -63,10 +63,10 @@ void SetDefaults(LaunchOptions *o) {
     std::memset(o, 0, sizeof *o);
     o->rounds = 1000000;
     for (int i = 0; i < 4; ++i) {
-        o->ai[i] = -1;
+        o->overrides.ai[i] = -1;
         o->color[i] = -1;
-        o->life[i] = -1;
-        o->power[i] = -1;
+        o->overrides.life[i] = -1;
+        o->overrides.power[i] = -1;
     }
     o->aiLevel = 0;
     o->speed = 999;
@@ -254,7 +254,7 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
             CopyCut(o->playerName[n], sizeof o->playerName[0], value);
             break;
         case OPT_PLAYER_AI:
-            o->ai[n] = ReadNumber(value);
+            o->overrides.ai[n] = ReadNumber(value);
             break;
         case OPT_PLAYER_COLOR: {
             const int v = ReadNumber(value);
@@ -262,10 +262,10 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
             break;
         }
         case OPT_PLAYER_LIFE:
-            o->life[n] = ReadNumber(value);
+            o->overrides.life[n] = ReadNumber(value);
             break;
         case OPT_PLAYER_POWER:
-            o->power[n] = ReadNumber(value);
+            o->overrides.power[n] = ReadNumber(value);
             break;
         case OPT_MOTIF:
             SetMotifPath(o, value);

@@ -1,6 +1,8 @@
 // Command line and launch options of the engine.
 #pragma once
 
+#include "engine/records/fight.h" // LaunchOverrides
+
 // Everything the process arguments can set. Filled once before start-up and
 // read-only afterwards; start-up copies what it needs into GameVars, the
 // quick-versus set-up reads the player names, the stage and the round count.
@@ -10,22 +12,20 @@ struct LaunchOptions {
     char motifPath[64];     // -r, -rubric (always ends in a .def file)
     int matchLog;           // -log given
     char matchLogPath[512];
-    int matchLogCut;     // the path given with -log was longer than matchLogPath holds (it is refused)
-    char gameDir[512];   // -gamedir
-    int soundOff;        // -nosound
-    int musicOff;        // -nomusic
-    int joyOff;          // -nojoy
-    int rounds;          // -rounds (at least 1), 1000000 when not given
-    int ai[4];           // -pN.ai, -1 when not given
-    int color[4];        // -pN.color minus 1, -1 when not given
-    int life[4];         // -pN.life, -1 when not given
-    int power[4];        // -pN.power, -1 when not given
-    int aiLevel;         // -ailevel (1..9, else 4), 0 when not given
-    int speed;           // -speed (-9..9), 999 when not given
-    int sessionSeed;     // -sessionseed, 0 = take the clock
-    int speedTest;       // -speedtest
-    int stressTest;      // -stresstest
-    char storyboard[64]; // -storyboard
+    int matchLogCut;           // the path given with -log was longer than matchLogPath holds (it is refused)
+    char gameDir[512];         // -gamedir
+    int soundOff;              // -nosound
+    int musicOff;              // -nomusic
+    int joyOff;                // -nojoy
+    int rounds;                // -rounds (at least 1), 1000000 when not given
+    LaunchOverrides overrides; // -pN.ai, -pN.life, -pN.power, -1 when not given
+    int color[4];              // -pN.color minus 1, -1 when not given
+    int aiLevel;               // -ailevel (1..9, else 4), 0 when not given
+    int speed;                 // -speed (-9..9), 999 when not given
+    int sessionSeed;           // -sessionseed, 0 = take the clock
+    int speedTest;             // -speedtest
+    int stressTest;            // -stresstest
+    char storyboard[64];       // -storyboard
 };
 
 // The one launch-options record of the run (allocated by EngineMain).

@@ -8,6 +8,7 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/sndload.h"
+#include "engine/records/fight.h"
 #include "engine/audio/sound.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/runtime/input/input.h"
@@ -111,15 +112,17 @@ int RequireGroup(TxtParse *tp, const char *name) {
 
 // A ramp point: a match number (-10000 to 10000) and a difficulty offset (-8 to 8, all a
 // level of 1 to 8 can move).
-void ReadRamp(TxtParse *tp, const char *keyStart, const char *keyEnd, int ramp[4]) {
+void ReadRamp(TxtParse *tp, const char *keyStart, const char *keyEnd, AIRamp *ramp) {
     const char *const keys[2] = {keyStart, keyEnd};
+    int *const at[2] = {&ramp->start, &ramp->end};
+    int *const offset[2] = {&ramp->startOffset, &ramp->endOffset};
     for (int k = 0; k < 2; ++k) {
         int a = 0, b = 0;
         if (TP_GetTuple(tp, keys[k], "%i,%i", &a, &b) == 2) {
-            ramp[2 * k] = InRange("Arcade", keys[k], a, -10000, 10000);
-            ramp[2 * k + 1] = InRange("Arcade", keys[k], b, -8, 8);
+            *at[k] = InRange("Arcade", keys[k], a, -10000, 10000);
+            *offset[k] = InRange("Arcade", keys[k], b, -8, 8);
         } else {
-            ramp[2 * k] = ramp[2 * k + 1] = 0;
+            *at[k] = *offset[k] = 0;
         }
     }
 }
@@ -341,11 +344,11 @@ int ResampleMethod(TxtParse *tp, const char *key) {
 int ReadSound(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Sound")) return 0;
     g->soundEnabled = 1;
-    g->stereoEffects = 1;
-    g->panningWidth = 160;
+    g->rules->stereoEffects = 1;
+    g->rules->panningWidth = 160;
     GetIntIf(tp, "sound", &g->soundEnabled);
-    GetIntIf(tp, "stereoeffects", &g->stereoEffects);
-    GetIntInRange(tp, "Sound", "panningwidth", &g->panningWidth, 0, 100000);
+    GetIntIf(tp, "stereoeffects", &g->rules->stereoEffects);
+    GetIntInRange(tp, "Sound", "panningwidth", &g->rules->panningWidth, 0, 100000);
     int reverse = 0;
     if (TP_GetInt(tp, "reversestereo", &reverse)) Sound_SetStereoSign(reverse ? -1 : 1);
     g->sfxResampleMethod = ResampleMethod(tp, "SFXResampleMethod");
@@ -354,11 +357,11 @@ int ReadSound(TxtParse *tp, GameVarsRec *g) {
     g->bgmResampleMethod = ResampleMethod(tp, "BGMResampleMethod");
     g->bgmResampleQuality = 0;
     if (g->bgmResampleMethod == 1) TP_GetIntDef(tp, "BGMResampleQuality", &g->bgmResampleQuality, 0);
-    TP_GetDoubleDef(100.0, tp, "mastervolume", &g->masterVolume);
-    TP_GetDoubleDef(100.0, tp, "wavvolume", &g->wavVolume);
+    TP_GetDoubleDef(100.0, tp, "mastervolume", &g->rules->masterVolume);
+    TP_GetDoubleDef(100.0, tp, "wavvolume", &g->rules->sfxVolume);
     TP_GetDoubleDef(100.0, tp, "bgmvolume", &g->bgmVolume);
-    g->masterVolume = RealInRange("Sound", "mastervolume", g->masterVolume, 100.0, 0.0, 100.0);
-    g->wavVolume = RealInRange("Sound", "wavvolume", g->wavVolume, 100.0, 0.0, 100.0);
+    g->rules->masterVolume = RealInRange("Sound", "mastervolume", g->rules->masterVolume, 100.0, 0.0, 100.0);
+    g->rules->sfxVolume = RealInRange("Sound", "wavvolume", g->rules->sfxVolume, 100.0, 0.0, 100.0);
     g->bgmVolume = RealInRange("Sound", "bgmvolume", g->bgmVolume, 100.0, 0.0, 100.0);
     TP_GetIntDef(tp, "samplerate", &g->sampleRate, 44100);
     g->sampleRate = InRange("Sound", "samplerate", g->sampleRate, 8000, 192000);
@@ -410,12 +413,12 @@ int ReadMisc(TxtParse *tp, GameVarsRec *g) {
 
 int ReadArcade(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Arcade")) return 0;
-    g->aiRandomColor = g->aiCheat = 0;
+    g->aiRandomColor = g->rules->aiCheat = 0;
     GetIntIf(tp, "ai.randomcolor", &g->aiRandomColor);
-    GetIntIf(tp, "ai.cheat", &g->aiCheat);
-    ReadRamp(tp, "arcade.AIramp.start", "arcade.AIramp.end", g->arcadeRamp);
-    ReadRamp(tp, "team.AIramp.start", "team.AIramp.end", g->teamRamp);
-    ReadRamp(tp, "survival.AIramp.start", "survival.AIramp.end", g->survivalRamp);
+    GetIntIf(tp, "ai.cheat", &g->rules->aiCheat);
+    ReadRamp(tp, "arcade.AIramp.start", "arcade.AIramp.end", &g->rules->aiRamps[0]);
+    ReadRamp(tp, "team.AIramp.start", "team.AIramp.end", &g->rules->aiRamps[1]);
+    ReadRamp(tp, "survival.AIramp.start", "survival.AIramp.end", &g->rules->aiRamps[2]);
     return 1;
 }
 
@@ -528,12 +531,12 @@ double Options_VolumeToConfig(int option, double old) {
 void Options_SetDefaults(void) {
     GameVarsRec *g = GameVars;
     if (!g) return;
-    g->difficulty = 4;
+    g->rules->difficulty = 4;
     g->life = 100;
     g->time = 99;
     g->gameSpeedOption = 0;
-    g->optMasterVolume = (int)std::floor(g->masterVolume + 0.5);
-    g->optWavVolume = (int)std::floor(g->wavVolume + 0.5);
+    g->optMasterVolume = (int)std::floor(g->rules->masterVolume + 0.5);
+    g->optWavVolume = (int)std::floor(g->rules->sfxVolume + 0.5);
     g->optBgmVolume = (int)std::floor(g->bgmVolume + 0.5);
 }
 
@@ -545,7 +548,7 @@ void Options_Load(void) {
 
     if (TP_FindGroup(tp, "Options") >= 0) {
         // the ranges of the options screen (Time: -1 for no limit)
-        GetIntInRange(tp, "Options", "Difficulty", &g->difficulty, 1, 8);
+        GetIntInRange(tp, "Options", "Difficulty", &g->rules->difficulty, 1, 8);
         GetIntInRange(tp, "Options", "Life", &g->life, 30, 300);
         GetIntInRange(tp, "Options", "Time", &g->time, -1, 99);
         GetIntInRange(tp, "Options", "GameSpeed", &g->gameSpeedOption, -9, 9);
@@ -557,8 +560,8 @@ void Options_Load(void) {
         GetIntIf(tp, "Team.LoseOnKO", &g->teamLoseOnKO);
     }
     if (TP_FindGroup(tp, "Sound") >= 0) {
-        g->optMasterVolume = Options_VolumeFromConfig(g->masterVolume);
-        g->optWavVolume = Options_VolumeFromConfig(g->wavVolume);
+        g->optMasterVolume = Options_VolumeFromConfig(g->rules->masterVolume);
+        g->optWavVolume = Options_VolumeFromConfig(g->rules->sfxVolume);
         g->optBgmVolume = Options_VolumeFromConfig(g->bgmVolume);
     }
     g->optionsLoaded = 1;
@@ -588,7 +591,7 @@ void Options_Save(void) {
     if (!tp) FatalErrorf("Error saving %s\n", CONFIG_FILE);
 
     if (TP_FindGroup(tp, "Options") >= 0) {
-        TP_SetValue(tp, "Difficulty", "%i", g->difficulty);
+        TP_SetValue(tp, "Difficulty", "%i", g->rules->difficulty);
         TP_SetValue(tp, "Life", "%i", g->life);
         TP_SetValue(tp, "Time", "%i", g->time);
         TP_SetValue(tp, "GameSpeed", "%i", g->gameSpeedOption);
@@ -596,14 +599,14 @@ void Options_Save(void) {
         TP_SetValue(tp, "Team.LoseOnKO", "%i", g->teamLoseOnKO);
     }
     if (TP_FindGroup(tp, "Sound") >= 0) {
-        double before = g->masterVolume * g->bgmVolume / 100.0;
-        g->masterVolume = Options_VolumeToConfig(g->optMasterVolume, g->masterVolume);
-        g->wavVolume = Options_VolumeToConfig(g->optWavVolume, g->wavVolume);
+        double before = g->rules->masterVolume * g->bgmVolume / 100.0;
+        g->rules->masterVolume = Options_VolumeToConfig(g->optMasterVolume, g->rules->masterVolume);
+        g->rules->sfxVolume = Options_VolumeToConfig(g->optWavVolume, g->rules->sfxVolume);
         g->bgmVolume = Options_VolumeToConfig(g->optBgmVolume, g->bgmVolume);
-        double after = g->masterVolume * g->bgmVolume / 100.0;
+        double after = g->rules->masterVolume * g->bgmVolume / 100.0;
         if (after != before) BGMSetMasterVolume(after);
-        TP_SetValue(tp, "MasterVolume", "%g", g->masterVolume);
-        TP_SetValue(tp, "WavVolume", "%g", g->wavVolume);
+        TP_SetValue(tp, "MasterVolume", "%g", g->rules->masterVolume);
+        TP_SetValue(tp, "WavVolume", "%g", g->rules->sfxVolume);
         TP_SetValue(tp, "BGMVolume", "%g", g->bgmVolume);
     }
     if (TP_FindGroup(tp, "Input") >= 0) {

@@ -183,6 +183,8 @@ void MatchRun_Configure(void) {
     GameVarsRec *g = GameVars;
     MatchConfig &c = g_MatchConfig;
     MatchConfig_Init(&c);
+    // The rules as the options left them; what the match, the mode and the input decide beside them.
+    c.rules = *g->rules;
     c.rules.lifeOption = g->life > 0 ? g->life : 100;
     c.timeOption = g->time;
     c.team1VS2Life = g->team1VS2Life;
@@ -195,25 +197,12 @@ void MatchRun_Configure(void) {
     c.commandLineMatch = g->match->quickVersus;
     c.stressTest = g->stressTest;
     c.matchNo = g->match->sessionMatches;
-    for (int i = 0; i < 4; ++i) {
-        c.launchAi[i] = g->launchAi[i];
-        c.launchLife[i] = g->launchLife[i];
-        c.launchPower[i] = g->launchPower[i];
-    }
+    if (g_LaunchOptions) c.launch = g_LaunchOptions->overrides;
     c.helperMax = g->helperMax;
     c.projectileMax = g->projectileMax;
-    c.rules.difficulty = g->difficulty;
-    c.rules.aiCheat = g->aiCheat;
-    const int *ramps[3] = {g->arcadeRamp, g->teamRamp, g->survivalRamp};
-    for (int i = 0; i < 3; ++i)
-        c.rules.aiRamps[i] = AIRamp{ramps[i][0], ramps[i][1], ramps[i][2], ramps[i][3]};
     c.rules.soundOn = g->soundEnabled;
     c.gameWidth = g->gameWidth > 0 ? g->gameWidth : 320;
     c.rules.inputDirMode = g->input ? g->input->inputDirMode : 0;
-    c.rules.stereoEffects = g->stereoEffects;
-    c.rules.panningWidth = g->panningWidth;
-    c.rules.masterVolume = g->masterVolume;
-    c.rules.sfxVolume = g->wavVolume;
     c.animList = g->persistAnims;
     c.afterImagePool = g->afterImagePool;
     c.sessionNext = SessionNext;

@@ -2,6 +2,7 @@
 #include "engine/characters/gamesnd.h"
 #include "engine/runtime/screens/gameflow.h"
 #include "engine/runtime/screens/optionsscreen.h"
+#include "engine/records/fight.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -157,7 +158,7 @@ void ChangeMainValue(OptionsState *s, int item, int d) {
     GameVarsRec *g = GameVars;
     switch (item) {
     case OPT_DIFFICULTY:
-        g->difficulty = Step(g->difficulty, d, 1, 1, 8);
+        g->rules->difficulty = Step(g->rules->difficulty, d, 1, 1, 8);
         break;
     case OPT_LIFE:
         g->life = Step(g->life, d, 10, 30, 300);
@@ -347,7 +348,7 @@ void Options_ValueText(int page, int item, int player, char *out, int size) {
     if (page == OPTIONS_PAGE_MAIN) {
         switch (item) {
         case OPT_DIFFICULTY: {
-            const int d = g->difficulty;
+            const int d = g->rules->difficulty;
             std::snprintf(out, (size_t)size, "%s %i", d <= 2 ? "Easy" : d <= 5 ? "Medium" : "Hard", d);
             break;
         }

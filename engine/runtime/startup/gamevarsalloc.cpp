@@ -6,6 +6,7 @@
 #include "engine/runtime/base/gamevars.h"
 
 #include "engine/match/fighthost.h"
+#include "engine/records/fight.h"
 #include "engine/match/matchhost.h"
 #include "engine/runtime/loop/fade.h"
 #include "engine/runtime/input/input.h"
@@ -50,7 +51,8 @@ GameVarsRec *GameVars_Alloc(void) {
     g->screens = (ScreenVars *)std::calloc(1, sizeof(ScreenVars));
     g->match = (MatchVars *)std::calloc(1, sizeof(MatchVars));
     g->matchHost = (MatchHost *)std::calloc(1, sizeof(MatchHost));
-    if (!g->input || !g->fade || !g->motif || !g->screens || !g->match || !g->matchHost) {
+    g->rules = (MatchRules *)std::calloc(1, sizeof(MatchRules));
+    if (!g->input || !g->fade || !g->motif || !g->screens || !g->match || !g->matchHost || !g->rules) {
         GameVars_Release(g);
         return nullptr;
     }
@@ -90,5 +92,6 @@ void GameVars_Release(GameVarsRec *g) {
     std::free(g->motif);
     std::free(g->screens);
     std::free(g->match);
+    std::free(g->rules);
     std::free(g);
 }

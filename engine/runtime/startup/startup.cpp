@@ -291,10 +291,7 @@ void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
             Fatal();
         }
     }
-    std::memcpy(g->launchAi, o->ai, sizeof g->launchAi);
     std::memcpy(g->launchColor, o->color, sizeof g->launchColor);
-    std::memcpy(g->launchLife, o->life, sizeof g->launchLife);
-    std::memcpy(g->launchPower, o->power, sizeof g->launchPower);
     g->speedTest = o->speedTest;
     g->stressTest = o->stressTest;
     g->joyOff = o->joyOff;
@@ -326,7 +323,7 @@ void InitSound(GameVarsRec *g, const LaunchOptions *o) {
         // Commands are stamped with the game tick; BGMDeinit clears the source.
         BGMSetTimeSource(GetGameTick);
         if (BGMInit(g->musicPlugins, g->bgmResampleMethod, g->bgmResampleQuality,
-                    g->bgmVolume * g->masterVolume / 100.0)) {
+                    g->bgmVolume * g->rules->masterVolume / 100.0)) {
             // Without a [Music] group start-up succeeds but no host runs.
             g->musicHostUp = BGMIsRunning();
             StatusLog_Printf("OK\n");
@@ -772,7 +769,7 @@ int EngineInit(void) {
     Options_SetDefaults();
     Options_Load();
     StatusLog_Printf("Options loaded OK\n");
-    if (o->aiLevel > 0) g->difficulty = o->aiLevel;
+    if (o->aiLevel > 0) g->rules->difficulty = o->aiLevel;
     if (o->speed >= -9 && o->speed <= 9) g->gameSpeedOption = o->speed;
 
     // 19. Motif.
@@ -796,7 +793,7 @@ int EngineInit(void) {
     if (!Console_RunInitGroup()) FatalErrorf("Error initializing console");
 
     // 22. Effects volume and system screen.
-    GameSnd_SetMasterVolume(g->masterVolume / 100.0 * g->wavVolume);
+    GameSnd_SetMasterVolume(g->rules->masterVolume / 100.0 * g->rules->sfxVolume);
     StatusLog_Printf("System loaded OK\n");
     SetScreenAspect(g->motif->motifLocalW, g->motif->motifLocalH, g->systemFit);
     return 1;
