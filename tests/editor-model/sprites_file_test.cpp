@@ -72,6 +72,32 @@ QByteArray normalized2x(const QByteArray &file) {
     return out;
 }
 
+// Saves the archive as `golden` in dir in the given version, without a box, and compares the
+// bytes with the golden file of that name (TK_UPDATE_GOLDENS writes it): whole for 1.01 and 2.00,
+// as normalized2x reads them for 2.01. Whether the archive was written and the golden is there.
+bool ExpectSavedAsGolden(QSprites &sprites, const QTemporaryDir &dir, const char *golden, quint32 version) {
+    ScriptedPrompt prompt;
+    const QString path = dir.filePath(QLatin1String(golden));
+    if (!sprites.toFile(path, version)) {
+        ADD_FAILURE() << "not written: " << path.toStdString();
+        return false;
+    }
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    const QByteArray written = readFile(path);
+    const QString goldenPath = goldenDir() + QLatin1String(golden);
+    if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDENS")) writeFile(goldenPath, written);
+    const QByteArray expected = readFile(goldenPath);
+    if (expected.isEmpty()) {
+        ADD_FAILURE() << "missing golden " << goldenPath.toStdString();
+        return false;
+    }
+    if (version == QSprites::Version_201)
+        EXPECT_EQ(normalized2x(written), normalized2x(expected));
+    else
+        EXPECT_EQ(hex(written), hex(expected));
+    return true;
+}
+
 struct VersionCase {
     quint32 version;
     const char *golden;
@@ -88,25 +114,15 @@ TEST(SpriteFiles, WrittenArchivesMatchGoldensAndReloadEqual) {
     QTemporaryDir dir;
     for (const VersionCase &c : versionCases) {
         SCOPED_TRACE(c.golden);
-        ScriptedPrompt prompt;
         QSprites sprites(nullptr, 0, false);
         if (c.full)
             buildFullFixture(sprites);
         else
             buildIndexedFixture(sprites);
-        const QString path = dir.filePath(QLatin1String(c.golden));
-        ASSERT_TRUE(sprites.toFile(path, c.version));
-        EXPECT_TRUE(prompt.boxes.isEmpty());
-        const QByteArray written = readFile(path);
-        const QString goldenPath = goldenDir() + QLatin1String(c.golden);
-        if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDENS")) writeFile(goldenPath, written);
-        const QByteArray golden = readFile(goldenPath);
-        ASSERT_FALSE(golden.isEmpty()) << "missing golden " << goldenPath.toStdString();
-        if (c.version == QSprites::Version_201)
-            EXPECT_EQ(normalized2x(written), normalized2x(golden));
-        else
-            EXPECT_EQ(hex(written), hex(golden));
+        ASSERT_TRUE(ExpectSavedAsGolden(sprites, dir, c.golden, c.version));
 
+        const QString goldenPath = goldenDir() + QLatin1String(c.golden);
+        ScriptedPrompt prompt;
         QSprites back(nullptr, 0, false);
         ASSERT_TRUE(back.fromFile(goldenPath));
         EXPECT_EQ(back.version(), c.version);
@@ -285,21 +301,9 @@ TEST(SpriteFiles, SavedArchivesKeepTheirBytes) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.golden);
-        ScriptedPrompt prompt;
         QSprites sprites(nullptr, 0, false);
         ASSERT_TRUE(c.build(sprites));
-        const QString path = dir.filePath(QLatin1String(c.golden));
-        ASSERT_TRUE(sprites.toFile(path, c.version));
-        EXPECT_TRUE(prompt.boxes.isEmpty());
-        const QByteArray written = readFile(path);
-        const QString goldenPath = goldenDir() + QLatin1String(c.golden);
-        if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDENS")) writeFile(goldenPath, written);
-        const QByteArray golden = readFile(goldenPath);
-        ASSERT_FALSE(golden.isEmpty()) << "missing golden " << goldenPath.toStdString();
-        if (c.version == QSprites::Version_201)
-            EXPECT_EQ(normalized2x(written), normalized2x(golden));
-        else
-            EXPECT_EQ(hex(written), hex(golden));
+        ASSERT_TRUE(ExpectSavedAsGolden(sprites, dir, c.golden, c.version));
     }
 }
 
