@@ -18,6 +18,7 @@
 #include "engine/match/camera.h"
 #include "engine/match/matchhost.h"
 #include "engine/match/stage.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ struct Env {
         host.drawShadows = host.demoFightPlayBgm = &one;
         host.forceStageZoomOut = &noZoomOut;
         MatchHost_Install(&host);
-        std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s",
+        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s",
                       TK_GAME_DIR "/stages/stage0.def");
-        stageLoaded = Stage_ReadDef(&g_StageVars.stage) && Stage_Activate(&g_StageVars.stage);
+        stageLoaded = Stage_ReadDef(&g_Match.stage.stage) && Stage_Activate(&g_Match.stage.stage);
         Camera_Reset();
         Camera_SetPos(60, 0);
         Stage_UpdateBG(0, LoopMode::Match);

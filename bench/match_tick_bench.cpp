@@ -17,6 +17,7 @@
 #include "engine/match/roster.h"
 #include "engine/match/stage.h"
 #include "tests/common/standins/calls.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -27,21 +28,21 @@ uint64_t SessionNext() {
 }
 
 bool LoadMatch() {
-    g_MatchTeams = MatchTeams{};
-    std::memset(&g_RoundState, 0, sizeof g_RoundState);
-    MatchConfig_Init(&g_MatchConfig);
+    g_Match.teams = MatchTeams{};
+    std::memset(&g_Match.round, 0, sizeof g_Match.round);
+    MatchConfig_Init(&g_Match.config);
     g_session = 7;
-    g_MatchConfig.sessionNext = SessionNext;
-    g_MatchConfig.timeOption = 99;
+    g_Match.config.sessionNext = SessionNext;
+    g_Match.config.timeOption = 99;
     for (int s = 0; s < 2; ++s) {
-        TeamSide &t = g_TeamSides[s];
+        TeamSide &t = g_Match.teams.side[s];
         t.count = 1;
         t.records[0].memberCount = 1;
         t.records[0].members[0] = TeamMember{s + 1, 0, s, s, 0};
     }
-    std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/stage0.def");
+    std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "stages/stage0.def");
     Match_LoadAssets();
-    return g_RoundState.assetsLoaded != 0;
+    return g_Match.round.assetsLoaded != 0;
 }
 
 void MatchTick(benchmark::State &state) {
@@ -80,7 +81,7 @@ void MatchTick(benchmark::State &state) {
         ++runs;
         state.PauseTiming();
         Match_Finish();
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
         state.ResumeTiming();
     }
     if (runs > 0) {

@@ -9,8 +9,8 @@
 #include "engine/match/roster.h"
 #include "engine/match/match.h"
 #include "engine/support/log.h"
+#include "engine/match/matchstate.h"
 
-MatchTeams g_MatchTeams;
 
 namespace {
 
@@ -24,7 +24,7 @@ bool Available(const RosterEntry *e, int palette) {
 
 // The side the arcade player meets.
 TeamSide *OpponentSide(void) {
-    return &g_MatchTeams.side[g_MatchTeams.arcadeSide == 2 ? 0 : 1];
+    return &g_Match.teams.side[g_Match.teams.arcadeSide == 2 ? 0 : 1];
 }
 
 // The palette a computer-controlled character asks for.

@@ -21,7 +21,6 @@ struct MatchTeams {
     // player who chose the side, the demo teams give side i the player i.
     int sideInput[2] = {0, 1};
 };
-extern MatchTeams g_MatchTeams;
 
 // Builds the roster's arcade list for the side opposite the arcade side: its team size is that
 // side's selected count, its counts team.maxmatches when its first record is not a single or it

@@ -9,8 +9,8 @@
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/match/match.h"
+#include "engine/match/matchstate.h"
 
-CameraVars g_Camera = {.zoom = 1.0f, .zoomFactor = 1.0f};
 
 namespace {
 
@@ -58,7 +58,7 @@ double MoveEdge(double edge, double target, double step, bool jump) {
 } // namespace
 
 void Camera_SetPos(float x, float y) {
-    CameraVars &c = g_Camera;
+    CameraVars &c = g_Match.camera;
     c.x = x;
     c.y = c.targetY = y;
     double half = c.zoom != 0 ? Host_ScreenWidth() / c.zoom * 0.5 : Host_ScreenWidth() * 0.5;
@@ -67,16 +67,16 @@ void Camera_SetPos(float x, float y) {
 }
 
 void Camera_Reset(void) {
-    const StageRec &s = g_StageVars.stage;
-    g_Camera.zoom = s.startZoom > 0 ? s.startZoom : 1.0f;
+    const StageRec &s = g_Match.stage.stage;
+    g_Match.camera.zoom = s.startZoom > 0 ? s.startZoom : 1.0f;
     Camera_SetPos((float)s.cameraStartX, (float)s.cameraStartY);
-    g_Camera.shakeOffset = 0;
+    g_Match.camera.shakeOffset = 0;
     Camera_UpdateVertical();
 }
 
 void Camera_UpdateVertical(void) {
-    CameraVars &c = g_Camera;
-    const StageRec &s = g_StageVars.stage;
+    CameraVars &c = g_Match.camera;
+    const StageRec &s = g_Match.stage.stage;
     // In 64 bits: the stage's numbers come from its file.
     long long top = 0, bottom = 0;
     if (s.loaded && s.localH > 0) {
@@ -107,9 +107,9 @@ void Camera_UpdateVertical(void) {
 }
 
 void Camera_Update(void) {
-    CameraVars &c = g_Camera;
-    const StageRec &s = g_StageVars.stage;
-    const int roundTime = g_RoundState.tickCount;
+    CameraVars &c = g_Match.camera;
+    const StageRec &s = g_Match.stage.stage;
+    const int roundTime = g_Match.round.tickCount;
     if (roundTime == 0 || roundTime == 1) {
         Camera_UpdateVertical();
         return;
@@ -209,11 +209,11 @@ void Camera_Update(void) {
             c.targetRight = (float)right;
             // 6: in tension mode T's margin meets the top of the view.
             if (!followMode)
-                targetY = (g_StageVars.screenZOffset - c.screenOffsetY * cf) / (W / (right - left)) + a;
+                targetY = (g_Match.stage.screenZOffset - c.screenOffsetY * cf) / (W / (right - left)) + a;
         }
     }
     // 7: smoothing of a jumping follow target.
-    if (followMode && g_RoundState.state != RoundPhase::PreIntro &&
+    if (followMode && g_Match.round.state != RoundPhase::PreIntro &&
         std::fabs(targetY - previousTargetY) > 1.0)
         targetY = previousTargetY * 0.85 + targetY * 0.15;
     c.targetY = (float)targetY;
@@ -276,7 +276,7 @@ void Camera_Update(void) {
 }
 
 void Camera_UpdateZoom(const ZoomRequest &request) {
-    CameraVars &c = g_Camera;
+    CameraVars &c = g_Match.camera;
     c.zoomActive = request.active != 0;
     if (!c.zoomActive) {
         c.zoomFactor = 1.0f;
@@ -313,13 +313,13 @@ void Camera_UpdateZoom(const ZoomRequest &request) {
 namespace {
 
 double TotalZoom(void) {
-    return (double)g_Camera.zoomFactor * g_Camera.zoom;
+    return (double)g_Match.camera.zoomFactor * g_Match.camera.zoom;
 }
 
 // The floor line's screen offset: screen z offset - (camera y x zoom + cf x vertical offset).
 double VerticalBase(double verticalOffset) {
-    return g_StageVars.screenZOffset -
-           (g_Camera.y * (double)g_Camera.zoom + Stage_CoordFactor() * verticalOffset);
+    return g_Match.stage.screenZOffset -
+           (g_Match.camera.y * (double)g_Match.camera.zoom + Stage_CoordFactor() * verticalOffset);
 }
 
 } // namespace
@@ -328,28 +328,28 @@ ScaledVec Camera_ScreenToWorld(double sx, double sy) {
     double z = TotalZoom();
     if (z == 0) z = 1;
     double cf = Stage_CoordFactor();
-    double x = g_Camera.x + cf * g_Camera.drawOffsetX + (sx - Host_ScreenWidth() / 2) / z;
-    double y = (sy - VerticalBase(g_Camera.screenOffsetY)) / z;
+    double x = g_Match.camera.x + cf * g_Match.camera.drawOffsetX + (sx - Host_ScreenWidth() / 2) / z;
+    double y = (sy - VerticalBase(g_Match.camera.screenOffsetY)) / z;
     return ScaledVec_Make2D(x, y);
 }
 
 ScaledVec Camera_WorldToScreen(double x, double y) {
     double z = TotalZoom();
     double cf = Stage_CoordFactor();
-    double sx = z * (x - (cf * g_Camera.drawOffsetX + g_Camera.x)) + Host_ScreenWidth() / 2;
-    double sy = z * y + VerticalBase(g_Camera.screenOffsetY);
+    double sx = z * (x - (cf * g_Match.camera.drawOffsetX + g_Match.camera.x)) + Host_ScreenWidth() / 2;
+    double sy = z * y + VerticalBase(g_Match.camera.screenOffsetY);
     return ScaledVec_Make2D(sx, sy);
 }
 
 ScaledVec Camera_ScreenToWorldEdge(double sx, double sy) {
     double z = TotalZoom();
     if (z == 0) z = 1;
-    double x = g_Camera.x + (sx - Host_ScreenWidth() / 2) / z;
-    double y = (sy - VerticalBase(g_Camera.screenOffsetY - g_Camera.shakeOffset)) / z;
+    double x = g_Match.camera.x + (sx - Host_ScreenWidth() / 2) / z;
+    double y = (sy - VerticalBase(g_Match.camera.screenOffsetY - g_Match.camera.shakeOffset)) / z;
     return ScaledVec_Make2D(x, y);
 }
 
 ScaledVec Camera_DivideByZoom(double x, double y) {
-    if (g_Camera.zoom == 0) return ScaledVec_Make2D(x, y);
-    return ScaledVec_Make2D(x / g_Camera.zoom, y / g_Camera.zoom);
+    if (g_Match.camera.zoom == 0) return ScaledVec_Make2D(x, y);
+    return ScaledVec_Make2D(x / g_Match.camera.zoom, y / g_Match.camera.zoom);
 }

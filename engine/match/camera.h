@@ -14,7 +14,6 @@
 struct PlayerRec;
 
 // The camera's game-wide values (CameraVars, engine/records/fight.h).
-extern CameraVars g_Camera;
 
 // Round reset: the stage's start zoom and position, no shake, the vertical split.
 void Camera_Reset(void);

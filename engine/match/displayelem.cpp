@@ -13,6 +13,7 @@
 #include "engine/characters/explod.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/satmath.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ int Elem_Spawn(const DisplayElem *e, ExplodList *list, SprSet *sprites, AnimSet 
 }
 
 void Elem_ScaleExplod(int slot, float f, float e) {
-    ScaleIn(g_FightVars.sysExplods, slot, f, e);
+    ScaleIn(g_Match.fightScreen.sysExplods, slot, f, e);
 }
 
 int Elem_DrawOnce(ExplodList *list, int slot) {
@@ -191,8 +192,8 @@ int Elem_DrawOnce(ExplodList *list, int slot) {
 }
 
 int Elem_SpawnFight(const DisplayElem *e, float x, float y) {
-    FightScreen &f = g_FightVars.screen;
-    int slot = Elem_Spawn(e, g_FightVars.sysExplods, f.sprites, f.anims, f.fonts, x, y);
+    FightScreen &f = g_Match.fightScreen.screen;
+    int slot = Elem_Spawn(e, g_Match.fightScreen.sysExplods, f.sprites, f.anims, f.fonts, x, y);
     if (slot >= 0) Elem_ScaleExplod(slot, (float)FightHost_MotifFactor(), 1.0f);
     return slot;
 }
@@ -201,7 +202,7 @@ int Elem_SpawnMotif(const DisplayElem *e, float x, float y) {
     Font *fonts[10];
     MotifFonts(fonts);
     int slot =
-        Elem_Spawn(e, g_FightVars.sysExplods, FightHost_MotifSprites(), FightHost_MotifAnims(), fonts, x, y);
+        Elem_Spawn(e, g_Match.fightScreen.sysExplods, FightHost_MotifSprites(), FightHost_MotifAnims(), fonts, x, y);
     if (slot >= 0) Elem_ScaleExplod(slot, (float)FightHost_MotifFactor(), 1.0f);
     return slot;
 }
@@ -209,7 +210,7 @@ int Elem_SpawnMotif(const DisplayElem *e, float x, float y) {
 int Elem_DrawFightLayer(const DisplayElem *e, int layer, float x, float y) {
     if (!e || (layer != -1 && e->layer != layer)) return -1;
     int slot = Elem_SpawnFight(e, x, y);
-    return Elem_DrawOnce(g_FightVars.sysExplods, slot);
+    return Elem_DrawOnce(g_Match.fightScreen.sysExplods, slot);
 }
 
 int Elem_DrawAt(int layer, AnimSet *anims, SprSet *sprites, ExplodList *list, const DisplayElem *e,
@@ -224,6 +225,6 @@ int Elem_DrawAt(int layer, AnimSet *anims, SprSet *sprites, ExplodList *list, co
 int Elem_DrawMotif(const DisplayElem *e, float x, float y) {
     Font *fonts[10];
     MotifFonts(fonts);
-    return Elem_DrawAt(0, FightHost_MotifAnims(), FightHost_MotifSprites(), g_FightVars.sysExplods, e, fonts,
+    return Elem_DrawAt(0, FightHost_MotifAnims(), FightHost_MotifSprites(), g_Match.fightScreen.sysExplods, e, fonts,
                        x, y, 1.0f, 1.0f);
 }

@@ -18,6 +18,7 @@
 #include "engine/characters/player.h"
 #include "engine/records/playerrec.h"
 #include "engine/support/satmath.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ enum { STATE_LIE_DOWN = 5150 };
 enum { FIGHT_SOUND_KEY = 0 };
 
 FightScreen &Screen() {
-    return g_FightVars.screen;
+    return g_Match.fightScreen.screen;
 }
 
 PlayerRec *Root(int slot) {
@@ -52,7 +53,7 @@ int RoundHalf(double v) {
 }
 
 bool Frozen() {
-    return Host_Paused() || g_RoundState.slowRate > 0;
+    return Host_Paused() || g_Match.round.slowRate > 0;
 }
 
 const char *DisplayName(const PlayerRec *p) {
@@ -125,14 +126,14 @@ void SpawnAnnouncement(const DisplayElem &e) {
 
 // The side is the opponent list of a survival side.
 static bool SurvivalOpponents(int sideIndex) {
-    int s = g_MatchTeams.survivalSide;
+    int s = g_Match.teams.survivalSide;
     return s != 0 && s != sideIndex + 1;
 }
 
 int Fight_SideLayout(int side) {
     if (side < 1 || side > 2) return FIGHT_SINGLE;
     if (Root(side + 2)) return FIGHT_SIMUL;
-    if (g_TeamSides[side - 1].count > 1) return FIGHT_TURNS;
+    if (g_Match.teams.side[side - 1].count > 1) return FIGHT_TURNS;
     return FIGHT_SINGLE;
 }
 
@@ -141,9 +142,9 @@ int Fight_SideLayout(int side) {
 // ---------------------------------------------------------------------------------
 
 void Fight_Update(void) {
-    if (!g_FightVars.loaded) return;
+    if (!g_Match.fightScreen.loaded) return;
     const FightRound &r = Screen().round;
-    const RoundState &rs = g_RoundState;
+    const RoundState &rs = g_Match.round;
     const MatchHost *host = MatchHost_Get();
     bool demo = host->demoMode && *host->demoMode;
     if (rs.state == RoundPhase::Intro && rs.introCounter == r.roundTime + 2 && !demo) {
@@ -187,7 +188,7 @@ void Fight_Update(void) {
 
 void Fight_UpdateLifeValue(PlayerRec *p) {
     if (!p || p->slot < 1 || p->slot > 4 || Frozen()) return;
-    FightBarValues &v = g_FightVars.bars[p->slot - 1];
+    FightBarValues &v = g_Match.fightScreen.bars[p->slot - 1];
     int max = LifeMax(p);
     int a = (int)((long long)max * 9 / 1000);
     int b = (int)((long long)max * 40 / 1000);
@@ -210,7 +211,7 @@ void Fight_UpdateLifeValue(PlayerRec *p) {
 
 void Fight_UpdatePower(PlayerRec *p) {
     if (!p || p->slot < 1 || p->slot > 4 || Frozen()) return;
-    FightBarValues &v = g_FightVars.bars[p->slot - 1];
+    FightBarValues &v = g_Match.fightScreen.bars[p->slot - 1];
     int power = Power(p);
     if (v.shownPower < power) v.shownPower += (power - v.shownPower) / 20 + 15;
     if (v.shownPower > power) v.shownPower = power;
@@ -225,7 +226,7 @@ void Fight_UpdatePower(PlayerRec *p) {
 }
 
 void Fight_UpdateBars(void) {
-    if (!g_FightVars.loaded) return;
+    if (!g_Match.fightScreen.loaded) return;
     for (int slot = 1; slot <= 4; ++slot)
         Fight_UpdateLifeValue(Root(slot));
     Fight_UpdatePower(Root(1));
@@ -238,7 +239,7 @@ void Fight_UpdateBars(void) {
 
 void Fight_ComboAdd(int team, int hits) {
     if (team < 1 || team > 2) return;
-    FightComboState &c = g_FightVars.combos[team - 1];
+    FightComboState &c = g_Match.fightScreen.combos[team - 1];
     bool idle = c.shown == 0;
     c.hits = SatAdd(c.hits, hits);
     if (idle && c.hits < 2) return;
@@ -260,18 +261,18 @@ void Fight_ComboTrack(PlayerRec *p) {
     }
     int index = p->index >= 0 && p->index < 128 ? p->index : -1;
     if (going) {
-        g_FightVars.combos[p->teamSide - 1].continuing = 1;
-        if (index >= 0) g_FightVars.comboLink[index] = 1;
+        g_Match.fightScreen.combos[p->teamSide - 1].continuing = 1;
+        if (index >= 0) g_Match.fightScreen.comboLink[index] = 1;
         return;
     }
     for (TargetEntry &t : p->targets)
         t.target = nullptr;
-    if (index >= 0) g_FightVars.comboLink[index] = 0;
+    if (index >= 0) g_Match.fightScreen.comboLink[index] = 0;
 }
 
 void Fight_ComboUpdate(int team) {
     if (team < 1 || team > 2) return;
-    FightComboState &c = g_FightVars.combos[team - 1];
+    FightComboState &c = g_Match.fightScreen.combos[team - 1];
     const FightCombo &d = Screen().combo[team - 1];
     if (!c.continuing) c.hits = 0;
     c.continuing = 0;
@@ -298,8 +299,8 @@ void Fight_ComboUpdate(int team) {
 }
 
 void Fight_DrawCombo(int team) {
-    if (team < 1 || team > 2 || !g_FightVars.loaded) return;
-    const FightComboState &c = g_FightVars.combos[team - 1];
+    if (team < 1 || team > 2 || !g_Match.fightScreen.loaded) return;
+    const FightComboState &c = g_Match.fightScreen.combos[team - 1];
     const FightCombo &d = Screen().combo[team - 1];
     if (c.shown < 2) return;
     FightFormatArg arg{0, c.shown, nullptr};
@@ -378,7 +379,7 @@ void DrawBackgrounds(const FightBar &bar, int k, int layer) {
 
 void Fight_DrawLifeBar(const FightBar *bar, int layer, PlayerRec *p) {
     if (!bar || !p || p->slot < 1 || p->slot > 4) return;
-    const FightBarValues &v = g_FightVars.bars[p->slot - 1];
+    const FightBarValues &v = g_Match.fightScreen.bars[p->slot - 1];
     int s = 0, e = 0;
     BarEnds(*bar, &s, &e);
     int max = LifeMax(p);
@@ -404,16 +405,16 @@ void Fight_DrawLifeBar(const FightBar *bar, int layer, PlayerRec *p) {
 
 void Fight_DrawPowerBar(int side, PlayerRec *p, int start, int end, int layer) {
     if (side < 1 || side > 2 || !p || p->slot < 1 || p->slot > 4) return;
-    const FightBarValues &v = g_FightVars.bars[p->slot - 1];
+    const FightBarValues &v = g_Match.fightScreen.bars[p->slot - 1];
     int max = PowerMax(p);
     DrawBarParts(Screen().power[side - 1], layer, start, end, Power(p), v.shownPower, max);
 }
 
 void Fight_DrawBars(int layer) {
-    if (!g_FightVars.loaded) return;
+    if (!g_Match.fightScreen.loaded) return;
     FightScreen &f = Screen();
     const PalFX *savedFX = g_PalFXCurrent;
-    g_PalFXCurrent = &g_FightVars.palFX;
+    g_PalFXCurrent = &g_Match.fightScreen.palFX;
     SideSets sides[2] = {Sets(1), Sets(2)};
 
     // 1. Life bar backgrounds, then 2. the bars.
@@ -438,7 +439,7 @@ void Fight_DrawBars(int layer) {
         PlayerRec *p = Root(i + 1);
         if (!p) continue;
         char text[16];
-        std::snprintf(text, sizeof text, "%i", g_FightVars.bars[i].shownPower / 1000);
+        std::snprintf(text, sizeof text, "%i", g_Match.fightScreen.bars[i].shownPower / 1000);
         DrawElem(WithText(f.power[i].counter, text), layer, (float)f.power[i].posX, (float)f.power[i].posY);
     }
 
@@ -446,7 +447,7 @@ void Fight_DrawBars(int layer) {
     for (int i = 0; i < 2; ++i) {
         if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(i)) continue;
         const FightFace &face = f.faceTurns[i];
-        int waiting = g_TeamSides[i].count - 1;
+        int waiting = g_Match.teams.side[i].count - 1;
         for (int k = 0; k < waiting && k < 4; ++k)
             for (int b = 0; b < 3; ++b)
                 DrawElem(face.teammateBg[b], layer, (float)(face.teammatePosX + k * face.teammateSpacingX),
@@ -470,7 +471,7 @@ void Fight_DrawBars(int layer) {
             double localW = p->chr && p->chr->localcoordW > 0 ? p->chr->localcoordW : 320.0;
             float extra = (float)(Host_ScreenWidth() / localW / fs);
             if (layer != -1 && face->face.layer != layer) continue;
-            ExplodList *list = g_FightVars.sysExplods;
+            ExplodList *list = g_Match.fightScreen.sysExplods;
             int slot =
                 Elem_Spawn(&face->face, list, sprites, anims, f.fonts, (float)face->posX, (float)face->posY);
             if (slot < 0) continue;
@@ -483,17 +484,17 @@ void Fight_DrawBars(int layer) {
     for (int i = 0; i < 2; ++i) {
         if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(i)) continue;
         const FightFace &face = f.faceTurns[i];
-        const TeamSide &team = g_TeamSides[i];
-        const TeammateFaces &faces = g_TeammateFaces[i];
+        const TeamSide &team = g_Match.teams.side[i];
+        const TeammateFaces &faces = g_Match.teammateFaces[i];
         int k = 0;
         for (int r = 0; r < team.count && r < 4; ++r) {
             if (r == team.current) continue;
             float x = (float)(face.teammatePosX + k * face.teammateSpacingX);
             float y = (float)(face.teammatePosY + k * face.teammateSpacingY);
             float extra = faces.scale[r] > 0 ? faces.scale[r] : 1.0f;
-            int slot = Elem_DrawAt(layer, nullptr, faces.sets[r], g_FightVars.sysExplods, &face.teammateFace,
+            int slot = Elem_DrawAt(layer, nullptr, faces.sets[r], g_Match.fightScreen.sysExplods, &face.teammateFace,
                                    f.fonts, x, y, factor, extra);
-            if (slot >= 0) Explod_RemoveAt(g_FightVars.sysExplods, slot);
+            if (slot >= 0) Explod_RemoveAt(g_Match.fightScreen.sysExplods, slot);
             if (r < team.current) DrawElem(face.teammateKo, layer, x, y);
             ++k;
         }
@@ -507,9 +508,9 @@ void Fight_DrawBars(int layer) {
         for (int m = 0; m < s.count; ++m, ++n) {
             PlayerRec *p = Root(s.slots[m]);
             if (!p) continue;
-            std::snprintf(g_FightVars.names[n], sizeof g_FightVars.names[n], "%s", DisplayName(p));
+            std::snprintf(g_Match.fightScreen.names[n], sizeof g_Match.fightScreen.names[n], "%s", DisplayName(p));
             DisplayElem e = s.names[m]->name;
-            e.longText = g_FightVars.names[n];
+            e.longText = g_Match.fightScreen.names[n];
             DrawElem(e, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
         }
     }
@@ -517,16 +518,16 @@ void Fight_DrawBars(int layer) {
     // 7. Timer.
     DrawElem(f.time.bg, layer, (float)f.time.posX, (float)f.time.posY);
     char timer[16];
-    if (g_RoundState.roundTimer == -1)
+    if (g_Match.round.roundTimer == -1)
         std::snprintf(timer, sizeof timer, "%c", 111);
     else
-        std::snprintf(timer, sizeof timer, "%i", g_RoundState.roundTimer / f.time.framesPerCount);
+        std::snprintf(timer, sizeof timer, "%i", g_Match.round.roundTimer / f.time.framesPerCount);
     DrawElem(WithText(f.time.counter, timer), layer, (float)f.time.posX, (float)f.time.posY);
 
     // 8. Win icons.
     for (int i = 0; i < 2; ++i) {
         const FightWinIcon &w = f.winIcon[i];
-        int wins = g_RoundState.wins[i + 1];
+        int wins = g_Match.round.wins[i + 1];
         if (wins > f.useIconUpTo) {
             char text[16];
             std::snprintf(text, sizeof text, "%i", wins);
@@ -534,14 +535,14 @@ void Fight_DrawBars(int layer) {
             DrawElem(WithText(w.counter, text), layer, (float)w.posX, (float)w.posY);
             continue;
         }
-        int slots = g_TeamSides[i].winsNeeded < f.useIconUpTo ? g_TeamSides[i].winsNeeded : f.useIconUpTo;
+        int slots = g_Match.teams.side[i].winsNeeded < f.useIconUpTo ? g_Match.teams.side[i].winsNeeded : f.useIconUpTo;
         for (int k = 0; k < slots; ++k)
             DrawElem(w.bg0, layer, (float)(w.posX + k * w.iconOffsetX), (float)(w.posY + k * w.iconOffsetY));
         for (int k = 0; k < wins && k < 10; ++k) {
             float x = (float)(w.posX + k * w.iconOffsetX), y = (float)(w.posY + k * w.iconOffsetY);
-            int type = g_RoundState.winIcons[i][k];
+            int type = g_Match.round.winIcons[i][k];
             if (type >= 0 && type < WINICON_PERFECT) DrawElem(w.icons[type], layer, x, y);
-            if (g_RoundState.perfect[i][k] != -1) DrawElem(w.icons[WINICON_PERFECT], layer, x, y);
+            if (g_Match.round.perfect[i][k] != -1) DrawElem(w.icons[WINICON_PERFECT], layer, x, y);
         }
     }
     g_PalFXCurrent = savedFX;
@@ -564,7 +565,7 @@ int Match_TeamAtFullLife(int team) {
 
 void Fight_SetWinIconType(int side, int type, int attributes) {
     if (side < 1 || side > 2) return;
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     int wins = rs.wins[side];
     if (wins < 0 || wins >= 10 || rs.state == RoundPhase::PreOver) return;
     if (type == -1) {

@@ -5,7 +5,7 @@
 // The per-tick steps (Fight_Update, Fight_ComboTrack) run from the match tick; Fight_UpdateBars
 // and Fight_ComboUpdate from the frame loop's match drawing, which also calls Fight_DrawBars
 // for the layers 0, 1 and 2 and Fight_DrawCombo for both sides. Sides and teams are numbered 1
-// and 2. The values kept between frames are in g_FightVars (fightscreen.h); the players come
+// and 2. The values kept between frames are in g_Match.fightScreen (fightscreen.h); the players come
 // from the player table, the round and the teams from the match's records. Main thread only.
 #pragma once
 

@@ -19,8 +19,8 @@
 #include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
+#include "engine/match/matchstate.h"
 
-FightVars g_FightVars;
 
 namespace {
 
@@ -360,7 +360,7 @@ bool LoadFile(TxtParse *tp, const char *key, const char *folder, bool wanted, T 
 }
 
 bool ReadDef(const char *path) {
-    FightScreen *f = &g_FightVars.screen;
+    FightScreen *f = &g_Match.fightScreen.screen;
     StatusLog_Printf("    Opening fight data file %s...", path);
     TxtParse *tp = TP_Open(path);
     if (!tp) {
@@ -454,13 +454,13 @@ bool ReadDef(const char *path) {
     // The configuration keeps both capacities at 8 or more; so does a host that has not read it.
     int explodMax = FightHost_ExplodMax() < 8 ? 8 : FightHost_ExplodMax();
     int sysExplodMax = FightHost_SysExplodMax() < 8 ? 8 : FightHost_SysExplodMax();
-    g_FightVars.playerExplods = Explod_NewList(explodMax);
-    if (!g_FightVars.playerExplods) {
+    g_Match.fightScreen.playerExplods = Explod_NewList(explodMax);
+    if (!g_Match.fightScreen.playerExplods) {
         ErrorPrintf("Can't allocate explods\n");
         return false;
     }
-    g_FightVars.sysExplods = Explod_NewList(sysExplodMax);
-    if (!g_FightVars.sysExplods) {
+    g_Match.fightScreen.sysExplods = Explod_NewList(sysExplodMax);
+    if (!g_Match.fightScreen.sysExplods) {
         ErrorPrintf("Can't allocate sysexplods\n");
         return false;
     }
@@ -476,13 +476,13 @@ int Fight_ReadDef(const char *path) {
         Fight_Free();
         return 0;
     }
-    PalFX_Init(&g_FightVars.palFX, nullptr);
-    g_FightVars.loaded = 1;
+    PalFX_Init(&g_Match.fightScreen.palFX, nullptr);
+    g_Match.fightScreen.loaded = 1;
     return 1;
 }
 
 void Fight_Free(void) {
-    FightScreen *f = &g_FightVars.screen;
+    FightScreen *f = &g_Match.fightScreen.screen;
     if (f->sprites) SprSet_Free(f->sprites);
     if (f->fxSprites) SprSet_Free(f->fxSprites);
     if (f->anims) AnimSet_Free(f->anims);
@@ -491,7 +491,7 @@ void Fight_Free(void) {
     if (f->commonSounds) SoundSet_Free(f->commonSounds);
     for (Font *font : f->fonts)
         Font_Free(font);
-    Explod_FreeList(g_FightVars.playerExplods);
-    Explod_FreeList(g_FightVars.sysExplods);
-    std::memset(&g_FightVars, 0, sizeof g_FightVars);
+    Explod_FreeList(g_Match.fightScreen.playerExplods);
+    Explod_FreeList(g_Match.fightScreen.sysExplods);
+    std::memset(&g_Match.fightScreen, 0, sizeof g_Match.fightScreen);
 }

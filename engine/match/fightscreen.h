@@ -168,7 +168,6 @@ struct FightVars {
     PalFX palFX;               // the fight screen's palette effect (identity after reading)
     char names[8][64];         // the names drawn this frame (the name elements' long texts)
 };
-extern FightVars g_FightVars;
 
 // Reads the definition at path. 1, or 0 with the message in the error ring; a definition
 // already loaded is freed first, and a failed read leaves nothing loaded.

@@ -25,17 +25,15 @@
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
+#include "engine/match/matchstate.h"
 
-RoundState g_RoundState;
-TeamSide (&g_TeamSides)[2] = g_MatchTeams.side;
-TeamRec g_TeamCopies[2];
-TeammateFaces g_TeammateFaces[2];
-MatchConfig g_MatchConfig;
+MatchState g_Match;
+
 namespace {
 // A finished match holds its players for the screens that pose them (Match_Finish).
 bool g_playersHeld = false;
 struct ConfigDefaults {
-    ConfigDefaults() { MatchConfig_Init(&g_MatchConfig); }
+    ConfigDefaults() { MatchConfig_Init(&g_Match.config); }
 } g_configDefaults;
 } // namespace
 
@@ -57,11 +55,11 @@ void MatchConfig_Init(MatchConfig *c) {
 namespace {
 
 const FightRound &Round() {
-    return g_FightVars.screen.round;
+    return g_Match.fightScreen.screen.round;
 }
 
 int FramesPerCount() {
-    int f = g_FightVars.screen.time.framesPerCount;
+    int f = g_Match.fightScreen.screen.time.framesPerCount;
     return f < 1 ? 1 : f;
 }
 
@@ -76,7 +74,7 @@ int Clamp(int v, int lo, int hi) {
 
 void SetShownLife(PlayerRec *p) {
     if (p->slot >= 1 && p->slot <= 4) {
-        FightBarValues &b = g_FightVars.bars[p->slot - 1];
+        FightBarValues &b = g_Match.fightScreen.bars[p->slot - 1];
         b.shownLife = b.redLife = p->life;
     }
     p->lifeCopy[0] = p->lifeCopy[1] = p->life;
@@ -84,7 +82,7 @@ void SetShownLife(PlayerRec *p) {
 
 void SetShownPower(PlayerRec *p, int power) {
     if (p->slot >= 1 && p->slot <= 4) {
-        FightBarValues &b = g_FightVars.bars[p->slot - 1];
+        FightBarValues &b = g_Match.fightScreen.bars[p->slot - 1];
         b.shownPower = power;
         b.powerLevel = power / 1000;
     }
@@ -98,17 +96,17 @@ PlayerRec *Match_RootPlayer(int slot) {
 }
 
 int Match_NextPlayerId(void) {
-    return g_RoundState.nextPlayerId++;
+    return g_Match.round.nextPlayerId++;
 }
 
 // ---------------------------------------------------------------- generator
 
 unsigned Match_Seed(unsigned seed) {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     unsigned given = seed;
-    uint64_t state = g_MatchConfig.sessionNext ? g_MatchConfig.sessionNext() : 0;
+    uint64_t state = g_Match.config.sessionNext ? g_Match.config.sessionNext() : 0;
     if (seed == 0) {
-        uint64_t m = g_MatchConfig.sessionModulus ? g_MatchConfig.sessionModulus : 2147483647u;
+        uint64_t m = g_Match.config.sessionModulus ? g_Match.config.sessionModulus : 2147483647u;
         seed = (unsigned)((((uint64_t)(uint32_t)state) + 1) % m);
     }
     unsigned stored = seed == 0 || seed >= 2147483647u ? 1u : seed;
@@ -121,27 +119,27 @@ unsigned Match_Seed(unsigned seed) {
 }
 
 int Match_Rand(void) {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     rs.rngState = rs.rngState * 16807u % 2147483647u;
     return (int)(uint32_t)rs.rngState;
 }
 
 int Match_FullRoundTimer(void) {
-    const MatchConfig &c = g_MatchConfig;
+    const MatchConfig &c = g_Match.config;
     bool unlimited = c.rules.mode == MatchMode::Training || c.rules.mode == MatchMode::Survival ||
-                     c.demoMode || g_MatchTeams.survivalSide != 0;
+                     c.demoMode || g_Match.teams.survivalSide != 0;
     return unlimited ? -1 : SatInt(((int64_t)c.timeOption + 1) * FramesPerCount() - 1);
 }
 
 // ---------------------------------------------------------------- life
 
 void Team_SetLife(TeamSide *side, int force) {
-    int si = side == &g_TeamSides[1] ? 1 : 0;
-    const TeamRec &rec = g_TeamCopies[si];
+    int si = side == &g_Match.teams.side[1] ? 1 : 0;
+    const TeamRec &rec = g_Match.teamCopies[si];
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
         if (!p || !p->chr) continue;
-        int max = Player_LifeMaximum(p, g_MatchConfig.rules.lifeOption, side->lifeRatio);
+        int max = Player_LifeMaximum(p, g_Match.config.rules.lifeOption, side->lifeRatio);
         p->lifeMax = max;
         if (p->life > max || force) {
             p->life = max;
@@ -152,25 +150,25 @@ void Team_SetLife(TeamSide *side, int force) {
 
 void Match_LifeRatios(void) {
     float strength[2];
-    int pct = Clamp(g_MatchConfig.team1VS2Life, 100, 300);
+    int pct = Clamp(g_Match.config.team1VS2Life, 100, 300);
     for (int s = 0; s < 2; ++s) {
-        const TeamRec &r = g_TeamSides[s].records[0];
-        int wins = g_TeamSides[s].winsNeeded > 0 ? g_TeamSides[s].winsNeeded : 1;
+        const TeamRec &r = g_Match.teams.side[s].records[0];
+        int wins = g_Match.teams.side[s].winsNeeded > 0 ? g_Match.teams.side[s].winsNeeded : 1;
         strength[s] = (float)r.memberCount / (float)wins;
         if (r.mode == TEAM_SIMUL) strength[s] *= (float)pct / 200.0f;
     }
     if (strength[1] <= 0) return;
     float ratio = strength[0] / strength[1];
     if (ratio >= 1.0f)
-        g_TeamSides[0].lifeRatio = 1.0f / ratio;
+        g_Match.teams.side[0].lifeRatio = 1.0f / ratio;
     else if (ratio > 0)
-        g_TeamSides[1].lifeRatio = ratio;
+        g_Match.teams.side[1].lifeRatio = ratio;
 }
 
 // ---------------------------------------------------------------- players
 
 int Team_CreatePlayers(int si) {
-    TeamSide &side = g_TeamSides[si];
+    TeamSide &side = g_Match.teams.side[si];
     if (side.current < 0 || side.current >= TEAM_RECORDS) return 0;
     const TeamRec &rec = side.records[side.current];
     CharData *chars[TEAM_MEMBERS] = {};
@@ -208,7 +206,7 @@ int Team_CreatePlayers(int si) {
         p->aiOn = mem.computer;
         p->palNo = mem.palette < 0 ? 0 : mem.palette;
         const int *keys =
-            mem.controller == 0 || mem.controller == 1 ? g_MatchConfig.keySets[mem.controller] : nullptr;
+            mem.controller == 0 || mem.controller == 1 ? g_Match.config.keySets[mem.controller] : nullptr;
         if (keys) std::memcpy(p->keySet, keys, sizeof p->keySet);
         PalFXList_SlotMask(n, p->slotMask);
         SlotRef(n) = p;
@@ -221,7 +219,7 @@ int Team_CreatePlayers(int si) {
 }
 
 int Team_FreePlayers(int si) {
-    const TeamRec &rec = g_TeamCopies[si];
+    const TeamRec &rec = g_Match.teamCopies[si];
     PlayerTable *t = Player_Table();
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         int n = rec.members[m].slot;
@@ -248,7 +246,7 @@ int Team_LoadSide(int si) {
     int power = hadPower ? *first->power : 0;
     PalFXList_Clear();
     Team_FreePlayers(si);
-    g_TeamCopies[si] = g_TeamSides[si].records[g_TeamSides[si].current];
+    g_Match.teamCopies[si] = g_Match.teams.side[si].records[g_Match.teams.side[si].current];
     if (!Team_CreatePlayers(si)) return 0;
     PalFXList_Init();
     PlayerRec *p = Match_RootPlayer(si + 1);
@@ -256,15 +254,15 @@ int Team_LoadSide(int si) {
         *p->power = power;
         SetShownPower(p, power);
     }
-    if (g_MatchConfig.stressTest || g_MatchConfig.demoMode)
+    if (g_Match.config.stressTest || g_Match.config.demoMode)
         for (int s = 0; s < 2; ++s) {
-            TeamRec &r = g_TeamSides[s].records[g_TeamSides[s].current];
+            TeamRec &r = g_Match.teams.side[s].records[g_Match.teams.side[s].current];
             for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {
                 r.members[m].computer = 1;
                 PlayerRec *q = Match_RootPlayer(r.members[m].slot);
                 if (q) q->aiOn = 1;
             }
-            g_TeamCopies[s] = r;
+            g_Match.teamCopies[s] = r;
         }
     return 1;
 }
@@ -272,7 +270,7 @@ int Team_LoadSide(int si) {
 // ---------------------------------------------------------------- start and rounds
 
 void Match_PlaceRootPlayers(void) {
-    const StageRec &st = g_StageVars.stage;
+    const StageRec &st = g_Match.stage.stage;
     double f = Stage_CoordFactor();
     for (int n = 1; n <= 4; ++n) {
         PlayerRec *p = Match_RootPlayer(n);
@@ -289,8 +287,8 @@ void Match_PlaceRootPlayers(void) {
 }
 
 void Match_ResetRound(void) {
-    RoundState &rs = g_RoundState;
-    const MatchConfig &c = g_MatchConfig;
+    RoundState &rs = g_Match.round;
+    const MatchConfig &c = g_Match.config;
     StatusLog_Printf("Resetting round\n");
     if (c.stopSounds) c.stopSounds();
     rs.resultCounted = 0;
@@ -304,11 +302,11 @@ void Match_ResetRound(void) {
     rs.stateTimer = rs.tickCount = rs.fightTicks = 0;
     rs.roundTimer = Match_FullRoundTimer();
     Camera_Reset();
-    g_Camera.zoomActive = 0;
-    g_Camera.zoomFactor = 1.0f;
-    g_Camera.zoomOffsetX = g_Camera.zoomOffsetY = 0;
-    g_Camera.zoomLeft = g_Camera.left;
-    g_Camera.zoomRight = g_Camera.right;
+    g_Match.camera.zoomActive = 0;
+    g_Match.camera.zoomFactor = 1.0f;
+    g_Match.camera.zoomOffsetX = g_Match.camera.zoomOffsetY = 0;
+    g_Match.camera.zoomLeft = g_Match.camera.left;
+    g_Match.camera.zoomRight = g_Match.camera.right;
     PlayerTable *t = Player_Table();
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
@@ -326,14 +324,14 @@ void Match_ResetRound(void) {
         p->aiOn = computer;
         if (p->power) *p->power = power;
         int si = p->teamSide - 1;
-        if (si >= 0 && si < 2 && !g_TeamSides[si].refillLife && !c.roundResetRequested) p->life = life;
+        if (si >= 0 && si < 2 && !g_Match.teams.side[si].refillLife && !c.roundResetRequested) p->life = life;
         SetShownLife(p);
     }
-    Team_SetLife(&g_TeamSides[0], 0);
-    Team_SetLife(&g_TeamSides[1], 0);
+    Team_SetLife(&g_Match.teams.side[0], 0);
+    Team_SetLife(&g_Match.teams.side[1], 0);
     Match_PlaceRootPlayers();
     for (int s = 0; s < 2; ++s) {
-        const TeamRec &r = g_TeamCopies[s];
+        const TeamRec &r = g_Match.teamCopies[s];
         double sum = 0;
         int n = 0;
         for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {
@@ -342,7 +340,7 @@ void Match_ResetRound(void) {
             sum += (double)p->life / (p->lifeMax > 0 ? p->lifeMax : 1);
             ++n;
         }
-        g_TeamSides[s].startLife = n ? (float)(sum / n) : 0.0f;
+        g_Match.teams.side[s].startLife = n ? (float)(sum / n) : 0.0f;
     }
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
         if (t->slots[i]) t->slots[i]->ctrl = 0;
@@ -363,33 +361,33 @@ void Match_ResetRound(void) {
     FightRec *w = g_Fight;
     if (c.animList) AnimObjList_Clear(c.animList);
     std::memset(w->specialFlags, 0, sizeof w->specialFlags);
-    if (g_StageVars.stage.resetBG && g_StageVars.stage.background) BG_Reset(g_StageVars.stage.background);
+    if (g_Match.stage.stage.resetBG && g_Match.stage.stage.background) BG_Reset(g_Match.stage.stage.background);
     // Every palette effect timer stops; the records go back to identity.
     std::memset(&w->bgPalFX, 0, sizeof w->bgPalFX);
     std::memset(&w->allPalFX, 0, sizeof w->allPalFX);
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
         if (t->slots[i]) std::memset(&t->slots[i]->palTimer, 0, sizeof t->slots[i]->palTimer);
     PalFXList_ResetAll();
-    if (g_FightVars.playerExplods) Explod_ClearList(g_FightVars.playerExplods);
-    if (g_FightVars.sysExplods) Explod_ClearList(g_FightVars.sysExplods);
+    if (g_Match.fightScreen.playerExplods) Explod_ClearList(g_Match.fightScreen.playerExplods);
+    if (g_Match.fightScreen.sysExplods) Explod_ClearList(g_Match.fightScreen.sysExplods);
     rs.pauseIndex = -1;
     w->pause[0].time = w->pause[1].time = 0;
     std::memset(&w->shake, 0, sizeof w->shake);
-    g_Camera.shakeOffset = 0;
-    std::memset(g_FightVars.combos, 0, sizeof g_FightVars.combos);
+    g_Match.camera.shakeOffset = 0;
+    std::memset(g_Match.fightScreen.combos, 0, sizeof g_Match.fightScreen.combos);
 }
 
 void Match_Start(void) {
-    RoundState &rs = g_RoundState;
-    const MatchConfig &c = g_MatchConfig;
+    RoundState &rs = g_Match.round;
+    const MatchConfig &c = g_Match.config;
     Match_Seed((unsigned)c.matchSeed);
     for (int s = 0; s < 2; ++s)
-        if (!(g_MatchTeams.arcadeSide && g_MatchTeams.arcadeSide == s + 1)) Player_ResetPersistVars(s + 1);
+        if (!(g_Match.teams.arcadeSide && g_Match.teams.arcadeSide == s + 1)) Player_ResetPersistVars(s + 1);
     for (int s = 0; s < 2; ++s)
         if (!Team_LoadSide(s)) FatalErrorf("Can't load side %i\n", s + 1);
     const FightRound &r = Round();
     for (int s = 0; s < 2; ++s) {
-        TeamSide &t = g_TeamSides[s];
+        TeamSide &t = g_Match.teams.side[s];
         t.recoveryBase = 0;
         t.recoveryBonus = 0;
         t.recoveryWeight = 0;
@@ -398,9 +396,9 @@ void Match_Start(void) {
         t.winsNeeded = r.matchWins;
         t.maxDraws = r.maxDrawGames;
     }
-    if (g_TeamSides[0].count >= 2 || g_TeamSides[1].count >= 2) {
+    if (g_Match.teams.side[0].count >= 2 || g_Match.teams.side[1].count >= 2) {
         for (int s = 0; s < 2; ++s) {
-            TeamSide &t = g_TeamSides[s];
+            TeamSide &t = g_Match.teams.side[s];
             t.recoveryBase = 125;
             t.recoveryBonus = 275.0f;
             t.recoveryWeight = 0.6f;
@@ -408,21 +406,21 @@ void Match_Start(void) {
             t.maxDraws = 0;
         }
         for (int s = 0; s < 2; ++s)
-            if (g_TeamSides[1 - s].count >= 2) g_TeamSides[s].winsNeeded = g_TeamSides[1 - s].count;
+            if (g_Match.teams.side[1 - s].count >= 2) g_Match.teams.side[s].winsNeeded = g_Match.teams.side[1 - s].count;
     }
     Match_LifeRatios();
-    if (g_MatchTeams.survivalSide == 1 || g_MatchTeams.survivalSide == 2) {
-        TeamSide &t = g_TeamSides[g_MatchTeams.survivalSide - 1];
+    if (g_Match.teams.survivalSide == 1 || g_Match.teams.survivalSide == 2) {
+        TeamSide &t = g_Match.teams.side[g_Match.teams.survivalSide - 1];
         t.winsNeeded = 999999;
         if (t.count < 2) {
-            g_TeamSides[2 - g_MatchTeams.survivalSide].winsNeeded = 1;
+            g_Match.teams.side[2 - g_Match.teams.survivalSide].winsNeeded = 1;
         } else {
             t.lifeRatio = 1.0f - 0.1f * (float)(t.count - 1);
             t.recoveryBase = (int)(t.recoveryBase / t.count);
             t.recoveryBonus = t.recoveryBonus / ((float)t.count - 0.5f);
         }
     }
-    if (c.commandLineMatch) g_TeamSides[0].lifeRatio = g_TeamSides[1].lifeRatio = 1.0f;
+    if (c.commandLineMatch) g_Match.teams.side[0].lifeRatio = g_Match.teams.side[1].lifeRatio = 1.0f;
     PlayerTable *pt = Player_Table();
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = pt->slots[i];
@@ -446,22 +444,22 @@ void Match_Start(void) {
     w->hitSerial = 0;
     rs.victoryQuote[0] = '\0';
     for (int s = 0; s < 2; ++s)
-        for (int k = 0; k < g_TeamSides[s].count && k < TEAM_RECORDS; ++k)
+        for (int k = 0; k < g_Match.teams.side[s].count && k < TEAM_RECORDS; ++k)
             for (int m = 0; m < TEAM_MEMBERS; ++m)
-                g_TeamSides[s].persist[k][m].quoteIndex = -1;
-    const StageRec &st = g_StageVars.stage;
+                g_Match.teams.side[s].persist[k][m].quoteIndex = -1;
+    const StageRec &st = g_Match.stage.stage;
     Camera_SetPos((float)st.cameraStartX, (float)st.cameraStartY);
-    g_Camera.targetY = (float)st.cameraStartY;
+    g_Match.camera.targetY = (float)st.cameraStartY;
     rs.hitPhase = 1;
     if (c.prebufferMusic && !(c.demoMode && c.demoFightPlayBgm != 1)) c.prebufferMusic();
 }
 
 int Match_Begin(void) {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     rs.nextPlayerId = 0;
     for (int s = 0; s < 2; ++s) {
-        g_TeamSides[s].current = 0;
-        g_TeamCopies[s] = g_TeamSides[s].records[0];
+        g_Match.teams.side[s].current = 0;
+        g_Match.teamCopies[s] = g_Match.teams.side[s].records[0];
     }
     Match_InstallFight();
     Match_Start();
@@ -470,32 +468,32 @@ int Match_Begin(void) {
 }
 
 void Match_NextRound(void) {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     ++rs.roundNo;
     for (int s = 0; s < 2; ++s) {
         if (rs.winner == s + 1) continue;
-        TeamSide &t = g_TeamSides[s];
+        TeamSide &t = g_Match.teams.side[s];
         if (t.current + 1 < t.count && t.current + 1 < TEAM_RECORDS) {
-            if (g_MatchConfig.clearAndPresent) g_MatchConfig.clearAndPresent(1);
+            if (g_Match.config.clearAndPresent) g_Match.config.clearAndPresent(1);
             ++t.current;
             if (!Team_LoadSide(s)) FatalErrorf("Can't load side %i\n", s + 1);
         }
         Team_SetLife(&t, 1);
     }
-    if (g_MatchTeams.survivalSide == 1 || g_MatchTeams.survivalSide == 2) {
+    if (g_Match.teams.survivalSide == 1 || g_Match.teams.survivalSide == 2) {
         StatusLog_Printf("Match RNG closed\n");
         rs.rngOpen = 0;
         // The survival side meets the next opponents: the list moves on and refills.
-        const int other = g_MatchTeams.survivalSide == 1 ? 1 : 0;
-        Select_FillRandomTeam(&g_TeamSides[other], other, 0);
-        Match_Seed((unsigned)g_MatchConfig.matchSeed);
+        const int other = g_Match.teams.survivalSide == 1 ? 1 : 0;
+        Select_FillRandomTeam(&g_Match.teams.side[other], other, 0);
+        Match_Seed((unsigned)g_Match.config.matchSeed);
     }
     Match_ResetRound();
-    if (g_MatchConfig.restartTiming) g_MatchConfig.restartTiming();
+    if (g_Match.config.restartTiming) g_Match.config.restartTiming();
 }
 
 int Match_IsOver(void) {
-    const RoundState &rs = g_RoundState;
+    const RoundState &rs = g_Match.round;
     if (rs.state < RoundPhase::PreOver ||
         (rs.state == RoundPhase::PreOver && rs.stateTimer < Round().overHitTime))
         return 0;
@@ -503,22 +501,22 @@ int Match_IsOver(void) {
     for (int s = 0; s < 2; ++s) {
         int wins = rs.wins[s + 1];
         if (!rs.resultCounted && (rs.winner == s + 1 || (rs.winner == 0 && rs.winType != WinType::None &&
-                                                         rs.drawCount + 1 > g_TeamSides[s].maxDraws)))
+                                                         rs.drawCount + 1 > g_Match.teams.side[s].maxDraws)))
             ++wins;
-        through[s] = wins >= g_TeamSides[s].winsNeeded;
+        through[s] = wins >= g_Match.teams.side[s].winsNeeded;
     }
     if (through[0] && !through[1]) return 1;
     if (through[1] && !through[0]) return 2;
-    if (through[0] && through[1]) return g_MatchTeams.arcadeSide ? 3 - g_MatchTeams.arcadeSide : 1;
+    if (through[0] && through[1]) return g_Match.teams.arcadeSide ? 3 - g_Match.teams.arcadeSide : 1;
     return 0;
 }
 
 // ---------------------------------------------------------------- teardown
 
 void Match_PickVictoryQuote(void) {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     if (rs.victoryQuote[0] || rs.matchWinner < 1 || rs.matchWinner > 2) return;
-    const TeamSide &t = g_TeamSides[rs.matchWinner - 1];
+    const TeamSide &t = g_Match.teams.side[rs.matchWinner - 1];
     int rec = rs.winnerRecord;
     if (rec < 0 || rec >= TEAM_RECORDS) return;
     const TeamMember &mem = t.records[rec].members[0];
@@ -549,7 +547,7 @@ void Match_PickVictoryQuote(void) {
 }
 
 void Match_ClearSeries(void) {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     Player_ResetPersistVars(1);
     Player_ResetPersistVars(2);
     rs.seriesMatch = 0;
@@ -558,13 +556,13 @@ void Match_ClearSeries(void) {
 }
 
 void Match_Finish(void) {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     StatusLog_Printf("Finishing match\n");
     if (rs.matchOver) {
         rs.continued = 0;
         Match_PickVictoryQuote();
     }
-    if (g_MatchConfig.keepPlayers && rs.assetsLoaded) {
+    if (g_Match.config.keepPlayers && rs.assetsLoaded) {
         g_playersHeld = true;
     } else {
         Match_FreePlayers();
@@ -579,7 +577,7 @@ void Match_Finish(void) {
 void Match_ReleasePlayers(void) {
     if (!g_playersHeld) return;
     Match_FreePlayers();
-    g_RoundState.assetsLoaded = 0;
+    g_Match.round.assetsLoaded = 0;
     Match_UninstallFight();
 }
 
@@ -603,12 +601,12 @@ void Match_FreePlayers(void) {
             Player_SavePersistVars(p, Player_PersistBlock(p->teamSide, p->teamSideIndex, p->teamMember));
         int roster = -1;
         if (p->kind == PlayerKind::Root && p->chr && p->teamSide >= 1 && p->teamSide <= 2) {
-            const TeamRec &r = g_TeamCopies[p->teamSide - 1];
+            const TeamRec &r = g_Match.teamCopies[p->teamSide - 1];
             if (p->teamMember >= 0 && p->teamMember < r.memberCount)
                 roster = r.members[p->teamMember].rosterIndex;
         }
-        int bonus = g_MatchTeams.arcadeSide && p->teamSide == g_MatchTeams.arcadeSide
-                        ? g_TeamSides[0].selected + g_TeamSides[1].selected
+        int bonus = g_Match.teams.arcadeSide && p->teamSide == g_Match.teams.arcadeSide
+                        ? g_Match.teams.side[0].selected + g_Match.teams.side[1].selected
                         : 0;
         Player_Free(p);
         if (roster >= 0) Char_CacheRelease(roster, bonus);
@@ -621,7 +619,7 @@ void Match_FreePlayers(void) {
 }
 
 void Match_FreeAnimSlots(void) {
-    for (TeammateFaces &f : g_TeammateFaces)
+    for (TeammateFaces &f : g_Match.teammateFaces)
         for (int k = 0; k < TEAM_RECORDS; ++k) {
             if (f.sets[k]) SprSet_Free(f.sets[k]);
             f.sets[k] = nullptr;
@@ -631,39 +629,39 @@ void Match_FreeAnimSlots(void) {
 // ---------------------------------------------------------------- assets
 
 void Match_RandomTeams(void) {
-    g_MatchConfig.rules.mode = MatchMode::Ordinary;
-    g_MatchTeams.arcadeSide = 0;
+    g_Match.config.rules.mode = MatchMode::Ordinary;
+    g_Match.teams.arcadeSide = 0;
     for (int i = 0; i < 2; ++i) {
-        TeamSide &t = g_TeamSides[i];
+        TeamSide &t = g_Match.teams.side[i];
         t.count = 1;
         t.current = 0;
         std::memset(&t.records[0], 0, sizeof t.records[0]);
     }
     for (int i = 0; i < 2; ++i) {
-        TeamSide &t = g_TeamSides[i];
+        TeamSide &t = g_Match.teams.side[i];
         TeamRec &r = t.records[0];
         TeamMember &m = r.members[0];
         m.slot = i + 1;
         m.controller = i;
-        g_MatchTeams.sideInput[i] = i;
-        uint32_t pick = g_MatchConfig.sessionNext ? (uint32_t)g_MatchConfig.sessionNext() : 0;
+        g_Match.teams.sideInput[i] = i;
+        uint32_t pick = g_Match.config.sessionNext ? (uint32_t)g_Match.config.sessionNext() : 0;
         m.rosterIndex = g_Roster.count > 0 ? (int)(pick % (uint32_t)g_Roster.count) : -1;
-        uint32_t palette = g_MatchConfig.sessionNext ? (uint32_t)g_MatchConfig.sessionNext() : 0;
+        uint32_t palette = g_Match.config.sessionNext ? (uint32_t)g_Match.config.sessionNext() : 0;
         m.palette = m.rosterIndex >= 0 ? Select_ReservePalette((int)(palette % 12u), m.rosterIndex) : 0;
         ++r.memberCount;
         ++t.selected;
     }
     for (int i = 0; i < 2; ++i)
-        g_TeamCopies[i] = g_TeamSides[i].records[0];
+        g_Match.teamCopies[i] = g_Match.teams.side[i].records[0];
 }
 
 int Match_LoadTeammateFaces(void) {
     Match_FreeAnimSlots();
     for (int s = 0; s < 2; ++s) {
-        const TeamSide &t = g_TeamSides[s];
+        const TeamSide &t = g_Match.teams.side[s];
         // A side of one record has no teammates; the opponent list of a survival side shows none.
-        if (t.count <= 1 || (g_MatchTeams.survivalSide && g_MatchTeams.survivalSide != s + 1)) continue;
-        const DisplayElem &face = g_FightVars.screen.faceTurns[s].teammateFace;
+        if (t.count <= 1 || (g_Match.teams.survivalSide && g_Match.teams.survivalSide != s + 1)) continue;
+        const DisplayElem &face = g_Match.fightScreen.screen.faceTurns[s].teammateFace;
         if (face.kind != ELEM_SPRITE) continue;
         for (int k = 0; k < t.count && k < TEAM_RECORDS; ++k) {
             const TeamRec &r = t.records[k];
@@ -683,12 +681,12 @@ int Match_LoadTeammateFaces(void) {
             Stream *stream = Stream_OpenFile(path, "rb");
             if (!stream) continue;
             const SffSelect select[2] = {{face.group, face.number}, {-1, 0}};
-            g_TeammateFaces[s].sets[k] = SFF_ReadSelected(stream, select);
+            g_Match.teammateFaces[s].sets[k] = SFF_ReadSelected(stream, select);
             Stream_Close(stream);
             float scale = 1.0f;
             if (e.cell >= 0 && g_Roster.cells && e.cell < g_Roster.rows * g_Roster.columns)
                 scale = g_Roster.cells[e.cell].scale;
-            g_TeammateFaces[s].scale[k] = scale > 0 ? scale : 1.0f;
+            g_Match.teammateFaces[s].scale[k] = scale > 0 ? scale : 1.0f;
         }
     }
     return 1;
@@ -698,13 +696,13 @@ void Match_LoadAssets(void) {
     // Players a finished match still holds go first: the new match's copies of the teams replace
     // the records their characters are given back by.
     Match_ReleasePlayers();
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     rs.nextPlayerId = 0;
     StatusLog_Printf("Loading match assets...\n");
-    if (!Stage_ReadDef(&g_StageVars.stage))
-        FatalErrorf("Error loading stage: %s\n", g_StageVars.selectedPath);
-    if (!Stage_Activate(&g_StageVars.stage))
-        FatalErrorf("Error activating stage: %s\n", g_StageVars.selectedPath);
+    if (!Stage_ReadDef(&g_Match.stage.stage))
+        FatalErrorf("Error loading stage: %s\n", g_Match.stage.selectedPath);
+    if (!Stage_Activate(&g_Match.stage.stage))
+        FatalErrorf("Error activating stage: %s\n", g_Match.stage.selectedPath);
     if (!Match_LoadTeammateFaces()) return;
     Match_AllocHelpers();
     if (!Match_Begin()) FatalErrorf("Can't start the match\n");

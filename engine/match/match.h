@@ -21,19 +21,15 @@ struct AnimObjList;
 struct SlotArray;
 
 // The match and round variables (RoundState, engine/records/fight.h).
-extern RoundState g_RoundState;
 
 // The two sides' team lists (side index 0 and 1: the sides of the arcade rules' MatchTeams,
 // with the arcade and survival side numbers beside them) and the match copy of each side's
 // record in play, which the fight screen, the round machine and the triggers read.
-extern TeamSide (&g_TeamSides)[2];
-extern TeamRec g_TeamCopies[2];
 // The teammates' faces of a turns side (one sprite set per team record, owned by the match).
 struct TeammateFaces {
     SprSet *sets[TEAM_RECORDS];
     float scale[TEAM_RECORDS];
 };
-extern TeammateFaces g_TeammateFaces[2];
 
 // What the match reads of the engine around it. Zero-filled it is a versus match of the
 // default options (MatchConfig_Init); every callback can be null.
@@ -91,7 +87,6 @@ struct MatchConfig {
     // win) pose them over the last scene, and Match_ReleasePlayers frees them.
     int keepPlayers;
 };
-extern MatchConfig g_MatchConfig;
 void MatchConfig_Init(MatchConfig *c);
 
 // ---------------------------------------------------------------- set-up and teardown
@@ -131,9 +126,9 @@ unsigned Match_Seed(unsigned seed);
 int Match_Rand(void);
 // The ticks a round's timer starts from: (Time + 1) x the frames of one count - 1, or -1 when
 // the round has no time limit (an infinite Time, training, survival, the demo). The round timer
-// itself lives in g_RoundState; the console and the Lua module read and set it there.
+// itself lives in g_Match.round; the console and the Lua module read and set it there.
 int Match_FullRoundTimer(void);
-// The victory quote of the recorded winner into g_RoundState.victoryQuote (empty when the
+// The victory quote of the recorded winner into g_Match.round.victoryQuote (empty when the
 // winner's character has none).
 void Match_PickVictoryQuote(void);
 // The match loop's exit: the victory quote, the players freed (held instead when the
@@ -180,7 +175,6 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keyEvents, int keyCou
 // match while it runs (engine/records/fight.h). Match_InstallFight sets it up from the match's
 // records and installs it (at match start, and by tests); Match_UninstallFight puts the neutral
 // record back.
-extern FightRec g_MatchFight;
 void Match_InstallFight(void);
 void Match_UninstallFight(void);
 // The next player id (ids are unique within a match).

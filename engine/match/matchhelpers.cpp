@@ -5,12 +5,13 @@
 #include "engine/match/palfxlist.h"
 #include "engine/records/playerrec.h"
 #include "engine/support/log.h"
+#include "engine/match/matchstate.h"
 
 void Match_AllocHelpers(void) {
     StatusLog_Printf("  Allocating helpers...");
     PlayerTable *t = Player_Table();
     int count =
-        g_MatchConfig.helperMax < 4 ? 4 : (g_MatchConfig.helperMax > 56 ? 56 : g_MatchConfig.helperMax);
+        g_Match.config.helperMax < 4 ? 4 : (g_Match.config.helperMax > 56 ? 56 : g_Match.config.helperMax);
     int last = HELPER_FIRST_SLOT + count - 1;
     if (last > 63) last = 63;
     // The per-attacker tables of every player made from now on have a place for each helper.

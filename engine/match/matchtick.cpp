@@ -24,8 +24,8 @@
 #include "engine/statelang/expr.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/satmath.h"
+#include "engine/match/matchstate.h"
 
-FightRec g_MatchFight;
 
 namespace {
 
@@ -38,17 +38,17 @@ int TrigRand(void) {
 }
 
 int TrigExplodCount(PlayerRec *p, int id) {
-    return g_FightVars.playerExplods ? Explod_CountById(g_FightVars.playerExplods, id, p->id) : 0;
+    return g_Match.fightScreen.playerExplods ? Explod_CountById(g_Match.fightScreen.playerExplods, id, p->id) : 0;
 }
 
 void ShadowReflection(AnimInst *item, const DrawParams *params, float height, float offsetX, float offsetY,
                       float scaleX, float scaleY) {
-    Stage_DrawShadowReflection(item, params, g_StageVars.stage.reflectionIntensity, height, offsetX, offsetY,
+    Stage_DrawShadowReflection(item, params, g_Match.stage.stage.reflectionIntensity, height, offsetX, offsetY,
                                scaleX, scaleY);
 }
 
 void StartFadeFrames(int frames) {
-    if (g_MatchConfig.startFade) g_MatchConfig.startFade(frames, 0);
+    if (g_Match.config.startFade) g_Match.config.startFade(frames, 0);
 }
 
 bool Runs(int i) {
@@ -69,7 +69,7 @@ double BottomEdge(void) {
 void HelperSpawned(int index) {
     if (index < 0 || index >= PLAYER_TABLE_SLOTS) return;
     g_runs[index] = 1;
-    g_MatchFight.rerunStates = 1;
+    g_Match.fight.rerunStates = 1;
 }
 
 template <class F> void ForActive(F f, bool reverse = false) {
@@ -88,11 +88,11 @@ template <class F> void ForActive(F f, bool reverse = false) {
 } // namespace
 
 void Match_InstallFight(void) {
-    const MatchConfig &c = g_MatchConfig;
-    FightRec &f = g_MatchFight;
-    f.round = &g_RoundState;
-    f.camera = &g_Camera;
-    f.teams = g_TeamCopies;
+    const MatchConfig &c = g_Match.config;
+    FightRec &f = g_Match.fight;
+    f.round = &g_Match.round;
+    f.camera = &g_Match.camera;
+    f.teams = g_Match.teamCopies;
     f.players = Player_Table();
     f.rules = &c.rules;
     // The console's max-power switch holds from match to match.
@@ -105,7 +105,7 @@ void Match_InstallFight(void) {
     f.screenWidth = width;
     f.screenHeight = Host_ScreenHeight();
     f.ticksPerSecond = 60;
-    const StageRec &st = g_StageVars.stage;
+    const StageRec &st = g_Match.stage.stage;
     f.stageName = st.name;
     f.stageDisplayName = st.displayName;
     f.stageAuthor = st.author;
@@ -130,26 +130,26 @@ void Match_InstallFight(void) {
     f.loopMode = LoopMode::Match;
     f.commandsOn = 1;
     f.playerProjectileMax = c.projectileMax > 0 ? c.projectileMax : 50;
-    const FightRound &r = g_FightVars.screen.round;
+    const FightRound &r = g_Match.fightScreen.screen.round;
     f.overHitTime = r.overHitTime;
     f.overWinTime = r.overWinTime;
     f.roundTime = r.roundTime;
     // The computer players' level.
-    f.humanSideSet = g_MatchTeams.arcadeSide != 0;
+    f.humanSideSet = g_Match.teams.arcadeSide != 0;
     if (f.humanSideSet) {
-        const TeamRec &computer = g_TeamSides[2 - g_MatchTeams.arcadeSide].records[0];
+        const TeamRec &computer = g_Match.teams.side[2 - g_Match.teams.arcadeSide].records[0];
         f.computerTeam = computer.mode != TEAM_SINGLE;
     }
-    f.survival = g_MatchTeams.survivalSide != 0;
+    f.survival = g_Match.teams.survivalSide != 0;
     f.survivalMatch = c.matchNo > 0 ? c.matchNo - 1 : 0;
     // Fight effects and pools.
     f.fightFxList = c.animList;
-    f.fightFxAnims = g_FightVars.screen.fxAnims;
-    f.fightFxSprites = g_FightVars.screen.fxSprites;
-    f.fightFxSounds = g_FightVars.screen.commonSounds;
-    f.fightFxScale = g_FightVars.screen.fxScale;
+    f.fightFxAnims = g_Match.fightScreen.screen.fxAnims;
+    f.fightFxSprites = g_Match.fightScreen.screen.fxSprites;
+    f.fightFxSounds = g_Match.fightScreen.screen.commonSounds;
+    f.fightFxScale = g_Match.fightScreen.screen.fxScale;
     f.afterImagePool = c.afterImagePool;
-    f.explods = g_FightVars.playerExplods;
+    f.explods = g_Match.fightScreen.playerExplods;
     // The fight screen's hooks and the match's.
     f.comboAdd = Fight_ComboAdd;
     f.addWinIcon = Fight_AddWinIcon;
@@ -180,8 +180,8 @@ void Match_UninstallFight(void) {
 }
 
 int Match_DemoTick(MatchLoop *loop) {
-    RoundState &rs = g_RoundState;
-    const MatchConfig &c = g_MatchConfig;
+    RoundState &rs = g_Match.round;
+    const MatchConfig &c = g_Match.config;
     if (rs.state != RoundPhase::Fight || !c.demoMode) return 0;
     int end = c.demoFightEndTime;
     if (rs.demoTimer == end - 120 && c.startFade) c.startFade(120, 1);
@@ -199,7 +199,7 @@ int Match_DemoTick(MatchLoop *loop) {
 }
 
 int Match_FrameHook(int paused) {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     if (rs.slowRate > 0 && !paused)
         rs.slowPhase = rs.slowPhase > 0 ? rs.slowPhase - 100 : rs.slowPhase + rs.slowRate;
     FightRec *w = g_Fight;
@@ -212,8 +212,8 @@ int Match_FrameHook(int paused) {
 }
 
 int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
-    RoundState &rs = g_RoundState;
-    const MatchConfig &c = g_MatchConfig;
+    RoundState &rs = g_Match.round;
+    const MatchConfig &c = g_Match.config;
     PlayerTable *t = Player_Table();
     const LoopMode loopMode = loop ? loop->loopMode : LoopMode::Match;
     bool matchLoop = loopMode == LoopMode::Match;
@@ -224,7 +224,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     }
     // 2. No KO in training, demo and outside the match loop.
     rs.noKO = c.rules.mode == MatchMode::Training || c.demoMode || !matchLoop;
-    FightRec &fight = g_MatchFight;
+    FightRec &fight = g_Match.fight;
     ++fight.tick;
     fight.loopMode = loopMode;
     // 3. Max power: the power setter keeps the gauges full.
@@ -282,7 +282,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         if (p->held) g_runs[i] = 0;
     });
     // Automatic turning.
-    if (g_StageVars.stage.autoTurn && !LoopMode_AfterMatch(loopMode))
+    if (g_Match.stage.stage.autoTurn && !LoopMode_AfterMatch(loopMode))
         ForActive([&rs](int i, PlayerRec *p) {
             if (p->kind != PlayerKind::Root || !Runs(i)) return;
             if (!Player_IsEnabled(p->p2)) return;
@@ -305,7 +305,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     fight.zoom.scale = 1.0f;
     // The camera shows no zoom window until it reads this tick's request (the players' drawing
     // positions of the state machines and the projectiles are taken without one).
-    g_Camera.zoomActive = 0;
+    g_Match.camera.zoomActive = 0;
     ForActive([](int i, PlayerRec *p) {
         if (Runs(i)) std::memset(p->specialFlags, 0, sizeof p->specialFlags);
     });
@@ -315,7 +315,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     });
     auto secondPass = [] {
         ForActive([](int i, PlayerRec *p) {
-            if (Runs(i) && p->lastRunTick != g_MatchFight.tick) Player_RunStateMachine(p);
+            if (Runs(i) && p->lastRunTick != g_Match.fight.tick) Player_RunStateMachine(p);
         });
     };
     fight.rerunStates = 0;
@@ -332,12 +332,12 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     EnvShake &shake = fight.shake;
     if (shake.time > 0) {
         double cf = Stage_CoordFactor();
-        g_Camera.shakeOffset = SatTrunc(std::floor(
+        g_Match.camera.shakeOffset = SatTrunc(std::floor(
             shake.ampl / cf * std::sin((shake.freq * shake.counter + shake.phase) * M_PI / 180.0) + 0.5));
         Camera_UpdateVertical();
         if (++shake.counter >= shake.time) {
             shake.time = 0;
-            g_Camera.shakeOffset = 0;
+            g_Match.camera.shakeOffset = 0;
             Camera_UpdateVertical();
             Camera_UpdateVertical();
         }
@@ -383,7 +383,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     // What the players learned this tick.
     ForActive(
         [](int, PlayerRec *p) {
-            if (!p->held) AI_LearnStep(p, p->lastRunTick == g_MatchFight.tick);
+            if (!p->held) AI_LearnStep(p, p->lastRunTick == g_Match.fight.tick);
         },
         true);
     // Camera and the stage background.
@@ -394,7 +394,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     ForActive([](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
     if (c.animList) AnimObjList_Update(c.animList);
     ForActive([](int, PlayerRec *p) { Fight_ComboTrack(p); });
-    if (g_FightVars.playerExplods) Explod_UpdateAll(g_FightVars.playerExplods);
+    if (g_Match.fightScreen.playerExplods) Explod_UpdateAll(g_Match.fightScreen.playerExplods);
     Fight_Update();
     return 0;
 }

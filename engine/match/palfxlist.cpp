@@ -15,8 +15,8 @@
 #include "engine/records/fight.h"
 #include "engine/support/log.h"
 #include "engine/support/satmath.h"
+#include "engine/match/matchstate.h"
 
-PalFXList g_PalFXList;
 
 namespace {
 
@@ -35,8 +35,8 @@ bool IsZero(const uint32_t *m) {
 }
 
 template <typename Change> void ForMasked(const uint32_t *mask, Change change) {
-    for (int i = 0; i < g_PalFXList.count; ++i) {
-        PalFXListEntry &e = g_PalFXList.entries[i];
+    for (int i = 0; i < g_Match.palFX.count; ++i) {
+        PalFXListEntry &e = g_Match.palFX.entries[i];
         if (!e.target || !Shares(e.mask, mask)) continue;
         change(e.target);
         e.target->stamp = PalFX_NewStamp();
@@ -50,30 +50,30 @@ int Mul8(int a, int b) {
 } // namespace
 
 void PalFXList_Clear(void) {
-    g_StageVars.bgPalFXActive = 0;
-    std::free(g_PalFXList.entries);
-    g_PalFXList.entries = nullptr;
-    g_PalFXList.capacity = 0;
-    g_PalFXList.count = 0;
+    g_Match.stage.bgPalFXActive = 0;
+    std::free(g_Match.palFX.entries);
+    g_Match.palFX.entries = nullptr;
+    g_Match.palFX.capacity = 0;
+    g_Match.palFX.count = 0;
 }
 
 int PalFXList_Add(PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]) {
     if (!target || !mask) return 0;
-    for (int i = 0; i < g_PalFXList.count; ++i) {
-        const PalFXListEntry &e = g_PalFXList.entries[i];
+    for (int i = 0; i < g_Match.palFX.count; ++i) {
+        const PalFXListEntry &e = g_Match.palFX.entries[i];
         if (e.target == target && std::memcmp(e.mask, mask, sizeof e.mask) == 0) return 1;
     }
-    if (g_PalFXList.count >= g_PalFXList.capacity) {
-        int capacity = g_PalFXList.capacity + GROWTH;
-        void *grown = std::realloc(g_PalFXList.entries, sizeof(PalFXListEntry) * (size_t)capacity);
+    if (g_Match.palFX.count >= g_Match.palFX.capacity) {
+        int capacity = g_Match.palFX.capacity + GROWTH;
+        void *grown = std::realloc(g_Match.palFX.entries, sizeof(PalFXListEntry) * (size_t)capacity);
         if (!grown) {
             LogOutOfMemory();
             return 0;
         }
-        g_PalFXList.entries = (PalFXListEntry *)grown;
-        g_PalFXList.capacity = capacity;
+        g_Match.palFX.entries = (PalFXListEntry *)grown;
+        g_Match.palFX.capacity = capacity;
     }
-    PalFXListEntry &e = g_PalFXList.entries[g_PalFXList.count++];
+    PalFXListEntry &e = g_Match.palFX.entries[g_Match.palFX.count++];
     e.target = target;
     std::memcpy(e.mask, mask, sizeof e.mask);
     return 1;
@@ -81,12 +81,12 @@ int PalFXList_Add(PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]) {
 
 void PalFXList_Init(void) {
     PalFXList_Clear();
-    g_PalFXList.entries = (PalFXListEntry *)std::calloc(INITIAL_CAPACITY, sizeof(PalFXListEntry));
-    if (!g_PalFXList.entries) {
+    g_Match.palFX.entries = (PalFXListEntry *)std::calloc(INITIAL_CAPACITY, sizeof(PalFXListEntry));
+    if (!g_Match.palFX.entries) {
         LogOutOfMemory();
         return;
     }
-    g_PalFXList.capacity = INITIAL_CAPACITY;
+    g_Match.palFX.capacity = INITIAL_CAPACITY;
     PlayerTable *table = Player_Table();
     for (int slot = 1; slot < PLAYER_TABLE_SLOTS; ++slot) {
         PlayerRec *p = table->slots[slot];
@@ -96,13 +96,13 @@ void PalFXList_Init(void) {
     const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
     const uint32_t all[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
     // The stage draws with its record while the list holds it.
-    g_StageVars.bgPalFXActive = PalFXList_Add(&g_StageVars.bgPalFX, bg);
-    PalFXList_Add(&g_FightVars.palFX, all);
+    g_Match.stage.bgPalFXActive = PalFXList_Add(&g_Match.stage.bgPalFX, bg);
+    PalFXList_Add(&g_Match.fightScreen.palFX, all);
 }
 
 void PalFXList_ResetAll(void) {
-    for (int i = 0; i < g_PalFXList.count; ++i)
-        if (g_PalFXList.entries[i].target) PalFX_Init(g_PalFXList.entries[i].target, nullptr);
+    for (int i = 0; i < g_Match.palFX.count; ++i)
+        if (g_Match.palFX.entries[i].target) PalFX_Init(g_Match.palFX.entries[i].target, nullptr);
 }
 
 void PalFXList_AddMasked(const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b) {

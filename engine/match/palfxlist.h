@@ -32,7 +32,6 @@ struct PalFXList {
     int32_t capacity;
     int32_t count;
 };
-extern PalFXList g_PalFXList;
 
 // Clears the list and registers the own record of every player of the player table whose mask
 // is not zero, then the background's and the fight screen's. Out of memory: the flag is set and

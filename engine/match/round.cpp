@@ -13,6 +13,7 @@
 #include "engine/characters/helper.h"
 #include "engine/support/log.h"
 #include "engine/characters/charcache.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ enum { FLAG_INTRO, FLAG_ROUNDNOTOVER, FLAG_NOKO, FLAG_NOKOSND, FLAG_NOKOSLOW, FL
 enum { FLAG_TIMERFREEZE = 7 };
 
 const FightRound &Round() {
-    return g_FightVars.screen.round;
+    return g_Match.fightScreen.screen.round;
 }
 
 int Flag(int f) {
@@ -29,11 +30,11 @@ int Flag(int f) {
 
 // A fight-screen sound on the first idle channel (key -1), at the master and effect volumes.
 void PlaySound(const FightSound &s) {
-    const MatchConfig &c = g_MatchConfig;
-    if (s.group == -1 || !c.rules.soundOn || !FightHost_SoundOpen() || !g_FightVars.screen.sounds) return;
+    const MatchConfig &c = g_Match.config;
+    if (s.group == -1 || !c.rules.soundOn || !FightHost_SoundOpen() || !g_Match.fightScreen.screen.sounds) return;
     double volume = c.rules.masterVolume / 100.0 * c.rules.sfxVolume / 100.0 * 100.0;
     volume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
-    GameSnd_Play(s.group, s.number, volume, g_FightVars.screen.sounds, -1);
+    GameSnd_Play(s.group, s.number, volume, g_Match.fightScreen.screen.sounds, -1);
 }
 
 void PlayOverSound(WinType winType) {
@@ -53,17 +54,17 @@ template <class F> void ForActive(F f) {
 }
 
 void StartFade(int frames, int out) {
-    if (g_MatchConfig.startFade) g_MatchConfig.startFade(frames, out);
+    if (g_Match.config.startFade) g_Match.config.startFade(frames, out);
 }
 
 bool FadeRunning() {
-    return g_MatchConfig.fadeRunning && g_MatchConfig.fadeRunning();
+    return g_Match.config.fadeRunning && g_Match.config.fadeRunning();
 }
 
 // Team status: the average life in thousandths and whether the side is down (1), up (0) or
 // absent (-1).
 int SideStatus(int si, int *average) {
-    const TeamRec &rec = g_TeamCopies[si];
+    const TeamRec &rec = g_Match.teamCopies[si];
     int64_t sum = 0;
     int members = 0;
     bool present = false, up = false;
@@ -77,7 +78,7 @@ int SideStatus(int si, int *average) {
         }
         if (p && p->enabled && p->kind == PlayerKind::Root) {
             present = true;
-            bool partner = rec.mode == TEAM_SIMUL && m > 0 && !g_MatchConfig.teamLoseOnKO && p->aiOn &&
+            bool partner = rec.mode == TEAM_SIMUL && m > 0 && !g_Match.config.teamLoseOnKO && p->aiOn &&
                            !(prev && prev->aiOn);
             if (p->alive && !partner) up = true;
         }
@@ -89,7 +90,7 @@ int SideStatus(int si, int *average) {
 }
 
 void Decide() {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     int avg[2];
     int down[2] = {SideStatus(0, &avg[0]), SideStatus(1, &avg[1])};
     if (down[0] < 0 || down[1] < 0) return;
@@ -120,7 +121,7 @@ void Decide() {
 }
 
 void IntroSkip() {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     rs.introSkip = 0;
     rs.state = RoundPhase::Fight;
     Match_PlaceRootPlayers();
@@ -135,14 +136,14 @@ void IntroSkip() {
     ForActive([](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) Helper_Destroy(p, 1, 1);
     });
-    if (g_FightVars.playerExplods) Explod_ClearList(g_FightVars.playerExplods);
-    if (g_FightVars.sysExplods) Explod_ClearList(g_FightVars.sysExplods);
+    if (g_Match.fightScreen.playerExplods) Explod_ClearList(g_Match.fightScreen.playerExplods);
+    if (g_Match.fightScreen.sysExplods) Explod_ClearList(g_Match.fightScreen.sysExplods);
 }
 
 // Each state: 1 when it changed the state (the new one is processed at once), 0 when it
 // waits, 2 when the round ended.
 int State0() {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     rs.hitPhase = 0;
     if (rs.stateTimer == 0) StartFade(16, 0);
     if (rs.stateTimer < Round().startWaitTime) return 0;
@@ -152,7 +153,7 @@ int State0() {
 }
 
 int State1() {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     const FightRound &r = Round();
     bool introAssert = false;
     if (rs.roundNo == 1) {
@@ -165,7 +166,7 @@ int State1() {
     }
     introAssert = Flag(FLAG_INTRO);
     if (introAssert) rs.introCounter = 0;
-    if (rs.introCounter == r.roundSndTime + 1 && rs.roundNo < 10 && !g_MatchConfig.demoMode)
+    if (rs.introCounter == r.roundSndTime + 1 && rs.roundNo < 10 && !g_Match.config.demoMode)
         PlaySound(r.roundSnd[rs.roundNo]);
     if (rs.introCounter < r.introTime) {
         ++rs.introCounter;
@@ -178,7 +179,7 @@ int State1() {
 }
 
 int State2() {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     const FightRound &r = Round();
     if (rs.pauseIndex < 0 && rs.slowPhase == 0) {
         if (rs.stateTimer >= r.ctrlTime && rs.roundTimer > 0 && !Flag(FLAG_TIMERFREEZE)) {
@@ -190,7 +191,7 @@ int State2() {
             }
         }
     }
-    if (rs.stateTimer == r.fightSndTime && !g_MatchConfig.demoMode) PlaySound(r.fightSnd);
+    if (rs.stateTimer == r.fightSndTime && !g_Match.config.demoMode) PlaySound(r.fightSnd);
     if (rs.stateTimer == r.ctrlTime)
         ForActive([](PlayerRec *p) {
             if (p->kind != PlayerKind::Root || !p->alive) return;
@@ -214,7 +215,7 @@ int State2() {
 }
 
 int State3() {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     const FightRound &r = Round();
     rs.overMark = rs.stateTimer;
     int t = rs.stateTimer;
@@ -234,10 +235,10 @@ int State3() {
     // losing side's next team record, the next arcade opponents when the arcade player wins the
     // match, the computer team again when it wins.
     if (Precache_Enabled() && t == r.overHitTime) {
-        const int arcade = g_MatchTeams.arcadeSide;
+        const int arcade = g_Match.teams.arcadeSide;
         for (int i = 0; i < 2; ++i) {
             if (rs.winner == i + 1) continue;
-            const TeamSide &side = g_TeamSides[i];
+            const TeamSide &side = g_Match.teams.side[i];
             if (side.current + 1 < side.count && side.current + 1 < TEAM_RECORDS) {
                 TextRing_Printf(Log_MessageRing(), "start pre-caching team %i next %i\n", i + 1,
                                 side.current + 1);
@@ -270,7 +271,7 @@ int State3() {
 }
 
 int State4() {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     const FightRound &r = Round();
     rs.hitPhase = 0;
     if (rs.stateTimer + r.overWaitTime == r.koSndTime) PlayOverSound(rs.winType);
@@ -290,14 +291,14 @@ int State4() {
         if (winner == 0) {
             ++rs.drawCount;
             for (int s = 0; s < 2; ++s)
-                if (g_TeamSides[s].maxDraws < rs.drawCount) ++rs.wins[s + 1];
+                if (g_Match.teams.side[s].maxDraws < rs.drawCount) ++rs.wins[s + 1];
         } else {
             ++rs.wins[winner];
             // The end test counts this round's win once: it is in the wins now.
             rs.resultCounted = 1;
             if (Match_IsOver() == 0) {
                 int amount = Team_RecoveryAmount(winner - 1);
-                const TeamRec &rec = g_TeamSides[winner - 1].records[g_TeamSides[winner - 1].current];
+                const TeamRec &rec = g_Match.teams.side[winner - 1].records[g_Match.teams.side[winner - 1].current];
                 for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
                     PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
                     if (p) Player_SetLife(p->life + amount * p->lifeMax / 1000, p);
@@ -326,13 +327,13 @@ int State4() {
         if (!rs.matchOver) StatusLog_Printf("Match won by side %i\n", over);
         rs.matchWinner = over;
         rs.matchOver = 1;
-        rs.winnerRecord = g_TeamSides[over - 1].current;
+        rs.winnerRecord = g_Match.teams.side[over - 1].current;
     } else {
         ForActive([](PlayerRec *p) {
             if (p->kind == PlayerKind::Root) ++p->roundsExisted;
         });
         Precache_Wait();
-        if (g_MatchConfig.clearAndPresent) g_MatchConfig.clearAndPresent(2);
+        if (g_Match.config.clearAndPresent) g_Match.config.clearAndPresent(2);
         Match_NextRound();
     }
     return 2;
@@ -342,20 +343,20 @@ int State4() {
 
 int Team_RecoveryAmount(int w) {
     if (w < 0 || w > 1) return 0;
-    const TeamSide &t = g_TeamSides[w];
-    int fpc = g_FightVars.screen.time.framesPerCount;
+    const TeamSide &t = g_Match.teams.side[w];
+    int fpc = g_Match.fightScreen.screen.time.framesPerCount;
     if (fpc < 1) fpc = 1;
-    float time = (100.0f - (float)(g_RoundState.fightTicks / fpc)) / 100.0f;
+    float time = (100.0f - (float)(g_Match.round.fightTicks / fpc)) / 100.0f;
     if (time < 0) time = 0;
-    float opponent = g_TeamSides[1 - w].startLife;
+    float opponent = g_Match.teams.side[1 - w].startLife;
     return (int)(((1.0f - t.recoveryWeight) + t.recoveryWeight * opponent) * t.recoveryBonus * time +
                  (float)t.recoveryBase);
 }
 
 int Round_Step(MatchLoop *) {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     Decide();
-    if (g_RoundState.noKO) rs.winType = WinType::None;
+    if (g_Match.round.noKO) rs.winType = WinType::None;
     if (rs.state >= RoundPhase::Fight) rs.introSkip = 0;
     if (rs.introSkip && !FadeRunning()) IntroSkip();
     for (;;) {

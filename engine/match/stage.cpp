@@ -20,8 +20,8 @@
 #include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
+#include "engine/match/matchstate.h"
 
-StageVars g_StageVars;
 
 namespace {
 
@@ -203,12 +203,12 @@ bool EndsWithStages(const char *folder) {
 } // namespace
 
 double Stage_CoordFactor(void) {
-    const StageRec &s = g_StageVars.stage;
+    const StageRec &s = g_Match.stage.stage;
     return s.loaded && s.localW > 0 ? Host_ScreenWidth() / s.localW : 1.0;
 }
 
 int Stage_ReadDef(StageRec *stage) {
-    const char *path = g_StageVars.selectedPath;
+    const char *path = g_Match.stage.selectedPath;
     if (stage->loaded && std::strcmp(stage->path, path) == 0) {
         StatusLog_Printf("Stage already loaded: %s\n", path);
         return 1;
@@ -248,7 +248,7 @@ int Stage_ReadDef(StageRec *stage) {
 int Stage_ReadBG(StageRec *stage, TxtParse *tp) {
     char folder[TK_PATH_MAX] = "";
     if (Group(tp, "BGdef")) {
-        SplitPath(nullptr, folder, g_StageVars.selectedPath);
+        SplitPath(nullptr, folder, g_Match.stage.selectedPath);
         char spr[TK_PATH_MAX] = "";
         TP_GetString(tp, "spr", spr, sizeof spr);
         bool sprInStages = StrNEqualNoCase(spr, "stages/", 7) || StrNEqualNoCase(spr, "stages\\", 7);
@@ -270,13 +270,13 @@ int Stage_Activate(StageRec *stage) {
     if (host->setScreenAspect)
         host->setScreenAspect(stage->localW, stage->localH, host->stageFit ? *host->stageFit : 0);
     const double cf = Stage_CoordFactor();
-    g_StageVars.screenZOffset = g_StageVars.screenZOffsetBase = SatTrunc(cf * stage->zOffset);
-    g_StageVars.currentBG = stage->background;
+    g_Match.stage.screenZOffset = g_Match.stage.screenZOffsetBase = SatTrunc(cf * stage->zOffset);
+    g_Match.stage.currentBG = stage->background;
     if (Host_SoundOn()) {
         BGMDesc desc = stage->music;
-        if (g_StageVars.musicOverride[0]) {
+        if (g_Match.stage.musicOverride[0]) {
             BGMDesc_Clear(&desc);
-            Copy(desc.path, sizeof desc.path, g_StageVars.musicOverride);
+            Copy(desc.path, sizeof desc.path, g_Match.stage.musicOverride);
             desc.volume = 100;
             desc.loop = 1;
             desc.loopStart = 0;
@@ -295,26 +295,26 @@ int Stage_Activate(StageRec *stage) {
 void Stage_Unload(StageRec *stage) {
     if (!stage || !stage->loaded) return;
     StatusLog_Printf("Unloading stage...");
-    if (g_StageVars.currentBG == stage->background) g_StageVars.currentBG = nullptr;
+    if (g_Match.stage.currentBG == stage->background) g_Match.stage.currentBG = nullptr;
     BG_Free(stage->background);
     std::memset(stage, 0, sizeof *stage);
     StatusLog_Printf("OK\n");
 }
 
 void Stage_UpdateBG(int loopFrame, LoopMode loopMode) {
-    BGDef *bg = g_StageVars.currentBG;
+    BGDef *bg = g_Match.stage.currentBG;
     if (!bg) return;
-    const StageRec &s = g_StageVars.stage;
-    const bool held = LoopMode_AfterMatch(loopMode) || g_RoundState.pauseHoldsBG || Host_Paused() ||
-                      g_RoundState.slowPhase != 0;
+    const StageRec &s = g_Match.stage.stage;
+    const bool held = LoopMode_AfterMatch(loopMode) || g_Match.round.pauseHoldsBG || Host_Paused() ||
+                      g_Match.round.slowPhase != 0;
     if (loopFrame == 0 || !held) BG_Tick(bg);
     const double cf = Stage_CoordFactor();
     const double xs = s.xScale != 0 ? s.xScale : 1.0, ys = s.yScale != 0 ? s.yScale : 1.0;
     BG_SetCamera(bg, (float)(cf * xs), (float)(cf * ys));
-    const CameraVars &c = g_Camera;
+    const CameraVars &c = g_Match.camera;
     const double scale = s.hires ? 0.5 : 1.0;
     const float vx = (float)(scale * (c.x / cf) / xs), vy = (float)(scale * (c.y / cf) / ys);
-    int screenZ = g_StageVars.screenZOffsetBase;
+    int screenZ = g_Match.stage.screenZOffsetBase;
     if (s.zOffsetLink >= 0) {
         BGElem *link = BG_FindElemById(bg, s.zOffsetLink);
         if (link) {
@@ -322,7 +322,7 @@ void Stage_UpdateBG(int loopFrame, LoopMode loopMode) {
             screenZ = SatTrunc((double)screenZ + std::floor(cf * link->y + c.y + 0.5));
         }
     }
-    g_StageVars.screenZOffset = screenZ;
+    g_Match.stage.screenZOffset = screenZ;
     double offX = 0, offY = 0;
     if (c.zoomActive) {
         offX = -c.zoomOffsetX * c.zoomFactor;
@@ -336,13 +336,13 @@ void Stage_UpdateBG(int loopFrame, LoopMode loopMode) {
 }
 
 void Stage_DrawBack(void) {
-    BGDef *bg = g_StageVars.currentBG;
+    BGDef *bg = g_Match.stage.currentBG;
     if (!bg) return;
-    const StageRec &s = g_StageVars.stage;
-    if (g_StageVars.bgPalFXActive) g_PalFXCurrent = &g_StageVars.bgPalFX;
+    const StageRec &s = g_Match.stage.stage;
+    if (g_Match.stage.bgPalFXActive) g_PalFXCurrent = &g_Match.stage.bgPalFX;
     BG_DrawLayer(bg, 0);
     const int W = (int)Host_ScreenWidth(), H = (int)Host_ScreenHeight();
-    const int shake = g_Camera.shakeOffset, top = g_Camera.cutTop, bottom = g_Camera.cutBottom;
+    const int shake = g_Match.camera.shakeOffset, top = g_Match.camera.cutTop, bottom = g_Match.camera.cutBottom;
     const double cf = Stage_CoordFactor();
     if (g_Render.Fill) {
         if (shake <= 0 && bottom >= 0 && !(shake == 0 && top >= 0)) {
@@ -356,15 +356,15 @@ void Stage_DrawBack(void) {
             if (n > 0) g_Render.Fill(0, H - n, W - 1, H - 1, 0);
         }
     }
-    if (g_StageVars.bgPalFXActive) g_PalFXCurrent = nullptr;
+    if (g_Match.stage.bgPalFXActive) g_PalFXCurrent = nullptr;
 }
 
 void Stage_DrawFront(void) {
-    BGDef *bg = g_StageVars.currentBG;
+    BGDef *bg = g_Match.stage.currentBG;
     if (!bg) return;
-    if (g_StageVars.bgPalFXActive) g_PalFXCurrent = &g_StageVars.bgPalFX;
+    if (g_Match.stage.bgPalFXActive) g_PalFXCurrent = &g_Match.stage.bgPalFX;
     BG_DrawLayer(bg, 1);
-    if (g_StageVars.bgPalFXActive) g_PalFXCurrent = nullptr;
+    if (g_Match.stage.bgPalFXActive) g_PalFXCurrent = nullptr;
 }
 
 void Stage_DrawShadowReflection(AnimInst *item, const DrawParams *params, int reflectionIntensity,
@@ -373,8 +373,8 @@ void Stage_DrawShadowReflection(AnimInst *item, const DrawParams *params, int re
     const MatchHost *host = MatchHost_Get();
     if (!host->drawShadows || !*host->drawShadows) return;
     if (!item || !params || item->spriteSlot < 0 || !item->sprites) return;
-    const StageRec &s = g_StageVars.stage;
-    const CameraVars &c = g_Camera;
+    const StageRec &s = g_Match.stage.stage;
+    const CameraVars &c = g_Match.camera;
     DrawParams scaled = *params;
     scaled.scaleX *= scaleX;
     scaled.scaleY *= scaleY;
@@ -383,7 +383,7 @@ void Stage_DrawShadowReflection(AnimInst *item, const DrawParams *params, int re
     DrawParams_TransformOffset(&d, &scaled);
     DrawParams_Compose(&d, &scaled);
     double floorLine =
-        g_StageVars.screenZOffset - (c.zoom * (double)c.y + Stage_CoordFactor() * c.screenOffsetY) + offsetY;
+        g_Match.stage.screenZOffset - (c.zoom * (double)c.y + Stage_CoordFactor() * c.screenOffsetY) + offsetY;
     if (c.zoomActive) floorLine += SatTrunc(c.zoomOffsetY * (double)c.zoomFactor);
     const int y0 = SatTrunc(floorLine);
     const float dist = y0 - d.offsetY;

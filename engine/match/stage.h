@@ -69,12 +69,11 @@ struct StageVars {
     PalFX bgPalFX;     // palette effect of the stage's background...
     int bgPalFXActive; // ...in force while set (while the palette-effect list holds it)
 };
-extern StageVars g_StageVars;
 
 // Game width / the stage's local width (1 while no stage is loaded).
 double Stage_CoordFactor(void);
 
-// Reads the definition at g_StageVars.selectedPath into the record. The stage already loaded
+// Reads the definition at g_Match.stage.selectedPath into the record. The stage already loaded
 // from that path is kept ("Stage already loaded: %s\n"). 1, or 0 with the message in the
 // error ring.
 int Stage_ReadDef(StageRec *stage);

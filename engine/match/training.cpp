@@ -10,8 +10,8 @@
 #include "engine/match/match.h"
 #include "engine/match/matchhost.h"
 #include "engine/records/playerrec.h"
+#include "engine/match/matchstate.h"
 
-TrainingMenu g_Training;
 
 namespace {
 
@@ -64,24 +64,24 @@ int DistanceIndex(int approach, int keepAway) {
 }
 
 PlayerRec *Human(void) {
-    return Match_RootPlayer(g_MatchConfig.trainingSide == 1 ? 2 : 1);
+    return Match_RootPlayer(g_Match.config.trainingSide == 1 ? 2 : 1);
 }
 
 PlayerRec *Dummy(void) {
-    return Match_RootPlayer(g_MatchConfig.trainingSide == 1 ? 1 : 2);
+    return Match_RootPlayer(g_Match.config.trainingSide == 1 ? 1 : 2);
 }
 
 // The dummy's fields into the value array of the current control.
 void Refresh(const PlayerRec *dummy) {
-    int *v = g_Training.values[g_Training.control];
+    int *v = g_Match.training.values[g_Match.training.control];
     if (!dummy || !dummy->ai) return;
     const AIBlock *b = dummy->ai;
-    if (g_Training.control == TRAINING_COOPERATIVE) {
+    if (g_Match.training.control == TRAINING_COOPERATIVE) {
         v[1] = b->dummyGuard ? 1 : 0;
         v[2] = b->dummyStance >= 0 && b->dummyStance <= 3 ? b->dummyStance : 0;
         v[3] = DistanceIndex(b->dummyDistance, b->dummyRange);
         v[4] = b->dummyButton >= 0 && b->dummyButton <= 7 ? b->dummyButton : 0;
-    } else if (g_Training.control == TRAINING_AI) {
+    } else if (g_Match.training.control == TRAINING_AI) {
         const int level = dummy->aiLevel - 1;
         v[1] = level < 0 ? 0 : level > 7 ? 7 : level;
     }
@@ -90,16 +90,16 @@ void Refresh(const PlayerRec *dummy) {
 // The settings of the current control into the dummy.
 void Store(PlayerRec *dummy) {
     if (!dummy) return;
-    const int *v = g_Training.values[g_Training.control];
-    if (g_Training.control == TRAINING_MANUAL) {
+    const int *v = g_Match.training.values[g_Match.training.control];
+    if (g_Match.training.control == TRAINING_MANUAL) {
         dummy->aiOn = 0;
         return;
     }
     dummy->aiOn = 1;
     AIBlock *b = dummy->ai;
     if (!b) return;
-    b->trainingAi = g_Training.control == TRAINING_AI;
-    if (g_Training.control == TRAINING_COOPERATIVE) {
+    b->trainingAi = g_Match.training.control == TRAINING_AI;
+    if (g_Match.training.control == TRAINING_COOPERATIVE) {
         b->dummyGuard = v[1];
         b->dummyStance = v[2];
         b->dummyDistance = kDistancePairs[v[3]][0];
@@ -120,14 +120,14 @@ void ReleaseHeld(PlayerRec *dummy) {
 } // namespace
 
 void Training_Begin(void) {
-    g_Training.item = 0;
-    g_Training.value = 0;
-    g_Training.shown = 1;
-    g_Training.control = ClampControl(g_Training.control);
+    g_Match.training.item = 0;
+    g_Match.training.value = 0;
+    g_Match.training.shown = 1;
+    g_Match.training.control = ClampControl(g_Match.training.control);
 }
 
 int Training_MenuShown(void) {
-    return g_Training.shown;
+    return g_Match.training.shown;
 }
 
 int Training_ItemCount(int control) {
@@ -153,11 +153,11 @@ int Training_MenuStep(int keyCode) {
     int slot = 0;
     if (keyCode != 0 && !(keyCode & 0x1000)) slot = PlayerInput_MapKey(keyCode, human->keySet);
     if (slot == KEYSLOT_Z) {
-        g_Training.shown = !g_Training.shown;
+        g_Match.training.shown = !g_Match.training.shown;
         return 0;
     }
-    if (!g_Training.shown) return 0;
-    TrainingMenu &t = g_Training;
+    if (!g_Match.training.shown) return 0;
+    TrainingMenu &t = g_Match.training;
     t.control = ClampControl(t.control);
     const int count = Training_ItemCount(t.control);
     if (t.item < 0 || t.item >= count) t.item = 0;
@@ -217,7 +217,7 @@ void Training_DrawMenu(const Font *font) {
         Font_Print(text, font, x, y, alignment, 0, r, g, b);
     };
     shadowed("Training Menu", cx, 40, FONT_ALIGN_CENTER, 256, 256, 256);
-    const TrainingMenu &t = g_Training;
+    const TrainingMenu &t = g_Match.training;
     const int control = ClampControl(t.control);
     for (int i = 0; i < Training_ItemCount(control); ++i) {
         const int y = 60 + 20 * i;

@@ -6,7 +6,7 @@
 //
 // The match loop calls Training_Begin as a training match loop starts, Training_MenuStep every
 // frame with the frame's last input event, and Training_DrawMenu while paused with the menu
-// shown (Training_MenuShown). The human is the root player of g_MatchConfig.trainingSide.
+// shown (Training_MenuShown). The human is the root player of g_Match.config.trainingSide.
 // Main thread only.
 #pragma once
 
@@ -22,7 +22,6 @@ struct TrainingMenu {
     int shown;                         // the menu is shown while paused
     int values[3][TRAINING_MAX_ITEMS]; // one value array per control; [0] is the control
 };
-extern TrainingMenu g_Training;
 
 // The start of a training match loop: current item and value 0, the menu shown.
 void Training_Begin(void);

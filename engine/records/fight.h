@@ -39,7 +39,7 @@ struct Font;
 enum class RoundPhase : int32_t { PreIntro = 0, Intro = 1, Fight = 2, PreOver = 3, Over = 4 };
 enum class WinType : int32_t { None = 0, KO = 1, DoubleKO = 2, TimeOver = 3 };
 
-// The match and round variables (the match's g_RoundState: the one home of the round values).
+// The match and round variables (the match state's round: the one home of the round values).
 struct RoundState {
     int roundNo; // from 1
     int wins[3]; // indexed by winner: wins[1] side 1, wins[2] side 2
@@ -85,7 +85,7 @@ struct RoundState {
     char victoryQuote[1024];
 };
 
-// The camera's game-wide values (the match's g_Camera).
+// The camera's values (the match state's camera).
 struct CameraVars {
     float x, y;                    // camera position
     float left, right;             // visible edges

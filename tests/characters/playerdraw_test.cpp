@@ -24,6 +24,7 @@
 #include "tests/characters/player_harness.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -149,14 +150,14 @@ TEST_F(PlayerDrawTest, PaletteEffects) {
 }
 
 TEST_F(PlayerDrawTest, StageShadows) {
-    StageRec &s = g_StageVars.stage;
+    StageRec &s = g_Match.stage.stage;
     s.shadowIntensity = 128;
     s.shadowR = s.shadowG = s.shadowB = 0;
     s.shadowYScale = 0.4f;
     s.shadowXShear = 0;
     s.shadowFadeStart = s.shadowFadeEnd = 0;
-    g_StageVars.screenZOffset = 200;
-    g_Camera.zoom = g_Camera.zoomFactor = 1.0f;
+    g_Match.stage.screenZOffset = 200;
+    g_Match.camera.zoom = g_Match.camera.zoomFactor = 1.0f;
     fillTarget(rt::rgb(20, 50, 20));
     PlayerRec *a = h->p[0], *b = h->p[1];
     b->pos.y = -40; // in the air: its shadow stays on the floor
@@ -172,8 +173,8 @@ TEST_F(PlayerDrawTest, StageShadows) {
     a->pos.x = -60;
     DrawPlayers();
     rt::expectGolden("player_shadow", surface, "characters/golden");
-    std::memset(&g_StageVars.stage, 0, sizeof g_StageVars.stage);
-    g_StageVars.screenZOffset = 0;
+    std::memset(&g_Match.stage.stage, 0, sizeof g_Match.stage.stage);
+    g_Match.stage.screenZOffset = 0;
 }
 
 TEST_F(PlayerDrawTest, HitShakeMovesOneUnitForwardEveryOtherTick) {

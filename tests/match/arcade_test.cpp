@@ -14,6 +14,7 @@
 #include "engine/match/match.h"
 #include "engine/support/log.h"
 #include "tests/match/match_fixture.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class ArcadeTest : public ::testing::Test {
     void SetUp() override {
         if (!StatusLog_Get()) StatusLog_Open();
         host.host.aiRandomColor = &randomColour;
-        g_MatchTeams = MatchTeams{};
+        g_Match.teams = MatchTeams{};
         Match_Seed(12345);
     }
     void TearDown() override { CharInfo_Free(); }
@@ -56,8 +57,8 @@ class ArcadeTest : public ::testing::Test {
         return list;
     }
     void SetOpponent(int records, int members, int mode = TEAM_SINGLE) {
-        g_MatchTeams.arcadeSide = 1;
-        TeamSide &side = g_MatchTeams.side[1];
+        g_Match.teams.arcadeSide = 1;
+        TeamSide &side = g_Match.teams.side[1];
         side.count = records;
         side.selected = records * members;
         for (int r = 0; r < records; ++r) {
@@ -168,7 +169,7 @@ TEST_F(ArcadeTest, FillArcadeOpponents) {
     SetOpponent(1, 2, TEAM_SIMUL);
     const int32_t list[] = {2, 3, 2, -1};
     std::memcpy(g_Roster.order.entries, list, sizeof list);
-    TeamRec &rec = g_MatchTeams.side[1].records[0];
+    TeamRec &rec = g_Match.teams.side[1].records[0];
     rec.members[0].rosterIndex = 1;
     rec.members[0].palette = Select_ReservePalette(5, 1);
     EXPECT_EQ(Available(1), 0xFFFu & ~(1u << 5));

@@ -29,6 +29,7 @@
 #include "tests/common/testfight.h"
 #include "tests/characters/kitchar_fixture.h"
 #include "tests/common/files.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ class CacheTest : public ::testing::Test {
         Char_CacheSetLoader(nullptr);
         Char_CacheAttach(nullptr);
         CharInfo_Free();
-        g_MatchTeams = MatchTeams{};
+        g_Match.teams = MatchTeams{};
         g_fake = nullptr;
         g_hooks = nullptr;
     }
@@ -408,8 +409,8 @@ TEST_F(CacheTest, QueueTeam) {
     EXPECT_EQ(Precache_QueueTeam(0), 1);
     EXPECT_TRUE(Queue().empty()) << "no arcade side";
 
-    g_MatchTeams.arcadeSide = 1;
-    TeamSide &cpu = g_MatchTeams.side[1];
+    g_Match.teams.arcadeSide = 1;
+    TeamSide &cpu = g_Match.teams.side[1];
     cpu.count = 1;
     cpu.records[0].memberCount = 2;
     EXPECT_EQ(Precache_QueueTeam(0), 1);
@@ -418,9 +419,9 @@ TEST_F(CacheTest, QueueTeam) {
     EXPECT_EQ(Precache_QueueTeam(1), 1);
     EXPECT_EQ(Queue(), (std::vector<int>{1, 3}));
     ASSERT_EQ(Precache_Init(1), 1);
-    g_MatchTeams.arcadeSide = 2;
-    g_MatchTeams.side[0].count = 1;
-    g_MatchTeams.side[0].records[0].memberCount = 1;
+    g_Match.teams.arcadeSide = 2;
+    g_Match.teams.side[0].count = 1;
+    g_Match.teams.side[0].records[0].memberCount = 1;
     EXPECT_EQ(Precache_QueueTeam(0), 1);
     EXPECT_EQ(Queue(), (std::vector<int>{2}));
 }
@@ -667,7 +668,7 @@ TEST_F(CacheTest, FlushWaitsForTheJob) {
 // opponent team; nothing when neither comes. The characters load on the worker.
 TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
     tkt::TestFight fight;
-    FightRound &round = g_FightVars.screen.round;
+    FightRound &round = g_Match.fightScreen.screen.round;
     const FightRound savedRound = round;
     round = FightRound{};
     round.overHitTime = 10;
@@ -686,39 +687,39 @@ TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
         SCOPED_TRACE(c.name);
         Char_CacheFlush();
         fake.loads.clear();
-        g_MatchTeams = MatchTeams{};
-        g_MatchTeams.arcadeSide = c.arcadeSide;
+        g_Match.teams = MatchTeams{};
+        g_Match.teams.arcadeSide = c.arcadeSide;
         for (int s = 0; s < 2; ++s) {
-            TeamSide &t = g_TeamSides[s];
+            TeamSide &t = g_Match.teams.side[s];
             t.count = s == c.nextRecordOf ? 2 : 1;
             t.winsNeeded = c.winner ? 1 : 2;
             for (int k = 0; k < 2; ++k) {
                 t.records[k].memberCount = 1;
                 t.records[k].members[0] = TeamMember{s + 1, k == 0 ? s : 3, 0, s, 0};
             }
-            g_TeamCopies[s] = t.records[0];
+            g_Match.teamCopies[s] = t.records[0];
         }
         g_Roster.order.entries[0] = 5;
         g_Roster.order.entries[1] = -1;
         g_Roster.order.length = 1;
         g_Roster.order.position = 0;
-        g_RoundState = RoundState{};
-        g_RoundState.roundNo = 1;
-        g_RoundState.pauseIndex = -1;
-        g_RoundState.state = RoundPhase::PreOver;
-        g_RoundState.stateTimer = 10;
-        g_RoundState.winner = c.winner;
-        g_RoundState.winType = c.winner ? WinType::KO : WinType::None;
+        g_Match.round = RoundState{};
+        g_Match.round.roundNo = 1;
+        g_Match.round.pauseIndex = -1;
+        g_Match.round.state = RoundPhase::PreOver;
+        g_Match.round.stateTimer = 10;
+        g_Match.round.winner = c.winner;
+        g_Match.round.winType = c.winner ? WinType::KO : WinType::None;
         Round_Step(nullptr);
-        EXPECT_EQ(g_RoundState.state, RoundPhase::PreOver);
+        EXPECT_EQ(g_Match.round.state, RoundPhase::PreOver);
         EXPECT_EQ(Precache_Pending(), c.loads.empty() ? 0 : 1);
         Precache_Wait();
         EXPECT_EQ(fake.Loads(), c.loads);
         EXPECT_TRUE(Queue().empty());
     }
-    g_RoundState = RoundState{};
-    g_TeamSides[0] = g_TeamSides[1] = TeamSide{};
-    g_TeamCopies[0] = g_TeamCopies[1] = TeamRec{};
+    g_Match.round = RoundState{};
+    g_Match.teams.side[0] = g_Match.teams.side[1] = TeamSide{};
+    g_Match.teamCopies[0] = g_Match.teamCopies[1] = TeamRec{};
     round = savedRound;
 }
 

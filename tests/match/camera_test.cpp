@@ -12,12 +12,13 @@
 #include "engine/characters/player.h"
 #include "engine/match/match.h"
 #include "tests/match/match_fixture.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
 // A stage of local size w x h with the reader's defaults.
 void SetStage(int w, int h) {
-    StageRec &s = g_StageVars.stage;
+    StageRec &s = g_Match.stage.stage;
     std::memset(&s, 0, sizeof s);
     s.loaded = 1;
     s.localW = w, s.localH = h;
@@ -32,12 +33,12 @@ void SetStage(int w, int h) {
 class CameraTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memset(&g_Camera, 0, sizeof g_Camera);
-        g_Camera.zoom = 1.0f;
-        g_Camera.zoomFactor = 1.0f;
-        g_StageVars.screenZOffset = 190;
+        std::memset(&g_Match.camera, 0, sizeof g_Match.camera);
+        g_Match.camera.zoom = 1.0f;
+        g_Match.camera.zoomFactor = 1.0f;
+        g_Match.stage.screenZOffset = 190;
         SetStage(320, 240);
-        g_RoundState.tickCount = 0, g_RoundState.state = RoundPhase::Fight;
+        g_Match.round.tickCount = 0, g_Match.round.state = RoundPhase::Fight;
         chr.localcoordW = 320;
         for (int i = 0; i < 2; ++i) {
             PlayerRec &p = players[i];
@@ -57,8 +58,8 @@ class CameraTest : public ::testing::Test {
         PlayerTable *t = Player_Table();
         std::memset(t, 0, sizeof *t);
         t->lastActive = -1;
-        std::memset(&g_StageVars.stage, 0, sizeof g_StageVars.stage);
-        g_RoundState.tickCount = 0, g_RoundState.state = RoundPhase::PreIntro;
+        std::memset(&g_Match.stage.stage, 0, sizeof g_Match.stage.stage);
+        g_Match.round.tickCount = 0, g_Match.round.state = RoundPhase::PreIntro;
     }
     // The first n players in the table.
     void Table(int n) {
@@ -74,7 +75,7 @@ class CameraTest : public ::testing::Test {
         for (int i = 0; i < n; ++i) {
             Camera_Update();
             Camera_UpdateZoom(ZoomRequest{});
-            ++g_RoundState.tickCount;
+            ++g_Match.round.tickCount;
         }
     }
 
@@ -101,63 +102,63 @@ TEST_F(CameraTest, VerticalSplitOfTheStageSurplus) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetStage(320, c.localH);
-        StageRec &s = g_StageVars.stage;
+        StageRec &s = g_Match.stage.stage;
         s.cutHigh = c.cutHigh, s.cutLow = c.cutLow, s.overdrawLow = c.overdrawLow;
         host.height = c.screenH;
-        g_Camera.shakeOffset = 3;
+        g_Match.camera.shakeOffset = 3;
         Camera_UpdateVertical();
-        EXPECT_EQ(g_Camera.cutTop, c.top);
-        EXPECT_EQ(g_Camera.cutBottom, c.bottom);
-        EXPECT_FLOAT_EQ(g_Camera.screenOffsetY, (float)(3 + c.top)) << "shake + top";
+        EXPECT_EQ(g_Match.camera.cutTop, c.top);
+        EXPECT_EQ(g_Match.camera.cutBottom, c.bottom);
+        EXPECT_FLOAT_EQ(g_Match.camera.screenOffsetY, (float)(3 + c.top)) << "shake + top";
     }
     // Without a stage there is nothing to split.
-    std::memset(&g_StageVars.stage, 0, sizeof g_StageVars.stage);
-    g_Camera.shakeOffset = 0;
+    std::memset(&g_Match.stage.stage, 0, sizeof g_Match.stage.stage);
+    g_Match.camera.shakeOffset = 0;
     Camera_UpdateVertical();
-    EXPECT_EQ(g_Camera.cutTop, 0);
-    EXPECT_EQ(g_Camera.screenOffsetY, 0.0f);
+    EXPECT_EQ(g_Match.camera.cutTop, 0);
+    EXPECT_EQ(g_Match.camera.screenOffsetY, 0.0f);
 }
 
 TEST_F(CameraTest, ResetTakesTheStageStart) {
-    StageRec &s = g_StageVars.stage;
+    StageRec &s = g_Match.stage.stage;
     s.cameraStartX = 40, s.cameraStartY = -10, s.startZoom = 2.0f;
-    g_Camera.shakeOffset = 7;
+    g_Match.camera.shakeOffset = 7;
     Camera_Reset();
-    EXPECT_FLOAT_EQ(g_Camera.zoom, 2.0f);
-    EXPECT_FLOAT_EQ(g_Camera.x, 40);
-    EXPECT_FLOAT_EQ(g_Camera.y, -10);
-    EXPECT_FLOAT_EQ(g_Camera.targetY, -10);
-    EXPECT_FLOAT_EQ(g_Camera.left, 40 - 80); // 320 / 2 / 2
-    EXPECT_FLOAT_EQ(g_Camera.right, 40 + 80);
-    EXPECT_FLOAT_EQ(g_Camera.targetLeft, g_Camera.left);
-    EXPECT_EQ(g_Camera.shakeOffset, 0);
+    EXPECT_FLOAT_EQ(g_Match.camera.zoom, 2.0f);
+    EXPECT_FLOAT_EQ(g_Match.camera.x, 40);
+    EXPECT_FLOAT_EQ(g_Match.camera.y, -10);
+    EXPECT_FLOAT_EQ(g_Match.camera.targetY, -10);
+    EXPECT_FLOAT_EQ(g_Match.camera.left, 40 - 80); // 320 / 2 / 2
+    EXPECT_FLOAT_EQ(g_Match.camera.right, 40 + 80);
+    EXPECT_FLOAT_EQ(g_Match.camera.targetLeft, g_Match.camera.left);
+    EXPECT_EQ(g_Match.camera.shakeOffset, 0);
 }
 
 TEST_F(CameraTest, RoundTicksZeroAndOneKeepTheResetAndTickTwoJumps) {
-    StageRec &s = g_StageVars.stage;
+    StageRec &s = g_Match.stage.stage;
     s.boundLeft = -400, s.boundRight = 400;
     Camera_Reset();
     players[0].pos.x = 150, players[1].pos.x = 250; // far to the right of the start
-    g_RoundState.tickCount = 0;
+    g_Match.round.tickCount = 0;
     Tick(2);
-    EXPECT_FLOAT_EQ(g_Camera.x, 0) << "ticks 0 and 1 keep the reset position";
-    EXPECT_FLOAT_EQ(g_Camera.left, -160);
-    ASSERT_EQ(g_RoundState.tickCount, 2);
+    EXPECT_FLOAT_EQ(g_Match.camera.x, 0) << "ticks 0 and 1 keep the reset position";
+    EXPECT_FLOAT_EQ(g_Match.camera.left, -160);
+    ASSERT_EQ(g_Match.round.tickCount, 2);
     Tick();
-    EXPECT_FLOAT_EQ(g_Camera.left, g_Camera.targetLeft) << "tick 2 jumps";
-    EXPECT_FLOAT_EQ(g_Camera.right, g_Camera.targetRight);
+    EXPECT_FLOAT_EQ(g_Match.camera.left, g_Match.camera.targetLeft) << "tick 2 jumps";
+    EXPECT_FLOAT_EQ(g_Match.camera.right, g_Match.camera.targetRight);
     // Players 100 apart plus their widths and the tension fit in the screen: the window of
     // the old target slides just enough to hold the rightmost margin (250 + 15 + 50).
-    EXPECT_FLOAT_EQ(g_Camera.right, 315);
-    EXPECT_FLOAT_EQ(g_Camera.left, -5);
-    EXPECT_FLOAT_EQ(g_Camera.x, 155);
+    EXPECT_FLOAT_EQ(g_Match.camera.right, 315);
+    EXPECT_FLOAT_EQ(g_Match.camera.left, -5);
+    EXPECT_FLOAT_EQ(g_Match.camera.x, 155);
 }
 
 TEST_F(CameraTest, EqualZoomLimitsOnlyPan) {
-    StageRec &s = g_StageVars.stage;
+    StageRec &s = g_Match.stage.stage;
     s.boundLeft = -1000, s.boundRight = 1000;
     Camera_Reset();
-    g_RoundState.tickCount = 2;
+    g_Match.round.tickCount = 2;
     // Players further apart than the screen, then close, then walking away: the width stays.
     const double spreads[] = {600, 20, 300, 900};
     for (double spread : spreads) {
@@ -165,28 +166,28 @@ TEST_F(CameraTest, EqualZoomLimitsOnlyPan) {
         players[1].pos.x = spread / 2 + 37;
         for (int i = 0; i < 40; ++i) {
             Tick();
-            ASSERT_NEAR(g_Camera.right - g_Camera.left, 320.0f, 1e-3) << spread << " tick " << i;
-            ASSERT_FLOAT_EQ(g_Camera.zoom, 1.0f);
+            ASSERT_NEAR(g_Match.camera.right - g_Match.camera.left, 320.0f, 1e-3) << spread << " tick " << i;
+            ASSERT_FLOAT_EQ(g_Match.camera.zoom, 1.0f);
         }
     }
 }
 
 TEST_F(CameraTest, ZoomOutWidensToTheLimitAndBoundsHold) {
-    StageRec &s = g_StageVars.stage;
+    StageRec &s = g_Match.stage.stage;
     s.zoomOut = 0.5f; // at most 640 wide
     s.boundLeft = -100, s.boundRight = 100;
     Camera_Reset();
-    g_RoundState.tickCount = 2;
+    g_Match.round.tickCount = 2;
     players[0].pos.x = -400, players[1].pos.x = 400;
     Tick(200);
-    EXPECT_NEAR(g_Camera.right - g_Camera.left, 640.0f, 1e-2) << "never wider than the game width / zoomout";
-    EXPECT_NEAR(g_Camera.zoom, 0.5f, 1e-4);
-    EXPECT_GE(g_Camera.left, -100 - 320 - 1e-3) << "the left limit is boundleft - the widest view / 2";
-    EXPECT_LE(g_Camera.right, 100 + 320 + 1e-3);
+    EXPECT_NEAR(g_Match.camera.right - g_Match.camera.left, 640.0f, 1e-2) << "never wider than the game width / zoomout";
+    EXPECT_NEAR(g_Match.camera.zoom, 0.5f, 1e-4);
+    EXPECT_GE(g_Match.camera.left, -100 - 320 - 1e-3) << "the left limit is boundleft - the widest view / 2";
+    EXPECT_LE(g_Match.camera.right, 100 + 320 + 1e-3);
     // Both players far right: the view stops at the right limit.
     players[0].pos.x = 900, players[1].pos.x = 1000;
     Tick(300);
-    EXPECT_NEAR(g_Camera.right, 420.0f, 1e-2);
+    EXPECT_NEAR(g_Match.camera.right, 420.0f, 1e-2);
 }
 
 // Two players running side by side toward a stage bound take the view along until its edge
@@ -198,10 +199,10 @@ TEST_F(CameraTest, RunningPlayersTakeTheViewToEachStageBound) {
     } cases[] = {{-1, 1.0f}, {1, 1.0f}, {-1, 0.5f}, {1, 0.5f}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.direction) + ", zoomout " + std::to_string(c.zoomOut));
-        StageRec &s = g_StageVars.stage;
+        StageRec &s = g_Match.stage.stage;
         s.zoomOut = c.zoomOut;
         Camera_Reset();
-        g_RoundState.tickCount = 2;
+        g_Match.round.tickCount = 2;
         const float wMax = 320 / c.zoomOut;
         const float leftLimit = -75 - wMax / 2, rightLimit = 75 + wMax / 2;
         for (int i = 0; i < 2; ++i) {
@@ -213,15 +214,15 @@ TEST_F(CameraTest, RunningPlayersTakeTheViewToEachStageBound) {
             for (PlayerRec &p : players)
                 p.pos.x += p.vel.x;
             Tick();
-            ASSERT_GE(g_Camera.left, leftLimit - 1e-3f) << "tick " << t;
-            ASSERT_LE(g_Camera.right, rightLimit + 1e-3f) << "tick " << t;
+            ASSERT_GE(g_Match.camera.left, leftLimit - 1e-3f) << "tick " << t;
+            ASSERT_LE(g_Match.camera.right, rightLimit + 1e-3f) << "tick " << t;
         }
         const float edge = c.direction < 0 ? leftLimit : rightLimit - 320;
-        EXPECT_NEAR(g_Camera.left, edge, 1e-3);
-        EXPECT_NEAR(g_Camera.right, edge + 320, 1e-3);
-        EXPECT_NEAR(g_Camera.x, edge + 160, 1e-3);
+        EXPECT_NEAR(g_Match.camera.left, edge, 1e-3);
+        EXPECT_NEAR(g_Match.camera.right, edge + 320, 1e-3);
+        EXPECT_NEAR(g_Match.camera.x, edge + 160, 1e-3);
         if (c.zoomOut == 1.0f) {
-            EXPECT_NEAR(g_Camera.x, 75 * c.direction, 1e-3) << "at the bound itself";
+            EXPECT_NEAR(g_Match.camera.x, 75 * c.direction, 1e-3) << "at the bound itself";
         }
     }
 }
@@ -254,13 +255,13 @@ TEST_F(CameraTest, EachStageBoundStopsTheCameraThePlayersPushAgainst) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetStage(320, 240);
-        StageRec &s = g_StageVars.stage;
+        StageRec &s = g_Match.stage.stage;
         s.boundLeft = -75, s.boundRight = 75, s.boundHigh = -25, s.boundLow = 10;
         s.verticalFollow = c.verticalFollow;
         s.tensionHigh = 40, s.tensionLow = 20; // used in tension mode only
         s.cameraStartX = c.startX;
         Camera_Reset();
-        g_RoundState.tickCount = c.tick;
+        g_Match.round.tickCount = c.tick;
         for (int i = 0; i < 2; ++i) {
             players[i].pos.x = c.startX + i * 60 - 30;
             players[i].pos.y = 0;
@@ -273,7 +274,7 @@ TEST_F(CameraTest, EachStageBoundStopsTheCameraThePlayersPushAgainst) {
                              : c.bound == High  ? -25
                                                 : 10;
         auto at = [&] {
-            return c.bound == Left ? g_Camera.left : c.bound == Right ? g_Camera.right : g_Camera.y;
+            return c.bound == Left ? g_Match.camera.left : c.bound == Right ? g_Match.camera.right : g_Match.camera.y;
         };
         // beyond the limit: below it for Left and High (smaller values), above it otherwise
         const double outward = c.bound == Left || c.bound == High ? -1 : 1;
@@ -288,46 +289,46 @@ TEST_F(CameraTest, EachStageBoundStopsTheCameraThePlayersPushAgainst) {
         }
         EXPECT_NEAR(at(), limit, 1e-3) << "the view rests on the bound";
         if (c.bound == Left || c.bound == Right) {
-            EXPECT_NEAR(g_Camera.right - g_Camera.left, 320, 1e-3) << "the view keeps its width";
-            EXPECT_NEAR(g_Camera.x, c.bound == Left ? -75 : 75, 1e-3) << "centred on the bound";
+            EXPECT_NEAR(g_Match.camera.right - g_Match.camera.left, 320, 1e-3) << "the view keeps its width";
+            EXPECT_NEAR(g_Match.camera.x, c.bound == Left ? -75 : 75, 1e-3) << "centred on the bound";
         }
         // the players still pull the view on (the outer player's edge with the tension margin,
         // the vertical target): what stops it is the bound
         const double pull = c.bound == Left    ? players[0].pos.x - 15 - 50
                             : c.bound == Right ? players[1].pos.x + 15 + 50
-                                               : g_Camera.targetY;
+                                               : g_Match.camera.targetY;
         EXPECT_GT((pull - limit) * outward, 5) << "the players' pull " << pull;
     }
 }
 
 TEST_F(CameraTest, MissingFollowersKeepTheTargets) {
-    StageRec &s = g_StageVars.stage;
+    StageRec &s = g_Match.stage.stage;
     s.boundLeft = -400, s.boundRight = 400;
     Camera_Reset();
-    g_RoundState.tickCount = 3;
+    g_Match.round.tickCount = 3;
     players[0].pos.x = 200, players[1].pos.x = 260;
     players[0].moveCameraX = players[1].moveCameraX = 0;
     Tick(30);
-    EXPECT_FLOAT_EQ(g_Camera.targetLeft, -160);
-    EXPECT_FLOAT_EQ(g_Camera.left, -160) << "no horizontal follower: the view stays";
+    EXPECT_FLOAT_EQ(g_Match.camera.targetLeft, -160);
+    EXPECT_FLOAT_EQ(g_Match.camera.left, -160) << "no horizontal follower: the view stays";
     players[0].moveCameraX = players[1].moveCameraX = 1;
     players[0].moveCameraY = players[1].moveCameraY = 0;
     Tick(30);
-    EXPECT_FLOAT_EQ(g_Camera.left, -160) << "no vertical follower: the view stays too";
+    EXPECT_FLOAT_EQ(g_Match.camera.left, -160) << "no vertical follower: the view stays too";
     // One following player is both the leftmost and the rightmost.
     players[0].moveCameraY = 1;
     Table(1);
     Tick(200);
-    EXPECT_GT(g_Camera.x, 50.0f);
-    EXPECT_FLOAT_EQ(g_Camera.targetRight, 200 + 16 + 50) << "facing right: its front width";
+    EXPECT_GT(g_Match.camera.x, 50.0f);
+    EXPECT_FLOAT_EQ(g_Match.camera.targetRight, 200 + 16 + 50) << "facing right: its front width";
 }
 
 TEST_F(CameraTest, ConversionsAreInverse) {
-    StageRec &s = g_StageVars.stage;
+    StageRec &s = g_Match.stage.stage;
     s.localW = 160; // coordinate factor 2
-    g_Camera.x = 33, g_Camera.y = -12, g_Camera.zoom = 1.25f;
-    g_Camera.drawOffsetX = 4, g_Camera.screenOffsetY = 6, g_Camera.shakeOffset = 2;
-    g_StageVars.screenZOffset = 180;
+    g_Match.camera.x = 33, g_Match.camera.y = -12, g_Match.camera.zoom = 1.25f;
+    g_Match.camera.drawOffsetX = 4, g_Match.camera.screenOffsetY = 6, g_Match.camera.shakeOffset = 2;
+    g_Match.stage.screenZOffset = 180;
     ScaledVec w = Camera_ScreenToWorld(100, 70);
     ScaledVec back = Camera_WorldToScreen(w.x, w.y);
     EXPECT_NEAR(back.x, 100, 1e-9);
@@ -343,7 +344,7 @@ TEST_F(CameraTest, ConversionsAreInverse) {
     EXPECT_NEAR(Camera_ScreenToWorld(160, 0).y, (0 - (180 - (-12 * 1.25 + 2 * 6))) / 1.25, 1e-9);
     ScaledVec d = Camera_DivideByZoom(10, 5);
     EXPECT_NEAR(d.x, 8, 1e-9);
-    g_Camera.zoom = 0;
+    g_Match.camera.zoom = 0;
     d = Camera_DivideByZoom(10, 5);
     EXPECT_EQ(d.x, 10) << "a zoom of 0 leaves the values";
 }
@@ -359,28 +360,28 @@ TEST_F(CameraTest, ZoomWindowNarrowsAndReturnsToNeutral) {
     request.y = 10;
     request.lag = 0.0f;
     Camera_UpdateZoom(request);
-    EXPECT_EQ(g_Camera.zoomActive, 1);
-    EXPECT_FLOAT_EQ(g_Camera.zoomRight, g_Camera.right);
-    EXPECT_FLOAT_EQ(g_Camera.zoomLeft, g_Camera.right - 160);
-    EXPECT_FLOAT_EQ(g_Camera.zoomFactor, 2.0f);
-    EXPECT_FLOAT_EQ(g_Camera.zoomOffsetX, 80.0f);
+    EXPECT_EQ(g_Match.camera.zoomActive, 1);
+    EXPECT_FLOAT_EQ(g_Match.camera.zoomRight, g_Match.camera.right);
+    EXPECT_FLOAT_EQ(g_Match.camera.zoomLeft, g_Match.camera.right - 160);
+    EXPECT_FLOAT_EQ(g_Match.camera.zoomFactor, 2.0f);
+    EXPECT_FLOAT_EQ(g_Match.camera.zoomOffsetX, 80.0f);
     request.active = 0;
     Camera_UpdateZoom(request);
-    EXPECT_EQ(g_Camera.zoomActive, 0);
-    EXPECT_EQ(g_Camera.zoomFactor, 1.0f);
-    EXPECT_EQ(g_Camera.zoomOffsetX, 0.0f);
-    EXPECT_EQ(g_Camera.zoomLeft, g_Camera.left);
+    EXPECT_EQ(g_Match.camera.zoomActive, 0);
+    EXPECT_EQ(g_Match.camera.zoomFactor, 1.0f);
+    EXPECT_EQ(g_Match.camera.zoomOffsetX, 0.0f);
+    EXPECT_EQ(g_Match.camera.zoomLeft, g_Match.camera.left);
 }
 
 // A scripted pair of players: both walk apart, one jumps, they meet again. The camera's
 // position, edges and zoom for every tick are compared with the recorded track.
 TEST_F(CameraTest, GoldenTrackOfAScriptedPair) {
-    StageRec &s = g_StageVars.stage;
+    StageRec &s = g_Match.stage.stage;
     s.boundLeft = -300, s.boundRight = 300, s.boundHigh = -200, s.boundLow = 0;
     s.zoomOut = 0.8f;
     s.tension = 40;
     Camera_Reset();
-    g_RoundState.tickCount = 0;
+    g_Match.round.tickCount = 0;
     players[0].pos.x = -60, players[1].pos.x = 60;
     std::string track = "tick x y left right zoom\n";
     for (int t = 0; t < 180; ++t) {
@@ -393,8 +394,8 @@ TEST_F(CameraTest, GoldenTrackOfAScriptedPair) {
         b.pos.y = t >= 40 && t < 80 ? -0.3 * (t - 40) * (80 - t) : 0;
         Tick();
         char line[160];
-        std::snprintf(line, sizeof line, "%d %.3f %.3f %.3f %.3f %.4f\n", t, g_Camera.x, g_Camera.y,
-                      g_Camera.left, g_Camera.right, g_Camera.zoom);
+        std::snprintf(line, sizeof line, "%d %.3f %.3f %.3f %.3f %.4f\n", t, g_Match.camera.x, g_Match.camera.y,
+                      g_Match.camera.left, g_Match.camera.right, g_Match.camera.zoom);
         track += line;
     }
     mt::ExpectTextGolden("camera_track.txt", track);

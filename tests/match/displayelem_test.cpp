@@ -14,6 +14,7 @@
 #include "tests/common/files.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/match/match_fixture.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ class ElemSpawnTest : public ::testing::Test {
         ASSERT_TRUE(ft::WriteFightFiles());
         tkt::WriteFile("fd.def", ft::FightText() + "\n[Begin Action 9]\n1,0, 0,0, 3\n2,0, 0,0, 3\n");
         ASSERT_EQ(Fight_ReadDef("fd.def"), 1);
-        list = g_FightVars.sysExplods;
+        list = g_Match.fightScreen.sysExplods;
     }
     void TearDown() override { Fight_Free(); }
     DisplayElem Elem(const std::string &lines) { return ReadOne(lines); }
@@ -125,7 +126,7 @@ class ElemSpawnTest : public ::testing::Test {
 TEST_F(ElemSpawnTest, SpawnedAtTheOffsetAndFoundAgain) {
     DisplayElem e = Elem("e.spr = 4,0\ne.offset = 10,20\ne.facing = -1\ne.vfacing = -1\ne.layerno = 1\n"
                          "e.scale = 2,3\ne.angle = 30\n");
-    int slot = Elem_Spawn(&e, list, g_FightVars.screen.sprites, nullptr, g_FightVars.screen.fonts, 5, 6);
+    int slot = Elem_Spawn(&e, list, g_Match.fightScreen.screen.sprites, nullptr, g_Match.fightScreen.screen.fonts, 5, 6);
     ASSERT_GE(slot, 0);
     const Explod &x = list->items[slot];
     EXPECT_EQ(x.kind, 2);
@@ -140,7 +141,7 @@ TEST_F(ElemSpawnTest, SpawnedAtTheOffsetAndFoundAgain) {
     EXPECT_DOUBLE_EQ(x.angle, 30);
     EXPECT_EQ(x.layer, 1);
     EXPECT_EQ(x.removeTime, 1);
-    EXPECT_EQ(Elem_Spawn(&e, list, g_FightVars.screen.sprites, nullptr, g_FightVars.screen.fonts, 0, 0), slot)
+    EXPECT_EQ(Elem_Spawn(&e, list, g_Match.fightScreen.screen.sprites, nullptr, g_Match.fightScreen.screen.fonts, 0, 0), slot)
         << "the live explod is found by its serial";
     EXPECT_DOUBLE_EQ(list->items[slot].pos.x, 10);
     EXPECT_EQ(list->count, 1);
@@ -158,13 +159,13 @@ TEST_F(ElemSpawnTest, SpawnedAtTheOffsetAndFoundAgain) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         DisplayElem bad = Elem(c.lines);
-        EXPECT_EQ(Elem_Spawn(&bad, list, g_FightVars.screen.sprites, g_FightVars.screen.anims,
-                             g_FightVars.screen.fonts, 0, 0),
+        EXPECT_EQ(Elem_Spawn(&bad, list, g_Match.fightScreen.screen.sprites, g_Match.fightScreen.screen.anims,
+                             g_Match.fightScreen.screen.fonts, 0, 0),
                   -1);
     }
     DisplayElem text = Elem("e.font = 1\n");
     text.longText = "a long name";
-    int t = Elem_Spawn(&text, list, nullptr, nullptr, g_FightVars.screen.fonts, 0, 0);
+    int t = Elem_Spawn(&text, list, nullptr, nullptr, g_Match.fightScreen.screen.fonts, 0, 0);
     ASSERT_GE(t, 0) << "a long text is text enough";
     EXPECT_STREQ(list->items[t].longText, "a long name");
     EXPECT_EQ(list->count, 2);
@@ -184,7 +185,7 @@ TEST_F(ElemSpawnTest, ScalingKeepsInclusiveEdgesInclusive) {
         SCOPED_TRACE(c.f);
         Explod_ClearList(list);
         DisplayElem e = Elem("e.spr = 4,0\ne.window = 0,0,319,239\ne.offset = 3,4\n");
-        int slot = Elem_Spawn(&e, list, g_FightVars.screen.sprites, nullptr, nullptr, 1, 1);
+        int slot = Elem_Spawn(&e, list, g_Match.fightScreen.screen.sprites, nullptr, nullptr, 1, 1);
         ASSERT_GE(slot, 0);
         Elem_ScaleExplod(slot, c.f, 2.0f);
         const Explod &x = list->items[slot];
@@ -197,7 +198,7 @@ TEST_F(ElemSpawnTest, ScalingKeepsInclusiveEdgesInclusive) {
     // A corner of -1 is no window and stays so.
     Explod_ClearList(list);
     DisplayElem none = Elem("e.spr = 4,0\n");
-    int slot = Elem_Spawn(&none, list, g_FightVars.screen.sprites, nullptr, nullptr, 0, 0);
+    int slot = Elem_Spawn(&none, list, g_Match.fightScreen.screen.sprites, nullptr, nullptr, 0, 0);
     Elem_ScaleExplod(slot, 2.0f, 1.0f);
     EXPECT_EQ(list->items[slot].window[3], -1);
 }

@@ -33,6 +33,7 @@
 #include "engine/support/stream.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/match/match_fixture.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ class FightTest : public ::testing::Test {
         g_Video = video;
     }
     static void Reset() {
-        std::memset(&g_RoundState, 0, sizeof g_RoundState);
-        std::memset(g_TeamSides, 0, sizeof(TeamSide) * 2);
+        std::memset(&g_Match.round, 0, sizeof g_Match.round);
+        std::memset(g_Match.teams.side, 0, sizeof(TeamSide) * 2);
         ft::ClearTable();
     }
     int Read(const std::string &text, const char *path = "fd.def") {
@@ -79,8 +80,8 @@ class FightTest : public ::testing::Test {
 
 TEST_F(FightTest, ReadsTheDefinition) {
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
-    const FightScreen &f = g_FightVars.screen;
-    EXPECT_EQ(g_FightVars.loaded, 1);
+    const FightScreen &f = g_Match.fightScreen.screen;
+    EXPECT_EQ(g_Match.fightScreen.loaded, 1);
     EXPECT_NE(f.sprites, nullptr);
     EXPECT_NE(f.fxSprites, nullptr);
     EXPECT_NE(f.fxAnims, nullptr);
@@ -144,15 +145,15 @@ TEST_F(FightTest, ReadsTheDefinition) {
     EXPECT_EQ(f.useIconUpTo, 3);
     EXPECT_EQ(f.winIcon[0].icons[WINICON_NORMAL].kind, ELEM_SPRITE);
     EXPECT_EQ(f.winIcon[0].iconOffsetX, -8);
-    ASSERT_NE(g_FightVars.playerExplods, nullptr);
-    ASSERT_NE(g_FightVars.sysExplods, nullptr);
-    EXPECT_EQ(g_FightVars.playerExplods->capacity, 64);
-    EXPECT_EQ(g_FightVars.sysExplods->capacity, 64);
+    ASSERT_NE(g_Match.fightScreen.playerExplods, nullptr);
+    ASSERT_NE(g_Match.fightScreen.sysExplods, nullptr);
+    EXPECT_EQ(g_Match.fightScreen.playerExplods->capacity, 64);
+    EXPECT_EQ(g_Match.fightScreen.sysExplods->capacity, 64);
     // Reading again replaces the first (the sanitizer build checks that nothing leaks).
     ASSERT_EQ(Read(ft::FightText("Files", "")), 1);
     Fight_Free();
-    EXPECT_EQ(g_FightVars.loaded, 0);
-    EXPECT_EQ(g_FightVars.sysExplods, nullptr);
+    EXPECT_EQ(g_Match.fightScreen.loaded, 0);
+    EXPECT_EQ(g_Match.fightScreen.sysExplods, nullptr);
     Fight_Free();
 }
 
@@ -194,9 +195,9 @@ TEST_F(FightTest, MissingPartsGiveTheirMessage) {
         EXPECT_EQ(Read(text), 0);
         EXPECT_NE(errorText.find(c.message), std::string::npos) << errorText;
         // A failed read leaves nothing loaded.
-        EXPECT_EQ(g_FightVars.loaded, 0);
-        EXPECT_EQ(g_FightVars.screen.sprites, nullptr);
-        EXPECT_EQ(g_FightVars.sysExplods, nullptr);
+        EXPECT_EQ(g_Match.fightScreen.loaded, 0);
+        EXPECT_EQ(g_Match.fightScreen.screen.sprites, nullptr);
+        EXPECT_EQ(g_Match.fightScreen.sysExplods, nullptr);
     }
     EXPECT_EQ(Fight_ReadDef("nothing.def"), 0);
     EXPECT_NE(ft::RingText(errors).find("Can't open nothing.def: No such file or directory\n"),
@@ -220,8 +221,8 @@ TEST_F(FightTest, CountsFromTheFileAreBounded) {
         ASSERT_NE(at, std::string::npos);
         text.replace(at, text.find('\n', at) - at, std::string(c.key) + " = " + c.value);
         ASSERT_EQ(Read(text), 1) << errorText;
-        EXPECT_EQ(g_FightVars.screen.time.framesPerCount, c.framesPerCount);
-        EXPECT_EQ(g_FightVars.screen.useIconUpTo, c.useIconUpTo);
+        EXPECT_EQ(g_Match.fightScreen.screen.time.framesPerCount, c.framesPerCount);
+        EXPECT_EQ(g_Match.fightScreen.screen.useIconUpTo, c.useIconUpTo);
     }
 }
 
@@ -290,7 +291,7 @@ TEST_F(FightTest, LifeCountsDownAndTheRedPartFollows) {
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
     ft::TestPlayer p(1, "One", 700, 1000);
     ft::SeatPlayers({&p});
-    FightBarValues &v = g_FightVars.bars[0];
+    FightBarValues &v = g_Match.fightScreen.bars[0];
     v.shownLife = v.redLife = 1000;
     // While hit: the shown life falls by a tenth of the gap + max x 9 / 1000, the red part waits.
     p.rec.moveType = MoveType::Hit;
@@ -314,10 +315,10 @@ TEST_F(FightTest, LifeCountsDownAndTheRedPartFollows) {
     Fight_UpdateBars();
     EXPECT_EQ(v.shownLife, 700);
     host.paused = 0;
-    g_RoundState.slowRate = 500;
+    g_Match.round.slowRate = 500;
     Fight_UpdateBars();
     EXPECT_EQ(v.shownLife, 700);
-    g_RoundState.slowRate = 0;
+    g_Match.round.slowRate = 0;
     // Rising life climbs by at most max x 40 / 1000 a frame; the red part comes along.
     p.rec.life = 1000;
     v.shownLife = v.redLife = 900;
@@ -334,13 +335,13 @@ TEST_F(FightTest, ALifeMaximumOfZeroDividesNothing) {
     ft::TestPlayer p(1, "Zero", 0, 0);
     ft::TestPlayer q(2, "Neg", 5, -3);
     ft::SeatPlayers({&p, &q});
-    g_FightVars.bars[0] = FightBarValues{3, 5, 0, 0};
-    g_FightVars.bars[1] = FightBarValues{9, 9, 0, 0};
+    g_Match.fightScreen.bars[0] = FightBarValues{3, 5, 0, 0};
+    g_Match.fightScreen.bars[1] = FightBarValues{9, 9, 0, 0};
     for (int i = 0; i < 10; ++i)
         Fight_UpdateBars();
-    EXPECT_EQ(g_FightVars.bars[0].shownLife, 0) << "a and b count as 1";
-    EXPECT_EQ(g_FightVars.bars[0].redLife, 0);
-    EXPECT_EQ(g_FightVars.bars[1].shownLife, 5);
+    EXPECT_EQ(g_Match.fightScreen.bars[0].shownLife, 0) << "a and b count as 1";
+    EXPECT_EQ(g_Match.fightScreen.bars[0].redLife, 0);
+    EXPECT_EQ(g_Match.fightScreen.bars[1].shownLife, 5);
     Fight_DrawBars(-1); // widths with a maximum of 1: no division by zero
 }
 
@@ -363,8 +364,8 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     }
     tkt::TestFight volumes;
     volumes.rules.masterVolume = volumes.rules.sfxVolume = 100;
-    SoundSet *savedSounds = g_FightVars.screen.sounds;
-    g_FightVars.screen.sounds = set;
+    SoundSet *savedSounds = g_Match.fightScreen.screen.sounds;
+    g_Match.fightScreen.screen.sounds = set;
     std::vector<std::string> sounds;
     // Records the sounds started since the last call, then stops them.
     auto collect = [&] {
@@ -381,7 +382,7 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     };
     ft::TestPlayer p(1, "One", 1000, 1000);
     ft::SeatPlayers({&p});
-    FightBarValues &v = g_FightVars.bars[0];
+    FightBarValues &v = g_Match.fightScreen.bars[0];
     p.power = 900;
     v.shownPower = 900;
     Fight_UpdateBars();
@@ -420,7 +421,7 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     Fight_UpdateBars();
     collect();
     EXPECT_EQ(sounds, (std::vector<std::string>{"5,3 at 100", "5,2 at 100"}));
-    g_FightVars.screen.sounds = savedSounds;
+    g_Match.fightScreen.screen.sounds = savedSounds;
     Sound_Shutdown();
     SoundSet_Free(set);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -428,7 +429,7 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
 
 TEST_F(FightTest, ComboCountsShowsAndSlides) {
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
-    FightComboState &c = g_FightVars.combos[0];
+    FightComboState &c = g_Match.fightScreen.combos[0];
     // One hit never shows.
     Fight_ComboAdd(1, 1);
     EXPECT_EQ(c.hits, 1);
@@ -467,7 +468,7 @@ TEST_F(FightTest, ComboCountsShowsAndSlides) {
     EXPECT_EQ(c.x, -30);
     EXPECT_EQ(frames, 17) << "50 units at 3 a frame";
     // Side 2 (mirrored by the single description) slides in from the right.
-    FightComboState &d = g_FightVars.combos[1];
+    FightComboState &d = g_Match.fightScreen.combos[1];
     Fight_ComboAdd(2, 3);
     EXPECT_EQ(d.x, 349);
     d.continuing = 1;
@@ -495,14 +496,14 @@ TEST_F(FightTest, ComboTrackingKeepsACombosWhileItsTargetIsHit) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.targetState) + "/" + std::to_string(c.targetStateTime));
-        g_FightVars.combos[0].continuing = 0;
+        g_Match.fightScreen.combos[0].continuing = 0;
         a.rec.targets[0].target = &d.rec;
         a.rec.moveType = (MoveType)(c.attackerMove);
         d.rec.moveType = (MoveType)(c.targetMove);
         d.rec.stateno = c.targetState;
         d.rec.stateTime = c.targetStateTime;
         Fight_ComboTrack(&a.rec);
-        EXPECT_EQ(g_FightVars.combos[0].continuing, c.continuing ? 1 : 0);
+        EXPECT_EQ(g_Match.fightScreen.combos[0].continuing, c.continuing ? 1 : 0);
         EXPECT_EQ(a.rec.targets[0].target, c.continuing ? &d.rec : nullptr)
             << "an ended combo lets its targets go";
     }
@@ -511,7 +512,7 @@ TEST_F(FightTest, ComboTrackingKeepsACombosWhileItsTargetIsHit) {
 TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
     ft::TestPlayer one(1, "One", 1000, 1000), two(2, "Two", 0, 1000), three(3, "Three", 1000, 1000);
-    ExplodList *list = g_FightVars.sysExplods;
+    ExplodList *list = g_Match.fightScreen.sysExplods;
     auto texts = [&] {
         std::vector<std::string> out;
         for (int i = 0; i < list->capacity; ++i)
@@ -519,7 +520,7 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
         Explod_ClearList(list);
         return out;
     };
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     struct Case {
         const char *what;
         int state, roundNo, intro, timer, overMark, winner, winType, third, demo;
@@ -562,7 +563,7 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
     rs.stateTimer = 1;
     host.demoMode = 0;
     Fight_Update();
-    int slot = Explod_FindIndex(list, g_FightVars.screen.round.fight.serial, 0);
+    int slot = Explod_FindIndex(list, g_Match.fightScreen.screen.round.fight.serial, 0);
     ASSERT_GE(slot, 0);
     EXPECT_DOUBLE_EQ(list->items[slot].pos.x, 0 + 4);
     EXPECT_DOUBLE_EQ(list->items[slot].pos.y, 0 + 5);
@@ -573,7 +574,7 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
 TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
     ft::TestPlayer a(1, "A", 1000, 1000), b(2, "B", 400, 1000);
     ft::SeatPlayers({&a, &b});
-    g_RoundState.state = RoundPhase::Fight;
+    g_Match.round.state = RoundPhase::Fight;
     struct Case {
         int type, attributes, want;
     } cases[] = {
@@ -592,34 +593,34 @@ TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.attributes));
-        g_RoundState.wins[1] = 0;
+        g_Match.round.wins[1] = 0;
         Fight_SetWinIconType(1, c.type, c.attributes);
-        EXPECT_EQ(g_RoundState.winIcons[0][0], c.want);
-        EXPECT_EQ(g_RoundState.perfect[0][0], WINICON_PERFECT) << "side 1 is at full life";
+        EXPECT_EQ(g_Match.round.winIcons[0][0], c.want);
+        EXPECT_EQ(g_Match.round.perfect[0][0], WINICON_PERFECT) << "side 1 is at full life";
     }
     // Side 2 is not at full life; its icon goes to its next win.
-    g_RoundState.wins[2] = 3;
+    g_Match.round.wins[2] = 3;
     Fight_SetWinIconType(2, -1, 0);
-    EXPECT_EQ(g_RoundState.winIcons[1][3], WINICON_NORMAL);
-    EXPECT_EQ(g_RoundState.perfect[1][3], -1);
+    EXPECT_EQ(g_Match.round.winIcons[1][3], WINICON_NORMAL);
+    EXPECT_EQ(g_Match.round.perfect[1][3], -1);
     EXPECT_EQ(Match_TeamAtFullLife(1), 1);
     EXPECT_EQ(Match_TeamAtFullLife(2), 0);
     // Nothing in round state 3, nor beyond the ten entries.
-    g_RoundState.winIcons[0][0] = -1;
-    g_RoundState.wins[1] = 0;
-    g_RoundState.state = RoundPhase::PreOver;
+    g_Match.round.winIcons[0][0] = -1;
+    g_Match.round.wins[1] = 0;
+    g_Match.round.state = RoundPhase::PreOver;
     Fight_SetWinIconType(1, 2, 0);
-    EXPECT_EQ(g_RoundState.winIcons[0][0], -1);
-    g_RoundState.state = RoundPhase::Fight;
-    g_RoundState.wins[1] = 10;
+    EXPECT_EQ(g_Match.round.winIcons[0][0], -1);
+    g_Match.round.state = RoundPhase::Fight;
+    g_Match.round.wins[1] = 10;
     Fight_SetWinIconType(1, 2, 0);
     // A knock-out by a teammate gives the other side the teammate icon.
-    g_RoundState.wins[1] = 0;
-    g_RoundState.wins[2] = 0;
+    g_Match.round.wins[1] = 0;
+    g_Match.round.wins[2] = 0;
     Fight_AddWinIcon(1, 1, 0x20);
-    EXPECT_EQ(g_RoundState.winIcons[1][0], WINICON_TEAMMATE);
+    EXPECT_EQ(g_Match.round.winIcons[1][0], WINICON_TEAMMATE);
     Fight_AddWinIcon(2, 1, 0x20);
-    EXPECT_EQ(g_RoundState.winIcons[1][0], WINICON_HYPER);
+    EXPECT_EQ(g_Match.round.winIcons[1][0], WINICON_HYPER);
 }
 
 // ---- what is drawn ------------------------------------------------------------------------
@@ -631,14 +632,14 @@ class FightDrawTest : public rt::RenderEnv {
         if (!StatusLog_Get()) StatusLog_Open();
         errors = TextRing_Create(32, 1024);
         Log_SetErrorRing(errors);
-        std::memset(&g_RoundState, 0, sizeof g_RoundState);
-        std::memset(g_TeamSides, 0, sizeof(TeamSide) * 2);
+        std::memset(&g_Match.round, 0, sizeof g_Match.round);
+        std::memset(g_Match.teams.side, 0, sizeof(TeamSide) * 2);
         ft::ClearTable();
     }
     void TearDown() override {
         Fight_Free();
-        std::memset(&g_RoundState, 0, sizeof g_RoundState);
-        std::memset(g_TeamSides, 0, sizeof(TeamSide) * 2);
+        std::memset(&g_Match.round, 0, sizeof g_Match.round);
+        std::memset(g_Match.teams.side, 0, sizeof(TeamSide) * 2);
         ft::ClearTable();
         Log_SetErrorRing(nullptr);
         TextRing_Free(errors);
@@ -647,7 +648,7 @@ class FightDrawTest : public rt::RenderEnv {
     // The live text explods of the system list.
     std::vector<std::string> Texts() {
         std::vector<std::string> out;
-        ExplodList *list = g_FightVars.sysExplods;
+        ExplodList *list = g_Match.fightScreen.sysExplods;
         for (int i = 0; list && i < list->capacity; ++i)
             if (list->items[i].active && list->items[i].kind == 3) out.push_back(list->items[i].text);
         return out;
@@ -667,8 +668,8 @@ TEST_F(FightDrawTest, TheTimerCountsInFramesPerCountAndShowsOWithoutALimit) {
     } cases[] = {{-1, "o"}, {3000, "100"}, {29, "0"}, {30, "1"}, {0, "0"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.timer);
-        Explod_ClearList(g_FightVars.sysExplods);
-        g_RoundState.roundTimer = c.timer;
+        Explod_ClearList(g_Match.fightScreen.sysExplods);
+        g_Match.round.roundTimer = c.timer;
         Fight_DrawBars(-1);
         EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
     }
@@ -679,10 +680,10 @@ TEST_F(FightDrawTest, MoreWinsThanIconsShowTheCounter) {
     tkt::WriteFile("fd.def",
                    ft::FightText("WinIcon", "p1.counter.font = 1,0,0\np1.counter.displaytime = 5\n"));
     ASSERT_EQ(Fight_ReadDef("fd.def"), 1) << ft::RingText(errors);
-    g_RoundState.roundTimer = -1;
-    g_TeamSides[0].winsNeeded = 2;
+    g_Match.round.roundTimer = -1;
+    g_Match.teams.side[0].winsNeeded = 2;
     for (int k = 0; k < 10; ++k)
-        g_RoundState.winIcons[0][k] = WINICON_NORMAL, g_RoundState.perfect[0][k] = -1;
+        g_Match.round.winIcons[0][k] = WINICON_NORMAL, g_Match.round.perfect[0][k] = -1;
     const uint16_t icon = mt::Colour565(20);
     struct Case {
         int wins;
@@ -692,8 +693,8 @@ TEST_F(FightDrawTest, MoreWinsThanIconsShowTheCounter) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.wins);
         fillTarget(0);
-        Explod_ClearList(g_FightVars.sysExplods);
-        g_RoundState.wins[1] = c.wins;
+        Explod_ClearList(g_Match.fightScreen.sysExplods);
+        g_Match.round.wins[1] = c.wins;
         Fight_DrawBars(-1);
         std::vector<std::string> texts = Texts();
         texts.erase(std::remove(texts.begin(), texts.end(), std::string("o")), texts.end());
@@ -728,24 +729,24 @@ TEST_F(FightDrawTest, TheKitsFightScreen) {
     one.power = 2600;
     two.power = 800;
     ft::SeatPlayers({&one, &two});
-    g_FightVars.bars[0] = FightBarValues{620, 850, 2600, 2};
-    g_FightVars.bars[1] = FightBarValues{1000, 1000, 800, 0};
-    g_RoundState.roundTimer = 45 * 60 + 30;
-    g_RoundState.wins[1] = 1;
-    g_RoundState.winIcons[0][0] = WINICON_SPECIAL;
-    g_RoundState.perfect[0][0] = WINICON_PERFECT;
+    g_Match.fightScreen.bars[0] = FightBarValues{620, 850, 2600, 2};
+    g_Match.fightScreen.bars[1] = FightBarValues{1000, 1000, 800, 0};
+    g_Match.round.roundTimer = 45 * 60 + 30;
+    g_Match.round.wins[1] = 1;
+    g_Match.round.winIcons[0][0] = WINICON_SPECIAL;
+    g_Match.round.perfect[0][0] = WINICON_PERFECT;
     for (int s = 0; s < 2; ++s)
-        g_TeamSides[s].winsNeeded = 2;
-    FightComboState &combo = g_FightVars.combos[0];
+        g_Match.teams.side[s].winsNeeded = 2;
+    FightComboState &combo = g_Match.fightScreen.combos[0];
     combo.shown = combo.hits = 5;
-    combo.x = g_FightVars.screen.combo[0].posX;
+    combo.x = g_Match.fightScreen.screen.combo[0].posX;
     fillTarget(rt::rgb(3, 10, 8));
     for (int layer = 0; layer < 3; ++layer)
         Fight_DrawBars(layer);
     Fight_DrawCombo(1);
     Fight_DrawCombo(2); // nothing: side 2 has no combo
     rt::expectGolden("fight_default", surface, "match/golden");
-    EXPECT_EQ(g_FightVars.sysExplods->count, 0) << "every element lived one frame";
+    EXPECT_EQ(g_Match.fightScreen.sysExplods->count, 0) << "every element lived one frame";
     ft::ClearTable();
     Fight_Free();
     SprSet_Free(basic);

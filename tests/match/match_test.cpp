@@ -55,6 +55,7 @@
 #include "tests/common/render_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/match/match_fixture.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -67,21 +68,21 @@ uint64_t SessionNext() {
 }
 
 void ResetMatchRecords() {
-    std::memset(&g_RoundState, 0, sizeof g_RoundState);
-    g_MatchTeams = MatchTeams{};
-    std::memset(g_TeamCopies, 0, sizeof g_TeamCopies);
-    MatchConfig_Init(&g_MatchConfig);
-    g_MatchConfig.sessionNext = SessionNext;
+    std::memset(&g_Match.round, 0, sizeof g_Match.round);
+    g_Match.teams = MatchTeams{};
+    std::memset(g_Match.teamCopies, 0, sizeof g_Match.teamCopies);
+    MatchConfig_Init(&g_Match.config);
+    g_Match.config.sessionNext = SessionNext;
 }
 
 // A 1 against 1 versus of roster entry 0 on both sides.
 void VersusTeams() {
     for (int s = 0; s < 2; ++s) {
-        TeamSide &t = g_TeamSides[s];
+        TeamSide &t = g_Match.teams.side[s];
         t.count = 1;
         t.records[0].memberCount = 1;
         t.records[0].members[0] = TeamMember{s + 1, 0, s, s, 0};
-        g_TeamCopies[s] = t.records[0];
+        g_Match.teamCopies[s] = t.records[0];
     }
 }
 
@@ -127,8 +128,8 @@ class MatchRun : public rt::RenderEnv {
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         ASSERT_EQ(chdir(TK_GAME_DIR), 0);
         ResetMatchRecords();
-        std::memset(&g_StageVars, 0, sizeof g_StageVars);
-        std::memset(&g_Camera, 0, sizeof g_Camera);
+        std::memset(&g_Match.stage, 0, sizeof g_Match.stage);
+        std::memset(&g_Match.camera, 0, sizeof g_Match.camera);
         ft::ClearTable();
         ASSERT_EQ(Fight_ReadDef("data/fight.def"), 1) << RingText(errors);
         ASSERT_EQ(Roster_Init(), 1);
@@ -137,16 +138,16 @@ class MatchRun : public rt::RenderEnv {
         std::snprintf(e.folder, sizeof e.folder, "chars/basic/");
         std::snprintf(e.defName, sizeof e.defName, "basic.def");
         VersusTeams();
-        std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/stage0.def");
+        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "stages/stage0.def");
         g_session = 7;
-        g_MatchConfig.timeOption = 3; // three seconds: the round ends by time over
-        g_MatchConfig.gameWidth = 320;
-        g_FightVars.screen.round.matchWins = 1;
+        g_Match.config.timeOption = 3; // three seconds: the round ends by time over
+        g_Match.config.gameWidth = 320;
+        g_Match.fightScreen.screen.round.matchWins = 1;
     }
     void TearDown() override {
-        if (g_RoundState.assetsLoaded) Match_Finish();
+        if (g_Match.round.assetsLoaded) Match_Finish();
         Char_CacheFlush(); // the cache keeps the characters the match no longer holds
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
         Fight_Free();
         CharInfo_Free();
         ft::ClearTable();
@@ -164,13 +165,13 @@ class MatchRun : public rt::RenderEnv {
     void UseAfterImages(int count) {
         afterImages = std::make_unique<AfterImagePool>(count);
         ASSERT_EQ(afterImages->count(), count);
-        g_MatchConfig.afterImagePool = afterImages->get();
+        g_Match.config.afterImagePool = afterImages->get();
     }
     // Runs the match until it is over or `ticks` have passed; the trace holds one line per 60
     // ticks and the hash of every tick's state.
     std::string Run(int ticks, int *ran = nullptr) {
         Match_LoadAssets();
-        EXPECT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        EXPECT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
         std::string trace;
         uint64_t hash = 1469598103934665603ull;
         auto mix = [&hash](int64_t v) {
@@ -185,10 +186,10 @@ class MatchRun : public rt::RenderEnv {
             MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t};
             Match_FrameHook(0);
             Match_TickBody(&loop, 0, nullptr, 0);
-            const RoundState &rs = g_RoundState;
+            const RoundState &rs = g_Match.round;
             mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer), mix(rs.roundNo),
                 mix(rs.slowPhase);
-            mix((int64_t)(g_Camera.x * 1000));
+            mix((int64_t)(g_Match.camera.x * 1000));
             for (int n = 1; n <= 2; ++n) {
                 const PlayerRec *p = Match_RootPlayer(n);
                 if (!p) continue;
@@ -206,8 +207,8 @@ class MatchRun : public rt::RenderEnv {
         }
         char end[160];
         std::snprintf(end, sizeof end, "end at %d: over %d winner %d wins %d-%d draws %d hash %016llx\n", t,
-                      g_RoundState.matchOver, g_RoundState.matchWinner, g_RoundState.wins[1],
-                      g_RoundState.wins[2], g_RoundState.drawCount, (unsigned long long)hash);
+                      g_Match.round.matchOver, g_Match.round.matchWinner, g_Match.round.wins[1],
+                      g_Match.round.wins[2], g_Match.round.drawCount, (unsigned long long)hash);
         if (ran) *ran = t;
         return trace + end;
     }
@@ -240,15 +241,15 @@ class MatchRun : public rt::RenderEnv {
 TEST_F(MatchRun, ASeededMatchRunsToItsEndTheSameEveryTime) {
     int ran = 0;
     std::string first = Run(5000, &ran);
-    EXPECT_EQ(g_RoundState.matchOver, 1);
+    EXPECT_EQ(g_Match.round.matchOver, 1);
     EXPECT_LT(ran, 5000);
     Match_Finish();
-    Stage_Unload(&g_StageVars.stage);
+    Stage_Unload(&g_Match.stage.stage);
     g_session = 7;
     ResetMatchRecords();
     g_session = 7;
-    g_MatchConfig.timeOption = 3;
-    g_FightVars.screen.round.matchWins = 1;
+    g_Match.config.timeOption = 3;
+    g_Match.fightScreen.screen.round.matchWins = 1;
     VersusTeams();
     std::string second = Run(5000);
     EXPECT_EQ(first, second);
@@ -264,26 +265,26 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
     auto play = [this, kLimit](unsigned seed, int *winType) {
         ResetMatchRecords();
         g_session = 7;
-        g_MatchConfig.matchSeed = (int)seed;
-        g_MatchConfig.timeOption = -1;
-        g_MatchConfig.launch.ai[0] = g_MatchConfig.launch.ai[1] = 1;
-        g_FightVars.screen.round.matchWins = 1;
+        g_Match.config.matchSeed = (int)seed;
+        g_Match.config.timeOption = -1;
+        g_Match.config.launch.ai[0] = g_Match.config.launch.ai[1] = 1;
+        g_Match.fightScreen.screen.round.matchWins = 1;
         VersusTeams();
         int ran = 0;
         std::string trace = Run(kLimit, &ran);
         EXPECT_LT(ran, kLimit) << "seed " << seed << " did not end\n" << trace;
-        EXPECT_EQ(g_RoundState.matchOver, 1);
+        EXPECT_EQ(g_Match.round.matchOver, 1);
         for (int n = 1; n <= 2; ++n)
             EXPECT_EQ(Match_RootPlayer(n)->aiOn, 1);
         // The side left standing wins.
-        const int winner = g_RoundState.matchWinner;
-        if (g_RoundState.winType == WinType::KO && (winner == 1 || winner == 2)) {
+        const int winner = g_Match.round.matchWinner;
+        if (g_Match.round.winType == WinType::KO && (winner == 1 || winner == 2)) {
             EXPECT_GT(Match_RootPlayer(winner)->life, 0) << "seed " << seed;
             EXPECT_EQ(Match_RootPlayer(3 - winner)->life, 0) << "seed " << seed;
         }
-        *winType = (int)g_RoundState.winType;
+        *winType = (int)g_Match.round.winType;
         Match_Finish();
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
         return trace;
     };
     int kind = 0;
@@ -305,14 +306,14 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
 // a lying or flying fighter's picture reaches further from its feet than the kit's stages'
 // margin of 30 units, and is drawn past the edge.)
 TEST_F(MatchRun, AThrowAndAKnockOutAtTheScreenEdgeKeepTheFightersInTheirBounds) {
-    g_MatchConfig.timeOption = -1;
+    g_Match.config.timeOption = -1;
     Match_LoadAssets();
-    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
     PlayerRec *p1 = Match_RootPlayer(1), *p2 = Match_RootPlayer(2);
     ASSERT_NE(p1, nullptr);
     ASSERT_NE(p2, nullptr);
     int t = 0;
-    for (; t < 1000 && !(g_RoundState.state == RoundPhase::Fight && p1->ctrl && p2->ctrl); ++t)
+    for (; t < 1000 && !(g_Match.round.state == RoundPhase::Fight && p1->ctrl && p2->ctrl); ++t)
         Tick(t);
     ASSERT_TRUE(p1->ctrl && p2->ctrl) << "the fight began";
     // Both far to the right: the stage's bound and the screen hold them there, the second at the
@@ -332,7 +333,7 @@ TEST_F(MatchRun, AThrowAndAKnockOutAtTheScreenEdgeKeepTheFightersInTheirBounds) 
     ASSERT_EQ(Player_ChangeState(800, p1), 1);
     auto edge = [](PlayerRec *p, int width) { return std::floor(Player_LocalToGame(p, width) + 0.5); };
     std::vector<int> states;
-    for (int i = 0; i < 1500 && !g_RoundState.matchOver; ++i) {
+    for (int i = 0; i < 1500 && !g_Match.round.matchOver; ++i) {
         Tick(t++);
         for (PlayerRec *p : {p1, p2}) {
             if (!p->screenBound) continue;
@@ -345,8 +346,8 @@ TEST_F(MatchRun, AThrowAndAKnockOutAtTheScreenEdgeKeepTheFightersInTheirBounds) 
         }
         if (states.empty() || states.back() != p2->stateno) states.push_back(p2->stateno);
     }
-    EXPECT_EQ(g_RoundState.matchOver, 1);
-    EXPECT_EQ(g_RoundState.matchWinner, 1);
+    EXPECT_EQ(g_Match.round.matchOver, 1);
+    EXPECT_EQ(g_Match.round.matchWinner, 1);
     EXPECT_EQ(p2->alive, 0);
     auto saw = [&states](int s) { return std::find(states.begin(), states.end(), s) != states.end(); };
     EXPECT_TRUE(saw(820) && saw(5050) && saw(5150))
@@ -365,9 +366,9 @@ TEST_F(MatchRun, AHelperRunsItsFirstStateInTheTickItIsMadeIn) {
         "id = 7\nstateno = 9000\n\n"
         "[Statedef 9000]\ntype = S\nmovetype = I\nphysics = N\nanim = 0\nctrl = 0\n\n"
         "[State 9000, first run]\ntype = VarSet\ntrigger1 = Time = 0\nv = 0\nvalue = GameTime\n");
-    g_MatchConfig.helperMax = 4;
+    g_Match.config.helperMax = 4;
     Match_LoadAssets();
-    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
     PlayerTable *t = Player_Table();
     EXPECT_EQ(t->maxIndex, 8);
     for (int n = 5; n <= 9; ++n) {
@@ -407,7 +408,7 @@ TEST_F(MatchRun, ProjectilesFlyAndAfterimagesCaptureInTheTick) {
                         "[State -2, once]\ntype = VarSet\ntrigger1 = RoundState = 2\nv = 1\nvalue = 1\n");
     UseAfterImages(4);
     Match_LoadAssets();
-    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
     PlayerRec *p1 = Match_RootPlayer(1);
     int tick = 0;
     for (; tick < 400 && Proj_Count(p1->projs) == 0; ++tick)
@@ -434,12 +435,12 @@ TEST_F(MatchRun, ProjectilesFlyAndAfterimagesCaptureInTheTick) {
     EXPECT_GE(removedAt, 0) << "a projectile that leaves the view is removed";
     EXPECT_EQ(p1->afterImage->oldest, (p1->afterImage->next + 1) % 10) << "the ring of 10 is full";
     Match_Finish();
-    Stage_Unload(&g_StageVars.stage);
+    Stage_Unload(&g_Match.stage.stage);
 }
 
 TEST_F(MatchRun, AFrameOfTheFight) {
     Run(200);
-    ASSERT_EQ(g_RoundState.state, RoundPhase::Fight);
+    ASSERT_EQ(g_Match.round.state, RoundPhase::Fight);
     fillTarget(0);
     Stage_DrawBack();
     Fight_DrawBars(0);
@@ -454,29 +455,29 @@ TEST_F(MatchRun, AFrameOfTheFight) {
 }
 
 TEST_F(MatchRun, ATurnsSideReadsItsTeammatesFaces) {
-    TeamSide &t = g_TeamSides[0];
+    TeamSide &t = g_Match.teams.side[0];
     t.count = 2;
     t.records[1] = t.records[0];
     t.records[1].members[0].palette = 1;
-    TeamSide &other = g_TeamSides[1];
+    TeamSide &other = g_Match.teams.side[1];
     other.count = 1;
     Match_LoadTeammateFaces();
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(k);
-        ASSERT_NE(g_TeammateFaces[0].sets[k], nullptr);
-        EXPECT_EQ(g_TeammateFaces[0].sets[k]->sprites->usedCount, 1) << "the face sprite alone";
+        ASSERT_NE(g_Match.teammateFaces[0].sets[k], nullptr);
+        EXPECT_EQ(g_Match.teammateFaces[0].sets[k]->sprites->usedCount, 1) << "the face sprite alone";
     }
-    EXPECT_EQ(g_TeammateFaces[0].sets[2], nullptr);
-    EXPECT_EQ(g_TeammateFaces[1].sets[0], nullptr) << "a side of one record has no teammates";
+    EXPECT_EQ(g_Match.teammateFaces[0].sets[2], nullptr);
+    EXPECT_EQ(g_Match.teammateFaces[1].sets[0], nullptr) << "a side of one record has no teammates";
     g_Roster.entries[0].folder[0] = 'x'; // an unreadable character leaves the set empty
     Match_LoadTeammateFaces();
-    EXPECT_EQ(g_TeammateFaces[0].sets[0], nullptr);
+    EXPECT_EQ(g_Match.teammateFaces[0].sets[0], nullptr);
     Match_FreeAnimSlots();
 }
 
 TEST_F(MatchRun, LaunchLifeOfZeroKeepsAMaximumOfOne) {
-    g_MatchConfig.launch.life[0] = 0;
-    g_MatchConfig.launch.life[1] = 500;
+    g_Match.config.launch.life[0] = 0;
+    g_Match.config.launch.life[1] = 500;
     Run(1);
     EXPECT_EQ(Match_RootPlayer(1)->lifeMax, 1);
     EXPECT_EQ(Match_RootPlayer(1)->life, 1);
@@ -498,13 +499,13 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
     static int keys[2][KEYSLOT_COUNT] = {};
     keys[0][KEYSLOT_FORWARD] = P1_RIGHT;
     keys[1][KEYSLOT_FORWARD] = P2_RIGHT;
-    g_MatchConfig.keySets[0] = keys[0];
-    g_MatchConfig.keySets[1] = keys[1];
-    g_MatchConfig.keyHeld = HeldKey;
-    g_MatchConfig.timeOption = 30;
+    g_Match.config.keySets[0] = keys[0];
+    g_Match.config.keySets[1] = keys[1];
+    g_Match.config.keyHeld = HeldKey;
+    g_Match.config.timeOption = 30;
     g_heldCode = P1_RIGHT;
     Match_LoadAssets();
-    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
     PlayerRec *one = Match_RootPlayer(1), *two = Match_RootPlayer(2);
     ASSERT_NE(one, nullptr);
     ASSERT_NE(two, nullptr);
@@ -516,10 +517,10 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
         Match_FrameHook(0);
         Match_TickBody(&loop, 0, &code, code ? 1 : 0);
     };
-    const int ctrl = g_FightVars.screen.round.ctrlTime;
-    while (t < 1000 && !(g_RoundState.state == RoundPhase::Fight && g_RoundState.stateTimer > ctrl))
+    const int ctrl = g_Match.fightScreen.screen.round.ctrlTime;
+    while (t < 1000 && !(g_Match.round.state == RoundPhase::Fight && g_Match.round.stateTimer > ctrl))
         tick(0);
-    ASSERT_EQ(g_RoundState.state, RoundPhase::Fight);
+    ASSERT_EQ(g_Match.round.state, RoundPhase::Fight);
     const double start1 = one->pos.x, start2 = two->pos.x;
     for (int i = 0; i < 20; ++i)
         tick(0);
@@ -544,23 +545,23 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
 // brings in its next record, which becomes its first, and a fresh record of computer opponents
 // is drawn behind it.
 TEST_F(MatchRun, ASurvivalSideMeetsFreshOpponents) {
-    g_MatchTeams.survivalSide = 1;
-    Select_FillRandomTeam(&g_TeamSides[1], 1, 1);
-    ASSERT_EQ(g_TeamSides[1].count, 2);
-    const TeamRec next = g_TeamSides[1].records[1];
+    g_Match.teams.survivalSide = 1;
+    Select_FillRandomTeam(&g_Match.teams.side[1], 1, 1);
+    ASSERT_EQ(g_Match.teams.side[1].count, 2);
+    const TeamRec next = g_Match.teams.side[1].records[1];
     Run(1);
-    ASSERT_EQ(g_RoundState.assetsLoaded, 1);
-    g_RoundState.winner = 1;
+    ASSERT_EQ(g_Match.round.assetsLoaded, 1);
+    g_Match.round.winner = 1;
     Match_NextRound();
-    const TeamSide &opponents = g_TeamSides[1];
-    EXPECT_EQ(g_RoundState.roundNo, 2);
+    const TeamSide &opponents = g_Match.teams.side[1];
+    EXPECT_EQ(g_Match.round.roundNo, 2);
     EXPECT_EQ(opponents.count, 2);
     EXPECT_EQ(opponents.current, 0) << "the record brought in is the first of the list now";
     EXPECT_EQ(opponents.records[0].members[0].rosterIndex, next.members[0].rosterIndex);
     EXPECT_EQ(opponents.records[0].members[0].palette, next.members[0].palette);
     EXPECT_EQ(opponents.records[1].memberCount, 1);
     EXPECT_EQ(opponents.records[1].members[0].computer, 1);
-    EXPECT_EQ(g_RoundState.rngOpen, 1) << "the generator is seeded again";
+    EXPECT_EQ(g_Match.round.rngOpen, 1) << "the generator is seeded again";
     EXPECT_NE(Match_RootPlayer(2), nullptr);
 }
 
@@ -581,13 +582,13 @@ TEST_F(MatchRun, TheStageMusicIsPrebuffered) {
         g_prebuffers = 0;
         ResetMatchRecords();
         VersusTeams();
-        g_MatchConfig.prebufferMusic = CountPrebuffer;
-        g_MatchConfig.demoMode = c.demo;
-        g_MatchConfig.demoFightPlayBgm = c.playBgm;
+        g_Match.config.prebufferMusic = CountPrebuffer;
+        g_Match.config.demoMode = c.demo;
+        g_Match.config.demoFightPlayBgm = c.playBgm;
         Run(1);
         EXPECT_EQ(g_prebuffers, c.expected);
         Match_Finish();
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
     }
 }
 
@@ -621,7 +622,7 @@ TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
 void PalFXFrame(int tick, int paused) {
     if (!paused) PalFXList_ResetAll();
     const int pause = Match_FrameHook(paused);
-    if (!paused && g_RoundState.slowPhase <= 0) PalFXList_AdvanceTimers(pause);
+    if (!paused && g_Match.round.slowPhase <= 0) PalFXList_AdvanceTimers(pause);
     int exitFlag = 0, exitValue = 0;
     MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick};
     Match_TickBody(&loop, paused, nullptr, 0);
@@ -644,9 +645,9 @@ TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
                         "[State -2, once]\ntype = VarSet\ntrigger1 = RoundState = 2\nv = 59\nvalue = 1\n");
     mt::TestHost host(320, 240);
     ft::TestFightHost fightHost;
-    g_MatchConfig.helperMax = 8;
+    g_Match.config.helperMax = 8;
     Match_LoadAssets();
-    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
     PlayerTable *t = Player_Table();
     PlayerRec *p1 = Match_RootPlayer(1);
     PlayerRec *helper9 = t->slots[9];
@@ -670,7 +671,7 @@ TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
             EXPECT_EQ(fx.addR, 0);
             EXPECT_EQ(fx.mulG, 256);
         }
-        EXPECT_EQ(g_StageVars.bgPalFX.addG, k < 30 ? 60 : 0);
+        EXPECT_EQ(g_Match.stage.bgPalFX.addG, k < 30 ? 60 : 0);
         EXPECT_EQ(g_PalFXGlobal.addB, k < 20 ? 40 : 0);
         EXPECT_EQ(helper9->ownPalFx.addG, 0) << "a helper's record is not the stage's";
         EXPECT_EQ(fx.addG, 0);
@@ -688,9 +689,9 @@ TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
         PalFX_ResetGlobal();
         PalFXFrame(tick++, 0);
     }
-    EXPECT_TRUE(g_StageVars.bgPalFXActive) << "the stage draws with its record";
+    EXPECT_TRUE(g_Match.stage.bgPalFXActive) << "the stage draws with its record";
     Match_Finish();
-    Stage_Unload(&g_StageVars.stage);
+    Stage_Unload(&g_Match.stage.stage);
 }
 
 // The round reset stops every palette-effect timer (the records back to identity) and empties
@@ -705,9 +706,9 @@ TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
     mt::TestHost host(320, 240);
     AnimObjList *anims = AnimObjList_Create();
     ASSERT_NE(anims, nullptr);
-    g_MatchConfig.animList = anims;
+    g_Match.config.animList = anims;
     Match_LoadAssets();
-    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
     PlayerRec *p1 = Match_RootPlayer(1);
     for (int tick = 0; tick < 1000 && p1->palTimer.time == 0; ++tick)
         PalFXFrame(tick, 0);
@@ -718,11 +719,11 @@ TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
     EXPECT_EQ(p1->palTimer.time, 0);
     EXPECT_EQ(g_Fight->bgPalFX.time, 0);
     EXPECT_EQ(p1->palFx->addR, 0);
-    EXPECT_EQ(g_StageVars.bgPalFX.addG, 0);
+    EXPECT_EQ(g_Match.stage.bgPalFX.addG, 0);
     EXPECT_EQ(anims->objects->usedCount, 0);
     Match_Finish();
-    Stage_Unload(&g_StageVars.stage);
-    g_MatchConfig.animList = nullptr;
+    Stage_Unload(&g_Match.stage.stage);
+    g_Match.config.animList = nullptr;
     AnimObjList_Free(anims);
 }
 
@@ -744,7 +745,7 @@ class TrainingRun : public MatchRun {
     void SetUp() override {
         MatchRun::SetUp();
         SetUpKeys();
-        g_Training = TrainingMenu{};
+        g_Match.training = TrainingMenu{};
     }
     // The human's keys (controller 0) and side 2's (controller 1); a training match.
     void SetUpKeys() {
@@ -755,13 +756,13 @@ class TrainingRun : public MatchRun {
                                           104, 114, 116,      121, 117,     0};
         std::memcpy(keys[0], human, sizeof human);
         std::memcpy(keys[1], other, sizeof other);
-        g_MatchConfig.keySets[0] = keys[0];
-        g_MatchConfig.keySets[1] = keys[1];
-        g_MatchConfig.rules.mode = MatchMode::Training;
-        g_MatchConfig.trainingSide = 0;
+        g_Match.config.keySets[0] = keys[0];
+        g_Match.config.keySets[1] = keys[1];
+        g_Match.config.rules.mode = MatchMode::Training;
+        g_Match.config.trainingSide = 0;
     }
     void TearDown() override {
-        g_Training = TrainingMenu{};
+        g_Match.training = TrainingMenu{};
         MatchRun::TearDown();
     }
     // Types the human's keys into the menu as paused frames; the last answer.
@@ -780,8 +781,8 @@ class TrainingRun : public MatchRun {
         Match_TickBody(&loop, 0, &code, code ? 1 : 0);
     }
     void UntilTheFight() {
-        const int ctrl = g_FightVars.screen.round.ctrlTime;
-        while (tick < 1000 && !(g_RoundState.state == RoundPhase::Fight && g_RoundState.stateTimer > ctrl))
+        const int ctrl = g_Match.fightScreen.screen.round.ctrlTime;
+        while (tick < 1000 && !(g_Match.round.state == RoundPhase::Fight && g_Match.round.stateTimer > ctrl))
             Step();
     }
     mt::TestHost host{320, 240};
@@ -902,7 +903,7 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
          true,
          [](const DummyWatch &w, const PlayerRec *d) {
              EXPECT_EQ(d->aiOn, 0);
-             EXPECT_EQ(Training_ItemCount(g_Training.control), 1) << "Manual has no other items";
+             EXPECT_EQ(Training_ItemCount(g_Match.training.control), 1) << "Manual has no other items";
              EXPECT_TRUE(w.moved) << "its own side's keys walk it";
          }},
     };
@@ -910,14 +911,14 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
         SCOPED_TRACE(c.name);
         ResetMatchRecords();
         g_session = 7;
-        g_MatchConfig.timeOption = -1;
+        g_Match.config.timeOption = -1;
         SetUpKeys();
-        g_FightVars.screen.round.matchWins = 1;
+        g_Match.fightScreen.screen.round.matchWins = 1;
         VersusTeams();
-        g_Training = TrainingMenu{};
+        g_Match.training = TrainingMenu{};
         tick = 0;
         Match_LoadAssets();
-        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
         PlayerRec *human = Match_RootPlayer(1), *dummy = Match_RootPlayer(2);
         ASSERT_NE(dummy->ai, nullptr);
         Training_Begin();
@@ -925,7 +926,7 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
         Type({0});
         Type(c.menu);
         UntilTheFight();
-        ASSERT_EQ(g_RoundState.state, RoundPhase::Fight);
+        ASSERT_EQ(g_Match.round.state, RoundPhase::Fight);
         if (c.apart > 0) {
             human->pos.x = dummy->pos.x - c.apart;
             human->p2 = dummy;
@@ -950,7 +951,7 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
         w.endApart = std::fabs(dummy->pos.x - human->pos.x);
         c.expect(w, dummy);
         Match_Finish();
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
     }
 }
 
@@ -1003,26 +1004,26 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         {{"recovery with a life maximum of 500", {300, 0}, false, 1, 2, 50, true, false},
          {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 0, {300 + 125 * 500 / 1000, 500}}},
     };
-    const FightRound &r = g_FightVars.screen.round;
+    const FightRound &r = g_Match.fightScreen.screen.round;
     for (const Case &k : cases) {
         const Given &c = k.given;
         const Want &w = k.want;
         SCOPED_TRACE(c.name);
         ResetMatchRecords();
         g_session = 7;
-        g_MatchConfig.timeOption = 99;
-        g_MatchConfig.gameWidth = 320;
-        g_MatchConfig.rules.lifeOption = c.lifeOption;
+        g_Match.config.timeOption = 99;
+        g_Match.config.gameWidth = 320;
+        g_Match.config.rules.lifeOption = c.lifeOption;
         VersusTeams();
         Match_LoadAssets();
-        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
         for (int s = 0; s < 2; ++s) {
-            g_TeamSides[s].maxDraws = c.maxDraws;
-            g_TeamSides[s].winsNeeded = c.winsNeeded;
-            if (c.recovery) g_TeamSides[s].refillLife = 0;
+            g_Match.teams.side[s].maxDraws = c.maxDraws;
+            g_Match.teams.side[s].winsNeeded = c.winsNeeded;
+            if (c.recovery) g_Match.teams.side[s].refillLife = 0;
         }
-        if (c.recovery) g_TeamSides[0].recoveryBase = 125;
-        RoundState &rs = g_RoundState;
+        if (c.recovery) g_Match.teams.side[0].recoveryBase = 125;
+        RoundState &rs = g_Match.round;
         int t = 0;
         while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
             Tick(t++);
@@ -1085,7 +1086,7 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
             EXPECT_EQ(two->life, w.nextLife[1]);
         }
         Match_Finish();
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
     }
 }
 
@@ -1094,22 +1095,22 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
 // dummy; nothing happens while the match runs.
 TEST_F(TrainingRun, TheMenuStepsItsItems) {
     Match_LoadAssets();
-    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
     PlayerRec *dummy = Match_RootPlayer(2);
     Training_Begin();
     EXPECT_EQ(Training_MenuShown(), 1);
     EXPECT_EQ(Training_MenuStep(K_DOWN), 0) << "not paused: the keys are the match's";
-    EXPECT_EQ(g_Training.item, 0);
+    EXPECT_EQ(g_Match.training.item, 0);
     EXPECT_EQ(Type({K_Z}), 0);
     EXPECT_EQ(Training_MenuShown(), 0);
     EXPECT_EQ(Type({K_DOWN}), 0);
-    EXPECT_EQ(g_Training.item, 0) << "hidden: no items move";
+    EXPECT_EQ(g_Match.training.item, 0) << "hidden: no items move";
     Type({K_Z});
     EXPECT_EQ(Training_MenuShown(), 1);
     Type({K_UP});
-    EXPECT_EQ(g_Training.item, 4) << "up from the first item wraps";
+    EXPECT_EQ(g_Match.training.item, 4) << "up from the first item wraps";
     Type({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT});
-    EXPECT_EQ(g_Training.value, 0) << "eight buttons: right eight times wraps";
+    EXPECT_EQ(g_Match.training.value, 0) << "eight buttons: right eight times wraps";
     EXPECT_EQ(dummy->ai->dummyButton, 0);
     Type({K_LEFT});
     EXPECT_EQ(dummy->ai->dummyButton, 7) << "left from None is Start";
@@ -1121,14 +1122,14 @@ TEST_F(TrainingRun, TheMenuStepsItsItems) {
     dummy->ai->dummyDistance = 0;
     dummy->ai->dummyRange = 280;
     Type({0});
-    EXPECT_EQ(g_Training.value, 3) << "Far, read back from the dummy";
+    EXPECT_EQ(g_Match.training.value, 3) << "Far, read back from the dummy";
     for (int code : {K_A, K_X, K_START}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(Type({code}), 1) << "a button ends the pause";
     }
     EXPECT_EQ(Type({K_A | 0x1000}), 0) << "a release is no typed key";
     Match_Finish();
-    Stage_Unload(&g_StageVars.stage);
+    Stage_Unload(&g_Match.stage.stage);
 }
 
 // A character without the start state and the win pose: each is still entered and warned once
@@ -1146,11 +1147,11 @@ TEST_F(MatchRun, AMissingRoundStateIsWarnedOnce) {
     TextRing *messages = TextRing_Create(256, 1024), *saved = Log_MessageRing();
     ASSERT_NE(messages, nullptr);
     Log_SetMessageRing(messages);
-    g_MatchConfig.timeOption = 99;
+    g_Match.config.timeOption = 99;
     Match_LoadAssets();
-    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
-    const FightRound &r = g_FightVars.screen.round;
-    RoundState &rs = g_RoundState;
+    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+    const FightRound &r = g_Match.fightScreen.screen.round;
+    RoundState &rs = g_Match.round;
     int t = 0;
     while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
         Tick(t++);
@@ -1210,13 +1211,13 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
         SCOPED_TRACE(c.what);
         ResetMatchRecords();
         g_session = 7;
-        g_MatchConfig.timeOption = 99;
-        g_MatchConfig.gameWidth = 320;
+        g_Match.config.timeOption = 99;
+        g_Match.config.gameWidth = 320;
         VersusTeams();
         Match_LoadAssets();
-        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
-        const FightRound &r = g_FightVars.screen.round;
-        RoundState &rs = g_RoundState;
+        ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+        const FightRound &r = g_Match.fightScreen.screen.round;
+        RoundState &rs = g_Match.round;
         int t = 0;
         while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
             Tick(t++);
@@ -1245,7 +1246,7 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
         EXPECT_EQ(timers, std::vector<int>(c.timers, c.timers + 9));
         EXPECT_EQ(g_Fight->pause[kind].time, 0) << "the pause has run out";
         Match_Finish();
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
     }
 }
 
@@ -1270,11 +1271,11 @@ class StateRequests : public MatchRun {
         MatchRun::SetUp();
         if (HasFatalFailure()) return;
         UseKitCharacterWith("camerastates", kRequestStates);
-        g_MatchConfig.timeOption = 99;
+        g_Match.config.timeOption = 99;
         Match_LoadAssets();
-        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
-        const FightRound &r = g_FightVars.screen.round;
-        const RoundState &rs = g_RoundState;
+        ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+        const FightRound &r = g_Match.fightScreen.screen.round;
+        const RoundState &rs = g_Match.round;
         while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
             Tick(t++);
         ASSERT_EQ(rs.state, RoundPhase::Fight);
@@ -1310,7 +1311,7 @@ TEST_F(StateRequests, TheZoomControllerNarrowsTheView) {
         {"scale 2 eased by a lag of 0.5", 2, 0.5f, 0, -80, 80},
         {"a scale below 1 is taken as 1", 0.5f, 0, 0, -160, 160},
     };
-    const CameraVars &c = g_Camera;
+    const CameraVars &c = g_Match.camera;
     ASSERT_FLOAT_EQ(c.right - c.left, 320) << "the stage shows the whole game width";
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -1359,8 +1360,8 @@ TEST_F(StateRequests, TheEdgeTriggersReadTheScreensTopAndBottom) {
         Tick(t++);
         const double top = one->fvar[34], bottom = one->fvar[35];
         EXPECT_NEAR(bottom - top, k.span, 0.01);
-        EXPECT_NEAR(Camera_WorldToScreen(g_Camera.x, top).y, 0, 0.01);
-        EXPECT_NEAR(Camera_WorldToScreen(g_Camera.x, bottom).y, 240, 0.01);
+        EXPECT_NEAR(Camera_WorldToScreen(g_Match.camera.x, top).y, 0, 0.01);
+        EXPECT_NEAR(Camera_WorldToScreen(g_Match.camera.x, bottom).y, 240, 0.01);
         EXPECT_LT(top, 0) << "the screen's top is above the ground";
         EXPECT_FLOAT_EQ(two->fvar[34], one->fvar[34]) << "the same for every player";
     }
@@ -1877,7 +1878,7 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
          "[State -2, foe]\ntype = HitDef\ntriggerall = roundstate = 2\ntrigger1 = teamside = 2\n"
          "ignorehitpause = 1\nattr = S, NA\nhitflag = MAFD\n\n"},
     };
-    g_MatchConfig.timeOption = 99;
+    g_Match.config.timeOption = 99;
     // what the afterimage controllers and the projectiles' afterimages take
     UseAfterImages(16);
     for (const Group &group : groups) {
@@ -1914,9 +1915,9 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
                          std::to_string(end - 1) + ", the first: " + held[first].what);
             UseKitCharacterWith("extremes", states);
             Match_LoadAssets();
-            ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+            ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
             // the fight (where hits count) begins, then each turn falls on an even tick and an odd one
-            const RoundState &rs = g_RoundState;
+            const RoundState &rs = g_Match.round;
             int t = 0;
             while (t < 1000 && rs.state != RoundPhase::Fight)
                 Tick(t++);
@@ -1946,22 +1947,22 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
                     Player_DrawShadow(p);
                     Proj_DrawShadows(p->projs);
                 });
-                Explod_DrawShadows(g_FightVars.playerExplods);
+                Explod_DrawShadows(g_Match.fightScreen.playerExplods);
                 each([](PlayerRec *p) {
                     Player_Draw(p);
                     Proj_Draw(p->projs);
                 });
-                Explod_DrawLayer(g_FightVars.playerExplods, 0);
+                Explod_DrawLayer(g_Match.fightScreen.playerExplods, 0);
                 each([](PlayerRec *p) {
                     if (p->afterImage) AfterImage_Draw(p->afterImage, p->sprPriority);
                     Proj_DrawAfterImages(p->projs);
                 });
                 SprList_Draw(layer);
                 SprList_Clear(layer);
-                Explod_DrawLayer(g_FightVars.playerExplods, 1);
+                Explod_DrawLayer(g_Match.fightScreen.playerExplods, 1);
                 Fight_DrawBars(1);
                 Stage_DrawFront();
-                Explod_DrawLayer(g_FightVars.playerExplods, 2);
+                Explod_DrawLayer(g_Match.fightScreen.playerExplods, 2);
                 each([](PlayerRec *p) {
                     Player_DrawDebug(p, 1, 1);
                     Proj_DrawDebug(p->projs, 1);
@@ -1974,7 +1975,7 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
             }
             Match_Finish();
             Char_CacheFlush();
-            Stage_Unload(&g_StageVars.stage);
+            Stage_Unload(&g_Match.stage.stage);
         }
     }
 }
@@ -1988,8 +1989,8 @@ class MatchRules : public ::testing::Test {
     void SetUp() override {
         if (!StatusLog_Get()) StatusLog_Open();
         ResetMatchRecords();
-        std::memset(&g_FightVars.screen.round, 0, sizeof g_FightVars.screen.round);
-        g_FightVars.screen.time.framesPerCount = 60;
+        std::memset(&g_Match.fightScreen.screen.round, 0, sizeof g_Match.fightScreen.screen.round);
+        g_Match.fightScreen.screen.time.framesPerCount = 60;
         ft::ClearTable();
     }
     void TearDown() override {
@@ -2015,23 +2016,23 @@ TEST_F(MatchRules, LifeRatios) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        g_MatchConfig.team1VS2Life = c.pct;
+        g_Match.config.team1VS2Life = c.pct;
         for (int s = 0; s < 2; ++s) {
-            g_TeamSides[s].records[0].memberCount = c.members[s];
-            g_TeamSides[s].records[0].mode = c.mode[s];
-            g_TeamSides[s].winsNeeded = c.wins[s];
-            g_TeamSides[s].lifeRatio = 1.0f;
+            g_Match.teams.side[s].records[0].memberCount = c.members[s];
+            g_Match.teams.side[s].records[0].mode = c.mode[s];
+            g_Match.teams.side[s].winsNeeded = c.wins[s];
+            g_Match.teams.side[s].lifeRatio = 1.0f;
         }
         Match_LifeRatios();
-        EXPECT_FLOAT_EQ(g_TeamSides[0].lifeRatio, c.ratio[0]);
-        EXPECT_FLOAT_EQ(g_TeamSides[1].lifeRatio, c.ratio[1]);
+        EXPECT_FLOAT_EQ(g_Match.teams.side[0].lifeRatio, c.ratio[0]);
+        EXPECT_FLOAT_EQ(g_Match.teams.side[1].lifeRatio, c.ratio[1]);
     }
 }
 
 TEST_F(MatchRules, MatchGenerator) {
     g_session = 0;
     EXPECT_EQ(Match_Seed(0), 1u) << "a session state of 0 gives seed 1";
-    EXPECT_EQ(g_RoundState.rngOpen, 1);
+    EXPECT_EQ(g_Match.round.rngOpen, 1);
     struct Case {
         unsigned seed, stored;
         unsigned values[3];
@@ -2053,7 +2054,7 @@ TEST_F(MatchRules, MatchGenerator) {
 }
 
 TEST_F(MatchRules, IsOver) {
-    g_FightVars.screen.round.overHitTime = 10;
+    g_Match.fightScreen.screen.round.overHitTime = 10;
     struct Case {
         const char *name;
         int state, timer, winner, winType, counted, wins1, wins2, draws, maxDraws, arcade;
@@ -2072,13 +2073,13 @@ TEST_F(MatchRules, IsOver) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RoundState &rs = g_RoundState;
+        RoundState &rs = g_Match.round;
         rs.state = (RoundPhase)c.state, rs.stateTimer = c.timer, rs.winner = c.winner,
         rs.winType = (WinType)(c.winType);
         rs.resultCounted = c.counted, rs.wins[1] = c.wins1, rs.wins[2] = c.wins2, rs.drawCount = c.draws;
-        for (TeamSide &t : g_TeamSides)
+        for (TeamSide &t : g_Match.teams.side)
             t.winsNeeded = 2, t.maxDraws = c.maxDraws;
-        g_MatchTeams.arcadeSide = c.arcade;
+        g_Match.teams.arcadeSide = c.arcade;
         EXPECT_EQ(Match_IsOver(), c.expected);
     }
 }
@@ -2088,7 +2089,7 @@ class RoundTimeline : public MatchRules {
   protected:
     void SetUp() override {
         MatchRules::SetUp();
-        FightRound &r = g_FightVars.screen.round;
+        FightRound &r = g_Match.fightScreen.screen.round;
         r.startWaitTime = 3;
         r.introTime = 5;
         r.ctrlTime = 2;
@@ -2099,16 +2100,16 @@ class RoundTimeline : public MatchRules {
         r.overTime = 30;
         r.fightSndTime = -1;
         r.koSndTime = -1;
-        g_RoundState.roundNo = 1;
-        g_RoundState.roundTimer = 100;
-        g_RoundState.pauseIndex = -1;
-        for (TeamSide &t : g_TeamSides)
+        g_Match.round.roundNo = 1;
+        g_Match.round.roundTimer = 100;
+        g_Match.round.pauseIndex = -1;
+        for (TeamSide &t : g_Match.teams.side)
             t.winsNeeded = 2;
     }
     // Steps until the state is `state` (at most `limit` steps); the number of steps.
     int StepUntil(RoundPhase state, int limit = 2000) {
         int n = 0;
-        while (g_RoundState.state != state && n < limit) {
+        while (g_Match.round.state != state && n < limit) {
             Round_Step(nullptr);
             ++n;
         }
@@ -2120,45 +2121,45 @@ TEST_F(RoundTimeline, TheStatesFollowTheirTimes) {
     EXPECT_EQ(StepUntil(RoundPhase::Intro), 4) << "start.waittime 3";
     EXPECT_EQ(StepUntil(RoundPhase::Fight), 5) << "intro.time 5";
     int fight = StepUntil(RoundPhase::PreOver);
-    EXPECT_EQ(g_RoundState.roundTimer, 0);
+    EXPECT_EQ(g_Match.round.roundTimer, 0);
     EXPECT_EQ(fight, 101) << "the timer runs from ctrl.time on (state timer 2 to 101)";
-    EXPECT_EQ(g_RoundState.slowRate, 0) << "no slow motion on time over";
+    EXPECT_EQ(g_Match.round.slowRate, 0) << "no slow motion on time over";
 }
 
 TEST_F(RoundTimeline, AnIntroSkipGoesStraightToTheFight) {
     StepUntil(RoundPhase::Intro);
     Round_Step(nullptr);
-    g_RoundState.introSkip = 1;
+    g_Match.round.introSkip = 1;
     Round_Step(nullptr);
-    EXPECT_EQ(g_RoundState.state, RoundPhase::Fight);
-    EXPECT_EQ(g_RoundState.stateTimer, 0) << "-1 after the skip, then the tick's count";
-    EXPECT_EQ(g_RoundState.introSkip, 0);
-    g_RoundState.introSkip = 1;
+    EXPECT_EQ(g_Match.round.state, RoundPhase::Fight);
+    EXPECT_EQ(g_Match.round.stateTimer, 0) << "-1 after the skip, then the tick's count";
+    EXPECT_EQ(g_Match.round.introSkip, 0);
+    g_Match.round.introSkip = 1;
     Round_Step(nullptr);
-    EXPECT_EQ(g_RoundState.introSkip, 0) << "dropped once the fight runs";
-    EXPECT_EQ(g_RoundState.stateTimer, 1);
+    EXPECT_EQ(g_Match.round.introSkip, 0) << "dropped once the fight runs";
+    EXPECT_EQ(g_Match.round.stateTimer, 1);
 }
 
 TEST_F(RoundTimeline, SlowMotionAfterAKO) {
-    g_FightVars.screen.round.overWaitTime = 100; // the round stays in state 3 while it eases out
+    g_Match.fightScreen.screen.round.overWaitTime = 100; // the round stays in state 3 while it eases out
     StepUntil(RoundPhase::Fight);
     for (int i = 0; i < 3; ++i)
         Round_Step(nullptr);
-    g_RoundState.winType = WinType::KO; // a KO decided by the hit code
-    g_RoundState.winner = 1;
+    g_Match.round.winType = WinType::KO; // a KO decided by the hit code
+    g_Match.round.winner = 1;
     Round_Step(nullptr);
-    ASSERT_EQ(g_RoundState.state, RoundPhase::PreOver);
-    EXPECT_EQ(g_RoundState.slowRate, 500);
-    EXPECT_EQ(g_RoundState.slowTimer, 59) << "slow.time, counted down on the same tick";
+    ASSERT_EQ(g_Match.round.state, RoundPhase::PreOver);
+    EXPECT_EQ(g_Match.round.slowRate, 500);
+    EXPECT_EQ(g_Match.round.slowTimer, 59) << "slow.time, counted down on the same tick";
     struct Step {
         int timer, rate;
     } steps[] = {{5, 200}, {30, 100}, {42, 50}, {54, 25}};
     for (const Step &s : steps) {
         SCOPED_TRACE(s.timer);
-        while (g_RoundState.stateTimer < s.timer)
+        while (g_Match.round.stateTimer < s.timer)
             Round_Step(nullptr);
         Round_Step(nullptr);
-        EXPECT_EQ(g_RoundState.slowRate, s.rate);
+        EXPECT_EQ(g_Match.round.slowRate, s.rate);
     }
 }
 
@@ -2166,50 +2167,50 @@ TEST_F(RoundTimeline, NokoslowKeepsFullSpeed) {
     StepUntil(RoundPhase::Fight);
     for (int i = 0; i < 3; ++i)
         Round_Step(nullptr);
-    g_RoundState.winType = WinType::KO;
+    g_Match.round.winType = WinType::KO;
     ctl.specialFlags[FLAG_NOKOSLOW] = 1;
     Round_Step(nullptr);
-    EXPECT_EQ(g_RoundState.state, RoundPhase::PreOver);
-    EXPECT_EQ(g_RoundState.slowRate, 0);
+    EXPECT_EQ(g_Match.round.state, RoundPhase::PreOver);
+    EXPECT_EQ(g_Match.round.slowRate, 0);
 }
 
 TEST_F(RoundTimeline, NokoHoldsTheFightAndTimerfreezeTheTimer) {
     StepUntil(RoundPhase::Fight);
     for (int i = 0; i < 3; ++i)
         Round_Step(nullptr);
-    g_RoundState.winType = WinType::KO;
-    int timer = g_RoundState.roundTimer;
+    g_Match.round.winType = WinType::KO;
+    int timer = g_Match.round.roundTimer;
     for (int i = 0; i < 50; ++i) {
         ctl.specialFlags[FLAG_NOKO] = 1;
         ctl.specialFlags[FLAG_TIMERFREEZE] = 1;
         Round_Step(nullptr);
     }
-    EXPECT_EQ(g_RoundState.state, RoundPhase::Fight);
-    EXPECT_EQ(g_RoundState.roundTimer, timer);
+    EXPECT_EQ(g_Match.round.state, RoundPhase::Fight);
+    EXPECT_EQ(g_Match.round.roundTimer, timer);
     std::memset(ctl.specialFlags, 0, sizeof ctl.specialFlags);
     Round_Step(nullptr);
-    EXPECT_EQ(g_RoundState.state, RoundPhase::PreOver) << "without noko the KO ends the fight";
+    EXPECT_EQ(g_Match.round.state, RoundPhase::PreOver) << "without noko the KO ends the fight";
 }
 
 TEST_F(RoundTimeline, FightersThatNeverGetReadyLeaveAfter900Ticks) {
     ft::TestPlayer one(1, "One", 0, 1000), two(2, "Two", 1000, 1000);
     one.rec.stateType = two.rec.stateType = StateType::Air; // in the air: never ready
     ft::SeatPlayers({&one, &two});
-    g_RoundState.state = RoundPhase::PreOver;
-    g_RoundState.winType = WinType::KO;
-    g_RoundState.winner = 2;
-    g_RoundState.roundEndTick = 1000;
+    g_Match.round.state = RoundPhase::PreOver;
+    g_Match.round.winType = WinType::KO;
+    g_Match.round.winner = 2;
+    g_Match.round.roundEndTick = 1000;
     int n = StepUntil(RoundPhase::Over);
     EXPECT_EQ(n, 901);
     ft::ClearTable();
 }
 
 TEST_F(RoundTimeline, RecoveryAmount) {
-    TeamSide &w = g_TeamSides[0];
+    TeamSide &w = g_Match.teams.side[0];
     w.recoveryBase = 125;
     w.recoveryBonus = 275.0f;
     w.recoveryWeight = 0.6f;
-    g_TeamSides[1].startLife = 0.5f;
+    g_Match.teams.side[1].startLife = 0.5f;
     struct Case {
         int framesPerCount, fightTicks, amount;
     } cases[] = {
@@ -2220,8 +2221,8 @@ TEST_F(RoundTimeline, RecoveryAmount) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.framesPerCount);
-        g_FightVars.screen.time.framesPerCount = c.framesPerCount;
-        g_RoundState.fightTicks = c.fightTicks;
+        g_Match.fightScreen.screen.time.framesPerCount = c.framesPerCount;
+        g_Match.round.fightTicks = c.fightTicks;
         EXPECT_EQ(Team_RecoveryAmount(0), c.amount);
     }
 }
@@ -2229,8 +2230,8 @@ TEST_F(RoundTimeline, RecoveryAmount) {
 TEST_F(MatchRules, TeamSetLifeKeepsAMaximumOfAtLeastOne) {
     ft::TestPlayer one(1, "One", 50, 1000);
     ft::SeatPlayers({&one});
-    g_TeamCopies[0].memberCount = 1;
-    g_TeamCopies[0].members[0].slot = 1;
+    g_Match.teamCopies[0].memberCount = 1;
+    g_Match.teamCopies[0].members[0].slot = 1;
     struct Case {
         int constLife, option, force, lifeBefore;
         float ratio;
@@ -2244,9 +2245,9 @@ TEST_F(MatchRules, TeamSetLifeKeepsAMaximumOfAtLeastOne) {
         SCOPED_TRACE(c.constLife * 1000 + c.option);
         one.rec.consts.v[CONST_DATA_LIFE].i = c.constLife;
         one.rec.life = c.lifeBefore;
-        g_MatchConfig.rules.lifeOption = c.option;
-        g_TeamSides[0].lifeRatio = c.ratio;
-        Team_SetLife(&g_TeamSides[0], c.force);
+        g_Match.config.rules.lifeOption = c.option;
+        g_Match.teams.side[0].lifeRatio = c.ratio;
+        Team_SetLife(&g_Match.teams.side[0], c.force);
         EXPECT_EQ(one.rec.lifeMax, c.max);
         EXPECT_EQ(one.rec.life, c.life);
     }
@@ -2256,7 +2257,7 @@ TEST_F(MatchRules, VictoryQuotes) {
     ft::TestPlayer one(1, "One", 1000, 1000);
     ft::SeatPlayers({&one});
     char q3[] = "third", q7[] = "seventh";
-    TeamSide &t = g_TeamSides[0];
+    TeamSide &t = g_Match.teams.side[0];
     t.count = 1;
     t.records[0].memberCount = 1;
     t.records[0].members[0] = TeamMember{1, 0, 0, 0, 0};
@@ -2277,12 +2278,12 @@ TEST_F(MatchRules, VictoryQuotes) {
         std::memset(one.chr.quotes, 0, sizeof one.chr.quotes);
         if (c.quotes) one.chr.quotes[3] = q3, one.chr.quotes[7] = q7;
         t.persist[0][0].quoteIndex = c.stored;
-        g_RoundState.victoryQuote[0] = '\0';
-        g_RoundState.matchWinner = 1;
-        g_RoundState.winnerRecord = 0;
+        g_Match.round.victoryQuote[0] = '\0';
+        g_Match.round.matchWinner = 1;
+        g_Match.round.winnerRecord = 0;
         Match_Seed(5);
         Match_PickVictoryQuote();
-        std::string got = g_RoundState.victoryQuote;
+        std::string got = g_Match.round.victoryQuote;
         EXPECT_TRUE(got == c.expected[0] || got == c.expected[1]) << got;
     }
     std::memset(one.chr.quotes, 0, sizeof one.chr.quotes);
@@ -2295,31 +2296,31 @@ void RecordFade(int frames, int out) {
 
 TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
     int count = 0, introPlayed = 1;
-    g_MatchConfig.demoMode = 1;
-    g_MatchConfig.demoFightEndTime = 200;
-    g_MatchConfig.demoIntroWaitCycles = 2;
-    g_MatchConfig.demoMatchCount = &count;
-    g_MatchConfig.titleIntroPlayed = &introPlayed;
-    g_MatchConfig.startFade = RecordFade;
+    g_Match.config.demoMode = 1;
+    g_Match.config.demoFightEndTime = 200;
+    g_Match.config.demoIntroWaitCycles = 2;
+    g_Match.config.demoMatchCount = &count;
+    g_Match.config.titleIntroPlayed = &introPlayed;
+    g_Match.config.startFade = RecordFade;
     for (int demo = 1; demo <= 2; ++demo) {
         SCOPED_TRACE(demo);
-        g_RoundState.demoTimer = 0;
+        g_Match.round.demoTimer = 0;
         g_fades[0] = g_fades[1] = 0;
         int exitFlag = 0, exitValue = 5, ended = 0, fadeAt = -1;
         MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0};
-        g_RoundState.state = RoundPhase::Intro;
+        g_Match.round.state = RoundPhase::Intro;
         EXPECT_EQ(Match_DemoTick(&loop), 0);
-        EXPECT_EQ(g_RoundState.demoTimer, 0) << "the timer counts in the fight only";
-        g_RoundState.state = RoundPhase::Fight;
+        EXPECT_EQ(g_Match.round.demoTimer, 0) << "the timer counts in the fight only";
+        g_Match.round.state = RoundPhase::Fight;
         for (int t = 0; t <= 300 && !ended; ++t) {
-            int timer = g_RoundState.demoTimer;
+            int timer = g_Match.round.demoTimer;
             ended = Match_DemoTick(&loop);
             if (g_fades[0] && fadeAt < 0) fadeAt = timer;
         }
         EXPECT_EQ(fadeAt, 80) << "a fade-out 120 ticks before the end";
         EXPECT_EQ(g_fades[0], 120);
         EXPECT_EQ(g_fades[1], 1);
-        EXPECT_EQ(g_RoundState.demoTimer, 200);
+        EXPECT_EQ(g_Match.round.demoTimer, 200);
         EXPECT_EQ(exitFlag, 1);
         EXPECT_EQ(exitValue, 0);
         EXPECT_EQ(count, demo == 1 ? 1 : 0);
@@ -2335,16 +2336,16 @@ TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
         e.paletteMask = e.availablePalettes = 0xfff;
     }
     g_session = 7;
-    g_MatchTeams.arcadeSide = 1;
-    g_MatchTeams.sideInput[0] = 1;
-    g_MatchTeams.sideInput[1] = 0;
+    g_Match.teams.arcadeSide = 1;
+    g_Match.teams.sideInput[0] = 1;
+    g_Match.teams.sideInput[1] = 0;
     Match_RandomTeams();
-    EXPECT_EQ(g_MatchTeams.arcadeSide, 0);
-    EXPECT_EQ(g_MatchTeams.sideInput[0], 0) << "side 1 plays with the first player's buttons";
-    EXPECT_EQ(g_MatchTeams.sideInput[1], 1);
+    EXPECT_EQ(g_Match.teams.arcadeSide, 0);
+    EXPECT_EQ(g_Match.teams.sideInput[0], 0) << "side 1 plays with the first player's buttons";
+    EXPECT_EQ(g_Match.teams.sideInput[1], 1);
     for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(s);
-        const TeamSide &t = g_TeamSides[s];
+        const TeamSide &t = g_Match.teams.side[s];
         EXPECT_EQ(t.count, 1);
         EXPECT_EQ(t.selected, 1);
         ASSERT_EQ(t.records[0].memberCount, 1);
@@ -2355,17 +2356,17 @@ TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
         EXPECT_LT(m.rosterIndex, 3);
         EXPECT_GE(m.palette, 0);
         EXPECT_LT(m.palette, 12);
-        EXPECT_EQ(g_TeamCopies[s].members[0].rosterIndex, m.rosterIndex);
+        EXPECT_EQ(g_Match.teamCopies[s].members[0].rosterIndex, m.rosterIndex);
     }
     // The session generator from state 7: 117649 % 3 = 1 for side 1's character.
-    EXPECT_EQ(g_TeamSides[0].records[0].members[0].rosterIndex, 117649 % 3);
+    EXPECT_EQ(g_Match.teams.side[0].records[0].members[0].rosterIndex, 117649 % 3);
     CharInfo_Free();
 }
 
 // The series counters that the screens read: a new series clears them (the persistent
 // variables with them), a finished match clears the continued flag only when it is over.
 TEST_F(MatchRules, SeriesCounters) {
-    RoundState &rs = g_RoundState;
+    RoundState &rs = g_Match.round;
     rs.seriesMatch = 3;
     rs.continued = 1;
     rs.seriesWins[1] = 4;
@@ -2409,15 +2410,15 @@ TEST_F(MatchRules, KeyEventsReachThePlayers) {
         one.rec.keySet[KEYSLOT_A] = A_KEY;
         one.rec.facing = c.facing;
         ft::SeatPlayers({&one});
-        g_RoundState.state = RoundPhase::Fight;
-        g_RoundState.stateTimer = 7;
-        g_RoundState.pauseIndex = -1;
-        g_RoundState.slowPhase = 100; // slow motion holds the rest of the tick
+        g_Match.round.state = RoundPhase::Fight;
+        g_Match.round.stateTimer = 7;
+        g_Match.round.pauseIndex = -1;
+        g_Match.round.slowPhase = 100; // slow motion holds the rest of the tick
         int exitFlag = 0, exitValue = 0;
         MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0};
         Match_TickBody(&loop, c.paused, &c.code, 1);
         EXPECT_EQ(PlayerInput_Next(&one.rec.input), c.expected);
-        EXPECT_EQ(g_RoundState.stateTimer, 7) << "nothing else of the match advanced";
+        EXPECT_EQ(g_Match.round.stateTimer, 7) << "nothing else of the match advanced";
         ft::ClearTable();
     }
 }

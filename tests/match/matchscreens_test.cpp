@@ -28,6 +28,7 @@
 #include "engine/runtime/base/matchvars.h"
 #include "tests/match/screen_fixture.h"
 #include "tests/match/screen_players.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -36,13 +37,13 @@ using namespace screentest;
 // The teams and results of the match the screens show.
 namespace teams {
 void Reset() {
-    g_MatchTeams = MatchTeams{};
-    g_RoundState = RoundState{};
+    g_Match.teams = MatchTeams{};
+    g_Match.round = RoundState{};
     if (GameVars) GameVars->screens->continueFlag = 1;
 }
 // One single-member record on a side (0 or 1).
 void Single(int side, int rosterIndex, int palette) {
-    TeamSide &t = g_MatchTeams.side[side];
+    TeamSide &t = g_Match.teams.side[side];
     t.count = 1;
     t.selected = 1;
     TeamRec &r = t.records[0];
@@ -51,10 +52,10 @@ void Single(int side, int rosterIndex, int palette) {
     r.members[0] = TeamMember{side + 1, rosterIndex, palette, side, 0};
 }
 void SetArcade(int side) {
-    g_MatchTeams.arcadeSide = side;
+    g_Match.teams.arcadeSide = side;
 }
 void SetSurvival(int side) {
-    g_MatchTeams.survivalSide = side;
+    g_Match.teams.survivalSide = side;
 }
 } // namespace teams
 
@@ -121,7 +122,7 @@ TEST(MatchScreens, FormatNumber) {
 
 // The match tick, with player 1 or 2 knocked out as the fight begins (its life taken to 0).
 template <int slot> int KnockOut(LoopContext *ctx) {
-    if (g_RoundState.state == RoundPhase::Fight) screenplayers::SetLife(slot, 0);
+    if (g_Match.round.state == RoundPhase::Fight) screenplayers::SetLife(slot, 0);
     return MatchRun_Tick(ctx);
 }
 
@@ -140,7 +141,7 @@ class MatchScreensTest : public ScreenFixture {
         MatchEntries_Reset();
         Match_ReleasePlayers();
         FreePlayers();
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
         Char_CacheFlush();
         teams::Reset();
         ScreenFixture::TearDown();
@@ -164,9 +165,9 @@ class MatchScreensTest : public ScreenFixture {
 
     // The default stage behind the posing screens, the camera at x = 40.
     void LoadStage() {
-        std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/stage0.def");
-        ASSERT_EQ(Stage_ReadDef(&g_StageVars.stage), 1) << shelltest::ErrorText();
-        ASSERT_EQ(Stage_Activate(&g_StageVars.stage), 1) << shelltest::ErrorText();
+        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "stages/stage0.def");
+        ASSERT_EQ(Stage_ReadDef(&g_Match.stage.stage), 1) << shelltest::ErrorText();
+        ASSERT_EQ(Stage_Activate(&g_Match.stage.stage), 1) << shelltest::ErrorText();
         // The view the last match left.
         Camera_Reset();
         Camera_SetPos(40, 0);
@@ -197,8 +198,8 @@ class MatchScreensTest : public ScreenFixture {
         m->nextTeamSize = 1;
         m->winningSide = 0;
         g->time = 1;
-        g_FightVars.screen.round.matchWins = 1;
-        std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/stage0.def");
+        g_Match.fightScreen.screen.round.matchWins = 1;
+        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "stages/stage0.def");
         g->motif->continueScreenEnabled = g->motif->winScreenEnabled = g->motif->resultScreenEnabled = 1;
         g_MatchEntries.tick = tick              ? tick
                               : knockedOut == 1 ? KnockOut<1>
@@ -211,7 +212,7 @@ class MatchScreensTest : public ScreenFixture {
     // What is left of the match once the screen after it has ended.
     void EndMatch() {
         Match_ReleasePlayers(); // nothing is held any more: nothing is freed twice
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
         GameVars->match->matchLoaded = 0;
     }
 
@@ -312,7 +313,7 @@ TEST_F(MatchScreensTest, VersusPicture) {
     teams::Single(0, 0, 0);
     teams::Single(1, 1, 2);
     teams::SetArcade(1);
-    g_RoundState.seriesMatch = 3;
+    g_Match.round.seriesMatch = 3;
     Script script({30});
     script.at[40] = [](LoopContext *ctx) { ctx->menuCommands = 0x10; };
     LoopContext ctx;
@@ -331,9 +332,9 @@ TEST_F(MatchScreensTest, VersusPicture) {
 TEST_F(MatchScreensTest, Victory) {
     teams::Single(0, 0, 0);
     teams::Single(1, 1, 2);
-    g_RoundState.matchWinner = 2;
-    g_RoundState.winnerRecord = 0;
-    std::snprintf(g_RoundState.victoryQuote, sizeof g_RoundState.victoryQuote,
+    g_Match.round.matchWinner = 2;
+    g_Match.round.winnerRecord = 0;
+    std::snprintf(g_Match.round.victoryQuote, sizeof g_Match.round.victoryQuote,
                   "A quote longer than the sixty-three characters that a display element's own text holds.");
     Script script({20});
     LoopContext ctx;
@@ -407,8 +408,8 @@ TEST_F(MatchScreensTest, Victory) {
 TEST_F(MatchScreensTest, Continue) {
     MakePlayers();
     teams::SetArcade(1);
-    g_MatchTeams.sideInput[0] = 1; // side 1 plays with the second player's input
-    g_Camera.x = 40;
+    g_Match.teams.sideInput[0] = 1; // side 1 plays with the second player's input
+    g_Match.camera.x = 40;
     const float d = 640.0f * 50 / 320;
     {
         Run run(Continue_InitContext);
@@ -455,7 +456,7 @@ TEST_F(MatchScreensTest, Continue) {
         EXPECT_EQ(run.ctx.finishing, 1);
         EXPECT_EQ(run.ctx.fadeOutCount, 10 - 1);
         run.Exit();
-        EXPECT_EQ(g_RoundState.continued, 1);
+        EXPECT_EQ(g_Match.round.continued, 1);
     }
     {
         Run run(Continue_InitContext);
@@ -463,7 +464,7 @@ TEST_F(MatchScreensTest, Continue) {
         EXPECT_EQ(run.s<PoseScreenState>()->choice, 0);
         EXPECT_EQ(run.ctx.finishing, 1);
         run.Exit();
-        EXPECT_EQ(g_RoundState.continued, 0);
+        EXPECT_EQ(g_Match.round.continued, 0);
     }
     EXPECT_NE(shelltest::TakeLog().find("Continue screen init\n"), std::string::npos);
     // The run: cancelled by a closed window, it is game over.
@@ -617,7 +618,7 @@ int g_sinceKO = -1, g_endedAt = -1;
 int AcrossTheKO(LoopContext *ctx) {
     if (ctx->mode == LoopMode::Match) {
         const int r = KnockOut<1>(ctx);
-        if (g_sinceKO >= 0 || g_RoundState.state >= RoundPhase::PreOver) g_acrossInput(false, ++g_sinceKO);
+        if (g_sinceKO >= 0 || g_Match.round.state >= RoundPhase::PreOver) g_acrossInput(false, ++g_sinceKO);
         return r;
     }
     if (ctx->mode == LoopMode::Continue) {
@@ -727,7 +728,7 @@ TEST_F(MatchScreensTest, ResultAndWin) {
         int wins, state;
     } cases[] = {{roundsToWin - 1, 170}, {roundsToWin, 180}, {roundsToWin + 3, 180}};
     for (const auto &c : cases) {
-        g_RoundState.seriesWins[2] = c.wins;
+        g_Match.round.seriesWins[2] = c.wins;
         Run run(Result_InitContext);
         EXPECT_EQ(Slot(2).state, c.state);
         EXPECT_EQ(Slot(4).state, c.state);
@@ -779,7 +780,7 @@ TEST_F(MatchScreensTest, ResultAndWin) {
 TEST_F(MatchScreensTest, ResultPicture) {
     LoadStage();
     teams::SetSurvival(1);
-    g_RoundState.seriesWins[1] = 12;
+    g_Match.round.seriesWins[1] = 12;
     Script script({40});
     script.at[50] = [](LoopContext *c) { c->menuCommands = 0x10; };
     LoopContext ctx;
@@ -825,7 +826,7 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
             EXPECT_EQ(screenplayers::Slot(n), nullptr) << n;
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(g_Roster.entries[i].cacheRefs, 0) << "the characters are given back";
-        EXPECT_EQ(g_RoundState.assetsLoaded, 0);
+        EXPECT_EQ(g_Match.round.assetsLoaded, 0);
         EndMatch();
     }
 }

@@ -10,6 +10,7 @@
 #include "engine/match/stage.h"
 #include "engine/records/hitdef.h"
 #include "tests/match/fight_fixture.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -56,32 +57,32 @@ class PalFXListTest : public ::testing::Test {
 };
 
 TEST_F(PalFXListTest, RegistersPlayersTheBackgroundAndTheFightScreen) {
-    ASSERT_EQ(g_PalFXList.count, 4);
-    EXPECT_EQ(g_PalFXList.capacity, 64);
-    EXPECT_EQ(g_PalFXList.entries[0].target, &fxOne);
-    EXPECT_EQ(g_PalFXList.entries[1].target, &fxTwo);
-    EXPECT_EQ(g_PalFXList.entries[2].target, &g_StageVars.bgPalFX);
-    EXPECT_EQ(g_PalFXList.entries[2].mask[0], PALFX_MASK_BG);
-    EXPECT_EQ(g_PalFXList.entries[3].target, &g_FightVars.palFX);
+    ASSERT_EQ(g_Match.palFX.count, 4);
+    EXPECT_EQ(g_Match.palFX.capacity, 64);
+    EXPECT_EQ(g_Match.palFX.entries[0].target, &fxOne);
+    EXPECT_EQ(g_Match.palFX.entries[1].target, &fxTwo);
+    EXPECT_EQ(g_Match.palFX.entries[2].target, &g_Match.stage.bgPalFX);
+    EXPECT_EQ(g_Match.palFX.entries[2].mask[0], PALFX_MASK_BG);
+    EXPECT_EQ(g_Match.palFX.entries[3].target, &g_Match.fightScreen.palFX);
     // The same record with the same mask stays one entry; another mask is a second one.
     EXPECT_EQ(PalFXList_Add(&fxOne, kP1), 1);
-    EXPECT_EQ(g_PalFXList.count, 4);
+    EXPECT_EQ(g_Match.palFX.count, 4);
     EXPECT_EQ(PalFXList_Add(&fxOne, kP40), 1);
-    EXPECT_EQ(g_PalFXList.count, 5);
+    EXPECT_EQ(g_Match.palFX.count, 5);
     EXPECT_EQ(PalFXList_Add(nullptr, kP1), 0);
     // Growing past 64 entries goes on by 16.
     static PalFX many[70];
     for (PalFX &fx : many)
         ASSERT_EQ(PalFXList_Add(&fx, kP40), 1);
-    EXPECT_EQ(g_PalFXList.count, 75);
-    EXPECT_EQ(g_PalFXList.capacity, 80);
+    EXPECT_EQ(g_Match.palFX.count, 75);
+    EXPECT_EQ(g_Match.palFX.capacity, 80);
     PalFXList_Clear();
-    EXPECT_EQ(g_PalFXList.count, 0);
-    EXPECT_EQ(g_PalFXList.capacity, 0);
+    EXPECT_EQ(g_Match.palFX.count, 0);
+    EXPECT_EQ(g_Match.palFX.capacity, 0);
     // A player with an empty mask is not registered.
     std::memset(two.rec.slotMask, 0, sizeof two.rec.slotMask);
     PalFXList_Init();
-    EXPECT_EQ(g_PalFXList.count, 3);
+    EXPECT_EQ(g_Match.palFX.count, 3);
 }
 
 TEST_F(PalFXListTest, MaskedOperations) {
@@ -124,16 +125,16 @@ TEST_F(PalFXListTest, TimersTouchOnlyWhatTheirMaskNames) {
     all.invertAll = 1;
     all.addB = 5;
     Frame(&bg, nullptr, &all);
-    EXPECT_EQ(g_StageVars.bgPalFX.addR, 40) << "bgpalfx: the background only";
+    EXPECT_EQ(g_Match.stage.bgPalFX.addR, 40) << "bgpalfx: the background only";
     EXPECT_EQ(fxOne.addR, 0);
-    EXPECT_EQ(g_FightVars.palFX.addR, 0);
+    EXPECT_EQ(g_Match.fightScreen.palFX.addR, 0);
     // allpalfx: the global effect, never a registered record.
     EXPECT_EQ(g_PalFXGlobal.mulG, 128);
     EXPECT_EQ(g_PalFXGlobal.colour, 64);
     EXPECT_EQ(g_PalFXGlobal.invert, 1);
     EXPECT_EQ(g_PalFXGlobal.addB, 5);
-    EXPECT_EQ(g_FightVars.palFX.mulG, 256);
-    EXPECT_EQ(g_StageVars.bgPalFX.mulG, 256);
+    EXPECT_EQ(g_Match.fightScreen.palFX.mulG, 256);
+    EXPECT_EQ(g_Match.stage.bgPalFX.mulG, 256);
     // An inactive timer does nothing; a pending reset resets its records once.
     PalFXTimer p1 = Timer();
     p1.time = 0;

@@ -28,6 +28,7 @@
 #include "engine/runtime/screens/selectscreen.h"
 #include "engine/runtime/base/matchvars.h"
 #include "tests/match/screen_fixture.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -48,16 +49,16 @@ class SelectTest : public ScreenFixture {
         ASSERT_EQ(g_Roster.count, 2);
         Select_ForgetChoices();
         Char_CacheConfigure(0, 0);
-        g_MatchTeams = MatchTeams{};
-        g_RoundState = RoundState{};
-        g_StageVars.selectedPath[0] = 0;
+        g_Match.teams = MatchTeams{};
+        g_Match.round = RoundState{};
+        g_Match.stage.selectedPath[0] = 0;
         SessionRng_Seed(7);
         shelltest::TakeLog();
     }
     void TearDown() override {
         Char_CacheFlush();
-        g_MatchTeams = MatchTeams{};
-        g_RoundState = RoundState{};
+        g_Match.teams = MatchTeams{};
+        g_Match.round = RoundState{};
         ScreenFixture::TearDown();
     }
 
@@ -85,7 +86,7 @@ class SelectTest : public ScreenFixture {
     };
 
     static const TeamMember &Member(int side, int record, int member) {
-        return g_MatchTeams.side[side].records[record].members[member];
+        return g_Match.teams.side[side].records[record].members[member];
     }
 };
 
@@ -411,9 +412,9 @@ TEST_F(SelectTest, VersusToTheEnd) {
     EXPECT_EQ(Member(0, 0, 0).rosterIndex, BASIC);
     EXPECT_EQ(Member(1, 0, 0).rosterIndex, BASIC);
     EXPECT_EQ(Member(1, 0, 0).palette, 3) << "X is palette 4";
-    EXPECT_EQ(g_MatchTeams.side[1].count, 1);
-    EXPECT_STREQ(g_StageVars.selectedPath, g_Roster.stages[0].path);
-    EXPECT_EQ(g_MatchTeams.arcadeSide, 0);
+    EXPECT_EQ(g_Match.teams.side[1].count, 1);
+    EXPECT_STREQ(g_Match.stage.selectedPath, g_Roster.stages[0].path);
+    EXPECT_EQ(g_Match.teams.arcadeSide, 0);
     EXPECT_NE(shelltest::TakeLog().find("End of charsel loop\n"), std::string::npos);
 }
 
@@ -423,7 +424,7 @@ TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
     ASSERT_EQ(Precache_Init(1), 1);
     Run run(0, 1);
     SelectState *s = run.s();
-    EXPECT_EQ(g_MatchTeams.arcadeSide, 2);
+    EXPECT_EQ(g_Match.teams.arcadeSide, 2);
     Frame(&run.ctx);
     EXPECT_EQ(s->cursors[1].column, 1) << "the second player's start cell (the kit's second character)";
     for (int i = 0; i < 5; ++i)
@@ -453,7 +454,7 @@ TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
 // arcade order is kept.
 TEST_F(SelectTest, ContinueKeepsTheChoices) {
     g_SelectInfo.rememberedTeamMenu[0][0] = 0;
-    g_RoundState.continued = 1;
+    g_Match.round.continued = 1;
     g_Roster.order.entries[0] = 1;
     g_Roster.order.entries[1] = -1;
     g_Roster.order.length = 1;
@@ -468,7 +469,7 @@ TEST_F(SelectTest, ContinueKeepsTheChoices) {
     run.Finish();
     run.Exit();
     EXPECT_EQ(g_Roster.order.length, 1) << "the order is kept";
-    EXPECT_EQ(g_MatchTeams.side[1].records[0].memberCount, 2) << "Simul, the computer's first item";
+    EXPECT_EQ(g_Match.teams.side[1].records[0].memberCount, 2) << "Simul, the computer's first item";
 }
 
 // Survival: the computer's side becomes a list of two random teams at the exit.
@@ -481,9 +482,9 @@ TEST_F(SelectTest, SurvivalFillsTheComputerTeams) {
     Frame(&run.ctx, kA);
     run.Finish();
     run.Exit();
-    EXPECT_EQ(g_MatchTeams.survivalSide, 1);
+    EXPECT_EQ(g_Match.teams.survivalSide, 1);
     EXPECT_EQ(GameVars->screens->playMode, 1);
-    const TeamSide &cpu = g_MatchTeams.side[1];
+    const TeamSide &cpu = g_Match.teams.side[1];
     EXPECT_EQ(cpu.count, 2);
     EXPECT_GE(cpu.records[0].members[0].rosterIndex, 0);
     EXPECT_GE(cpu.records[1].members[0].rosterIndex, 0);
@@ -509,11 +510,11 @@ TEST_F(SelectTest, CommandLinePalettesComeFromTheCharacter) {
     EXPECT_EQ(MatchRun_SetupFromCommandLine(), 1) << shelltest::ErrorText();
     g_LaunchOptions = saved;
     ASSERT_EQ(g_Roster.count, before + 1) << "one entry for the name given four times";
-    EXPECT_EQ(g_TeamSides[0].records[0].members[0].palette, 4) << "p1: pal.defaults 5";
-    EXPECT_EQ(g_TeamSides[1].records[0].members[0].palette, 6) << "p2: 7";
-    EXPECT_EQ(g_TeamSides[0].records[0].members[1].palette, 2) << "p3: 13 is no palette, its default 3";
-    EXPECT_EQ(g_TeamSides[1].records[0].members[1].palette, 9) << "p4: -p4.color";
-    g_TeamSides[0] = g_TeamSides[1] = TeamSide{};
+    EXPECT_EQ(g_Match.teams.side[0].records[0].members[0].palette, 4) << "p1: pal.defaults 5";
+    EXPECT_EQ(g_Match.teams.side[1].records[0].members[0].palette, 6) << "p2: 7";
+    EXPECT_EQ(g_Match.teams.side[0].records[0].members[1].palette, 2) << "p3: 13 is no palette, its default 3";
+    EXPECT_EQ(g_Match.teams.side[1].records[0].members[1].palette, 9) << "p4: -p4.color";
+    g_Match.teams.side[0] = g_Match.teams.side[1] = TeamSide{};
 }
 
 // The human side's first chosen character gives the series its intro and ending storyboards:
@@ -522,7 +523,7 @@ TEST_F(SelectTest, StoryboardsOfTheHumanSidesCharacter) {
     RosterEntry &basic = g_Roster.entries[BASIC];
     std::snprintf(basic.introStoryboard, sizeof basic.introStoryboard, "intro.def");
     std::snprintf(basic.endingStoryboard, sizeof basic.endingStoryboard, "ending.def");
-    TeamSide &human = g_MatchTeams.side[1];
+    TeamSide &human = g_Match.teams.side[1];
     human.count = 1;
     human.records[0].memberCount = 1;
     human.records[0].members[0] = TeamMember{2, BASIC, 0, 1, 0};
@@ -552,8 +553,8 @@ TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
     RosterEntry &second = g_Roster.entries[SECOND];
     std::snprintf(second.stage, sizeof second.stage, "stages/second.def");
     std::snprintf(second.music, sizeof second.music, "sound/second.wav");
-    g_MatchTeams.arcadeSide = 1;
-    TeamSide &opponent = g_MatchTeams.side[1];
+    g_Match.teams.arcadeSide = 1;
+    TeamSide &opponent = g_Match.teams.side[1];
     opponent.count = 1;
     opponent.records[0].memberCount = 1;
     opponent.records[0].members[0] = TeamMember{2, -1, -1, 1, 0};
@@ -565,18 +566,18 @@ TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
     EXPECT_EQ(GameVars->match->nextTeamSize, 1);
     EXPECT_EQ(opponent.records[0].members[0].rosterIndex, SECOND);
     EXPECT_EQ(opponent.records[0].members[0].computer, 1);
-    EXPECT_STREQ(g_StageVars.selectedPath, "stages/second.def");
-    EXPECT_STREQ(g_StageVars.musicOverride, "sound/second.wav");
-    EXPECT_EQ(g_RoundState.seriesMatch, 1);
-    g_RoundState.continued = 1;
-    std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/kept.def");
+    EXPECT_STREQ(g_Match.stage.selectedPath, "stages/second.def");
+    EXPECT_STREQ(g_Match.stage.musicOverride, "sound/second.wav");
+    EXPECT_EQ(g_Match.round.seriesMatch, 1);
+    g_Match.round.continued = 1;
+    std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "stages/kept.def");
     MatchRun_SelectStage();
-    EXPECT_STREQ(g_StageVars.selectedPath, "stages/kept.def");
-    EXPECT_EQ(g_RoundState.seriesMatch, 1) << "a continued match keeps its number";
-    g_RoundState.continued = 0;
+    EXPECT_STREQ(g_Match.stage.selectedPath, "stages/kept.def");
+    EXPECT_EQ(g_Match.round.seriesMatch, 1) << "a continued match keeps its number";
+    g_Match.round.continued = 0;
     MatchRun_SelectStage();
-    EXPECT_EQ(g_RoundState.seriesMatch, 2);
-    EXPECT_STREQ(g_StageVars.selectedPath, "stages/second.def");
+    EXPECT_EQ(g_Match.round.seriesMatch, 2);
+    EXPECT_STREQ(g_Match.stage.selectedPath, "stages/second.def");
 }
 
 // In a stress test (and in demo mode) the screen chooses everything by itself, random stage
@@ -585,9 +586,9 @@ TEST_F(SelectTest, AutomaticChoosing) {
     GameVars->stressTest = 3;
     for (int mode : {1, 3, 8}) {
         SCOPED_TRACE(mode);
-        g_StageVars.selectedPath[0] = 0;
-        g_MatchTeams.sideInput[0] = 1;
-        g_MatchTeams.sideInput[1] = 0;
+        g_Match.stage.selectedPath[0] = 0;
+        g_Match.teams.sideInput[0] = 1;
+        g_Match.teams.sideInput[1] = 0;
         Run run(mode);
         const int frames = run.Finish(2000);
         EXPECT_LT(frames, 2000);
@@ -595,11 +596,11 @@ TEST_F(SelectTest, AutomaticChoosing) {
         EXPECT_EQ(run.ctx.result, 0);
         if (mode == 1) {
             // Each side plays with the buttons of the player who chose it.
-            EXPECT_EQ(g_MatchTeams.sideInput[0], 0);
-            EXPECT_EQ(g_MatchTeams.sideInput[1], 1);
+            EXPECT_EQ(g_Match.teams.sideInput[0], 0);
+            EXPECT_EQ(g_Match.teams.sideInput[1], 1);
         }
         for (int side = 0; side < 2; ++side) {
-            const TeamSide &t = g_MatchTeams.side[side];
+            const TeamSide &t = g_Match.teams.side[side];
             ASSERT_GE(t.count, 1);
             for (int r = 0; r < t.count; ++r)
                 for (int k = 0; k < t.records[r].memberCount; ++k)
@@ -607,8 +608,8 @@ TEST_F(SelectTest, AutomaticChoosing) {
         }
         bool listed = false;
         for (int i = 0; i < g_Roster.stageCount; ++i)
-            listed = listed || std::strcmp(g_StageVars.selectedPath, g_Roster.stages[i].path) == 0;
-        EXPECT_TRUE(listed) << g_StageVars.selectedPath << ": the random stage is one of the list";
+            listed = listed || std::strcmp(g_Match.stage.selectedPath, g_Roster.stages[i].path) == 0;
+        EXPECT_TRUE(listed) << g_Match.stage.selectedPath << ": the random stage is one of the list";
     }
     GameVars->stressTest = 0;
 }
@@ -687,7 +688,7 @@ TEST_F(SelectTest, DrawsTheSystemExplods) {
             script.at[5] = [](LoopContext *) {
                 Font *font = GameVars->motif->fonts[1];
                 ASSERT_NE(font, nullptr);
-                ExplodList *list = g_FightVars.sysExplods;
+                ExplodList *list = g_Match.fightScreen.sysExplods;
                 int slot = Explod_AllocText(list, "SYSTEM", font, 0, 1, 256, 256, 256);
                 ASSERT_GE(slot, 0);
                 Explod &e = list->items[slot];

@@ -26,6 +26,7 @@
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
 #include "tests/match/match_fixture.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -57,23 +58,23 @@ class StageTest : public ::testing::Test {
         errors = TextRing_Create(32, 1024);
         Log_SetErrorRing(errors);
         ASSERT_TRUE(mt::WriteSff("st.sff", {mt::Solid(0, 0, 320, 40, 160, 0, 5)}));
-        std::memset(&g_StageVars, 0, sizeof g_StageVars);
-        std::memset(&g_Camera, 0, sizeof g_Camera);
-        g_Camera.zoom = g_Camera.zoomFactor = 1.0f;
+        std::memset(&g_Match.stage, 0, sizeof g_Match.stage);
+        std::memset(&g_Match.camera, 0, sizeof g_Match.camera);
+        g_Match.camera.zoom = g_Match.camera.zoomFactor = 1.0f;
     }
     void TearDown() override {
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
         Log_SetErrorRing(nullptr);
         TextRing_Free(errors);
-        g_RoundState.tickCount = 0, g_RoundState.state = RoundPhase::PreIntro, g_RoundState.pauseHoldsBG = 0,
-        g_RoundState.slowPhase = 0;
+        g_Match.round.tickCount = 0, g_Match.round.state = RoundPhase::PreIntro, g_Match.round.pauseHoldsBG = 0,
+        g_Match.round.slowPhase = 0;
     }
     // Writes the definition and reads it; the error ring's text afterwards.
     int Read(const std::string &text, const char *path = "st.def") {
         TextRing_SetPrintf("%s", errors, "");
         tkt::WriteFile(path, text);
-        std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", path);
-        int ok = Stage_ReadDef(&g_StageVars.stage);
+        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s", path);
+        int ok = Stage_ReadDef(&g_Match.stage.stage);
         errorText = RingText(errors);
         return ok;
     }
@@ -84,7 +85,7 @@ class StageTest : public ::testing::Test {
 
 TEST_F(StageTest, DefaultsOfAMinimalStage) {
     ASSERT_EQ(Read(StageText()), 1) << errorText;
-    const StageRec &s = g_StageVars.stage;
+    const StageRec &s = g_Match.stage.stage;
     EXPECT_EQ(s.loaded, 1);
     EXPECT_STREQ(s.name, "Test stage");
     EXPECT_STREQ(s.displayName, "Test stage") << "the name when not given";
@@ -163,9 +164,9 @@ TEST_F(StageTest, ClampsAndDefaults) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
         ASSERT_EQ(Read(c.text), 1) << errorText;
-        c.check(g_StageVars.stage);
+        c.check(g_Match.stage.stage);
     }
 }
 
@@ -173,13 +174,13 @@ TEST_F(StageTest, ForcedZoomOutWidensTheBoundsUnlessTheStageZooms) {
     host.zoomOut = 0.5f;
     ASSERT_EQ(Read(StageText()), 1);
     // S = (1 / 0.5 - 1) x 320 x 0.5 = 160.
-    EXPECT_EQ(g_StageVars.stage.boundLeft, -100 + 160);
-    EXPECT_EQ(g_StageVars.stage.boundRight, 100 - 160);
-    EXPECT_EQ(g_StageVars.stage.zoomOut, 0.5f);
-    Stage_Unload(&g_StageVars.stage);
+    EXPECT_EQ(g_Match.stage.stage.boundLeft, -100 + 160);
+    EXPECT_EQ(g_Match.stage.stage.boundRight, 100 - 160);
+    EXPECT_EQ(g_Match.stage.stage.zoomOut, 0.5f);
+    Stage_Unload(&g_Match.stage.stage);
     ASSERT_EQ(Read(StageText("zoomin = 1\n")), 1);
-    EXPECT_EQ(g_StageVars.stage.boundLeft, -100);
-    EXPECT_EQ(g_StageVars.stage.zoomOut, 1.0f);
+    EXPECT_EQ(g_Match.stage.stage.boundLeft, -100);
+    EXPECT_EQ(g_Match.stage.stage.zoomOut, 1.0f);
 }
 
 TEST_F(StageTest, InfoNamesAndOldVersions) {
@@ -191,7 +192,7 @@ TEST_F(StageTest, InfoNamesAndOldVersions) {
     text += "window = 0,0,99,99\n"; // a window for the background's element
     TextRing_SetPrintf("%s", StatusLog_Ring(), "");
     ASSERT_EQ(Read(text), 1) << errorText;
-    const StageRec &s = g_StageVars.stage;
+    const StageRec &s = g_Match.stage.stage;
     EXPECT_STREQ(s.name, "Undefined");
     EXPECT_NE(errorText.find("Cannot find parameter: name"), std::string::npos) << errorText;
     EXPECT_EQ(std::string(s.displayName), longName.substr(0, 47));
@@ -231,21 +232,21 @@ TEST_F(StageTest, MissingPartsGiveTheirMessage) {
         text.replace(at, c.from.size(), c.to);
         EXPECT_EQ(Read(text), 0);
         EXPECT_NE(errorText.find(c.message), std::string::npos) << errorText;
-        EXPECT_EQ(g_StageVars.stage.loaded, 0);
-        EXPECT_EQ(g_StageVars.stage.background, nullptr);
+        EXPECT_EQ(g_Match.stage.stage.loaded, 0);
+        EXPECT_EQ(g_Match.stage.stage.background, nullptr);
     }
-    std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", "none.def");
-    EXPECT_EQ(Stage_ReadDef(&g_StageVars.stage), 0);
+    std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s", "none.def");
+    EXPECT_EQ(Stage_ReadDef(&g_Match.stage.stage), 0);
     EXPECT_NE(RingText(errors).find("Can't open stage: none.def: No such file or directory\n"),
               std::string::npos);
 }
 
 TEST_F(StageTest, TheLoadedStageIsNotReadAgain) {
     ASSERT_EQ(Read(StageText()), 1);
-    BGDef *bg = g_StageVars.stage.background;
+    BGDef *bg = g_Match.stage.stage.background;
     TextRing_SetPrintf("%s", StatusLog_Ring(), "");
-    EXPECT_EQ(Stage_ReadDef(&g_StageVars.stage), 1);
-    EXPECT_EQ(g_StageVars.stage.background, bg);
+    EXPECT_EQ(Stage_ReadDef(&g_Match.stage.stage), 1);
+    EXPECT_EQ(g_Match.stage.stage.background, bg);
     EXPECT_NE(RingText(StatusLog_Ring()).find("Stage already loaded: st.def\n"), std::string::npos);
 }
 
@@ -255,13 +256,13 @@ TEST_F(StageTest, SpritesOfStagesFolderPathsComeFromTheGameFolder) {
     std::string text = StageText();
     text.replace(text.find("spr = st.sff"), 12, "spr = stages/own.sff");
     ASSERT_EQ(Read(text, "stages/a.def"), 1) << errorText;
-    Stage_Unload(&g_StageVars.stage);
+    Stage_Unload(&g_Match.stage.stage);
     text.replace(text.find("spr = stages/own.sff"), 20, "spr = own.sff");
     ASSERT_EQ(Read(text, "stages/b.def"), 1) << errorText << " (the stage's folder)";
 }
 
 TEST_F(StageTest, ActivateAndUnload) {
-    EXPECT_EQ(Stage_Activate(&g_StageVars.stage), 0) << "nothing loaded";
+    EXPECT_EQ(Stage_Activate(&g_Match.stage.stage), 0) << "nothing loaded";
     static double aspect[3];
     host.host.setScreenAspect = [](double w, double h, int fit) {
         aspect[0] = w, aspect[1] = h, aspect[2] = fit;
@@ -270,29 +271,29 @@ TEST_F(StageTest, ActivateAndUnload) {
     host.stageFit = 1;
     host.width = 640;
     ASSERT_EQ(Read(StageText()), 1);
-    ASSERT_EQ(Stage_Activate(&g_StageVars.stage), 1);
+    ASSERT_EQ(Stage_Activate(&g_Match.stage.stage), 1);
     EXPECT_EQ(aspect[0], 320);
     EXPECT_EQ(aspect[1], 240);
     EXPECT_EQ(aspect[2], 1);
-    EXPECT_EQ(g_StageVars.screenZOffset, 380) << "zoffset x the coordinate factor 2";
-    EXPECT_EQ(g_StageVars.screenZOffsetBase, 380);
-    EXPECT_EQ(g_StageVars.currentBG, g_StageVars.stage.background);
+    EXPECT_EQ(g_Match.stage.screenZOffset, 380) << "zoffset x the coordinate factor 2";
+    EXPECT_EQ(g_Match.stage.screenZOffsetBase, 380);
+    EXPECT_EQ(g_Match.stage.currentBG, g_Match.stage.stage.background);
     EXPECT_DOUBLE_EQ(Stage_CoordFactor(), 2.0);
     host.soundOn = 1; // the music host is not running: nothing is queued, nothing fails
-    EXPECT_EQ(Stage_Activate(&g_StageVars.stage), 1);
-    Stage_Unload(&g_StageVars.stage);
-    EXPECT_EQ(g_StageVars.currentBG, nullptr);
-    EXPECT_EQ(g_StageVars.stage.loaded, 0);
+    EXPECT_EQ(Stage_Activate(&g_Match.stage.stage), 1);
+    Stage_Unload(&g_Match.stage.stage);
+    EXPECT_EQ(g_Match.stage.currentBG, nullptr);
+    EXPECT_EQ(g_Match.stage.stage.loaded, 0);
     EXPECT_DOUBLE_EQ(Stage_CoordFactor(), 1.0);
-    Stage_Unload(&g_StageVars.stage); // twice is harmless
+    Stage_Unload(&g_Match.stage.stage); // twice is harmless
 }
 
 TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
     std::string text = StageText();
     text += "delta = 0.5,1\n";
     ASSERT_EQ(Read(text), 1) << errorText;
-    ASSERT_EQ(Stage_Activate(&g_StageVars.stage), 1);
-    BGDef *bg = g_StageVars.currentBG;
+    ASSERT_EQ(Stage_Activate(&g_Match.stage.stage), 1);
+    BGDef *bg = g_Match.stage.currentBG;
     struct Case {
         const char *what;
         int frame, mode, paused, frozen, slow;
@@ -310,17 +311,17 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         host.paused = c.paused;
-        g_RoundState.pauseHoldsBG = c.frozen;
-        g_RoundState.slowPhase = c.slow;
+        g_Match.round.pauseHoldsBG = c.frozen;
+        g_Match.round.slowPhase = c.slow;
         int before = bg->tick;
         Stage_UpdateBG(c.frame, (LoopMode)c.mode);
         EXPECT_EQ(bg->tick - before, c.ticks ? 1 : 0);
     }
     host.paused = 0;
-    g_RoundState.tickCount = 0, g_RoundState.state = RoundPhase::PreIntro, g_RoundState.pauseHoldsBG = 0,
-    g_RoundState.slowPhase = 0;
+    g_Match.round.tickCount = 0, g_Match.round.state = RoundPhase::PreIntro, g_Match.round.pauseHoldsBG = 0,
+    g_Match.round.slowPhase = 0;
     // The view: camera x 40 (game units) moves the element by -delta x 40.
-    g_Camera.x = 40;
+    g_Match.camera.x = 40;
     Stage_UpdateBG(1, LoopMode::Match);
     EXPECT_FLOAT_EQ(bg->elems[0].x, -20);
     EXPECT_EQ(bg->elems[0].drawScaleX, 1.0f);
@@ -330,18 +331,18 @@ class StageDrawTest : public rt::RenderEnv {
   protected:
     void SetUp() override {
         rt::RenderEnv::SetUp();
-        std::memset(&g_StageVars, 0, sizeof g_StageVars);
-        std::memset(&g_Camera, 0, sizeof g_Camera);
-        g_Camera.zoom = g_Camera.zoomFactor = 1.0f;
-        StageRec &s = g_StageVars.stage;
+        std::memset(&g_Match.stage, 0, sizeof g_Match.stage);
+        std::memset(&g_Match.camera, 0, sizeof g_Match.camera);
+        g_Match.camera.zoom = g_Match.camera.zoomFactor = 1.0f;
+        StageRec &s = g_Match.stage.stage;
         s.loaded = 1;
         s.localW = 320, s.localH = 240;
         s.shadowIntensity = 128;
         s.shadowYScale = 0.4f;
-        g_StageVars.screenZOffset = 200;
+        g_Match.stage.screenZOffset = 200;
     }
     void TearDown() override {
-        std::memset(&g_StageVars, 0, sizeof g_StageVars);
+        std::memset(&g_Match.stage, 0, sizeof g_Match.stage);
         rt::RenderEnv::TearDown();
     }
     mt::TestHost host{320, 240};
@@ -350,9 +351,9 @@ class StageDrawTest : public rt::RenderEnv {
 TEST_F(StageDrawTest, RowsTheStageDoesNotCover) {
     ASSERT_TRUE(mt::WriteSff("st.sff", {mt::Solid(0, 0, 8, 8, 0, 0, 5)}));
     TxtParse *tp = mt::OpenText("bg.def", "[BGdef]\nspr = st.sff\n[BG a]\ntype = dummy\n");
-    g_StageVars.currentBG = BG_ReadDef(tp, "BG", "", nullptr, nullptr);
+    g_Match.stage.currentBG = BG_ReadDef(tp, "BG", "", nullptr, nullptr);
     TP_Free(tp);
-    ASSERT_NE(g_StageVars.currentBG, nullptr);
+    ASSERT_NE(g_Match.stage.currentBG, nullptr);
     struct Case {
         const char *what;
         int shake, top, bottom, overdrawHigh, overdrawLow;
@@ -368,11 +369,11 @@ TEST_F(StageDrawTest, RowsTheStageDoesNotCover) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         fillTarget(rt::rgb(31, 63, 31));
-        g_Camera.shakeOffset = c.shake;
-        g_Camera.cutTop = c.top;
-        g_Camera.cutBottom = c.bottom;
-        g_StageVars.stage.overdrawHigh = c.overdrawHigh;
-        g_StageVars.stage.overdrawLow = c.overdrawLow;
+        g_Match.camera.shakeOffset = c.shake;
+        g_Match.camera.cutTop = c.top;
+        g_Match.camera.cutBottom = c.bottom;
+        g_Match.stage.stage.overdrawHigh = c.overdrawHigh;
+        g_Match.stage.stage.overdrawLow = c.overdrawLow;
         Stage_DrawBack();
         int top = 0, bottom = 0;
         while (top < 240 && px(10, top) == 0)
@@ -383,7 +384,7 @@ TEST_F(StageDrawTest, RowsTheStageDoesNotCover) {
         EXPECT_EQ(bottom, c.bottomRows);
         EXPECT_EQ(px(319, c.topRows ? c.topRows - 1 : 120), c.topRows ? 0 : rt::rgb(31, 63, 31));
     }
-    BG_Free(g_StageVars.currentBG);
+    BG_Free(g_Match.stage.currentBG);
 }
 
 // A 10 x 20 sprite standing 30 pixels above the floor line (y 150): its shadow lies flattened
@@ -404,7 +405,7 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
     DrawParams p;
     DrawParams_Init(&p);
     p.offsetX = 160, p.offsetY = 120;
-    g_StageVars.screenZOffset = 150;
+    g_Match.stage.screenZOffset = 150;
     const uint16_t white = rt::rgb(31, 63, 31);
     struct Case {
         const char *what;
@@ -422,9 +423,9 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
         SCOPED_TRACE(c.what);
         fillTarget(white);
         host.drawShadows = c.drawShadows;
-        g_StageVars.stage.reflectionIntensity = c.reflection;
-        g_StageVars.stage.shadowFadeStart = c.fadeStart;
-        g_StageVars.stage.shadowFadeEnd = c.fadeEnd;
+        g_Match.stage.stage.reflectionIntensity = c.reflection;
+        g_Match.stage.stage.shadowFadeStart = c.fadeStart;
+        g_Match.stage.stage.shadowFadeEnd = c.fadeEnd;
         Stage_DrawShadowReflection(&inst, &p, c.reflection, c.height, 0, 0, 1, 1);
         int first = -1, last = -1, mirrorFirst = -1, mirrorLast = -1;
         for (int y = 0; y < 240; ++y) {
@@ -462,7 +463,7 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
     }
     // Inside the fade range the shadow is lighter.
     host.drawShadows = 1;
-    g_StageVars.stage.shadowFadeStart = -100, g_StageVars.stage.shadowFadeEnd = -10;
+    g_Match.stage.stage.shadowFadeStart = -100, g_Match.stage.stage.shadowFadeEnd = -10;
     fillTarget(white);
     Stage_DrawShadowReflection(&inst, &p, 0, -50, 0, 0, 1, 1);
     EXPECT_GT((px(160, 165) >> 11) & 31, 17);
@@ -505,14 +506,14 @@ TEST(KitStages, LayersAtThreeCameraPositions) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.def);
-        std::memset(&g_StageVars, 0, sizeof g_StageVars);
-        std::memset(&g_Camera, 0, sizeof g_Camera);
-        std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s/stages/%s", TK_GAME_DIR,
+        std::memset(&g_Match.stage, 0, sizeof g_Match.stage);
+        std::memset(&g_Match.camera, 0, sizeof g_Match.camera);
+        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s/stages/%s", TK_GAME_DIR,
                       c.def);
-        ASSERT_EQ(Stage_ReadDef(&g_StageVars.stage), 1);
-        ASSERT_EQ(Stage_Activate(&g_StageVars.stage), 1);
-        EXPECT_STREQ(g_StageVars.stage.displayName, c.displayName);
-        EXPECT_STREQ(BGMDesc_Path(&g_StageVars.stage.music), c.music);
+        ASSERT_EQ(Stage_ReadDef(&g_Match.stage.stage), 1);
+        ASSERT_EQ(Stage_Activate(&g_Match.stage.stage), 1);
+        EXPECT_STREQ(g_Match.stage.stage.displayName, c.displayName);
+        EXPECT_STREQ(BGMDesc_Path(&g_Match.stage.stage.music), c.music);
         Camera_Reset();
         int frame = 0;
         for (const Shot &s : c.shots) {
@@ -525,7 +526,7 @@ TEST(KitStages, LayersAtThreeCameraPositions) {
             Stage_DrawFront();
             rt::expectGolden(s.name, RenderTarget_GetSurface(target, 0), "match/golden");
         }
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
     }
     Render_SelectTarget(nullptr, 0);
     SprSet_Free(target);
@@ -558,12 +559,12 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
         for (const char *k : infoKeys)
             if (next() % 2)
                 info += std::string(k) + " = " + values[next() % n] + "," + values[next() % n] + "\n";
-        Stage_Unload(&g_StageVars.stage);
+        Stage_Unload(&g_Match.stage.stage);
         ASSERT_EQ(Read(StageText(camera, info)), 1) << errorText;
     }
     // The last one, with players and every step of a few ticks.
     auto run = [&]() {
-        if (!Stage_Activate(&g_StageVars.stage)) std::exit(2);
+        if (!Stage_Activate(&g_Match.stage.stage)) std::exit(2);
         CharData chr{};
         PlayerRec p[2];
         std::memset(p, 0, sizeof p);
@@ -579,7 +580,7 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
         Player_Table()->lastActive = 1;
         Camera_Reset();
         for (int t = 0; t < 5; ++t) {
-            g_RoundState.tickCount = t;
+            g_Match.round.tickCount = t;
             Camera_Update();
             Camera_UpdateZoom(ZoomRequest{});
             Stage_UpdateBG(t, LoopMode::Match);

@@ -26,6 +26,7 @@ extern "C" {
 #include "engine/support/txtparse.h"
 #include "engine/runtime/base/timer.h"
 #include "tests/scripting/scripting_support.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -70,14 +71,14 @@ TEST_F(LuaEnv, ValuesOfTheEngine) {
     g->gameHeightF = 240;
     g->loopMode = LoopMode::Options;
     Timer_SetFrameRate(60);
-    g_Camera.zoom = 2.0f;
+    g_Match.camera.zoom = 2.0f;
     EXPECT_EQ(Ok("tarko.log(table.concat({tarko.gametime(), tarko.tickspersecond(), tarko.screenwidth(), "
                  "tarko.screenheight(), tarko.gamewidth(), tarko.gameheight(), tarko.camerazoom(), "
                  "tarko.gamemodecode()}, ' '))"),
               "1234 60 427 240 213.5 120 2 3");
     Timer_SetFrameRate(75);
     EXPECT_EQ(Ok("tarko.log(tarko.tickspersecond())"), "75");
-    g_Camera.zoom = 1.0f;
+    g_Match.camera.zoom = 1.0f;
     ASSERT_EQ(SetEngineLanguage("ja"), 1);
     EXPECT_EQ(Ok("tarko.log(tarko.language())"), "ja");
 }

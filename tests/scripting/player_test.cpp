@@ -28,6 +28,7 @@ extern "C" {
 #include "tests/characters/kitchar_fixture.h"
 #include "tests/characters/player_harness.h"
 #include "tests/scripting/scripting_support.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ class LuaPlayers : public scripting::ConsoleEnv {
         h = std::make_unique<chartest::PlayerHarness>();
         ASSERT_TRUE(h->Ready());
         g_ScriptMatch = ScriptMatch{.matchMode = MatchMode::Ordinary, .barDisplay = 1};
-        g_RoundState.roundTimer = -1;
+        g_Match.round.roundTimer = -1;
         TakeLog();
         Ok("p0 = player.getplayer(0) p1 = player.getplayer(1)");
     }
@@ -561,14 +562,14 @@ TEST_F(LuaPlayers, EngineModuleInAMatch) {
     EXPECT_EQ(Ok("tarko.log(string.format('%.3f %.3f', tarko.topedge(), tarko.bottomedge()))"), edges);
     // The round timer.
     // The round time option 99 counts of 60 ticks.
-    g_MatchConfig.timeOption = 99;
-    g_FightVars.screen.time.framesPerCount = 60;
-    g_RoundState.roundTimer = 1234;
+    g_Match.config.timeOption = 99;
+    g_Match.fightScreen.screen.time.framesPerCount = 60;
+    g_Match.round.roundTimer = 1234;
     EXPECT_EQ(Eval("tarko.roundtimeleft() .. ' ' .. tarko.roundtimemax()"), "1234 5999");
     Ok("tarko.setroundtimeleft(-1)");
-    EXPECT_EQ(g_RoundState.roundTimer, -1);
+    EXPECT_EQ(g_Match.round.roundTimer, -1);
     EXPECT_EQ(Fails("tarko.setroundtimeleft(-2)"), "invalid round time left");
-    EXPECT_EQ(g_RoundState.roundTimer, -1);
+    EXPECT_EQ(g_Match.round.roundTimer, -1);
     g_ScriptMatch.matchMode = MatchMode::Training;
     EXPECT_EQ(Eval("tarko.roundtimemax()"), "-1");
     g_ScriptMatch.matchMode = MatchMode::Ordinary;
@@ -580,7 +581,7 @@ TEST_F(LuaPlayers, EngineModuleInAMatch) {
     EXPECT_EQ(h->p[0]->life, 1000);
     EXPECT_EQ(h->p[1]->life, 1000);
     EXPECT_EQ(*h->p[0]->power, 3000);
-    EXPECT_EQ(g_RoundState.roundTimer, 5999);
+    EXPECT_EQ(g_Match.round.roundTimer, 5999);
     // The training switch (debug mode only).
     GameVars->debug = 1;
     Ok("tarko.toggletrainingmode()");

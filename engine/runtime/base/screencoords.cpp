@@ -4,6 +4,7 @@
 #include "engine/match/camera.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/base/screenvars.h"
+#include "engine/match/matchstate.h"
 
 float ScaleFrom320(float value) {
     return value * (float)GameVars->gameWidth / 320.0f;
@@ -17,18 +18,18 @@ static double StageUnitsPerScreen(void) {
 // The camera's x and y factors are its horizontal draw offset and vertical screen offset
 // (stage units); the integer offsets are the shake (vertical only).
 float Camera_OriginX(void) {
-    return (float)(StageUnitsPerScreen() * g_Camera.drawOffsetX + g_Camera.x);
+    return (float)(StageUnitsPerScreen() * g_Match.camera.drawOffsetX + g_Match.camera.x);
 }
 
 float Camera_OriginY(void) {
-    return (float)(StageUnitsPerScreen() * g_Camera.screenOffsetY + (double)g_Camera.zoom * g_Camera.y);
+    return (float)(StageUnitsPerScreen() * g_Match.camera.screenOffsetY + (double)g_Match.camera.zoom * g_Match.camera.y);
 }
 
 float Camera_CenterX(void) {
-    return (float)(g_Camera.drawOffsetX * StageUnitsPerScreen() + g_Camera.x);
+    return (float)(g_Match.camera.drawOffsetX * StageUnitsPerScreen() + g_Match.camera.x);
 }
 
 float Camera_CenterY(void) {
-    return (float)((g_Camera.screenOffsetY - g_Camera.shakeOffset) * StageUnitsPerScreen() +
-                   (double)g_Camera.zoom * g_Camera.y);
+    return (float)((g_Match.camera.screenOffsetY - g_Match.camera.shakeOffset) * StageUnitsPerScreen() +
+                   (double)g_Match.camera.zoom * g_Match.camera.y);
 }

@@ -34,6 +34,7 @@
 #include "engine/runtime/base/matchvars.h"
 #include "engine/runtime/base/screenvars.h"
 #include "engine/runtime/base/timer.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -103,11 +104,11 @@ void Loop_Begin(LoopContext *ctx) {
     Input_QueueClear();
     ctx->menuKeySets = g->input->keysDefault;
     ctx->menuKeySetCount = 2;
-    Explod_ClearList(g_FightVars.sysExplods);
+    Explod_ClearList(g_Match.fightScreen.sysExplods);
     if (g->screenBuffer) Render_SelectTarget(g->screenBuffer, 0);
     Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
     if (g_Render.Clear) g_Render.Clear(0);
-    g_Camera.shakeOffset = 0;
+    g_Match.camera.shakeOffset = 0;
     Camera_UpdateVertical();
     ResetFade(g->fade);
     ctx->palFlags = -1;
@@ -241,9 +242,9 @@ int RunLoop(LoopContext *ctx) {
             if (g->match->roundResetRequest) {
                 Precache_Cancel();
                 Precache_Wait();
-                g_MatchConfig.roundResetRequested = 1;
+                g_Match.config.roundResetRequested = 1;
                 Match_ResetRound();
-                g_MatchConfig.roundResetRequested = 0;
+                g_Match.config.roundResetRequested = 0;
                 g->match->roundResetRequest = 0;
             }
             SprList_Clear(g->sprLayer1);
@@ -253,7 +254,7 @@ int RunLoop(LoopContext *ctx) {
             Loop_Events(ctx);
             if (!ctx->noMatchLayer) MatchLayer_Tick(ctx);
             if (ctx->update && !ctx->update(ctx, ctx->user)) continue;
-            if (!g->paused) Explod_UpdateAll(g_FightVars.sysExplods);
+            if (!g->paused) Explod_UpdateAll(g_Match.fightScreen.sysExplods);
             int skip = g->skipDrawing;
             if (!skip) {
                 if (ctx->background) {

@@ -39,6 +39,7 @@
 #include "engine/runtime/base/timer.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void UnloadMatchAssets(void) {
     PalFXList_Clear();
     Match_FreeAnimSlots();
     Match_FreePlayers();
-    Stage_Unload(&g_StageVars.stage);
+    Stage_Unload(&g_Match.stage.stage);
     GameVars->match->matchLoaded = 0;
 }
 
@@ -134,8 +135,8 @@ void MatchLayer_Exit(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     PalFXList_Clear();
     if (g->mixerOpen) Mix_HaltChannel(-1);
-    Explod_ClearList(g_FightVars.playerExplods);
-    Explod_ClearList(g_FightVars.sysExplods);
+    Explod_ClearList(g_Match.fightScreen.playerExplods);
+    Explod_ClearList(g_Match.fightScreen.sysExplods);
     if (ctx->loadMatch) {
         g_MatchEntries.finish();
         MatchRun_TestHooksAfterMatch();
@@ -223,7 +224,7 @@ void MatchLayer_Tick(LoopContext *ctx) {
         PalFXList_ResetAll();
     }
     m->activePause = Match_FrameHook(g->paused);
-    if (!g->paused && g_RoundState.slowPhase <= 0) {
+    if (!g->paused && g_Match.round.slowPhase <= 0) {
         Trace("PalFXList_AdvanceTimers");
         PalFXList_AdvanceTimers(m->activePause);
     }
@@ -245,7 +246,7 @@ void MatchLayer_Tick(LoopContext *ctx) {
         frameMask[i + 1] = (uint32_t)ctx->palMask[i];
     Trace("PalFXList_ApplyTimers");
     PalFXList_ApplyTimers(frameMask);
-    if (!g->paused && g_RoundState.slowRate <= 0 && m->envColourTime > 0) --m->envColourTime;
+    if (!g->paused && g_Match.round.slowRate <= 0 && m->envColourTime > 0) --m->envColourTime;
 }
 
 void MatchLayer_Draw(LoopContext *ctx) {
@@ -298,7 +299,7 @@ void MatchLayer_Draw(LoopContext *ctx) {
             Fight_DrawCombo(1);
             Fight_DrawCombo(2);
         }
-        if (!g->paused && g_RoundState.slowRate <= 0) {
+        if (!g->paused && g_Match.round.slowRate <= 0) {
             Fight_ComboUpdate(1);
             Fight_ComboUpdate(2);
         }

@@ -45,6 +45,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 #include "engine/support/satmath.h"
+#include "engine/match/matchstate.h"
 
 void (*g_MatchTrace)(const char *step) = nullptr;
 namespace {
@@ -140,7 +141,7 @@ void WriteTickHash(void) {
             hash *= 1099511628211ull;
         }
     };
-    const RoundState &rs = g_RoundState;
+    const RoundState &rs = g_Match.round;
     mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),
         mix((int64_t)rs.rngState);
     ForActive([&mix](PlayerRec *p) {
@@ -181,7 +182,7 @@ void MatchRun_TestHooksAfterMatch(void) {
 
 void MatchRun_Configure(void) {
     GameVarsRec *g = GameVars;
-    MatchConfig &c = g_MatchConfig;
+    MatchConfig &c = g_Match.config;
     MatchConfig_Init(&c);
     // The rules as the options left them; what the match, the mode and the input decide beside them.
     c.rules = *g->rules;
@@ -235,9 +236,9 @@ void MatchRun_Configure(void) {
 int MatchRun_SetupFromCommandLine(void) {
     const LaunchOptions *o = g_LaunchOptions;
     if (!o) return 0;
-    std::memset(g_TeamSides, 0, sizeof g_TeamSides);
+    std::memset(g_Match.teams.side, 0, sizeof g_Match.teams.side);
     for (int s = 0; s < 2; ++s)
-        g_TeamSides[s].count = 1;
+        g_Match.teams.side[s].count = 1;
     RosterTable &r = g_Roster;
     int rosterOf[4] = {-1, -1, -1, -1};
     for (int i = 0; i < 4; ++i) {
@@ -284,7 +285,7 @@ int MatchRun_SetupFromCommandLine(void) {
             r.entries[r.count++] = e;
         }
         rosterOf[i] = index;
-        TeamSide &side = g_TeamSides[i % 2];
+        TeamSide &side = g_Match.teams.side[i % 2];
         TeamRec &rec = side.records[0];
         TeamMember &m = rec.members[rec.memberCount];
         m.slot = i + 1;
@@ -297,17 +298,17 @@ int MatchRun_SetupFromCommandLine(void) {
         if (rec.memberCount > 1) rec.mode = TEAM_SIMUL;
     }
     for (int s = 0; s < 2; ++s)
-        g_TeamCopies[s] = g_TeamSides[s].records[0];
+        g_Match.teamCopies[s] = g_Match.teams.side[s].records[0];
     int rounds = o->rounds < 2 ? 1 : o->rounds;
-    g_FightVars.screen.round.matchWins = rounds;
+    g_Match.fightScreen.screen.round.matchWins = rounds;
     if (o->stageName[0]) {
-        char *path = g_StageVars.selectedPath;
+        char *path = g_Match.stage.selectedPath;
         if (o->stageName[0] == '/' || o->stageName[0] == '\\')
-            std::snprintf(path, sizeof g_StageVars.selectedPath, "%s", o->stageName);
+            std::snprintf(path, sizeof g_Match.stage.selectedPath, "%s", o->stageName);
         else
-            std::snprintf(path, sizeof g_StageVars.selectedPath, "stages/%s", o->stageName);
+            std::snprintf(path, sizeof g_Match.stage.selectedPath, "stages/%s", o->stageName);
         size_t n = std::strlen(path);
-        if (n > 4 && strcasecmp(path + n - 4, ".def") != 0 && n + 4 < sizeof g_StageVars.selectedPath)
+        if (n > 4 && strcasecmp(path + n - 4, ".def") != 0 && n + 4 < sizeof g_Match.stage.selectedPath)
             std::strcat(path, ".def");
     }
     return 1;
@@ -334,34 +335,34 @@ void MatchRun_SelectStage(void) {
     GameVarsRec *g = GameVars;
     ++g->match->sessionMatches;
     // A continued series plays its match again under the same number.
-    if (!g_RoundState.continued) ++g_RoundState.seriesMatch;
-    ++g_RoundState.matchCount;
+    if (!g_Match.round.continued) ++g_Match.round.seriesMatch;
+    ++g_Match.round.matchCount;
     if (g->match->quickVersus) {
-        g_StageVars.selectedPath[0] = '\0';
+        g_Match.stage.selectedPath[0] = '\0';
         MatchRun_SetupFromCommandLine();
-        if (!g_StageVars.selectedPath[0]) {
-            std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", g->startStage);
+        if (!g_Match.stage.selectedPath[0]) {
+            std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s", g->startStage);
             StatusLog_Printf("No stage named (-s): the start stage %s of %s\n", g->startStage, CONFIG_FILE);
         }
     }
-    g_StageVars.musicOverride[0] = '\0';
+    g_Match.stage.musicOverride[0] = '\0';
     // Arcade play: the next opponents take the opponent side, and the stage and music of the
     // last one placed (a continued series keeps its stage).
-    if (g_MatchTeams.arcadeSide) {
+    if (g_Match.teams.arcadeSide) {
         g->match->nextTeamSize = Select_NextTeamSize();
         const int last = Select_FillArcadeOpponents();
         if (last >= 0 && last < g_Roster.count && g_Roster.entries) {
             const RosterEntry &e = g_Roster.entries[last];
-            if (!(g_RoundState.continued && g_StageVars.selectedPath[0]))
-                std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", e.stage);
-            std::snprintf(g_StageVars.musicOverride, sizeof g_StageVars.musicOverride, "%s", e.music);
+            if (!(g_Match.round.continued && g_Match.stage.selectedPath[0]))
+                std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s", e.stage);
+            std::snprintf(g_Match.stage.musicOverride, sizeof g_Match.stage.musicOverride, "%s", e.music);
         }
     }
-    if (!g_StageVars.selectedPath[0] || !strcasecmp(g_StageVars.selectedPath, "random")) {
+    if (!g_Match.stage.selectedPath[0] || !strcasecmp(g_Match.stage.selectedPath, "random")) {
         if (g_Roster.stageCount <= 0)
-            std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", g->startStage);
+            std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s", g->startStage);
         else
-            std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s",
+            std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s",
                           g_Roster.stages[SessionRng_Next() % (uint32_t)g_Roster.stageCount].path);
     }
 }
@@ -370,7 +371,7 @@ void MatchRun_SelectStage(void) {
 static const RosterEntry *HumanSideFirstEntry(void) {
     const int side = GameVars->match->humanSide;
     if (side != 1 && side != 2) return nullptr;
-    const TeamSide &t = g_MatchTeams.side[side - 1];
+    const TeamSide &t = g_Match.teams.side[side - 1];
     if (t.count < 1 || t.records[0].memberCount < 1) return nullptr;
     const int index = t.records[0].members[0].rosterIndex;
     if (index < 0 || index >= g_Roster.count || !g_Roster.entries) return nullptr;
@@ -404,7 +405,7 @@ int MatchRun_HumanSideFirstEnding(char *path, int size) {
 int MatchRun_Tick(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     Trace("MatchRun_Tick");
-    if (!g->match->matchLoaded || !g_RoundState.assetsLoaded) return 0;
+    if (!g->match->matchLoaded || !g_Match.round.assetsLoaded) return 0;
     int keys[64];
     int count = 0;
     KeyEventRing &ring = g->input->keyEvents;
@@ -424,7 +425,7 @@ int MatchRun_Tick(LoopContext *ctx) {
         ctx->finishing = 1;
         ctx->fadeOutCount = ctx->fadeOutTime;
     }
-    if (g_RoundState.matchOver) g->match->winningSide = g_RoundState.matchWinner;
+    if (g_Match.round.matchOver) g->match->winningSide = g_Match.round.matchWinner;
     return r;
 }
 
@@ -434,7 +435,7 @@ void MatchRun_DrawShadows(void) {
     Trace("MatchRun_DrawShadows");
     ForActive([](PlayerRec *p) { Player_DrawShadow(p); });
     ForActive([](PlayerRec *p) { Proj_DrawShadows(p->projs); });
-    if (g_FightVars.playerExplods) Explod_DrawShadows(g_FightVars.playerExplods);
+    if (g_Match.fightScreen.playerExplods) Explod_DrawShadows(g_Match.fightScreen.playerExplods);
 }
 
 void MatchRun_DrawPlayers(void) {
@@ -455,7 +456,7 @@ void MatchRun_DrawExplods(int layer) {
     static const char *const names[3] = {"MatchRun_DrawExplods 0", "MatchRun_DrawExplods 1",
                                          "MatchRun_DrawExplods 2"};
     if (layer >= 0 && layer < 3) Trace(names[layer]);
-    if (g_FightVars.playerExplods) Explod_DrawLayer(g_FightVars.playerExplods, layer);
+    if (g_Match.fightScreen.playerExplods) Explod_DrawLayer(g_Match.fightScreen.playerExplods, layer);
 }
 
 void MatchRun_DrawPersistentAnims(int layer) {
@@ -471,7 +472,7 @@ void MatchRun_DrawPersistentAnims(int layer) {
 // to stay for a while (faces and combo texts are drawn and freed at once).
 void MatchRun_DrawSystemExplods(void) {
     Trace("MatchRun_DrawSystemExplods");
-    if (g_FightVars.sysExplods) Explod_DrawLayer(g_FightVars.sysExplods, -1);
+    if (g_Match.fightScreen.sysExplods) Explod_DrawLayer(g_Match.fightScreen.sysExplods, -1);
 }
 
 void MatchRun_DrawClsn(int boxMode, int info) {

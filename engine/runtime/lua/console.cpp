@@ -25,6 +25,7 @@
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 #include "engine/support/satmath.h"
+#include "engine/match/matchstate.h"
 
 ConsoleRec *g_Console = nullptr;
 
@@ -778,7 +779,7 @@ void ResetLifePowerTime(void) {
         p->alive = 1;
         if (p->power && p->powerMax) *p->power = *p->powerMax;
     }
-    g_RoundState.roundTimer = g_ScriptMatch.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer();
+    g_Match.round.roundTimer = g_ScriptMatch.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer();
     StatusLog_Printf("Life power and time reset\n");
 }
 
@@ -796,7 +797,7 @@ void ToggleTrainingMode(void) {
     m.trainingValue = 0;
     m.trainingValueP2 = 0;
     m.matchMode = m.matchMode == MatchMode::Training ? MatchMode::Ordinary : MatchMode::Training;
-    g_RoundState.roundTimer = -1;
+    g_Match.round.roundTimer = -1;
     m.trainingExtra[0] = m.trainingExtra[1] = 0;
     m.trainingFromMatch = m.matchMode == MatchMode::Training && GameVars->loopMode == LoopMode::Match;
 }

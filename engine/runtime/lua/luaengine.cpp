@@ -26,6 +26,7 @@ extern "C" {
 #include "engine/statelang/expr.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ double GameHeightInt(void) {
 }
 
 double CameraZoom(void) {
-    return g_Camera.zoom != 0 ? (double)g_Camera.zoom : 1.0;
+    return g_Match.camera.zoom != 0 ? (double)g_Match.camera.zoom : 1.0;
 }
 
 // The game width in stage units at the camera's zoom (the gamewidth function's value).
@@ -122,7 +123,7 @@ int L_CameraPos(lua_State *L) {
 }
 
 int L_CameraZoom(lua_State *L) {
-    lua_pushnumber(L, g_Camera.zoom);
+    lua_pushnumber(L, g_Match.camera.zoom);
     return 1;
 }
 
@@ -158,7 +159,7 @@ int L_Random(lua_State *L) {
 }
 
 int L_RoundTimeLeft(lua_State *L) {
-    lua_pushnumber(L, g_RoundState.roundTimer);
+    lua_pushnumber(L, g_Match.round.roundTimer);
     return 1;
 }
 
@@ -170,7 +171,7 @@ int L_RoundTimeMax(lua_State *L) {
 int L_SetRoundTimeLeft(lua_State *L) {
     lua_Integer t = luaL_checkinteger(L, 1);
     if (t < -1) return luaL_error(L, "invalid round time left");
-    g_RoundState.roundTimer = (int)t;
+    g_Match.round.roundTimer = (int)t;
     return 0;
 }
 
@@ -221,8 +222,8 @@ int L_ToggleConsole(lua_State *) {
 }
 
 int L_ToggleMaxPowerMode(lua_State *) {
-    g_MatchFight.fullPower = !g_MatchFight.fullPower;
-    StatusLog_Printf("Max power mode set to %i\n", g_MatchFight.fullPower);
+    g_Match.fight.fullPower = !g_Match.fight.fullPower;
+    StatusLog_Printf("Max power mode set to %i\n", g_Match.fight.fullPower);
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "engine/runtime/base/matchvars.h"
 #include "engine/runtime/screens/storyboardloop.h"
 #include "engine/support/util.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ GameflowState Step(GameflowState state) {
         MatchRun_SelectStage();
         return GAMEFLOW_CHAR_INTRO;
     case GAMEFLOW_CHAR_INTRO:
-        if (!NoVersusScreen() && g->match->humanSide && g_RoundState.seriesMatch <= 1) PlayCharacterIntro();
+        if (!NoVersusScreen() && g->match->humanSide && g_Match.round.seriesMatch <= 1) PlayCharacterIntro();
         return GAMEFLOW_VERSUS;
     case GAMEFLOW_VERSUS:
         if (NoVersusScreen()) return GAMEFLOW_MATCH;

@@ -18,6 +18,7 @@
 #include "engine/runtime/screens/optionsscreen.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/support/log.h"
+#include "engine/match/matchstate.h"
 
 const int kKeyConfigSlots[KEYCONFIG_ENTRIES] = {1, 3, 4, 2, 5, 6, 7, 8, 9, 10, 11};
 
@@ -270,7 +271,7 @@ int KeyConfig_Run(int joystick, int frameCounter) {
     KeyQueue_Clear();
     Joy_QueueClear();
     Input_QueueClear();
-    Explod_ClearList(g_FightVars.sysExplods);
+    Explod_ClearList(g_Match.fightScreen.sysExplods);
     BGDef *bg = g->motif->backgrounds[MOTIF_BG_OPTION];
     for (;;) {
         Input_PollEvents();

@@ -30,6 +30,7 @@
 #include "engine/runtime/base/matchvars.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ const SelectCell *CellOf(int rosterIndex) {
 // The cells of the members of record `record` of both sides.
 void TakeCells(PortraitScreenState *s, int record) {
     for (int side = 0; side < 2; ++side) {
-        const TeamSide &team = g_MatchTeams.side[side];
+        const TeamSide &team = g_Match.teams.side[side];
         for (int k = 0; k < 4; ++k)
             s->cells[side][k] = nullptr;
         if (record < 0 || record >= TEAM_RECORDS) continue;
@@ -131,7 +132,7 @@ void Pose(PoseScreenState *s, int side, int state, bool activate, bool noCommand
 
 // The input player of a side (its input assignment), 0 or 1.
 int InputPlayerOf(int side) {
-    const int i = g_MatchTeams.sideInput[side == 2 ? 1 : 0];
+    const int i = g_Match.teams.sideInput[side == 2 ? 1 : 0];
     return i == 1 ? 1 : 0;
 }
 
@@ -158,13 +159,13 @@ int PoseExit(LoopContext *, void *user) {
 // update) takes it to 2 on that player's button press, one the frame's last key (what the
 // screen's logic reads itself) may hide.
 void WaitForButton(void) {
-    g_MatchFight.waitState = 1;
-    g_MatchFight.waitTimer = 0;
+    g_Match.fight.waitState = 1;
+    g_Match.fight.waitTimer = 0;
 }
 
 int PoseWaitExit(LoopContext *ctx, void *user) {
-    g_MatchFight.waitState = 0;
-    g_MatchFight.waitTimer = 0;
+    g_Match.fight.waitState = 0;
+    g_Match.fight.waitTimer = 0;
     return PoseExit(ctx, user);
 }
 
@@ -183,7 +184,7 @@ int PoseLogic(LoopContext *ctx, void *user, int fadeOutTime) {
 // Fades out on the frame `time`, or once the match has taken a button of the posing player (if
 // not done already), then darkens the scene.
 int PoseUpdate(LoopContext *ctx, int time, int fadeOutTime) {
-    const bool button = g_MatchFight.waitState == 2;
+    const bool button = g_Match.fight.waitState == 2;
     if ((ctx->frameCount == time || button) && !ctx->finishing) Screen_FadeOut(ctx, fadeOutTime);
     Screen_DarkenPalFX();
     return 1;
@@ -271,7 +272,7 @@ int Versus_InitContext(LoopContext *ctx) {
 
 GameflowState Versus_Run(void) {
     if (Precache_Enabled()) {
-        for (const TeamSide &side : g_MatchTeams.side)
+        for (const TeamSide &side : g_Match.teams.side)
             Precache_QueueList(
                 &side.records[side.current >= 0 && side.current < TEAM_RECORDS ? side.current : 0]);
         Precache_StartThread();
@@ -321,11 +322,11 @@ int Versus_Draw(LoopContext *, void *user) {
     const PortraitScreenState *s = (const PortraitScreenState *)user;
     const VSScreenInfo &v = g->motif->versus;
     for (int side = 0; side < 2; ++side) {
-        const TeamRec &rec = g_MatchTeams.side[side].records[0];
+        const TeamRec &rec = g_Match.teams.side[side].records[0];
         if (rec.memberCount < 1 || rec.memberCount > 2) continue;
         const SelectCell *first = s->cells[side][0];
         if (HasSprite(first, 9000, 1))
-            Elem_DrawAt(0, nullptr, first->sprites, g_FightVars.sysExplods, &v.player[side], g->motif->fonts,
+            Elem_DrawAt(0, nullptr, first->sprites, g_Match.fightScreen.sysExplods, &v.player[side], g->motif->fonts,
                         0, 0, 1.0f, first->scale);
         for (int k = 0; k < rec.memberCount; ++k) {
             const SelectCell *cell = s->cells[side][k];
@@ -335,9 +336,9 @@ int Versus_Draw(LoopContext *, void *user) {
                           (float)(v.nameOffsetY[side] + k * v.nameSpacingY[side]));
         }
     }
-    if (g_MatchTeams.arcadeSide) {
+    if (g_Match.teams.arcadeSide) {
         DisplayElem match = v.match;
-        Screen_FormatNumber(v.match.text, g_RoundState.seriesMatch, match.text, sizeof match.text);
+        Screen_FormatNumber(v.match.text, g_Match.round.seriesMatch, match.text, sizeof match.text);
         Elem_DrawMotif(&match, 0, 0);
     }
     return 1;
@@ -367,12 +368,12 @@ GameflowState Victory_Run(void) {
             std::free(ctx.user);
         }
     }
-    return g_MatchTeams.arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
+    return g_Match.teams.arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
 }
 
 int Victory_Init(LoopContext *ctx, void *user) {
     MotifVars *m = GameVars->motif;
-    TakeCells((PortraitScreenState *)user, g_RoundState.winnerRecord);
+    TakeCells((PortraitScreenState *)user, g_Match.round.winnerRecord);
     ctx->background = m->backgrounds[MOTIF_BG_VICTORY];
     ctx->backgroundScale = (float)m->motifScale;
     BGMDesc *music = &m->music[MOTIF_BGM_VICTORY];
@@ -384,7 +385,7 @@ int Victory_Init(LoopContext *ctx, void *user) {
 
 int Victory_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
-    const int winner = g_RoundState.matchWinner;
+    const int winner = g_Match.round.matchWinner;
     if ((winner != 1 && winner != 2) || g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
     const VictoryScreenInfo &v = g->motif->victory;
@@ -400,12 +401,12 @@ int Victory_Draw(LoopContext *ctx, void *user) {
             draw = HasSprite(cell, 9000, 1);
         }
         if (draw && cell->sprites)
-            Elem_DrawAt(0, nullptr, cell->sprites, g_FightVars.sysExplods, &portrait, g->motif->fonts, 0, 0,
+            Elem_DrawAt(0, nullptr, cell->sprites, g_Match.fightScreen.sysExplods, &portrait, g->motif->fonts, 0, 0,
                         1.0f, cell->scale);
         FontSpec_Draw(&v.nameFont, cell->name, (float)v.nameOffsetX, (float)v.nameOffsetY);
     }
     DisplayElem quote = v.winQuote;
-    if (g_RoundState.victoryQuote[0]) quote.longText = g_RoundState.victoryQuote;
+    if (g_Match.round.victoryQuote[0]) quote.longText = g_Match.round.victoryQuote;
     Elem_DrawMotif(&quote, 0, 0);
     return 1;
 }
@@ -433,13 +434,13 @@ GameflowState Continue_Run(void) {
         std::free(ctx.user);
     }
     Match_ReleasePlayers(); // also when the screen could not run
-    if (!g_RoundState.continued) return GAMEFLOW_GAME_OVER;
+    if (!g_Match.round.continued) return GAMEFLOW_GAME_OVER;
     return GameVars->screens->continueFlag ? GAMEFLOW_SELECT : GAMEFLOW_VERSUS;
 }
 
 int Continue_Init(LoopContext *, void *user) {
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = g_MatchTeams.arcadeSide == 2 ? 2 : 1;
+    const int side = g_Match.teams.arcadeSide == 2 ? 2 : 1;
     Screen_DeactivateSide(3 - side);
     Pose(s, side, 5500, false, false);
     s->choice = 1;
@@ -449,7 +450,7 @@ int Continue_Init(LoopContext *, void *user) {
 
 int Continue_Exit(LoopContext *, void *user) {
     PoseScreenState *s = (PoseScreenState *)user;
-    g_RoundState.continued = s->choice;
+    g_Match.round.continued = s->choice;
     StatusLog_Printf("End of continue screen loop\n");
     return PoseExit(nullptr, user);
 }
@@ -542,8 +543,8 @@ GameflowState Result_Run(void) {
 
 int Result_Init(LoopContext *, void *user) {
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = g_MatchTeams.survivalSide == 2 ? 2 : 1;
-    s->roundWins = g_RoundState.seriesWins[side];
+    const int side = g_Match.teams.survivalSide == 2 ? 2 : 1;
+    s->roundWins = g_Match.round.seriesWins[side];
     const int state = s->roundWins < GameVars->motif->survival.roundsToWin ? 170 : 180;
     Screen_DeactivateSide(3 - side);
     Pose(s, side, state, true, true);
@@ -594,7 +595,7 @@ GameflowState WinScreen_Run(void) {
 
 int WinScreen_Init(LoopContext *, void *user) {
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = g_MatchTeams.arcadeSide == 2 ? 2 : 1;
+    const int side = g_Match.teams.arcadeSide == 2 ? 2 : 1;
     Screen_DeactivateSide(3 - side);
     Pose(s, side, 180, true, true);
     WaitForButton();

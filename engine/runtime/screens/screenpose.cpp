@@ -4,6 +4,7 @@
 #include "engine/characters/player.h"
 #include "engine/match/camera.h"
 #include "engine/runtime/base/screencoords.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void Screen_PoseSide(int side, int state, bool activate, bool noCommands, Player
         if (activate) Player_SetActive(side, 1);
         Player_Reset(leader);
         Player_ChangeState(state, leader);
-        leader->pos.x = g_Camera.x;
+        leader->pos.x = g_Match.camera.x;
         if (noCommands) leader->noCommandState = 1;
     }
     if (partner) {
@@ -32,7 +33,7 @@ void Screen_PoseSide(int side, int state, bool activate, bool noCommands, Player
         Player_Reset(partner);
         Player_ChangeState(state, partner);
         const int facing = leader ? leader->facing : 1;
-        partner->pos.x = g_Camera.x + d * facing;
+        partner->pos.x = g_Match.camera.x + d * facing;
         if (partner->facing == facing) Player_Turn(partner);
         if (noCommands) partner->noCommandState = 1;
         if (leader) leader->pos.x -= d * leader->facing;

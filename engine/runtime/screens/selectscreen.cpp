@@ -31,6 +31,7 @@
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 #include "engine/support/satmath.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -425,7 +426,7 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
     member.computer = slot.computer;
     StatusLog_Printf("Selected char %i on teamslot %i.%i\n", rosterIndex, side, m);
     int *remembered = g_SelectInfo.rememberedCell[side][c.member];
-    const bool arcade = g_MatchTeams.arcadeSide != 0;
+    const bool arcade = g_Match.teams.arcadeSide != 0;
     remembered[0] = arcade ? c.hlColumn : c.column;
     remembered[1] = arcade ? c.hlRow : c.row;
     AddFlash(s, c.hlColumn, c.hlRow);
@@ -570,7 +571,7 @@ void DrawFaces(const SelectState *s) {
         const SelectCell *cell = CellAt(latest->hlColumn, latest->hlRow);
         if (!HoldsCharacter(cell) || !cell->sprites || SprSet_FindSprite(cell->sprites, 9000, 1) < 0)
             continue;
-        Elem_DrawAt(0, nullptr, cell->sprites, g_FightVars.sysExplods, &info.face[side],
+        Elem_DrawAt(0, nullptr, cell->sprites, g_Match.fightScreen.sysExplods, &info.face[side],
                     GameVars->motif->fonts, 0, 0, 1.0f, cell->scale);
     }
 }
@@ -586,7 +587,7 @@ void DrawGrid(void) {
             if (cell->rosterIndex == CELL_RANDOM)
                 Elem_DrawMotif(&info.cellRandom, x + info.portrait.offsetX, y + info.portrait.offsetY);
             if (HoldsCharacter(cell) && cell->sprites)
-                Elem_DrawAt(0, nullptr, cell->sprites, g_FightVars.sysExplods, &info.portrait,
+                Elem_DrawAt(0, nullptr, cell->sprites, g_Match.fightScreen.sysExplods, &info.portrait,
                             GameVars->motif->fonts, x, y, 1.0f, cell->scale);
         }
 }
@@ -837,15 +838,15 @@ int Select_Init(LoopContext *ctx, void *user) {
     const int side = g->screens->startSide == 1 ? 1 : 0;
     s->automatic = g->match->demoMode || g->stressTest != 0;
     s->switchTime = g_SelectInfo.randomSwitchTime > 0 ? g_SelectInfo.randomSwitchTime : 1;
-    s->continued = g_RoundState.continued;
+    s->continued = g_Match.round.continued;
     Select_BuildScript(s, mode, side);
     for (SelectFlash &f : s->flashes)
         f.duration = SELECT_FLASH_TIME;
     const bool arcade =
         mode == TITLE_ITEM_ARCADE || mode == TITLE_ITEM_TEAM_ARCADE || mode == TITLE_ITEM_TEAM_COOP;
     const bool survival = mode == TITLE_ITEM_SURVIVAL || mode == TITLE_ITEM_SURVIVAL_COOP;
-    g_MatchTeams.arcadeSide = arcade ? side + 1 : 0;
-    g_MatchTeams.survivalSide = survival ? side + 1 : 0;
+    g_Match.teams.arcadeSide = arcade ? side + 1 : 0;
+    g_Match.teams.survivalSide = survival ? side + 1 : 0;
     g->screens->playMode = survival                      ? PLAY_SURVIVAL
                            : mode == TITLE_ITEM_WATCH    ? PLAY_WATCH
                            : mode == TITLE_ITEM_TRAINING ? PLAY_TRAINING
@@ -873,7 +874,7 @@ int Select_Exit(LoopContext *ctx, void *user) {
     } else {
         int biggest = 0;
         for (int side = 0; side < 2; ++side) {
-            g_MatchTeams.side[side] = s->teams[side];
+            g_Match.teams.side[side] = s->teams[side];
             int largest = 0;
             for (int r = 0; r < s->teams[side].count && r < TEAM_RECORDS; ++r)
                 if (s->teams[side].records[r].memberCount > largest)
@@ -884,7 +885,7 @@ int Select_Exit(LoopContext *ctx, void *user) {
         // Each side plays with the buttons of the player who chose it.
         for (int player = 0; player < 2; ++player)
             if (s->cursors[player].action)
-                g_MatchTeams.sideInput[s->cursors[player].side == 1 ? 1 : 0] = player;
+                g_Match.teams.sideInput[s->cursors[player].side == 1 ? 1 : 0] = player;
         if (s->stageChosen) {
             const char *path = g->startStage;
             const RosterTable &r = g_Roster;
@@ -892,14 +893,14 @@ int Select_Exit(LoopContext *ctx, void *user) {
                 path = r.stages[s->stage].path;
             else if (r.stageCount > 0)
                 path = r.stages[Match_Rand() % (unsigned)r.stageCount].path;
-            std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", path);
+            std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s", path);
         }
         // The series the game flow runs: arcade play (its human side) or survival play.
         MatchVars *m = g->match;
-        m->humanSide = g_MatchTeams.arcadeSide;
-        m->survival = g_MatchTeams.survivalSide != 0;
-        m->seriesRunning = g_MatchTeams.arcadeSide != 0 || g_MatchTeams.survivalSide != 0;
-        if (g_MatchTeams.arcadeSide) {
+        m->humanSide = g_Match.teams.arcadeSide;
+        m->survival = g_Match.teams.survivalSide != 0;
+        m->seriesRunning = g_Match.teams.arcadeSide != 0 || g_Match.teams.survivalSide != 0;
+        if (g_Match.teams.arcadeSide) {
             if (!s->continued) {
                 Select_StartArcadeOrder();
                 m->opponentsLeft = g_Roster.order.length;
@@ -910,9 +911,9 @@ int Select_Exit(LoopContext *ctx, void *user) {
                 Precache_StartThread();
             }
         }
-        if (const int survival = g_MatchTeams.survivalSide) {
+        if (const int survival = g_Match.teams.survivalSide) {
             const int other = survival == 1 ? 1 : 0;
-            Select_FillRandomTeam(&g_MatchTeams.side[other], other, 1);
+            Select_FillRandomTeam(&g_Match.teams.side[other], other, 1);
         }
     }
     std::memset(s, 0, sizeof *s);
@@ -971,7 +972,7 @@ int Select_Draw(LoopContext *ctx, void *user) {
     DrawCursors(s, ctx->frameCount);
     DrawNames(s);
     // The system explods that no element draws itself (the elements above drew theirs).
-    Explod_DrawLayer(g_FightVars.sysExplods, -1);
+    Explod_DrawLayer(g_Match.fightScreen.sysExplods, -1);
     DrawStageLine(s, ctx->frameCount);
     DrawTeamMenus(s, ctx->frameCount);
     Elem_DrawMotif(&info.sysExplod0, 0, 0);

@@ -56,6 +56,7 @@
 #include "engine/runtime/base/timer.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void FreeMatchAssets(GameVarsRec *g) {
     PalFXList_Clear();
     Match_FreeAnimSlots();
     Match_FreePlayers();
-    Stage_Unload(&g_StageVars.stage);
+    Stage_Unload(&g_Match.stage.stage);
     g->match->matchLoaded = 0;
 }
 
@@ -551,9 +552,9 @@ int GameVars_Init(void) {
     g->sysDataPresent = 1;
     std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "system.def");
     std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/");
-    g_Camera.x = g_Camera.y = 0.0f;
-    g_Camera.drawOffsetX = g_Camera.screenOffsetY = 0.0f;
-    g_Camera.zoom = 1.0f;
+    g_Match.camera.x = g_Match.camera.y = 0.0f;
+    g_Match.camera.drawOffsetX = g_Match.camera.screenOffsetY = 0.0f;
+    g_Match.camera.zoom = 1.0f;
     g->gameTick = 0;
     g->frameSkipCounter = 0;
     g->skipDrawing = 0;
