@@ -92,6 +92,7 @@ struct Fixture {
         StandIn_SetRecording(0);
         player = (PlayerRec *)std::calloc(1, sizeof(PlayerRec));
         if (!player) return false;
+        player->fight = &fight.fight;
         player->commands = &list;
         player->customOwner = -1;
         player->aiOn = 1;                   // no intro skips

@@ -51,6 +51,7 @@ struct Fixture {
         if (!anims) return false;
         player = (PlayerRec *)std::calloc(1, sizeof(PlayerRec));
         if (!player) return false;
+        player->fight = &fight.fight;
         player->id = 1;
         player->enabled = 1;
         PlayerTable *t = Player_Table();
@@ -123,7 +124,7 @@ void BM_ExplodUpdate512(benchmark::State &state) {
         t = tkb::Compare(
             [&] {
                 for (int i = 0; i < ticks; i++)
-                    Explod_UpdateAll(f.list);
+                    Explod_UpdateAll(&f.fight.fight, f.list);
                 benchmark::DoNotOptimize(f.list->items);
             },
             [&] {

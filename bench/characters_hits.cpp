@@ -63,6 +63,7 @@ struct Fixture {
             PlayerRec *p = (PlayerRec *)std::calloc(1, sizeof(PlayerRec));
             if (!p) return false;
             players.push_back(p);
+            p->fight = &fight.fight;
             p->id = i + 1;
             p->index = i;
             p->teamSide = 1 + i % 2;
@@ -175,7 +176,7 @@ void BM_ResolveHits(benchmark::State &state) {
         t = tkb::Compare(
             [&] {
                 f.fight.fight.tick++;
-                Player_ResolveHits();
+                Player_ResolveHits(&f.fight.fight);
             },
             [&] { benchmark::DoNotOptimize(PeerPhase(f.players)); });
     }

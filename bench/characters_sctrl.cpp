@@ -82,6 +82,7 @@ std::string StateFile() {
 
 PlayerRec *MakePlayer(int id, int side, int slot) {
     PlayerRec *p = (PlayerRec *)calloc(1, sizeof(PlayerRec));
+    p->fight = &g_world;
     p->chr = &g_char;
     p->id = id;
     p->teamSide = side;
@@ -129,7 +130,6 @@ bool Setup() {
     FightRec_Init(&g_world);
     g_world.coordScale = 320;
     g_world.rand = BenchRand;
-    FightRec_Install(&g_world);
     StandIn_SetRecording(0);
 
     std::string text = StateFile();

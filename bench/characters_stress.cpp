@@ -56,14 +56,14 @@ double StressSecondsPerTick() {
     }
     for (int i = 0; i < 300; i++) { // fill up: helpers, projectiles, explods
         stress.Tick();
-        Explod_UpdateAll(explods);
+        Explod_UpdateAll(&stress.fight, explods);
     }
     const int ticks = 50;
     double seconds = tkb::SecondsPerCall(
                          [&] {
                              for (int i = 0; i < ticks; i++) {
                                  stress.Tick();
-                                 Explod_UpdateAll(explods);
+                                 Explod_UpdateAll(&stress.fight, explods);
                              }
                          },
                          0.3) /

@@ -45,6 +45,7 @@ double Local(double v) {
 
 PlayerRec *MakePlayer(CharData *c, int id, int side, int slot) {
     PlayerRec *p = (PlayerRec *)calloc(1, sizeof(PlayerRec));
+    p->fight = &g_world;
     p->chr = c;
     p->id = id;
     p->teamSide = side;
@@ -127,7 +128,6 @@ void Setup() {
     FightRec_Init(&g_world);
     g_world.coordScale = 640;
     g_world.rand = BenchRand;
-    FightRec_Install(&g_world);
 }
 
 std::vector<Line> &Corpus() {

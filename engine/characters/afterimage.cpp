@@ -19,8 +19,8 @@
 
 namespace {
 
-double Zoom() {
-    double z = Players_CameraScale();
+double Zoom(const FightRec *fight) {
+    double z = Players_CameraScale(fight);
     return z != 0 ? z : 1.0;
 }
 
@@ -67,7 +67,8 @@ AfterImage *AfterImage_Acquire(SlotArray *pool) {
     }
 }
 
-int AfterImage_AddFrame(const DrawParams *owner, AfterImage *rec, const PalRemapList *remap, int advance) {
+int AfterImage_AddFrame(const FightRec *fight, const DrawParams *owner, AfterImage *rec,
+                        const PalRemapList *remap, int advance) {
     // 1-2.
     if (!rec || !rec->active || !rec->source || !rec->frames) return 0;
     int length = rec->length < 1 ? 1 : rec->length > rec->frameCapacity ? rec->frameCapacity : rec->length;
@@ -88,12 +89,12 @@ int AfterImage_AddFrame(const DrawParams *owner, AfterImage *rec, const PalRemap
             DrawParams_TransformOffset(&f.draw, owner);
             DrawParams_Compose(&f.draw, owner);
         }
-        FightRec *w = g_Fight;
+        const FightRec *w = fight;
         ScaledVec s = w->screenToWorld ? w->screenToWorld(f.draw.offsetX, f.draw.offsetY)
                                        : ScaledVec_Make2D(f.draw.offsetX, f.draw.offsetY);
         f.draw.offsetX = (float)s.x;
         f.draw.offsetY = (float)s.y;
-        const double zoom = Zoom();
+        const double zoom = Zoom(fight);
         f.draw.scaleX = (float)(f.draw.scaleX / zoom);
         f.draw.scaleY = (float)(f.draw.scaleY / zoom);
         f.priority = src->drawPriority;
@@ -139,7 +140,7 @@ void AfterImage_CopyPalette(const AfterImage *rec, int j, PalFX *fx) {
     }
 }
 
-void AfterImage_Draw(AfterImage *rec, int ownerPriority) {
+void AfterImage_Draw(const FightRec *fight, AfterImage *rec, int ownerPriority) {
     // 1.
     if (!rec || !rec->active || !rec->source || !rec->frames || rec->next == rec->oldest) return;
     const AnimInst *src = rec->source;
@@ -147,8 +148,8 @@ void AfterImage_Draw(AfterImage *rec, int ownerPriority) {
     if (!list) return;
     int length = rec->length < 1 ? 1 : rec->length > rec->frameCapacity ? rec->frameCapacity : rec->length;
     int framegap = rec->framegap < 1 ? 1 : rec->framegap;
-    FightRec *w = g_Fight;
-    const double zoom = Zoom();
+    const FightRec *w = fight;
+    const double zoom = Zoom(fight);
     // 2.
     bool wrapped = rec->next < rec->oldest;
     int j = 0;
@@ -186,24 +187,24 @@ void AfterImage_Draw(AfterImage *rec, int ownerPriority) {
     }
 }
 
-void Proj_AfterImageStep(ProjArray *array) {
+void Proj_AfterImageStep(const FightRec *fight, ProjArray *array) {
     if (!array || !array->projs) return;
     for (int i = 0; i < array->projs->capacity; i++) {
         if (!array->projs->slots[i].used) continue;
         ProjRec *r = (ProjRec *)SlotArray_At(array->projs, i);
         if (!r->afterImage || r->pauseHeld) continue;
-        if (!AfterImage_AddFrame(&r->draw, r->afterImage, r->remap, r->hitPause < 1)) {
+        if (!AfterImage_AddFrame(fight, &r->draw, r->afterImage, r->remap, r->hitPause < 1)) {
             r->afterImage->source = nullptr;
             r->afterImage = nullptr;
         }
     }
 }
 
-void Proj_DrawAfterImages(ProjArray *array) {
+void Proj_DrawAfterImages(const FightRec *fight, ProjArray *array) {
     if (!array || !array->projs) return;
     for (int i = 0; i < array->projs->capacity; i++) {
         if (!array->projs->slots[i].used) continue;
         ProjRec *r = (ProjRec *)SlotArray_At(array->projs, i);
-        if (r->afterImage) AfterImage_Draw(r->afterImage, r->sprPriority);
+        if (r->afterImage) AfterImage_Draw(fight, r->afterImage, r->sprPriority);
     }
 }

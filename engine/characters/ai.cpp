@@ -22,8 +22,8 @@
 
 namespace {
 
-unsigned R() {
-    return (unsigned)Trig_Rand();
+unsigned R(const FightRec *fight) {
+    return (unsigned)Trig_Rand(fight);
 }
 
 bool Held(const PlayerRec *p, int slot) {
@@ -72,8 +72,8 @@ bool BeingHit(const PlayerRec *p) {
     return p->moveType == MoveType::Hit;
 }
 
-bool Fighting() {
-    return g_Fight->round->state == RoundPhase::Fight;
+bool Fighting(const FightRec *fight) {
+    return fight->round->state == RoundPhase::Fight;
 }
 
 // The observation of that kind from that poster in the queue, or -1.
@@ -317,7 +317,7 @@ void AI_LearnStep(PlayerRec *p, int updated) {
     }
     L.ticks++;
     if (!L.contactKind) L.contactKind = p->moveContact == 1 ? 1 : p->moveContact == 2 ? 2 : 0;
-    const int pause = g_Fight->round->pauseIndex;
+    const int pause = p->fight->round->pauseIndex;
     if (updated && !p->inHitPause && pause < 0) {
         bool flip = p->facing != L.facing;
         ExtentAdd(r.attackBoxes, CurBoxes(p, 1), dx, dy, flip);
@@ -419,9 +419,9 @@ void PickCounter(PlayerRec *p, AIBlock *b) {
     }
 }
 
-bool Perform(AIBlock *b) {
+bool Perform(const FightRec *fight, AIBlock *b) {
     if (b->candidateCount < 1) return false;
-    b->chosenMove = b->candidates[R() % (unsigned)b->candidateCount];
+    b->chosenMove = b->candidates[R(fight) % (unsigned)b->candidateCount];
     b->requiredStateType = StateType::None;
     b->performed = 0;
     SetState(b, 2);
@@ -451,7 +451,7 @@ bool Update(PlayerRec *p, AIBlock *b, int a) {
     if (end >= 0 || IsIdle(p2) || BeingHit(p2)) b->watching = 0;
     // 4.
     if (b->aiState == 0 && a != 9) {
-        unsigned g = R() % 60;
+        unsigned g = R(p->fight) % 60;
         if (b->stateTicks > 150) g /= 2;
         if (d < 100) g /= 2;
         if (d < 50) g /= 2;
@@ -469,7 +469,7 @@ bool Update(PlayerRec *p, AIBlock *b, int a) {
     if (entered >= 0 && b->aiState != 3) {
         AIObservation o = b->observations[entered];
         Consume(b, entered);
-        if ((int)(R() % 12) < a + 3 && o.list >= 0 && p2->ai) {
+        if ((int)(R(p->fight) % 12) < a + 3 && o.list >= 0 && p2->ai) {
             const AIRecord *r = OwnRecord(p2, p2->stateno, p2->stateType);
             if (r) {
                 b->watchedRecord = *r;
@@ -486,8 +486,8 @@ bool Update(PlayerRec *p, AIBlock *b, int a) {
         int endTime = SatTrunc(w.attackEnd[0].ticks.mean);
         if ((endTime > b->watchTicks || endTime == 0) && AI_CanBeHit(p, p2, &w)) {
             b->cooldown = 5;
-            if (a >= 1 && a <= 3) b->cooldown += (int)(R() % (unsigned)(4 - a));
-            if (a + 11 >= (int)(R() % 20)) {
+            if (a >= 1 && a <= 3) b->cooldown += (int)(R(p->fight) % (unsigned)(4 - a));
+            if (a + 11 >= (int)(R(p->fight) % 20)) {
                 SetState(b, 3);
                 return true;
             }
@@ -512,9 +512,9 @@ bool Update(PlayerRec *p, AIBlock *b, int a) {
         if (b->watchTicks > 0 && b->watchTicks < act) {
             int n = (b->watchTicks < 3 ? 5 : 2) + b->watchTicks / 4;
             int chance = a == 9 ? 0 : n - 6 / (act - b->watchTicks);
-            if ((int)(R() % 100) < chance) {
+            if ((int)(R(p->fight) % 100) < chance) {
                 PickCounter(p, b);
-                if (Perform(b)) return true;
+                if (Perform(p->fight, b)) return true;
             }
         }
         if (b->stateTicks == 0) {
@@ -533,9 +533,9 @@ bool Update(PlayerRec *p, AIBlock *b, int a) {
         if (d < 100) v += 10;
         if (d < 75) v += 10;
         if (d < 50) v += 10;
-        if (a == 9 || (int)(R() % 100) < v) {
+        if (a == 9 || (int)(R(p->fight) % 100) < v) {
             PickCounter(p, b);
-            if (Perform(b)) return true;
+            if (Perform(p->fight, b)) return true;
         }
         SetState(b, 0);
         return true;
@@ -684,10 +684,10 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
         return true;
     }
     // 2.
-    int c = 5 + (int)(R() % 6);
-    int button = 5 + (int)(R() % 6);
-    if (R() % 100 == 0) c = 11;
-    if (button == c || R() % 8 != 0) button = 0;
+    int c = 5 + (int)(R(p->fight) % 6);
+    int button = 5 + (int)(R(p->fight) % 6);
+    if (R(p->fight) % 100 == 0) c = 11;
+    if (button == c || R(p->fight) % 8 != 0) button = 0;
     // 3. Guard.
     if ((b->threatened && IsIdle(p) && p->ctrl) || BeingHit(p)) {
         int A = b->stateTicks >= 2 ? 10 : a / 2 + 26;
@@ -696,9 +696,9 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
         if (d < 30) A += a / 2 + 6 + (b->stateTicks < 2 ? 10 : 0);
         if (d > 160) A /= 2;
         if (!Player_InGuardDist(p2, p)) A /= 5;
-        if ((int)(R() % 1400) < A * (a + 6)) {
+        if ((int)(R(p->fight) % 1400) < A * (a + 6)) {
             if (p->guarding) {
-                if (R() % 100 < 30) {
+                if (R(p->fight) % 100 < 30) {
                     int gf = p2->hitDef.guardFlag;
                     if ((gf & 8) && !(gf & 4)) Press(p, KEYSLOT_DOWN);
                     if ((gf & 4) && !(gf & 8)) Release(p, KEYSLOT_DOWN);
@@ -707,7 +707,8 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
                 Release(p, KEYSLOT_UP);
                 Release(p, KEYSLOT_FORWARD);
                 Press(p, KEYSLOT_BACK);
-                bool crouch = p2->stateType == StateType::Crouch ? R() % 100 < 75 : R() % 100 < 25;
+                bool crouch =
+                    p2->stateType == StateType::Crouch ? R(p->fight) % 100 < 75 : R(p->fight) % 100 < 25;
                 if (crouch)
                     Press(p, KEYSLOT_DOWN);
                 else
@@ -719,18 +720,18 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
     // 4.
     if (!b->threatened) Release(p, KEYSLOT_BACK);
     // 5. Movement.
-    if (R() % 100 < 58) {
-        if (d > 125 && !Held(p, KEYSLOT_FORWARD) && R() % 1000 < 62) {
+    if (R(p->fight) % 100 < 58) {
+        if (d > 125 && !Held(p, KEYSLOT_FORWARD) && R(p->fight) % 1000 < 62) {
             ReleaseDirections(p, false);
-            if (R() % 1000 < 150) Press(p, KEYSLOT_UP);
-            if (R() % 1000 < 750) Press(p, KEYSLOT_FORWARD);
+            if (R(p->fight) % 1000 < 150) Press(p, KEYSLOT_UP);
+            if (R(p->fight) % 1000 < 750) Press(p, KEYSLOT_FORWARD);
         }
-        if (R() % 1000 < 62) {
+        if (R(p->fight) % 1000 < 62) {
             ReleaseDirections(p, false);
             static const int kCombos[19][2] = {{1, 4}, {1, 0}, {1, 2}, {1, 2}, {1, 2}, {2, 0}, {2, 0},
                                                {2, 0}, {2, 0}, {2, 0}, {2, 0}, {4, 0}, {4, 0}, {4, 0},
                                                {4, 0}, {3, 4}, {3, 0}, {3, 0}, {3, 2}};
-            const int *k = kCombos[R() % 19];
+            const int *k = kCombos[R(p->fight) % 19];
             Press(p, k[0]);
             if (k[1]) Press(p, k[1]);
         }
@@ -746,10 +747,10 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
     if (d < 45) bonus += 3 * a + 120;
     if (d < 30) bonus += 3 * a + 120;
     int chance = (a + 6) * (Y + bonus) / (BeingHit(p) ? 140 : 14);
-    if ((int)(R() % 1000) < chance) {
+    if ((int)(R(p->fight) % 1000) < chance) {
         int Z = p->moveContact == 2 ? ((p->hitDef.attr & 0x6d8) ? 250 : 500) : 750;
-        if ((int)(R() % 1000) < Z) {
-            int slot = 5 + (int)(R() % 6);
+        if ((int)(R(p->fight) % 1000) < Z) {
+            int slot = 5 + (int)(R(p->fight) % 6);
             if (Held(p, slot))
                 PlayerInput_Push(&p->input, slot | KEYCODE_RELEASE);
             else
@@ -757,8 +758,8 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
         } else {
             ReleaseDirections(p, false);
             const int labels = p->chr ? p->chr->commands.labelCount : 0;
-            if (g_Fight->rules->aiCheat && labels > 0 && (int)(R() % 1000) < 30 * a + 550)
-                IdList_Append(b->forcedCommands, (int)(R() % (unsigned)labels));
+            if (p->fight->rules->aiCheat && labels > 0 && (int)(R(p->fight) % 1000) < 30 * a + 550)
+                IdList_Append(b->forcedCommands, (int)(R(p->fight) % (unsigned)labels));
             if (button) {
                 Queue(b, button);
                 Queue(b, button | KEYCODE_RELEASE);
@@ -769,8 +770,8 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
     if (p->stateType == StateType::Air && BeingHit(p) && p->ghv.fallRecover) {
         int c2 = p->pos.y < -20 ? 2 : 20;
         if (p->vel.y > -1 && p->vel.y < 3) c2 += 8;
-        if ((int)(R() % 100) < c2) {
-            bool xy = R() % 2 == 0;
+        if ((int)(R(p->fight) % 100) < c2) {
+            bool xy = R(p->fight) % 2 == 0;
             Queue(b, xy ? 8 : 5);
             Queue(b, xy ? 9 : 6);
             Queue(b, (xy ? 8 : 5) | KEYCODE_RELEASE);
@@ -808,7 +809,7 @@ void Decide(PlayerRec *p, AIBlock *b, int a) {
     b->stateTicks++;
     PlayerRec *o = b->watchedOpponent;
     if (b->watching) {
-        if (o && !o->inHitPause && g_Fight->round->pauseIndex < 0) b->watchTicks++;
+        if (o && !o->inHitPause && p->fight->round->pauseIndex < 0) b->watchTicks++;
     } else if (!o || !Player_IsEnabled(o) || o->moveType != MoveType::Attack) {
         b->quietTicks++;
     } else {
@@ -871,8 +872,8 @@ void TrainingDummy(PlayerRec *p, AIBlock *b) {
         return;
     }
     // The distance it keeps (given per 320).
-    if (b->dummyDistance > 0 && DummyWalk(p, b, o, Players_Per320(b->dummyDistance), true)) return;
-    if (b->dummyRange > 0 && DummyWalk(p, b, o, Players_Per320(b->dummyRange), false)) return;
+    if (b->dummyDistance > 0 && DummyWalk(p, b, o, Players_Per320(p->fight, b->dummyDistance), true)) return;
+    if (b->dummyRange > 0 && DummyWalk(p, b, o, Players_Per320(p->fight, b->dummyRange), false)) return;
     const bool grounded = p->pos.y >= 0;
     switch (b->dummyStance) {
     case 0:
@@ -951,7 +952,7 @@ void AI_Step(PlayerRec *p) {
     if (!b || !p->aiOn || !Player_IsEnabled(p->p2)) return;
     b->forcedCommands[0] = -1;
     // 2.
-    if (!Fighting()) {
+    if (!Fighting(p->fight)) {
         for (int k = 1; k < KEYSLOT_COUNT; k++)
             Release(p, k);
         return;
@@ -970,7 +971,7 @@ void AI_Step(PlayerRec *p) {
     b->threatened = Player_EnemyInGuardDist(p);
     // 6.
     int a = p->aiLevel < 1 ? 1 : p->aiLevel > 9 ? 9 : p->aiLevel;
-    if (g_Fight->rules->mode == MatchMode::Training && !b->trainingAi)
+    if (p->fight->rules->mode == MatchMode::Training && !b->trainingAi)
         TrainingDummy(p, b);
     else
         Decide(p, b, a);

@@ -48,9 +48,9 @@ PlayerRec *BoundPlayer(const PlayerRef &ref) {
 }
 
 // k: the camera's scale in stage space, 1 in screen space.
-double SpaceScale(const Explod *e) {
+double SpaceScale(const FightRec *fight, const Explod *e) {
     if (e->space == 1) return 1.0;
-    return Players_CameraScale();
+    return Players_CameraScale(fight);
 }
 
 // Makes the explod's remap list and palette effect current; restores them on leaving.
@@ -262,11 +262,11 @@ void Explod_UnlinkPlayer(PlayerRec *p, ExplodList *list) {
 
 // ---------------------------------------------------------------- ticks
 
-void Explod_Update(ExplodList *list, int index) {
+void Explod_Update(const FightRec *fight, ExplodList *list, int index) {
     if (!Live(list, index)) return;
     Explod *e = &list->items[index];
     // Pauses: an explod older than its move time for the running pause is held.
-    int pause = g_Fight->round->pauseIndex;
+    int pause = fight->round->pauseIndex;
     if (pause == 0 || pause == 1) {
         int moveTime = pause == 0 ? e->pauseMoveTime : e->superMoveTime;
         if (moveTime != -1 && e->age > moveTime) return;
@@ -299,33 +299,33 @@ void Explod_Update(ExplodList *list, int index) {
     if (e->age < 2147483647) e->age++;
 }
 
-void Explod_UpdateAll(ExplodList *list) {
+void Explod_UpdateAll(const FightRec *fight, ExplodList *list) {
     for (int i = 0; list && i < list->capacity; ++i)
-        Explod_Update(list, i);
+        Explod_Update(fight, list, i);
 }
 
 // ---------------------------------------------------------------- drawing
 
-ScaledVec Explod_ScreenPos(const Explod *e) {
+ScaledVec Explod_ScreenPos(const FightRec *fight, const Explod *e) {
     if (e->space == 1) return ScaledVec_Make2D(e->pos.x, e->pos.y);
-    FightRec *w = g_Fight;
+    const FightRec *w = fight;
     ScaledVec s =
         w->worldToScreen ? w->worldToScreen(e->pos.x, e->pos.y) : ScaledVec_Make2D(e->pos.x, e->pos.y);
     {
         double dx = 0, dy = 0;
-        Players_ZoomShift(&dx, &dy);
+        Players_ZoomShift(fight, &dx, &dy);
         s.x -= dx;
         s.y -= dy;
     }
     return s;
 }
 
-void Explod_MakeDrawParams(const Explod *e, DrawParams *out) {
+void Explod_MakeDrawParams(const FightRec *fight, const Explod *e, DrawParams *out) {
     DrawParams_Init(out);
-    ScaledVec at = Explod_ScreenPos(e);
+    ScaledVec at = Explod_ScreenPos(fight, e);
     out->offsetX = (float)at.x;
     out->offsetY = (float)at.y;
-    double k = SpaceScale(e);
+    double k = SpaceScale(fight, e);
     out->scaleX = (float)(k * e->scaleX);
     out->scaleY = (float)(k * e->scaleY);
     out->angle = (float)e->angle;
@@ -336,10 +336,10 @@ void Explod_MakeDrawParams(const Explod *e, DrawParams *out) {
     DrawParams_SetBlend(out, e->trans, e->alphaSrc, e->alphaDst);
 }
 
-void Explod_Draw(Explod *e) {
+void Explod_Draw(const FightRec *fight, Explod *e) {
     if (!e || !e->active) return;
     DrawParams d;
-    Explod_MakeDrawParams(e, &d);
+    Explod_MakeDrawParams(fight, e, &d);
     const bool windowed = e->window[3] != -1;
     RenderClip saved = g_RenderClip;
     if (windowed) Render_SetClip(e->window[0], e->window[1], e->window[2], e->window[3]);
@@ -360,26 +360,26 @@ void Explod_Draw(Explod *e) {
     if (windowed) Render_SetClip(saved.x1, saved.y1, saved.x2, saved.y2);
 }
 
-void Explod_DrawLayer(ExplodList *list, int layer) {
+void Explod_DrawLayer(const FightRec *fight, ExplodList *list, int layer) {
     for (int i = 0; list && i < list->capacity; ++i) {
         Explod *e = &list->items[i];
-        if (e->active && !e->elementDrawn && (layer == -1 || e->layer == layer)) Explod_Draw(e);
+        if (e->active && !e->elementDrawn && (layer == -1 || e->layer == layer)) Explod_Draw(fight, e);
     }
 }
 
-void Explod_DrawShadow(Explod *e) {
-    FightRec *w = g_Fight;
+void Explod_DrawShadow(const FightRec *fight, Explod *e) {
+    const FightRec *w = fight;
     if (!w->drawShadowReflection || !e->anim) return;
     DrawParams d;
-    Explod_MakeDrawParams(e, &d);
+    Explod_MakeDrawParams(fight, e, &d);
     w->drawShadowReflection(e->anim, &d, (float)e->pos.y, 0.0f, 0.0f, 1.0f, 1.0f);
 }
 
-void Explod_DrawShadows(ExplodList *list) {
+void Explod_DrawShadows(const FightRec *fight, ExplodList *list) {
     for (int i = 0; list && i < list->capacity; ++i) {
         Explod *e = &list->items[i];
         if (!e->active || e->elementDrawn || e->shadow == 0) continue;
         ExplodPalette palette(e);
-        Explod_DrawShadow(e);
+        Explod_DrawShadow(fight, e);
     }
 }

@@ -10,7 +10,7 @@
 // updates the system list every frame. The match drawing draws them by layer (Explod_Draw,
 // Explod_DrawLayer) after their shadows (Explod_DrawShadows). Positions are game units in
 // stage space and screen pixels in screen space; what the explods read of the camera, the
-// pauses and the stage comes through the fight record (g_Fight). Controller problems are player
+// pauses and the stage comes through the fight record handed in. Controller problems are player
 // warnings in the message ring; the explod is still made with the fallback value. Main thread
 // only.
 #ifndef TK_ENGINE_CHARACTERS_EXPLOD_H
@@ -19,6 +19,7 @@
 #include "engine/records/explodrec.h"
 #include "engine/support/util.h"
 
+struct FightRec;
 struct PlayerRec;
 struct DrawParams;
 struct SprSet;
@@ -62,22 +63,22 @@ void Explod_UnlinkPlayer(PlayerRec *p, ExplodList *list);
 
 // One tick of slot `index`: pauses and hit pauses hold it; removal at its remove time;
 // animation, motion, bind and age.
-void Explod_Update(ExplodList *list, int index);
+void Explod_Update(const FightRec *fight, ExplodList *list, int index);
 // Explod_Update of every slot (the frame loop's system list); null is ignored.
-void Explod_UpdateAll(ExplodList *list);
+void Explod_UpdateAll(const FightRec *fight, ExplodList *list);
 // Screen position: as stored in screen space, through the camera in stage space.
-ScaledVec Explod_ScreenPos(const Explod *e);
+ScaledVec Explod_ScreenPos(const FightRec *fight, const Explod *e);
 // The explod's draw parameters: screen position, scale, angles, flips and blending.
-void Explod_MakeDrawParams(const Explod *e, DrawParams *out);
+void Explod_MakeDrawParams(const FightRec *fight, const Explod *e, DrawParams *out);
 // Draws one explod with its clip window, remap list and palette effect: an animation (deferred
 // into the layered list when it has one), a sprite or a text.
-void Explod_Draw(Explod *e);
+void Explod_Draw(const FightRec *fight, Explod *e);
 // Every live explod of that layer (-1: every layer) that the display elements do not draw
 // themselves, in slot order.
-void Explod_DrawLayer(ExplodList *list, int layer);
+void Explod_DrawLayer(const FightRec *fight, ExplodList *list, int layer);
 // The stage shadow of one explod, and of every live explod whose shadow is on.
-void Explod_DrawShadow(Explod *e);
-void Explod_DrawShadows(ExplodList *list);
+void Explod_DrawShadow(const FightRec *fight, Explod *e);
+void Explod_DrawShadows(const FightRec *fight, ExplodList *list);
 
 // removeexplod (id -1: all of the owner's) and explodbindtime.
 void Explod_RemoveById(ExplodList *list, int ownerId, int id);

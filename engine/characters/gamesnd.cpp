@@ -12,39 +12,39 @@ namespace {
 double g_effectsLevel = 100.0;
 
 // master / 100 x effects / 100 x volume.
-double Scaled(double volume) {
-    const FightRec *w = g_Fight;
+double Scaled(const FightRec *w, double volume) {
     return w->rules->masterVolume / 100.0 * w->rules->sfxVolume / 100.0 * volume;
 }
 
 } // namespace
 
-void GameSnd_Play(int group, int number, double volume, SoundSet *set, int key) {
-    if (!g_Fight->rules->soundOn || !set) return;
-    double v = Scaled(volume);
+void GameSnd_Play(const FightRec *fight, int group, int number, double volume, SoundSet *set, int key) {
+    if (!fight->rules->soundOn || !set) return;
+    double v = Scaled(fight, volume);
     v = v < 0 ? 0 : v > 100 ? 100 : v;
     Sound_Play(key, set, group, number, v);
 }
 
-void GameSnd_PlayPanned(int group, SoundSet *set, double x, int number, double volume) {
-    if (!g_Fight->rules->soundOn || !set || group == -1) return;
+void GameSnd_PlayPanned(const FightRec *fight, int group, SoundSet *set, double x, int number,
+                        double volume) {
+    if (!fight->rules->soundOn || !set || group == -1) return;
     int slot = Sound_Prepare(-1, set, group, number);
     if (slot < 0) return;
-    int pan = g_Fight->rules->stereoEffects ? GameSnd_PanFromX(x - g_Fight->screenWidth / 2) : 0;
-    Sound_SetSlotVolume(slot, (double)SatTrunc64(Scaled(volume)));
+    int pan = fight->rules->stereoEffects ? GameSnd_PanFromX(fight, x - fight->screenWidth / 2) : 0;
+    Sound_SetSlotVolume(slot, (double)SatTrunc64(Scaled(fight, volume)));
     Sound_SetSlotPan(slot, pan);
     Sound_SetSlotLoop(slot, 0);
     Sound_StartSlot(slot);
 }
 
-int GameSnd_PanFromX(double x) {
-    const int width = (int)g_Fight->screenWidth;
+int GameSnd_PanFromX(const FightRec *fight, double x) {
+    const int width = (int)fight->screenWidth;
     if (width <= 0) return 0;
     // a distance far past any screen pans as fully as one just past it: held before it is scaled
     const long long far = 1LL << 40, whole = SatTrunc64(x);
     long long u = (whole < -far ? -far : whole > far ? far : whole) * 320 / width;
     u = u < -40 ? u + 40 : u > 40 ? u - 40 : 0;
-    const int d = g_Fight->rules->panningWidth - 20;
+    const int d = fight->rules->panningWidth - 20;
     if (d <= 0) return 0;
     double pan = (double)u * 128.0 / d;
     if (pan < -127) return -127;
@@ -52,10 +52,10 @@ int GameSnd_PanFromX(double x) {
     return (int)pan;
 }
 
-void GameSnd_SetMasterVolume(double level) {
+void GameSnd_SetMasterVolume(const FightRec *fight, double level) {
     if (level == -1) return;
     level = level < 0 ? 0 : level > 100 ? 100 : level;
-    if (g_Fight->rules->soundOn) g_effectsLevel = level;
+    if (fight->rules->soundOn) g_effectsLevel = level;
 }
 
 double GameSnd_MasterVolume(void) {
@@ -65,6 +65,6 @@ double GameSnd_MasterVolume(void) {
 int GameSnd_PlayerChannel(int channel, PlayerRec *p) {
     if (channel == -1) return -1;
     // The stride of the keys: the player table's largest index of the match (59 without one).
-    const int stride = g_Fight->players ? g_Fight->players->maxIndex : 59;
+    const int stride = p->fight->players ? p->fight->players->maxIndex : 59;
     return channel * stride + p->index + 1000;
 }

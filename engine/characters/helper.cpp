@@ -25,7 +25,7 @@ void Helper_Destroy(PlayerRec *h, int recursive, int removeExplods) {
     // 2.
     Player_ReleaseTargets(h, nullptr);
     // 3.
-    ExplodList *explods = g_Fight->explods;
+    ExplodList *explods = h->fight->explods;
     if (removeExplods) Explod_RemoveById(explods, h->id, -1);
     Explod_UnlinkPlayer(h, explods);
     // 4.

@@ -24,13 +24,13 @@ namespace {
 int g_palFxSerial = 1;
 } // namespace
 
-double Players_GameWidth(void) {
-    double w = g_Fight->coordScale;
+double Players_GameWidth(const FightRec *fight) {
+    double w = fight->coordScale;
     return w > 0 ? w : 320.0;
 }
 
-double Players_Per320(double value) {
-    return value * (double)(int)Players_GameWidth() / 320.0;
+double Players_Per320(const FightRec *fight, double value) {
+    return value * (double)(int)Players_GameWidth(fight) / 320.0;
 }
 
 int Players_NextPalFxSerial(void) {
@@ -40,7 +40,7 @@ int Players_NextPalFxSerial(void) {
 // ---------------------------------------------------------------- setters
 
 void Player_SetLife(int value, PlayerRec *p) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     if (w->round->state == RoundPhase::PreOver && p->alive && w->round->overMark >= w->overHitTime) return;
     int life = value < 0 ? 0 : value > p->lifeMax ? p->lifeMax : value;
     if (w->round->noKO && life == 0) life = 1;
@@ -49,19 +49,19 @@ void Player_SetLife(int value, PlayerRec *p) {
     if (life <= 0 && p->kind == PlayerKind::Root && w->round->state == RoundPhase::Fight) {
         PlayerRec *attacker = p->ghv.lastAttacker;
         if (attacker)
-            FightRec_AddWinIcon(attacker->teamSide, p->teamSide, p->ghv.lastHitAttr);
+            FightRec_AddWinIcon(attacker->fight, attacker->teamSide, p->teamSide, p->ghv.lastHitAttr);
         else
-            FightRec_SetWinIconType(p->teamSide == 1 ? 2 : 1, 6, 0);
+            FightRec_SetWinIconType(p->fight, p->teamSide == 1 ? 2 : 1, 6, 0);
     }
 }
 
 void Player_SetPower(PlayerRec *p, int value) {
     if (!p->power) return;
-    RoundPhase rs = g_Fight->round->state;
+    RoundPhase rs = p->fight->round->state;
     int max = p->powerMax ? *p->powerMax : 0;
     if (rs != RoundPhase::PreOver && rs != RoundPhase::Over)
         *p->power = value < 0 ? 0 : value > max ? max : value;
-    if (g_Fight->fullPower) *p->power = max;
+    if (p->fight->fullPower) *p->power = max;
 }
 
 // ---------------------------------------------------------------- units
@@ -88,19 +88,19 @@ int Player_LifeMaximum(const PlayerRec *p, int lifeOption, float ratio) {
 }
 
 double Player_LocalToGame(PlayerRec *p, double x) {
-    return x * Players_GameWidth() / LocalWidth(UnitChar(p));
+    return x * Players_GameWidth(p->fight) / LocalWidth(UnitChar(p));
 }
 
 double Player_GameToLocal(PlayerRec *p, double x) {
-    return x * LocalWidth(UnitChar(p)) / Players_GameWidth();
+    return x * LocalWidth(UnitChar(p)) / Players_GameWidth(p->fight);
 }
 
 double Players_OwnScale(const PlayerRec *p) {
-    return Players_GameWidth() / LocalWidth(p->chr);
+    return Players_GameWidth(p->fight) / LocalWidth(p->chr);
 }
 
-ScaledVec ScaledVec_Make2DFromLocal(const CharData *chr, double x, double y) {
-    double k = Players_GameWidth() / LocalWidth(chr);
+ScaledVec ScaledVec_Make2DFromLocal(const FightRec *fight, const CharData *chr, double x, double y) {
+    double k = Players_GameWidth(fight) / LocalWidth(chr);
     return ScaledVec_Make2D(x * k, y * k);
 }
 
@@ -132,7 +132,7 @@ void Player_Reset(PlayerRec *p) {
     // 2. Position and motion.
     p->pos = p->posStart = p->vel = p->drawOffset = ScaledVec_Make2D(0, 0);
     // 3. Life (the match sets the team's share of it afterwards).
-    p->lifeMax = Player_LifeMaximum(p, g_Fight->rules->lifeOption, 1.0f);
+    p->lifeMax = Player_LifeMaximum(p, p->fight->rules->lifeOption, 1.0f);
     p->life = p->lifeCopy[0] = p->lifeCopy[1] = p->lifeMax;
     // 4. Per-tick values, projectiles, targets.
     p->pauseMoveTime[0] = p->pauseMoveTime[1] = 0;
@@ -182,9 +182,9 @@ void Player_Reset(PlayerRec *p) {
     std::memset(&p->ghv, 0, sizeof p->ghv);
     p->ghv.hitByAttr[0] = p->ghv.hitByAttr[1] = 4095;
     p->ghv.recovertime = k.v[CONST_DATA_LIEDOWN_TIME].i;
-    p->ghv.yaccel = (float)Players_Per320(0.35);
+    p->ghv.yaccel = (float)Players_Per320(p->fight, 0.35);
     p->ghv.fallXvel = -3.4028235e38f;
-    p->ghv.fallYvel = (float)Players_Per320(-4.5);
+    p->ghv.fallYvel = (float)Players_Per320(p->fight, -4.5);
     for (int i = 0; i < p->attackerTableSize; i++) {
         if (p->lastHitSerial) p->lastHitSerial[i] = -1;
         if (p->hitPending) p->hitPending[i] = 0;
@@ -231,7 +231,7 @@ void Player_Reset(PlayerRec *p) {
 
 void WarnPlayer(PlayerRec *p, const char *text) {
     if (!p) return;
-    WarnPlayerText(g_Fight->tick, p->name, p->id, p->stateno, -1, text);
+    WarnPlayerText(p->fight->tick, p->name, p->id, p->stateno, -1, text);
 }
 
 void WarnPlayerf(PlayerRec *p, const char *format, ...) {
@@ -241,7 +241,7 @@ void WarnPlayerf(PlayerRec *p, const char *format, ...) {
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    WarnPlayerText(g_Fight->tick, p->name, p->id, p->stateno, -1, buf);
+    WarnPlayerText(p->fight->tick, p->name, p->id, p->stateno, -1, buf);
 }
 
 void WarnPlayerLinef(const StateController *c, PlayerRec *p, const char *format, ...) {
@@ -252,5 +252,5 @@ void WarnPlayerLinef(const StateController *c, PlayerRec *p, const char *format,
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
     int line = c && c->source ? c->source->line : -1;
-    WarnPlayerText(g_Fight->tick, p->name, p->id, p->stateno, line, buf);
+    WarnPlayerText(p->fight->tick, p->name, p->id, p->stateno, line, buf);
 }

@@ -9,7 +9,7 @@
 // then the state runner's Player_RunStateMachine for each active player. What the players
 // read of the match and the engine around them (the round, the camera, the rules, the pauses
 // and the AssertSpecial flags, the match's hooks) comes through the fight record the match
-// installs (g_Fight, engine/records/fight.h). Main thread only.
+// hands each player (PlayerRec::fight, engine/records/fight.h). Main thread only.
 //
 // Failures: creation returns null after a message in the error ring; missing states and
 // actions are player warnings in the message ring; an endless chain of state changes within
@@ -62,7 +62,7 @@ void Player_SetPower(PlayerRec *player, int value);
 // back.
 double Player_LocalToGame(PlayerRec *player, double value);
 double Player_GameToLocal(PlayerRec *player, double value);
-ScaledVec ScaledVec_Make2DFromLocal(const CharData *chr, double x, double y);
+ScaledVec ScaledVec_Make2DFromLocal(const FightRec *fight, const CharData *chr, double x, double y);
 float Math_Sign(float x);
 // The life maximum of a player: data.life x the team's life ratio x the [Options] Life percent /
 // 100, rounded, never below 1 (a life maximum of 0 would later divide by zero). Player_Reset
@@ -80,10 +80,11 @@ void WarnPlayerLinef(const StateController *controller, PlayerRec *player, const
 
 // ---------------------------------------------------------------- creation and release
 
-// A new player of the character, or a bare record for null (a helper's). Null after
+// A new player of the character, or a bare record for null (a helper's), taking part in
+// `fight` (null: the neutral record; a helper's record takes its spawner's fight). Null after
 // "Out of memory", "Can't create projectile array.\n", "Can't create state controller.\n"
 // or "Can't create target array.\n" in the error ring; nothing is left allocated then.
-PlayerRec *Player_Create(CharData *chr);
+PlayerRec *Player_Create(CharData *chr, FightRec *fight);
 // Gives what the player learned back to its character's hints and frees it. Null ignored.
 void Player_Free(PlayerRec *player);
 // Warns in the message ring about each required sprite and animation action the player's
@@ -99,7 +100,7 @@ void Player_SavePersistVars(PlayerRec *player, PersistBlock *block);
 void Player_LoadPersistVars(PlayerRec *player, const PersistBlock *block);
 void Player_ResetPersistVars(int side);
 // AI level 1..8 for a player created now.
-int Player_AILevel(void);
+int Player_AILevel(const FightRec *fight);
 
 // ---------------------------------------------------------------- changes of state
 

@@ -14,24 +14,24 @@
 
 // ---------------------------------------------------------------- the stage and the camera
 
-PlayerCamera Players_Camera(void) {
-    const CameraVars *c = g_Fight->camera;
+PlayerCamera Players_Camera(const FightRec *fight) {
+    const CameraVars *c = fight->camera;
     if (!c) {
-        float half = (float)(Players_GameWidth() * 0.5);
+        float half = (float)(Players_GameWidth(fight) * 0.5);
         return PlayerCamera{-half, half, 0, 1};
     }
-    return PlayerCamera{c->left, c->right, c->x, Players_CameraScale()};
+    return PlayerCamera{c->left, c->right, c->x, Players_CameraScale(fight)};
 }
 
-float Players_CameraScale(void) {
-    const CameraVars *c = g_Fight->camera;
+float Players_CameraScale(const FightRec *fight) {
+    const CameraVars *c = fight->camera;
     if (!c) return 1.0f;
     float zoom = c->zoom > 0 ? c->zoom : 1.0f;
     return zoom * (c->zoomFactor > 0 ? c->zoomFactor : 1.0f);
 }
 
-void Players_ZoomShift(double *x, double *y) {
-    const CameraVars *c = g_Fight->camera;
+void Players_ZoomShift(const FightRec *fight, double *x, double *y) {
+    const CameraVars *c = fight->camera;
     if (c && c->zoomActive) {
         *x = c->zoomOffsetX * c->zoomFactor;
         *y = c->zoomOffsetY * c->zoomFactor;
@@ -40,13 +40,13 @@ void Players_ZoomShift(double *x, double *y) {
     }
 }
 
-double Players_StageFactor(void) {
-    double w = g_Fight->stageLocalW;
-    return w > 0 ? Players_GameWidth() / w : 1.0;
+double Players_StageFactor(const FightRec *fight) {
+    double w = fight->stageLocalW;
+    return w > 0 ? Players_GameWidth(fight) / w : 1.0;
 }
 
-int Players_RoundWins(int side) {
-    return side == 1 || side == 2 ? g_Fight->round->wins[side] : 0;
+int Players_RoundWins(const FightRec *fight, int side) {
+    return side == 1 || side == 2 ? fight->round->wins[side] : 0;
 }
 
 // ---------------------------------------------------------------- shared geometry
@@ -64,8 +64,8 @@ int SizeWidth(const PlayerRec *p, bool front) {
     return p->consts.v[i].i;
 }
 
-bool GameTypeM() {
-    return g_Fight->gameTypeM != 0;
+bool GameTypeM(const FightRec *fight) {
+    return fight->gameTypeM != 0;
 }
 
 } // namespace playergeom
@@ -77,7 +77,7 @@ using namespace playergeom;
 void Player_PushPair(PlayerRec *a, PlayerRec *b) {
     if (!a->playerPush || !b->playerPush) return;
     if (!Overlap(a, Boxes(a, 2), b, Boxes(b, 2))) return;
-    if ((a->alive && b->alive) || !GameTypeM()) Player_SeparatePair(b, a);
+    if ((a->alive && b->alive) || !GameTypeM(a->fight)) Player_SeparatePair(b, a);
     Player_ClampToStage(a);
     Player_ClampToStage(b);
     if (a->screenBound) Player_ClampToScreen(a);
@@ -125,7 +125,7 @@ void Player_SeparatePair(PlayerRec *p, PlayerRec *q) {
     int w = SatAdd(WidthToward(p, p->facing == 1), WidthToward(q, q->facing != 1));
     // 4-6.
     float d = (float)(q->pos.x - p->pos.x);
-    int gw = (int)Players_GameWidth();
+    int gw = (int)Players_GameWidth(p->fight);
     if (d < (float)(gw * 10 / 320)) {
         float m = (float)((p->pos.x + q->pos.x) * 0.5);
         p->pos.x = m - (float)(gw * 5 / 320);
@@ -143,25 +143,25 @@ void Player_SeparatePair(PlayerRec *p, PlayerRec *q) {
 void Player_ClampToStage(PlayerRec *p) {
     bool old = !p->chr || p->chr->tarkoversion < TK_VERSION_1_1;
     if (!old && !p->screenBound) return;
-    if (GameTypeM() && !p->alive) return;
-    const FightRec *fight = g_Fight;
-    double ks = Players_StageFactor();
+    if (GameTypeM(p->fight) && !p->alive) return;
+    const FightRec *fight = p->fight;
+    double ks = Players_StageFactor(fight);
     double left = fight->leftBound * ks, right = fight->rightBound * ks;
     if (p->pos.x < left) p->pos.x = left;
     if (p->pos.x > right) p->pos.x = right;
 }
 
 void Player_StoreScreenLimits(PlayerRec *p) {
-    const FightRec *fight = g_Fight;
-    PlayerCamera c = Players_Camera();
-    double ks = Players_StageFactor();
+    const FightRec *fight = p->fight;
+    PlayerCamera c = Players_Camera(fight);
+    double ks = Players_StageFactor(fight);
     p->screenLeft = (float)(fight->screenLeft * ks + c.left);
     p->screenRight = (float)(c.right - fight->screenRight * ks);
 }
 
 void Player_ClampToScreen(PlayerRec *p) {
     if (!p->screenBound) return;
-    if (GameTypeM() && !p->alive) return;
+    if (GameTypeM(p->fight) && !p->alive) return;
     // 1. Edge widths: the front one on the side the player faces.
     int left = WholeGameUnits(p, p->facing == 1 ? p->edgeWidthBack : p->edgeWidthFront);
     int right = WholeGameUnits(p, p->facing == 1 ? p->edgeWidthFront : p->edgeWidthBack);

@@ -3,11 +3,13 @@
 // players that are screen bound, and binds (a player following another one, Bind controllers).
 //
 // What these rules read of the stage and the camera comes through the fight record the match
-// installs (g_Fight, engine/records/fight.h; the characters sit below the match). Velocity,
+// hands each player (PlayerRec::fight, engine/records/fight.h; the characters sit below the match). Velocity,
 // gravity and friction are the state machine's (player.h); hits move players through their
 // get-hit data (playerhits.h). Main thread only.
 #ifndef TK_ENGINE_CHARACTERS_PLAYERBOUNDS_H
 #define TK_ENGINE_CHARACTERS_PLAYERBOUNDS_H
+
+struct FightRec;
 
 #include "engine/records/fight.h"
 #include "engine/records/playerrec.h"
@@ -23,17 +25,17 @@ struct PlayerCamera {
 
 // The camera's view now (it moves during the tick): without a match, a view of the game width
 // centred on x 0, scale 1.
-PlayerCamera Players_Camera(void);
+PlayerCamera Players_Camera(const FightRec *fight);
 // The camera zoom times the zoom window factor: the scale of everything drawn in stage space (1
 // without a match).
-float Players_CameraScale(void);
+float Players_CameraScale(const FightRec *fight);
 // While a zoom window is active, its offsets times its factor (taken off stage-space screen
 // positions); otherwise 0, 0.
-void Players_ZoomShift(double *x, double *y);
+void Players_ZoomShift(const FightRec *fight, double *x, double *y);
 // Game width / the stage's localcoord width (1 without a stage).
-double Players_StageFactor(void);
+double Players_StageFactor(const FightRec *fight);
 // Rounds won so far in the match by side 1 or 2 (0 for another side).
-int Players_RoundWins(int side);
+int Players_RoundWins(const FightRec *fight, int side);
 
 // ---------------------------------------------------------------- push, bounds, binds
 

@@ -96,7 +96,7 @@ void Players_DetachAfterImage(PlayerRec *p) {
     p->afterImage = nullptr;
 }
 
-PlayerRec *Player_Create(CharData *chr) {
+PlayerRec *Player_Create(CharData *chr, FightRec *fight) {
     // 1.
     PlayerRec *p = (PlayerRec *)std::calloc(1, sizeof(PlayerRec));
     if (!p) {
@@ -105,6 +105,7 @@ PlayerRec *Player_Create(CharData *chr) {
         return nullptr;
     }
     // 2.
+    p->fight = fight ? fight : FightRec_Neutral();
     p->chr = chr;
     p->bare = chr ? 0 : 1;
     p->commands = chr ? &chr->commands : nullptr;
@@ -139,7 +140,7 @@ PlayerRec *Player_Create(CharData *chr) {
     p->animInst->spriteSlot = -1;
     p->animInst->drawList = g_SprList;
     // 5. Projectiles.
-    p->projs = ProjArray_Create(g_Fight->playerProjectileMax, p->anims, p->sprites);
+    p->projs = ProjArray_Create(p->fight->playerProjectileMax, p->anims, p->sprites);
     if (!p->projs) return Fail(p, "Can't create projectile array.\n");
     // 6. States and the AI block.
     std::memset(p->ctrlPersist, 0, sizeof p->ctrlPersist);
@@ -147,7 +148,7 @@ PlayerRec *Player_Create(CharData *chr) {
         p->ownStates = chr->states;
         if (!AI_Enable(p) || !AIHints_Init(AI_PlayerHints(p)))
             return Fail(p, "Can't create state controller.\n");
-        p->aiLevel = Player_AILevel();
+        p->aiLevel = Player_AILevel(p->fight);
         AIHints_Clear(AI_PlayerHints(p));
         if (!AIHints_Merge(AI_PlayerHints(p), &chr->aiHints))
             return Fail(p, "Can't create state controller.\n");
@@ -209,7 +210,7 @@ int Char_CheckRequired(PlayerRec *p) {
 
 int Player_Unlink(PlayerRec *p) {
     // 1.
-    Explod_RemoveById(g_Fight->explods, p->id, -1);
+    Explod_RemoveById(p->fight->explods, p->id, -1);
     Player_ReleaseTargets(p, nullptr);
     Players_DetachAfterImage(p);
     // 2.
@@ -268,8 +269,8 @@ void Player_ResetPersistVars(int side) {
 
 // ---------------------------------------------------------------- AI level
 
-int Player_AILevel(void) {
-    const FightRec *w = g_Fight;
+int Player_AILevel(const FightRec *fight) {
+    const FightRec *w = fight;
     int level = w->rules->launchAILevel > 0 ? w->rules->launchAILevel : w->rules->difficulty;
     int m = w->matchNo - 1;
     int ramp = -1;

@@ -56,8 +56,8 @@ int AnimLength(const Explod *e) {
 }
 
 // The fight effects' scale: their scale times the coordinate factor.
-float FightFxScale(void) {
-    const FightRec *w = g_Fight;
+float FightFxScale(const FightRec *fight) {
+    const FightRec *w = fight;
     return (float)(w->fightFxScale * w->coordScaleFactor);
 }
 
@@ -73,8 +73,8 @@ struct PlayerPalette {
     }
 };
 
-void Print(const char *text, float x, float y, int r, int g, int b) {
-    Font_Print(text, g_Fight->debugFont, SatTrunc(x), SatTrunc(y), FONT_ALIGN_LEFT, 0, r, g, b);
+void Print(const FightRec *fight, const char *text, float x, float y, int r, int g, int b) {
+    Font_Print(text, fight->debugFont, SatTrunc(x), SatTrunc(y), FONT_ALIGN_LEFT, 0, r, g, b);
 }
 
 void Line(float x1, float y1, float x2, float y2, int r, int g, int b) {
@@ -84,10 +84,10 @@ void Line(float x1, float y1, float x2, float y2, int r, int g, int b) {
 } // namespace
 
 void Player_UpdateDrawParams(PlayerRec *p, int clamp) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     DrawParams *d = &p->drawPersist;
     DrawParams_Init(d);
-    p->drawScale = Players_CameraScale();
+    p->drawScale = Players_CameraScale(p->fight);
     d->scaleX = p->drawScale * SizeScaleX(p);
     d->scaleY = p->drawScale * SizeScaleY(p);
     if (clamp && p->screenBound) Player_ClampToScreen(p);
@@ -95,7 +95,7 @@ void Player_UpdateDrawParams(PlayerRec *p, int clamp) {
     ScaledVec s = w->worldToScreen ? w->worldToScreen(x, y) : ScaledVec_Make2D(x, y);
     {
         double dx = 0, dy = 0;
-        Players_ZoomShift(&dx, &dy);
+        Players_ZoomShift(p->fight, &dx, &dy);
         s.x -= dx;
         s.y -= dy;
     }
@@ -113,14 +113,14 @@ void Player_Draw(PlayerRec *p) {
     float rx, ry;
     OwnerRatio(p, &rx, &ry);
     if (p->moveType == MoveType::Hit && p->ghv.hitshaketime > 0)
-        d.offsetX += (float)((int)Players_GameWidth() * (p->stateTime % 2) / 320 * p->facing);
+        d.offsetX += (float)((int)Players_GameWidth(p->fight) * (p->stateTime % 2) / 320 * p->facing);
     p->animInst->drawPriority = p->sprPriority;
     PlayerPalette palette(p);
     AnimInst_Draw(p->animInst, &d, rx, ry);
 }
 
 void Player_DrawShadow(PlayerRec *p) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     if (SizeScaleX(p) == 0 || SizeScaleY(p) == 0 || !w->drawShadowReflection || !p->animInst) return;
     float rx, ry;
     OwnerRatio(p, &rx, &ry);
@@ -132,7 +132,7 @@ void Player_DrawShadow(PlayerRec *p) {
 int Player_SpawnHitSpark(int spark, PlayerRec *p, int x, int y, int own, int flip, int guard) {
     if (spark == -2) spark = ConstI(p, guard ? CONST_DATA_GUARD_SPARKNO : CONST_DATA_SPARKNO);
     if (spark == -1) return -1;
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     SprSet *sprites = own ? p->sprites : w->fightFxSprites;
     AnimSet *anims = own ? (p->chr ? p->chr->anims : nullptr) : w->fightFxAnims;
     int slot = Explod_AllocAnim(sprites, w->explods, spark, anims);
@@ -147,29 +147,29 @@ int Player_SpawnHitSpark(int spark, PlayerRec *p, int x, int y, int own, int fli
     e->layer = 2;
     e->removeTime = e->superMoveTime = e->pauseMoveTime = AnimLength(e);
     if (e->anim) e->anim->drawPriority = 0;
-    float k = own ? (float)Players_OwnScale(p) : FightFxScale();
+    float k = own ? (float)Players_OwnScale(p) : FightFxScale(p->fight);
     e->scaleX = e->scaleY = k;
     return slot;
 }
 
 void Player_MakeDust(PlayerRec *p) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     if (w->round->roundTimer % 3 != 0) return;
     const bool sliding = p->pos.y == 0 && p->stateType != StateType::Air &&
                          p->stateType != StateType::LieDown && p->moveType == MoveType::Hit;
     if (p->stateno != 52 && !sliding) return;
-    int nx = ((Trig_Rand() % 3) + 3) % 3;
-    int ny = ((Trig_Rand() % 3) + 3) % 3;
+    int nx = ((Trig_Rand(p->fight) % 3) + 3) % 3;
+    int ny = ((Trig_Rand(p->fight) % 3) + 3) % 3;
     double sx = p->drawPersist.offsetX + (nx - 1), sy = p->drawPersist.offsetY + (ny - 1);
     ScaledVec at = w->screenToWorld ? w->screenToWorld(sx, sy) : ScaledVec_Make2D(sx, sy);
-    FightRec *fight = g_Fight;
+    FightRec *fight = p->fight;
     int slot = Explod_AllocAnim(fight->fightFxSprites, fight->explods, 120, fight->fightFxAnims);
     if (slot < 0) return;
     Explod *e = &fight->explods->items[slot];
     e->pos = ScaledVec_Make2D(at.x, at.y);
     if (e->anim) e->anim->drawPriority = 10;
     e->removeTime = AnimLength(e);
-    e->scaleX = e->scaleY = FightFxScale();
+    e->scaleX = e->scaleY = FightFxScale(p->fight);
 }
 
 // ---------------------------------------------------------------- debug overlay
@@ -205,13 +205,13 @@ void Player_DebugTexts(PlayerRec *p, PlayerDebugTexts *out) {
 }
 
 void Player_DrawDebug(PlayerRec *p, int boxMode, int info) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     PlayerDebugTexts t;
     Player_DebugTexts(p, &t);
     const float x = p->drawPersist.offsetX, y = p->drawPersist.offsetY;
     const float scale = p->drawScale;
     // 1-2. Hit-by text and boxes.
-    if (info && t.shown) Print(t.hitBy, x - 28, y - 2, 256, 256, 212);
+    if (info && t.shown) Print(p->fight, t.hitBy, x - 28, y - 2, 256, 256, 212);
     const AnimElem *elem = p->animInst ? p->animInst->cur : nullptr;
     if (w->drawBoxes && elem) {
         uint32_t body = t.shown       ? Video_MapRGB(127, 127, 0)
@@ -246,6 +246,6 @@ void Player_DrawDebug(PlayerRec *p, int boxMode, int info) {
         Line(x + edgeBack, y - 2, x + edgeBack, y + 2, 0, 64, 127);
     }
     // 5-6. Name and targets.
-    Print(t.name, x - 20, y + 6, 256, 256, 256);
-    if (t.targets[0]) Print(t.targets, x - 20, y + 12, 256, 192, 256);
+    Print(p->fight, t.name, x - 20, y + 6, 256, 256, 256);
+    if (t.targets[0]) Print(p->fight, t.targets, x - 20, y + 12, 256, 192, 256);
 }

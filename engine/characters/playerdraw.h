@@ -2,7 +2,7 @@
 // with hit shake, its stage shadow, the debug overlay (collision boxes, widths, what the player
 // cannot be hit by, targets), and the two effects the engine makes for players by itself: hit
 // and guard sparks, and dust. Sparks and dust are explods of the players' list (explod.h);
-// what the drawing reads of the camera and the stage comes through the fight record (g_Fight).
+// what the drawing reads of the camera and the stage comes through the player's fight record.
 // Main thread only.
 #ifndef TK_ENGINE_CHARACTERS_PLAYERDRAW_H
 #define TK_ENGINE_CHARACTERS_PLAYERDRAW_H

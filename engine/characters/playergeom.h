@@ -42,7 +42,7 @@ inline bool Enemies(const PlayerRec *a, const PlayerRec *b) {
     return a->teamSide != 0 && b->teamSide != 0 && a->teamSide != b->teamSide;
 }
 // Game type "m...": the fight record says so.
-bool GameTypeM();
+bool GameTypeM(const FightRec *fight);
 
 } // namespace playergeom
 

@@ -132,9 +132,9 @@ void PlayHitSound(PlayerRec *d, PlayerRec *a, int group, int number, int fight) 
     if (group < 0) return;
     double x = d->drawPersist.offsetX;
     if (fight)
-        GameSnd_PlayPanned(group, g_Fight->fightFxSounds, x, number, 100.0);
+        GameSnd_PlayPanned(d->fight, group, d->fight->fightFxSounds, x, number, 100.0);
     else if (a->chr)
-        GameSnd_PlayPanned(group, a->chr->sounds, x, number, a->chr->soundVolume);
+        GameSnd_PlayPanned(a->fight, group, a->chr->sounds, x, number, a->chr->soundVolume);
 }
 
 // Everything a hit or guard takes from the defender's get-hit data alike.
@@ -298,7 +298,7 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
         d->stateno = state;
         changed = true;
     };
-    float per320 = (float)Players_Per320(1.0);
+    float per320 = (float)Players_Per320(d->fight, 1.0);
     if (d->stateType == StateType::Stand || d->stateType == StateType::Crouch) {
         if (h->groundType != 0 && !reversal) {
             if (h->forceStand || kill) d->stateType = StateType::Stand;
@@ -376,9 +376,9 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
     // 7.
     if (!changed && !reversal) return 0;
     // 8. Fall and shake values.
-    d->ghv.yaccel = Keep(h->yAccel) ? (float)Players_Per320(0.35) : conv(h->yAccel);
+    d->ghv.yaccel = Keep(h->yAccel) ? (float)Players_Per320(d->fight, 0.35) : conv(h->yAccel);
     if (h->envShake.time != 0) {
-        FightRec *fight = g_Fight;
+        FightRec *fight = d->fight;
         fight->shake = h->envShake;
         fight->shake.counter = 0;
     }
@@ -400,7 +400,7 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
     if (reversal) return 1;
     // 9. The defender lets go of everything and is hit.
     Player_ReleaseTargets(d, nullptr);
-    Explod_RemoveOnGetHit(g_Fight->explods, d->id);
+    Explod_RemoveOnGetHit(d->fight->explods, d->id);
     Sound_Stop(d->index + 1000);
     Player_ClearCustomState(d);
     if (d->moveType != MoveType::Hit && d->ticksSinceHit > 1) {
@@ -414,7 +414,7 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
     d->stateTime = 0;
     d->ctrl = 0;
     d->ghv.hitshaketime = h->p2ShakeTime;
-    int pause = g_Fight->round->pauseIndex;
+    int pause = d->fight->round->pauseIndex;
     if ((pause == 0 || pause == 1) && d->pauseMoveTime[pause] < h->p2ShakeTime)
         d->pauseMoveTime[pause] = h->p2ShakeTime;
     d->hitPauseTime = d->pendingHitPause = 0;
@@ -500,7 +500,7 @@ void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *d, const HitDefRec &h, int 
     }
     if (h.p2StateNo != -1) {
         Player_ReleaseTargets(d, nullptr);
-        Explod_RemoveOnGetHit(g_Fight->explods, d->id);
+        Explod_RemoveOnGetHit(d->fight->explods, d->id);
         Player_ChangeState(h.p2StateNo, d);
         d->ctrl = 0;
     }
@@ -513,7 +513,7 @@ void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *d, const HitDefRec &h, int 
 
 void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
     HitDefRec &h = a->hitDef;
-    FightRec *w = g_Fight;
+    FightRec *w = d->fight;
     // 1.
     if (d->ghv.hitOnceLock > 0) return;
     if (h.hitOnce) {
@@ -528,14 +528,14 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
             guarded = true;
         } else {
             kill = true;
-            int wins = Players_RoundWins(a->teamSide);
+            int wins = Players_RoundWins(d->fight, a->teamSide);
             if (w->round->state != RoundPhase::PreOver && wins < 10)
-                FightRec_SetWinIconType(a->teamSide, 3, 0);
+                FightRec_SetWinIconType(a->fight, a->teamSide, 3, 0);
         }
     } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0 &&
                d->kind != PlayerKind::Helper) {
         kill = true;
-        FightRec_AddWinIcon(a->teamSide, d->teamSide, h.attr);
+        FightRec_AddWinIcon(a->fight, a->teamSide, d->teamSide, h.attr);
     }
     if (w->round->noKO) kill = false;
     // 3. HitOverride.
@@ -598,7 +598,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
             a->uniqHitCount = SatAdd(a->uniqHitCount, h.numHits);
             a->moveContact = 2;
             a->moveContactTime = 0;
-            FightRec_ComboAdd(a->teamSide, h.numHits);
+            FightRec_ComboAdd(a->fight, a->teamSide, h.numHits);
             if (!overridden) {
                 if (h.palFX.time > 0 || h.palFX.time == -1) d->palTimer = h.palFX;
                 if (h.attr & HIT_THROW_CLASSES) a->ghv.hitOnceLock = d->ghv.hitOnceLock = h.p1PauseTime + 1;
@@ -654,7 +654,7 @@ void SetPending(PlayerRec *defender, PlayerRec *attacker, bool on) {
 
 } // namespace
 
-void Player_ResolveHits(void) {
+void Player_ResolveHits(const FightRec *fight) {
     // 1. Participants.
     g_partCount = 0;
     PlayerTable *t = Player_Table();
@@ -721,7 +721,7 @@ void Player_ResolveHits(void) {
             if (yx && Wins(y, yx, x, xy)) SetPending(x, y, true), anyPending = true;
         }
     // 6. Applying: defenders forward on odd ticks, backward on even ones.
-    bool odd = (g_Fight->tick & 1) != 0;
+    bool odd = (fight->tick & 1) != 0;
     for (int n = 0; anyPending && n < g_partCount; n++) {
         PlayerRec *d = g_parts[odd ? n : g_partCount - 1 - n];
         for (int m = 0; m < g_partCount; m++) {

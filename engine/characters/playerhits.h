@@ -18,7 +18,7 @@
 enum { HIT_THROW_CLASSES = 0x1C0, HIT_PARTICIPANTS_MAX = 128 };
 
 // The hit phase of the tick.
-void Player_ResolveHits(void);
+void Player_ResolveHits(const FightRec *fight);
 // The players of the last hit phase (null-terminated) and their count.
 PlayerRec **Hit_Participants(int *count);
 

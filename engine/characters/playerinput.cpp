@@ -48,8 +48,8 @@ int PlayerInput_KeyStateCode(int configured) {
     return configured;
 }
 
-void PlayerInput_Poll(PlayerInputRing *ring, const int *keys) {
-    int (*keyHeld)(int) = g_Fight->keyHeld;
+void PlayerInput_Poll(const FightRec *fight, PlayerInputRing *ring, const int *keys) {
+    int (*keyHeld)(int) = fight->keyHeld;
     for (int slot = 1; slot <= 12; slot++) {
         int down = keyHeld && keys ? keyHeld(PlayerInput_KeyStateCode(keys[slot])) != 0 : 0;
         int r = MirrorSlot(slot, ring->mirrored);
@@ -121,7 +121,7 @@ void PlayerInput_Clear(PlayerRec *p) {
 }
 
 void Player_SyncInputFacing(PlayerRec *p) {
-    if (g_Fight->rules->inputDirMode == 1 && p->p2)
+    if (p->fight->rules->inputDirMode == 1 && p->p2)
         PlayerInput_SetMirror(&p->input, p->pos.x > p->p2->pos.x);
     else
         PlayerInput_SetMirror(&p->input, p->facing == -1);
@@ -340,7 +340,7 @@ void ApplyDecision(PlayerRec *p, Decision d) {
         if (p->ctrl && !p->specialFlags[6] && p->stateno != 20) Player_ChangeState(20, p);
         break;
     case DEC_JUMP:
-        if (p->ctrl && g_Fight->round->state != RoundPhase::PreOver) Player_ChangeState(40, p);
+        if (p->ctrl && p->fight->round->state != RoundPhase::PreOver) Player_ChangeState(40, p);
         break;
     case DEC_AIR_JUMP:
         if (p->ctrl && p->airJumps > 0 && -p->pos.y > p->consts.v[CONST_MOVEMENT_AIRJUMP_HEIGHT].i) {
@@ -365,7 +365,7 @@ void ApplyDecision(PlayerRec *p, Decision d) {
 } // namespace
 
 void Player_CommandStep(PlayerRec *p) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     // 1-2. One code; a human's button press may skip.
     int code = PlayerInput_Next(&p->input);
     if (!p->aiOn && code >= KEYSLOT_A && code <= KEYSLOT_Z) SkipByButton(w);
@@ -375,7 +375,7 @@ void Player_CommandStep(PlayerRec *p) {
     // 4. Input switched off drops the code and lets go of every key.
     if (!p->noCommandState && w->inputOn) {
         if (p->inputOff) {
-            PlayerInput_Poll(&p->input, p->keySet);
+            PlayerInput_Poll(p->fight, &p->input, p->keySet);
             p->inputOff = 0;
         }
     } else {
@@ -391,7 +391,7 @@ void Player_CommandStep(PlayerRec *p) {
     // 7. Buffer timers.
     if (!p->cmdHold) {
         int k = w->round->pauseIndex;
-        bool paused = k >= 0 && k <= 1 && p->pauseMoveTime[k] == 0 && g_Fight->pause[k].time > 0;
+        bool paused = k >= 0 && k <= 1 && p->pauseMoveTime[k] == 0 && p->fight->pause[k].time > 0;
         for (uint8_t &t : p->cmdActive) {
             if (!t) continue;
             t--;

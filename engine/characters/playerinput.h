@@ -25,7 +25,7 @@ int PlayerInput_Next(PlayerInputRing *ring);
 void PlayerInput_ClearHeld(PlayerInputRing *ring);
 // Pushes a polled press or release for every slot 1-12 whose held flag differs from the key
 // state of the slot's configured key (keys: a key set of KEYSLOT_COUNT codes), mirrored.
-void PlayerInput_Poll(PlayerInputRing *ring, const int *keys);
+void PlayerInput_Poll(const FightRec *fight, PlayerInputRing *ring, const int *keys);
 // Switches the mirroring; a held horizontal direction keeps its physical meaning (its
 // release and the press of the other horizontal slot are pushed).
 void PlayerInput_SetMirror(PlayerInputRing *ring, int on);

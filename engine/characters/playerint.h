@@ -2,6 +2,8 @@
 #ifndef TK_ENGINE_CHARACTERS_PLAYERINT_H
 #define TK_ENGINE_CHARACTERS_PLAYERINT_H
 
+struct FightRec;
+
 #include "engine/records/playerrec.h"
 
 // Enters a state without touching the previous state (the engine's own direct entries: a
@@ -13,9 +15,9 @@ inline PlayerRec *Player_RootOf(PlayerRec *p) {
 }
 
 // The configured game width (the triggers' coordinate scale; 320 when none is set).
-double Players_GameWidth(void);
+double Players_GameWidth(const FightRec *fight);
 // A built-in value given per 320 in game units: value x (int)gamewidth / 320.
-double Players_Per320(double value);
+double Players_Per320(const FightRec *fight, double value);
 // gamewidth / the player's own character's localcoord width.
 double Players_OwnScale(const PlayerRec *p);
 // The next value of the process-wide palette-effect serial counter.

@@ -123,7 +123,7 @@ PlayerRec *Player_GetEnemyNear(PlayerRec *p, int n) {
     int side = Player_RootOf(p)->teamSide;
     if (side != 1 && side != 2) return nullptr;
     int other = 3 - side;
-    const FightRec *w = g_Fight;
+    const FightRec *w = p->fight;
     PlayerRec *leader = FightRec_SlotPlayer(w, other);
     PlayerRec *second = FightRec_SlotPlayer(w, other + 2);
     if (!Player_IsEnabled(leader)) leader = nullptr;
@@ -139,7 +139,7 @@ PlayerRec *Player_GetEnemyNear(PlayerRec *p, int n) {
 
 ScaledVec Player_ScreenPos(PlayerRec *p) {
     Player_UpdateDrawParams(p, 0);
-    float scale = Players_Camera().scale;
+    float scale = Players_Camera(p->fight).scale;
     if (scale == 0) scale = 1;
     return ScaledVec_Make2D(p->drawPersist.offsetX / scale - p->drawOffset.x,
                             p->drawPersist.offsetY / scale - p->drawOffset.y);
@@ -279,11 +279,11 @@ void Player_PosTypeOrigin(PlayerRef *ref, PlayerRec *p, int posType, PlayerRec *
         f = posType <= 2 ? p->facing : 1;
         bool left = posType == 3 || (posType == 2 && p->facing == 1) || (posType == 1 && p->facing != 1);
         if (screenSpace) {
-            ex = left ? 0.0f : (float)((int)Players_GameWidth() - 1);
+            ex = left ? 0.0f : (float)((int)Players_GameWidth(p->fight) - 1);
         } else {
-            PlayerCamera c = Players_Camera();
+            PlayerCamera c = Players_Camera(p->fight);
             float scale = c.scale != 0 ? c.scale : 1.0f;
-            int w = (int)((int)Players_GameWidth() / scale);
+            int w = (int)((int)Players_GameWidth(p->fight) / scale);
             ox = c.x;
             ex = left ? (float)(-w / 2) : (float)(w / 2 - 1);
         }

@@ -35,8 +35,8 @@ bool Used(const ProjArray *a, int slot) {
     return a->projs->slots[slot].used != 0;
 }
 
-double CameraScale() {
-    return Players_CameraScale();
+double CameraScale(const FightRec *fight) {
+    return Players_CameraScale(fight);
 }
 
 void IdentityPalette(ProjRec *r) {
@@ -49,14 +49,14 @@ void IdentityPalette(ProjRec *r) {
 
 // Whether the projectile keeps flying: the stage box (an edge counts only while it moves
 // past it), the visible screen widened by its edge bound, and its remove time.
-bool StaysFlying(const ProjRec *r) {
+bool StaysFlying(const FightRec *fight, const ProjRec *r) {
     const double x = r->pos.x, y = r->pos.y, vx = r->vel.x, vy = r->vel.y;
     if (!((x >= r->stageBox[0] || vx >= 0) && (y >= r->stageBox[1] || vy >= 0) &&
           (x <= r->stageBox[2] || vx <= 0) && (y <= r->stageBox[3] || vy <= 0)))
         return false;
-    PlayerCamera cam = Players_Camera();
+    PlayerCamera cam = Players_Camera(fight);
     double zoom = cam.scale > 0 ? cam.scale : 1.0;
-    double h = (double)(int)Players_GameWidth() / zoom / 2;
+    double h = (double)(int)Players_GameWidth(fight) / zoom / 2;
     if (x < cam.x - r->edgeBound - h || x > cam.x + r->edgeBound + h) return false;
     return r->removeTime == -1 || r->stateTime < r->removeTime;
 }
@@ -149,9 +149,9 @@ void Proj_Remove(int slot, ProjArray *array) {
     SlotArray_Remove(slot, array->projs);
 }
 
-void Proj_Update(ProjArray *array) {
+void Proj_Update(const FightRec *fight, ProjArray *array) {
     if (!array || !array->projs) return;
-    const int pause = g_Fight->round->pauseIndex;
+    const int pause = fight->round->pauseIndex;
     for (int i = 0; i < array->projs->capacity; i++) {
         if (!Used(array, i)) continue;
         ProjRec *r = At(array, i);
@@ -172,7 +172,7 @@ void Proj_Update(ProjArray *array) {
                     r->facing = 1;
                 else if (r->vel.x < 0)
                     r->facing = -1;
-                if (StaysFlying(r)) {
+                if (StaysFlying(fight, r)) {
                     if (r->missTimer > 0) r->missTimer--;
                 } else {
                     r->state = PROJ_REMOVING;
@@ -198,10 +198,10 @@ void Proj_Update(ProjArray *array) {
     }
 }
 
-void Proj_UpdateDrawParams(ProjArray *array) {
+void Proj_UpdateDrawParams(const FightRec *fight, ProjArray *array) {
     if (!array || !array->projs) return;
-    FightRec *w = g_Fight;
-    const double k = CameraScale();
+    const FightRec *w = fight;
+    const double k = CameraScale(fight);
     for (int i = 0; i < array->projs->capacity; i++) {
         if (!Used(array, i)) continue;
         ProjRec *r = At(array, i);
@@ -213,7 +213,7 @@ void Proj_UpdateDrawParams(ProjArray *array) {
         double x = std::floor(s.x + 0.5), y = std::floor(s.y + 0.5);
         {
             double dx = 0, dy = 0;
-            Players_ZoomShift(&dx, &dy);
+            Players_ZoomShift(fight, &dx, &dy);
             x -= dx;
             y -= dy;
         }
@@ -243,8 +243,8 @@ void Proj_Draw(ProjArray *array) {
     g_PalRemapCurrent = prevRemap;
 }
 
-void Proj_DrawShadows(ProjArray *array) {
-    FightRec *w = g_Fight;
+void Proj_DrawShadows(const FightRec *fight, ProjArray *array) {
+    const FightRec *w = fight;
     if (!array || !array->projs || !w->drawShadowReflection) return;
     for (int i = 0; i < array->projs->capacity; i++) {
         if (!Used(array, i)) continue;
@@ -254,10 +254,10 @@ void Proj_DrawShadows(ProjArray *array) {
     }
 }
 
-void Proj_DrawDebug(ProjArray *array, int mode) {
-    FightRec *w = g_Fight;
+void Proj_DrawDebug(const FightRec *fight, ProjArray *array, int mode) {
+    const FightRec *w = fight;
     if (!array || !array->projs || !w->drawBoxes) return;
-    const float k = (float)CameraScale();
+    const float k = (float)CameraScale(fight);
     for (int i = 0; i < array->projs->capacity; i++) {
         if (!Used(array, i)) continue;
         ProjRec *r = At(array, i);
@@ -347,7 +347,7 @@ void ProjSpark(PlayerRec *o, const ProjRec *r, int *x, int *y) {
 void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
     HitDefRec &h = p->hitDef;
     if (!h.active || !(h.hitFlag & 0x80) || p->moveType == MoveType::Idle || !HasProjArray(o)) return;
-    FightRec *fight = g_Fight;
+    FightRec *fight = p->fight;
     ProjArray *arr = o->projs;
     for (int i = FirstProj(arr); BeforeLastProj(arr, i) && h.active; i++) {
         ProjRec *r = ProjAt(arr, i);
@@ -363,10 +363,10 @@ void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
         ProjSpark(o, r, &sx, &sy);
         if (r->hit.hitSoundGroup >= 0) {
             if (r->hit.hitSoundFight)
-                GameSnd_PlayPanned(r->hit.hitSoundGroup, fight->fightFxSounds, sx, r->hit.hitSoundNumber,
-                                   100.0);
+                GameSnd_PlayPanned(fight, r->hit.hitSoundGroup, fight->fightFxSounds, sx,
+                                   r->hit.hitSoundNumber, 100.0);
             else if (o->chr)
-                GameSnd_PlayPanned(r->hit.hitSoundGroup, o->chr->sounds, sx, r->hit.hitSoundNumber,
+                GameSnd_PlayPanned(fight, r->hit.hitSoundGroup, o->chr->sounds, sx, r->hit.hitSoundNumber,
                                    o->chr->soundVolume);
         }
         if (h.p1StateNo != -1) Player_ChangeState(h.p1StateNo, p);
@@ -382,7 +382,7 @@ void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
 
 void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
     if (d->ghv.hitOnceLock > 0 || !HasProjArray(o)) return;
-    FightRec *w = g_Fight;
+    FightRec *w = d->fight;
     ProjArray *arr = o->projs;
     for (int i = FirstProj(arr); BeforeLastProj(arr, i); i++) {
         ProjRec *r = ProjAt(arr, i);
@@ -403,14 +403,14 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
                 guarded = true;
             } else {
                 kill = true;
-                int wins = Players_RoundWins(o->teamSide);
+                int wins = Players_RoundWins(d->fight, o->teamSide);
                 if (w->round->state != RoundPhase::PreOver && wins < 10)
-                    FightRec_SetWinIconType(o->teamSide, 3, 0);
+                    FightRec_SetWinIconType(o->fight, o->teamSide, 3, 0);
             }
         } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <=
                    0) {
             kill = true;
-            FightRec_AddWinIcon(o->teamSide, d->teamSide, h.attr);
+            FightRec_AddWinIcon(o->fight, o->teamSide, d->teamSide, h.attr);
         }
         if (w->round->noKO) kill = false;
         int slot = OverrideSlot(d, h.attr);
@@ -442,7 +442,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
                 h.juggle = 0;
             }
             o->comboHits = SatAdd(o->comboHits, h.numHits);
-            FightRec_ComboAdd(o->teamSide, h.numHits);
+            FightRec_ComboAdd(o->fight, o->teamSide, h.numHits);
             o->projContactId = r->id;
             o->projContactKind = 2;
             o->projContactTime = 0;

@@ -7,24 +7,25 @@
 //
 // The match runs Proj_Update for every player's array after the state machines, then
 // Proj_UpdateDrawParams, and draws through Proj_Draw, Proj_DrawShadows and Proj_DrawDebug. What
-// the projectiles read of the camera and the pauses comes through the fight record (g_Fight).
-// Main thread only.
+// the projectiles read of the camera and the pauses comes through the fight record handed in (a player's
+// own). Main thread only.
 #ifndef TK_ENGINE_CHARACTERS_PROJECTILE_H
 #define TK_ENGINE_CHARACTERS_PROJECTILE_H
 
 #include "engine/records/projrec.h"
 
+struct FightRec;
 struct PlayerRec;
 
 // One tick of every projectile of the array, in slot order.
-void Proj_Update(ProjArray *array);
+void Proj_Update(const FightRec *fight, ProjArray *array);
 // Rebuilds the drawing parameters of the projectiles in states 1-4.
-void Proj_UpdateDrawParams(ProjArray *array);
+void Proj_UpdateDrawParams(const FightRec *fight, ProjArray *array);
 // Draws the projectiles in states 1-4 with their palette effects and remap lists.
 void Proj_Draw(ProjArray *array);
-void Proj_DrawShadows(ProjArray *array);
+void Proj_DrawShadows(const FightRec *fight, ProjArray *array);
 // The collision boxes of every projectile (body boxes blue, attack boxes red); mode 2 fills.
-void Proj_DrawDebug(ProjArray *array, int mode);
+void Proj_DrawDebug(const FightRec *fight, ProjArray *array, int mode);
 // Projectiles in state 1, all of them or those with that projectile id.
 int Proj_Count(ProjArray *array);
 int Proj_CountById(ProjArray *array, int id);

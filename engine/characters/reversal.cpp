@@ -29,7 +29,7 @@ int Hit_CanReverse(PlayerRec *r, PlayerRec *a) {
 void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     HitDefRec &h = r->hitDef;
     HitDefRec &ah = a->hitDef;
-    const FightRec *fight = g_Fight;
+    const FightRec *fight = a->fight;
     // 1.
     if (h.hitOnce) {
         if (h.onceUsed) return;
@@ -84,7 +84,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     r->uniqHitCount = SatAdd(r->uniqHitCount, h.numHits);
     r->moveContact = 2;
     r->moveContactTime = 0;
-    FightRec_ComboAdd(r->teamSide, h.numHits);
+    FightRec_ComboAdd(r->fight, r->teamSide, h.numHits);
     // 6.
     if (!overridden) {
         if (h.palFX.time > 0 || h.palFX.time == -1) a->palTimer = h.palFX;

@@ -105,7 +105,7 @@ void Player_Turn(PlayerRec *p) {
 
 void Player_TurnToEnemy(PlayerRec *p, PlayerRec *enemy) {
     if (!enemy) return;
-    if (!p->ctrl && g_Fight->round->state <= RoundPhase::Fight) return;
+    if (!p->ctrl && p->fight->round->state <= RoundPhase::Fight) return;
     if ((p->pos.x - enemy->pos.x) * p->facing <= 0 || p->specialFlags[3]) return;
     p->facing = -p->facing;
     Player_SyncInputFacing(p);

@@ -11,7 +11,6 @@
 #include "engine/support/log.h"
 #include "engine/match/matchstate.h"
 
-
 namespace {
 
 RosterEntry *Entry(int index) {

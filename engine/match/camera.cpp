@@ -11,7 +11,6 @@
 #include "engine/match/match.h"
 #include "engine/match/matchstate.h"
 
-
 namespace {
 
 // A player's own factor: game width / its character's local width (320 when unknown).

@@ -181,10 +181,10 @@ int Elem_DrawOnce(ExplodList *list, int slot) {
     Explod *x = &list->items[slot];
     if (!x->active) return -1;
     if (x->kind == 1 && x->age == 0) {
-        Explod_Update(list, slot);
+        Explod_Update(Match_Fight(), list, slot);
         if (!x->active) return -1;
     }
-    if (!FightHost_SkipDrawing()) Explod_Draw(x);
+    if (!FightHost_SkipDrawing()) Explod_Draw(Match_Fight(), x);
     x->elementDrawn = 1;
     if (x->removeTime > 1 || x->removeTime == -1) return slot;
     Explod_RemoveAt(list, slot);
@@ -201,8 +201,8 @@ int Elem_SpawnFight(const DisplayElem *e, float x, float y) {
 int Elem_SpawnMotif(const DisplayElem *e, float x, float y) {
     Font *fonts[10];
     MotifFonts(fonts);
-    int slot =
-        Elem_Spawn(e, g_Match.fightScreen.sysExplods, FightHost_MotifSprites(), FightHost_MotifAnims(), fonts, x, y);
+    int slot = Elem_Spawn(e, g_Match.fightScreen.sysExplods, FightHost_MotifSprites(), FightHost_MotifAnims(),
+                          fonts, x, y);
     if (slot >= 0) Elem_ScaleExplod(slot, (float)FightHost_MotifFactor(), 1.0f);
     return slot;
 }
@@ -225,6 +225,6 @@ int Elem_DrawAt(int layer, AnimSet *anims, SprSet *sprites, ExplodList *list, co
 int Elem_DrawMotif(const DisplayElem *e, float x, float y) {
     Font *fonts[10];
     MotifFonts(fonts);
-    return Elem_DrawAt(0, FightHost_MotifAnims(), FightHost_MotifSprites(), g_Match.fightScreen.sysExplods, e, fonts,
-                       x, y, 1.0f, 1.0f);
+    return Elem_DrawAt(0, FightHost_MotifAnims(), FightHost_MotifSprites(), g_Match.fightScreen.sysExplods, e,
+                       fonts, x, y, 1.0f, 1.0f);
 }

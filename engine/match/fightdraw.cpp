@@ -219,7 +219,8 @@ void Fight_UpdatePower(PlayerRec *p) {
     if (level != v.powerLevel) {
         if (level > v.powerLevel && level >= 0 && level < 10) {
             const FightSound &s = Screen().levelSnd[level];
-            if (s.group != -1) GameSnd_Play(s.group, s.number, 100, Screen().sounds, FIGHT_SOUND_KEY);
+            if (s.group != -1)
+                GameSnd_Play(&g_Match.fight, s.group, s.number, 100, Screen().sounds, FIGHT_SOUND_KEY);
         }
         v.powerLevel = level;
     }
@@ -492,8 +493,8 @@ void Fight_DrawBars(int layer) {
             float x = (float)(face.teammatePosX + k * face.teammateSpacingX);
             float y = (float)(face.teammatePosY + k * face.teammateSpacingY);
             float extra = faces.scale[r] > 0 ? faces.scale[r] : 1.0f;
-            int slot = Elem_DrawAt(layer, nullptr, faces.sets[r], g_Match.fightScreen.sysExplods, &face.teammateFace,
-                                   f.fonts, x, y, factor, extra);
+            int slot = Elem_DrawAt(layer, nullptr, faces.sets[r], g_Match.fightScreen.sysExplods,
+                                   &face.teammateFace, f.fonts, x, y, factor, extra);
             if (slot >= 0) Explod_RemoveAt(g_Match.fightScreen.sysExplods, slot);
             if (r < team.current) DrawElem(face.teammateKo, layer, x, y);
             ++k;
@@ -508,7 +509,8 @@ void Fight_DrawBars(int layer) {
         for (int m = 0; m < s.count; ++m, ++n) {
             PlayerRec *p = Root(s.slots[m]);
             if (!p) continue;
-            std::snprintf(g_Match.fightScreen.names[n], sizeof g_Match.fightScreen.names[n], "%s", DisplayName(p));
+            std::snprintf(g_Match.fightScreen.names[n], sizeof g_Match.fightScreen.names[n], "%s",
+                          DisplayName(p));
             DisplayElem e = s.names[m]->name;
             e.longText = g_Match.fightScreen.names[n];
             DrawElem(e, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
@@ -535,7 +537,8 @@ void Fight_DrawBars(int layer) {
             DrawElem(WithText(w.counter, text), layer, (float)w.posX, (float)w.posY);
             continue;
         }
-        int slots = g_Match.teams.side[i].winsNeeded < f.useIconUpTo ? g_Match.teams.side[i].winsNeeded : f.useIconUpTo;
+        int slots = g_Match.teams.side[i].winsNeeded < f.useIconUpTo ? g_Match.teams.side[i].winsNeeded
+                                                                     : f.useIconUpTo;
         for (int k = 0; k < slots; ++k)
             DrawElem(w.bg0, layer, (float)(w.posX + k * w.iconOffsetX), (float)(w.posY + k * w.iconOffsetY));
         for (int k = 0; k < wins && k < 10; ++k) {

@@ -21,7 +21,6 @@
 #include "engine/support/util.h"
 #include "engine/match/matchstate.h"
 
-
 namespace {
 
 // ---- formatting ----

@@ -33,7 +33,18 @@ namespace {
 // A finished match holds its players for the screens that pose them (Match_Finish).
 bool g_playersHeld = false;
 struct ConfigDefaults {
-    ConfigDefaults() { MatchConfig_Init(&g_Match.config); }
+    ConfigDefaults() {
+        MatchConfig_Init(&g_Match.config);
+        // The match's fight points at the match's own records from the start; until the match
+        // sets it up (Match_InstallFight) it holds the neutral values.
+        FightRec &f = g_Match.fight;
+        f.round = &g_Match.round;
+        f.camera = &g_Match.camera;
+        f.teams = g_Match.teamCopies;
+        f.players = Player_Table();
+        f.rules = &g_Match.config.rules;
+        FightRec_Init(&f);
+    }
 } g_configDefaults;
 } // namespace
 
@@ -187,7 +198,7 @@ int Team_CreatePlayers(int si) {
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         const TeamMember &mem = rec.members[m];
         if (!chars[m] || mem.slot < 1 || mem.slot > 4) continue;
-        PlayerRec *p = Player_Create(chars[m]);
+        PlayerRec *p = Player_Create(chars[m], &g_Match.fight);
         if (!p) {
             ErrorPrintf("Can't create player %i\n", mem.slot);
             for (int k = m; k < rec.memberCount && k < TEAM_MEMBERS; ++k)
@@ -320,7 +331,7 @@ void Match_ResetRound(void) {
         int life = p->life;
         Player_Reset(p);
         Player_ChangeState(5900, p); // a missing state is entered with a warning
-        PlayerInput_Poll(&p->input, p->keySet);
+        PlayerInput_Poll(p->fight, &p->input, p->keySet);
         p->aiOn = computer;
         if (p->power) *p->power = power;
         int si = p->teamSide - 1;
@@ -358,10 +369,11 @@ void Match_ResetRound(void) {
             SetShownPower(p, c.launch.power[n - 1]);
         }
     }
-    FightRec *w = g_Fight;
+    FightRec *w = &g_Match.fight;
     if (c.animList) AnimObjList_Clear(c.animList);
     std::memset(w->specialFlags, 0, sizeof w->specialFlags);
-    if (g_Match.stage.stage.resetBG && g_Match.stage.stage.background) BG_Reset(g_Match.stage.stage.background);
+    if (g_Match.stage.stage.resetBG && g_Match.stage.stage.background)
+        BG_Reset(g_Match.stage.stage.background);
     // Every palette effect timer stops; the records go back to identity.
     std::memset(&w->bgPalFX, 0, sizeof w->bgPalFX);
     std::memset(&w->allPalFX, 0, sizeof w->allPalFX);
@@ -406,7 +418,8 @@ void Match_Start(void) {
             t.maxDraws = 0;
         }
         for (int s = 0; s < 2; ++s)
-            if (g_Match.teams.side[1 - s].count >= 2) g_Match.teams.side[s].winsNeeded = g_Match.teams.side[1 - s].count;
+            if (g_Match.teams.side[1 - s].count >= 2)
+                g_Match.teams.side[s].winsNeeded = g_Match.teams.side[1 - s].count;
     }
     Match_LifeRatios();
     if (g_Match.teams.survivalSide == 1 || g_Match.teams.survivalSide == 2) {
@@ -439,7 +452,7 @@ void Match_Start(void) {
     for (int s = 0; s < 2; ++s)
         for (int k = 0; k < 10; ++k)
             rs.winIcons[s][k] = rs.perfect[s][k] = -1;
-    FightRec *w = g_Fight;
+    FightRec *w = &g_Match.fight;
     std::memset(&w->shake, 0, sizeof w->shake);
     w->hitSerial = 0;
     rs.victoryQuote[0] = '\0';

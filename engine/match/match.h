@@ -171,11 +171,14 @@ int Match_FrameHook(int paused);
 // One match tick with the frame's key events (codes as the input layer queues them, a release
 // with bit 0x1000); 1 when the round machine ended the loop's frame.
 int Match_TickBody(MatchLoop *loop, int paused, const int *keyEvents, int keyCount);
-// The match's fight record: what the players, their controllers and the triggers read of the
-// match while it runs (engine/records/fight.h). Match_InstallFight sets it up from the match's
-// records and installs it (at match start, and by tests); Match_UninstallFight puts the neutral
-// record back.
+// The match's fight record (MatchState::fight): what the players, their controllers and the
+// triggers read of the match while it runs (engine/records/fight.h); the match hands it to each
+// player it makes. Match_InstallFight sets it up from the match's records and puts it in force
+// (at match start, and by tests); Match_UninstallFight ends that.
 void Match_InstallFight(void);
 void Match_UninstallFight(void);
+// The fight the match's screens and effects draw and run with: the match's record while it is
+// in force, else the neutral record (engine/records/fight.h).
+FightRec *Match_Fight(void);
 // The next player id (ids are unique within a match).
 int Match_NextPlayerId(void);

@@ -23,7 +23,7 @@ void Match_AllocHelpers(void) {
             p->chr = nullptr;
             continue;
         }
-        p = Player_Create(nullptr);
+        p = Player_Create(nullptr, nullptr); // takes its spawner's fight when spawned
         if (!p) FatalErrorf("Can't create helper characters\n");
         p->index = n;
         PalFXList_SlotMask(n, p->slotMask);

@@ -18,8 +18,8 @@ struct MatchState {
     RoundState round;
     CameraVars camera = {.zoom = 1.0f, .zoomFactor = 1.0f};
     StageVars stage;
-    MatchTeams teams;              // the two sides' team lists (teams.side[0], teams.side[1])
-    TeamRec teamCopies[2];         // the match copy of each side's record in play
+    MatchTeams teams;      // the two sides' team lists (teams.side[0], teams.side[1])
+    TeamRec teamCopies[2]; // the match copy of each side's record in play
     TeammateFaces teammateFaces[2];
     MatchConfig config;
     FightRec fight; // what the players, controllers and triggers read of the match

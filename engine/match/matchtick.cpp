@@ -26,7 +26,6 @@
 #include "engine/support/satmath.h"
 #include "engine/match/matchstate.h"
 
-
 namespace {
 
 bool g_installed = false;
@@ -38,13 +37,14 @@ int TrigRand(void) {
 }
 
 int TrigExplodCount(PlayerRec *p, int id) {
-    return g_Match.fightScreen.playerExplods ? Explod_CountById(g_Match.fightScreen.playerExplods, id, p->id) : 0;
+    return g_Match.fightScreen.playerExplods ? Explod_CountById(g_Match.fightScreen.playerExplods, id, p->id)
+                                             : 0;
 }
 
 void ShadowReflection(AnimInst *item, const DrawParams *params, float height, float offsetX, float offsetY,
                       float scaleX, float scaleY) {
-    Stage_DrawShadowReflection(item, params, g_Match.stage.stage.reflectionIntensity, height, offsetX, offsetY,
-                               scaleX, scaleY);
+    Stage_DrawShadowReflection(item, params, g_Match.stage.stage.reflectionIntensity, height, offsetX,
+                               offsetY, scaleX, scaleY);
 }
 
 void StartFadeFrames(int frames) {
@@ -169,13 +169,14 @@ void Match_InstallFight(void) {
     f.drawBoxes = Clsn_DrawBoxes;
     f.helperSpawned = HelperSpawned;
     Players_FillTriggerQueries(&f);
-    FightRec_Install(&f);
     g_installed = true;
 }
 
+FightRec *Match_Fight(void) {
+    return g_installed ? &g_Match.fight : FightRec_Neutral();
+}
+
 void Match_UninstallFight(void) {
-    if (!g_installed) return;
-    FightRec_Install(nullptr);
     g_installed = false;
 }
 
@@ -202,7 +203,7 @@ int Match_FrameHook(int paused) {
     RoundState &rs = g_Match.round;
     if (rs.slowRate > 0 && !paused)
         rs.slowPhase = rs.slowPhase > 0 ? rs.slowPhase - 100 : rs.slowPhase + rs.slowRate;
-    FightRec *w = g_Fight;
+    FightRec *w = &g_Match.fight;
     if (!paused) {
         rs.pauseIndex = w->pause[1].time > 0 ? 1 : (w->pause[0].time > 0 ? 0 : -1);
         if (rs.pauseIndex >= 0 && rs.slowPhase <= 0) --w->pause[rs.pauseIndex].time;
@@ -349,8 +350,8 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     // Projectiles: those of running players fly, everyone's are made ready to draw.
     ForActive(
         [](int i, PlayerRec *p) {
-            if (Runs(i)) Proj_Update(p->projs);
-            Proj_UpdateDrawParams(p->projs);
+            if (Runs(i)) Proj_Update(p->fight, p->projs);
+            Proj_UpdateDrawParams(p->fight, p->projs);
         },
         true);
     // Afterimages: a running player's captures its frame (an ended one frees its record), then
@@ -358,11 +359,11 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     ForActive(
         [](int i, PlayerRec *p) {
             if (Runs(i) && !p->held && p->afterImage &&
-                !AfterImage_AddFrame(&p->drawPersist, p->afterImage, p->remap, !p->inHitPause)) {
+                !AfterImage_AddFrame(p->fight, &p->drawPersist, p->afterImage, p->remap, !p->inHitPause)) {
                 p->afterImage->source = nullptr;
                 p->afterImage = nullptr;
             }
-            Proj_AfterImageStep(p->projs);
+            Proj_AfterImageStep(p->fight, p->projs);
         },
         true);
     // Hit pause.
@@ -372,7 +373,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         },
         true);
     // Hit phase.
-    if (rs.hitPhase) Player_ResolveHits();
+    if (rs.hitPhase) Player_ResolveHits(&g_Match.fight);
     // Dust.
     if (rs.pauseIndex < 0)
         ForActive(
@@ -394,7 +395,8 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     ForActive([](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
     if (c.animList) AnimObjList_Update(c.animList);
     ForActive([](int, PlayerRec *p) { Fight_ComboTrack(p); });
-    if (g_Match.fightScreen.playerExplods) Explod_UpdateAll(g_Match.fightScreen.playerExplods);
+    if (g_Match.fightScreen.playerExplods)
+        Explod_UpdateAll(&g_Match.fight, g_Match.fightScreen.playerExplods);
     Fight_Update();
     return 0;
 }

@@ -17,7 +17,6 @@
 #include "engine/support/satmath.h"
 #include "engine/match/matchstate.h"
 
-
 namespace {
 
 enum { INITIAL_CAPACITY = 64, GROWTH = 16 };
@@ -211,7 +210,7 @@ template <typename F> void ForActivePlayers(bool lastFirst, F f) {
 } // namespace
 
 void PalFXList_AdvanceTimers(int pauseIndex) {
-    FightRec *w = g_Fight;
+    FightRec *w = &g_Match.fight;
     Advance(&w->bgPalFX);
     ForActivePlayers(false, [pauseIndex](PlayerRec *p) {
         if ((pauseIndex == 0 || pauseIndex == 1) && p->pauseMoveTime[pauseIndex] == 0) return;
@@ -221,7 +220,7 @@ void PalFXList_AdvanceTimers(int pauseIndex) {
 }
 
 void PalFXList_ApplyTimers(const uint32_t frameMask[PALFX_MASK_WORDS]) {
-    FightRec *w = g_Fight;
+    FightRec *w = &g_Match.fight;
     const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
     PalFXList_Tick(&w->bgPalFX, bg, 0);
     ForActivePlayers(true, [](PlayerRec *p) {

@@ -25,16 +25,17 @@ const FightRound &Round() {
 }
 
 int Flag(int f) {
-    return g_Fight->specialFlags[f] != 0;
+    return g_Match.fight.specialFlags[f] != 0;
 }
 
 // A fight-screen sound on the first idle channel (key -1), at the master and effect volumes.
 void PlaySound(const FightSound &s) {
     const MatchConfig &c = g_Match.config;
-    if (s.group == -1 || !c.rules.soundOn || !FightHost_SoundOpen() || !g_Match.fightScreen.screen.sounds) return;
+    if (s.group == -1 || !c.rules.soundOn || !FightHost_SoundOpen() || !g_Match.fightScreen.screen.sounds)
+        return;
     double volume = c.rules.masterVolume / 100.0 * c.rules.sfxVolume / 100.0 * 100.0;
     volume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
-    GameSnd_Play(s.group, s.number, volume, g_Match.fightScreen.screen.sounds, -1);
+    GameSnd_Play(&g_Match.fight, s.group, s.number, volume, g_Match.fightScreen.screen.sounds, -1);
 }
 
 void PlayOverSound(WinType winType) {
@@ -158,7 +159,7 @@ int State1() {
     bool introAssert = false;
     if (rs.roundNo == 1) {
         if (rs.stateTimer < 0)
-            g_Fight->specialFlags[FLAG_INTRO] = 1;
+            g_Match.fight.specialFlags[FLAG_INTRO] = 1;
         else
             ForActive([](PlayerRec *p) {
                 if (p->kind == PlayerKind::Root) p->held = 0;
@@ -298,7 +299,8 @@ int State4() {
             rs.resultCounted = 1;
             if (Match_IsOver() == 0) {
                 int amount = Team_RecoveryAmount(winner - 1);
-                const TeamRec &rec = g_Match.teams.side[winner - 1].records[g_Match.teams.side[winner - 1].current];
+                const TeamRec &rec =
+                    g_Match.teams.side[winner - 1].records[g_Match.teams.side[winner - 1].current];
                 for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
                     PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
                     if (p) Player_SetLife(p->life + amount * p->lifeMax / 1000, p);

@@ -22,7 +22,6 @@
 #include "engine/support/util.h"
 #include "engine/match/matchstate.h"
 
-
 namespace {
 
 void Copy(char *destination, size_t size, const char *text) {
@@ -342,7 +341,8 @@ void Stage_DrawBack(void) {
     if (g_Match.stage.bgPalFXActive) g_PalFXCurrent = &g_Match.stage.bgPalFX;
     BG_DrawLayer(bg, 0);
     const int W = (int)Host_ScreenWidth(), H = (int)Host_ScreenHeight();
-    const int shake = g_Match.camera.shakeOffset, top = g_Match.camera.cutTop, bottom = g_Match.camera.cutBottom;
+    const int shake = g_Match.camera.shakeOffset, top = g_Match.camera.cutTop,
+              bottom = g_Match.camera.cutBottom;
     const double cf = Stage_CoordFactor();
     if (g_Render.Fill) {
         if (shake <= 0 && bottom >= 0 && !(shake == 0 && top >= 0)) {
@@ -382,8 +382,8 @@ void Stage_DrawShadowReflection(AnimInst *item, const DrawParams *params, int re
     DrawParams d = item->params;
     DrawParams_TransformOffset(&d, &scaled);
     DrawParams_Compose(&d, &scaled);
-    double floorLine =
-        g_Match.stage.screenZOffset - (c.zoom * (double)c.y + Stage_CoordFactor() * c.screenOffsetY) + offsetY;
+    double floorLine = g_Match.stage.screenZOffset -
+                       (c.zoom * (double)c.y + Stage_CoordFactor() * c.screenOffsetY) + offsetY;
     if (c.zoomActive) floorLine += SatTrunc(c.zoomOffsetY * (double)c.zoomFactor);
     const int y0 = SatTrunc(floorLine);
     const float dist = y0 - d.offsetY;

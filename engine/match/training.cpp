@@ -12,7 +12,6 @@
 #include "engine/records/playerrec.h"
 #include "engine/match/matchstate.h"
 
-
 namespace {
 
 enum { KEY_ESCAPE = 27 };

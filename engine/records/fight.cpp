@@ -24,10 +24,8 @@ const bool g_neutralReady = [] {
 
 } // namespace
 
-FightRec *g_Fight = &g_neutral;
-
-void FightRec_Install(FightRec *fight) {
-    g_Fight = fight ? fight : &g_neutral;
+FightRec *FightRec_Neutral(void) {
+    return &g_neutral;
 }
 
 void FightRec_Init(FightRec *f) {
@@ -65,14 +63,14 @@ void MatchRules_InitNeutral(MatchRules *r) {
     r->panningWidth = 160;
 }
 
-void FightRec_ComboAdd(int side, int hits) {
-    if (g_Fight->comboAdd) g_Fight->comboAdd(side, hits);
+void FightRec_ComboAdd(const FightRec *fight, int side, int hits) {
+    if (fight->comboAdd) fight->comboAdd(side, hits);
 }
 
-void FightRec_AddWinIcon(int side, int loserSide, int attr) {
-    if (g_Fight->addWinIcon) g_Fight->addWinIcon(side, loserSide, attr);
+void FightRec_AddWinIcon(const FightRec *fight, int side, int loserSide, int attr) {
+    if (fight->addWinIcon) fight->addWinIcon(side, loserSide, attr);
 }
 
-void FightRec_SetWinIconType(int side, int type, int flag) {
-    if (g_Fight->setWinIconType) g_Fight->setWinIconType(side, type, flag);
+void FightRec_SetWinIconType(const FightRec *fight, int side, int type, int flag) {
+    if (fight->setWinIconType) fight->setWinIconType(side, type, flag);
 }

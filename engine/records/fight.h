@@ -1,16 +1,19 @@
 // The fight: the one record through which a running match shares its state with the floors
 // below it (the players, their state machines and controllers, the triggers). The match owns
-// the record and installs it for as long as its players run (FightRec_Install); every reader
-// goes through g_Fight and reads the values where they live, at the time it reads them. The
+// the record (a member of its state) and hands it to each player it makes (PlayerRec::fight);
+// the players, their controllers and the triggers read it through the player they run for,
+// the functions that run for no player take it as a parameter, and every reader reads the
+// values where they live, at the time it reads them. The
 // round, the camera and the team records in play belong to the match and are reached by
 // pointer; the rest is the fight's own: the rules the match set the fight up with, what the
 // controllers ask of the match (pauses, the screen shake, the zoom, the screen colour, the
 // palette effects of the stage and the screen, victory quotes, the AssertSpecial flags), the
 // fight effects and pools, and the hooks of the match and the fight screen.
 //
-// Without an installed record a neutral one is read (FightRec_Init): no round running, no
-// camera, the configuration's default rules, no hooks. Main thread only, except that the
-// neutral record is also read while a character loads on the pre-caching thread.
+// A player made without a fight takes part in the neutral record (FightRec_Neutral,
+// FightRec_Init): no round running, no camera, the configuration's default rules, no hooks.
+// Main thread only, except that the neutral record is also read while a character loads on
+// the pre-caching thread.
 #ifndef TK_RECORDS_FIGHT_H
 #define TK_RECORDS_FIGHT_H
 
@@ -316,10 +319,8 @@ struct FightRec {
     int (*enemyInGuardDist)(PlayerRec *p);
 };
 
-// The installed record (the neutral one when none is installed); never null.
-extern FightRec *g_Fight;
-// Installs a record (null: the neutral one). The pointer is kept.
-void FightRec_Install(FightRec *fight);
+// The neutral record (what a player made without a fight takes part in).
+FightRec *FightRec_Neutral(void);
 // The neutral values of everything but the match's records (which it leaves as they are; rules
 // that are not set become the neutral ones): no requests, no hooks.
 void FightRec_Init(FightRec *fight);
@@ -341,9 +342,9 @@ inline PlayerRec *FightRec_SlotPlayer(const FightRec *f, int slot) {
     return f->players && slot >= 1 && slot <= 4 ? f->players->slots[slot] : nullptr;
 }
 
-// The fight screen's hooks of the installed record (nothing when a hook is null).
-void FightRec_ComboAdd(int side, int hits);
-void FightRec_AddWinIcon(int side, int loserSide, int attr);
-void FightRec_SetWinIconType(int side, int type, int flag);
+// The fight screen's hooks of a fight (nothing when a hook is null).
+void FightRec_ComboAdd(const FightRec *fight, int side, int hits);
+void FightRec_AddWinIcon(const FightRec *fight, int side, int loserSide, int attr);
+void FightRec_SetWinIconType(const FightRec *fight, int side, int type, int flag);
 
 #endif

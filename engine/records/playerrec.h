@@ -36,6 +36,7 @@ enum class MoveType : int32_t { Unchanged = -1, Idle = 0, Attack = 1, Hit = 2 };
 enum class Physics : int32_t { Unchanged = -1, None = 0, Stand = 1, Crouch = 2, Air = 3 };
 
 struct StateTable;
+struct FightRec;
 struct AnimSet;
 struct AnimInst;
 struct SoundSet;
@@ -172,6 +173,10 @@ struct ActiveHitDefView {
 enum class PlayerKind : int { Root = 0, Helper = 1 };
 
 struct PlayerRec {
+    // The fight the player takes part in: what it reads of the match and asks of it (never
+    // null for a made player; a helper takes the fight of the player that spawns it).
+    FightRec *fight;
+
     // identity
     CharData *chr;     // null for an unused record
     int id;            // unique per match

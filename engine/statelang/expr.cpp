@@ -1021,8 +1021,8 @@ int Expr_EvalItems(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat
 }
 
 [[noreturn]] static void MalformedFatal(PlayerRec *p) {
-    SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", g_Fight->tick, p ? p->name : "",
-             p ? p->id : 0, p ? p->stateno : 0);
+    SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", p ? p->fight->tick : 0,
+             p ? p->name : "", p ? p->id : 0, p ? p->stateno : 0);
 }
 
 int32_t Expr_EvalInt(PlayerRec *p, const Expr *e, int warn) {
@@ -1034,7 +1034,8 @@ int32_t Expr_EvalInt(PlayerRec *p, const Expr *e, int warn) {
     case 2: {
         if (warn) {
             SL_Message("%i Warning: expression truncated to integer:\nplayer %s (%i) in state %i: %f\n",
-                       g_Fight->tick, p ? p->name : "", p ? p->id : 0, p ? p->stateno : 0, (double)f);
+                       p ? p->fight->tick : 0, p ? p->name : "", p ? p->id : 0, p ? p->stateno : 0,
+                       (double)f);
         }
         return SatTrunc(f);
     }

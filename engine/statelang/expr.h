@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+struct FightRec;
 struct PlayerRec;
 struct CharData;
 struct TriggerItem;
@@ -353,7 +354,7 @@ int GetHitVar_Get(PlayerRec *p, int index, int32_t *outInt, float *outFloat, int
 // ---------------------------------------------------------------- evaluation
 
 // The next number of the fight's random source (the match's generator); 0 without one.
-int Trig_Rand(void);
+int Trig_Rand(const FightRec *fight);
 
 // Pops the trigger's stack arguments and pushes exactly one value.
 void Trig_Eval(PlayerRec *p, const TriggerItem *item);
@@ -366,10 +367,10 @@ PlayerRec *Trig_P2(PlayerRec *p);
 PlayerRec *Trig_P3(PlayerRec *p);
 PlayerRec *Trig_P4(PlayerRec *p);
 double Trig_GameToLocal(PlayerRec *p, double v);
-double Trig_TopEdge(void);
+double Trig_TopEdge(const FightRec *fight);
 // The camera position as a 2D vector of scale 1.0 (for the script interface).
 struct ScaledVec;
-void Camera_GetPos(ScaledVec *out);
-double Trig_BottomEdge(void);
+void Camera_GetPos(const FightRec *fight, ScaledVec *out);
+double Trig_BottomEdge(const FightRec *fight);
 
 #endif

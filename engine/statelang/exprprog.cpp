@@ -373,12 +373,12 @@ template <bool R> TV NContact(const Node *n, PlayerRec *p) {
 template <bool R> TV NFight(const Node *n, PlayerRec *p) {
     TARGET;
     (void)rp;
-    return TvI(IntAt(g_Fight, n->offset));
+    return TvI(IntAt(p->fight, n->offset));
 }
 template <bool R> TV NRound(const Node *n, PlayerRec *p) {
     TARGET;
     (void)rp;
-    return TvI(IntAt(g_Fight->round, n->offset));
+    return TvI(IntAt(p->fight->round, n->offset));
 }
 
 template <int AXIS, bool R> TV NPos(const Node *n, PlayerRec *p) {
@@ -413,8 +413,8 @@ template <bool R> TV NCommand(const Node *n, PlayerRec *p) {
     TARGET;
     return Trig_ReadCommand(rp, n->offset, n->flag != 0);
 }
-TV NRandom(const Node *, PlayerRec *) {
-    return Trig_ReadRandom();
+TV NRandom(const Node *, PlayerRec *p) {
+    return Trig_ReadRandom(p->fight);
 }
 template <bool R> TV NAnim(const Node *n, PlayerRec *p) {
     TARGET;

@@ -53,7 +53,7 @@ void SL_Warn(PlayerRec *p, const char *fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    WarnPlayerText(g_Fight->tick, p->name, p->id, p->stateno, -1, buf);
+    WarnPlayerText(p->fight->tick, p->name, p->id, p->stateno, -1, buf);
 }
 
 void SL_WarnRedirected(PlayerRec *target, PlayerRec *evaluator, const char *fmt, ...) {
@@ -64,13 +64,13 @@ void SL_WarnRedirected(PlayerRec *target, PlayerRec *evaluator, const char *fmt,
     vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
     if (!evaluator || evaluator == target) {
-        WarnPlayerText(g_Fight->tick, target->name, target->id, target->stateno, -1, text);
+        WarnPlayerText(target->fight->tick, target->name, target->id, target->stateno, -1, text);
         return;
     }
     char buf[4096];
     snprintf(buf, sizeof buf, "in redirected trigger from player %s (%i) in state %i: %s", evaluator->name,
              evaluator->id, evaluator->stateno, text);
-    WarnPlayerText(g_Fight->tick, target->name, target->id, target->stateno, -1, buf);
+    WarnPlayerText(target->fight->tick, target->name, target->id, target->stateno, -1, buf);
 }
 
 void SL_Fatal(const char *fmt, ...) {

@@ -490,7 +490,7 @@ void MsgFmt_Render(const MsgFormat *fmt, PlayerRec *p, const Expr *params, char 
         int t = Expr_Eval(p, &params[i], &vi, &vf);
         if (t == 0) {
             Expr_Dump(&params[i], p);
-            SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", g_Fight->tick, p->name,
+            SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", p->fight->tick, p->name,
                      p->id, p->stateno);
         }
         char *dst = out + o;

@@ -60,33 +60,33 @@ int SlotOf(PlayerRec *p) {
         if (p->root) return p->root->slot;
         // a helper without a root takes the first slot of its side, or the second
         int first = p->teamSide == 2 ? 2 : 1;
-        return FightRec_SlotPlayer(g_Fight, first) ? first : first + 2;
+        return FightRec_SlotPlayer(p->fight, first) ? first : first + 2;
     }
     return p->slot;
 }
 
-PlayerRec *SlotPlayer(int s) {
+PlayerRec *SlotPlayer(const FightRec *fight, int s) {
     if (s < 1 || s > 4) return nullptr;
-    PlayerRec *q = FightRec_SlotPlayer(g_Fight, s);
+    PlayerRec *q = FightRec_SlotPlayer(fight, s);
     return Active(q) ? q : nullptr;
 }
 
 // n-th root player of the given side (0-based), slots in order.
-PlayerRec *SidePlayer(int side, int n, PlayerRec *except) {
+PlayerRec *SidePlayer(const FightRec *fight, int side, int n, PlayerRec *except) {
     int base = side == 1 ? 1 : 2;
     for (int s = base; s <= 4; s += 2) {
-        PlayerRec *q = SlotPlayer(s);
+        PlayerRec *q = SlotPlayer(fight, s);
         if (!q || q == except) continue;
         if (n-- == 0) return q;
     }
     return nullptr;
 }
 
-int SideCount(int side, PlayerRec *except) {
+int SideCount(const FightRec *fight, int side, PlayerRec *except) {
     int n = 0;
     int base = side == 1 ? 1 : 2;
     for (int s = base; s <= 4; s += 2) {
-        PlayerRec *q = SlotPlayer(s);
+        PlayerRec *q = SlotPlayer(fight, s);
         if (q && q != except) n++;
     }
     return n;
@@ -97,8 +97,8 @@ int OtherSide(PlayerRec *p) {
 }
 
 PlayerRec *EnemyNear(PlayerRec *p, int n) {
-    PlayerRec *a = SidePlayer(OtherSide(p), 0, nullptr);
-    PlayerRec *b = SidePlayer(OtherSide(p), 1, nullptr);
+    PlayerRec *a = SidePlayer(p->fight, OtherSide(p), 0, nullptr);
+    PlayerRec *b = SidePlayer(p->fight, OtherSide(p), 1, nullptr);
     if (a && b && fabs(Trig_DistX(p, b)) < fabs(Trig_DistX(p, a))) {
         PlayerRec *t = a;
         a = b;
@@ -112,8 +112,8 @@ PlayerRec *EnemyNear(PlayerRec *p, int n) {
 PlayerRec *FindHelper(PlayerRec *p, int id) {
     PlayerRec *r = RootOf(p);
     if (!r) return nullptr;
-    for (int i = 0, count = FightRec_PlayerCount(g_Fight); i < count; i++) {
-        PlayerRec *q = g_Fight->players->slots[i];
+    for (int i = 0, count = FightRec_PlayerCount(p->fight); i < count; i++) {
+        PlayerRec *q = p->fight->players->slots[i];
         if (Active(q) && q->kind == PlayerKind::Helper && q->root == r && (id == 0 || q->helperId == id))
             return q;
     }
@@ -125,16 +125,16 @@ int CountHelpers(PlayerRec *p, int id) {
     PlayerRec *r = RootOf(p);
     if (!r) return 0;
     int n = 0;
-    for (int i = 0, count = FightRec_PlayerCount(g_Fight); i < count; i++) {
-        PlayerRec *q = g_Fight->players->slots[i];
+    for (int i = 0, count = FightRec_PlayerCount(p->fight); i < count; i++) {
+        PlayerRec *q = p->fight->players->slots[i];
         if (Active(q) && q->kind == PlayerKind::Helper && q->root == r && (id == 0 || q->helperId == id)) n++;
     }
     return n;
 }
 
-PlayerRec *FromId(int id) {
-    for (int i = 0, count = FightRec_PlayerCount(g_Fight); i < count; i++) {
-        PlayerRec *q = g_Fight->players->slots[i];
+PlayerRec *FromId(const FightRec *fight, int id) {
+    for (int i = 0, count = FightRec_PlayerCount(fight); i < count; i++) {
+        PlayerRec *q = fight->players->slots[i];
         if (Active(q) && q->id == id) return q;
     }
     return nullptr;
@@ -211,7 +211,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
             n = 0;
         }
         PlayerRec *r = RootOf(p);
-        PlayerRec *q = SidePlayer(p->teamSide, n, r ? r : p);
+        PlayerRec *q = SidePlayer(p->fight, p->teamSide, n, r ? r : p);
         if (!q) SL_Warn(p, "has no %i-th partner", n);
         return q;
     }
@@ -221,7 +221,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
             SL_Warn(p, "Illegal enemy number in retargeted trigger");
             n = 0;
         }
-        PlayerRec *q = SidePlayer(OtherSide(p), n, nullptr);
+        PlayerRec *q = SidePlayer(p->fight, OtherSide(p), n, nullptr);
         if (!q) SL_Warn(p, "has no %i-th enemy", n);
         return q;
     }
@@ -238,7 +238,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
     case REDIR_PLAYERID: {
         int id = RedirArg(p, t);
         if (id < 0) SL_Warn(p, "Illegal player number in retargeted trigger");
-        PlayerRec *q = FromId(id);
+        PlayerRec *q = FromId(p->fight, id);
         if (!q) SL_Warn(p, "tried to access non-existent player with ID %i", id);
         return q;
     }
@@ -248,7 +248,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
 }
 
 double Trig_BodyDistX(PlayerRec *p, PlayerRec *o) {
-    const FightRec *w = g_Fight;
+    const FightRec *w = p->fight;
     if (w->bodyDistX) return w->bodyDistX(p, o);
     double k1 = w->coordScale > 0 ? w->coordScale / Trig_CharScale(p->chr) : 1.0;
     double k2 = w->coordScale > 0 ? w->coordScale / Trig_CharScale(o->chr) : 1.0;
@@ -260,11 +260,11 @@ double Trig_ZStart(PlayerRec *rp) {
     int s = SlotOf(rp);
     if (s < 1) s = 1;
     if (s > 5) s = 5;
-    return g_Fight->zStart[s];
+    return rp->fight->zStart[s];
 }
 
 TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
-    const FightRec *w = g_Fight;
+    const FightRec *w = p->fight;
     switch (t->code) {
     // ---- state and animation
     case TRIG_TIME:
@@ -350,9 +350,9 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return TvLocal(p, wantLeft ? left : right);
     }
     case TRIG_TOPEDGE:
-        return TvLocal(p, Trig_TopEdge());
+        return TvLocal(p, Trig_TopEdge(p->fight));
     case TRIG_BOTTOMEDGE:
-        return TvLocal(p, Trig_BottomEdge());
+        return TvLocal(p, Trig_BottomEdge(p->fight));
 
     // ---- life, power and hits
     case TRIG_LIFE:
@@ -436,7 +436,7 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     case TRIG_TICKSPERSECOND:
         return TvI(w->ticksPerSecond);
     case TRIG_RANDOM:
-        return Trig_ReadRandom();
+        return Trig_ReadRandom(p->fight);
     case TRIG_AILEVEL:
         return TvI(rp->aiOn ? rp->aiLevel : 0);
     case TRIG_COMMAND:
@@ -461,10 +461,10 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return Trig_ReadProjContact(rp, t);
     case TRIG_NUMPARTNER: {
         PlayerRec *r = RootOf(rp);
-        return TvI(SideCount(rp->teamSide, r ? r : rp));
+        return TvI(SideCount(p->fight, rp->teamSide, r ? r : rp));
     }
     case TRIG_NUMENEMY:
-        return TvI(SideCount(OtherSide(rp), nullptr));
+        return TvI(SideCount(p->fight, OtherSide(rp), nullptr));
     case TRIG_P2STATENO:
         return Trig_ReadP2StateNo(rp);
     case TRIG_P2STATETYPE:
@@ -509,7 +509,7 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
 
 // Function-like triggers; args: their arguments in the order they were pushed.
 TV Trig_ReadArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t, const TV *args) {
-    const FightRec *w = g_Fight;
+    const FightRec *w = p->fight;
     switch (t->code) {
     case TRIG_IFELSE:
         return Trig_ReadIfElse(args[0], args[1], args[2]);
@@ -567,7 +567,7 @@ TV Trig_ReadArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t, const TV *ar
     case TRIG_SELFANIMEXIST:
         return TvI(w->animExist ? w->animExist(rp, a, 1) != 0 : 0);
     case TRIG_PLAYERIDEXIST:
-        return TvI(FromId(a) != nullptr);
+        return TvI(FromId(p->fight, a) != nullptr);
     case TRIG_ISHELPER_ID:
         return TvI(rp->kind == PlayerKind::Helper && rp->helperId == a);
     case TRIG_NUMHELPER_ID:
@@ -616,23 +616,23 @@ int TrigArg_PopFloat(PlayerRec *p, float *out) {
     return Trig_ArgFloat(PopRaw(), out);
 }
 
-int Trig_Rand(void) {
-    return g_Fight->rand ? g_Fight->rand() : 0;
+int Trig_Rand(const FightRec *fight) {
+    return fight->rand ? fight->rand() : 0;
 }
 
 double Trig_GameToLocal(PlayerRec *p, double v) {
     return Trig_ToLocal(p, v);
 }
 
-void Camera_GetPos(ScaledVec *out) {
-    if (out) *out = ScaledVec_Make2D(CameraX(g_Fight), CameraY(g_Fight));
+void Camera_GetPos(const FightRec *fight, ScaledVec *out) {
+    if (out) *out = ScaledVec_Make2D(CameraX(fight), CameraY(fight));
 }
 
-double Trig_TopEdge(void) {
-    return g_Fight->topEdge ? g_Fight->topEdge() : 0.0;
+double Trig_TopEdge(const FightRec *fight) {
+    return fight->topEdge ? fight->topEdge() : 0.0;
 }
-double Trig_BottomEdge(void) {
-    return g_Fight->bottomEdge ? g_Fight->bottomEdge() : 0.0;
+double Trig_BottomEdge(const FightRec *fight) {
+    return fight->bottomEdge ? fight->bottomEdge() : 0.0;
 }
 
 PlayerRec *Trig_P2(PlayerRec *p) {
@@ -640,17 +640,17 @@ PlayerRec *Trig_P2(PlayerRec *p) {
 }
 
 PlayerRec *Trig_P3(PlayerRec *p) {
-    if (g_Fight->gameTypeM) return nullptr;
+    if (p->fight->gameTypeM) return nullptr;
     int s = SlotOf(p);
     if (s < 1 || s > 4) return nullptr;
-    return SlotPlayer((s + 1) % 4 + 1);
+    return SlotPlayer(p->fight, (s + 1) % 4 + 1);
 }
 
 PlayerRec *Trig_P4(PlayerRec *p) {
-    if (g_Fight->gameTypeM) return nullptr;
+    if (p->fight->gameTypeM) return nullptr;
     int other = OtherSide(p);
-    PlayerRec *e1 = SlotPlayer(other == 1 ? 1 : 2);
-    PlayerRec *e2 = SlotPlayer(other == 1 ? 3 : 4);
+    PlayerRec *e1 = SlotPlayer(p->fight, other == 1 ? 1 : 2);
+    PlayerRec *e2 = SlotPlayer(p->fight, other == 1 ? 3 : 4);
     PlayerRec *p2 = p->p2;
     if (e1 && e2) {
         if (p2 == e1) return e2;

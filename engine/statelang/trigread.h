@@ -51,7 +51,8 @@ inline ExprVal TvVal(TV v) {
     return e;
 }
 
-// What the triggers read of the match: the installed fight record (g_Fight, never null).
+// What the triggers read of the match: the fight record of the evaluating player (p->fight, never
+// null).
 
 // Warning while reading player rp for evaluating player p.
 #define TWARN(rp, p, ...)                                                                                    \
@@ -76,10 +77,10 @@ inline double Trig_CharScale(const CharData *c) {
 }
 
 inline double Trig_ToLocal(const PlayerRec *p, double v) {
-    if (!p || g_Fight->coordScale <= 0) return v;
+    if (!p || p->fight->coordScale <= 0) return v;
     const CharData *c = p->chr;
     if (p->customOwner >= 0 && p->customChar) c = p->customChar;
-    return v / (g_Fight->coordScale / Trig_CharScale(c));
+    return v / (p->fight->coordScale / Trig_CharScale(c));
 }
 
 // A float in the evaluating player's local units.
@@ -88,7 +89,7 @@ inline TV TvLocal(const PlayerRec *p, double v) {
 }
 
 inline PlayerRec *Trig_P2Of(PlayerRec *rp) {
-    return g_Fight->gameTypeM ? nullptr : rp->p2;
+    return rp->fight->gameTypeM ? nullptr : rp->p2;
 }
 
 inline double Trig_DistX(const PlayerRec *p, const PlayerRec *o) {
@@ -96,8 +97,8 @@ inline double Trig_DistX(const PlayerRec *p, const PlayerRec *o) {
 }
 
 inline PlayerRec *Trig_PowerOwner(PlayerRec *p) {
-    if (g_Fight->gameTypeM) return p;
-    PlayerRec *q = FightRec_SlotPlayer(g_Fight, p->teamSide == 2 ? 2 : 1);
+    if (p->fight->gameTypeM) return p;
+    PlayerRec *q = FightRec_SlotPlayer(p->fight, p->teamSide == 2 ? 2 : 1);
     return q && q->enabled ? q : p;
 }
 
@@ -196,7 +197,7 @@ inline int Trig_ArgFloat(TV v, float *out) {
 
 // pos and vel, axes x (0) and y (1).
 inline TV Trig_ReadPos(PlayerRec *p, PlayerRec *rp, int axis) {
-    return axis == 0 ? TvLocal(p, rp->pos.x - g_Fight->stageOriginX) : TvLocal(p, rp->pos.y);
+    return axis == 0 ? TvLocal(p, rp->pos.x - p->fight->stageOriginX) : TvLocal(p, rp->pos.y);
 }
 inline TV Trig_ReadVel(PlayerRec *p, PlayerRec *rp, int axis) {
     return axis == 0 ? TvLocal(p, rp->vel.x * rp->facing) : TvLocal(p, rp->vel.y);
@@ -241,22 +242,22 @@ inline TV Trig_ReadCommand(PlayerRec *rp, int idx, bool equals) {
     return TvI(!active);
 }
 
-inline TV Trig_ReadRandom() {
-    int r = g_Fight->rand ? g_Fight->rand() : 0;
+inline TV Trig_ReadRandom(const FightRec *fight) {
+    int r = fight->rand ? fight->rand() : 0;
     r %= 1000;
     return TvI(r < 0 ? -r : r);
 }
 
 inline TV Trig_ReadAnim(PlayerRec *rp) {
-    return TvI(g_Fight->animNo ? g_Fight->animNo(rp) : 0);
+    return TvI(rp->fight->animNo ? rp->fight->animNo(rp) : 0);
 }
 inline TV Trig_ReadAnimTime(PlayerRec *rp) {
-    return TvI(g_Fight->animTime ? g_Fight->animTime(rp) : 0);
+    return TvI(rp->fight->animTime ? rp->fight->animTime(rp) : 0);
 }
 // animelem = n with its comparison of the element's time (bottom without element n).
 inline TV Trig_ReadAnimElem(PlayerRec *rp, const TriggerItem *t) {
     int32_t et = 0;
-    if (!g_Fight->animElemTime || !g_Fight->animElemTime(rp, t->param, &et)) return TvBottom();
+    if (!rp->fight->animElemTime || !rp->fight->animElemTime(rp, t->param, &et)) return TvBottom();
     return TvI(Trig_CmpInt(t, et));
 }
 
@@ -282,7 +283,7 @@ inline TV Trig_ReadProjContact(PlayerRec *rp, const TriggerItem *t) {
 inline TV Trig_ReadConst(PlayerRec *p, PlayerRec *rp, int i, bool isF, bool scaled) {
     ConstValue c = rp->consts.v[i];
     if (!scaled) return isF ? TvF(c.f) : TvI(c.i);
-    double k = g_Fight->coordScale > 0 ? g_Fight->coordScale / Trig_CharScale(rp->chr) : 1.0;
+    double k = p->fight->coordScale > 0 ? p->fight->coordScale / Trig_CharScale(rp->chr) : 1.0;
     double v = Trig_ToLocal(p, (isF ? (double)c.f : (double)c.i) * k);
     return isF ? TvF((float)v) : TvI(SatTrunc(floor(v)));
 }

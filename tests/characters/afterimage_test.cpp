@@ -56,12 +56,12 @@ struct Trail {
     // One tick: the source shows sprite slot `slot`.
     int Step(int slot, int advance = 1) {
         src.spriteSlot = slot;
-        return AfterImage_AddFrame(&owner, &rec, nullptr, advance);
+        return AfterImage_AddFrame(FightRec_Neutral(), &owner, &rec, nullptr, advance);
     }
     // The sprite slots of the drawn copies, in drawing order of the list (as added).
     std::vector<int> Drawn() {
         SprList_Clear(list);
-        AfterImage_Draw(&rec, 5);
+        AfterImage_Draw(FightRec_Neutral(), &rec, 5);
         std::vector<int> v;
         for (int i = 0; i < list->count; i++)
             v.push_back(((const SprListItem *)SlotArray_At(list->items, list->order[i]))->index);

@@ -92,7 +92,7 @@ class ExplodTest : public ::testing::Test {
     }
     void Update(int ticks = 1) {
         for (int t = 0; t < ticks; t++)
-            Explod_UpdateAll(list);
+            Explod_UpdateAll(&h->fight, list);
     }
     bool Warned(const char *text) { return log.Messages().find(text) != std::string::npos; }
 
@@ -387,7 +387,7 @@ TEST_F(ExplodTest, ListOperations) {
     Explod_FreeList(small);
     Explod_FreeList(nullptr);
     Explod_ClearList(nullptr);
-    Explod_UpdateAll(nullptr);
+    Explod_UpdateAll(FightRec_Neutral(), nullptr);
 }
 
 TEST_F(ExplodTest, UnlinkPlayerCopiesWhatItShares) {
@@ -438,7 +438,7 @@ TEST(GameSounds, PanTable) {
         SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.panning) + " " + std::to_string(c.x));
         f.fight.screenWidth = c.width;
         f.rules.panningWidth = c.panning;
-        EXPECT_EQ(GameSnd_PanFromX(c.x), c.pan);
+        EXPECT_EQ(GameSnd_PanFromX(&f.fight, c.x), c.pan);
     }
 }
 
@@ -447,18 +447,19 @@ TEST(GameSounds, ChannelKeysAndTheMasterVolume) {
     f.fight.players = &f.players;
     f.players.maxIndex = 10;
     PlayerRec p{};
+    p.fight = &f.fight;
     p.index = 2;
     EXPECT_EQ(GameSnd_PlayerChannel(0, &p), 1002);
     EXPECT_EQ(GameSnd_PlayerChannel(3, &p), 1032);
     EXPECT_EQ(GameSnd_PlayerChannel(-1, &p), -1);
-    GameSnd_SetMasterVolume(40);
+    GameSnd_SetMasterVolume(&f.fight, 40);
     EXPECT_DOUBLE_EQ(GameSnd_MasterVolume(), 40);
-    GameSnd_SetMasterVolume(-1);
+    GameSnd_SetMasterVolume(&f.fight, -1);
     EXPECT_DOUBLE_EQ(GameSnd_MasterVolume(), 40) << "-1 is ignored";
-    GameSnd_SetMasterVolume(150);
+    GameSnd_SetMasterVolume(&f.fight, 150);
     EXPECT_DOUBLE_EQ(GameSnd_MasterVolume(), 100);
     f.rules.soundOn = 0;
-    GameSnd_SetMasterVolume(10);
+    GameSnd_SetMasterVolume(&f.fight, 10);
     EXPECT_DOUBLE_EQ(GameSnd_MasterVolume(), 100) << "kept only while sound is on";
 }
 
@@ -496,7 +497,7 @@ class GameSoundPlay : public ::testing::Test {
 TEST_F(GameSoundPlay, VolumesAndWhatPlaysNothing) {
     f.rules.masterVolume = 50;
     f.rules.sfxVolume = 81;
-    GameSnd_PlayPanned(5, set, 160, 0, 100);
+    GameSnd_PlayPanned(&f.fight, 5, set, 160, 0, 100);
     int s = Slot();
     ASSERT_GE(s, 0);
     EXPECT_DOUBLE_EQ(g_SoundMixer.slots[s].volume, 40) << "the whole-number part of 40.5";
@@ -504,7 +505,7 @@ TEST_F(GameSoundPlay, VolumesAndWhatPlaysNothing) {
     Sound_Stop(-1);
     Sound_ReleaseFinished();
     f.rules.masterVolume = f.rules.sfxVolume = 100;
-    GameSnd_Play(5, 0, 300, set, 1005);
+    GameSnd_Play(&f.fight, 5, 0, 300, set, 1005);
     s = Slot();
     ASSERT_GE(s, 0);
     EXPECT_EQ(Mix_Volume(g_SoundMixer.slots[s].channel, -1), MIX_MAX_VOLUME) << "cut to 100";
@@ -512,17 +513,17 @@ TEST_F(GameSoundPlay, VolumesAndWhatPlaysNothing) {
     Sound_Stop(-1);
     Sound_ReleaseFinished();
     // Key -1: any free channel (the menus' sounds).
-    GameSnd_Play(5, 0, 100, set, -1);
+    GameSnd_Play(&f.fight, 5, 0, 100, set, -1);
     EXPECT_GE(Slot(), 0);
     Sound_Stop(-1);
     Sound_ReleaseFinished();
     // Nothing: group -1, no set, sound off.
-    GameSnd_PlayPanned(-1, set, 160, 0, 100);
-    GameSnd_PlayPanned(5, nullptr, 160, 0, 100);
-    GameSnd_Play(5, 0, 100, nullptr, 1005);
+    GameSnd_PlayPanned(&f.fight, -1, set, 160, 0, 100);
+    GameSnd_PlayPanned(&f.fight, 5, nullptr, 160, 0, 100);
+    GameSnd_Play(&f.fight, 5, 0, 100, nullptr, 1005);
     f.rules.soundOn = 0;
-    GameSnd_PlayPanned(5, set, 160, 0, 100);
-    GameSnd_Play(5, 0, 100, set, 1005);
+    GameSnd_PlayPanned(&f.fight, 5, set, 160, 0, 100);
+    GameSnd_Play(&f.fight, 5, 0, 100, set, 1005);
     EXPECT_EQ(Slot(), -1);
 }
 

@@ -241,7 +241,7 @@ TEST(HelperStressTest, FourPlayersAnd56HelpersWithProjectilesAndExplodsFor3000Ti
     int mostProjs = 0;
     for (int t = 0; t < 3000; t++) {
         h.Tick();
-        Explod_UpdateAll(explods);
+        Explod_UpdateAll(&h.fight, explods);
         if (t % 500 == 499) {
             auto live = h.Helpers();
             mostHelpers = std::max(mostHelpers, live.size());

@@ -66,7 +66,6 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
     fight.rightBound = 1000;
     fight.screenLeft = fight.screenRight = 30;
     MoveCamera(0);
-    FightRec_Install(&fight);
 
     PlayerTable *t = Player_Table();
     std::memset(t, 0, sizeof *t);
@@ -74,7 +73,7 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
     t->lastActive = -1;
     t->maxIndex = kHarnessTableSlots - 1;
     for (int i = 0; i < 2; i++) {
-        PlayerRec *q = Player_Create(chr);
+        PlayerRec *q = Player_Create(chr, &fight);
         EXPECT_NE(q, nullptr);
         if (!q) return;
         p[i] = g_players[i] = q;
@@ -116,7 +115,6 @@ PlayerHarness::~PlayerHarness() {
     std::memset(g_players, 0, sizeof g_players);
     t->lastActive = -1;
     CharData_Free(chr);
-    FightRec_Install(nullptr);
 }
 
 PlayerRec *PlayerHarness::AddPlayer(int side, double x, int facing) {
@@ -126,7 +124,7 @@ PlayerRec *PlayerHarness::AddPlayer(int side, double x, int facing) {
         ADD_FAILURE() << "the harness holds at most 8 players";
         return nullptr;
     }
-    PlayerRec *q = Player_Create(chr);
+    PlayerRec *q = Player_Create(chr, &fight);
     EXPECT_NE(q, nullptr);
     if (!q) return nullptr;
     all.push_back(q);
@@ -151,7 +149,7 @@ int PlayerHarness::AddHelperSlots(int count) {
     int made = 0;
     for (int i = HELPER_FIRST_SLOT; i < kHarnessTableSlots && made < count; i++) {
         if (t->slots[i]) continue;
-        PlayerRec *q = Player_Create(nullptr);
+        PlayerRec *q = Player_Create(nullptr, &fight);
         EXPECT_NE(q, nullptr);
         if (!q) break;
         q->index = i;
@@ -248,25 +246,26 @@ void PlayerHarness::Tick() {
     for (PlayerRec *q : live)
         if (q->animInst && !q->inHitPause) AnimInst_Advance(q->animInst);
     for (PlayerRec *q : live)
-        Proj_Update(q->projs);
+        Proj_Update(q->fight, q->projs);
     // Afterimages capture the players' and the projectiles' frames.
     for (PlayerRec *q : live) {
-        if (q->afterImage && !AfterImage_AddFrame(&q->drawPersist, q->afterImage, q->remap, !q->inHitPause)) {
+        if (q->afterImage &&
+            !AfterImage_AddFrame(q->fight, &q->drawPersist, q->afterImage, q->remap, !q->inHitPause)) {
             q->afterImage->source = nullptr;
             q->afterImage = nullptr;
         }
-        Proj_AfterImageStep(q->projs);
+        Proj_AfterImageStep(q->fight, q->projs);
     }
     for (auto it = live.rbegin(); it != live.rend(); ++it)
         if ((*it)->hitPauseTime > 0) (*it)->hitPauseTime--;
-    if (hits) Player_ResolveHits();
+    if (hits) Player_ResolveHits(&fight);
     // What the players learned this tick, and the ends of their moves for the computer players.
     for (PlayerRec *q : live) {
         AI_PostMoveEnd(q);
         AI_LearnStep(q, 1);
     }
     for (PlayerRec *q : live)
-        Proj_UpdateDrawParams(q->projs);
+        Proj_UpdateDrawParams(q->fight, q->projs);
 }
 
 void PlayerHarness::Ticks(int n) {

@@ -72,7 +72,7 @@ class PlayerHarness {
 
     CharData *chr = nullptr;
     PlayerRec *p[2] = {nullptr, nullptr};
-    // The fight record the players read (installed while the harness lives) and the round,
+    // The fight record the players read (handed to each player the harness makes) and the round,
     // camera and teams it points at. Its player table is the harness's view of the players as
     // the triggers see them: p[0] and p[1] in match slots 1 and 2, the first added player of
     // each side in slot 3 or 4, the others from index 5 on in the order of the player table.

@@ -348,7 +348,7 @@ TEST(PlayerRulesTest, PersistentVariablesCopyTheirRangesOnly) {
             EXPECT_EQ(b->var[i], i >= c.firstInt ? 100 + i : 0) << "var " << i;
         for (int i = 0; i < 40; i++)
             EXPECT_EQ(b->fvar[i], i >= c.firstFloat ? 0.5f + (float)i : 0.0f) << "fvar " << i;
-        PlayerRec *q = Player_Create(h.chr);
+        PlayerRec *q = Player_Create(h.chr, &h.fight);
         ASSERT_NE(q, nullptr);
         q->consts = p->consts;
         Player_LoadPersistVars(q, b);
@@ -948,7 +948,7 @@ TEST(CreationTest, MissingRequiredSpritesAndActionsAreListed) {
         chr.anims = sets.anims;
         chr.consts.v[CONST_DATA_LIFE].i = 1000;
         chr.consts.v[CONST_DATA_DEFENCE].i = 100;
-        PlayerRec *p = Player_Create(&chr);
+        PlayerRec *p = Player_Create(&chr, nullptr);
         ASSERT_NE(p, nullptr) << cap.Errors();
         std::string id = std::to_string(p->id);
         EXPECT_EQ(Char_CheckRequired(p), c.sprites == 0 && c.actions == 0);
@@ -990,7 +990,7 @@ TEST(CreationTest, APlayerStartsFromItsCharacterAndGivesBackWhatItLearned) {
     ASSERT_NE(own, nullptr);
     ASSERT_GE(SlotArray_Add(own->lists[0], &rec, 0, 4242), 0);
     EXPECT_EQ(SlotArray_Find(h.chr->aiHints.lists[0], 0, 4242), nullptr);
-    PlayerRec *bare = Player_Create(nullptr);
+    PlayerRec *bare = Player_Create(nullptr, &h.fight);
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->bare, 1);
     EXPECT_EQ(bare->ai, nullptr);
@@ -999,11 +999,11 @@ TEST(CreationTest, APlayerStartsFromItsCharacterAndGivesBackWhatItLearned) {
     h.p[0] = nullptr;
     Player_Table()->slots[0] = nullptr;
     EXPECT_NE(SlotArray_Find(h.chr->aiHints.lists[0], 0, 4242), nullptr);
-    PlayerRec *next = Player_Create(h.chr);
+    PlayerRec *next = Player_Create(h.chr, &h.fight);
     ASSERT_NE(next, nullptr);
     EXPECT_NE(SlotArray_Find(AI_PlayerHints(next)->lists[0], 0, 4242), nullptr);
     Player_Free(next);
-    h.p[0] = Player_Create(h.chr); // for the harness to free
+    h.p[0] = Player_Create(h.chr, &h.fight); // for the harness to free
 }
 
 TEST(CreationTest, UnlinkingAPlayerClearsWhatPointsAtIt) {
@@ -1060,6 +1060,6 @@ TEST(CreationTest, TheAILevelFollowsTheRamps) {
         w.matchNo = c.match;
         w.survivalMatch = c.survivalMatch;
         f.rules.aiRamps[c.rampIndex] = c.ramp;
-        EXPECT_EQ(Player_AILevel(), c.expected);
+        EXPECT_EQ(Player_AILevel(&w), c.expected);
     }
 }

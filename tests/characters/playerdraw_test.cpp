@@ -254,13 +254,13 @@ TEST_F(PlayerDrawTest, SparksAndDust) {
     b->stateType = StateType::Stand; // sliding on the ground
     Player_MakeDust(b);
     EXPECT_EQ(list->count, 5);
-    Explod_UpdateAll(list);
+    Explod_UpdateAll(&h->fight, list);
     DrawPlayers();
-    Explod_DrawLayer(list, -1);
+    Explod_DrawLayer(&h->fight, list, -1);
     rt::expectGolden("player_sparks_dust", surface, "characters/golden");
-    Explod_UpdateAll(list);
-    Explod_UpdateAll(list);
-    Explod_UpdateAll(list);
+    Explod_UpdateAll(&h->fight, list);
+    Explod_UpdateAll(&h->fight, list);
+    Explod_UpdateAll(&h->fight, list);
     EXPECT_EQ(list->count, 3) << "the dust is gone after its animation";
 }
 

@@ -195,7 +195,7 @@ TEST(ProjectileTest, TheStageBoxRemovesOnlyWhatMovesPastAnEdge) {
         SCOPED_TRACE(c.what);
         int slot = Spawn(h, c.x, c.y, c.vx, c.vy);
         ASSERT_GE(slot, 0);
-        Proj_Update(h.p[0]->projs);
+        Proj_Update(h.p[0]->fight, h.p[0]->projs);
         EXPECT_EQ(UsedSlots(h.p[0]), c.flying ? 1 : 0) << "no remove animation: gone in the same update";
         if (c.flying) {
             ProjRec *r = FirstProj(h.p[0]);
@@ -219,16 +219,16 @@ TEST(ProjectileTest, TheScreenAndTheRemoveTimeEndTheFlight) {
         r->stageBox[2] = 10000;
         r->edgeBound = 10;
         r->pos.x = dir * 170;
-        Proj_Update(h.p[0]->projs);
+        Proj_Update(h.p[0]->fight, h.p[0]->projs);
         EXPECT_EQ(UsedSlots(h.p[0]), 1) << "at the edge bound";
         r->pos.x = dir * 171;
-        Proj_Update(h.p[0]->projs);
+        Proj_Update(h.p[0]->fight, h.p[0]->projs);
         EXPECT_EQ(UsedSlots(h.p[0]), 0) << "beyond it, whatever its velocity";
     }
     // Remove time 0: removing on the first update; without a remove animation gone at once.
     int slot = Spawn(h, 0, -50, 1, 0);
     ((ProjRec *)SlotArray_At(h.p[0]->projs->projs, slot))->removeTime = 0;
-    Proj_Update(h.p[0]->projs);
+    Proj_Update(h.p[0]->fight, h.p[0]->projs);
     EXPECT_EQ(UsedSlots(h.p[0]), 0);
     // With a remove animation (1111: 6 ticks): it plays once, moving by the remove velocity.
     slot = Spawn(h, 0, -50, 1, 0);
@@ -239,7 +239,7 @@ TEST(ProjectileTest, TheScreenAndTheRemoveTimeEndTheFlight) {
     int ticks = 0;
     bool seenEnding = false;
     while (UsedSlots(h.p[0]) && ticks < 40) {
-        Proj_Update(h.p[0]->projs);
+        Proj_Update(h.p[0]->fight, h.p[0]->projs);
         ticks++;
         if (UsedSlots(h.p[0]) && r->state == PROJ_REMOVING) {
             seenEnding = true;
@@ -258,26 +258,26 @@ TEST(ProjectileTest, HitPausesAndPausesHoldIt) {
     ProjRec *r = (ProjRec *)SlotArray_At(h.p[0]->projs->projs, slot);
     // A hit pause: neither moves nor ages, but the animation runs.
     r->hitPause = 2;
-    Proj_Update(h.p[0]->projs);
+    Proj_Update(h.p[0]->fight, h.p[0]->projs);
     EXPECT_DOUBLE_EQ(r->pos.x, 0);
     EXPECT_EQ(r->time, 0);
     EXPECT_EQ(r->hitPause, 1);
     EXPECT_EQ(r->anim.elapsed, 1) << "the animation runs in a hit pause";
-    Proj_Update(h.p[0]->projs);
-    Proj_Update(h.p[0]->projs);
+    Proj_Update(h.p[0]->fight, h.p[0]->projs);
+    Proj_Update(h.p[0]->fight, h.p[0]->projs);
     EXPECT_DOUBLE_EQ(r->pos.x, 2);
     EXPECT_EQ(r->time, 1);
     // A pause older than its move time holds everything, the animation too.
     h.round.pauseIndex = 1;
     r->moveTime[1] = 0;
     int elapsed = r->anim.elapsed;
-    Proj_Update(h.p[0]->projs);
+    Proj_Update(h.p[0]->fight, h.p[0]->projs);
     EXPECT_EQ(r->pauseHeld, 1);
     EXPECT_DOUBLE_EQ(r->pos.x, 2);
     EXPECT_EQ(r->anim.elapsed, elapsed);
     // A move time of -1 lets it move on through the pause.
     r->moveTime[1] = -1;
-    Proj_Update(h.p[0]->projs);
+    Proj_Update(h.p[0]->fight, h.p[0]->projs);
     EXPECT_EQ(r->pauseHeld, 0);
     EXPECT_DOUBLE_EQ(r->pos.x, 4);
     h.round.pauseIndex = -1;
@@ -296,7 +296,7 @@ TEST(ProjectileTest, NumprojCountsOnlyFlyingProjectiles) {
     EXPECT_EQ(Proj_Count(h.p[0]->projs), 2);
     EXPECT_EQ(Proj_CountById(h.p[0]->projs, 7), 2);
     EXPECT_EQ(Proj_CountById(h.p[0]->projs, 8), 0);
-    FightRec *w = g_Fight;
+    FightRec *w = &h.fight;
     ASSERT_NE(w->projCount, nullptr);
     EXPECT_EQ(w->projCount(h.p[0], -1), 2) << "the trigger numproj";
     EXPECT_EQ(w->projCount(h.p[0], 8), 0) << "the trigger numprojid";

@@ -80,12 +80,18 @@ TEST_F(HitTest, DefaultChainsOfAHitDef) {
     EXPECT_EQ(p->hitDefView.active, 1);
     EXPECT_EQ(p->hitDefView.attr, 9);
 
-    fight.attackLifeToPowerMul = 1.5f; // the rule in force while the file is read
+    // A character is read outside any fight: the neutral record's multiplier is the one applied.
+    FightRec *neutral = FightRec_Neutral();
+    const float saved = neutral->attackLifeToPowerMul;
+    neutral->attackLifeToPowerMul = 1.5f;
     const HitDefRec &g = Hit("damage = 40\ngetpower = 30");
     EXPECT_EQ(g.getPower, 30);
     EXPECT_EQ(g.getPowerGuard, 15) << "one value: guard is that value halved";
     EXPECT_EQ(Hit("damage = 40").getPower, 60);
     EXPECT_EQ(Hit("damage = 41").getPowerGuard, 30);
+    fight.attackLifeToPowerMul = 2.5f;
+    EXPECT_EQ(Hit("damage = 40").getPower, 60) << "the fight of the test is not read";
+    neutral->attackLifeToPowerMul = saved;
 }
 
 struct PauseCase {

@@ -1,6 +1,6 @@
 // A fight record for tests of the players and the state language: the record with the round,
-// team records, player table and camera it points at, installed for as long as the object
-// lives. As made, it is the neutral record of a match (FightRec_Init: no round running) with
+// team records, player table and camera it points at; a test hands `&fight` to the players and
+// functions it runs. As made, it is the neutral record of a match (FightRec_Init: no round running) with
 // its own rules, the neutral ones (MatchRules_InitNeutral), with no camera (a view of the game width centred
 // on x 0) and no player table; a test points fight.camera at `camera` or fight.players at `players` when it
 // needs them.
@@ -27,9 +27,7 @@ struct TestFight {
         MatchRules_InitNeutral(&rules);
         fight.rules = &rules;
         FightRec_Init(&fight);
-        FightRec_Install(&fight);
     }
-    ~TestFight() { FightRec_Install(nullptr); }
     TestFight(const TestFight &) = delete;
     TestFight &operator=(const TestFight &) = delete;
 };

@@ -66,7 +66,7 @@ class CameraTest : public ::testing::Test {
         PlayerTable *t = Player_Table();
         std::memset(t, 0, sizeof *t);
         for (int i = 0; i < n; ++i)
-            t->slots[i] = &players[i];
+            t->slots[i] = &players[i], players[i].fight = &g_Match.fight;
         t->firstActive = 0;
         t->lastActive = n - 1;
         t->activeCount = n;
@@ -180,7 +180,8 @@ TEST_F(CameraTest, ZoomOutWidensToTheLimitAndBoundsHold) {
     g_Match.round.tickCount = 2;
     players[0].pos.x = -400, players[1].pos.x = 400;
     Tick(200);
-    EXPECT_NEAR(g_Match.camera.right - g_Match.camera.left, 640.0f, 1e-2) << "never wider than the game width / zoomout";
+    EXPECT_NEAR(g_Match.camera.right - g_Match.camera.left, 640.0f, 1e-2)
+        << "never wider than the game width / zoomout";
     EXPECT_NEAR(g_Match.camera.zoom, 0.5f, 1e-4);
     EXPECT_GE(g_Match.camera.left, -100 - 320 - 1e-3) << "the left limit is boundleft - the widest view / 2";
     EXPECT_LE(g_Match.camera.right, 100 + 320 + 1e-3);
@@ -274,7 +275,9 @@ TEST_F(CameraTest, EachStageBoundStopsTheCameraThePlayersPushAgainst) {
                              : c.bound == High  ? -25
                                                 : 10;
         auto at = [&] {
-            return c.bound == Left ? g_Match.camera.left : c.bound == Right ? g_Match.camera.right : g_Match.camera.y;
+            return c.bound == Left    ? g_Match.camera.left
+                   : c.bound == Right ? g_Match.camera.right
+                                      : g_Match.camera.y;
         };
         // beyond the limit: below it for Left and High (smaller values), above it otherwise
         const double outward = c.bound == Left || c.bound == High ? -1 : 1;
@@ -394,8 +397,8 @@ TEST_F(CameraTest, GoldenTrackOfAScriptedPair) {
         b.pos.y = t >= 40 && t < 80 ? -0.3 * (t - 40) * (80 - t) : 0;
         Tick();
         char line[160];
-        std::snprintf(line, sizeof line, "%d %.3f %.3f %.3f %.3f %.4f\n", t, g_Match.camera.x, g_Match.camera.y,
-                      g_Match.camera.left, g_Match.camera.right, g_Match.camera.zoom);
+        std::snprintf(line, sizeof line, "%d %.3f %.3f %.3f %.3f %.4f\n", t, g_Match.camera.x,
+                      g_Match.camera.y, g_Match.camera.left, g_Match.camera.right, g_Match.camera.zoom);
         track += line;
     }
     mt::ExpectTextGolden("camera_track.txt", track);

@@ -126,7 +126,8 @@ class ElemSpawnTest : public ::testing::Test {
 TEST_F(ElemSpawnTest, SpawnedAtTheOffsetAndFoundAgain) {
     DisplayElem e = Elem("e.spr = 4,0\ne.offset = 10,20\ne.facing = -1\ne.vfacing = -1\ne.layerno = 1\n"
                          "e.scale = 2,3\ne.angle = 30\n");
-    int slot = Elem_Spawn(&e, list, g_Match.fightScreen.screen.sprites, nullptr, g_Match.fightScreen.screen.fonts, 5, 6);
+    int slot = Elem_Spawn(&e, list, g_Match.fightScreen.screen.sprites, nullptr,
+                          g_Match.fightScreen.screen.fonts, 5, 6);
     ASSERT_GE(slot, 0);
     const Explod &x = list->items[slot];
     EXPECT_EQ(x.kind, 2);
@@ -141,7 +142,9 @@ TEST_F(ElemSpawnTest, SpawnedAtTheOffsetAndFoundAgain) {
     EXPECT_DOUBLE_EQ(x.angle, 30);
     EXPECT_EQ(x.layer, 1);
     EXPECT_EQ(x.removeTime, 1);
-    EXPECT_EQ(Elem_Spawn(&e, list, g_Match.fightScreen.screen.sprites, nullptr, g_Match.fightScreen.screen.fonts, 0, 0), slot)
+    EXPECT_EQ(Elem_Spawn(&e, list, g_Match.fightScreen.screen.sprites, nullptr,
+                         g_Match.fightScreen.screen.fonts, 0, 0),
+              slot)
         << "the live explod is found by its serial";
     EXPECT_DOUBLE_EQ(list->items[slot].pos.x, 10);
     EXPECT_EQ(list->count, 1);
@@ -222,7 +225,7 @@ TEST_F(ElemSpawnTest, HowLongAnElementStays) {
     int frames = 0;
     while (list->items[slot].active && frames < 100) {
         ASSERT_EQ(Elem_DrawFightLayer(&anim, -1, 0, 0), slot) << "found again while it lives";
-        Explod_Update(list, slot);
+        Explod_Update(Match_Fight(), list, slot);
         ++frames;
     }
     EXPECT_EQ(frames, 6) << "the update at age 6 removes it";
@@ -231,7 +234,7 @@ TEST_F(ElemSpawnTest, HowLongAnElementStays) {
     slot = Elem_DrawFightLayer(&forever, -1, 0, 0);
     ASSERT_GE(slot, 0);
     for (int i = 0; i < 100; ++i)
-        Explod_Update(list, slot);
+        Explod_Update(Match_Fight(), list, slot);
     EXPECT_EQ(list->items[slot].active, 1);
     Explod_ClearList(list);
     EXPECT_EQ(list->count, 0);

@@ -7,6 +7,7 @@
 #include "engine/support/log.h"
 #include "tests/common/files.h"
 #include "tests/match/match_fixture.h"
+#include "engine/match/matchstate.h"
 
 namespace ft {
 
@@ -86,6 +87,7 @@ TestPlayer::TestPlayer(int slot, const char *name, int life, int lifeMax) {
     chr.localcoordW = 320;
     chr.localcoordH = 240;
     rec.chr = &chr;
+    rec.fight = &g_Match.fight;
     rec.enabled = 1;
     rec.slot = slot;
     rec.index = slot;

@@ -362,8 +362,9 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
         Stream_Close(s);
         SoundSet_Add(set, 5, level, chunks[level]);
     }
-    tkt::TestFight volumes;
-    volumes.rules.masterVolume = volumes.rules.sfxVolume = 100;
+    // The fight screen sounds by the match's rules: sound on at full volume.
+    const MatchRules savedRules = g_Match.config.rules;
+    MatchRules_InitNeutral(&g_Match.config.rules);
     SoundSet *savedSounds = g_Match.fightScreen.screen.sounds;
     g_Match.fightScreen.screen.sounds = set;
     std::vector<std::string> sounds;
@@ -422,6 +423,7 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     collect();
     EXPECT_EQ(sounds, (std::vector<std::string>{"5,3 at 100", "5,2 at 100"}));
     g_Match.fightScreen.screen.sounds = savedSounds;
+    g_Match.config.rules = savedRules;
     Sound_Shutdown();
     SoundSet_Free(set);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -717,7 +717,7 @@ TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
     EXPECT_EQ(p1->palFx->addR, 50);
     Match_ResetRound();
     EXPECT_EQ(p1->palTimer.time, 0);
-    EXPECT_EQ(g_Fight->bgPalFX.time, 0);
+    EXPECT_EQ(Match_Fight()->bgPalFX.time, 0);
     EXPECT_EQ(p1->palFx->addR, 0);
     EXPECT_EQ(g_Match.stage.bgPalFX.addG, 0);
     EXPECT_EQ(anims->objects->usedCount, 0);
@@ -1240,11 +1240,11 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
             Tick(t++);
             timers.push_back(owner->cmdActive[label]);
             if (n == 0) {
-                EXPECT_EQ(g_Fight->pause[kind].time, 7) << "started";
+                EXPECT_EQ(Match_Fight()->pause[kind].time, 7) << "started";
             }
         }
         EXPECT_EQ(timers, std::vector<int>(c.timers, c.timers + 9));
-        EXPECT_EQ(g_Fight->pause[kind].time, 0) << "the pause has run out";
+        EXPECT_EQ(Match_Fight()->pause[kind].time, 0) << "the pause has run out";
         Match_Finish();
         Stage_Unload(&g_Match.stage.stage);
     }
@@ -1931,7 +1931,7 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
                     if (PlayerRec *p = Match_RootPlayer(k)) hit += p->moveType == MoveType::Hit;
                 // what the fighters asked of the match has been seen: pauses end so that the
                 // next tick runs the states again
-                for (PauseRec &pause : g_Fight->pause)
+                for (PauseRec &pause : Match_Fight()->pause)
                     pause.time = 0;
                 // the frame as the match draws it, with everything the fighters made (helpers,
                 // projectiles, explods, after-images, shadows) and their boxes
@@ -1945,27 +1945,27 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
                 Fight_DrawBars(0);
                 each([](PlayerRec *p) {
                     Player_DrawShadow(p);
-                    Proj_DrawShadows(p->projs);
+                    Proj_DrawShadows(p->fight, p->projs);
                 });
-                Explod_DrawShadows(g_Match.fightScreen.playerExplods);
+                Explod_DrawShadows(Match_Fight(), g_Match.fightScreen.playerExplods);
                 each([](PlayerRec *p) {
                     Player_Draw(p);
                     Proj_Draw(p->projs);
                 });
-                Explod_DrawLayer(g_Match.fightScreen.playerExplods, 0);
+                Explod_DrawLayer(Match_Fight(), g_Match.fightScreen.playerExplods, 0);
                 each([](PlayerRec *p) {
-                    if (p->afterImage) AfterImage_Draw(p->afterImage, p->sprPriority);
-                    Proj_DrawAfterImages(p->projs);
+                    if (p->afterImage) AfterImage_Draw(p->fight, p->afterImage, p->sprPriority);
+                    Proj_DrawAfterImages(p->fight, p->projs);
                 });
                 SprList_Draw(layer);
                 SprList_Clear(layer);
-                Explod_DrawLayer(g_Match.fightScreen.playerExplods, 1);
+                Explod_DrawLayer(Match_Fight(), g_Match.fightScreen.playerExplods, 1);
                 Fight_DrawBars(1);
                 Stage_DrawFront();
-                Explod_DrawLayer(g_Match.fightScreen.playerExplods, 2);
+                Explod_DrawLayer(Match_Fight(), g_Match.fightScreen.playerExplods, 2);
                 each([](PlayerRec *p) {
                     Player_DrawDebug(p, 1, 1);
-                    Proj_DrawDebug(p->projs, 1);
+                    Proj_DrawDebug(p->fight, p->projs, 1);
                 });
                 Fight_DrawBars(2);
             }
@@ -1997,8 +1997,7 @@ class MatchRules : public ::testing::Test {
         ft::ClearTable();
         ResetMatchRecords();
     }
-    tkt::TestFight fight;
-    FightRec &ctl = fight.fight;
+    FightRec &ctl = g_Match.fight;
 };
 
 TEST_F(MatchRules, LifeRatios) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/characters/player.h"
+#include "engine/match/matchstate.h"
 
 namespace screenplayers {
 
@@ -13,7 +14,7 @@ bool Make(CharData *first, CharData *second) {
     t->lastActive = -1;
     // As the match lays them out: slot n at table index n (index 0 stays empty).
     for (int i = 0; i < 4; ++i) {
-        PlayerRec *p = Player_Create(i % 2 == 0 ? first : second);
+        PlayerRec *p = Player_Create(i % 2 == 0 ? first : second, &g_Match.fight);
         if (!p) return false;
         p->index = i + 1;
         p->slot = i + 1;

@@ -512,7 +512,8 @@ TEST_F(SelectTest, CommandLinePalettesComeFromTheCharacter) {
     ASSERT_EQ(g_Roster.count, before + 1) << "one entry for the name given four times";
     EXPECT_EQ(g_Match.teams.side[0].records[0].members[0].palette, 4) << "p1: pal.defaults 5";
     EXPECT_EQ(g_Match.teams.side[1].records[0].members[0].palette, 6) << "p2: 7";
-    EXPECT_EQ(g_Match.teams.side[0].records[0].members[1].palette, 2) << "p3: 13 is no palette, its default 3";
+    EXPECT_EQ(g_Match.teams.side[0].records[0].members[1].palette, 2)
+        << "p3: 13 is no palette, its default 3";
     EXPECT_EQ(g_Match.teams.side[1].records[0].members[1].palette, 9) << "p4: -p4.color";
     g_Match.teams.side[0] = g_Match.teams.side[1] = TeamSide{};
 }

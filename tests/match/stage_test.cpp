@@ -66,8 +66,8 @@ class StageTest : public ::testing::Test {
         Stage_Unload(&g_Match.stage.stage);
         Log_SetErrorRing(nullptr);
         TextRing_Free(errors);
-        g_Match.round.tickCount = 0, g_Match.round.state = RoundPhase::PreIntro, g_Match.round.pauseHoldsBG = 0,
-        g_Match.round.slowPhase = 0;
+        g_Match.round.tickCount = 0, g_Match.round.state = RoundPhase::PreIntro,
+        g_Match.round.pauseHoldsBG = 0, g_Match.round.slowPhase = 0;
     }
     // Writes the definition and reads it; the error ring's text afterwards.
     int Read(const std::string &text, const char *path = "st.def") {
@@ -508,8 +508,8 @@ TEST(KitStages, LayersAtThreeCameraPositions) {
         SCOPED_TRACE(c.def);
         std::memset(&g_Match.stage, 0, sizeof g_Match.stage);
         std::memset(&g_Match.camera, 0, sizeof g_Match.camera);
-        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s/stages/%s", TK_GAME_DIR,
-                      c.def);
+        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s/stages/%s",
+                      TK_GAME_DIR, c.def);
         ASSERT_EQ(Stage_ReadDef(&g_Match.stage.stage), 1);
         ASSERT_EQ(Stage_Activate(&g_Match.stage.stage), 1);
         EXPECT_STREQ(g_Match.stage.stage.displayName, c.displayName);
@@ -570,6 +570,7 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
         std::memset(p, 0, sizeof p);
         for (int i = 0; i < 2; ++i) {
             p[i].chr = &chr;
+            p[i].fight = &g_Match.fight;
             p[i].enabled = 1;
             p[i].moveCameraX = p[i].moveCameraY = 1;
             p[i].index = i;

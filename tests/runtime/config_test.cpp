@@ -15,6 +15,7 @@
 
 #include "engine/characters/gamesnd.h"
 #include "engine/match/match.h"
+#include "engine/match/matchstate.h"
 #include "engine/runtime/config/config.h"
 #include "engine/runtime/input/input.h"
 #include "engine/support/txtparse.h"
@@ -416,7 +417,7 @@ TEST_F(ConfigTest, SoundsAreHeardOnTheSideOfTheScreenTheyArePlayedOn) {
             [&](SoundSet *set) {
                 MatchRun_Configure();
                 Match_InstallFight();
-                GameSnd_PlayPanned(1, set, c.x, 2, 100);
+                GameSnd_PlayPanned(&g_Match.fight, 1, set, c.x, 2, 100);
                 Match_UninstallFight();
             });
         double left = 0, right = 0;

@@ -38,6 +38,7 @@
 #include "tests/common/testfight.h"
 #include "tests/graphics/sprdata_sffwriter.h"
 #include "tests/runtime/shell_test_support.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -552,7 +553,6 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
     const uint32_t fightMask[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
     const uint32_t pauserMask[PALFX_MASK_WORDS] = {0, 1u << 0, 0, 0, 0};
     const uint32_t otherMask[PALFX_MASK_WORDS] = {0, 1u << 1, 0, 0, 0};
-    tkt::TestFight f;
     for (int darken = 1; darken >= 0; --darken) {
         SCOPED_TRACE(darken);
         PalFXList_Clear();
@@ -560,7 +560,7 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
         ASSERT_EQ(PalFXList_Add(&fight, fightMask), 1);
         ASSERT_EQ(PalFXList_Add(&pauser, pauserMask), 1);
         ASSERT_EQ(PalFXList_Add(&other, otherMask), 1);
-        PauseRec &pause = f.fight.pause[1];
+        PauseRec &pause = g_Match.fight.pause[1];
         std::memset(&pause, 0, sizeof pause);
         pause.time = 30;
         pause.darken = darken;
@@ -583,6 +583,7 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
         EXPECT_EQ(pauser.mulB, 256);
     }
     PalFXList_Clear();
+    std::memset(&g_Match.fight.pause[1], 0, sizeof g_Match.fight.pause[1]);
 }
 
 TEST_F(MotifLayerTest, PauseAndFrameStep) {
@@ -724,6 +725,7 @@ TEST_F(MotifLayerTest, APadsStartPausesATrainingMatch) {
 // overlay and the debug display off; without a match it only switches the display.
 TEST_F(MotifLayerTest, CtrlDStepsTheOverlayThroughTheActivePlayers) {
     static PlayerRec one{}, helper{};
+    one.fight = helper.fight = &g_Match.fight;
     PlayerTable *t = Player_Table();
     t->slots[1] = &one;
     t->slots[5] = &helper;

@@ -12,6 +12,7 @@
 #include "engine/runtime/lua/keybind.h"
 #include "engine/runtime/base/matchvars.h"
 #include "tests/scripting/scripting_support.h"
+#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ class PlayerEnv : public CommandEnv {
         CommandEnv::SetUp();
         player.enabled = 1;
         player.id = 56;
+        player.fight = &g_Match.fight;
         Player_Table()->slots[0] = &player;
         Player_Table()->firstActive = 0;
         Player_Table()->lastActive = 0;

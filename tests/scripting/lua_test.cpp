@@ -139,12 +139,12 @@ TEST_F(LuaEnv, SwitchesAndRequests) {
     EXPECT_EQ(Ok("tarko.togglemaxpowermode()"), "Max power mode set to 1\n");
     for (int match = 0; match < 2; ++match) {
         Match_InstallFight();
-        EXPECT_EQ(g_Fight->fullPower, 1) << "match " << match;
+        EXPECT_EQ(g_Match.fight.fullPower, 1) << "match " << match;
         Match_UninstallFight();
     }
     EXPECT_EQ(Ok("tarko.togglemaxpowermode()"), "Max power mode set to 0\n");
     Match_InstallFight();
-    EXPECT_EQ(g_Fight->fullPower, 0);
+    EXPECT_EQ(g_Match.fight.fullPower, 0);
     Match_UninstallFight();
     int modes[4];
     for (int &m : modes) {
@@ -219,10 +219,10 @@ TEST_F(LuaEnv, InitLuaVectorArithmetic) {
 }
 
 TEST_F(LuaEnv, CameraPosNeedsVector) {
-    tkt::TestFight f;
-    f.fight.camera = &f.camera;
-    f.camera.x = 12;
-    f.camera.y = -4;
+    // The match's camera, read while the match's fight is in force.
+    g_Match.camera.x = 12;
+    g_Match.camera.y = -4;
+    Match_InstallFight();
     GameVars->gameWidthF = 320;
     EXPECT_EQ(Ok("local p = tarko.camerapos() tarko.log(tostring(p) .. ' ' .. p.dimensions .. ' ' .. "
                  "tarko.leftedge() .. ' ' .. tarko.rightedge())"),
@@ -232,6 +232,8 @@ TEST_F(LuaEnv, CameraPosNeedsVector) {
     Ok("Vector = {}");
     EXPECT_EQ(Fails("tarko.camerapos()"),
               "[string \"tarko.camerapos()\"]:1: Vector.vec2 not a valid function");
+    Match_UninstallFight();
+    g_Match.camera.x = g_Match.camera.y = 0;
 }
 
 int CallSigCase(lua_State *L) {

@@ -432,7 +432,7 @@ TEST_F(LuaPlayers, RoundResults) {
     EXPECT_EQ(Eval("p0:winperfect()") + Eval("p1:winperfect()") + Eval("p0:matchover()"), "truefalsefalse");
     fullLife = 0;
     over = 1;
-    EXPECT_EQ(Eval("p0:winperfect()") + Eval("p0:matchover()") + Eval("tarko.winningteam()"), "falsetrue1");
+    EXPECT_EQ(Eval("p0:winperfect()") + Eval("p0:matchover()"), "falsetrue");
 }
 
 // changestate as the ChangeState controller: the state, the turn toward the current enemy, the
@@ -548,15 +548,24 @@ TEST_F(LuaPlayers, Explod) {
     EXPECT_EQ(explods->count, 4);
 }
 
-// The engine module's match values read through the harness's match.
+// The engine module's match values read through the match's fight while it is in force.
 TEST_F(LuaPlayers, EngineModuleInAMatch) {
-    h->round.roundNo = 3;
-    h->round.state = RoundPhase::Fight;
-    h->fight.matchNo = 4;
+    g_Match.round.roundNo = 3;
+    g_Match.round.state = RoundPhase::Fight;
+    g_Match.config.matchNo = 4;
+    Match_InstallFight();
+    static int over = 0;
+    g_Match.fight.matchIsOver = [] { return over; };
     EXPECT_EQ(Eval("tarko.roundno() .. ' ' .. tarko.roundstate() .. ' ' .. tarko.matchno() .. ' ' .. "
                    "tarko.winningteam()"),
               "3 2 4 0");
-    h->fight.bottomEdge = [] { return 200.0; };
+    over = 1;
+    EXPECT_EQ(Eval("tarko.winningteam()"), "1");
+    Match_UninstallFight();
+    EXPECT_EQ(Eval("tarko.roundno() .. ' ' .. tarko.matchno() .. ' ' .. tarko.winningteam()"), "0 1 0")
+        << "without a match in force the neutral fight is read";
+    Match_InstallFight();
+    g_Match.fight.bottomEdge = [] { return 200.0; };
     char edges[64];
     std::snprintf(edges, sizeof edges, "%.3f 200.000", Camera_ScreenToWorldEdge(0, 0).y);
     EXPECT_EQ(Ok("tarko.log(string.format('%.3f %.3f', tarko.topedge(), tarko.bottomedge()))"), edges);
@@ -589,6 +598,7 @@ TEST_F(LuaPlayers, EngineModuleInAMatch) {
     EXPECT_EQ(Eval("tarko.roundtimeleft()"), "-1");
     Ok("tarko.toggletrainingmode()");
     EXPECT_EQ(g_ScriptMatch.matchMode, MatchMode::Ordinary);
+    Match_UninstallFight();
 }
 
 // ---------------------------------------------------------------- the const table

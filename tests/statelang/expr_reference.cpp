@@ -442,10 +442,10 @@ int Expr_EvalBool(PlayerRec *p, const Expr *e) {
 
 namespace {
 
-FightRec *g_world = nullptr; // null: the installed one
+FightRec *g_world = nullptr; // null: the neutral one
 
 FightRec *World() {
-    return g_world ? g_world : g_Fight;
+    return g_world ? g_world : FightRec_Neutral();
 }
 double CamX(const FightRec *w) {
     return w->camera ? w->camera->x : 0.0;

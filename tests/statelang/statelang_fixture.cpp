@@ -30,7 +30,6 @@ void SlTest::SetUp() {
     FightRec_Init(&fight);
     fight.coordScale = 320.0;
     StandIn_InstallFightHooks(&fight);
-    FightRec_Install(&fight);
     StandIn_ClearCalls();
     State_SetKeepLineNumbers(1);
 }
@@ -57,7 +56,6 @@ void SlTest::TearDown() {
     }
     animInsts.clear();
     AnimSet_Free(anims);
-    FightRec_Install(nullptr);
     Log_SetMessageRing(nullptr);
     Log_SetErrorRing(nullptr);
     TextRing_Free(msgRing);
@@ -118,6 +116,7 @@ CharData *SlTest::NewChar(uint32_t version, double localcoord, const char *name)
 PlayerRec *SlTest::NewPlayer(CharData *chr, int id, int side, int slot, PlayerKind kind) {
     PlayerRec *p = (PlayerRec *)calloc(1, sizeof(PlayerRec));
     players.push_back(p);
+    p->fight = &fight;
     p->chr = chr;
     p->id = id;
     p->teamSide = side;

@@ -23,7 +23,7 @@
 
 struct TxtParse;
 
-// Installs fresh message and error rings and a fight record for each test.
+// Installs fresh message and error rings and sets up a fight record for each test.
 class SlTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -91,7 +91,7 @@ class SlTest : public ::testing::Test {
     // set with the actions 0, 5, 6, 7, 20 (three elements) and 42), or -1.
     static int PlayingAction(const PlayerRec *p);
 
-    // The match the tests play in: the fight record (installed for each test) and the round,
+    // The match the tests play in: the fight record (handed to each player a test makes) and the round,
     // teams and player table it points at (and the camera, which it points at only when a test
     // sets it: without one the players see a view of the game width centred on x 0). Players of
     // a match slot 1..4 sit at that index of the table, the others from index 5 on in the order

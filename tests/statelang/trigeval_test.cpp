@@ -367,7 +367,7 @@ TEST_F(Match, UnitsFollowTheEvaluatingPlayersStates) {
     camera.x = 12;
     camera.y = -3;
     ScaledVec cam{};
-    Camera_GetPos(&cam);
+    Camera_GetPos(&fight, &cam);
     EXPECT_EQ(cam.x, 12);
     EXPECT_EQ(cam.y, -3);
     EXPECT_EQ(cam.scale, 1.0);

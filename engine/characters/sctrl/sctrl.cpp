@@ -309,7 +309,7 @@ int SCtrl_Run(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
         for (; i < 9 && p->matchedCmds[i] != -1; i++)
             p->aiEnterCmds[i] = p->matchedCmds[i];
         p->aiEnterCmds[i] = -1;
-        p->aiEnterTick = g_Fight->tick;
+        p->aiEnterTick = p->fight->tick;
         AI_RecordState(p);
         AI_PostObservation(p);
     }
@@ -480,5 +480,5 @@ void SC_Warn(PlayerRec *p, const StateController *c, const char *fmt, ...) {
     vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
     int line = c && c->source && c->source->line > 0 ? c->source->line : -1;
-    WarnPlayerText(g_Fight->tick, p->name, p->id, p->stateno, line, text);
+    WarnPlayerText(p->fight->tick, p->name, p->id, p->stateno, line, text);
 }

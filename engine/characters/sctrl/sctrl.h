@@ -14,7 +14,7 @@
 // The controllers sit above the players: they call the players and what the players own
 // (helpers, projectiles, explods, afterimages, game sounds, the AI) directly, and what they
 // tell the match (pauses, the screen shake and zoom, the fight screen's combo counter and win
-// icons) goes into the fight record the match installs (g_Fight, engine/records/fight.h).
+// icons) goes into the fight record of the player (p->fight, engine/records/fight.h).
 #ifndef TK_CHARACTERS_SCTRL_SCTRL_H
 #define TK_CHARACTERS_SCTRL_SCTRL_H
 

@@ -387,7 +387,7 @@ int SC_ReadEffectFamily(SCRead &r) {
 namespace {
 
 void DoGameMakeAnim(PlayerRec *p, StateController *c) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     Player_UpdateDrawParams(p, 0);
     int action = SC_EvalI(p, &c->e[0]);
     if (action < 0) {
@@ -403,8 +403,8 @@ void DoGameMakeAnim(PlayerRec *p, StateController *c) {
     int y = SatTrunc(originY + Player_LocalToGame(p, py) + p->screenPos.y);
     int r = SC_EvalI(p, &c->e[2]);
     if (r > 0) {
-        x = SatInt(x + ((int64_t)(Trig_Rand() % (unsigned)r) - r / 2) * p->facing);
-        y = SatInt(y + (int64_t)(Trig_Rand() % (unsigned)r) - r / 2);
+        x = SatInt(x + ((int64_t)(Trig_Rand(p->fight) % (unsigned)r) - r / 2) * p->facing);
+        y = SatInt(y + (int64_t)(Trig_Rand(p->fight) % (unsigned)r) - r / 2);
     } else if (r < 0) {
         SC_Warn(p, c, "negative random param for GameMakeAnim");
     }
@@ -419,9 +419,9 @@ void DoGameMakeAnim(PlayerRec *p, StateController *c) {
 }
 
 void MakeOneDust(PlayerRec *p, double px, double py) {
-    FightRec *w = g_Fight;
-    int x = SatTrunc(Player_LocalToGame(p, px) * p->facing + p->pos.x + (Trig_Rand() % 3) - 1);
-    int y = SatTrunc(Player_LocalToGame(p, py) + p->pos.y + (Trig_Rand() % 3) - 1);
+    FightRec *w = p->fight;
+    int x = SatTrunc(Player_LocalToGame(p, px) * p->facing + p->pos.x + (Trig_Rand(p->fight) % 3) - 1);
+    int y = SatTrunc(Player_LocalToGame(p, py) + p->pos.y + (Trig_Rand(p->fight) % 3) - 1);
     int index = Explod_AllocAnim(w->fightFxSprites, w->explods, 120, w->fightFxAnims);
     if (index < 0) return;
     Explod *e = &w->explods->items[index];
@@ -437,14 +437,14 @@ void DoMakeDust(PlayerRec *p, StateController *c) {
         SC_Warn(p, c, "makedust spacing <= 0");
         spacing = 1;
     }
-    if (g_Fight->tick % spacing != 0) return;
+    if (p->fight->tick % spacing != 0) return;
     Player_UpdateDrawParams(p, 0);
     MakeOneDust(p, SC_EvalI(p, &c->e[0]), SC_EvalI(p, &c->e[1]));
     if (SC_EvalF(p, &c->e[5]) != 0) MakeOneDust(p, SC_EvalF(p, &c->e[3]), SC_EvalF(p, &c->e[4]));
 }
 
 void DoEnvColor(PlayerRec *p, StateController *c) {
-    ScreenColour &s = g_Fight->screenColour;
+    ScreenColour &s = p->fight->screenColour;
     int r = SC_EvalI(p, &c->e[3]), g = SC_EvalI(p, &c->e[4]), b = SC_EvalI(p, &c->e[5]);
     s.colour = Video_MapRGB(r, g, b);
     int t = SC_EvalI(p, &c->e[1]);
@@ -524,7 +524,7 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
                 WarnPlayerLinef(c, p, "negative explod random param");
                 r = 0;
             }
-            int v = Trig_Rand();
+            int v = Trig_Rand(p->fight);
             long long spread = (long long)v % ((long long)r + 1) - (((long long)r + 1) >> 1);
             *offsets[axis] += (float)Player_LocalToGame(p, (double)spread);
         }
@@ -630,7 +630,7 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
 
 // Explod: a new explod on the players' list.
 void SpawnExplod(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     int action = SC_EvalI(p, s->anim);
     if (action < 0) {
         WarnPlayerLinef(c, p, "illegal explod animno");
@@ -670,7 +670,7 @@ void SpawnExplod(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, cons
 
 // ModifyExplod: the owner's explods of the id (-1: all) changed by the parameters.
 void ModifyExplods(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
-    ExplodList *list = g_Fight->explods;
+    ExplodList *list = p->fight->explods;
     int id = SC_EvalWhole(p, s->id);
     for (int i = 0; list && i < list->capacity; ++i) {
         Explod *e = &list->items[i];
@@ -682,7 +682,7 @@ void ModifyExplods(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, co
 } // namespace
 
 int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     switch (c->type) {
     case SCT_EXPLOD:
         SpawnExplod(p, (const ExplodParams *)c->params, ctx, c);

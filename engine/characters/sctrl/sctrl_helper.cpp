@@ -288,6 +288,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
     if (index < 0) return nullptr;
     PlayerRec *h = t->slots[index];
     // 2.
+    h->fight = parent->fight;
     h->chr = parent->chr;
     h->ownStates = parent->ownStates;
     h->commands = parent->commands;
@@ -434,7 +435,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
     Player_ChangeState(state, h);
     // 19.
     h->p2 = Player_FindP2(h);
-    FightRec *w = g_Fight;
+    FightRec *w = parent->fight;
     if (w->helperSpawned) w->helperSpawned(index);
     return h;
 }

@@ -132,7 +132,8 @@ int ReadPowerPair(SCRead &r, const TxtKey &key, Expr *pair, const Expr *damage, 
 int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     CharData *chr = r.chr;
     bool old = (chr ? chr->tarkoversion : 0) < TK_VERSION_1_0;
-    FightRec *w = g_Fight;
+    // Read as a character loads, outside any fight: the neutral record's multipliers.
+    const FightRec *w = FightRec_Neutral();
     int got = 0;
     if (const char *v = SC_Value(r, "attr"_key)) {
         h->attr = Hit_ParseAttr(v, nullptr);
@@ -714,7 +715,7 @@ int SC_ExecHitFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     hit->damage = Player_ScaleDamage(p, hit->damage);
     hit->guardDamage = Player_ScaleDamage(p, hit->guardDamage);
     if (hit->guardDist == -1) hit->guardDist = guardDist;
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     hit->serial = w->hitSerial++;
     hitphase::SyncView(p);
     return 0;

@@ -252,7 +252,7 @@ void DoMove(PlayerRec *p, StateController *c) {
     double y = hasY ? SC_EvalF(p, &c->e[4]) : 0;
     switch (c->type) {
     case SCT_POSSET:
-        if (hasX) p->pos.x = Player_LocalToGame(p, x) + g_Fight->cameraCentreX;
+        if (hasX) p->pos.x = Player_LocalToGame(p, x) + p->fight->cameraCentreX;
         if (hasY) p->pos.y = Player_LocalToGame(p, y);
         break;
     case SCT_POSADD:
@@ -320,7 +320,7 @@ void DoStateTypeSet(PlayerRec *p, StateController *c) {
 }
 
 void DoAssertSpecial(PlayerRec *p, StateController *c) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     for (int i = 0; i < 3; i++) {
         int n = SC_EvalI(p, &c->e[i]);
         if (n == -1) continue;
@@ -339,7 +339,7 @@ void DoZoom(PlayerRec *p, StateController *c) {
     float y = SC_EvalF(p, &c->e[1]);
     float scale = Clamped(p, c, "scale", SC_EvalF(p, &c->e[3]), 1.0f, 3.4028235e38f);
     float lag = Clamped(p, c, "lag", SC_EvalF(p, &c->e[4]), 0.0f, 1.0f);
-    ZoomRequest &z = g_Fight->zoom;
+    ZoomRequest &z = p->fight->zoom;
     z.active = 1.0f;
     z.scale = scale;
     z.x = (float)Player_LocalToGame(p, x);
@@ -467,7 +467,7 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         p->comboHits = SatAdd(p->comboHits, v);
         p->hitCount = SatAdd(p->hitCount, v);
         p->uniqHitCount = SatAdd(p->uniqHitCount, v);
-        FightRec_ComboAdd(p->teamSide, v);
+        FightRec_ComboAdd(p->fight, p->teamSide, v);
         break;
     }
     case SCT_ASSERTSPECIAL:

@@ -171,7 +171,7 @@ void SCtrl_ApplyPalFX(PalFXTimer *t, const PalFXParams *f, PlayerRec *p, const S
 
 void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateController *c,
                       PlayerRelations *ctx) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     const PauseParams *pp = kind ? &((const SuperPauseParams *)rec)->pause : (const PauseParams *)rec;
     PauseRec &pr = w->pause[kind ? 1 : 0];
     pr.time = SC_EvalI(p, &pp->time);
@@ -224,14 +224,14 @@ void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateContro
     int group = SC_EvalI(p, &s->sound[0]);
     int number = SC_EvalI(p, &s->sound[1]);
     if (s->soundFight)
-        GameSnd_PlayPanned(group, w->fightFxSounds, p->screenPos.x, number, 100.0);
+        GameSnd_PlayPanned(w, group, w->fightFxSounds, p->screenPos.x, number, 100.0);
     else
-        GameSnd_PlayPanned(group, p->chr ? p->chr->sounds : nullptr, p->screenPos.x, number,
+        GameSnd_PlayPanned(w, group, p->chr ? p->chr->sounds : nullptr, p->screenPos.x, number,
                            p->chr ? p->chr->soundVolume : 100);
 }
 
 void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *s, const StateController *c) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     int channel = SC_EvalI(p, &s->channel);
     int group = SC_EvalI(p, &s->group);
     int number = SC_EvalI(p, &s->number);
@@ -262,7 +262,7 @@ void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *s, const StateControl
     if (slot < 0 || group == -1) return;
     double x = (double)pan * p->facing;
     if (!s->absPan) x = (double)SatTrunc(p->pos.x - w->cameraCentreX + x);
-    int stereo = w->rules->stereoEffects ? GameSnd_PanFromX(x) : 0;
+    int stereo = w->rules->stereoEffects ? GameSnd_PanFromX(w, x) : 0;
     double volume = w->rules->masterVolume * w->rules->sfxVolume / 100.0 * volumeScale / 100.0;
     if (!s->fight && p->chr) volume = volume * p->chr->soundVolume / 100.0;
     if (freqMul <= 0) SC_Warn(p, c, "Non-positive freqmul.");
@@ -372,7 +372,7 @@ void DoStopSnd(PlayerRec *p, StateController *c) {
 }
 
 void DoSndPan(PlayerRec *p, StateController *c) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     int ch = SC_EvalI(p, &c->e[0]);
     int pan = SC_EvalI(p, &c->e[1]);
     int abs = SC_EvalI(p, &c->e[2]);
@@ -384,13 +384,13 @@ void DoSndPan(PlayerRec *p, StateController *c) {
     if (slot < 0) return;
     double x = Player_LocalToGame(p, pan) * p->facing;
     if (!abs) x = (double)SatTrunc(p->pos.x - w->cameraCentreX + x);
-    Sound_SetSlotPan(slot, GameSnd_PanFromX(x));
+    Sound_SetSlotPan(slot, GameSnd_PanFromX(w, x));
 }
 
 } // namespace
 
 int SC_ExecPauseFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     switch (c->type) {
     case SCT_PAUSE:
         SCtrl_ApplyPause(0, p, c->params, c, ctx);

@@ -141,7 +141,7 @@ void SCtrl_FreeProjectile(ProjectileParams *pp) {
 
 int SCtrl_ApplyProjectile(const ProjectileParams *pp, PlayerRec *p, PlayerRelations *ctx, PlayerRec *owner,
                           const StateController *c) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     ProjRec pr;
     memset(&pr, 0, sizeof pr);
     DrawParams_Init(&pr.draw);

@@ -180,7 +180,7 @@ int DoChangeState(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool s
         value = 0;
     }
     Player_ChangeState(value, p);
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     if (!self && p->kind == PlayerKind::Root && p->ctrl &&
         (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) && w->autoTurn &&
         !LoopMode_AfterMatch(w->loopMode) && Player_IsEnabled(ctx->p2))
@@ -326,7 +326,7 @@ int DoVarRandom(PlayerRec *p, StateController *c) {
     }
     // The span of the full int range is 2^32: held in 64 bits, never 0.
     int64_t span = high - low + 1;
-    int64_t r = Trig_Rand();
+    int64_t r = Trig_Rand(p->fight);
     if (r < 0) r = -r;
     p->var[index] = (int32_t)(low + r % span);
     return 0;
@@ -396,7 +396,7 @@ int SC_ExecStateFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
         return DoVarRandom(p, c);
     case SCT_VICTORYQUOTE:
         if (p->kind == PlayerKind::Root && p->slot >= 1 && p->slot <= 4)
-            g_Fight->victoryQuote[p->slot] = SC_EvalI(p, &c->e[0]);
+            p->fight->victoryQuote[p->slot] = SC_EvalI(p, &c->e[0]);
         return 0;
     case SCT_DISPLAYTOCLIPBOARD:
         return DoClipboard(p, c, false);

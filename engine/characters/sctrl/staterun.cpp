@@ -29,7 +29,7 @@
 
 void Player_BuildRelations(PlayerRelations *out, PlayerRec *p) {
     memset(out, 0, sizeof *out);
-    const FightRec *w = g_Fight;
+    const FightRec *w = p->fight;
     out->p2 = Trig_P2(p);
     out->powerOwner = p;
     if (!w->gameTypeM && p->teamSide >= 1 && p->teamSide <= 2 && FightRec_SlotPlayer(w, p->teamSide))
@@ -222,12 +222,13 @@ void ClearAttacker(PlayerRec *p) {
 
 void PlayKOSound(PlayerRec *p, double volumeFactor) {
     if (!p->chr) return;
-    GameSnd_PlayPanned(11, p->chr->sounds, p->drawPersist.offsetX, 0, p->chr->soundVolume * volumeFactor);
+    GameSnd_PlayPanned(p->fight, 11, p->chr->sounds, p->drawPersist.offsetX, 0,
+                       p->chr->soundVolume * volumeFactor);
 }
 
 // Whether the holder still holds p by a target bind.
 bool StillBound(PlayerRec *p, PlayerRec *holder) {
-    if (!Player_IsEnabled(holder) || holder->lastRunTick != g_Fight->tick) return false;
+    if (!Player_IsEnabled(holder) || holder->lastRunTick != p->fight->tick) return false;
     for (const TargetEntry &e : holder->targets)
         if (e.target == p && e.bindTimePrev != 0) return true;
     return false;
@@ -309,7 +310,7 @@ bool BuiltIn(PlayerRec *p) {
 
 // Steps 10-15. 1 when the current state must run again (a state was entered).
 bool AfterState(PlayerRec *p, bool pre10) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     // 10. Damage of a hit, or the get-hit data cleared.
     if (p->moveType == MoveType::Hit) {
         if (p->ghv.xoff != 0) {
@@ -372,7 +373,7 @@ bool AfterState(PlayerRec *p, bool pre10) {
     switch (p->physics) {
     case Physics::Stand: {
         p->vel.x *= ConstF(p, CONST_MOVEMENT_STAND_FRICTION);
-        float threshold = (float)((int)Players_GameWidth() / 320);
+        float threshold = (float)((int)Players_GameWidth(p->fight) / 320);
         if (std::fabs(p->vel.x) < threshold) p->vel.x = 0;
         break;
     }
@@ -402,7 +403,7 @@ bool AfterState(PlayerRec *p, bool pre10) {
 
 // Steps 16-20.
 void Counters(PlayerRec *p) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     const bool noKoSound = w->specialFlags[3] != 0;
     // 16. KO.
     if (p->life <= 0 && p->alive && !w->specialFlags[2]) {
@@ -415,8 +416,8 @@ void Counters(PlayerRec *p) {
         p->ctrl = 0;
         if (p->moveType != MoveType::Hit) {
             Player_ChangeState(5030, p);
-            p->ghv.xvel = (float)Players_Per320(-2.8);
-            p->ghv.yvel = (float)Players_Per320(-3.5);
+            p->ghv.xvel = (float)Players_Per320(p->fight, -2.8);
+            p->ghv.yvel = (float)Players_Per320(p->fight, -3.5);
             p->ghv.fall = 1;
         }
         Player_ReleaseTargets(p, nullptr);
@@ -487,7 +488,7 @@ void Counters(PlayerRec *p) {
 } // namespace
 
 void Player_RunStateMachine(PlayerRec *p) {
-    FightRec *w = g_Fight;
+    FightRec *w = p->fight;
     // 1.
     if (p->held) return;
     // 2. Hit pause.

@@ -22,7 +22,8 @@ float Camera_OriginX(void) {
 }
 
 float Camera_OriginY(void) {
-    return (float)(StageUnitsPerScreen() * g_Match.camera.screenOffsetY + (double)g_Match.camera.zoom * g_Match.camera.y);
+    return (float)(StageUnitsPerScreen() * g_Match.camera.screenOffsetY +
+                   (double)g_Match.camera.zoom * g_Match.camera.y);
 }
 
 float Camera_CenterX(void) {

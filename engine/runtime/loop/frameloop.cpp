@@ -254,7 +254,7 @@ int RunLoop(LoopContext *ctx) {
             Loop_Events(ctx);
             if (!ctx->noMatchLayer) MatchLayer_Tick(ctx);
             if (ctx->update && !ctx->update(ctx, ctx->user)) continue;
-            if (!g->paused) Explod_UpdateAll(g_Match.fightScreen.sysExplods);
+            if (!g->paused) Explod_UpdateAll(Match_Fight(), g_Match.fightScreen.sysExplods);
             int skip = g->skipDrawing;
             if (!skip) {
                 if (ctx->background) {

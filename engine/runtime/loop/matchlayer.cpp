@@ -230,7 +230,7 @@ void MatchLayer_Tick(LoopContext *ctx) {
     }
     if (g_MatchEntries.tick(ctx)) return;
     if (!g->paused && m->activePause >= 0) {
-        const PauseRec &pause = g_Fight->pause[m->activePause];
+        const PauseRec &pause = g_Match.fight.pause[m->activePause];
         if (pause.darken) {
             // A darkening pause: the stage and the fight screen darker, the players it holds
             // less so.

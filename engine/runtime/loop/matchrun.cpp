@@ -434,8 +434,9 @@ int MatchRun_Tick(LoopContext *ctx) {
 void MatchRun_DrawShadows(void) {
     Trace("MatchRun_DrawShadows");
     ForActive([](PlayerRec *p) { Player_DrawShadow(p); });
-    ForActive([](PlayerRec *p) { Proj_DrawShadows(p->projs); });
-    if (g_Match.fightScreen.playerExplods) Explod_DrawShadows(g_Match.fightScreen.playerExplods);
+    ForActive([](PlayerRec *p) { Proj_DrawShadows(p->fight, p->projs); });
+    if (g_Match.fightScreen.playerExplods)
+        Explod_DrawShadows(Match_Fight(), g_Match.fightScreen.playerExplods);
 }
 
 void MatchRun_DrawPlayers(void) {
@@ -447,8 +448,8 @@ void MatchRun_DrawPlayers(void) {
 void MatchRun_DrawAfterImages(void) {
     Trace("MatchRun_DrawAfterImages");
     ForActive([](PlayerRec *p) {
-        if (p->afterImage) AfterImage_Draw(p->afterImage, p->sprPriority);
-        Proj_DrawAfterImages(p->projs);
+        if (p->afterImage) AfterImage_Draw(p->fight, p->afterImage, p->sprPriority);
+        Proj_DrawAfterImages(p->fight, p->projs);
     });
 }
 
@@ -456,7 +457,8 @@ void MatchRun_DrawExplods(int layer) {
     static const char *const names[3] = {"MatchRun_DrawExplods 0", "MatchRun_DrawExplods 1",
                                          "MatchRun_DrawExplods 2"};
     if (layer >= 0 && layer < 3) Trace(names[layer]);
-    if (g_Match.fightScreen.playerExplods) Explod_DrawLayer(g_Match.fightScreen.playerExplods, layer);
+    if (g_Match.fightScreen.playerExplods)
+        Explod_DrawLayer(Match_Fight(), g_Match.fightScreen.playerExplods, layer);
 }
 
 void MatchRun_DrawPersistentAnims(int layer) {
@@ -472,7 +474,7 @@ void MatchRun_DrawPersistentAnims(int layer) {
 // to stay for a while (faces and combo texts are drawn and freed at once).
 void MatchRun_DrawSystemExplods(void) {
     Trace("MatchRun_DrawSystemExplods");
-    if (g_Match.fightScreen.sysExplods) Explod_DrawLayer(g_Match.fightScreen.sysExplods, -1);
+    if (g_Match.fightScreen.sysExplods) Explod_DrawLayer(Match_Fight(), g_Match.fightScreen.sysExplods, -1);
 }
 
 void MatchRun_DrawClsn(int boxMode, int info) {
@@ -483,5 +485,5 @@ void MatchRun_DrawClsn(int boxMode, int info) {
     for (int i = last; i >= first; --i)
         if (Player_IsEnabled(t->slots[i])) Player_DrawDebug(t->slots[i], boxMode, info);
     for (int i = last; i >= first; --i)
-        if (Player_IsEnabled(t->slots[i])) Proj_DrawDebug(t->slots[i]->projs, boxMode);
+        if (Player_IsEnabled(t->slots[i])) Proj_DrawDebug(t->slots[i]->fight, t->slots[i]->projs, boxMode);
 }

@@ -63,7 +63,7 @@ int L_LifeReset(lua_State *) {
 }
 
 int L_WinningTeam(lua_State *L) {
-    const FightRec *w = g_Fight;
+    const FightRec *w = Match_Fight();
     lua_pushnumber(L, w->matchIsOver ? w->matchIsOver() : 0);
     return 1;
 }
@@ -74,17 +74,17 @@ int L_GameTime(lua_State *L) {
 }
 
 int L_RoundNo(lua_State *L) {
-    lua_pushnumber(L, g_Fight->round->roundNo);
+    lua_pushnumber(L, Match_Fight()->round->roundNo);
     return 1;
 }
 
 int L_RoundState(lua_State *L) {
-    lua_pushnumber(L, (int)g_Fight->round->state);
+    lua_pushnumber(L, (int)Match_Fight()->round->state);
     return 1;
 }
 
 int L_MatchNo(lua_State *L) {
-    lua_pushnumber(L, g_Fight->matchNo);
+    lua_pushnumber(L, Match_Fight()->matchNo);
     return 1;
 }
 
@@ -115,7 +115,7 @@ int L_ScreenHeight(lua_State *L) {
 
 int L_CameraPos(lua_State *L) {
     ScaledVec v{};
-    Camera_GetPos(&v);
+    Camera_GetPos(Match_Fight(), &v);
     v.scale = 1.0;
     v.dimension = 2;
     Lua_PushVector(L, &v);
@@ -129,14 +129,14 @@ int L_CameraZoom(lua_State *L) {
 
 int L_LeftEdge(lua_State *L) {
     ScaledVec v{};
-    Camera_GetPos(&v);
+    Camera_GetPos(Match_Fight(), &v);
     lua_pushnumber(L, v.x - ZoomedGameWidth() / 2);
     return 1;
 }
 
 int L_RightEdge(lua_State *L) {
     ScaledVec v{};
-    Camera_GetPos(&v);
+    Camera_GetPos(Match_Fight(), &v);
     lua_pushnumber(L, v.x + ZoomedGameWidth() / 2);
     return 1;
 }
@@ -147,7 +147,7 @@ int L_TopEdge(lua_State *L) {
 }
 
 int L_BottomEdge(lua_State *L) {
-    lua_pushnumber(L, Trig_BottomEdge());
+    lua_pushnumber(L, Trig_BottomEdge(Match_Fight()));
     return 1;
 }
 

@@ -102,8 +102,8 @@ ScaledVec Vec1(double x) {
     return v;
 }
 
-double GameWidthUnits() {
-    double w = g_Fight->coordScale;
+double GameWidthUnits(const FightRec *fight) {
+    double w = fight->coordScale;
     return w > 0 ? w : 320.0;
 }
 
@@ -179,7 +179,7 @@ int M_PowerSet(lua_State *L) {
 }
 int M_WinPerfect(lua_State *L) {
     PlayerRec *p = Self(L);
-    const FightRec *w = g_Fight;
+    const FightRec *w = p->fight;
     const int winner = w->round->winner;
     return PushBool(L, FightRec_RoundEnded(w) && winner != 0 && winner == p->teamSide && w->teamAtFullLife &&
                            w->teamAtFullLife(p->teamSide));
@@ -187,7 +187,7 @@ int M_WinPerfect(lua_State *L) {
 // Win (own side won) or lose (the other side won), by any end (-1), KO (1) or time (3).
 int Result(lua_State *L, bool win, int kind) {
     PlayerRec *p = Self(L);
-    const RoundState *r = g_Fight->round;
+    const RoundState *r = p->fight->round;
     bool sideWon = r->winner != 0 && (r->winner == p->teamSide) == win;
     return PushBool(L, sideWon && (kind == -1 || (int)r->winType == kind));
 }
@@ -210,12 +210,12 @@ int M_LoseTime(lua_State *L) {
     return Result(L, false, 3);
 }
 int M_DrawGame(lua_State *L) {
-    Self(L);
-    return PushBool(L, FightRec_RoundEnded(g_Fight) && g_Fight->round->winner == 0);
+    PlayerRec *p = Self(L);
+    return PushBool(L, FightRec_RoundEnded(p->fight) && p->fight->round->winner == 0);
 }
 int M_MatchOver(lua_State *L) {
-    Self(L);
-    const FightRec *w = g_Fight;
+    PlayerRec *p = Self(L);
+    const FightRec *w = p->fight;
     return PushBool(L, w->matchIsOver && w->matchIsOver() != 0);
 }
 
@@ -294,7 +294,7 @@ int M_RootDist(lua_State *L) {
 int Edge(lua_State *L, bool back) {
     PlayerRec *p = Self(L);
     ScaledVec c{};
-    Camera_GetPos(&c);
+    Camera_GetPos(p->fight, &c);
     double h = LuaEngine_GameWidth() / 2;
     bool left = back == (p->facing == 1);
     return PushNumber(L, left ? c.x - h : c.x + h);
@@ -336,13 +336,13 @@ int M_TeamSide(lua_State *L) {
 int M_TeamMode(lua_State *L) {
     PlayerRec *p = Self(L);
     int side = p->teamSide == 1 || p->teamSide == 2 ? p->teamSide : 0;
-    int mode = side ? g_Fight->teams[side - 1].mode : 0;
+    int mode = side ? p->fight->teams[side - 1].mode : 0;
     static const char *const kModes[] = {"single", "simul", "tag", "turns"};
     return PushString(L, kModes[mode >= 0 && mode <= 3 ? mode : 0]);
 }
 int M_IsHomeTeam(lua_State *L) {
     PlayerRec *p = Self(L);
-    int home = g_Fight->homeSide;
+    int home = p->fight->homeSide;
     return PushBool(L, p->teamSide == (home == 0 ? 1 : home));
 }
 
@@ -362,7 +362,7 @@ int M_AIEnableSet(lua_State *L) {
 // The AI level while the AI plays, except in training (game mode 3).
 int M_AILevel(lua_State *L) {
     PlayerRec *p = Self(L);
-    bool training = g_Fight->rules->mode == MatchMode::Training;
+    bool training = p->fight->rules->mode == MatchMode::Training;
     return PushNumber(L, p->aiOn && !training ? p->aiLevel : 0);
 }
 
@@ -536,7 +536,7 @@ int M_NumExplod(lua_State *L) {
         WarnPlayer(p, "illegal explod ID for numexplod");
         id = -1;
     }
-    ExplodList *list = g_Fight->explods;
+    ExplodList *list = p->fight->explods;
     return PushNumber(L, list ? Explod_CountById(list, id, p->id) : 0);
 }
 int M_NumTarget(lua_State *L) {
@@ -577,7 +577,7 @@ int M_Command(lua_State *L) {
 }
 int M_UnitSize(lua_State *L) {
     PlayerRec *p = Self(L);
-    return PushNumber(L, GameWidthUnits() / CharWidth(p->chr));
+    return PushNumber(L, GameWidthUnits(p->fight) / CharWidth(p->chr));
 }
 int M_GetHitVar(lua_State *L) {
     PlayerRec *p = Self(L);
@@ -615,7 +615,7 @@ int M_ChangeState(lua_State *L) {
     int autoTurn = 1;
     LuaField_GetBool(L, "autoturn", &autoTurn);
     if (autoTurn && p->kind == PlayerKind::Root && p->ctrl &&
-        (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) && g_Fight->autoTurn &&
+        (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) && p->fight->autoTurn &&
         !InPostMatchScreen() && Player_IsEnabled(enemy))
         Player_TurnToEnemy(p, enemy);
     int ctrl = 0;
@@ -643,7 +643,7 @@ void VecField(lua_State *L, const char *name, ScaledVec *out) {
 int M_Explod(lua_State *L) {
     PlayerRec *p = Self(L);
     TableArg(L);
-    const FightRec *w = g_Fight;
+    const FightRec *w = p->fight;
     int action = 0;
     if (LuaField_GetInt(L, "anim", &action) < 0) return luaL_error(L, "required anim field is missing");
     int fight = 0;

@@ -238,8 +238,8 @@ int FontSpec_Read(FontSpec *spec, TxtParse *parser, const char *key) {
 
 void FontSpec_Draw(const FontSpec *spec, const char *text, float x, float y) {
     if (!spec || spec->index < 0 || spec->index > 9 || !GameVars) return;
-    Font *font =
-        spec->source == 0 ? GameVars->motif->fonts[spec->index] : g_Match.fightScreen.screen.fonts[spec->index];
+    Font *font = spec->source == 0 ? GameVars->motif->fonts[spec->index]
+                                   : g_Match.fightScreen.screen.fonts[spec->index];
     if (!font) return;
     float s = (float)GameVars->motif->motifScale;
     Font_PrintScaled(text, font, x * s, y * s, s, s, spec->alignment, spec->bank, spec->red, spec->green,

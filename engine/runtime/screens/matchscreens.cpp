@@ -326,8 +326,8 @@ int Versus_Draw(LoopContext *, void *user) {
         if (rec.memberCount < 1 || rec.memberCount > 2) continue;
         const SelectCell *first = s->cells[side][0];
         if (HasSprite(first, 9000, 1))
-            Elem_DrawAt(0, nullptr, first->sprites, g_Match.fightScreen.sysExplods, &v.player[side], g->motif->fonts,
-                        0, 0, 1.0f, first->scale);
+            Elem_DrawAt(0, nullptr, first->sprites, g_Match.fightScreen.sysExplods, &v.player[side],
+                        g->motif->fonts, 0, 0, 1.0f, first->scale);
         for (int k = 0; k < rec.memberCount; ++k) {
             const SelectCell *cell = s->cells[side][k];
             if (!cell) continue;
@@ -401,8 +401,8 @@ int Victory_Draw(LoopContext *ctx, void *user) {
             draw = HasSprite(cell, 9000, 1);
         }
         if (draw && cell->sprites)
-            Elem_DrawAt(0, nullptr, cell->sprites, g_Match.fightScreen.sysExplods, &portrait, g->motif->fonts, 0, 0,
-                        1.0f, cell->scale);
+            Elem_DrawAt(0, nullptr, cell->sprites, g_Match.fightScreen.sysExplods, &portrait, g->motif->fonts,
+                        0, 0, 1.0f, cell->scale);
         FontSpec_Draw(&v.nameFont, cell->name, (float)v.nameOffsetX, (float)v.nameOffsetY);
     }
     DisplayElem quote = v.winQuote;

@@ -74,7 +74,7 @@ OptionsState *StateOf(void *user) {
 }
 
 void PlaySound(const MotifSound &sound) {
-    GameSnd_Play(sound.group, sound.number, 100, GameVars->motif->sounds, -1);
+    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100, GameVars->motif->sounds, -1);
 }
 
 uint32_t Colour(int r, int g, int b) {

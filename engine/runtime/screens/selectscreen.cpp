@@ -49,7 +49,7 @@ SelectState *StateOf(void *user) {
 }
 
 void PlaySound(const MotifSound &sound, int key = -1) {
-    GameSnd_Play(sound.group, sound.number, 100.0, GameVars->motif->sounds, key);
+    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100.0, GameVars->motif->sounds, key);
 }
 
 // The menu bits of the frame when they come from `player`, else 0.
@@ -972,7 +972,7 @@ int Select_Draw(LoopContext *ctx, void *user) {
     DrawCursors(s, ctx->frameCount);
     DrawNames(s);
     // The system explods that no element draws itself (the elements above drew theirs).
-    Explod_DrawLayer(g_Match.fightScreen.sysExplods, -1);
+    Explod_DrawLayer(Match_Fight(), g_Match.fightScreen.sysExplods, -1);
     DrawStageLine(s, ctx->frameCount);
     DrawTeamMenus(s, ctx->frameCount);
     Elem_DrawMotif(&info.sysExplod0, 0, 0);

@@ -37,7 +37,7 @@ TitleState *StateOf(void *user) {
 }
 
 void PlaySound(const MotifSound &sound) {
-    GameSnd_Play(sound.group, sound.number, 100, GameVars->motif->sounds, -1);
+    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100, GameVars->motif->sounds, -1);
 }
 
 // The next visible item from `from` in direction `step` (wrapping), or `from` when none.

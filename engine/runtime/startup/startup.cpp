@@ -794,7 +794,7 @@ int EngineInit(void) {
     if (!Console_RunInitGroup()) FatalErrorf("Error initializing console");
 
     // 22. Effects volume and system screen.
-    GameSnd_SetMasterVolume(g->rules->masterVolume / 100.0 * g->rules->sfxVolume);
+    GameSnd_SetMasterVolume(FightRec_Neutral(), g->rules->masterVolume / 100.0 * g->rules->sfxVolume);
     StatusLog_Printf("System loaded OK\n");
     SetScreenAspect(g->motif->motifLocalW, g->motif->motifLocalH, g->systemFit);
     return 1;
