@@ -19,6 +19,7 @@
 #include "engine/match/matchhost.h"
 #include "engine/match/stage.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct Env {
     SprSet *screen = nullptr; // the full-screen sprite of the baseline
     bool stageLoaded = false;
     Env() {
+        MatchState *ms = &tkt::Match();
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         SDL_Init(SDL_INIT_VIDEO);
         Render_Init();
@@ -44,12 +46,12 @@ struct Env {
         host.drawShadows = host.demoFightPlayBgm = &one;
         host.forceStageZoomOut = &noZoomOut;
         MatchHost_Install(&host);
-        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s",
+        std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s",
                       TK_GAME_DIR "/stages/stage0.def");
-        stageLoaded = Stage_ReadDef(&g_Match.stage.stage) && Stage_Activate(&g_Match.stage.stage);
-        Camera_Reset();
-        Camera_SetPos(60, 0);
-        Stage_UpdateBG(0, LoopMode::Match);
+        stageLoaded = Stage_ReadDef(ms, &ms->stage.stage) && Stage_Activate(ms, &ms->stage.stage);
+        Camera_Reset(ms);
+        Camera_SetPos(ms, 60, 0);
+        Stage_UpdateBG(ms, 0, LoopMode::Match);
         std::vector<uint8_t> pix(640 * 480);
         for (size_t i = 0; i < pix.size(); ++i)
             pix[i] = static_cast<uint8_t>(1 + (i * 7 + i / 640) % 255);
@@ -78,13 +80,14 @@ void FullScreenBlit(benchmark::State &state) {
 }
 
 void StageBackLayer(benchmark::State &state) {
+    MatchState *ms = &tkt::Match();
     Env &e = E();
     if (!e.stageLoaded) {
         state.SkipWithError("the default stage is missing from the game folder");
         return;
     }
     for (auto _ : state) {
-        Stage_DrawBack();
+        Stage_DrawBack(ms);
         benchmark::ClobberMemory();
     }
 }

@@ -18,6 +18,7 @@
 #include "engine/match/stage.h"
 #include "tests/common/standins/calls.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -28,31 +29,33 @@ uint64_t SessionNext() {
 }
 
 bool LoadMatch() {
-    g_Match.teams = MatchTeams{};
-    std::memset(&g_Match.round, 0, sizeof g_Match.round);
-    MatchConfig_Init(&g_Match.config);
+    MatchState *ms = &tkt::Match();
+    ms->teams = MatchTeams{};
+    std::memset(&ms->round, 0, sizeof ms->round);
+    MatchConfig_Init(&ms->config);
     g_session = 7;
-    g_Match.config.sessionNext = SessionNext;
-    g_Match.config.timeOption = 99;
+    ms->config.sessionNext = SessionNext;
+    ms->config.timeOption = 99;
     for (int s = 0; s < 2; ++s) {
-        TeamSide &t = g_Match.teams.side[s];
+        TeamSide &t = ms->teams.side[s];
         t.count = 1;
         t.records[0].memberCount = 1;
         t.records[0].members[0] = TeamMember{s + 1, 0, s, s, 0};
     }
-    std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "stages/stage0.def");
-    Match_LoadAssets();
-    return g_Match.round.assetsLoaded != 0;
+    std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "stages/stage0.def");
+    Match_LoadAssets(ms);
+    return ms->round.assetsLoaded != 0;
 }
 
 void MatchTick(benchmark::State &state) {
+    MatchState *ms = &tkt::Match();
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd) || chdir(TK_GAME_DIR) != 0) {
         state.SkipWithError("no game folder");
         return;
     }
     StandIn_SetRecording(0);
-    if (!Fight_ReadDef("data/fight.def") || !Roster_Init()) {
+    if (!Fight_ReadDef(ms, "data/fight.def") || !Roster_Init()) {
         state.SkipWithError("the fight screen or the roster cannot be set up");
         return;
     }
@@ -74,14 +77,14 @@ void MatchTick(benchmark::State &state) {
         int exitFlag = 0, exitValue = 0;
         for (int t = 0; t < ticks; ++t) {
             MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t};
-            Match_FrameHook(0);
-            Match_TickBody(&loop, 0, nullptr, 0);
+            Match_FrameHook(ms, 0);
+            Match_TickBody(ms, &loop, 0, nullptr, 0);
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++runs;
         state.PauseTiming();
-        Match_Finish();
-        Stage_Unload(&g_Match.stage.stage);
+        Match_Finish(ms);
+        Stage_Unload(ms, &ms->stage.stage);
         state.ResumeTiming();
     }
     if (runs > 0) {
@@ -93,7 +96,7 @@ void MatchTick(benchmark::State &state) {
         std::printf("match tick / 16.67 ms frame: %.5f (%.3f %% of the frame, target <= 1 %%)\n",
                     perTick * 60.0, perTick * 60.0 * 100.0);
     }
-    Fight_Free();
+    Fight_Free(ms);
     CharInfo_Free();
     if (chdir(cwd) != 0) state.SkipWithError("cannot go back");
 }

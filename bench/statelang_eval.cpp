@@ -34,7 +34,7 @@ PlayerRec *g_p2 = nullptr;
 PlayerRec *g_helper = nullptr;
 unsigned g_seed = 1;
 
-int BenchRand() {
+int BenchRand(const FightRec *) {
     g_seed = g_seed * 1103515245u + 12345u;
     return (int)(g_seed >> 1);
 }
@@ -190,7 +190,7 @@ std::vector<Line> &Corpus() {
          [](PlayerRec *p) { return (double)(p->fvar[3] = p->fvar[3] * 0.9f + 0.1f); }},
         {"(random < 300) || (var(5) & 4)",
          [](PlayerRec *p) {
-             int r = BenchRand() % 1000;
+             int r = BenchRand(nullptr) % 1000;
              return (double)((r < 0 ? -r : r) < 300 || (p->var[5] & 4));
          }},
         {"gethitvar(hittime) > 0 && hitshakeover",

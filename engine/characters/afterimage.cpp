@@ -90,7 +90,7 @@ int AfterImage_AddFrame(const FightRec *fight, const DrawParams *owner, AfterIma
             DrawParams_Compose(&f.draw, owner);
         }
         const FightRec *w = fight;
-        ScaledVec s = w->screenToWorld ? w->screenToWorld(f.draw.offsetX, f.draw.offsetY)
+        ScaledVec s = w->screenToWorld ? w->screenToWorld(w, f.draw.offsetX, f.draw.offsetY)
                                        : ScaledVec_Make2D(f.draw.offsetX, f.draw.offsetY);
         f.draw.offsetX = (float)s.x;
         f.draw.offsetY = (float)s.y;
@@ -174,7 +174,7 @@ void AfterImage_Draw(const FightRec *fight, AfterImage *rec, int ownerPriority) 
         item.remapCopy = f.remap;
         item.remap = &item.remapCopy;
         item.params = f.draw;
-        ScaledVec s = w->worldToScreen ? w->worldToScreen(f.draw.offsetX, f.draw.offsetY)
+        ScaledVec s = w->worldToScreen ? w->worldToScreen(w, f.draw.offsetX, f.draw.offsetY)
                                        : ScaledVec_Make2D(f.draw.offsetX, f.draw.offsetY);
         item.params.offsetX = (float)s.x;
         item.params.offsetY = (float)s.y;

@@ -310,7 +310,7 @@ ScaledVec Explod_ScreenPos(const FightRec *fight, const Explod *e) {
     if (e->space == 1) return ScaledVec_Make2D(e->pos.x, e->pos.y);
     const FightRec *w = fight;
     ScaledVec s =
-        w->worldToScreen ? w->worldToScreen(e->pos.x, e->pos.y) : ScaledVec_Make2D(e->pos.x, e->pos.y);
+        w->worldToScreen ? w->worldToScreen(w, e->pos.x, e->pos.y) : ScaledVec_Make2D(e->pos.x, e->pos.y);
     {
         double dx = 0, dy = 0;
         Players_ZoomShift(fight, &dx, &dy);
@@ -372,7 +372,7 @@ void Explod_DrawShadow(const FightRec *fight, Explod *e) {
     if (!w->drawShadowReflection || !e->anim) return;
     DrawParams d;
     Explod_MakeDrawParams(fight, e, &d);
-    w->drawShadowReflection(e->anim, &d, (float)e->pos.y, 0.0f, 0.0f, 1.0f, 1.0f);
+    w->drawShadowReflection(w, e->anim, &d, (float)e->pos.y, 0.0f, 0.0f, 1.0f, 1.0f);
 }
 
 void Explod_DrawShadows(const FightRec *fight, ExplodList *list) {

@@ -92,7 +92,7 @@ void Player_UpdateDrawParams(PlayerRec *p, int clamp) {
     d->scaleY = p->drawScale * SizeScaleY(p);
     if (clamp && p->screenBound) Player_ClampToScreen(p);
     double x = p->pos.x + p->drawOffset.x, y = p->pos.y + p->drawOffset.y;
-    ScaledVec s = w->worldToScreen ? w->worldToScreen(x, y) : ScaledVec_Make2D(x, y);
+    ScaledVec s = w->worldToScreen ? w->worldToScreen(w, x, y) : ScaledVec_Make2D(x, y);
     {
         double dx = 0, dy = 0;
         Players_ZoomShift(p->fight, &dx, &dy);
@@ -125,7 +125,7 @@ void Player_DrawShadow(PlayerRec *p) {
     float rx, ry;
     OwnerRatio(p, &rx, &ry);
     PlayerPalette palette(p);
-    w->drawShadowReflection(p->animInst, &p->drawPersist, (float)p->pos.y, 0.0f,
+    w->drawShadowReflection(w, p->animInst, &p->drawPersist, (float)p->pos.y, 0.0f,
                             (float)(ConstI(p, CONST_SIZE_SHADOWOFFSET) * Players_OwnScale(p)), rx, ry);
 }
 
@@ -161,7 +161,7 @@ void Player_MakeDust(PlayerRec *p) {
     int nx = ((Trig_Rand(p->fight) % 3) + 3) % 3;
     int ny = ((Trig_Rand(p->fight) % 3) + 3) % 3;
     double sx = p->drawPersist.offsetX + (nx - 1), sy = p->drawPersist.offsetY + (ny - 1);
-    ScaledVec at = w->screenToWorld ? w->screenToWorld(sx, sy) : ScaledVec_Make2D(sx, sy);
+    ScaledVec at = w->screenToWorld ? w->screenToWorld(w, sx, sy) : ScaledVec_Make2D(sx, sy);
     FightRec *fight = p->fight;
     int slot = Explod_AllocAnim(fight->fightFxSprites, fight->explods, 120, fight->fightFxAnims);
     if (slot < 0) return;

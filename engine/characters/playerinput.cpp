@@ -283,7 +283,7 @@ void SkipByButton(FightRec *w) {
         bool intro = rs == RoundPhase::Intro || (rs == RoundPhase::PreIntro && w->round->stateTimer > 2);
         if (intro && w->round->introCounter <= w->roundTime + 2 && !w->round->introSkip) {
             w->round->introSkip = 1;
-            if (w->startFade) w->startFade(w->round->roundNo <= 1 ? 12 : 6);
+            if (w->startFade) w->startFade(w, w->round->roundNo <= 1 ? 12 : 6);
         }
         if (rs == RoundPhase::Over && w->round->stateTimer > w->overWinTime &&
             w->round->stateTimer < w->round->roundEndTick - 17) {

@@ -209,7 +209,7 @@ void Proj_UpdateDrawParams(const FightRec *fight, ProjArray *array) {
         DrawParams *d = &r->draw;
         DrawParams_Init(d);
         ScaledVec s =
-            w->worldToScreen ? w->worldToScreen(r->pos.x, r->pos.y) : ScaledVec_Make2D(r->pos.x, r->pos.y);
+            w->worldToScreen ? w->worldToScreen(w, r->pos.x, r->pos.y) : ScaledVec_Make2D(r->pos.x, r->pos.y);
         double x = std::floor(s.x + 0.5), y = std::floor(s.y + 0.5);
         {
             double dx = 0, dy = 0;
@@ -250,7 +250,7 @@ void Proj_DrawShadows(const FightRec *fight, ProjArray *array) {
         if (!Used(array, i)) continue;
         ProjRec *r = At(array, i);
         if (r->state < PROJ_FLYING || r->state > PROJ_HIT || !r->shadow || !r->anim.cur) continue;
-        w->drawShadowReflection(&r->anim, &r->draw, (float)r->pos.y, 0.0f, 0.0f, 1.0f, 1.0f);
+        w->drawShadowReflection(w, &r->anim, &r->draw, (float)r->pos.y, 0.0f, 0.0f, 1.0f, 1.0f);
     }
 }
 

@@ -56,8 +56,8 @@ double MoveEdge(double edge, double target, double step, bool jump) {
 
 } // namespace
 
-void Camera_SetPos(float x, float y) {
-    CameraVars &c = g_Match.camera;
+void Camera_SetPos(MatchState *ms, float x, float y) {
+    CameraVars &c = ms->camera;
     c.x = x;
     c.y = c.targetY = y;
     double half = c.zoom != 0 ? Host_ScreenWidth() / c.zoom * 0.5 : Host_ScreenWidth() * 0.5;
@@ -65,21 +65,21 @@ void Camera_SetPos(float x, float y) {
     c.right = c.targetRight = (float)(x + half);
 }
 
-void Camera_Reset(void) {
-    const StageRec &s = g_Match.stage.stage;
-    g_Match.camera.zoom = s.startZoom > 0 ? s.startZoom : 1.0f;
-    Camera_SetPos((float)s.cameraStartX, (float)s.cameraStartY);
-    g_Match.camera.shakeOffset = 0;
-    Camera_UpdateVertical();
+void Camera_Reset(MatchState *ms) {
+    const StageRec &s = ms->stage.stage;
+    ms->camera.zoom = s.startZoom > 0 ? s.startZoom : 1.0f;
+    Camera_SetPos(ms, (float)s.cameraStartX, (float)s.cameraStartY);
+    ms->camera.shakeOffset = 0;
+    Camera_UpdateVertical(ms);
 }
 
-void Camera_UpdateVertical(void) {
-    CameraVars &c = g_Match.camera;
-    const StageRec &s = g_Match.stage.stage;
+void Camera_UpdateVertical(MatchState *ms) {
+    CameraVars &c = ms->camera;
+    const StageRec &s = ms->stage.stage;
     // In 64 bits: the stage's numbers come from its file.
     long long top = 0, bottom = 0;
     if (s.loaded && s.localH > 0) {
-        double cf = Stage_CoordFactor();
+        double cf = Stage_CoordFactor(ms);
         long long v = SatTrunc(std::floor(Host_ScreenHeight() / cf + 0.5));
         long long d = (long long)s.localH - v;
         const long long overdrawLow = s.overdrawLow, cutHigh = s.cutHigh, cutLow = s.cutLow;
@@ -105,15 +105,15 @@ void Camera_UpdateVertical(void) {
     c.screenOffsetY = (float)((double)c.shakeOffset + (double)c.cutTop);
 }
 
-void Camera_Update(void) {
-    CameraVars &c = g_Match.camera;
-    const StageRec &s = g_Match.stage.stage;
-    const int roundTime = g_Match.round.tickCount;
+void Camera_Update(MatchState *ms) {
+    CameraVars &c = ms->camera;
+    const StageRec &s = ms->stage.stage;
+    const int roundTime = ms->round.tickCount;
     if (roundTime == 0 || roundTime == 1) {
-        Camera_UpdateVertical();
+        Camera_UpdateVertical(ms);
         return;
     }
-    const double cf = Stage_CoordFactor();
+    const double cf = Stage_CoordFactor(ms);
     const double W = (double)(int)Host_ScreenWidth(), H = Host_ScreenHeight();
     const double zoomOut = s.zoomOut > 0 ? s.zoomOut : 1.0, zoomIn = s.zoomIn > 0 ? s.zoomIn : 1.0;
     const double wMax = W / zoomOut;
@@ -208,12 +208,11 @@ void Camera_Update(void) {
             c.targetRight = (float)right;
             // 6: in tension mode T's margin meets the top of the view.
             if (!followMode)
-                targetY = (g_Match.stage.screenZOffset - c.screenOffsetY * cf) / (W / (right - left)) + a;
+                targetY = (ms->stage.screenZOffset - c.screenOffsetY * cf) / (W / (right - left)) + a;
         }
     }
     // 7: smoothing of a jumping follow target.
-    if (followMode && g_Match.round.state != RoundPhase::PreIntro &&
-        std::fabs(targetY - previousTargetY) > 1.0)
+    if (followMode && ms->round.state != RoundPhase::PreIntro && std::fabs(targetY - previousTargetY) > 1.0)
         targetY = previousTargetY * 0.85 + targetY * 0.15;
     c.targetY = (float)targetY;
 
@@ -270,12 +269,12 @@ void Camera_Update(void) {
     // 9: position and zoom from the edges.
     c.x = (c.left + c.right) / 2;
     if (c.right > c.left) c.zoom = (float)(W / (c.right - c.left));
-    Camera_UpdateVertical();
+    Camera_UpdateVertical(ms);
     RebuildDrawParams();
 }
 
-void Camera_UpdateZoom(const ZoomRequest &request) {
-    CameraVars &c = g_Match.camera;
+void Camera_UpdateZoom(MatchState *ms, const ZoomRequest &request) {
+    CameraVars &c = ms->camera;
     c.zoomActive = request.active != 0;
     if (!c.zoomActive) {
         c.zoomFactor = 1.0f;
@@ -284,7 +283,7 @@ void Camera_UpdateZoom(const ZoomRequest &request) {
         c.zoomRight = c.right;
         return;
     }
-    const double cf = Stage_CoordFactor();
+    const double cf = Stage_CoordFactor(ms);
     const double scale = request.scale != 0 ? request.scale : 1.0;
     const double base = cf * c.drawOffsetX + c.x;
     double centre = request.x * scale + base;
@@ -311,44 +310,44 @@ void Camera_UpdateZoom(const ZoomRequest &request) {
 
 namespace {
 
-double TotalZoom(void) {
-    return (double)g_Match.camera.zoomFactor * g_Match.camera.zoom;
+double TotalZoom(MatchState *ms) {
+    return (double)ms->camera.zoomFactor * ms->camera.zoom;
 }
 
 // The floor line's screen offset: screen z offset - (camera y x zoom + cf x vertical offset).
-double VerticalBase(double verticalOffset) {
-    return g_Match.stage.screenZOffset -
-           (g_Match.camera.y * (double)g_Match.camera.zoom + Stage_CoordFactor() * verticalOffset);
+double VerticalBase(MatchState *ms, double verticalOffset) {
+    return ms->stage.screenZOffset -
+           (ms->camera.y * (double)ms->camera.zoom + Stage_CoordFactor(ms) * verticalOffset);
 }
 
 } // namespace
 
-ScaledVec Camera_ScreenToWorld(double sx, double sy) {
-    double z = TotalZoom();
+ScaledVec Camera_ScreenToWorld(MatchState *ms, double sx, double sy) {
+    double z = TotalZoom(ms);
     if (z == 0) z = 1;
-    double cf = Stage_CoordFactor();
-    double x = g_Match.camera.x + cf * g_Match.camera.drawOffsetX + (sx - Host_ScreenWidth() / 2) / z;
-    double y = (sy - VerticalBase(g_Match.camera.screenOffsetY)) / z;
+    double cf = Stage_CoordFactor(ms);
+    double x = ms->camera.x + cf * ms->camera.drawOffsetX + (sx - Host_ScreenWidth() / 2) / z;
+    double y = (sy - VerticalBase(ms, ms->camera.screenOffsetY)) / z;
     return ScaledVec_Make2D(x, y);
 }
 
-ScaledVec Camera_WorldToScreen(double x, double y) {
-    double z = TotalZoom();
-    double cf = Stage_CoordFactor();
-    double sx = z * (x - (cf * g_Match.camera.drawOffsetX + g_Match.camera.x)) + Host_ScreenWidth() / 2;
-    double sy = z * y + VerticalBase(g_Match.camera.screenOffsetY);
+ScaledVec Camera_WorldToScreen(MatchState *ms, double x, double y) {
+    double z = TotalZoom(ms);
+    double cf = Stage_CoordFactor(ms);
+    double sx = z * (x - (cf * ms->camera.drawOffsetX + ms->camera.x)) + Host_ScreenWidth() / 2;
+    double sy = z * y + VerticalBase(ms, ms->camera.screenOffsetY);
     return ScaledVec_Make2D(sx, sy);
 }
 
-ScaledVec Camera_ScreenToWorldEdge(double sx, double sy) {
-    double z = TotalZoom();
+ScaledVec Camera_ScreenToWorldEdge(MatchState *ms, double sx, double sy) {
+    double z = TotalZoom(ms);
     if (z == 0) z = 1;
-    double x = g_Match.camera.x + (sx - Host_ScreenWidth() / 2) / z;
-    double y = (sy - VerticalBase(g_Match.camera.screenOffsetY - g_Match.camera.shakeOffset)) / z;
+    double x = ms->camera.x + (sx - Host_ScreenWidth() / 2) / z;
+    double y = (sy - VerticalBase(ms, ms->camera.screenOffsetY - ms->camera.shakeOffset)) / z;
     return ScaledVec_Make2D(x, y);
 }
 
-ScaledVec Camera_DivideByZoom(double x, double y) {
-    if (g_Match.camera.zoom == 0) return ScaledVec_Make2D(x, y);
-    return ScaledVec_Make2D(x / g_Match.camera.zoom, y / g_Match.camera.zoom);
+ScaledVec Camera_DivideByZoom(MatchState *ms, double x, double y) {
+    if (ms->camera.zoom == 0) return ScaledVec_Make2D(x, y);
+    return ScaledVec_Make2D(x / ms->camera.zoom, y / ms->camera.zoom);
 }

@@ -11,25 +11,26 @@
 #include "engine/records/playerref.h"
 #include "engine/support/util.h"
 
+struct MatchState;
 struct PlayerRec;
 
 // The camera's game-wide values (CameraVars, engine/records/fight.h).
 
 // Round reset: the stage's start zoom and position, no shake, the vertical split.
-void Camera_Reset(void);
-void Camera_SetPos(float x, float y);
+void Camera_Reset(MatchState *ms);
+void Camera_SetPos(MatchState *ms, float x, float y);
 // Every tick: follow, zoom and ease (Camera_Update), then the zoom window of the tick's zoom
 // request (Camera_UpdateZoom).
-void Camera_Update(void);
-void Camera_UpdateZoom(const ZoomRequest &request);
+void Camera_Update(MatchState *ms);
+void Camera_UpdateZoom(MatchState *ms, const ZoomRequest &request);
 // The vertical split of the stage's surplus height into the top and bottom cut.
-void Camera_UpdateVertical(void);
+void Camera_UpdateVertical(MatchState *ms);
 
 // Screen and stage positions.
-ScaledVec Camera_ScreenToWorld(double sx, double sy);
-ScaledVec Camera_WorldToScreen(double x, double y);
+ScaledVec Camera_ScreenToWorld(MatchState *ms, double sx, double sy);
+ScaledVec Camera_WorldToScreen(MatchState *ms, double x, double y);
 // As Camera_ScreenToWorld without the horizontal draw offset and the shake (the screen-edge
 // triggers).
-ScaledVec Camera_ScreenToWorldEdge(double sx, double sy);
+ScaledVec Camera_ScreenToWorldEdge(MatchState *ms, double sx, double sy);
 // (x / zoom, y / zoom); unchanged at zoom 0.
-ScaledVec Camera_DivideByZoom(double x, double y);
+ScaledVec Camera_DivideByZoom(MatchState *ms, double x, double y);

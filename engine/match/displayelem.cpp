@@ -172,59 +172,59 @@ int Elem_Spawn(const DisplayElem *e, ExplodList *list, SprSet *sprites, AnimSet 
     return slot;
 }
 
-void Elem_ScaleExplod(int slot, float f, float e) {
-    ScaleIn(g_Match.fightScreen.sysExplods, slot, f, e);
+void Elem_ScaleExplod(MatchState *ms, int slot, float f, float e) {
+    ScaleIn(ms->fightScreen.sysExplods, slot, f, e);
 }
 
-int Elem_DrawOnce(ExplodList *list, int slot) {
+int Elem_DrawOnce(MatchState *ms, ExplodList *list, int slot) {
     if (!list || slot < 0 || slot >= list->capacity) return -1;
     Explod *x = &list->items[slot];
     if (!x->active) return -1;
     if (x->kind == 1 && x->age == 0) {
-        Explod_Update(Match_Fight(), list, slot);
+        Explod_Update(Match_Fight(ms), list, slot);
         if (!x->active) return -1;
     }
-    if (!FightHost_SkipDrawing()) Explod_Draw(Match_Fight(), x);
+    if (!FightHost_SkipDrawing()) Explod_Draw(Match_Fight(ms), x);
     x->elementDrawn = 1;
     if (x->removeTime > 1 || x->removeTime == -1) return slot;
     Explod_RemoveAt(list, slot);
     return -1;
 }
 
-int Elem_SpawnFight(const DisplayElem *e, float x, float y) {
-    FightScreen &f = g_Match.fightScreen.screen;
-    int slot = Elem_Spawn(e, g_Match.fightScreen.sysExplods, f.sprites, f.anims, f.fonts, x, y);
-    if (slot >= 0) Elem_ScaleExplod(slot, (float)FightHost_MotifFactor(), 1.0f);
+int Elem_SpawnFight(MatchState *ms, const DisplayElem *e, float x, float y) {
+    FightScreen &f = ms->fightScreen.screen;
+    int slot = Elem_Spawn(e, ms->fightScreen.sysExplods, f.sprites, f.anims, f.fonts, x, y);
+    if (slot >= 0) Elem_ScaleExplod(ms, slot, (float)FightHost_MotifFactor(), 1.0f);
     return slot;
 }
 
-int Elem_SpawnMotif(const DisplayElem *e, float x, float y) {
+int Elem_SpawnMotif(MatchState *ms, const DisplayElem *e, float x, float y) {
     Font *fonts[10];
     MotifFonts(fonts);
-    int slot = Elem_Spawn(e, g_Match.fightScreen.sysExplods, FightHost_MotifSprites(), FightHost_MotifAnims(),
+    int slot = Elem_Spawn(e, ms->fightScreen.sysExplods, FightHost_MotifSprites(), FightHost_MotifAnims(),
                           fonts, x, y);
-    if (slot >= 0) Elem_ScaleExplod(slot, (float)FightHost_MotifFactor(), 1.0f);
+    if (slot >= 0) Elem_ScaleExplod(ms, slot, (float)FightHost_MotifFactor(), 1.0f);
     return slot;
 }
 
-int Elem_DrawFightLayer(const DisplayElem *e, int layer, float x, float y) {
+int Elem_DrawFightLayer(MatchState *ms, const DisplayElem *e, int layer, float x, float y) {
     if (!e || (layer != -1 && e->layer != layer)) return -1;
-    int slot = Elem_SpawnFight(e, x, y);
-    return Elem_DrawOnce(g_Match.fightScreen.sysExplods, slot);
+    int slot = Elem_SpawnFight(ms, e, x, y);
+    return Elem_DrawOnce(ms, ms->fightScreen.sysExplods, slot);
 }
 
-int Elem_DrawAt(int layer, AnimSet *anims, SprSet *sprites, ExplodList *list, const DisplayElem *e,
-                Font *const *fonts, float x, float y, float factor, float extraScale) {
+int Elem_DrawAt(MatchState *ms, int layer, AnimSet *anims, SprSet *sprites, ExplodList *list,
+                const DisplayElem *e, Font *const *fonts, float x, float y, float factor, float extraScale) {
     if (!e || (layer != -1 && e->layer != layer)) return -1;
     int slot = Elem_Spawn(e, list, sprites, anims, fonts, x, y);
     if (slot < 0) return -1;
     ScaleIn(list, slot, factor * (float)FightHost_MotifFactor(), extraScale);
-    return Elem_DrawOnce(list, slot);
+    return Elem_DrawOnce(ms, list, slot);
 }
 
-int Elem_DrawMotif(const DisplayElem *e, float x, float y) {
+int Elem_DrawMotif(MatchState *ms, const DisplayElem *e, float x, float y) {
     Font *fonts[10];
     MotifFonts(fonts);
-    return Elem_DrawAt(0, FightHost_MotifAnims(), FightHost_MotifSprites(), g_Match.fightScreen.sysExplods, e,
+    return Elem_DrawAt(ms, 0, FightHost_MotifAnims(), FightHost_MotifSprites(), ms->fightScreen.sysExplods, e,
                        fonts, x, y, 1.0f, 1.0f);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+struct MatchState;
 struct TxtParse;
 struct ExplodList;
 struct SprSet;
@@ -51,23 +52,24 @@ int Elem_Spawn(const DisplayElem *element, ExplodList *list, SprSet *sprites, An
                Font *const *fonts, float x, float y);
 // Scales an explod of the system explod list: position and velocity by f, scale by f x e,
 // offset and window corners by f rounded to whole pixels (inclusive edges stay inclusive).
-void Elem_ScaleExplod(int slot, float f, float e);
+void Elem_ScaleExplod(MatchState *ms, int slot, float f, float e);
 // Draws a spawned element once (a new animation takes its first tick first) unless drawing is
 // skipped this frame; an element whose display time has run out is released (-1), one that
 // stays keeps its slot.
-int Elem_DrawOnce(ExplodList *list, int slot);
+int Elem_DrawOnce(MatchState *ms, ExplodList *list, int slot);
 // Spawn in the system list with the fight screen's or the motif's assets, scaled by the motif
 // factor.
-int Elem_SpawnFight(const DisplayElem *element, float x, float y);
-int Elem_SpawnMotif(const DisplayElem *element, float x, float y);
+int Elem_SpawnFight(MatchState *ms, const DisplayElem *element, float x, float y);
+int Elem_SpawnMotif(MatchState *ms, const DisplayElem *element, float x, float y);
 // When the element's layer is `layer` (or `layer` is -1): spawned with the fight screen's
 // assets, scaled and drawn once. Else -1.
-int Elem_DrawFightLayer(const DisplayElem *element, int layer, float x, float y);
+int Elem_DrawFightLayer(MatchState *ms, const DisplayElem *element, int layer, float x, float y);
 // The same for any assets, scaled by factor x the motif factor and the extra scale.
-int Elem_DrawAt(int layer, AnimSet *anims, SprSet *sprites, ExplodList *list, const DisplayElem *element,
-                Font *const *fonts, float x, float y, float factor, float extraScale);
+int Elem_DrawAt(MatchState *ms, int layer, AnimSet *anims, SprSet *sprites, ExplodList *list,
+                const DisplayElem *element, Font *const *fonts, float x, float y, float factor,
+                float extraScale);
 // Elem_DrawAt with layer 0, the motif's assets, the system list, factor 1 and extra scale 1.
-int Elem_DrawMotif(const DisplayElem *element, float x, float y);
+int Elem_DrawMotif(MatchState *ms, const DisplayElem *element, float x, float y);
 
 // The global serial counter of read elements (tests compare serials).
 int Elem_LastSerial(void);

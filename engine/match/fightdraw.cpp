@@ -26,8 +26,8 @@ enum { STATE_LIE_DOWN = 5150 };
 // The channel key of the fight screen's own sounds.
 enum { FIGHT_SOUND_KEY = 0 };
 
-FightScreen &Screen() {
-    return g_Match.fightScreen.screen;
+FightScreen &Screen(MatchState *ms) {
+    return ms->fightScreen.screen;
 }
 
 PlayerRec *Root(int slot) {
@@ -52,8 +52,8 @@ int RoundHalf(double v) {
     return SatTrunc(std::floor(v + 0.5));
 }
 
-bool Frozen() {
-    return Host_Paused() || g_Match.round.slowRate > 0;
+bool Frozen(MatchState *ms) {
+    return Host_Paused() || ms->round.slowRate > 0;
 }
 
 const char *DisplayName(const PlayerRec *p) {
@@ -69,8 +69,8 @@ DisplayElem WithText(const DisplayElem &e, const char *text) {
     return copy;
 }
 
-void DrawElem(const DisplayElem &e, int layer, float x, float y) {
-    Elem_DrawFightLayer(&e, layer, x, y);
+void DrawElem(MatchState *ms, const DisplayElem &e, int layer, float x, float y) {
+    Elem_DrawFightLayer(ms, &e, layer, x, y);
 }
 
 // The clip rectangle around one draw, restored afterwards.
@@ -89,11 +89,11 @@ struct SideSets {
     const FightName *names[2];
 };
 
-SideSets Sets(int side) {
-    FightScreen &f = Screen();
+SideSets Sets(MatchState *ms, int side) {
+    FightScreen &f = Screen(ms);
     SideSets s{};
     int i = side - 1;
-    s.layout = Fight_SideLayout(side);
+    s.layout = Fight_SideLayout(ms, side);
     s.slots[0] = side;
     s.slots[1] = side + 2;
     if (s.layout == FIGHT_SIMUL) {
@@ -117,23 +117,23 @@ SideSets Sets(int side) {
     return s;
 }
 
-void SpawnAnnouncement(const DisplayElem &e) {
-    const FightRound &r = Screen().round;
-    Elem_SpawnFight(&e, (float)r.posX, (float)r.posY);
+void SpawnAnnouncement(MatchState *ms, const DisplayElem &e) {
+    const FightRound &r = Screen(ms).round;
+    Elem_SpawnFight(ms, &e, (float)r.posX, (float)r.posY);
 }
 
 } // namespace
 
 // The side is the opponent list of a survival side.
-static bool SurvivalOpponents(int sideIndex) {
-    int s = g_Match.teams.survivalSide;
+static bool SurvivalOpponents(MatchState *ms, int sideIndex) {
+    int s = ms->teams.survivalSide;
     return s != 0 && s != sideIndex + 1;
 }
 
-int Fight_SideLayout(int side) {
+int Fight_SideLayout(MatchState *ms, int side) {
     if (side < 1 || side > 2) return FIGHT_SINGLE;
     if (Root(side + 2)) return FIGHT_SIMUL;
-    if (g_Match.teams.side[side - 1].count > 1) return FIGHT_TURNS;
+    if (ms->teams.side[side - 1].count > 1) return FIGHT_TURNS;
     return FIGHT_SINGLE;
 }
 
@@ -141,22 +141,22 @@ int Fight_SideLayout(int side) {
 // Announcements
 // ---------------------------------------------------------------------------------
 
-void Fight_Update(void) {
-    if (!g_Match.fightScreen.loaded) return;
-    const FightRound &r = Screen().round;
-    const RoundState &rs = g_Match.round;
+void Fight_Update(MatchState *ms) {
+    if (!ms->fightScreen.loaded) return;
+    const FightRound &r = Screen(ms).round;
+    const RoundState &rs = ms->round;
     const MatchHost *host = MatchHost_Get();
     bool demo = host->demoMode && *host->demoMode;
     if (rs.state == RoundPhase::Intro && rs.introCounter == r.roundTime + 2 && !demo) {
         int n = rs.roundNo;
-        if (n >= 1 && n < 10) SpawnAnnouncement(r.round[n]);
+        if (n >= 1 && n < 10) SpawnAnnouncement(ms, r.round[n]);
         char text[64];
         FightFormatArg arg{0, n, nullptr};
         Fight_FormatText(text, sizeof text, r.roundDefaultFormat, &arg, 1);
-        SpawnAnnouncement(WithText(r.roundDefault, text));
+        SpawnAnnouncement(ms, WithText(r.roundDefault, text));
     }
     if (rs.state == RoundPhase::Fight && rs.stateTimer == r.fightTime + 1 && !demo)
-        SpawnAnnouncement(r.fight);
+        SpawnAnnouncement(ms, r.fight);
     if (rs.state == RoundPhase::Over && rs.stateTimer == r.winTime + 1) {
         char text[64];
         if (rs.winner == 1 || rs.winner == 2) {
@@ -165,19 +165,19 @@ void Fight_Update(void) {
             FightFormatArg args[2] = {{1, 0, DisplayName(first)}, {1, 0, DisplayName(second)}};
             const DisplayElem &e = second ? r.win2 : r.win;
             Fight_FormatText(text, sizeof text, e.text, args, second ? 2 : 1);
-            SpawnAnnouncement(WithText(e, text));
+            SpawnAnnouncement(ms, WithText(e, text));
         } else if (rs.winType == WinType::TimeOver) {
             FightFormatArg arg{1, 0, DisplayName(Root(2))};
             Fight_FormatText(text, sizeof text, r.draw.text, &arg, 1);
-            SpawnAnnouncement(WithText(r.draw, text));
+            SpawnAnnouncement(ms, WithText(r.draw, text));
         }
     }
     if (rs.state == RoundPhase::PreOver || rs.state == RoundPhase::Over) {
         int t = rs.stateTimer + (rs.state == RoundPhase::Over ? rs.overMark : 0);
         if (t == r.koTime + 1) {
-            if (rs.winType == WinType::KO) SpawnAnnouncement(r.ko);
-            if (rs.winType == WinType::DoubleKO) SpawnAnnouncement(r.dko);
-            if (rs.winType == WinType::TimeOver) SpawnAnnouncement(r.to);
+            if (rs.winType == WinType::KO) SpawnAnnouncement(ms, r.ko);
+            if (rs.winType == WinType::DoubleKO) SpawnAnnouncement(ms, r.dko);
+            if (rs.winType == WinType::TimeOver) SpawnAnnouncement(ms, r.to);
         }
     }
 }
@@ -186,9 +186,9 @@ void Fight_Update(void) {
 // Life and power values
 // ---------------------------------------------------------------------------------
 
-void Fight_UpdateLifeValue(PlayerRec *p) {
-    if (!p || p->slot < 1 || p->slot > 4 || Frozen()) return;
-    FightBarValues &v = g_Match.fightScreen.bars[p->slot - 1];
+void Fight_UpdateLifeValue(MatchState *ms, PlayerRec *p) {
+    if (!p || p->slot < 1 || p->slot > 4 || Frozen(ms)) return;
+    FightBarValues &v = ms->fightScreen.bars[p->slot - 1];
     int max = LifeMax(p);
     int a = (int)((long long)max * 9 / 1000);
     int b = (int)((long long)max * 40 / 1000);
@@ -209,49 +209,49 @@ void Fight_UpdateLifeValue(PlayerRec *p) {
     }
 }
 
-void Fight_UpdatePower(PlayerRec *p) {
-    if (!p || p->slot < 1 || p->slot > 4 || Frozen()) return;
-    FightBarValues &v = g_Match.fightScreen.bars[p->slot - 1];
+void Fight_UpdatePower(MatchState *ms, PlayerRec *p) {
+    if (!p || p->slot < 1 || p->slot > 4 || Frozen(ms)) return;
+    FightBarValues &v = ms->fightScreen.bars[p->slot - 1];
     int power = Power(p);
     if (v.shownPower < power) v.shownPower += (power - v.shownPower) / 20 + 15;
     if (v.shownPower > power) v.shownPower = power;
     int level = power / 1000;
     if (level != v.powerLevel) {
         if (level > v.powerLevel && level >= 0 && level < 10) {
-            const FightSound &s = Screen().levelSnd[level];
+            const FightSound &s = Screen(ms).levelSnd[level];
             if (s.group != -1)
-                GameSnd_Play(&g_Match.fight, s.group, s.number, 100, Screen().sounds, FIGHT_SOUND_KEY);
+                GameSnd_Play(&ms->fight, s.group, s.number, 100, Screen(ms).sounds, FIGHT_SOUND_KEY);
         }
         v.powerLevel = level;
     }
 }
 
-void Fight_UpdateBars(void) {
-    if (!g_Match.fightScreen.loaded) return;
+void Fight_UpdateBars(MatchState *ms) {
+    if (!ms->fightScreen.loaded) return;
     for (int slot = 1; slot <= 4; ++slot)
-        Fight_UpdateLifeValue(Root(slot));
-    Fight_UpdatePower(Root(1));
-    Fight_UpdatePower(Root(2));
+        Fight_UpdateLifeValue(ms, Root(slot));
+    Fight_UpdatePower(ms, Root(1));
+    Fight_UpdatePower(ms, Root(2));
 }
 
 // ---------------------------------------------------------------------------------
 // Combos
 // ---------------------------------------------------------------------------------
 
-void Fight_ComboAdd(int team, int hits) {
+void Fight_ComboAdd(MatchState *ms, int team, int hits) {
     if (team < 1 || team > 2) return;
-    FightComboState &c = g_Match.fightScreen.combos[team - 1];
+    FightComboState &c = ms->fightScreen.combos[team - 1];
     bool idle = c.shown == 0;
     c.hits = SatAdd(c.hits, hits);
     if (idle && c.hits < 2) return;
-    if (idle) c.x = Screen().combo[team - 1].startX;
+    if (idle) c.x = Screen(ms).combo[team - 1].startX;
     if (c.hits >= 2) {
-        c.displayTimer = Screen().combo[team - 1].displayTime;
+        c.displayTimer = Screen(ms).combo[team - 1].displayTime;
         c.shown = c.hits < 999 ? c.hits : 999;
     }
 }
 
-void Fight_ComboTrack(PlayerRec *p) {
+void Fight_ComboTrack(MatchState *ms, PlayerRec *p) {
     if (!p || p->teamSide < 1 || p->teamSide > 2) return;
     bool going = p->moveType == MoveType::Attack;
     for (const TargetEntry &t : p->targets) {
@@ -262,19 +262,19 @@ void Fight_ComboTrack(PlayerRec *p) {
     }
     int index = p->index >= 0 && p->index < 128 ? p->index : -1;
     if (going) {
-        g_Match.fightScreen.combos[p->teamSide - 1].continuing = 1;
-        if (index >= 0) g_Match.fightScreen.comboLink[index] = 1;
+        ms->fightScreen.combos[p->teamSide - 1].continuing = 1;
+        if (index >= 0) ms->fightScreen.comboLink[index] = 1;
         return;
     }
     for (TargetEntry &t : p->targets)
         t.target = nullptr;
-    if (index >= 0) g_Match.fightScreen.comboLink[index] = 0;
+    if (index >= 0) ms->fightScreen.comboLink[index] = 0;
 }
 
-void Fight_ComboUpdate(int team) {
+void Fight_ComboUpdate(MatchState *ms, int team) {
     if (team < 1 || team > 2) return;
-    FightComboState &c = g_Match.fightScreen.combos[team - 1];
-    const FightCombo &d = Screen().combo[team - 1];
+    FightComboState &c = ms->fightScreen.combos[team - 1];
+    const FightCombo &d = Screen(ms).combo[team - 1];
     if (!c.continuing) c.hits = 0;
     c.continuing = 0;
     if (c.displayTimer > 0) {
@@ -299,10 +299,10 @@ void Fight_ComboUpdate(int team) {
     }
 }
 
-void Fight_DrawCombo(int team) {
-    if (team < 1 || team > 2 || !g_Match.fightScreen.loaded) return;
-    const FightComboState &c = g_Match.fightScreen.combos[team - 1];
-    const FightCombo &d = Screen().combo[team - 1];
+void Fight_DrawCombo(MatchState *ms, int team) {
+    if (team < 1 || team > 2 || !ms->fightScreen.loaded) return;
+    const FightComboState &c = ms->fightScreen.combos[team - 1];
+    const FightCombo &d = Screen(ms).combo[team - 1];
     if (c.shown < 2) return;
     FightFormatArg arg{0, c.shown, nullptr};
     char counterText[64], text[64];
@@ -310,8 +310,9 @@ void Fight_DrawCombo(int team) {
     Fight_FormatText(text, sizeof text, d.textFormat, &arg, 1);
     DisplayElem counter = WithText(d.counter, counterText);
     DisplayElem words = WithText(d.text, text);
-    auto width = [](const DisplayElem &e, const char *s) {
-        Font *font = e.kind == ELEM_TEXT && e.group >= 0 && e.group <= 9 ? Screen().fonts[e.group] : nullptr;
+    auto width = [ms](const DisplayElem &e, const char *s) {
+        Font *font =
+            e.kind == ELEM_TEXT && e.group >= 0 && e.group <= 9 ? Screen(ms).fonts[e.group] : nullptr;
         return font ? Font_TextWidth(s, font) * e.scaleX : 0.0f;
     };
     float shake = 0;
@@ -324,12 +325,12 @@ void Fight_DrawCombo(int team) {
     }
     float x = (float)c.x, y = (float)d.posY;
     if (team == 1) {
-        Elem_DrawFightLayer(&counter, -1, x + shake, y);
-        Elem_DrawFightLayer(&words, -1, x + width(counter, counterText), y);
+        Elem_DrawFightLayer(ms, &counter, -1, x + shake, y);
+        Elem_DrawFightLayer(ms, &words, -1, x + width(counter, counterText), y);
     } else {
         // Both right-aligned: the text ends at x, the counter ends where the text begins.
-        Elem_DrawFightLayer(&words, -1, x, y);
-        Elem_DrawFightLayer(&counter, -1, x - width(words, text) - shake, y);
+        Elem_DrawFightLayer(ms, &words, -1, x, y);
+        Elem_DrawFightLayer(ms, &counter, -1, x - width(words, text) - shake, y);
     }
 }
 
@@ -349,7 +350,7 @@ void Fight_BarWidths(int red, int shown, int max, int width, int *redWidth, int 
 namespace {
 
 // Draws mid and front of a bar between screen x s and e (either order) for the values.
-void DrawBarParts(const FightBar &bar, int layer, int s, int e, int red, int shown, int max) {
+void DrawBarParts(MatchState *ms, const FightBar &bar, int layer, int s, int e, int red, int shown, int max) {
     bool reversed = e < s;
     if (reversed) std::swap(s, e);
     int w = e - s;
@@ -358,11 +359,11 @@ void DrawBarParts(const FightBar &bar, int layer, int s, int e, int red, int sho
     float x = (float)bar.posX, y = (float)bar.posY;
     if (red > shown && redW > shownW) {
         ClipScope clip(reversed ? e - redW : s + shownW, reversed ? e - shownW : s + redW);
-        DrawElem(bar.mid, layer, x, y);
+        DrawElem(ms, bar.mid, layer, x, y);
     }
     if (shownW > 0) {
         ClipScope clip(reversed ? e - shownW : s, reversed ? e : s + shownW);
-        DrawElem(bar.front, layer, x, y);
+        DrawElem(ms, bar.front, layer, x, y);
     }
 }
 
@@ -372,19 +373,19 @@ void BarEnds(const FightBar &bar, int *s, int *e) {
     *e = RoundHalf((bar.posX + bar.rangeEnd) * fs);
 }
 
-void DrawBackgrounds(const FightBar &bar, int k, int layer) {
-    DrawElem(bar.bg[k], layer, (float)bar.posX, (float)bar.posY);
+void DrawBackgrounds(MatchState *ms, const FightBar &bar, int k, int layer) {
+    DrawElem(ms, bar.bg[k], layer, (float)bar.posX, (float)bar.posY);
 }
 
 } // namespace
 
-void Fight_DrawLifeBar(const FightBar *bar, int layer, PlayerRec *p) {
+void Fight_DrawLifeBar(MatchState *ms, const FightBar *bar, int layer, PlayerRec *p) {
     if (!bar || !p || p->slot < 1 || p->slot > 4) return;
-    const FightBarValues &v = g_Match.fightScreen.bars[p->slot - 1];
+    const FightBarValues &v = ms->fightScreen.bars[p->slot - 1];
     int s = 0, e = 0;
     BarEnds(*bar, &s, &e);
     int max = LifeMax(p);
-    DrawBarParts(*bar, layer, s, e, v.redLife, v.shownLife, max);
+    DrawBarParts(ms, *bar, layer, s, e, v.redLife, v.shownLife, max);
     Font *font = FightHost_DefaultFont();
     if (!FightHost_Debug() || !font || (layer != -1 && bar->mid.layer != layer)) return;
     bool reversed = e < s;
@@ -404,54 +405,56 @@ void Fight_DrawLifeBar(const FightBar *bar, int layer, PlayerRec *p) {
     }
 }
 
-void Fight_DrawPowerBar(int side, PlayerRec *p, int start, int end, int layer) {
+void Fight_DrawPowerBar(MatchState *ms, int side, PlayerRec *p, int start, int end, int layer) {
     if (side < 1 || side > 2 || !p || p->slot < 1 || p->slot > 4) return;
-    const FightBarValues &v = g_Match.fightScreen.bars[p->slot - 1];
+    const FightBarValues &v = ms->fightScreen.bars[p->slot - 1];
     int max = PowerMax(p);
-    DrawBarParts(Screen().power[side - 1], layer, start, end, Power(p), v.shownPower, max);
+    DrawBarParts(ms, Screen(ms).power[side - 1], layer, start, end, Power(p), v.shownPower, max);
 }
 
-void Fight_DrawBars(int layer) {
-    if (!g_Match.fightScreen.loaded) return;
-    FightScreen &f = Screen();
+void Fight_DrawBars(MatchState *ms, int layer) {
+    if (!ms->fightScreen.loaded) return;
+    FightScreen &f = Screen(ms);
     const PalFX *savedFX = g_PalFXCurrent;
-    g_PalFXCurrent = &g_Match.fightScreen.palFX;
-    SideSets sides[2] = {Sets(1), Sets(2)};
+    g_PalFXCurrent = &ms->fightScreen.palFX;
+    SideSets sides[2] = {Sets(ms, 1), Sets(ms, 2)};
 
     // 1. Life bar backgrounds, then 2. the bars.
     for (int k = 0; k < 3; ++k)
         for (const SideSets &s : sides)
             for (int m = 0; m < s.count; ++m)
-                DrawBackgrounds(*s.life[m], k, layer);
+                DrawBackgrounds(ms, *s.life[m], k, layer);
     for (const SideSets &s : sides)
         for (int m = 0; m < s.count; ++m)
-            Fight_DrawLifeBar(s.life[m], layer, Root(s.slots[m]));
+            Fight_DrawLifeBar(ms, s.life[m], layer, Root(s.slots[m]));
 
     // 3. Power bars.
     for (int k = 0; k < 3; ++k)
         for (int i = 0; i < 2; ++i)
-            DrawBackgrounds(f.power[i], k, layer);
+            DrawBackgrounds(ms, f.power[i], k, layer);
     for (int i = 0; i < 2; ++i) {
         int s = 0, e = 0;
         BarEnds(f.power[i], &s, &e);
-        Fight_DrawPowerBar(i + 1, Root(i + 1), s, e, layer);
+        Fight_DrawPowerBar(ms, i + 1, Root(i + 1), s, e, layer);
     }
     for (int i = 0; i < 2; ++i) {
         PlayerRec *p = Root(i + 1);
         if (!p) continue;
         char text[16];
-        std::snprintf(text, sizeof text, "%i", g_Match.fightScreen.bars[i].shownPower / 1000);
-        DrawElem(WithText(f.power[i].counter, text), layer, (float)f.power[i].posX, (float)f.power[i].posY);
+        std::snprintf(text, sizeof text, "%i", ms->fightScreen.bars[i].shownPower / 1000);
+        DrawElem(ms, WithText(f.power[i].counter, text), layer, (float)f.power[i].posX,
+                 (float)f.power[i].posY);
     }
 
     // 4. Turns teammates' backgrounds.
     for (int i = 0; i < 2; ++i) {
-        if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(i)) continue;
+        if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(ms, i)) continue;
         const FightFace &face = f.faceTurns[i];
-        int waiting = g_Match.teams.side[i].count - 1;
+        int waiting = ms->teams.side[i].count - 1;
         for (int k = 0; k < waiting && k < 4; ++k)
             for (int b = 0; b < 3; ++b)
-                DrawElem(face.teammateBg[b], layer, (float)(face.teammatePosX + k * face.teammateSpacingX),
+                DrawElem(ms, face.teammateBg[b], layer,
+                         (float)(face.teammatePosX + k * face.teammateSpacingX),
                          (float)(face.teammatePosY + k * face.teammateSpacingY));
     }
 
@@ -461,7 +464,7 @@ void Fight_DrawBars(int layer) {
     for (int k = 0; k < 3; ++k)
         for (const SideSets &s : sides)
             for (int m = 0; m < s.count; ++m)
-                DrawElem(s.faces[m]->bg[k], layer, (float)s.faces[m]->posX, (float)s.faces[m]->posY);
+                DrawElem(ms, s.faces[m]->bg[k], layer, (float)s.faces[m]->posX, (float)s.faces[m]->posY);
     for (const SideSets &s : sides)
         for (int m = 0; m < s.count; ++m) {
             PlayerRec *p = Root(s.slots[m]);
@@ -472,31 +475,31 @@ void Fight_DrawBars(int layer) {
             double localW = p->chr && p->chr->localcoordW > 0 ? p->chr->localcoordW : 320.0;
             float extra = (float)(Host_ScreenWidth() / localW / fs);
             if (layer != -1 && face->face.layer != layer) continue;
-            ExplodList *list = g_Match.fightScreen.sysExplods;
+            ExplodList *list = ms->fightScreen.sysExplods;
             int slot =
                 Elem_Spawn(&face->face, list, sprites, anims, f.fonts, (float)face->posX, (float)face->posY);
             if (slot < 0) continue;
             // The face in the player's colours: the explod draws through the player's remap list.
             list->items[slot].remap = p->remap;
-            Elem_ScaleExplod(slot, factor * (float)FightHost_MotifFactor(), extra);
-            slot = Elem_DrawOnce(list, slot);
+            Elem_ScaleExplod(ms, slot, factor * (float)FightHost_MotifFactor(), extra);
+            slot = Elem_DrawOnce(ms, list, slot);
             if (slot >= 0) Explod_RemoveAt(list, slot);
         }
     for (int i = 0; i < 2; ++i) {
-        if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(i)) continue;
+        if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(ms, i)) continue;
         const FightFace &face = f.faceTurns[i];
-        const TeamSide &team = g_Match.teams.side[i];
-        const TeammateFaces &faces = g_Match.teammateFaces[i];
+        const TeamSide &team = ms->teams.side[i];
+        const TeammateFaces &faces = ms->teammateFaces[i];
         int k = 0;
         for (int r = 0; r < team.count && r < 4; ++r) {
             if (r == team.current) continue;
             float x = (float)(face.teammatePosX + k * face.teammateSpacingX);
             float y = (float)(face.teammatePosY + k * face.teammateSpacingY);
             float extra = faces.scale[r] > 0 ? faces.scale[r] : 1.0f;
-            int slot = Elem_DrawAt(layer, nullptr, faces.sets[r], g_Match.fightScreen.sysExplods,
+            int slot = Elem_DrawAt(ms, layer, nullptr, faces.sets[r], ms->fightScreen.sysExplods,
                                    &face.teammateFace, f.fonts, x, y, factor, extra);
-            if (slot >= 0) Explod_RemoveAt(g_Match.fightScreen.sysExplods, slot);
-            if (r < team.current) DrawElem(face.teammateKo, layer, x, y);
+            if (slot >= 0) Explod_RemoveAt(ms->fightScreen.sysExplods, slot);
+            if (r < team.current) DrawElem(ms, face.teammateKo, layer, x, y);
             ++k;
         }
     }
@@ -505,47 +508,47 @@ void Fight_DrawBars(int layer) {
     int n = 0;
     for (const SideSets &s : sides) {
         for (int m = 0; m < s.count; ++m)
-            DrawElem(s.names[m]->bg, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
+            DrawElem(ms, s.names[m]->bg, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
         for (int m = 0; m < s.count; ++m, ++n) {
             PlayerRec *p = Root(s.slots[m]);
             if (!p) continue;
-            std::snprintf(g_Match.fightScreen.names[n], sizeof g_Match.fightScreen.names[n], "%s",
-                          DisplayName(p));
+            std::snprintf(ms->fightScreen.names[n], sizeof ms->fightScreen.names[n], "%s", DisplayName(p));
             DisplayElem e = s.names[m]->name;
-            e.longText = g_Match.fightScreen.names[n];
-            DrawElem(e, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
+            e.longText = ms->fightScreen.names[n];
+            DrawElem(ms, e, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
         }
     }
 
     // 7. Timer.
-    DrawElem(f.time.bg, layer, (float)f.time.posX, (float)f.time.posY);
+    DrawElem(ms, f.time.bg, layer, (float)f.time.posX, (float)f.time.posY);
     char timer[16];
-    if (g_Match.round.roundTimer == -1)
+    if (ms->round.roundTimer == -1)
         std::snprintf(timer, sizeof timer, "%c", 111);
     else
-        std::snprintf(timer, sizeof timer, "%i", g_Match.round.roundTimer / f.time.framesPerCount);
-    DrawElem(WithText(f.time.counter, timer), layer, (float)f.time.posX, (float)f.time.posY);
+        std::snprintf(timer, sizeof timer, "%i", ms->round.roundTimer / f.time.framesPerCount);
+    DrawElem(ms, WithText(f.time.counter, timer), layer, (float)f.time.posX, (float)f.time.posY);
 
     // 8. Win icons.
     for (int i = 0; i < 2; ++i) {
         const FightWinIcon &w = f.winIcon[i];
-        int wins = g_Match.round.wins[i + 1];
+        int wins = ms->round.wins[i + 1];
         if (wins > f.useIconUpTo) {
             char text[16];
             std::snprintf(text, sizeof text, "%i", wins);
-            DrawElem(w.bg0, layer, (float)w.posX, (float)w.posY);
-            DrawElem(WithText(w.counter, text), layer, (float)w.posX, (float)w.posY);
+            DrawElem(ms, w.bg0, layer, (float)w.posX, (float)w.posY);
+            DrawElem(ms, WithText(w.counter, text), layer, (float)w.posX, (float)w.posY);
             continue;
         }
-        int slots = g_Match.teams.side[i].winsNeeded < f.useIconUpTo ? g_Match.teams.side[i].winsNeeded
-                                                                     : f.useIconUpTo;
+        int slots =
+            ms->teams.side[i].winsNeeded < f.useIconUpTo ? ms->teams.side[i].winsNeeded : f.useIconUpTo;
         for (int k = 0; k < slots; ++k)
-            DrawElem(w.bg0, layer, (float)(w.posX + k * w.iconOffsetX), (float)(w.posY + k * w.iconOffsetY));
+            DrawElem(ms, w.bg0, layer, (float)(w.posX + k * w.iconOffsetX),
+                     (float)(w.posY + k * w.iconOffsetY));
         for (int k = 0; k < wins && k < 10; ++k) {
             float x = (float)(w.posX + k * w.iconOffsetX), y = (float)(w.posY + k * w.iconOffsetY);
-            int type = g_Match.round.winIcons[i][k];
-            if (type >= 0 && type < WINICON_PERFECT) DrawElem(w.icons[type], layer, x, y);
-            if (g_Match.round.perfect[i][k] != -1) DrawElem(w.icons[WINICON_PERFECT], layer, x, y);
+            int type = ms->round.winIcons[i][k];
+            if (type >= 0 && type < WINICON_PERFECT) DrawElem(ms, w.icons[type], layer, x, y);
+            if (ms->round.perfect[i][k] != -1) DrawElem(ms, w.icons[WINICON_PERFECT], layer, x, y);
         }
     }
     g_PalFXCurrent = savedFX;
@@ -566,9 +569,9 @@ int Match_TeamAtFullLife(int team) {
     return 1;
 }
 
-void Fight_SetWinIconType(int side, int type, int attributes) {
+void Fight_SetWinIconType(MatchState *ms, int side, int type, int attributes) {
     if (side < 1 || side > 2) return;
-    RoundState &rs = g_Match.round;
+    RoundState &rs = ms->round;
     int wins = rs.wins[side];
     if (wins < 0 || wins >= 10 || rs.state == RoundPhase::PreOver) return;
     if (type == -1) {
@@ -583,12 +586,12 @@ void Fight_SetWinIconType(int side, int type, int attributes) {
     rs.perfect[side - 1][wins] = Match_TeamAtFullLife(side) ? WINICON_PERFECT : -1;
 }
 
-void Fight_AddWinIcon(int attackerTeam, int victimTeam, int attributes) {
+void Fight_AddWinIcon(MatchState *ms, int attackerTeam, int victimTeam, int attributes) {
     if (attackerTeam == victimTeam) {
-        if (victimTeam == 1 || victimTeam == 2) Fight_SetWinIconType(3 - victimTeam, WINICON_TEAMMATE, 0);
+        if (victimTeam == 1 || victimTeam == 2) Fight_SetWinIconType(ms, 3 - victimTeam, WINICON_TEAMMATE, 0);
         return;
     }
-    Fight_SetWinIconType(attackerTeam, -1, attributes);
+    Fight_SetWinIconType(ms, attackerTeam, -1, attributes);
 }
 
 // ---------------------------------------------------------------------------------

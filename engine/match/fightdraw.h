@@ -5,39 +5,40 @@
 // The per-tick steps (Fight_Update, Fight_ComboTrack) run from the match tick; Fight_UpdateBars
 // and Fight_ComboUpdate from the frame loop's match drawing, which also calls Fight_DrawBars
 // for the layers 0, 1 and 2 and Fight_DrawCombo for both sides. Sides and teams are numbered 1
-// and 2. The values kept between frames are in g_Match.fightScreen (fightscreen.h); the players come
-// from the player table, the round and the teams from the match's records. Main thread only.
+// and 2. The values kept between frames are in the match state's fightScreen (fightscreen.h); the players
+// come from the player table, the round and the teams from the match's records. Main thread only.
 #pragma once
 
 #include <cstdint>
 
+struct MatchState;
 struct PlayerRec;
 struct FightBar;
 struct ClsnList;
 
 // Per tick: the round, fight, KO and win announcements at their times.
-void Fight_Update(void);
+void Fight_Update(MatchState *ms);
 
 // Per frame: the shown and red life of root players 1 to 4, the shown power of players 1 and 2.
-void Fight_UpdateBars(void);
-void Fight_UpdateLifeValue(PlayerRec *player);
-void Fight_UpdatePower(PlayerRec *player);
+void Fight_UpdateBars(MatchState *ms);
+void Fight_UpdateLifeValue(MatchState *ms, PlayerRec *player);
+void Fight_UpdatePower(MatchState *ms, PlayerRec *player);
 
 // Combo counters.
-void Fight_ComboAdd(int team, int hits);
-void Fight_ComboUpdate(int team);
-void Fight_ComboTrack(PlayerRec *player);
-void Fight_DrawCombo(int team);
+void Fight_ComboAdd(MatchState *ms, int team, int hits);
+void Fight_ComboUpdate(MatchState *ms, int team);
+void Fight_ComboTrack(MatchState *ms, PlayerRec *player);
+void Fight_DrawCombo(MatchState *ms, int team);
 
 // Drawing: one layer pass (-1: every layer).
-void Fight_DrawBars(int layer);
-void Fight_DrawLifeBar(const FightBar *bar, int layer, PlayerRec *player);
+void Fight_DrawBars(MatchState *ms, int layer);
+void Fight_DrawLifeBar(MatchState *ms, const FightBar *bar, int layer, PlayerRec *player);
 // start and end: the screen x of the bar's range start and end.
-void Fight_DrawPowerBar(int side, PlayerRec *player, int start, int end, int layer);
+void Fight_DrawPowerBar(MatchState *ms, int side, PlayerRec *player, int start, int end, int layer);
 
 // Win icons.
-void Fight_AddWinIcon(int attackerTeam, int victimTeam, int attributes);
-void Fight_SetWinIconType(int side, int type, int attributes);
+void Fight_AddWinIcon(MatchState *ms, int attackerTeam, int victimTeam, int attributes);
+void Fight_SetWinIconType(MatchState *ms, int side, int type, int attributes);
 int Match_TeamAtFullLife(int team);
 
 // Debug overlay: the boxes of a list at screen (x, y), scaled (a negative x scale mirrors),
@@ -48,7 +49,7 @@ void Clsn_DrawBoxes(const ClsnList *list, uint32_t colour, float x, float y, flo
 // Layout of a side's players: single, simul (its second root player exists) or turns (more than
 // one team record).
 enum { FIGHT_SINGLE = 0, FIGHT_SIMUL = 1, FIGHT_TURNS = 2 };
-int Fight_SideLayout(int side);
+int Fight_SideLayout(MatchState *ms, int side);
 
 // The widths of a bar's parts: red = red x w / max; shown = shown x w / max + 1 (0 at 0), at
 // most red. max below 1 counts as 1.

@@ -358,8 +358,8 @@ bool LoadFile(TxtParse *tp, const char *key, const char *folder, bool wanted, T 
     return true;
 }
 
-bool ReadDef(const char *path) {
-    FightScreen *f = &g_Match.fightScreen.screen;
+bool ReadDef(MatchState *ms, const char *path) {
+    FightScreen *f = &ms->fightScreen.screen;
     StatusLog_Printf("    Opening fight data file %s...", path);
     TxtParse *tp = TP_Open(path);
     if (!tp) {
@@ -453,13 +453,13 @@ bool ReadDef(const char *path) {
     // The configuration keeps both capacities at 8 or more; so does a host that has not read it.
     int explodMax = FightHost_ExplodMax() < 8 ? 8 : FightHost_ExplodMax();
     int sysExplodMax = FightHost_SysExplodMax() < 8 ? 8 : FightHost_SysExplodMax();
-    g_Match.fightScreen.playerExplods = Explod_NewList(explodMax);
-    if (!g_Match.fightScreen.playerExplods) {
+    ms->fightScreen.playerExplods = Explod_NewList(explodMax);
+    if (!ms->fightScreen.playerExplods) {
         ErrorPrintf("Can't allocate explods\n");
         return false;
     }
-    g_Match.fightScreen.sysExplods = Explod_NewList(sysExplodMax);
-    if (!g_Match.fightScreen.sysExplods) {
+    ms->fightScreen.sysExplods = Explod_NewList(sysExplodMax);
+    if (!ms->fightScreen.sysExplods) {
         ErrorPrintf("Can't allocate sysexplods\n");
         return false;
     }
@@ -469,19 +469,19 @@ bool ReadDef(const char *path) {
 
 } // namespace
 
-int Fight_ReadDef(const char *path) {
-    Fight_Free();
-    if (!ReadDef(path)) {
-        Fight_Free();
+int Fight_ReadDef(MatchState *ms, const char *path) {
+    Fight_Free(ms);
+    if (!ReadDef(ms, path)) {
+        Fight_Free(ms);
         return 0;
     }
-    PalFX_Init(&g_Match.fightScreen.palFX, nullptr);
-    g_Match.fightScreen.loaded = 1;
+    PalFX_Init(&ms->fightScreen.palFX, nullptr);
+    ms->fightScreen.loaded = 1;
     return 1;
 }
 
-void Fight_Free(void) {
-    FightScreen *f = &g_Match.fightScreen.screen;
+void Fight_Free(MatchState *ms) {
+    FightScreen *f = &ms->fightScreen.screen;
     if (f->sprites) SprSet_Free(f->sprites);
     if (f->fxSprites) SprSet_Free(f->fxSprites);
     if (f->anims) AnimSet_Free(f->anims);
@@ -490,7 +490,7 @@ void Fight_Free(void) {
     if (f->commonSounds) SoundSet_Free(f->commonSounds);
     for (Font *font : f->fonts)
         Font_Free(font);
-    Explod_FreeList(g_Match.fightScreen.playerExplods);
-    Explod_FreeList(g_Match.fightScreen.sysExplods);
-    std::memset(&g_Match.fightScreen, 0, sizeof g_Match.fightScreen);
+    Explod_FreeList(ms->fightScreen.playerExplods);
+    Explod_FreeList(ms->fightScreen.sysExplods);
+    std::memset(&ms->fightScreen, 0, sizeof ms->fightScreen);
 }

@@ -14,6 +14,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/match/displayelem.h"
 
+struct MatchState;
 struct SprSet;
 struct AnimSet;
 struct SoundSet;
@@ -171,9 +172,9 @@ struct FightVars {
 
 // Reads the definition at path. 1, or 0 with the message in the error ring; a definition
 // already loaded is freed first, and a failed read leaves nothing loaded.
-int Fight_ReadDef(const char *path);
+int Fight_ReadDef(MatchState *ms, const char *path);
 // Frees everything Fight_ReadDef made. Safe to call when nothing is loaded.
-void Fight_Free(void);
+void Fight_Free(MatchState *ms);
 
 // Formats a text of the definition with the given values (ints for %d, %i, %c, %x, %u, %o, texts
 // for %s, in order; flags, width and precision are honoured). A conversion that does not match

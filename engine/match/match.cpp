@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "engine/characters/explod.h"
 #include "engine/characters/player.h"
@@ -27,26 +28,31 @@
 #include "engine/support/util.h"
 #include "engine/match/matchstate.h"
 
-MatchState g_Match;
+MatchState *MatchState_Create(void) {
+    MatchState *ms = new (std::nothrow) MatchState();
+    if (!ms) return nullptr;
+    MatchConfig_Init(&ms->config);
+    ms->camera.zoom = ms->camera.zoomFactor = 1.0f;
+    // The match's fight points at the match's own records from the start; until the match sets
+    // it up (Match_InstallFight) it holds the neutral values.
+    FightRec &f = ms->fight;
+    f.round = &ms->round;
+    f.camera = &ms->camera;
+    f.teams = ms->teamCopies;
+    f.players = Player_Table();
+    f.rules = &ms->config.rules;
+    FightRec_Init(&f);
+    f.host = ms;
+    return ms;
+}
 
-namespace {
-// A finished match holds its players for the screens that pose them (Match_Finish).
-bool g_playersHeld = false;
-struct ConfigDefaults {
-    ConfigDefaults() {
-        MatchConfig_Init(&g_Match.config);
-        // The match's fight points at the match's own records from the start; until the match
-        // sets it up (Match_InstallFight) it holds the neutral values.
-        FightRec &f = g_Match.fight;
-        f.round = &g_Match.round;
-        f.camera = &g_Match.camera;
-        f.teams = g_Match.teamCopies;
-        f.players = Player_Table();
-        f.rules = &g_Match.config.rules;
-        FightRec_Init(&f);
-    }
-} g_configDefaults;
-} // namespace
+void MatchState_Free(MatchState *ms) {
+    delete ms;
+}
+
+MatchState *MatchState_OfFight(const FightRec *fight) {
+    return static_cast<MatchState *>(fight->host);
+}
 
 void MatchConfig_Init(MatchConfig *c) {
     std::memset(c, 0, sizeof *c);
@@ -65,12 +71,12 @@ void MatchConfig_Init(MatchConfig *c) {
 
 namespace {
 
-const FightRound &Round() {
-    return g_Match.fightScreen.screen.round;
+const FightRound &Round(MatchState *ms) {
+    return ms->fightScreen.screen.round;
 }
 
-int FramesPerCount() {
-    int f = g_Match.fightScreen.screen.time.framesPerCount;
+int FramesPerCount(MatchState *ms) {
+    int f = ms->fightScreen.screen.time.framesPerCount;
     return f < 1 ? 1 : f;
 }
 
@@ -83,17 +89,17 @@ int Clamp(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-void SetShownLife(PlayerRec *p) {
+void SetShownLife(MatchState *ms, PlayerRec *p) {
     if (p->slot >= 1 && p->slot <= 4) {
-        FightBarValues &b = g_Match.fightScreen.bars[p->slot - 1];
+        FightBarValues &b = ms->fightScreen.bars[p->slot - 1];
         b.shownLife = b.redLife = p->life;
     }
     p->lifeCopy[0] = p->lifeCopy[1] = p->life;
 }
 
-void SetShownPower(PlayerRec *p, int power) {
+void SetShownPower(MatchState *ms, PlayerRec *p, int power) {
     if (p->slot >= 1 && p->slot <= 4) {
-        FightBarValues &b = g_Match.fightScreen.bars[p->slot - 1];
+        FightBarValues &b = ms->fightScreen.bars[p->slot - 1];
         b.shownPower = power;
         b.powerLevel = power / 1000;
     }
@@ -106,18 +112,18 @@ PlayerRec *Match_RootPlayer(int slot) {
     return SlotRef(slot);
 }
 
-int Match_NextPlayerId(void) {
-    return g_Match.round.nextPlayerId++;
+int Match_NextPlayerId(MatchState *ms) {
+    return ms->round.nextPlayerId++;
 }
 
 // ---------------------------------------------------------------- generator
 
-unsigned Match_Seed(unsigned seed) {
-    RoundState &rs = g_Match.round;
+unsigned Match_Seed(MatchState *ms, unsigned seed) {
+    RoundState &rs = ms->round;
     unsigned given = seed;
-    uint64_t state = g_Match.config.sessionNext ? g_Match.config.sessionNext() : 0;
+    uint64_t state = ms->config.sessionNext ? ms->config.sessionNext() : 0;
     if (seed == 0) {
-        uint64_t m = g_Match.config.sessionModulus ? g_Match.config.sessionModulus : 2147483647u;
+        uint64_t m = ms->config.sessionModulus ? ms->config.sessionModulus : 2147483647u;
         seed = (unsigned)((((uint64_t)(uint32_t)state) + 1) % m);
     }
     unsigned stored = seed == 0 || seed >= 2147483647u ? 1u : seed;
@@ -129,57 +135,57 @@ unsigned Match_Seed(unsigned seed) {
     return stored;
 }
 
-int Match_Rand(void) {
-    RoundState &rs = g_Match.round;
+int Match_Rand(MatchState *ms) {
+    RoundState &rs = ms->round;
     rs.rngState = rs.rngState * 16807u % 2147483647u;
     return (int)(uint32_t)rs.rngState;
 }
 
-int Match_FullRoundTimer(void) {
-    const MatchConfig &c = g_Match.config;
+int Match_FullRoundTimer(MatchState *ms) {
+    const MatchConfig &c = ms->config;
     bool unlimited = c.rules.mode == MatchMode::Training || c.rules.mode == MatchMode::Survival ||
-                     c.demoMode || g_Match.teams.survivalSide != 0;
-    return unlimited ? -1 : SatInt(((int64_t)c.timeOption + 1) * FramesPerCount() - 1);
+                     c.demoMode || ms->teams.survivalSide != 0;
+    return unlimited ? -1 : SatInt(((int64_t)c.timeOption + 1) * FramesPerCount(ms) - 1);
 }
 
 // ---------------------------------------------------------------- life
 
-void Team_SetLife(TeamSide *side, int force) {
-    int si = side == &g_Match.teams.side[1] ? 1 : 0;
-    const TeamRec &rec = g_Match.teamCopies[si];
+void Team_SetLife(MatchState *ms, TeamSide *side, int force) {
+    int si = side == &ms->teams.side[1] ? 1 : 0;
+    const TeamRec &rec = ms->teamCopies[si];
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
         if (!p || !p->chr) continue;
-        int max = Player_LifeMaximum(p, g_Match.config.rules.lifeOption, side->lifeRatio);
+        int max = Player_LifeMaximum(p, ms->config.rules.lifeOption, side->lifeRatio);
         p->lifeMax = max;
         if (p->life > max || force) {
             p->life = max;
-            SetShownLife(p);
+            SetShownLife(ms, p);
         }
     }
 }
 
-void Match_LifeRatios(void) {
+void Match_LifeRatios(MatchState *ms) {
     float strength[2];
-    int pct = Clamp(g_Match.config.team1VS2Life, 100, 300);
+    int pct = Clamp(ms->config.team1VS2Life, 100, 300);
     for (int s = 0; s < 2; ++s) {
-        const TeamRec &r = g_Match.teams.side[s].records[0];
-        int wins = g_Match.teams.side[s].winsNeeded > 0 ? g_Match.teams.side[s].winsNeeded : 1;
+        const TeamRec &r = ms->teams.side[s].records[0];
+        int wins = ms->teams.side[s].winsNeeded > 0 ? ms->teams.side[s].winsNeeded : 1;
         strength[s] = (float)r.memberCount / (float)wins;
         if (r.mode == TEAM_SIMUL) strength[s] *= (float)pct / 200.0f;
     }
     if (strength[1] <= 0) return;
     float ratio = strength[0] / strength[1];
     if (ratio >= 1.0f)
-        g_Match.teams.side[0].lifeRatio = 1.0f / ratio;
+        ms->teams.side[0].lifeRatio = 1.0f / ratio;
     else if (ratio > 0)
-        g_Match.teams.side[1].lifeRatio = ratio;
+        ms->teams.side[1].lifeRatio = ratio;
 }
 
 // ---------------------------------------------------------------- players
 
-int Team_CreatePlayers(int si) {
-    TeamSide &side = g_Match.teams.side[si];
+int Team_CreatePlayers(MatchState *ms, int si) {
+    TeamSide &side = ms->teams.side[si];
     if (side.current < 0 || side.current >= TEAM_RECORDS) return 0;
     const TeamRec &rec = side.records[side.current];
     CharData *chars[TEAM_MEMBERS] = {};
@@ -198,7 +204,7 @@ int Team_CreatePlayers(int si) {
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         const TeamMember &mem = rec.members[m];
         if (!chars[m] || mem.slot < 1 || mem.slot > 4) continue;
-        PlayerRec *p = Player_Create(chars[m], &g_Match.fight);
+        PlayerRec *p = Player_Create(chars[m], &ms->fight);
         if (!p) {
             ErrorPrintf("Can't create player %i\n", mem.slot);
             for (int k = m; k < rec.memberCount && k < TEAM_MEMBERS; ++k)
@@ -206,7 +212,7 @@ int Team_CreatePlayers(int si) {
             return 0;
         }
         int n = mem.slot;
-        p->id = Match_NextPlayerId();
+        p->id = Match_NextPlayerId(ms);
         p->index = n;
         p->slot = n;
         p->kind = PlayerKind::Root;
@@ -217,7 +223,7 @@ int Team_CreatePlayers(int si) {
         p->aiOn = mem.computer;
         p->palNo = mem.palette < 0 ? 0 : mem.palette;
         const int *keys =
-            mem.controller == 0 || mem.controller == 1 ? g_Match.config.keySets[mem.controller] : nullptr;
+            mem.controller == 0 || mem.controller == 1 ? ms->config.keySets[mem.controller] : nullptr;
         if (keys) std::memcpy(p->keySet, keys, sizeof p->keySet);
         PalFXList_SlotMask(n, p->slotMask);
         SlotRef(n) = p;
@@ -229,8 +235,8 @@ int Team_CreatePlayers(int si) {
     return 1;
 }
 
-int Team_FreePlayers(int si) {
-    const TeamRec &rec = g_Match.teamCopies[si];
+int Team_FreePlayers(MatchState *ms, int si) {
+    const TeamRec &rec = ms->teamCopies[si];
     PlayerTable *t = Player_Table();
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         int n = rec.members[m].slot;
@@ -250,39 +256,39 @@ int Team_FreePlayers(int si) {
     return 1;
 }
 
-int Team_LoadSide(int si) {
+int Team_LoadSide(MatchState *ms, int si) {
     Precache_Wait(); // the side's characters come from the cache
     PlayerRec *first = Match_RootPlayer(si + 1);
     int hadPower = first != nullptr && first->power != nullptr;
     int power = hadPower ? *first->power : 0;
-    PalFXList_Clear();
-    Team_FreePlayers(si);
-    g_Match.teamCopies[si] = g_Match.teams.side[si].records[g_Match.teams.side[si].current];
-    if (!Team_CreatePlayers(si)) return 0;
-    PalFXList_Init();
+    PalFXList_Clear(ms);
+    Team_FreePlayers(ms, si);
+    ms->teamCopies[si] = ms->teams.side[si].records[ms->teams.side[si].current];
+    if (!Team_CreatePlayers(ms, si)) return 0;
+    PalFXList_Init(ms);
     PlayerRec *p = Match_RootPlayer(si + 1);
     if (hadPower && p && p->power) {
         *p->power = power;
-        SetShownPower(p, power);
+        SetShownPower(ms, p, power);
     }
-    if (g_Match.config.stressTest || g_Match.config.demoMode)
+    if (ms->config.stressTest || ms->config.demoMode)
         for (int s = 0; s < 2; ++s) {
-            TeamRec &r = g_Match.teams.side[s].records[g_Match.teams.side[s].current];
+            TeamRec &r = ms->teams.side[s].records[ms->teams.side[s].current];
             for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {
                 r.members[m].computer = 1;
                 PlayerRec *q = Match_RootPlayer(r.members[m].slot);
                 if (q) q->aiOn = 1;
             }
-            g_Match.teamCopies[s] = r;
+            ms->teamCopies[s] = r;
         }
     return 1;
 }
 
 // ---------------------------------------------------------------- start and rounds
 
-void Match_PlaceRootPlayers(void) {
-    const StageRec &st = g_Match.stage.stage;
-    double f = Stage_CoordFactor();
+void Match_PlaceRootPlayers(MatchState *ms) {
+    const StageRec &st = ms->stage.stage;
+    double f = Stage_CoordFactor(ms);
     for (int n = 1; n <= 4; ++n) {
         PlayerRec *p = Match_RootPlayer(n);
         if (!p) continue;
@@ -297,27 +303,27 @@ void Match_PlaceRootPlayers(void) {
     }
 }
 
-void Match_ResetRound(void) {
-    RoundState &rs = g_Match.round;
-    const MatchConfig &c = g_Match.config;
+void Match_ResetRound(MatchState *ms) {
+    RoundState &rs = ms->round;
+    const MatchConfig &c = ms->config;
     StatusLog_Printf("Resetting round\n");
     if (c.stopSounds) c.stopSounds();
     rs.resultCounted = 0;
     rs.overSkip = 0;
-    rs.roundEndTick = Round().overTime;
+    rs.roundEndTick = Round(ms).overTime;
     rs.slowTimer = rs.slowRate = rs.slowPhase = 0;
     rs.introCounter = rs.overMark = 0;
     rs.state = RoundPhase::PreIntro;
     rs.winner = 0;
     rs.winType = WinType::None;
     rs.stateTimer = rs.tickCount = rs.fightTicks = 0;
-    rs.roundTimer = Match_FullRoundTimer();
-    Camera_Reset();
-    g_Match.camera.zoomActive = 0;
-    g_Match.camera.zoomFactor = 1.0f;
-    g_Match.camera.zoomOffsetX = g_Match.camera.zoomOffsetY = 0;
-    g_Match.camera.zoomLeft = g_Match.camera.left;
-    g_Match.camera.zoomRight = g_Match.camera.right;
+    rs.roundTimer = Match_FullRoundTimer(ms);
+    Camera_Reset(ms);
+    ms->camera.zoomActive = 0;
+    ms->camera.zoomFactor = 1.0f;
+    ms->camera.zoomOffsetX = ms->camera.zoomOffsetY = 0;
+    ms->camera.zoomLeft = ms->camera.left;
+    ms->camera.zoomRight = ms->camera.right;
     PlayerTable *t = Player_Table();
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
@@ -335,14 +341,14 @@ void Match_ResetRound(void) {
         p->aiOn = computer;
         if (p->power) *p->power = power;
         int si = p->teamSide - 1;
-        if (si >= 0 && si < 2 && !g_Match.teams.side[si].refillLife && !c.roundResetRequested) p->life = life;
-        SetShownLife(p);
+        if (si >= 0 && si < 2 && !ms->teams.side[si].refillLife && !c.roundResetRequested) p->life = life;
+        SetShownLife(ms, p);
     }
-    Team_SetLife(&g_Match.teams.side[0], 0);
-    Team_SetLife(&g_Match.teams.side[1], 0);
-    Match_PlaceRootPlayers();
+    Team_SetLife(ms, &ms->teams.side[0], 0);
+    Team_SetLife(ms, &ms->teams.side[1], 0);
+    Match_PlaceRootPlayers(ms);
     for (int s = 0; s < 2; ++s) {
-        const TeamRec &r = g_Match.teamCopies[s];
+        const TeamRec &r = ms->teamCopies[s];
         double sum = 0;
         int n = 0;
         for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {
@@ -351,7 +357,7 @@ void Match_ResetRound(void) {
             sum += (double)p->life / (p->lifeMax > 0 ? p->lifeMax : 1);
             ++n;
         }
-        g_Match.teams.side[s].startLife = n ? (float)(sum / n) : 0.0f;
+        ms->teams.side[s].startLife = n ? (float)(sum / n) : 0.0f;
     }
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
         if (t->slots[i]) t->slots[i]->ctrl = 0;
@@ -362,44 +368,43 @@ void Match_ResetRound(void) {
         if (c.launch.life[n - 1] >= 0) {
             int life = c.launch.life[n - 1] < 1 ? 1 : c.launch.life[n - 1];
             p->life = p->lifeMax = life;
-            SetShownLife(p);
+            SetShownLife(ms, p);
         }
         if (c.launch.power[n - 1] >= 0 && p->power) {
             *p->power = c.launch.power[n - 1];
-            SetShownPower(p, c.launch.power[n - 1]);
+            SetShownPower(ms, p, c.launch.power[n - 1]);
         }
     }
-    FightRec *w = &g_Match.fight;
+    FightRec *w = &ms->fight;
     if (c.animList) AnimObjList_Clear(c.animList);
     std::memset(w->specialFlags, 0, sizeof w->specialFlags);
-    if (g_Match.stage.stage.resetBG && g_Match.stage.stage.background)
-        BG_Reset(g_Match.stage.stage.background);
+    if (ms->stage.stage.resetBG && ms->stage.stage.background) BG_Reset(ms->stage.stage.background);
     // Every palette effect timer stops; the records go back to identity.
     std::memset(&w->bgPalFX, 0, sizeof w->bgPalFX);
     std::memset(&w->allPalFX, 0, sizeof w->allPalFX);
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
         if (t->slots[i]) std::memset(&t->slots[i]->palTimer, 0, sizeof t->slots[i]->palTimer);
-    PalFXList_ResetAll();
-    if (g_Match.fightScreen.playerExplods) Explod_ClearList(g_Match.fightScreen.playerExplods);
-    if (g_Match.fightScreen.sysExplods) Explod_ClearList(g_Match.fightScreen.sysExplods);
+    PalFXList_ResetAll(ms);
+    if (ms->fightScreen.playerExplods) Explod_ClearList(ms->fightScreen.playerExplods);
+    if (ms->fightScreen.sysExplods) Explod_ClearList(ms->fightScreen.sysExplods);
     rs.pauseIndex = -1;
     w->pause[0].time = w->pause[1].time = 0;
     std::memset(&w->shake, 0, sizeof w->shake);
-    g_Match.camera.shakeOffset = 0;
-    std::memset(g_Match.fightScreen.combos, 0, sizeof g_Match.fightScreen.combos);
+    ms->camera.shakeOffset = 0;
+    std::memset(ms->fightScreen.combos, 0, sizeof ms->fightScreen.combos);
 }
 
-void Match_Start(void) {
-    RoundState &rs = g_Match.round;
-    const MatchConfig &c = g_Match.config;
-    Match_Seed((unsigned)c.matchSeed);
+void Match_Start(MatchState *ms) {
+    RoundState &rs = ms->round;
+    const MatchConfig &c = ms->config;
+    Match_Seed(ms, (unsigned)c.matchSeed);
     for (int s = 0; s < 2; ++s)
-        if (!(g_Match.teams.arcadeSide && g_Match.teams.arcadeSide == s + 1)) Player_ResetPersistVars(s + 1);
+        if (!(ms->teams.arcadeSide && ms->teams.arcadeSide == s + 1)) Player_ResetPersistVars(s + 1);
     for (int s = 0; s < 2; ++s)
-        if (!Team_LoadSide(s)) FatalErrorf("Can't load side %i\n", s + 1);
-    const FightRound &r = Round();
+        if (!Team_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
+    const FightRound &r = Round(ms);
     for (int s = 0; s < 2; ++s) {
-        TeamSide &t = g_Match.teams.side[s];
+        TeamSide &t = ms->teams.side[s];
         t.recoveryBase = 0;
         t.recoveryBonus = 0;
         t.recoveryWeight = 0;
@@ -408,9 +413,9 @@ void Match_Start(void) {
         t.winsNeeded = r.matchWins;
         t.maxDraws = r.maxDrawGames;
     }
-    if (g_Match.teams.side[0].count >= 2 || g_Match.teams.side[1].count >= 2) {
+    if (ms->teams.side[0].count >= 2 || ms->teams.side[1].count >= 2) {
         for (int s = 0; s < 2; ++s) {
-            TeamSide &t = g_Match.teams.side[s];
+            TeamSide &t = ms->teams.side[s];
             t.recoveryBase = 125;
             t.recoveryBonus = 275.0f;
             t.recoveryWeight = 0.6f;
@@ -418,31 +423,30 @@ void Match_Start(void) {
             t.maxDraws = 0;
         }
         for (int s = 0; s < 2; ++s)
-            if (g_Match.teams.side[1 - s].count >= 2)
-                g_Match.teams.side[s].winsNeeded = g_Match.teams.side[1 - s].count;
+            if (ms->teams.side[1 - s].count >= 2) ms->teams.side[s].winsNeeded = ms->teams.side[1 - s].count;
     }
-    Match_LifeRatios();
-    if (g_Match.teams.survivalSide == 1 || g_Match.teams.survivalSide == 2) {
-        TeamSide &t = g_Match.teams.side[g_Match.teams.survivalSide - 1];
+    Match_LifeRatios(ms);
+    if (ms->teams.survivalSide == 1 || ms->teams.survivalSide == 2) {
+        TeamSide &t = ms->teams.side[ms->teams.survivalSide - 1];
         t.winsNeeded = 999999;
         if (t.count < 2) {
-            g_Match.teams.side[2 - g_Match.teams.survivalSide].winsNeeded = 1;
+            ms->teams.side[2 - ms->teams.survivalSide].winsNeeded = 1;
         } else {
             t.lifeRatio = 1.0f - 0.1f * (float)(t.count - 1);
             t.recoveryBase = (int)(t.recoveryBase / t.count);
             t.recoveryBonus = t.recoveryBonus / ((float)t.count - 0.5f);
         }
     }
-    if (c.commandLineMatch) g_Match.teams.side[0].lifeRatio = g_Match.teams.side[1].lifeRatio = 1.0f;
+    if (c.commandLineMatch) ms->teams.side[0].lifeRatio = ms->teams.side[1].lifeRatio = 1.0f;
     PlayerTable *pt = Player_Table();
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = pt->slots[i];
         if (!p) continue;
         if (p->power) *p->power = 0;
-        SetShownPower(p, 0);
+        SetShownPower(ms, p, 0);
         p->roundsExisted = 0;
     }
-    Match_ResetRound();
+    Match_ResetRound(ms);
     rs.matchOver = 0;
     rs.introSkip = 0;
     rs.demoTimer = 0;
@@ -452,84 +456,84 @@ void Match_Start(void) {
     for (int s = 0; s < 2; ++s)
         for (int k = 0; k < 10; ++k)
             rs.winIcons[s][k] = rs.perfect[s][k] = -1;
-    FightRec *w = &g_Match.fight;
+    FightRec *w = &ms->fight;
     std::memset(&w->shake, 0, sizeof w->shake);
     w->hitSerial = 0;
     rs.victoryQuote[0] = '\0';
     for (int s = 0; s < 2; ++s)
-        for (int k = 0; k < g_Match.teams.side[s].count && k < TEAM_RECORDS; ++k)
+        for (int k = 0; k < ms->teams.side[s].count && k < TEAM_RECORDS; ++k)
             for (int m = 0; m < TEAM_MEMBERS; ++m)
-                g_Match.teams.side[s].persist[k][m].quoteIndex = -1;
-    const StageRec &st = g_Match.stage.stage;
-    Camera_SetPos((float)st.cameraStartX, (float)st.cameraStartY);
-    g_Match.camera.targetY = (float)st.cameraStartY;
+                ms->teams.side[s].persist[k][m].quoteIndex = -1;
+    const StageRec &st = ms->stage.stage;
+    Camera_SetPos(ms, (float)st.cameraStartX, (float)st.cameraStartY);
+    ms->camera.targetY = (float)st.cameraStartY;
     rs.hitPhase = 1;
     if (c.prebufferMusic && !(c.demoMode && c.demoFightPlayBgm != 1)) c.prebufferMusic();
 }
 
-int Match_Begin(void) {
-    RoundState &rs = g_Match.round;
+int Match_Begin(MatchState *ms) {
+    RoundState &rs = ms->round;
     rs.nextPlayerId = 0;
     for (int s = 0; s < 2; ++s) {
-        g_Match.teams.side[s].current = 0;
-        g_Match.teamCopies[s] = g_Match.teams.side[s].records[0];
+        ms->teams.side[s].current = 0;
+        ms->teamCopies[s] = ms->teams.side[s].records[0];
     }
-    Match_InstallFight();
-    Match_Start();
+    Match_InstallFight(ms);
+    Match_Start(ms);
     rs.assetsLoaded = 1;
     return 1;
 }
 
-void Match_NextRound(void) {
-    RoundState &rs = g_Match.round;
+void Match_NextRound(MatchState *ms) {
+    RoundState &rs = ms->round;
     ++rs.roundNo;
     for (int s = 0; s < 2; ++s) {
         if (rs.winner == s + 1) continue;
-        TeamSide &t = g_Match.teams.side[s];
+        TeamSide &t = ms->teams.side[s];
         if (t.current + 1 < t.count && t.current + 1 < TEAM_RECORDS) {
-            if (g_Match.config.clearAndPresent) g_Match.config.clearAndPresent(1);
+            if (ms->config.clearAndPresent) ms->config.clearAndPresent(1);
             ++t.current;
-            if (!Team_LoadSide(s)) FatalErrorf("Can't load side %i\n", s + 1);
+            if (!Team_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
         }
-        Team_SetLife(&t, 1);
+        Team_SetLife(ms, &t, 1);
     }
-    if (g_Match.teams.survivalSide == 1 || g_Match.teams.survivalSide == 2) {
+    if (ms->teams.survivalSide == 1 || ms->teams.survivalSide == 2) {
         StatusLog_Printf("Match RNG closed\n");
         rs.rngOpen = 0;
         // The survival side meets the next opponents: the list moves on and refills.
-        const int other = g_Match.teams.survivalSide == 1 ? 1 : 0;
-        Select_FillRandomTeam(&g_Match.teams.side[other], other, 0);
-        Match_Seed((unsigned)g_Match.config.matchSeed);
+        const int other = ms->teams.survivalSide == 1 ? 1 : 0;
+        Select_FillRandomTeam(ms, &ms->teams.side[other], other, 0);
+        Match_Seed(ms, (unsigned)ms->config.matchSeed);
     }
-    Match_ResetRound();
-    if (g_Match.config.restartTiming) g_Match.config.restartTiming();
+    Match_ResetRound(ms);
+    if (ms->config.restartTiming) ms->config.restartTiming();
 }
 
-int Match_IsOver(void) {
-    const RoundState &rs = g_Match.round;
+int Match_IsOver(MatchState *ms) {
+    const RoundState &rs = ms->round;
     if (rs.state < RoundPhase::PreOver ||
-        (rs.state == RoundPhase::PreOver && rs.stateTimer < Round().overHitTime))
+        (rs.state == RoundPhase::PreOver && rs.stateTimer < Round(ms).overHitTime))
         return 0;
     bool through[2];
     for (int s = 0; s < 2; ++s) {
         int wins = rs.wins[s + 1];
         if (!rs.resultCounted && (rs.winner == s + 1 || (rs.winner == 0 && rs.winType != WinType::None &&
-                                                         rs.drawCount + 1 > g_Match.teams.side[s].maxDraws)))
+                                                         rs.drawCount + 1 > ms->teams.side[s].maxDraws)))
             ++wins;
-        through[s] = wins >= g_Match.teams.side[s].winsNeeded;
+        through[s] = wins >= ms->teams.side[s].winsNeeded;
     }
     if (through[0] && !through[1]) return 1;
     if (through[1] && !through[0]) return 2;
-    if (through[0] && through[1]) return g_Match.teams.arcadeSide ? 3 - g_Match.teams.arcadeSide : 1;
+    if (through[0] && through[1]) return ms->teams.arcadeSide ? 3 - ms->teams.arcadeSide : 1;
     return 0;
 }
 
 // ---------------------------------------------------------------- teardown
 
-void Match_PickVictoryQuote(void) {
-    RoundState &rs = g_Match.round;
+void Match_PickVictoryQuote(MatchState *ms) {
+    RoundState &rs = ms->round;
     if (rs.victoryQuote[0] || rs.matchWinner < 1 || rs.matchWinner > 2) return;
-    const TeamSide &t = g_Match.teams.side[rs.matchWinner - 1];
+    const TeamSide &t = ms->teams.side[rs.matchWinner - 1];
     int rec = rs.winnerRecord;
     if (rec < 0 || rec >= TEAM_RECORDS) return;
     const TeamMember &mem = t.records[rec].members[0];
@@ -545,7 +549,7 @@ void Match_PickVictoryQuote(void) {
         for (int i = 0; i < CHAR_QUOTE_COUNT; ++i)
             if (chr->quotes[i]) ++count;
         if (count == 0) return;
-        int r = (int)((unsigned)Match_Rand() % (unsigned)count) + 1;
+        int r = (int)((unsigned)Match_Rand(ms) % (unsigned)count) + 1;
         index = -1;
         int i = 0;
         while (r > 0) {
@@ -559,8 +563,8 @@ void Match_PickVictoryQuote(void) {
     std::snprintf(rs.victoryQuote, sizeof rs.victoryQuote, "%s", chr->quotes[index]);
 }
 
-void Match_ClearSeries(void) {
-    RoundState &rs = g_Match.round;
+void Match_ClearSeries(MatchState *ms) {
+    RoundState &rs = ms->round;
     Player_ResetPersistVars(1);
     Player_ResetPersistVars(2);
     rs.seriesMatch = 0;
@@ -568,39 +572,39 @@ void Match_ClearSeries(void) {
     rs.seriesWins[0] = rs.seriesWins[1] = rs.seriesWins[2] = 0;
 }
 
-void Match_Finish(void) {
-    RoundState &rs = g_Match.round;
+void Match_Finish(MatchState *ms) {
+    RoundState &rs = ms->round;
     StatusLog_Printf("Finishing match\n");
     if (rs.matchOver) {
         rs.continued = 0;
-        Match_PickVictoryQuote();
+        Match_PickVictoryQuote(ms);
     }
-    if (g_Match.config.keepPlayers && rs.assetsLoaded) {
-        g_playersHeld = true;
+    if (ms->config.keepPlayers && rs.assetsLoaded) {
+        ms->playersHeld = true;
     } else {
-        Match_FreePlayers();
+        Match_FreePlayers(ms);
     }
     StatusLog_Printf("Match RNG closed\n");
     rs.rngOpen = 0;
-    if (g_playersHeld) return;
+    if (ms->playersHeld) return;
     rs.assetsLoaded = 0;
-    Match_UninstallFight();
+    Match_UninstallFight(ms);
 }
 
-void Match_ReleasePlayers(void) {
-    if (!g_playersHeld) return;
-    Match_FreePlayers();
-    g_Match.round.assetsLoaded = 0;
-    Match_UninstallFight();
+void Match_ReleasePlayers(MatchState *ms) {
+    if (!ms->playersHeld) return;
+    Match_FreePlayers(ms);
+    ms->round.assetsLoaded = 0;
+    Match_UninstallFight(ms);
 }
 
-int Match_PlayersHeld(void) {
-    return g_playersHeld ? 1 : 0;
+int Match_PlayersHeld(MatchState *ms) {
+    return ms->playersHeld ? 1 : 0;
 }
 
-void Match_FreePlayers(void) {
+void Match_FreePlayers(MatchState *ms) {
     StatusLog_Printf("Freeing players\n");
-    g_playersHeld = false;
+    ms->playersHeld = false;
     // The players give their characters back to the cache: a pre-cache job that still runs (one
     // started as the last round ended) finishes first, so that only one thread uses the cache.
     Precache_Wait();
@@ -614,12 +618,12 @@ void Match_FreePlayers(void) {
             Player_SavePersistVars(p, Player_PersistBlock(p->teamSide, p->teamSideIndex, p->teamMember));
         int roster = -1;
         if (p->kind == PlayerKind::Root && p->chr && p->teamSide >= 1 && p->teamSide <= 2) {
-            const TeamRec &r = g_Match.teamCopies[p->teamSide - 1];
+            const TeamRec &r = ms->teamCopies[p->teamSide - 1];
             if (p->teamMember >= 0 && p->teamMember < r.memberCount)
                 roster = r.members[p->teamMember].rosterIndex;
         }
-        int bonus = g_Match.teams.arcadeSide && p->teamSide == g_Match.teams.arcadeSide
-                        ? g_Match.teams.side[0].selected + g_Match.teams.side[1].selected
+        int bonus = ms->teams.arcadeSide && p->teamSide == ms->teams.arcadeSide
+                        ? ms->teams.side[0].selected + ms->teams.side[1].selected
                         : 0;
         Player_Free(p);
         if (roster >= 0) Char_CacheRelease(roster, bonus);
@@ -631,8 +635,8 @@ void Match_FreePlayers(void) {
     t->activeCount = 0;
 }
 
-void Match_FreeAnimSlots(void) {
-    for (TeammateFaces &f : g_Match.teammateFaces)
+void Match_FreeAnimSlots(MatchState *ms) {
+    for (TeammateFaces &f : ms->teammateFaces)
         for (int k = 0; k < TEAM_RECORDS; ++k) {
             if (f.sets[k]) SprSet_Free(f.sets[k]);
             f.sets[k] = nullptr;
@@ -641,40 +645,40 @@ void Match_FreeAnimSlots(void) {
 
 // ---------------------------------------------------------------- assets
 
-void Match_RandomTeams(void) {
-    g_Match.config.rules.mode = MatchMode::Ordinary;
-    g_Match.teams.arcadeSide = 0;
+void Match_RandomTeams(MatchState *ms) {
+    ms->config.rules.mode = MatchMode::Ordinary;
+    ms->teams.arcadeSide = 0;
     for (int i = 0; i < 2; ++i) {
-        TeamSide &t = g_Match.teams.side[i];
+        TeamSide &t = ms->teams.side[i];
         t.count = 1;
         t.current = 0;
         std::memset(&t.records[0], 0, sizeof t.records[0]);
     }
     for (int i = 0; i < 2; ++i) {
-        TeamSide &t = g_Match.teams.side[i];
+        TeamSide &t = ms->teams.side[i];
         TeamRec &r = t.records[0];
         TeamMember &m = r.members[0];
         m.slot = i + 1;
         m.controller = i;
-        g_Match.teams.sideInput[i] = i;
-        uint32_t pick = g_Match.config.sessionNext ? (uint32_t)g_Match.config.sessionNext() : 0;
+        ms->teams.sideInput[i] = i;
+        uint32_t pick = ms->config.sessionNext ? (uint32_t)ms->config.sessionNext() : 0;
         m.rosterIndex = g_Roster.count > 0 ? (int)(pick % (uint32_t)g_Roster.count) : -1;
-        uint32_t palette = g_Match.config.sessionNext ? (uint32_t)g_Match.config.sessionNext() : 0;
+        uint32_t palette = ms->config.sessionNext ? (uint32_t)ms->config.sessionNext() : 0;
         m.palette = m.rosterIndex >= 0 ? Select_ReservePalette((int)(palette % 12u), m.rosterIndex) : 0;
         ++r.memberCount;
         ++t.selected;
     }
     for (int i = 0; i < 2; ++i)
-        g_Match.teamCopies[i] = g_Match.teams.side[i].records[0];
+        ms->teamCopies[i] = ms->teams.side[i].records[0];
 }
 
-int Match_LoadTeammateFaces(void) {
-    Match_FreeAnimSlots();
+int Match_LoadTeammateFaces(MatchState *ms) {
+    Match_FreeAnimSlots(ms);
     for (int s = 0; s < 2; ++s) {
-        const TeamSide &t = g_Match.teams.side[s];
+        const TeamSide &t = ms->teams.side[s];
         // A side of one record has no teammates; the opponent list of a survival side shows none.
-        if (t.count <= 1 || (g_Match.teams.survivalSide && g_Match.teams.survivalSide != s + 1)) continue;
-        const DisplayElem &face = g_Match.fightScreen.screen.faceTurns[s].teammateFace;
+        if (t.count <= 1 || (ms->teams.survivalSide && ms->teams.survivalSide != s + 1)) continue;
+        const DisplayElem &face = ms->fightScreen.screen.faceTurns[s].teammateFace;
         if (face.kind != ELEM_SPRITE) continue;
         for (int k = 0; k < t.count && k < TEAM_RECORDS; ++k) {
             const TeamRec &r = t.records[k];
@@ -694,30 +698,30 @@ int Match_LoadTeammateFaces(void) {
             Stream *stream = Stream_OpenFile(path, "rb");
             if (!stream) continue;
             const SffSelect select[2] = {{face.group, face.number}, {-1, 0}};
-            g_Match.teammateFaces[s].sets[k] = SFF_ReadSelected(stream, select);
+            ms->teammateFaces[s].sets[k] = SFF_ReadSelected(stream, select);
             Stream_Close(stream);
             float scale = 1.0f;
             if (e.cell >= 0 && g_Roster.cells && e.cell < g_Roster.rows * g_Roster.columns)
                 scale = g_Roster.cells[e.cell].scale;
-            g_Match.teammateFaces[s].scale[k] = scale > 0 ? scale : 1.0f;
+            ms->teammateFaces[s].scale[k] = scale > 0 ? scale : 1.0f;
         }
     }
     return 1;
 }
 
-void Match_LoadAssets(void) {
+void Match_LoadAssets(MatchState *ms) {
     // Players a finished match still holds go first: the new match's copies of the teams replace
     // the records their characters are given back by.
-    Match_ReleasePlayers();
-    RoundState &rs = g_Match.round;
+    Match_ReleasePlayers(ms);
+    RoundState &rs = ms->round;
     rs.nextPlayerId = 0;
     StatusLog_Printf("Loading match assets...\n");
-    if (!Stage_ReadDef(&g_Match.stage.stage))
-        FatalErrorf("Error loading stage: %s\n", g_Match.stage.selectedPath);
-    if (!Stage_Activate(&g_Match.stage.stage))
-        FatalErrorf("Error activating stage: %s\n", g_Match.stage.selectedPath);
-    if (!Match_LoadTeammateFaces()) return;
-    Match_AllocHelpers();
-    if (!Match_Begin()) FatalErrorf("Can't start the match\n");
+    if (!Stage_ReadDef(ms, &ms->stage.stage))
+        FatalErrorf("Error loading stage: %s\n", ms->stage.selectedPath);
+    if (!Stage_Activate(ms, &ms->stage.stage))
+        FatalErrorf("Error activating stage: %s\n", ms->stage.selectedPath);
+    if (!Match_LoadTeammateFaces(ms)) return;
+    Match_AllocHelpers(ms);
+    if (!Match_Begin(ms)) FatalErrorf("Can't start the match\n");
     StatusLog_Printf("Match assets initialized OK\n\n");
 }

@@ -6,6 +6,8 @@
 // The match sits below the runtime: what it reads of the engine around it (options, launch
 // overrides, mode, the session generator, the fade and the screen) comes through one
 // MatchConfig record that the runtime fills before the match loads (a test fills its own).
+// Every function here works on the match state it is handed (MatchState, matchstate.h), which
+// the match makes (MatchState_Create) and the runtime holds in its game variables.
 // Main thread only.
 #pragma once
 
@@ -15,6 +17,7 @@
 #include "engine/records/fight.h"
 #include "engine/records/teams.h"
 
+struct MatchState;
 struct SprSet;
 struct PlayerRec;
 struct AnimObjList;
@@ -93,60 +96,60 @@ void MatchConfig_Init(MatchConfig *c);
 
 // The start of a series: both sides' persistent variables and the series counters (match
 // number, continued flag, the series record of round wins) are cleared.
-void Match_ClearSeries(void);
+void Match_ClearSeries(MatchState *ms);
 // Demo teams: one computer fighter a side, a random roster entry each with a reserved palette
 // (session generator).
-void Match_RandomTeams(void);
+void Match_RandomTeams(MatchState *ms);
 // The match loop's init: reads and activates the stage (failures are fatal) and begins the
 // match ("Loading match assets..." ... "Match assets initialized OK").
-void Match_LoadAssets(void);
+void Match_LoadAssets(MatchState *ms);
 // Turns each side's current record into players, resets the round and the match variables.
-void Match_Start(void);
+void Match_Start(MatchState *ms);
 // Starts the match of the sides' records: current index 0, match copies, Match_Start; 1, or 0
 // when a side's characters cannot be loaded (the message is in the error ring).
-int Match_Begin(void);
-void Match_ResetRound(void);
-void Match_PlaceRootPlayers(void);
+int Match_Begin(MatchState *ms);
+void Match_ResetRound(MatchState *ms);
+void Match_PlaceRootPlayers(MatchState *ms);
 // Life maximum of each member of the side's record in play (at least 1); force sets life too.
-void Team_SetLife(TeamSide *side, int force);
+void Team_SetLife(MatchState *ms, TeamSide *side, int force);
 // The life ratio of each side from its first record's strength (Team.1VS2Life within 100..300).
-void Match_LifeRatios(void);
+void Match_LifeRatios(MatchState *ms);
 // The bare records of the helpers in the player table (slots 5 on, helperMax of them, at most
 // slot 63); a record already there is deactivated and loses its character. Fatal when a record
 // cannot be made.
-void Match_AllocHelpers(void);
-int Team_CreatePlayers(int sideIndex);
-int Team_FreePlayers(int sideIndex);
-int Team_LoadSide(int sideIndex);
-void Match_NextRound(void);
+void Match_AllocHelpers(MatchState *ms);
+int Team_CreatePlayers(MatchState *ms, int sideIndex);
+int Team_FreePlayers(MatchState *ms, int sideIndex);
+int Team_LoadSide(MatchState *ms, int sideIndex);
+void Match_NextRound(MatchState *ms);
 // 0 not over, 1 side 1 wins, 2 side 2 wins.
-int Match_IsOver(void);
-unsigned Match_Seed(unsigned seed);
+int Match_IsOver(MatchState *ms);
+unsigned Match_Seed(MatchState *ms, unsigned seed);
 // The next value (below 2^31 - 1; the fight record's random source).
-int Match_Rand(void);
+int Match_Rand(MatchState *ms);
 // The ticks a round's timer starts from: (Time + 1) x the frames of one count - 1, or -1 when
 // the round has no time limit (an infinite Time, training, survival, the demo). The round timer
-// itself lives in g_Match.round; the console and the Lua module read and set it there.
-int Match_FullRoundTimer(void);
-// The victory quote of the recorded winner into g_Match.round.victoryQuote (empty when the
+// itself lives in the match state's round; the console and the Lua module read and set it there.
+int Match_FullRoundTimer(MatchState *ms);
+// The victory quote of the recorded winner into the round's victoryQuote (empty when the
 // winner's character has none).
-void Match_PickVictoryQuote(void);
+void Match_PickVictoryQuote(MatchState *ms);
 // The match loop's exit: the victory quote, the players freed (held instead when the
 // configuration keeps them: their fight record stays installed and the assets-loaded flag stays set, so
 // that the match tick runs them on the screens that pose them), the generator closed.
-void Match_Finish(void);
+void Match_Finish(MatchState *ms);
 // Frees the players a finished match held (Match_FreePlayers), uninstalls their fight record and clears
 // the assets-loaded flag; nothing when no players are held. The screens that pose them call it
 // as they end, the game flow when no such screen follows, the next match as it loads.
-void Match_ReleasePlayers(void);
+void Match_ReleasePlayers(MatchState *ms);
 // 1 while a finished match holds its players.
-int Match_PlayersHeld(void);
-void Match_FreePlayers(void);
+int Match_PlayersHeld(MatchState *ms);
+void Match_FreePlayers(MatchState *ms);
 // The faces of a turns side's teammates: the teammate-face sprite of the first member of each
 // team record, read alone from the member's sprite archive (an unreadable file leaves that set
 // empty). 1.
-int Match_LoadTeammateFaces(void);
-void Match_FreeAnimSlots(void);
+int Match_LoadTeammateFaces(MatchState *ms);
+void Match_FreeAnimSlots(MatchState *ms);
 // The root player of match slot 1..4, or null.
 PlayerRec *Match_RootPlayer(int slot);
 
@@ -161,24 +164,24 @@ struct MatchLoop {
 };
 // The end of a demo fight (round state 2 only): a fade-out 120 ticks before "fight.endtime",
 // then the loop's exit; 1 when it ended the loop.
-int Match_DemoTick(MatchLoop *loop);
+int Match_DemoTick(MatchState *ms, MatchLoop *loop);
 // One step of the round; 1 when the round ended this tick.
-int Round_Step(MatchLoop *loop);
-int Team_RecoveryAmount(int sideIndex);
+int Round_Step(MatchState *ms, MatchLoop *loop);
+int Team_RecoveryAmount(MatchState *ms, int sideIndex);
 // The frame hook's part before the tick: slow-motion phase and the pauses' count-down. Returns
 // the pause index (-1 none).
-int Match_FrameHook(int paused);
+int Match_FrameHook(MatchState *ms, int paused);
 // One match tick with the frame's key events (codes as the input layer queues them, a release
 // with bit 0x1000); 1 when the round machine ended the loop's frame.
-int Match_TickBody(MatchLoop *loop, int paused, const int *keyEvents, int keyCount);
+int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents, int keyCount);
 // The match's fight record (MatchState::fight): what the players, their controllers and the
 // triggers read of the match while it runs (engine/records/fight.h); the match hands it to each
 // player it makes. Match_InstallFight sets it up from the match's records and puts it in force
 // (at match start, and by tests); Match_UninstallFight ends that.
-void Match_InstallFight(void);
-void Match_UninstallFight(void);
+void Match_InstallFight(MatchState *ms);
+void Match_UninstallFight(MatchState *ms);
 // The fight the match's screens and effects draw and run with: the match's record while it is
 // in force, else the neutral record (engine/records/fight.h).
-FightRec *Match_Fight(void);
+FightRec *Match_Fight(MatchState *ms);
 // The next player id (ids are unique within a match).
-int Match_NextPlayerId(void);
+int Match_NextPlayerId(MatchState *ms);

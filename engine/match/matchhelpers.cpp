@@ -7,11 +7,10 @@
 #include "engine/support/log.h"
 #include "engine/match/matchstate.h"
 
-void Match_AllocHelpers(void) {
+void Match_AllocHelpers(MatchState *ms) {
     StatusLog_Printf("  Allocating helpers...");
     PlayerTable *t = Player_Table();
-    int count =
-        g_Match.config.helperMax < 4 ? 4 : (g_Match.config.helperMax > 56 ? 56 : g_Match.config.helperMax);
+    int count = ms->config.helperMax < 4 ? 4 : (ms->config.helperMax > 56 ? 56 : ms->config.helperMax);
     int last = HELPER_FIRST_SLOT + count - 1;
     if (last > 63) last = 63;
     // The per-attacker tables of every player made from now on have a place for each helper.

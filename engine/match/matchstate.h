@@ -1,8 +1,10 @@
 // The match's state: one record owns the round, the camera, the stage, the two sides' teams
 // and their copies in play, the configuration with the rules, the fight record (the requests
 // the controllers make of the match), the palette-effect list, the fight screen and the
-// training menu. The players, their controllers and the triggers read it through the fight
-// record they are handed; the screens through their context.
+// training menu. The match makes it (MatchState_Create) and every match function is handed it;
+// the runtime holds it in its game variables and hands it on to the match, the screens and the
+// Lua binding. The players, their controllers and the triggers read the match through the
+// fight record they are handed (the match's hooks find the state again through the record).
 // Main thread only.
 #pragma once
 
@@ -16,7 +18,7 @@
 
 struct MatchState {
     RoundState round;
-    CameraVars camera = {.zoom = 1.0f, .zoomFactor = 1.0f};
+    CameraVars camera;
     StageVars stage;
     MatchTeams teams;      // the two sides' team lists (teams.side[0], teams.side[1])
     TeamRec teamCopies[2]; // the match copy of each side's record in play
@@ -26,6 +28,18 @@ struct MatchState {
     PalFXList palFX;
     FightVars fightScreen;
     TrainingMenu training; // kept from match to match for the whole run
+    // The match's fight is in force (Match_InstallFight .. Match_UninstallFight); a finished
+    // match holds its players for the screens that pose them (Match_Finish).
+    bool fightInForce;
+    bool playersHeld;
+    // The tick's bookkeeping per player-table slot: the player runs this tick, its x before it.
+    int runs[PLAYER_TABLE_SLOTS];
+    int lastX[PLAYER_TABLE_SLOTS];
 };
 
-extern MatchState g_Match;
+// A new match state: the configuration's defaults, the fight pointing at the match's own
+// records with the neutral values, no match in force. Null when memory runs out.
+MatchState *MatchState_Create(void);
+void MatchState_Free(MatchState *state);
+// The match state whose fight record this is (the match's hooks are handed the record).
+MatchState *MatchState_OfFight(const FightRec *fight);

@@ -28,48 +28,70 @@
 
 namespace {
 
-bool g_installed = false;
-int g_runs[PLAYER_TABLE_SLOTS];
-int g_lastX[PLAYER_TABLE_SLOTS];
-
-int TrigRand(void) {
-    return Match_Rand();
+// The match's hooks of its fight record: each finds the match's state through the record.
+int TrigRand(const FightRec *w) {
+    return Match_Rand(MatchState_OfFight(w));
 }
 
 int TrigExplodCount(PlayerRec *p, int id) {
-    return g_Match.fightScreen.playerExplods ? Explod_CountById(g_Match.fightScreen.playerExplods, id, p->id)
-                                             : 0;
+    const MatchState *ms = MatchState_OfFight(p->fight);
+    return ms->fightScreen.playerExplods ? Explod_CountById(ms->fightScreen.playerExplods, id, p->id) : 0;
 }
 
-void ShadowReflection(AnimInst *item, const DrawParams *params, float height, float offsetX, float offsetY,
-                      float scaleX, float scaleY) {
-    Stage_DrawShadowReflection(item, params, g_Match.stage.stage.reflectionIntensity, height, offsetX,
+void ShadowReflection(const FightRec *w, AnimInst *item, const DrawParams *params, float height,
+                      float offsetX, float offsetY, float scaleX, float scaleY) {
+    MatchState *ms = MatchState_OfFight(w);
+    Stage_DrawShadowReflection(ms, item, params, ms->stage.stage.reflectionIntensity, height, offsetX,
                                offsetY, scaleX, scaleY);
 }
 
-void StartFadeFrames(int frames) {
-    if (g_Match.config.startFade) g_Match.config.startFade(frames, 0);
+void StartFadeFrames(const FightRec *w, int frames) {
+    const MatchState *ms = MatchState_OfFight(w);
+    if (ms->config.startFade) ms->config.startFade(frames, 0);
 }
 
-bool Runs(int i) {
-    return g_runs[i] != 0;
+bool Runs(MatchState *ms, int i) {
+    return ms->runs[i] != 0;
 }
 
 // The stage heights of the screen's top and bottom rows (the topedge and bottomedge triggers).
-double TopEdge(void) {
-    return Camera_ScreenToWorldEdge(0, 0).y;
+double TopEdge(const FightRec *w) {
+    return Camera_ScreenToWorldEdge(MatchState_OfFight(w), 0, 0).y;
 }
 
-double BottomEdge(void) {
-    return Camera_ScreenToWorldEdge(0, Host_ScreenHeight()).y;
+double BottomEdge(const FightRec *w) {
+    return Camera_ScreenToWorldEdge(MatchState_OfFight(w), 0, Host_ScreenHeight()).y;
 }
 
 // A helper made during the state-machine passes takes part in this tick: it runs, and the
 // second pass runs again for it.
-void HelperSpawned(int index) {
+void HelperSpawned(const FightRec *w, int index) {
     if (index < 0 || index >= PLAYER_TABLE_SLOTS) return;
-    g_runs[index] = 1;
-    g_Match.fight.rerunStates = 1;
+    MatchState *ms = MatchState_OfFight(w);
+    ms->runs[index] = 1;
+    ms->fight.rerunStates = 1;
+}
+
+int MatchIsOver(const FightRec *w) {
+    return Match_IsOver(MatchState_OfFight(w));
+}
+int TeamAtFullLife(const FightRec *w, int side) {
+    return Match_TeamAtFullLife(side);
+}
+ScaledVec WorldToScreen(const FightRec *w, double x, double y) {
+    return Camera_WorldToScreen(MatchState_OfFight(w), x, y);
+}
+ScaledVec ScreenToWorld(const FightRec *w, double x, double y) {
+    return Camera_ScreenToWorld(MatchState_OfFight(w), x, y);
+}
+void ComboAdd(const FightRec *w, int side, int hits) {
+    Fight_ComboAdd(MatchState_OfFight(w), side, hits);
+}
+void AddWinIcon(const FightRec *w, int side, int loserSide, int attr) {
+    Fight_AddWinIcon(MatchState_OfFight(w), side, loserSide, attr);
+}
+void SetWinIconType(const FightRec *w, int side, int type, int flag) {
+    Fight_SetWinIconType(MatchState_OfFight(w), side, type, flag);
 }
 
 template <class F> void ForActive(F f, bool reverse = false) {
@@ -87,12 +109,12 @@ template <class F> void ForActive(F f, bool reverse = false) {
 
 } // namespace
 
-void Match_InstallFight(void) {
-    const MatchConfig &c = g_Match.config;
-    FightRec &f = g_Match.fight;
-    f.round = &g_Match.round;
-    f.camera = &g_Match.camera;
-    f.teams = g_Match.teamCopies;
+void Match_InstallFight(MatchState *ms) {
+    const MatchConfig &c = ms->config;
+    FightRec &f = ms->fight;
+    f.round = &ms->round;
+    f.camera = &ms->camera;
+    f.teams = ms->teamCopies;
     f.players = Player_Table();
     f.rules = &c.rules;
     // The console's max-power switch holds from match to match.
@@ -105,7 +127,7 @@ void Match_InstallFight(void) {
     f.screenWidth = width;
     f.screenHeight = Host_ScreenHeight();
     f.ticksPerSecond = 60;
-    const StageRec &st = g_Match.stage.stage;
+    const StageRec &st = ms->stage.stage;
     f.stageName = st.name;
     f.stageDisplayName = st.displayName;
     f.stageAuthor = st.author;
@@ -118,7 +140,7 @@ void Match_InstallFight(void) {
     // half of it beyond the stage bounds.
     double zoomOut = st.zoomOut > 0 ? st.zoomOut : 1.0;
     double widest = (double)(int)width / zoomOut;
-    double cf = Stage_CoordFactor();
+    double cf = Stage_CoordFactor(ms);
     f.stageBoundLeft = st.boundLeft * cf;
     f.stageBoundRight = st.boundRight * cf;
     f.cameraCentreX = (f.stageBoundLeft + f.stageBoundRight) / 2;
@@ -130,59 +152,59 @@ void Match_InstallFight(void) {
     f.loopMode = LoopMode::Match;
     f.commandsOn = 1;
     f.playerProjectileMax = c.projectileMax > 0 ? c.projectileMax : 50;
-    const FightRound &r = g_Match.fightScreen.screen.round;
+    const FightRound &r = ms->fightScreen.screen.round;
     f.overHitTime = r.overHitTime;
     f.overWinTime = r.overWinTime;
     f.roundTime = r.roundTime;
     // The computer players' level.
-    f.humanSideSet = g_Match.teams.arcadeSide != 0;
+    f.humanSideSet = ms->teams.arcadeSide != 0;
     if (f.humanSideSet) {
-        const TeamRec &computer = g_Match.teams.side[2 - g_Match.teams.arcadeSide].records[0];
+        const TeamRec &computer = ms->teams.side[2 - ms->teams.arcadeSide].records[0];
         f.computerTeam = computer.mode != TEAM_SINGLE;
     }
-    f.survival = g_Match.teams.survivalSide != 0;
+    f.survival = ms->teams.survivalSide != 0;
     f.survivalMatch = c.matchNo > 0 ? c.matchNo - 1 : 0;
     // Fight effects and pools.
     f.fightFxList = c.animList;
-    f.fightFxAnims = g_Match.fightScreen.screen.fxAnims;
-    f.fightFxSprites = g_Match.fightScreen.screen.fxSprites;
-    f.fightFxSounds = g_Match.fightScreen.screen.commonSounds;
-    f.fightFxScale = g_Match.fightScreen.screen.fxScale;
+    f.fightFxAnims = ms->fightScreen.screen.fxAnims;
+    f.fightFxSprites = ms->fightScreen.screen.fxSprites;
+    f.fightFxSounds = ms->fightScreen.screen.commonSounds;
+    f.fightFxScale = ms->fightScreen.screen.fxScale;
     f.afterImagePool = c.afterImagePool;
-    f.explods = g_Match.fightScreen.playerExplods;
+    f.explods = ms->fightScreen.playerExplods;
     // The fight screen's hooks and the match's.
-    f.comboAdd = Fight_ComboAdd;
-    f.addWinIcon = Fight_AddWinIcon;
-    f.setWinIconType = Fight_SetWinIconType;
+    f.comboAdd = ComboAdd;
+    f.addWinIcon = AddWinIcon;
+    f.setWinIconType = SetWinIconType;
     f.rand = TrigRand;
-    f.matchIsOver = Match_IsOver;
-    f.teamAtFullLife = Match_TeamAtFullLife;
+    f.matchIsOver = MatchIsOver;
+    f.teamAtFullLife = TeamAtFullLife;
     f.topEdge = TopEdge;
     f.bottomEdge = BottomEdge;
     f.explodCount = TrigExplodCount;
     f.cameraOrigin = c.cameraOrigin;
     f.keyHeld = c.keyHeld;
     f.startFade = StartFadeFrames;
-    f.worldToScreen = Camera_WorldToScreen;
-    f.screenToWorld = Camera_ScreenToWorld;
+    f.worldToScreen = WorldToScreen;
+    f.screenToWorld = ScreenToWorld;
     f.drawShadowReflection = ShadowReflection;
     f.drawBoxes = Clsn_DrawBoxes;
     f.helperSpawned = HelperSpawned;
     Players_FillTriggerQueries(&f);
-    g_installed = true;
+    ms->fightInForce = true;
 }
 
-FightRec *Match_Fight(void) {
-    return g_installed ? &g_Match.fight : FightRec_Neutral();
+FightRec *Match_Fight(MatchState *ms) {
+    return ms->fightInForce ? &ms->fight : FightRec_Neutral();
 }
 
-void Match_UninstallFight(void) {
-    g_installed = false;
+void Match_UninstallFight(MatchState *ms) {
+    ms->fightInForce = false;
 }
 
-int Match_DemoTick(MatchLoop *loop) {
-    RoundState &rs = g_Match.round;
-    const MatchConfig &c = g_Match.config;
+int Match_DemoTick(MatchState *ms, MatchLoop *loop) {
+    RoundState &rs = ms->round;
+    const MatchConfig &c = ms->config;
     if (rs.state != RoundPhase::Fight || !c.demoMode) return 0;
     int end = c.demoFightEndTime;
     if (rs.demoTimer == end - 120 && c.startFade) c.startFade(120, 1);
@@ -199,11 +221,11 @@ int Match_DemoTick(MatchLoop *loop) {
     return 0;
 }
 
-int Match_FrameHook(int paused) {
-    RoundState &rs = g_Match.round;
+int Match_FrameHook(MatchState *ms, int paused) {
+    RoundState &rs = ms->round;
     if (rs.slowRate > 0 && !paused)
         rs.slowPhase = rs.slowPhase > 0 ? rs.slowPhase - 100 : rs.slowPhase + rs.slowRate;
-    FightRec *w = &g_Match.fight;
+    FightRec *w = &ms->fight;
     if (!paused) {
         rs.pauseIndex = w->pause[1].time > 0 ? 1 : (w->pause[0].time > 0 ? 0 : -1);
         if (rs.pauseIndex >= 0 && rs.slowPhase <= 0) --w->pause[rs.pauseIndex].time;
@@ -212,9 +234,9 @@ int Match_FrameHook(int paused) {
     return rs.pauseIndex;
 }
 
-int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
-    RoundState &rs = g_Match.round;
-    const MatchConfig &c = g_Match.config;
+int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys, int keyCount) {
+    RoundState &rs = ms->round;
+    const MatchConfig &c = ms->config;
     PlayerTable *t = Player_Table();
     const LoopMode loopMode = loop ? loop->loopMode : LoopMode::Match;
     bool matchLoop = loopMode == LoopMode::Match;
@@ -225,7 +247,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     }
     // 2. No KO in training, demo and outside the match loop.
     rs.noKO = c.rules.mode == MatchMode::Training || c.demoMode || !matchLoop;
-    FightRec &fight = g_Match.fight;
+    FightRec &fight = ms->fight;
     ++fight.tick;
     fight.loopMode = loopMode;
     // 3. Max power: the power setter keeps the gauges full.
@@ -235,20 +257,20 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         });
     // 4. Who runs (and who was active as the tick began).
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
-        g_runs[i] = Player_IsEnabled(t->slots[i]);
+        ms->runs[i] = Player_IsEnabled(t->slots[i]);
     // 5. Positions and p2.
     for (int i = 0; i <= t->maxIndex && i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
         if (!p) continue;
-        g_lastX[i] = SatTrunc(p->pos.x);
+        ms->lastX[i] = SatTrunc(p->pos.x);
         if (!p->enabled) continue;
         p->p2 = Player_FindP2(p);
     }
     // 6. The pause holds those that may not move during it.
     int pause = rs.pauseIndex;
     if (pause >= 0)
-        ForActive([pause](int i, PlayerRec *p) {
-            if (p->pauseMoveTime[pause] == 0) g_runs[i] = 0;
+        ForActive([pause, ms](int i, PlayerRec *p) {
+            if (p->pauseMoveTime[pause] == 0) ms->runs[i] = 0;
         });
     // 7. Input mirror follows facing.
     ForActive([](int, PlayerRec *p) { PlayerInput_SetMirror(&p->input, p->facing < 0); });
@@ -276,16 +298,16 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     ForActive([](int, PlayerRec *p) { AI_PostMoveEnd(p); });
     ForActive([](int, PlayerRec *p) { AI_Step(p); });
     if (matchLoop) {
-        if (Round_Step(loop)) return 1;
-        if (!paused && c.demoMode && Match_DemoTick(loop)) return 1;
+        if (Round_Step(ms, loop)) return 1;
+        if (!paused && c.demoMode && Match_DemoTick(ms, loop)) return 1;
     }
-    ForActive([](int i, PlayerRec *p) {
-        if (p->held) g_runs[i] = 0;
+    ForActive([ms](int i, PlayerRec *p) {
+        if (p->held) ms->runs[i] = 0;
     });
     // Automatic turning.
-    if (g_Match.stage.stage.autoTurn && !LoopMode_AfterMatch(loopMode))
-        ForActive([&rs](int i, PlayerRec *p) {
-            if (p->kind != PlayerKind::Root || !Runs(i)) return;
+    if (ms->stage.stage.autoTurn && !LoopMode_AfterMatch(loopMode))
+        ForActive([&rs, ms](int i, PlayerRec *p) {
+            if (p->kind != PlayerKind::Root || !Runs(ms, i)) return;
             if (!Player_IsEnabled(p->p2)) return;
             int s = p->stateno;
             bool turnable = s == 0 || s == 11 || s == 20 || s == 40;
@@ -306,17 +328,17 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     fight.zoom.scale = 1.0f;
     // The camera shows no zoom window until it reads this tick's request (the players' drawing
     // positions of the state machines and the projectiles are taken without one).
-    g_Match.camera.zoomActive = 0;
-    ForActive([](int i, PlayerRec *p) {
-        if (Runs(i)) std::memset(p->specialFlags, 0, sizeof p->specialFlags);
+    ms->camera.zoomActive = 0;
+    ForActive([ms](int i, PlayerRec *p) {
+        if (Runs(ms, i)) std::memset(p->specialFlags, 0, sizeof p->specialFlags);
     });
     // State machines, attackers first.
-    ForActive([](int i, PlayerRec *p) {
-        if (Runs(i) && p->moveType == MoveType::Attack) Player_RunStateMachine(p);
+    ForActive([ms](int i, PlayerRec *p) {
+        if (Runs(ms, i) && p->moveType == MoveType::Attack) Player_RunStateMachine(p);
     });
-    auto secondPass = [] {
-        ForActive([](int i, PlayerRec *p) {
-            if (Runs(i) && p->lastRunTick != g_Match.fight.tick) Player_RunStateMachine(p);
+    auto secondPass = [ms] {
+        ForActive([ms](int i, PlayerRec *p) {
+            if (Runs(ms, i) && p->lastRunTick != ms->fight.tick) Player_RunStateMachine(p);
         });
     };
     fight.rerunStates = 0;
@@ -326,39 +348,39 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         secondPass();
     }
     // Binds.
-    ForActive([](int i, PlayerRec *p) {
-        if (Runs(i)) Player_ApplyBind(p);
+    ForActive([ms](int i, PlayerRec *p) {
+        if (Runs(ms, i)) Player_ApplyBind(p);
     });
     // Screen shake.
     EnvShake &shake = fight.shake;
     if (shake.time > 0) {
-        double cf = Stage_CoordFactor();
-        g_Match.camera.shakeOffset = SatTrunc(std::floor(
+        double cf = Stage_CoordFactor(ms);
+        ms->camera.shakeOffset = SatTrunc(std::floor(
             shake.ampl / cf * std::sin((shake.freq * shake.counter + shake.phase) * M_PI / 180.0) + 0.5));
-        Camera_UpdateVertical();
+        Camera_UpdateVertical(ms);
         if (++shake.counter >= shake.time) {
             shake.time = 0;
-            g_Match.camera.shakeOffset = 0;
-            Camera_UpdateVertical();
-            Camera_UpdateVertical();
+            ms->camera.shakeOffset = 0;
+            Camera_UpdateVertical(ms);
+            Camera_UpdateVertical(ms);
         }
     }
     // Animations.
-    ForActive([](int i, PlayerRec *p) {
-        if (Runs(i) && !p->inHitPause && p->animInst) AnimInst_Advance(p->animInst);
+    ForActive([ms](int i, PlayerRec *p) {
+        if (Runs(ms, i) && !p->inHitPause && p->animInst) AnimInst_Advance(p->animInst);
     });
     // Projectiles: those of running players fly, everyone's are made ready to draw.
     ForActive(
-        [](int i, PlayerRec *p) {
-            if (Runs(i)) Proj_Update(p->fight, p->projs);
+        [ms](int i, PlayerRec *p) {
+            if (Runs(ms, i)) Proj_Update(p->fight, p->projs);
             Proj_UpdateDrawParams(p->fight, p->projs);
         },
         true);
     // Afterimages: a running player's captures its frame (an ended one frees its record), then
     // its projectiles' afterimages step.
     ForActive(
-        [](int i, PlayerRec *p) {
-            if (Runs(i) && !p->held && p->afterImage &&
+        [ms](int i, PlayerRec *p) {
+            if (Runs(ms, i) && !p->held && p->afterImage &&
                 !AfterImage_AddFrame(p->fight, &p->drawPersist, p->afterImage, p->remap, !p->inHitPause)) {
                 p->afterImage->source = nullptr;
                 p->afterImage = nullptr;
@@ -368,35 +390,34 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         true);
     // Hit pause.
     ForActive(
-        [](int i, PlayerRec *p) {
-            if (Runs(i) && p->hitPauseTime > 0) --p->hitPauseTime;
+        [ms](int i, PlayerRec *p) {
+            if (Runs(ms, i) && p->hitPauseTime > 0) --p->hitPauseTime;
         },
         true);
     // Hit phase.
-    if (rs.hitPhase) Player_ResolveHits(&g_Match.fight);
+    if (rs.hitPhase) Player_ResolveHits(&ms->fight);
     // Dust.
     if (rs.pauseIndex < 0)
         ForActive(
-            [](int i, PlayerRec *p) {
-                if (SatTrunc(p->pos.x) != g_lastX[i]) Player_MakeDust(p);
+            [ms](int i, PlayerRec *p) {
+                if (SatTrunc(p->pos.x) != ms->lastX[i]) Player_MakeDust(p);
             },
             true);
     // What the players learned this tick.
     ForActive(
-        [](int, PlayerRec *p) {
-            if (!p->held) AI_LearnStep(p, p->lastRunTick == g_Match.fight.tick);
+        [ms](int, PlayerRec *p) {
+            if (!p->held) AI_LearnStep(p, p->lastRunTick == ms->fight.tick);
         },
         true);
     // Camera and the stage background.
-    Camera_Update();
-    Camera_UpdateZoom(fight.zoom);
-    if (!LoopMode_AfterMatch(loopMode)) Stage_UpdateBG(loop ? loop->frame : 0, loopMode);
+    Camera_Update(ms);
+    Camera_UpdateZoom(ms, fight.zoom);
+    if (!LoopMode_AfterMatch(loopMode)) Stage_UpdateBG(ms, loop ? loop->frame : 0, loopMode);
     // Drawing parameters, combos, explods, the fight screen.
     ForActive([](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
     if (c.animList) AnimObjList_Update(c.animList);
-    ForActive([](int, PlayerRec *p) { Fight_ComboTrack(p); });
-    if (g_Match.fightScreen.playerExplods)
-        Explod_UpdateAll(&g_Match.fight, g_Match.fightScreen.playerExplods);
-    Fight_Update();
+    ForActive([ms](int, PlayerRec *p) { Fight_ComboTrack(ms, p); });
+    if (ms->fightScreen.playerExplods) Explod_UpdateAll(&ms->fight, ms->fightScreen.playerExplods);
+    Fight_Update(ms);
     return 0;
 }

@@ -33,9 +33,9 @@ bool IsZero(const uint32_t *m) {
     return true;
 }
 
-template <typename Change> void ForMasked(const uint32_t *mask, Change change) {
-    for (int i = 0; i < g_Match.palFX.count; ++i) {
-        PalFXListEntry &e = g_Match.palFX.entries[i];
+template <typename Change> void ForMasked(MatchState *ms, const uint32_t *mask, Change change) {
+    for (int i = 0; i < ms->palFX.count; ++i) {
+        PalFXListEntry &e = ms->palFX.entries[i];
         if (!e.target || !Shares(e.mask, mask)) continue;
         change(e.target);
         e.target->stamp = PalFX_NewStamp();
@@ -48,98 +48,98 @@ int Mul8(int a, int b) {
 
 } // namespace
 
-void PalFXList_Clear(void) {
-    g_Match.stage.bgPalFXActive = 0;
-    std::free(g_Match.palFX.entries);
-    g_Match.palFX.entries = nullptr;
-    g_Match.palFX.capacity = 0;
-    g_Match.palFX.count = 0;
+void PalFXList_Clear(MatchState *ms) {
+    ms->stage.bgPalFXActive = 0;
+    std::free(ms->palFX.entries);
+    ms->palFX.entries = nullptr;
+    ms->palFX.capacity = 0;
+    ms->palFX.count = 0;
 }
 
-int PalFXList_Add(PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]) {
+int PalFXList_Add(MatchState *ms, PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]) {
     if (!target || !mask) return 0;
-    for (int i = 0; i < g_Match.palFX.count; ++i) {
-        const PalFXListEntry &e = g_Match.palFX.entries[i];
+    for (int i = 0; i < ms->palFX.count; ++i) {
+        const PalFXListEntry &e = ms->palFX.entries[i];
         if (e.target == target && std::memcmp(e.mask, mask, sizeof e.mask) == 0) return 1;
     }
-    if (g_Match.palFX.count >= g_Match.palFX.capacity) {
-        int capacity = g_Match.palFX.capacity + GROWTH;
-        void *grown = std::realloc(g_Match.palFX.entries, sizeof(PalFXListEntry) * (size_t)capacity);
+    if (ms->palFX.count >= ms->palFX.capacity) {
+        int capacity = ms->palFX.capacity + GROWTH;
+        void *grown = std::realloc(ms->palFX.entries, sizeof(PalFXListEntry) * (size_t)capacity);
         if (!grown) {
             LogOutOfMemory();
             return 0;
         }
-        g_Match.palFX.entries = (PalFXListEntry *)grown;
-        g_Match.palFX.capacity = capacity;
+        ms->palFX.entries = (PalFXListEntry *)grown;
+        ms->palFX.capacity = capacity;
     }
-    PalFXListEntry &e = g_Match.palFX.entries[g_Match.palFX.count++];
+    PalFXListEntry &e = ms->palFX.entries[ms->palFX.count++];
     e.target = target;
     std::memcpy(e.mask, mask, sizeof e.mask);
     return 1;
 }
 
-void PalFXList_Init(void) {
-    PalFXList_Clear();
-    g_Match.palFX.entries = (PalFXListEntry *)std::calloc(INITIAL_CAPACITY, sizeof(PalFXListEntry));
-    if (!g_Match.palFX.entries) {
+void PalFXList_Init(MatchState *ms) {
+    PalFXList_Clear(ms);
+    ms->palFX.entries = (PalFXListEntry *)std::calloc(INITIAL_CAPACITY, sizeof(PalFXListEntry));
+    if (!ms->palFX.entries) {
         LogOutOfMemory();
         return;
     }
-    g_Match.palFX.capacity = INITIAL_CAPACITY;
+    ms->palFX.capacity = INITIAL_CAPACITY;
     PlayerTable *table = Player_Table();
     for (int slot = 1; slot < PLAYER_TABLE_SLOTS; ++slot) {
         PlayerRec *p = table->slots[slot];
         if (!p || !p->palFx || IsZero(p->slotMask)) continue;
-        PalFXList_Add(p->palFx, p->slotMask);
+        PalFXList_Add(ms, p->palFx, p->slotMask);
     }
     const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
     const uint32_t all[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
     // The stage draws with its record while the list holds it.
-    g_Match.stage.bgPalFXActive = PalFXList_Add(&g_Match.stage.bgPalFX, bg);
-    PalFXList_Add(&g_Match.fightScreen.palFX, all);
+    ms->stage.bgPalFXActive = PalFXList_Add(ms, &ms->stage.bgPalFX, bg);
+    PalFXList_Add(ms, &ms->fightScreen.palFX, all);
 }
 
-void PalFXList_ResetAll(void) {
-    for (int i = 0; i < g_Match.palFX.count; ++i)
-        if (g_Match.palFX.entries[i].target) PalFX_Init(g_Match.palFX.entries[i].target, nullptr);
+void PalFXList_ResetAll(MatchState *ms) {
+    for (int i = 0; i < ms->palFX.count; ++i)
+        if (ms->palFX.entries[i].target) PalFX_Init(ms->palFX.entries[i].target, nullptr);
 }
 
-void PalFXList_AddMasked(const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b) {
+void PalFXList_AddMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b) {
     if (r == 0 && g == 0 && b == 0) return;
-    ForMasked(mask, [&](PalFX *fx) {
+    ForMasked(ms, mask, [&](PalFX *fx) {
         fx->addR += r;
         fx->addG += g;
         fx->addB += b;
     });
 }
 
-void PalFXList_MulMasked(const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b) {
+void PalFXList_MulMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b) {
     if (r == 256 && g == 256 && b == 256) return;
-    ForMasked(mask, [&](PalFX *fx) {
+    ForMasked(ms, mask, [&](PalFX *fx) {
         fx->mulR = Mul8(fx->mulR, r);
         fx->mulG = Mul8(fx->mulG, g);
         fx->mulB = Mul8(fx->mulB, b);
     });
 }
 
-void PalFXList_InvertMasked(const uint32_t mask[PALFX_MASK_WORDS], int flag) {
+void PalFXList_InvertMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int flag) {
     if (!flag) return;
-    ForMasked(mask, [](PalFX *fx) { fx->invert = !fx->invert; });
+    ForMasked(ms, mask, [](PalFX *fx) { fx->invert = !fx->invert; });
 }
 
-void PalFXList_ColorMasked(const uint32_t mask[PALFX_MASK_WORDS], int value) {
+void PalFXList_ColorMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int value) {
     if (value == 256) return;
-    ForMasked(mask, [&](PalFX *fx) { fx->colour = Mul8(fx->colour, value); });
+    ForMasked(ms, mask, [&](PalFX *fx) { fx->colour = Mul8(fx->colour, value); });
 }
 
-void PalFXList_ResetMasked(const uint32_t mask[PALFX_MASK_WORDS]) {
-    ForMasked(mask, [](PalFX *fx) { PalFX_Init(fx, nullptr); });
+void PalFXList_ResetMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS]) {
+    ForMasked(ms, mask, [](PalFX *fx) { PalFX_Init(fx, nullptr); });
 }
 
-void PalFXList_Tick(PalFXTimer *t, const uint32_t mask[PALFX_MASK_WORDS], int global) {
+void PalFXList_Tick(MatchState *ms, PalFXTimer *t, const uint32_t mask[PALFX_MASK_WORDS], int global) {
     if (!t) return;
     if (t->resetPending) {
-        if (!global && mask) PalFXList_ResetMasked(mask);
+        if (!global && mask) PalFXList_ResetMasked(ms, mask);
         t->resetPending = 0;
     }
     if (t->time == 0) return;
@@ -170,10 +170,10 @@ void PalFXList_Tick(PalFXTimer *t, const uint32_t mask[PALFX_MASK_WORDS], int gl
         return;
     }
     if (FightHost_FrameStepping() || !mask) return;
-    PalFXList_AddMasked(mask, add[0], add[1], add[2]);
-    PalFXList_MulMasked(mask, t->mulR, t->mulG, t->mulB);
-    PalFXList_InvertMasked(mask, t->invertAll);
-    PalFXList_ColorMasked(mask, t->colour);
+    PalFXList_AddMasked(ms, mask, add[0], add[1], add[2]);
+    PalFXList_MulMasked(ms, mask, t->mulR, t->mulG, t->mulB);
+    PalFXList_InvertMasked(ms, mask, t->invertAll);
+    PalFXList_ColorMasked(ms, mask, t->colour);
 }
 
 void PalFXList_SlotMask(int n, uint32_t mask[PALFX_MASK_WORDS]) {
@@ -209,8 +209,8 @@ template <typename F> void ForActivePlayers(bool lastFirst, F f) {
 
 } // namespace
 
-void PalFXList_AdvanceTimers(int pauseIndex) {
-    FightRec *w = &g_Match.fight;
+void PalFXList_AdvanceTimers(MatchState *ms, int pauseIndex) {
+    FightRec *w = &ms->fight;
     Advance(&w->bgPalFX);
     ForActivePlayers(false, [pauseIndex](PlayerRec *p) {
         if ((pauseIndex == 0 || pauseIndex == 1) && p->pauseMoveTime[pauseIndex] == 0) return;
@@ -219,12 +219,12 @@ void PalFXList_AdvanceTimers(int pauseIndex) {
     Advance(&w->allPalFX);
 }
 
-void PalFXList_ApplyTimers(const uint32_t frameMask[PALFX_MASK_WORDS]) {
-    FightRec *w = &g_Match.fight;
+void PalFXList_ApplyTimers(MatchState *ms, const uint32_t frameMask[PALFX_MASK_WORDS]) {
+    FightRec *w = &ms->fight;
     const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
-    PalFXList_Tick(&w->bgPalFX, bg, 0);
-    ForActivePlayers(true, [](PlayerRec *p) {
-        if (!IsZero(p->slotMask)) PalFXList_Tick(&p->palTimer, p->slotMask, 0);
+    PalFXList_Tick(ms, &w->bgPalFX, bg, 0);
+    ForActivePlayers(true, [ms](PlayerRec *p) {
+        if (!IsZero(p->slotMask)) PalFXList_Tick(ms, &p->palTimer, p->slotMask, 0);
     });
-    PalFXList_Tick(&w->allPalFX, frameMask, 1);
+    PalFXList_Tick(ms, &w->allPalFX, frameMask, 1);
 }

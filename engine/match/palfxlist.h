@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+struct MatchState;
 struct PalFX;
 struct PalFXTimer;
 
@@ -36,25 +37,25 @@ struct PalFXList {
 // Clears the list and registers the own record of every player of the player table whose mask
 // is not zero, then the background's and the fight screen's. Out of memory: the flag is set and
 // the list stays empty.
-void PalFXList_Init(void);
+void PalFXList_Init(MatchState *ms);
 // 1 when registered (or already there with the same mask); 0 for a null target or when the
 // list cannot grow. The same record with another mask gets a second entry.
-int PalFXList_Add(PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]);
+int PalFXList_Add(MatchState *ms, PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]);
 // Frees the entries: count and capacity 0.
-void PalFXList_Clear(void);
+void PalFXList_Clear(MatchState *ms);
 // Every registered record back to identity with a fresh stamp.
-void PalFXList_ResetAll(void);
+void PalFXList_ResetAll(MatchState *ms);
 
 // Over the entries whose mask shares a bit with `mask`; each changed record gets a fresh stamp.
-void PalFXList_AddMasked(const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b);
-void PalFXList_MulMasked(const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b);
-void PalFXList_InvertMasked(const uint32_t mask[PALFX_MASK_WORDS], int flag);
-void PalFXList_ColorMasked(const uint32_t mask[PALFX_MASK_WORDS], int value);
-void PalFXList_ResetMasked(const uint32_t mask[PALFX_MASK_WORDS]);
+void PalFXList_AddMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b);
+void PalFXList_MulMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b);
+void PalFXList_InvertMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int flag);
+void PalFXList_ColorMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int value);
+void PalFXList_ResetMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS]);
 
 // One frame of a timer: onto the records of `mask`, or onto the global effect when `global`.
 // A record timer does nothing while the game is paused (the records keep the paused frame).
-void PalFXList_Tick(PalFXTimer *timer, const uint32_t mask[PALFX_MASK_WORDS], int global);
+void PalFXList_Tick(MatchState *ms, PalFXTimer *timer, const uint32_t mask[PALFX_MASK_WORDS], int global);
 
 // The slot mask of player-table slot n (1..63): one bit in word 1 (slots 1..32) or word 2.
 void PalFXList_SlotMask(int n, uint32_t mask[PALFX_MASK_WORDS]);
@@ -62,8 +63,8 @@ void PalFXList_SlotMask(int n, uint32_t mask[PALFX_MASK_WORDS]);
 // pause holds it (pauseIndex 0 Pause, 1 SuperPause, -1 none; held: the player's move time of
 // that pause is 0), and the whole screen's. A timer whose time reaches its duration (not -1)
 // ends: neutral, time 0, and its records reset once at the next PalFXList_ApplyTimers.
-void PalFXList_AdvanceTimers(int pauseIndex);
+void PalFXList_AdvanceTimers(MatchState *ms, int pauseIndex);
 // Applies the timers of the frame in order: the background's (mask 0x100), every active
 // player's from the last table slot down (its own mask), the whole screen's onto the global
 // effect (frameMask is the frame's palette mask).
-void PalFXList_ApplyTimers(const uint32_t frameMask[PALFX_MASK_WORDS]);
+void PalFXList_ApplyTimers(MatchState *ms, const uint32_t frameMask[PALFX_MASK_WORDS]);

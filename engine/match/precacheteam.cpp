@@ -5,12 +5,12 @@
 #include "engine/match/arcade.h"
 #include "engine/match/matchstate.h"
 
-int Precache_QueueTeam(int next) {
-    const int arcade = g_Match.teams.arcadeSide;
+int Precache_QueueTeam(MatchState *ms, int next) {
+    const int arcade = ms->teams.arcadeSide;
     if (arcade != 1 && arcade != 2) return 1;
-    const TeamSide &computer = g_Match.teams.side[arcade == 2 ? 0 : 1];
+    const TeamSide &computer = ms->teams.side[arcade == 2 ? 0 : 1];
     int chars[TEAM_RECORDS * TEAM_MEMBERS];
-    const int n = Select_NextTeamChars(chars, next);
+    const int n = Select_NextTeamChars(ms, chars, next);
     for (int i = 0; i < n && i < computer.records[0].memberCount; ++i)
         if (!Precache_QueueChar(chars[i])) return 0;
     return 1;

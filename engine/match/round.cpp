@@ -20,29 +20,28 @@ namespace {
 enum { FLAG_INTRO, FLAG_ROUNDNOTOVER, FLAG_NOKO, FLAG_NOKOSND, FLAG_NOKOSLOW, FLAG_NOMUSIC };
 enum { FLAG_TIMERFREEZE = 7 };
 
-const FightRound &Round() {
-    return g_Match.fightScreen.screen.round;
+const FightRound &Round(MatchState *ms) {
+    return ms->fightScreen.screen.round;
 }
 
-int Flag(int f) {
-    return g_Match.fight.specialFlags[f] != 0;
+int Flag(MatchState *ms, int f) {
+    return ms->fight.specialFlags[f] != 0;
 }
 
 // A fight-screen sound on the first idle channel (key -1), at the master and effect volumes.
-void PlaySound(const FightSound &s) {
-    const MatchConfig &c = g_Match.config;
-    if (s.group == -1 || !c.rules.soundOn || !FightHost_SoundOpen() || !g_Match.fightScreen.screen.sounds)
-        return;
+void PlaySound(MatchState *ms, const FightSound &s) {
+    const MatchConfig &c = ms->config;
+    if (s.group == -1 || !c.rules.soundOn || !FightHost_SoundOpen() || !ms->fightScreen.screen.sounds) return;
     double volume = c.rules.masterVolume / 100.0 * c.rules.sfxVolume / 100.0 * 100.0;
     volume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
-    GameSnd_Play(&g_Match.fight, s.group, s.number, volume, g_Match.fightScreen.screen.sounds, -1);
+    GameSnd_Play(&ms->fight, s.group, s.number, volume, ms->fightScreen.screen.sounds, -1);
 }
 
-void PlayOverSound(WinType winType) {
-    const FightRound &r = Round();
-    if (winType == WinType::KO) PlaySound(r.koSnd);
-    if (winType == WinType::DoubleKO) PlaySound(r.dkoSnd);
-    if (winType == WinType::TimeOver) PlaySound(r.toSnd);
+void PlayOverSound(MatchState *ms, WinType winType) {
+    const FightRound &r = Round(ms);
+    if (winType == WinType::KO) PlaySound(ms, r.koSnd);
+    if (winType == WinType::DoubleKO) PlaySound(ms, r.dkoSnd);
+    if (winType == WinType::TimeOver) PlaySound(ms, r.toSnd);
 }
 
 template <class F> void ForActive(F f) {
@@ -54,18 +53,18 @@ template <class F> void ForActive(F f) {
     }
 }
 
-void StartFade(int frames, int out) {
-    if (g_Match.config.startFade) g_Match.config.startFade(frames, out);
+void StartFade(MatchState *ms, int frames, int out) {
+    if (ms->config.startFade) ms->config.startFade(frames, out);
 }
 
-bool FadeRunning() {
-    return g_Match.config.fadeRunning && g_Match.config.fadeRunning();
+bool FadeRunning(MatchState *ms) {
+    return ms->config.fadeRunning && ms->config.fadeRunning();
 }
 
 // Team status: the average life in thousandths and whether the side is down (1), up (0) or
 // absent (-1).
-int SideStatus(int si, int *average) {
-    const TeamRec &rec = g_Match.teamCopies[si];
+int SideStatus(MatchState *ms, int si, int *average) {
+    const TeamRec &rec = ms->teamCopies[si];
     int64_t sum = 0;
     int members = 0;
     bool present = false, up = false;
@@ -79,7 +78,7 @@ int SideStatus(int si, int *average) {
         }
         if (p && p->enabled && p->kind == PlayerKind::Root) {
             present = true;
-            bool partner = rec.mode == TEAM_SIMUL && m > 0 && !g_Match.config.teamLoseOnKO && p->aiOn &&
+            bool partner = rec.mode == TEAM_SIMUL && m > 0 && !ms->config.teamLoseOnKO && p->aiOn &&
                            !(prev && prev->aiOn);
             if (p->alive && !partner) up = true;
         }
@@ -90,10 +89,10 @@ int SideStatus(int si, int *average) {
     return up ? 0 : 1;
 }
 
-void Decide() {
-    RoundState &rs = g_Match.round;
+void Decide(MatchState *ms) {
+    RoundState &rs = ms->round;
     int avg[2];
-    int down[2] = {SideStatus(0, &avg[0]), SideStatus(1, &avg[1])};
+    int down[2] = {SideStatus(ms, 0, &avg[0]), SideStatus(ms, 1, &avg[1])};
     if (down[0] < 0 || down[1] < 0) return;
     if (down[0] && down[1]) {
         rs.winType = WinType::DoubleKO;
@@ -114,20 +113,20 @@ void Decide() {
                 rs.perfect[w - 1][rs.wins[w]] = Match_TeamAtFullLife(w) ? 8 : -1;
             }
         } else {
-            Fight_SetWinIconType(1, 4, 0);
-            Fight_SetWinIconType(2, 4, 0);
+            Fight_SetWinIconType(ms, 1, 4, 0);
+            Fight_SetWinIconType(ms, 2, 4, 0);
             rs.winner = 0;
         }
     }
 }
 
-void IntroSkip() {
-    RoundState &rs = g_Match.round;
+void IntroSkip(MatchState *ms) {
+    RoundState &rs = ms->round;
     rs.introSkip = 0;
     rs.state = RoundPhase::Fight;
-    Match_PlaceRootPlayers();
+    Match_PlaceRootPlayers(ms);
     rs.stateTimer = -1;
-    StartFade(12, 0);
+    StartFade(ms, 12, 0);
     ForActive([](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) return;
         Player_ChangeState(0, p);
@@ -137,53 +136,53 @@ void IntroSkip() {
     ForActive([](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) Helper_Destroy(p, 1, 1);
     });
-    if (g_Match.fightScreen.playerExplods) Explod_ClearList(g_Match.fightScreen.playerExplods);
-    if (g_Match.fightScreen.sysExplods) Explod_ClearList(g_Match.fightScreen.sysExplods);
+    if (ms->fightScreen.playerExplods) Explod_ClearList(ms->fightScreen.playerExplods);
+    if (ms->fightScreen.sysExplods) Explod_ClearList(ms->fightScreen.sysExplods);
 }
 
 // Each state: 1 when it changed the state (the new one is processed at once), 0 when it
 // waits, 2 when the round ended.
-int State0() {
-    RoundState &rs = g_Match.round;
+int State0(MatchState *ms) {
+    RoundState &rs = ms->round;
     rs.hitPhase = 0;
-    if (rs.stateTimer == 0) StartFade(16, 0);
-    if (rs.stateTimer < Round().startWaitTime) return 0;
+    if (rs.stateTimer == 0) StartFade(ms, 16, 0);
+    if (rs.stateTimer < Round(ms).startWaitTime) return 0;
     rs.state = RoundPhase::Intro;
     rs.stateTimer = 0;
     return 1;
 }
 
-int State1() {
-    RoundState &rs = g_Match.round;
-    const FightRound &r = Round();
+int State1(MatchState *ms) {
+    RoundState &rs = ms->round;
+    const FightRound &r = Round(ms);
     bool introAssert = false;
     if (rs.roundNo == 1) {
         if (rs.stateTimer < 0)
-            g_Match.fight.specialFlags[FLAG_INTRO] = 1;
+            ms->fight.specialFlags[FLAG_INTRO] = 1;
         else
             ForActive([](PlayerRec *p) {
                 if (p->kind == PlayerKind::Root) p->held = 0;
             });
     }
-    introAssert = Flag(FLAG_INTRO);
+    introAssert = Flag(ms, FLAG_INTRO);
     if (introAssert) rs.introCounter = 0;
-    if (rs.introCounter == r.roundSndTime + 1 && rs.roundNo < 10 && !g_Match.config.demoMode)
-        PlaySound(r.roundSnd[rs.roundNo]);
+    if (rs.introCounter == r.roundSndTime + 1 && rs.roundNo < 10 && !ms->config.demoMode)
+        PlaySound(ms, r.roundSnd[rs.roundNo]);
     if (rs.introCounter < r.introTime) {
         ++rs.introCounter;
         return 0;
     }
     rs.state = RoundPhase::Fight;
     rs.stateTimer = 0;
-    Match_PlaceRootPlayers();
+    Match_PlaceRootPlayers(ms);
     return 1;
 }
 
-int State2() {
-    RoundState &rs = g_Match.round;
-    const FightRound &r = Round();
+int State2(MatchState *ms) {
+    RoundState &rs = ms->round;
+    const FightRound &r = Round(ms);
     if (rs.pauseIndex < 0 && rs.slowPhase == 0) {
-        if (rs.stateTimer >= r.ctrlTime && rs.roundTimer > 0 && !Flag(FLAG_TIMERFREEZE)) {
+        if (rs.stateTimer >= r.ctrlTime && rs.roundTimer > 0 && !Flag(ms, FLAG_TIMERFREEZE)) {
             --rs.roundTimer;
             if (rs.roundTimer == 0 && rs.stateTimer > r.ctrlTime) {
                 rs.state = RoundPhase::PreOver;
@@ -192,7 +191,7 @@ int State2() {
             }
         }
     }
-    if (rs.stateTimer == r.fightSndTime && !g_Match.config.demoMode) PlaySound(r.fightSnd);
+    if (rs.stateTimer == r.fightSndTime && !ms->config.demoMode) PlaySound(ms, r.fightSnd);
     if (rs.stateTimer == r.ctrlTime)
         ForActive([](PlayerRec *p) {
             if (p->kind != PlayerKind::Root || !p->alive) return;
@@ -202,25 +201,25 @@ int State2() {
                 p->stateTime = 0;
             }
         });
-    if (rs.winType == WinType::None || Flag(FLAG_NOKO) || rs.stateTimer <= r.ctrlTime) {
+    if (rs.winType == WinType::None || Flag(ms, FLAG_NOKO) || rs.stateTimer <= r.ctrlTime) {
         ++rs.fightTicks;
         return 0;
     }
     rs.state = RoundPhase::PreOver;
     rs.stateTimer = 0;
-    if (rs.winType != WinType::TimeOver && !Flag(FLAG_NOKOSLOW)) {
+    if (rs.winType != WinType::TimeOver && !Flag(ms, FLAG_NOKOSLOW)) {
         rs.slowTimer = r.slowTime;
         rs.slowRate = rs.slowPhase = 500;
     }
     return 1;
 }
 
-int State3() {
-    RoundState &rs = g_Match.round;
-    const FightRound &r = Round();
+int State3(MatchState *ms) {
+    RoundState &rs = ms->round;
+    const FightRound &r = Round(ms);
     rs.overMark = rs.stateTimer;
     int t = rs.stateTimer;
-    if (t == r.koSndTime) PlayOverSound(rs.winType);
+    if (t == r.koSndTime) PlayOverSound(ms, rs.winType);
     if (rs.winType != WinType::TimeOver) {
         int s = r.slowTime;
         int rate = -1;
@@ -236,17 +235,17 @@ int State3() {
     // losing side's next team record, the next arcade opponents when the arcade player wins the
     // match, the computer team again when it wins.
     if (Precache_Enabled() && t == r.overHitTime) {
-        const int arcade = g_Match.teams.arcadeSide;
+        const int arcade = ms->teams.arcadeSide;
         for (int i = 0; i < 2; ++i) {
             if (rs.winner == i + 1) continue;
-            const TeamSide &side = g_Match.teams.side[i];
+            const TeamSide &side = ms->teams.side[i];
             if (side.current + 1 < side.count && side.current + 1 < TEAM_RECORDS) {
                 TextRing_Printf(Log_MessageRing(), "start pre-caching team %i next %i\n", i + 1,
                                 side.current + 1);
                 Precache_QueueList(&side.records[side.current + 1]);
-            } else if (arcade && i == 2 - arcade && Match_IsOver() == 2 - i) {
-                Precache_QueueTeam(0);
-            } else if (arcade && i == arcade && Match_IsOver() == i + 1 && side.current >= 0 &&
+            } else if (arcade && i == 2 - arcade && Match_IsOver(ms) == 2 - i) {
+                Precache_QueueTeam(ms, 0);
+            } else if (arcade && i == arcade && Match_IsOver(ms) == i + 1 && side.current >= 0 &&
                        side.current < TEAM_RECORDS) {
                 Precache_QueueList(&side.records[side.current]);
             }
@@ -271,11 +270,11 @@ int State3() {
     return 1;
 }
 
-int State4() {
-    RoundState &rs = g_Match.round;
-    const FightRound &r = Round();
+int State4(MatchState *ms) {
+    RoundState &rs = ms->round;
+    const FightRound &r = Round(ms);
     rs.hitPhase = 0;
-    if (rs.stateTimer + r.overWaitTime == r.koSndTime) PlayOverSound(rs.winType);
+    if (rs.stateTimer + r.overWaitTime == r.koSndTime) PlayOverSound(ms, rs.winType);
     if (rs.stateTimer == r.overWinTime) {
         int winner = rs.winner;
         ForActive([winner](PlayerRec *p) {
@@ -292,15 +291,14 @@ int State4() {
         if (winner == 0) {
             ++rs.drawCount;
             for (int s = 0; s < 2; ++s)
-                if (g_Match.teams.side[s].maxDraws < rs.drawCount) ++rs.wins[s + 1];
+                if (ms->teams.side[s].maxDraws < rs.drawCount) ++rs.wins[s + 1];
         } else {
             ++rs.wins[winner];
             // The end test counts this round's win once: it is in the wins now.
             rs.resultCounted = 1;
-            if (Match_IsOver() == 0) {
-                int amount = Team_RecoveryAmount(winner - 1);
-                const TeamRec &rec =
-                    g_Match.teams.side[winner - 1].records[g_Match.teams.side[winner - 1].current];
+            if (Match_IsOver(ms) == 0) {
+                int amount = Team_RecoveryAmount(ms, winner - 1);
+                const TeamRec &rec = ms->teams.side[winner - 1].records[ms->teams.side[winner - 1].current];
                 for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
                     PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
                     if (p) Player_SetLife(p->life + amount * p->lifeMax / 1000, p);
@@ -320,65 +318,65 @@ int State4() {
         else
             StatusLog_Printf("Round %i drawn (%s)\n", rs.roundNo, how);
     }
-    if (Flag(FLAG_ROUNDNOTOVER) && !rs.overSkip) rs.roundEndTick = rs.stateTimer + 19;
-    if (rs.roundEndTick - rs.stateTimer < 16 && !FadeRunning()) StartFade(16, 1);
+    if (Flag(ms, FLAG_ROUNDNOTOVER) && !rs.overSkip) rs.roundEndTick = rs.stateTimer + 19;
+    if (rs.roundEndTick - rs.stateTimer < 16 && !FadeRunning(ms)) StartFade(ms, 16, 1);
     if (rs.stateTimer < rs.roundEndTick) return 0;
-    int over = Match_IsOver();
+    int over = Match_IsOver(ms);
     if (over) {
         // (the match loop runs on while its screen fades out)
         if (!rs.matchOver) StatusLog_Printf("Match won by side %i\n", over);
         rs.matchWinner = over;
         rs.matchOver = 1;
-        rs.winnerRecord = g_Match.teams.side[over - 1].current;
+        rs.winnerRecord = ms->teams.side[over - 1].current;
     } else {
         ForActive([](PlayerRec *p) {
             if (p->kind == PlayerKind::Root) ++p->roundsExisted;
         });
         Precache_Wait();
-        if (g_Match.config.clearAndPresent) g_Match.config.clearAndPresent(2);
-        Match_NextRound();
+        if (ms->config.clearAndPresent) ms->config.clearAndPresent(2);
+        Match_NextRound(ms);
     }
     return 2;
 }
 
 } // namespace
 
-int Team_RecoveryAmount(int w) {
+int Team_RecoveryAmount(MatchState *ms, int w) {
     if (w < 0 || w > 1) return 0;
-    const TeamSide &t = g_Match.teams.side[w];
-    int fpc = g_Match.fightScreen.screen.time.framesPerCount;
+    const TeamSide &t = ms->teams.side[w];
+    int fpc = ms->fightScreen.screen.time.framesPerCount;
     if (fpc < 1) fpc = 1;
-    float time = (100.0f - (float)(g_Match.round.fightTicks / fpc)) / 100.0f;
+    float time = (100.0f - (float)(ms->round.fightTicks / fpc)) / 100.0f;
     if (time < 0) time = 0;
-    float opponent = g_Match.teams.side[1 - w].startLife;
+    float opponent = ms->teams.side[1 - w].startLife;
     return (int)(((1.0f - t.recoveryWeight) + t.recoveryWeight * opponent) * t.recoveryBonus * time +
                  (float)t.recoveryBase);
 }
 
-int Round_Step(MatchLoop *) {
-    RoundState &rs = g_Match.round;
-    Decide();
-    if (g_Match.round.noKO) rs.winType = WinType::None;
+int Round_Step(MatchState *ms, MatchLoop *) {
+    RoundState &rs = ms->round;
+    Decide(ms);
+    if (ms->round.noKO) rs.winType = WinType::None;
     if (rs.state >= RoundPhase::Fight) rs.introSkip = 0;
-    if (rs.introSkip && !FadeRunning()) IntroSkip();
+    if (rs.introSkip && !FadeRunning(ms)) IntroSkip(ms);
     for (;;) {
         rs.hitPhase = 1;
         int r = 0;
         switch (rs.state) {
         case RoundPhase::PreIntro:
-            r = State0();
+            r = State0(ms);
             break;
         case RoundPhase::Intro:
-            r = State1();
+            r = State1(ms);
             break;
         case RoundPhase::Fight:
-            r = State2();
+            r = State2(ms);
             break;
         case RoundPhase::PreOver:
-            r = State3();
+            r = State3(ms);
             break;
         default:
-            r = State4();
+            r = State4(ms);
             break;
         }
         if (r == 2) return 1;

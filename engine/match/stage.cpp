@@ -201,19 +201,19 @@ bool EndsWithStages(const char *folder) {
 
 } // namespace
 
-double Stage_CoordFactor(void) {
-    const StageRec &s = g_Match.stage.stage;
+double Stage_CoordFactor(MatchState *ms) {
+    const StageRec &s = ms->stage.stage;
     return s.loaded && s.localW > 0 ? Host_ScreenWidth() / s.localW : 1.0;
 }
 
-int Stage_ReadDef(StageRec *stage) {
-    const char *path = g_Match.stage.selectedPath;
+int Stage_ReadDef(MatchState *ms, StageRec *stage) {
+    const char *path = ms->stage.selectedPath;
     if (stage->loaded && std::strcmp(stage->path, path) == 0) {
         StatusLog_Printf("Stage already loaded: %s\n", path);
         return 1;
     }
     StatusLog_Printf("Loading stage...\n");
-    Stage_Unload(stage);
+    Stage_Unload(ms, stage);
     SetDefaults(stage);
     TxtParse *tp = TP_Open(path);
     if (!tp) {
@@ -226,7 +226,7 @@ int Stage_ReadDef(StageRec *stage) {
     if (ok) {
         ReadShadowMusic(tp, stage);
         StatusLog_Printf("  Loading BG...");
-        ok = Stage_ReadBG(stage, tp);
+        ok = Stage_ReadBG(ms, stage, tp);
         if (ok) {
             StatusLog_Printf("OK\n");
             Copy(stage->path, sizeof stage->path, path);
@@ -244,10 +244,10 @@ int Stage_ReadDef(StageRec *stage) {
     return ok;
 }
 
-int Stage_ReadBG(StageRec *stage, TxtParse *tp) {
+int Stage_ReadBG(MatchState *ms, StageRec *stage, TxtParse *tp) {
     char folder[TK_PATH_MAX] = "";
     if (Group(tp, "BGdef")) {
-        SplitPath(nullptr, folder, g_Match.stage.selectedPath);
+        SplitPath(nullptr, folder, ms->stage.selectedPath);
         char spr[TK_PATH_MAX] = "";
         TP_GetString(tp, "spr", spr, sizeof spr);
         bool sprInStages = StrNEqualNoCase(spr, "stages/", 7) || StrNEqualNoCase(spr, "stages\\", 7);
@@ -263,19 +263,19 @@ int Stage_ReadBG(StageRec *stage, TxtParse *tp) {
     return 1;
 }
 
-int Stage_Activate(StageRec *stage) {
+int Stage_Activate(MatchState *ms, StageRec *stage) {
     if (!stage->loaded) return 0;
     const MatchHost *host = MatchHost_Get();
     if (host->setScreenAspect)
         host->setScreenAspect(stage->localW, stage->localH, host->stageFit ? *host->stageFit : 0);
-    const double cf = Stage_CoordFactor();
-    g_Match.stage.screenZOffset = g_Match.stage.screenZOffsetBase = SatTrunc(cf * stage->zOffset);
-    g_Match.stage.currentBG = stage->background;
+    const double cf = Stage_CoordFactor(ms);
+    ms->stage.screenZOffset = ms->stage.screenZOffsetBase = SatTrunc(cf * stage->zOffset);
+    ms->stage.currentBG = stage->background;
     if (Host_SoundOn()) {
         BGMDesc desc = stage->music;
-        if (g_Match.stage.musicOverride[0]) {
+        if (ms->stage.musicOverride[0]) {
             BGMDesc_Clear(&desc);
-            Copy(desc.path, sizeof desc.path, g_Match.stage.musicOverride);
+            Copy(desc.path, sizeof desc.path, ms->stage.musicOverride);
             desc.volume = 100;
             desc.loop = 1;
             desc.loopStart = 0;
@@ -291,29 +291,29 @@ int Stage_Activate(StageRec *stage) {
     return 1;
 }
 
-void Stage_Unload(StageRec *stage) {
+void Stage_Unload(MatchState *ms, StageRec *stage) {
     if (!stage || !stage->loaded) return;
     StatusLog_Printf("Unloading stage...");
-    if (g_Match.stage.currentBG == stage->background) g_Match.stage.currentBG = nullptr;
+    if (ms->stage.currentBG == stage->background) ms->stage.currentBG = nullptr;
     BG_Free(stage->background);
     std::memset(stage, 0, sizeof *stage);
     StatusLog_Printf("OK\n");
 }
 
-void Stage_UpdateBG(int loopFrame, LoopMode loopMode) {
-    BGDef *bg = g_Match.stage.currentBG;
+void Stage_UpdateBG(MatchState *ms, int loopFrame, LoopMode loopMode) {
+    BGDef *bg = ms->stage.currentBG;
     if (!bg) return;
-    const StageRec &s = g_Match.stage.stage;
-    const bool held = LoopMode_AfterMatch(loopMode) || g_Match.round.pauseHoldsBG || Host_Paused() ||
-                      g_Match.round.slowPhase != 0;
+    const StageRec &s = ms->stage.stage;
+    const bool held =
+        LoopMode_AfterMatch(loopMode) || ms->round.pauseHoldsBG || Host_Paused() || ms->round.slowPhase != 0;
     if (loopFrame == 0 || !held) BG_Tick(bg);
-    const double cf = Stage_CoordFactor();
+    const double cf = Stage_CoordFactor(ms);
     const double xs = s.xScale != 0 ? s.xScale : 1.0, ys = s.yScale != 0 ? s.yScale : 1.0;
     BG_SetCamera(bg, (float)(cf * xs), (float)(cf * ys));
-    const CameraVars &c = g_Match.camera;
+    const CameraVars &c = ms->camera;
     const double scale = s.hires ? 0.5 : 1.0;
     const float vx = (float)(scale * (c.x / cf) / xs), vy = (float)(scale * (c.y / cf) / ys);
-    int screenZ = g_Match.stage.screenZOffsetBase;
+    int screenZ = ms->stage.screenZOffsetBase;
     if (s.zOffsetLink >= 0) {
         BGElem *link = BG_FindElemById(bg, s.zOffsetLink);
         if (link) {
@@ -321,7 +321,7 @@ void Stage_UpdateBG(int loopFrame, LoopMode loopMode) {
             screenZ = SatTrunc((double)screenZ + std::floor(cf * link->y + c.y + 0.5));
         }
     }
-    g_Match.stage.screenZOffset = screenZ;
+    ms->stage.screenZOffset = screenZ;
     double offX = 0, offY = 0;
     if (c.zoomActive) {
         offX = -c.zoomOffsetX * c.zoomFactor;
@@ -334,16 +334,15 @@ void Stage_UpdateBG(int loopFrame, LoopMode loopMode) {
                   (float)(screenZ / cf / ys));
 }
 
-void Stage_DrawBack(void) {
-    BGDef *bg = g_Match.stage.currentBG;
+void Stage_DrawBack(MatchState *ms) {
+    BGDef *bg = ms->stage.currentBG;
     if (!bg) return;
-    const StageRec &s = g_Match.stage.stage;
-    if (g_Match.stage.bgPalFXActive) g_PalFXCurrent = &g_Match.stage.bgPalFX;
+    const StageRec &s = ms->stage.stage;
+    if (ms->stage.bgPalFXActive) g_PalFXCurrent = &ms->stage.bgPalFX;
     BG_DrawLayer(bg, 0);
     const int W = (int)Host_ScreenWidth(), H = (int)Host_ScreenHeight();
-    const int shake = g_Match.camera.shakeOffset, top = g_Match.camera.cutTop,
-              bottom = g_Match.camera.cutBottom;
-    const double cf = Stage_CoordFactor();
+    const int shake = ms->camera.shakeOffset, top = ms->camera.cutTop, bottom = ms->camera.cutBottom;
+    const double cf = Stage_CoordFactor(ms);
     if (g_Render.Fill) {
         if (shake <= 0 && bottom >= 0 && !(shake == 0 && top >= 0)) {
             int n = SatTrunc(-cf * shake - top - (double)s.overdrawHigh);
@@ -356,25 +355,26 @@ void Stage_DrawBack(void) {
             if (n > 0) g_Render.Fill(0, H - n, W - 1, H - 1, 0);
         }
     }
-    if (g_Match.stage.bgPalFXActive) g_PalFXCurrent = nullptr;
+    if (ms->stage.bgPalFXActive) g_PalFXCurrent = nullptr;
 }
 
-void Stage_DrawFront(void) {
-    BGDef *bg = g_Match.stage.currentBG;
+void Stage_DrawFront(MatchState *ms) {
+    BGDef *bg = ms->stage.currentBG;
     if (!bg) return;
-    if (g_Match.stage.bgPalFXActive) g_PalFXCurrent = &g_Match.stage.bgPalFX;
+    if (ms->stage.bgPalFXActive) g_PalFXCurrent = &ms->stage.bgPalFX;
     BG_DrawLayer(bg, 1);
-    if (g_Match.stage.bgPalFXActive) g_PalFXCurrent = nullptr;
+    if (ms->stage.bgPalFXActive) g_PalFXCurrent = nullptr;
 }
 
-void Stage_DrawShadowReflection(AnimInst *item, const DrawParams *params, int reflectionIntensity,
-                                float height, float offsetX, float offsetY, float scaleX, float scaleY) {
+void Stage_DrawShadowReflection(MatchState *ms, AnimInst *item, const DrawParams *params,
+                                int reflectionIntensity, float height, float offsetX, float offsetY,
+                                float scaleX, float scaleY) {
     (void)offsetX;
     const MatchHost *host = MatchHost_Get();
     if (!host->drawShadows || !*host->drawShadows) return;
     if (!item || !params || item->spriteSlot < 0 || !item->sprites) return;
-    const StageRec &s = g_Match.stage.stage;
-    const CameraVars &c = g_Match.camera;
+    const StageRec &s = ms->stage.stage;
+    const CameraVars &c = ms->camera;
     DrawParams scaled = *params;
     scaled.scaleX *= scaleX;
     scaled.scaleY *= scaleY;
@@ -382,8 +382,8 @@ void Stage_DrawShadowReflection(AnimInst *item, const DrawParams *params, int re
     DrawParams d = item->params;
     DrawParams_TransformOffset(&d, &scaled);
     DrawParams_Compose(&d, &scaled);
-    double floorLine = g_Match.stage.screenZOffset -
-                       (c.zoom * (double)c.y + Stage_CoordFactor() * c.screenOffsetY) + offsetY;
+    double floorLine =
+        ms->stage.screenZOffset - (c.zoom * (double)c.y + Stage_CoordFactor(ms) * c.screenOffsetY) + offsetY;
     if (c.zoomActive) floorLine += SatTrunc(c.zoomOffsetY * (double)c.zoomFactor);
     const int y0 = SatTrunc(floorLine);
     const float dist = y0 - d.offsetY;

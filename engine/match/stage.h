@@ -14,6 +14,7 @@
 #include "engine/records/modes.h"
 #include "engine/graphics/palette.h"
 
+struct MatchState;
 struct BGDef;
 struct TxtParse;
 struct AnimInst;
@@ -71,30 +72,31 @@ struct StageVars {
 };
 
 // Game width / the stage's local width (1 while no stage is loaded).
-double Stage_CoordFactor(void);
+double Stage_CoordFactor(MatchState *ms);
 
-// Reads the definition at g_Match.stage.selectedPath into the record. The stage already loaded
+// Reads the definition at the match state's stage.selectedPath into the record. The stage already loaded
 // from that path is kept ("Stage already loaded: %s\n"). 1, or 0 with the message in the
 // error ring.
-int Stage_ReadDef(StageRec *stage);
+int Stage_ReadDef(MatchState *ms, StageRec *stage);
 // Reads the background of an open definition into the record. 1 or 0.
-int Stage_ReadBG(StageRec *stage, TxtParse *parser);
+int Stage_ReadBG(MatchState *ms, StageRec *stage, TxtParse *parser);
 // Makes the loaded stage current: screen aspect, screen z offset, background, music. 0 when no
 // stage is loaded or the music cannot be queued.
-int Stage_Activate(StageRec *stage);
+int Stage_Activate(MatchState *ms, StageRec *stage);
 // Frees the stage and its background ("Unloading stage..."); nothing when none is loaded.
-void Stage_Unload(StageRec *stage);
+void Stage_Unload(MatchState *ms, StageRec *stage);
 
 // The current background's step and view for one tick of a loop: loopFrame is the loop's tick
 // count (0 on its first tick), loopMode its mode (the screens after a match hold the background).
-void Stage_UpdateBG(int loopFrame, LoopMode loopMode);
+void Stage_UpdateBG(MatchState *ms, int loopFrame, LoopMode loopMode);
 // The current background's back layer, then black over the screen rows the stage does not
 // cover (Stage_DrawBack), and its front layer (Stage_DrawFront).
-void Stage_DrawBack(void);
-void Stage_DrawFront(void);
+void Stage_DrawBack(MatchState *ms);
+void Stage_DrawFront(MatchState *ms);
 
 // Shadow and reflection of the animation's sprite drawn with params (only with "drawshadows"
 // on): height is how far above the floor the caller stands (its y, negative above), offsetX and
 // offsetY move the floor line, scaleX and scaleY scale the item first.
-void Stage_DrawShadowReflection(AnimInst *item, const DrawParams *params, int reflectionIntensity,
-                                float height, float offsetX, float offsetY, float scaleX, float scaleY);
+void Stage_DrawShadowReflection(MatchState *ms, AnimInst *item, const DrawParams *params,
+                                int reflectionIntensity, float height, float offsetX, float offsetY,
+                                float scaleX, float scaleY);

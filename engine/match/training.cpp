@@ -62,43 +62,43 @@ int DistanceIndex(int approach, int keepAway) {
     return 3;
 }
 
-PlayerRec *Human(void) {
-    return Match_RootPlayer(g_Match.config.trainingSide == 1 ? 2 : 1);
+PlayerRec *Human(MatchState *ms) {
+    return Match_RootPlayer(ms->config.trainingSide == 1 ? 2 : 1);
 }
 
-PlayerRec *Dummy(void) {
-    return Match_RootPlayer(g_Match.config.trainingSide == 1 ? 1 : 2);
+PlayerRec *Dummy(MatchState *ms) {
+    return Match_RootPlayer(ms->config.trainingSide == 1 ? 1 : 2);
 }
 
 // The dummy's fields into the value array of the current control.
-void Refresh(const PlayerRec *dummy) {
-    int *v = g_Match.training.values[g_Match.training.control];
+void Refresh(MatchState *ms, const PlayerRec *dummy) {
+    int *v = ms->training.values[ms->training.control];
     if (!dummy || !dummy->ai) return;
     const AIBlock *b = dummy->ai;
-    if (g_Match.training.control == TRAINING_COOPERATIVE) {
+    if (ms->training.control == TRAINING_COOPERATIVE) {
         v[1] = b->dummyGuard ? 1 : 0;
         v[2] = b->dummyStance >= 0 && b->dummyStance <= 3 ? b->dummyStance : 0;
         v[3] = DistanceIndex(b->dummyDistance, b->dummyRange);
         v[4] = b->dummyButton >= 0 && b->dummyButton <= 7 ? b->dummyButton : 0;
-    } else if (g_Match.training.control == TRAINING_AI) {
+    } else if (ms->training.control == TRAINING_AI) {
         const int level = dummy->aiLevel - 1;
         v[1] = level < 0 ? 0 : level > 7 ? 7 : level;
     }
 }
 
 // The settings of the current control into the dummy.
-void Store(PlayerRec *dummy) {
+void Store(MatchState *ms, PlayerRec *dummy) {
     if (!dummy) return;
-    const int *v = g_Match.training.values[g_Match.training.control];
-    if (g_Match.training.control == TRAINING_MANUAL) {
+    const int *v = ms->training.values[ms->training.control];
+    if (ms->training.control == TRAINING_MANUAL) {
         dummy->aiOn = 0;
         return;
     }
     dummy->aiOn = 1;
     AIBlock *b = dummy->ai;
     if (!b) return;
-    b->trainingAi = g_Match.training.control == TRAINING_AI;
-    if (g_Match.training.control == TRAINING_COOPERATIVE) {
+    b->trainingAi = ms->training.control == TRAINING_AI;
+    if (ms->training.control == TRAINING_COOPERATIVE) {
         b->dummyGuard = v[1];
         b->dummyStance = v[2];
         b->dummyDistance = kDistancePairs[v[3]][0];
@@ -118,15 +118,15 @@ void ReleaseHeld(PlayerRec *dummy) {
 
 } // namespace
 
-void Training_Begin(void) {
-    g_Match.training.item = 0;
-    g_Match.training.value = 0;
-    g_Match.training.shown = 1;
-    g_Match.training.control = ClampControl(g_Match.training.control);
+void Training_Begin(MatchState *ms) {
+    ms->training.item = 0;
+    ms->training.value = 0;
+    ms->training.shown = 1;
+    ms->training.control = ClampControl(ms->training.control);
 }
 
-int Training_MenuShown(void) {
-    return g_Match.training.shown;
+int Training_MenuShown(MatchState *ms) {
+    return ms->training.shown;
 }
 
 int Training_ItemCount(int control) {
@@ -143,24 +143,24 @@ const char *Training_ValueText(int control, int item, int value) {
     return i && value >= 0 && value < i->count ? i->values[value] : "";
 }
 
-int Training_MenuStep(int keyCode) {
+int Training_MenuStep(MatchState *ms, int keyCode) {
     if (!Host_Paused()) return 0;
-    PlayerRec *human = Human();
-    PlayerRec *dummy = Dummy();
+    PlayerRec *human = Human(ms);
+    PlayerRec *dummy = Dummy(ms);
     if (!human) return 0;
     // A press of one of the human's keys (releases are not typed keys).
     int slot = 0;
     if (keyCode != 0 && !(keyCode & 0x1000)) slot = PlayerInput_MapKey(keyCode, human->keySet);
     if (slot == KEYSLOT_Z) {
-        g_Match.training.shown = !g_Match.training.shown;
+        ms->training.shown = !ms->training.shown;
         return 0;
     }
-    if (!g_Match.training.shown) return 0;
-    TrainingMenu &t = g_Match.training;
+    if (!ms->training.shown) return 0;
+    TrainingMenu &t = ms->training;
     t.control = ClampControl(t.control);
     const int count = Training_ItemCount(t.control);
     if (t.item < 0 || t.item >= count) t.item = 0;
-    Refresh(dummy);
+    Refresh(ms, dummy);
     int *values = t.values[t.control];
     values[0] = t.control;
     t.value = values[t.item];
@@ -194,14 +194,14 @@ int Training_MenuStep(int keyCode) {
         t.values[t.control][0] = t.control;
         t.item = 0;
         t.value = t.control;
-        Refresh(dummy);
+        Refresh(ms, dummy);
     }
-    Store(dummy);
+    Store(ms, dummy);
     if (changed) ReleaseHeld(dummy);
     return end ? 1 : 0;
 }
 
-void Training_DrawMenu(const Font *font) {
+void Training_DrawMenu(MatchState *ms, const Font *font) {
     const int w = (int)Host_ScreenWidth();
     const int cx = w / 2;
     if (g_Render.FillWeighted)
@@ -216,7 +216,7 @@ void Training_DrawMenu(const Font *font) {
         Font_Print(text, font, x, y, alignment, 0, r, g, b);
     };
     shadowed("Training Menu", cx, 40, FONT_ALIGN_CENTER, 256, 256, 256);
-    const TrainingMenu &t = g_Match.training;
+    const TrainingMenu &t = ms->training;
     const int control = ClampControl(t.control);
     for (int i = 0; i < Training_ItemCount(control); ++i) {
         const int y = 60 + 20 * i;

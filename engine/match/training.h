@@ -6,10 +6,11 @@
 //
 // The match loop calls Training_Begin as a training match loop starts, Training_MenuStep every
 // frame with the frame's last input event, and Training_DrawMenu while paused with the menu
-// shown (Training_MenuShown). The human is the root player of g_Match.config.trainingSide.
+// shown (Training_MenuShown). The human is the root player of the configuration's trainingSide.
 // Main thread only.
 #pragma once
 
+struct MatchState;
 struct Font;
 
 enum { TRAINING_COOPERATIVE = 0, TRAINING_AI = 1, TRAINING_MANUAL = 2 };
@@ -24,17 +25,17 @@ struct TrainingMenu {
 };
 
 // The start of a training match loop: current item and value 0, the menu shown.
-void Training_Begin(void);
+void Training_Begin(MatchState *ms);
 // One frame with the frame's last input event (a code of the input layer's queue, 0x1000 marks a
 // release): only while the match is paused. The human's Z toggles the menu; with the menu
 // shown, Left and Right change the current item's value, Up and Down move between the items,
 // the other buttons, Start and Escape ask to end the pause; the values are then written into
 // the dummy. 1 when the pause is to end.
-int Training_MenuStep(int keyCode);
+int Training_MenuStep(MatchState *ms, int keyCode);
 // 1 while the menu is shown.
-int Training_MenuShown(void);
+int Training_MenuShown(MatchState *ms);
 // The menu box with its items in screen pixels, texts in `font` (nothing without one).
-void Training_DrawMenu(const Font *font);
+void Training_DrawMenu(MatchState *ms, const Font *font);
 // The number of items of a control's list and an item's name and value texts (for the drawing
 // and the tests).
 int Training_ItemCount(int control);

@@ -34,7 +34,9 @@ void FightRec_Init(FightRec *f) {
     const TeamRec *teams = f->teams;
     PlayerTable *players = f->players;
     const MatchRules *rules = f->rules;
+    void *host = f->host;
     std::memset(f, 0, sizeof *f);
+    f->host = host;
     f->round = round;
     f->camera = camera;
     f->teams = teams;
@@ -64,13 +66,13 @@ void MatchRules_InitNeutral(MatchRules *r) {
 }
 
 void FightRec_ComboAdd(const FightRec *fight, int side, int hits) {
-    if (fight->comboAdd) fight->comboAdd(side, hits);
+    if (fight->comboAdd) fight->comboAdd(fight, side, hits);
 }
 
 void FightRec_AddWinIcon(const FightRec *fight, int side, int loserSide, int attr) {
-    if (fight->addWinIcon) fight->addWinIcon(side, loserSide, attr);
+    if (fight->addWinIcon) fight->addWinIcon(fight, side, loserSide, attr);
 }
 
 void FightRec_SetWinIconType(const FightRec *fight, int side, int type, int flag) {
-    if (fight->setWinIconType) fight->setWinIconType(side, type, flag);
+    if (fight->setWinIconType) fight->setWinIconType(fight, side, type, flag);
 }

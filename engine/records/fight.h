@@ -192,6 +192,7 @@ struct FightRec {
     const TeamRec *teams;    // the match copy of each side's team record in play: teams[0], teams[1]
     PlayerTable *players;    // the player table the triggers look through (null: none)
     const MatchRules *rules; // never null: FightRec_Init points a record without rules at the neutral ones
+    void *host; // the owner's record, which its hooks are handed back through (kept by FightRec_Init)
 
     // ---- the fight's ticks
     int tick;        // match ticks since the fight was set up (warnings, gametime, command buffers)
@@ -269,39 +270,40 @@ struct FightRec {
     // ---- the fight screen's hooks (each can be null: nothing is shown). A hit of `hits` hits
     // adds to the combo counter of team side `side`; a round's win icon for the winner's side
     // by the loser's side and the attribute of the last hit; or the icon of a side set to a
-    // type with a flag.
-    void (*comboAdd)(int side, int hits);
-    void (*addWinIcon)(int side, int loserSide, int attr);
-    void (*setWinIconType)(int side, int type, int flag);
+    // type with a flag. Each hook that answers for the owner is handed the record it was called
+    // through (the owner finds its own state through `host`).
+    void (*comboAdd)(const FightRec *f, int side, int hits);
+    void (*addWinIcon)(const FightRec *f, int side, int loserSide, int attr);
+    void (*setWinIconType)(const FightRec *f, int side, int type, int flag);
 
     // ---- the match's hooks (each can be null: the answer given beside it)
-    int (*rand)(void);               // Match_Rand; null: 0
-    int (*matchIsOver)(void);        // null: 0
-    int (*teamAtFullLife)(int side); // null: 0
-    double (*topEdge)(void);         // null: 0
-    double (*bottomEdge)(void);      // null: 0
+    int (*rand)(const FightRec *f);                     // Match_Rand; null: 0
+    int (*matchIsOver)(const FightRec *f);              // null: 0
+    int (*teamAtFullLife)(const FightRec *f, int side); // null: 0
+    double (*topEdge)(const FightRec *f);               // null: 0
+    double (*bottomEdge)(const FightRec *f);            // null: 0
     // The stage position of the screen's reference point (GameMakeAnim); null: 0, 0.
     void (*cameraOrigin)(double *x, double *y);
     // 1 while the key of that code is held (the input layer's key-state table, codes as a key
     // set holds them); null: nothing is held.
     int (*keyHeld)(int code);
     // Starts the screen fade of an intro skip over that many frames; null: none.
-    void (*startFade)(int frames);
+    void (*startFade)(const FightRec *f, int frames);
     // The camera's conversions between stage positions and screen pixels
     // (Camera_WorldToScreen, Camera_ScreenToWorld); null: the same numbers.
-    ScaledVec (*worldToScreen)(double x, double y);
-    ScaledVec (*screenToWorld)(double x, double y);
+    ScaledVec (*worldToScreen)(const FightRec *f, double x, double y);
+    ScaledVec (*screenToWorld)(const FightRec *f, double x, double y);
     // The stage's shadow and reflection (with the stage's shadow and reflection settings) of an
     // animation drawn with params, standing `height` above the floor; null: no shadows.
-    void (*drawShadowReflection)(AnimInst *item, const DrawParams *params, float height, float offsetX,
-                                 float offsetY, float scaleX, float scaleY);
+    void (*drawShadowReflection)(const FightRec *f, AnimInst *item, const DrawParams *params, float height,
+                                 float offsetX, float offsetY, float scaleX, float scaleY);
     // The debug overlay's collision boxes of a player at screen (x, y): scaled by (scaleX,
     // scaleY), mirrored when scaleX is negative, filled by mode; null: no boxes.
     void (*drawBoxes)(const ClsnList *list, uint32_t colour, float x, float y, float scaleX, float scaleY,
                       int mode);
     // A helper was spawned into table slot `index` during the tick: the match lets it take
     // part in the current tick (its runs flag and the tick's re-run flag); null.
-    void (*helperSpawned)(int index);
+    void (*helperSpawned)(const FightRec *f, int index);
     // Live explods of a player with that id (-1: all of its own); null: 0.
     int (*explodCount)(PlayerRec *p, int id);
 

@@ -409,11 +409,11 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
                    (t->param == -1 || (int32_t)w->round->winType == t->param));
     case TRIG_WINPERFECT:
         return TvI(FightRec_RoundEnded(w) && w->round->winner == rp->teamSide && w->round->winner != 0 &&
-                   w->teamAtFullLife && w->teamAtFullLife(rp->teamSide));
+                   w->teamAtFullLife && w->teamAtFullLife(w, rp->teamSide));
     case TRIG_DRAWGAME:
         return TvI(FightRec_RoundEnded(w) && w->round->winner == 0);
     case TRIG_MATCHOVER:
-        return TvI(w->matchIsOver ? w->matchIsOver() != 0 : 0);
+        return TvI(w->matchIsOver ? w->matchIsOver(w) != 0 : 0);
     case TRIG_GAMETIME:
         return TvI(w->tick);
     case TRIG_ROUNDNO:
@@ -617,7 +617,7 @@ int TrigArg_PopFloat(PlayerRec *p, float *out) {
 }
 
 int Trig_Rand(const FightRec *fight) {
-    return fight->rand ? fight->rand() : 0;
+    return fight->rand ? fight->rand(fight) : 0;
 }
 
 double Trig_GameToLocal(PlayerRec *p, double v) {
@@ -629,10 +629,10 @@ void Camera_GetPos(const FightRec *fight, ScaledVec *out) {
 }
 
 double Trig_TopEdge(const FightRec *fight) {
-    return fight->topEdge ? fight->topEdge() : 0.0;
+    return fight->topEdge ? fight->topEdge(fight) : 0.0;
 }
 double Trig_BottomEdge(const FightRec *fight) {
-    return fight->bottomEdge ? fight->bottomEdge() : 0.0;
+    return fight->bottomEdge ? fight->bottomEdge(fight) : 0.0;
 }
 
 PlayerRec *Trig_P2(PlayerRec *p) {

@@ -243,7 +243,7 @@ inline TV Trig_ReadCommand(PlayerRec *rp, int idx, bool equals) {
 }
 
 inline TV Trig_ReadRandom(const FightRec *fight) {
-    int r = fight->rand ? fight->rand() : 0;
+    int r = fight->rand ? fight->rand(fight) : 0;
     r %= 1000;
     return TvI(r < 0 ? -r : r);
 }

@@ -24,7 +24,7 @@ namespace {
 
 uint32_t g_seed = 1;
 
-int SeededRand() {
+int SeededRand(const FightRec *) {
     g_seed = g_seed * 1103515245u + 12345u;
     return (int)((g_seed >> 16) & 0x7fff);
 }

@@ -221,7 +221,7 @@ TEST(HelperTest, PostypeFrontPutsItAtTheScreenEdgeOnTheGround) {
 
 namespace {
 
-int Rand() {
+int Rand(const FightRec *) {
     static uint32_t s = 12345;
     s = s * 1103515245u + 12345u;
     return (int)((s >> 16) & 0x7fff);

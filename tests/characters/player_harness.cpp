@@ -293,7 +293,7 @@ int PlayerHarness::Label(const char *name) const {
     return -1;
 }
 
-bool PlayerHarness::SetUpStress(ExplodList *explods, int (*rand)(void)) {
+bool PlayerHarness::SetUpStress(ExplodList *explods, int (*rand)(const FightRec *)) {
     if (!explods) return false;
     fight.explods = explods;
     fight.rand = rand;

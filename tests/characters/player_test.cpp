@@ -846,7 +846,7 @@ TEST(CommandStepTest, AButtonSkipsTheIntroOnce) {
     ASSERT_TRUE(h.Ready());
     static int fades[4], fadeCount;
     fadeCount = 0;
-    h.fight.startFade = [](int frames) { fades[fadeCount++ & 3] = frames; };
+    h.fight.startFade = [](const FightRec *, int frames) { fades[fadeCount++ & 3] = frames; };
     h.round.state = RoundPhase::Intro;
     h.fight.roundTime = 30;
     h.round.introCounter = 10;

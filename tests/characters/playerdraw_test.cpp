@@ -25,21 +25,22 @@
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
 using chartest::PlayerHarness;
 
-ScaledVec ToScreen(double x, double y) {
+ScaledVec ToScreen(const FightRec *, double x, double y) {
     return ScaledVec_Make2D(x + 160, y + 200);
 }
-ScaledVec ToStage(double x, double y) {
+ScaledVec ToStage(const FightRec *, double x, double y) {
     return ScaledVec_Make2D(x - 160, y - 200);
 }
 // The stage's shadow with the floor line at y 200 (the stage record's shadow settings).
-void Shadow(AnimInst *item, const DrawParams *params, float height, float offsetX, float offsetY,
-            float scaleX, float scaleY) {
-    Stage_DrawShadowReflection(item, params, 0, height, offsetX, offsetY, scaleX, scaleY);
+void Shadow(const FightRec *, AnimInst *item, const DrawParams *params, float height, float offsetX,
+            float offsetY, float scaleX, float scaleY) {
+    Stage_DrawShadowReflection(&tkt::Match(), item, params, 0, height, offsetX, offsetY, scaleX, scaleY);
 }
 
 class PlayerDrawTest : public rt::RenderEnv {
@@ -150,14 +151,15 @@ TEST_F(PlayerDrawTest, PaletteEffects) {
 }
 
 TEST_F(PlayerDrawTest, StageShadows) {
-    StageRec &s = g_Match.stage.stage;
+    MatchState *ms = &tkt::Match();
+    StageRec &s = ms->stage.stage;
     s.shadowIntensity = 128;
     s.shadowR = s.shadowG = s.shadowB = 0;
     s.shadowYScale = 0.4f;
     s.shadowXShear = 0;
     s.shadowFadeStart = s.shadowFadeEnd = 0;
-    g_Match.stage.screenZOffset = 200;
-    g_Match.camera.zoom = g_Match.camera.zoomFactor = 1.0f;
+    ms->stage.screenZOffset = 200;
+    ms->camera.zoom = ms->camera.zoomFactor = 1.0f;
     fillTarget(rt::rgb(20, 50, 20));
     PlayerRec *a = h->p[0], *b = h->p[1];
     b->pos.y = -40; // in the air: its shadow stays on the floor
@@ -173,8 +175,8 @@ TEST_F(PlayerDrawTest, StageShadows) {
     a->pos.x = -60;
     DrawPlayers();
     rt::expectGolden("player_shadow", surface, "characters/golden");
-    std::memset(&g_Match.stage.stage, 0, sizeof g_Match.stage.stage);
-    g_Match.stage.screenZOffset = 0;
+    std::memset(&ms->stage.stage, 0, sizeof ms->stage.stage);
+    ms->stage.screenZOffset = 0;
 }
 
 TEST_F(PlayerDrawTest, HitShakeMovesOneUnitForwardEveryOtherTick) {
@@ -205,6 +207,7 @@ TEST_F(PlayerDrawTest, HitShakeMovesOneUnitForwardEveryOtherTick) {
 }
 
 TEST_F(PlayerDrawTest, SparksAndDust) {
+    MatchState *ms = &tkt::Match();
     LoadFightFx();
     PlayerRec *a = h->p[0], *b = h->p[1];
     EXPECT_EQ(Player_SpawnHitSpark(-1, a, 0, -60, 0, 0, 0), -1) << "no spark";
@@ -231,8 +234,8 @@ TEST_F(PlayerDrawTest, SparksAndDust) {
     Player_UpdateDrawParams(b, 0);
     // The players draw from the fight record's random source, which the match points at its
     // generator; the generator's next value is 16807, 16807 % 3 = 1: no offset.
-    h->fight.rand = Match_Rand;
-    Match_Seed(1);
+    h->fight.rand = [](const FightRec *) { return Match_Rand(&tkt::Match()); };
+    Match_Seed(ms, 1);
     h->round.roundTimer = 4;
     Player_MakeDust(b);
     EXPECT_EQ(list->count, 3);

@@ -391,7 +391,7 @@ TEST_F(ControllerTest, VarRangeSetFillsARangeOrWarns) {
 }
 
 int g_rand = 0;
-int NextRand() {
+int NextRand(const FightRec *) {
     return g_rand;
 }
 

@@ -15,16 +15,18 @@
 #include "engine/support/log.h"
 #include "tests/match/match_fixture.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
 class ArcadeTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         if (!StatusLog_Get()) StatusLog_Open();
         host.host.aiRandomColor = &randomColour;
-        g_Match.teams = MatchTeams{};
-        Match_Seed(12345);
+        ms->teams = MatchTeams{};
+        Match_Seed(ms, 12345);
     }
     void TearDown() override { CharInfo_Free(); }
 
@@ -49,16 +51,18 @@ class ArcadeTest : public ::testing::Test {
         return out;
     }
     std::vector<int> Build(int teamSize, std::vector<int32_t> counts) {
+        MatchState *ms = &tkt::Match();
         counts.resize(ROSTER_ORDER_GROUPS, 0);
-        Select_BuildArcadeOrder(&g_Roster.order, teamSize, counts.data());
+        Select_BuildArcadeOrder(ms, &g_Roster.order, teamSize, counts.data());
         EXPECT_EQ(g_Roster.order.position, 0);
         std::vector<int> list = List();
         EXPECT_EQ(g_Roster.order.length, (int)list.size());
         return list;
     }
     void SetOpponent(int records, int members, int mode = TEAM_SINGLE) {
-        g_Match.teams.arcadeSide = 1;
-        TeamSide &side = g_Match.teams.side[1];
+        MatchState *ms = &tkt::Match();
+        ms->teams.arcadeSide = 1;
+        TeamSide &side = ms->teams.side[1];
         side.count = records;
         side.selected = records * members;
         for (int r = 0; r < records; ++r) {
@@ -120,12 +124,13 @@ TEST_F(ArcadeTest, ArcadeOrderList) {
 // The list depends on the seed only: the same seed gives the same list, the shuffle differs
 // between seeds.
 TEST_F(ArcadeTest, ArcadeOrderFollowsTheSeed) {
+    MatchState *ms = &tkt::Match();
     MakeRoster(std::vector<int>(12, 0));
     std::set<std::vector<int>> lists;
     for (unsigned seed : {1u, 2u, 3u, 77u}) {
-        Match_Seed(seed);
+        Match_Seed(ms, seed);
         std::vector<int> a = Build(1, {12});
-        Match_Seed(seed);
+        Match_Seed(ms, seed);
         EXPECT_EQ(Build(1, {12}), a) << seed;
         lists.insert(a);
     }
@@ -146,6 +151,7 @@ TEST_F(ArcadeTest, ArcadeOrderStaysInsideItsList) {
 // The opponent's team decides the counts: a single fighter meets arcade.maxmatches, a simul team
 // or a list of records team.maxmatches.
 TEST_F(ArcadeTest, StartArcadeOrderChoosesTheCounts) {
+    MatchState *ms = &tkt::Match();
     MakeRoster(std::vector<int>(8, 0));
     g_Roster.arcadeMaxMatches[0] = 3;
     g_Roster.teamMaxMatches[0] = 2;
@@ -156,7 +162,7 @@ TEST_F(ArcadeTest, StartArcadeOrderChoosesTheCounts) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.records * 10 + c.members);
         SetOpponent(c.records, c.members, c.mode);
-        Select_StartArcadeOrder();
+        Select_StartArcadeOrder(ms);
         EXPECT_EQ(List().size(), c.length);
     }
 }
@@ -165,16 +171,17 @@ TEST_F(ArcadeTest, StartArcadeOrderChoosesTheCounts) {
 // with ai.randomcolor) reserved, computer-controlled; earlier palettes are given back; the
 // position does not move.
 TEST_F(ArcadeTest, FillArcadeOpponents) {
+    MatchState *ms = &tkt::Match();
     MakeRoster({0, 0, 0, 0});
     SetOpponent(1, 2, TEAM_SIMUL);
     const int32_t list[] = {2, 3, 2, -1};
     std::memcpy(g_Roster.order.entries, list, sizeof list);
-    TeamRec &rec = g_Match.teams.side[1].records[0];
+    TeamRec &rec = ms->teams.side[1].records[0];
     rec.members[0].rosterIndex = 1;
     rec.members[0].palette = Select_ReservePalette(5, 1);
     EXPECT_EQ(Available(1), 0xFFFu & ~(1u << 5));
 
-    EXPECT_EQ(Select_FillArcadeOpponents(), 3);
+    EXPECT_EQ(Select_FillArcadeOpponents(ms), 3);
     EXPECT_EQ(Available(1), 0xFFFu) << "the earlier palette is given back";
     EXPECT_EQ(rec.members[0].rosterIndex, 2);
     EXPECT_EQ(rec.members[1].rosterIndex, 3);
@@ -186,7 +193,7 @@ TEST_F(ArcadeTest, FillArcadeOpponents) {
 
     // From position 2 the list ends after one character: the second member keeps its place.
     g_Roster.order.position = 2;
-    EXPECT_EQ(Select_FillArcadeOpponents(), 2);
+    EXPECT_EQ(Select_FillArcadeOpponents(ms), 2);
     EXPECT_EQ(rec.members[0].rosterIndex, 2);
     EXPECT_EQ(rec.members[0].palette, 2) << "its own palette was given back first";
     EXPECT_EQ(rec.members[1].rosterIndex, 3);
@@ -195,20 +202,21 @@ TEST_F(ArcadeTest, FillArcadeOpponents) {
     randomColour = 1;
     g_Roster.order.position = 0;
     Select_UnreserveAll();
-    Match_Seed(99);
-    const unsigned first = Match_Rand() % 12, second = Match_Rand() % 12;
-    Match_Seed(99);
-    EXPECT_EQ(Select_FillArcadeOpponents(), 3);
+    Match_Seed(ms, 99);
+    const unsigned first = Match_Rand(ms) % 12, second = Match_Rand(ms) % 12;
+    Match_Seed(ms, 99);
+    EXPECT_EQ(Select_FillArcadeOpponents(ms), 3);
     EXPECT_EQ(rec.members[0].palette, (int)first);
     EXPECT_EQ(rec.members[1].palette, (int)second);
 
     g_Roster.order.entries[0] = -1;
-    EXPECT_EQ(Select_FillArcadeOpponents(), -1);
+    EXPECT_EQ(Select_FillArcadeOpponents(ms), -1);
 }
 
 // The next opponent team (or the one after it) takes as many list entries as the opponent side
 // has members.
 TEST_F(ArcadeTest, NextTeams) {
+    MatchState *ms = &tkt::Match();
     MakeRoster({0, 0, 0, 0, 0});
     SetOpponent(2, 1);
     const int32_t list[] = {4, 3, 2, 1, 0, -1};
@@ -222,9 +230,9 @@ TEST_F(ArcadeTest, NextTeams) {
         SCOPED_TRACE(c.position * 10 + c.next);
         g_Roster.order.position = c.position;
         if (!c.next) {
-            EXPECT_EQ(Select_NextTeamSize(), (int)c.chars.size());
+            EXPECT_EQ(Select_NextTeamSize(ms), (int)c.chars.size());
         }
-        int n = Select_NextTeamChars(out, c.next);
+        int n = Select_NextTeamChars(ms, out, c.next);
         EXPECT_EQ(std::vector<int>(out, out + n), c.chars);
     }
 }
@@ -274,12 +282,13 @@ TEST_F(ArcadeTest, PaletteReservation) {
 // Survival opponents: at select exit both records are filled; between matches the next team
 // moves up with its persistent variables and only the one after it is drawn again.
 TEST_F(ArcadeTest, SurvivalTeams) {
+    MatchState *ms = &tkt::Match();
     MakeRoster({0, 0, 0, 0, 0, 0, 0, 0});
     TeamSide side;
     std::memset(&side, 0, sizeof side);
     side.records[0].memberCount = 2;
-    Match_Seed(4242);
-    Select_FillRandomTeam(&side, 1, 1);
+    Match_Seed(ms, 4242);
+    Select_FillRandomTeam(ms, &side, 1, 1);
     EXPECT_EQ(side.count, 2);
     EXPECT_EQ(side.selected, 4);
     EXPECT_EQ(side.current, 0);
@@ -303,8 +312,8 @@ TEST_F(ArcadeTest, SurvivalTeams) {
     std::memset(&again, 0, sizeof again);
     again.records[0].memberCount = 2;
     Select_UnreserveAll();
-    Match_Seed(4242);
-    Select_FillRandomTeam(&again, 1, 1);
+    Match_Seed(ms, 4242);
+    Select_FillRandomTeam(ms, &again, 1, 1);
     for (int r = 0; r < 2; ++r)
         for (int k = 0; k < 2; ++k)
             EXPECT_EQ(again.records[r].members[k].rosterIndex, side.records[r].members[k].rosterIndex);
@@ -314,7 +323,7 @@ TEST_F(ArcadeTest, SurvivalTeams) {
     side.persist[1][0].vars[3] = 77;
     side.persist[0][0].vars[3] = 5;
     const TeamMember met = side.records[0].members[0];
-    Select_FillRandomTeam(&side, 1, 0);
+    Select_FillRandomTeam(ms, &side, 1, 0);
     EXPECT_EQ(std::memcmp(&side.records[0], &next, sizeof next), 0);
     EXPECT_EQ(side.persist[0][0].vars[3], 77);
     EXPECT_EQ(side.persist[1][0].vars[3], 0);
@@ -325,12 +334,12 @@ TEST_F(ArcadeTest, SurvivalTeams) {
     // A single-member team, and an empty roster.
     std::memset(&side, 0, sizeof side);
     side.records[0].memberCount = 1;
-    Select_FillRandomTeam(&side, 0, 1);
+    Select_FillRandomTeam(ms, &side, 0, 1);
     EXPECT_EQ(side.records[1].mode, TEAM_SINGLE);
     EXPECT_EQ(side.records[1].members[0].slot, 1);
     EXPECT_EQ(side.selected, 2);
     MakeRoster({});
-    Select_FillRandomTeam(&side, 0, 1);
+    Select_FillRandomTeam(ms, &side, 0, 1);
     EXPECT_EQ(side.records[0].members[0].rosterIndex, -1);
     EXPECT_EQ(side.records[0].members[0].palette, -1);
 }

@@ -30,6 +30,7 @@
 #include "tests/characters/kitchar_fixture.h"
 #include "tests/common/files.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ class CacheTest : public ::testing::Test {
         counterAtStart = Char_CacheUseCounter();
     }
     void TearDown() override {
+        MatchState *ms = &tkt::Match();
         fake.Let();
         fake.LetLoose();
         Char_CacheFlush();
@@ -166,7 +168,7 @@ class CacheTest : public ::testing::Test {
         Char_CacheSetLoader(nullptr);
         Char_CacheAttach(nullptr);
         CharInfo_Free();
-        g_Match.teams = MatchTeams{};
+        ms->teams = MatchTeams{};
         g_fake = nullptr;
         g_hooks = nullptr;
     }
@@ -401,28 +403,29 @@ TEST_F(CacheTest, QueueList) {
 // In arcade play the next opponent team's characters are queued (the one after it with `next`),
 // at most as many as the computer's first record has members; outside arcade play nothing.
 TEST_F(CacheTest, QueueTeam) {
+    MatchState *ms = &tkt::Match();
     RosterTable &r = g_Roster;
     const int order[] = {5, 2, 6, 1, 3, -1};
     std::memcpy(r.order.entries, order, sizeof order);
     r.order.length = 5;
     r.order.position = 1;
-    EXPECT_EQ(Precache_QueueTeam(0), 1);
+    EXPECT_EQ(Precache_QueueTeam(ms, 0), 1);
     EXPECT_TRUE(Queue().empty()) << "no arcade side";
 
-    g_Match.teams.arcadeSide = 1;
-    TeamSide &cpu = g_Match.teams.side[1];
+    ms->teams.arcadeSide = 1;
+    TeamSide &cpu = ms->teams.side[1];
     cpu.count = 1;
     cpu.records[0].memberCount = 2;
-    EXPECT_EQ(Precache_QueueTeam(0), 1);
+    EXPECT_EQ(Precache_QueueTeam(ms, 0), 1);
     EXPECT_EQ(Queue(), (std::vector<int>{2, 6}));
     ASSERT_EQ(Precache_Init(1), 1);
-    EXPECT_EQ(Precache_QueueTeam(1), 1);
+    EXPECT_EQ(Precache_QueueTeam(ms, 1), 1);
     EXPECT_EQ(Queue(), (std::vector<int>{1, 3}));
     ASSERT_EQ(Precache_Init(1), 1);
-    g_Match.teams.arcadeSide = 2;
-    g_Match.teams.side[0].count = 1;
-    g_Match.teams.side[0].records[0].memberCount = 1;
-    EXPECT_EQ(Precache_QueueTeam(0), 1);
+    ms->teams.arcadeSide = 2;
+    ms->teams.side[0].count = 1;
+    ms->teams.side[0].records[0].memberCount = 1;
+    EXPECT_EQ(Precache_QueueTeam(ms, 0), 1);
     EXPECT_EQ(Queue(), (std::vector<int>{2}));
 }
 
@@ -667,8 +670,9 @@ TEST_F(CacheTest, FlushWaitsForTheJob) {
 // record of a side that did not win, or, when the arcade player wins the match, the next
 // opponent team; nothing when neither comes. The characters load on the worker.
 TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
+    MatchState *ms = &tkt::Match();
     tkt::TestFight fight;
-    FightRound &round = g_Match.fightScreen.screen.round;
+    FightRound &round = ms->fightScreen.screen.round;
     const FightRound savedRound = round;
     round = FightRound{};
     round.overHitTime = 10;
@@ -687,45 +691,46 @@ TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
         SCOPED_TRACE(c.name);
         Char_CacheFlush();
         fake.loads.clear();
-        g_Match.teams = MatchTeams{};
-        g_Match.teams.arcadeSide = c.arcadeSide;
+        ms->teams = MatchTeams{};
+        ms->teams.arcadeSide = c.arcadeSide;
         for (int s = 0; s < 2; ++s) {
-            TeamSide &t = g_Match.teams.side[s];
+            TeamSide &t = ms->teams.side[s];
             t.count = s == c.nextRecordOf ? 2 : 1;
             t.winsNeeded = c.winner ? 1 : 2;
             for (int k = 0; k < 2; ++k) {
                 t.records[k].memberCount = 1;
                 t.records[k].members[0] = TeamMember{s + 1, k == 0 ? s : 3, 0, s, 0};
             }
-            g_Match.teamCopies[s] = t.records[0];
+            ms->teamCopies[s] = t.records[0];
         }
         g_Roster.order.entries[0] = 5;
         g_Roster.order.entries[1] = -1;
         g_Roster.order.length = 1;
         g_Roster.order.position = 0;
-        g_Match.round = RoundState{};
-        g_Match.round.roundNo = 1;
-        g_Match.round.pauseIndex = -1;
-        g_Match.round.state = RoundPhase::PreOver;
-        g_Match.round.stateTimer = 10;
-        g_Match.round.winner = c.winner;
-        g_Match.round.winType = c.winner ? WinType::KO : WinType::None;
-        Round_Step(nullptr);
-        EXPECT_EQ(g_Match.round.state, RoundPhase::PreOver);
+        ms->round = RoundState{};
+        ms->round.roundNo = 1;
+        ms->round.pauseIndex = -1;
+        ms->round.state = RoundPhase::PreOver;
+        ms->round.stateTimer = 10;
+        ms->round.winner = c.winner;
+        ms->round.winType = c.winner ? WinType::KO : WinType::None;
+        Round_Step(ms, nullptr);
+        EXPECT_EQ(ms->round.state, RoundPhase::PreOver);
         EXPECT_EQ(Precache_Pending(), c.loads.empty() ? 0 : 1);
         Precache_Wait();
         EXPECT_EQ(fake.Loads(), c.loads);
         EXPECT_TRUE(Queue().empty());
     }
-    g_Match.round = RoundState{};
-    g_Match.teams.side[0] = g_Match.teams.side[1] = TeamSide{};
-    g_Match.teamCopies[0] = g_Match.teamCopies[1] = TeamRec{};
+    ms->round = RoundState{};
+    ms->teams.side[0] = ms->teams.side[1] = TeamSide{};
+    ms->teamCopies[0] = ms->teamCopies[1] = TeamRec{};
     round = savedRound;
 }
 
 // A job started as the last round ended may still run when the match frees its players: the
 // teardown waits for it before it gives characters back to the cache.
 TEST_F(CacheTest, TheMatchTeardownWaitsForTheJob) {
+    MatchState *ms = &tkt::Match();
     fake.holdAt = "c3";
     Precache_QueueChar(3);
     ASSERT_EQ(Precache_StartThread(), 1);
@@ -734,7 +739,7 @@ TEST_F(CacheTest, TheMatchTeardownWaitsForTheJob) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         fake.Let();
     });
-    Match_FreePlayers();
+    Match_FreePlayers(ms);
     const int pending = Precache_Pending();
     letGo.join();
     EXPECT_EQ(pending, 0);

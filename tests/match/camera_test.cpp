@@ -13,12 +13,14 @@
 #include "engine/match/match.h"
 #include "tests/match/match_fixture.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
 // A stage of local size w x h with the reader's defaults.
 void SetStage(int w, int h) {
-    StageRec &s = g_Match.stage.stage;
+    MatchState *ms = &tkt::Match();
+    StageRec &s = ms->stage.stage;
     std::memset(&s, 0, sizeof s);
     s.loaded = 1;
     s.localW = w, s.localH = h;
@@ -32,13 +34,17 @@ void SetStage(int w, int h) {
 
 class CameraTest : public ::testing::Test {
   protected:
+    MatchState *ms = &tkt::Match();
+
+  protected:
     void SetUp() override {
-        std::memset(&g_Match.camera, 0, sizeof g_Match.camera);
-        g_Match.camera.zoom = 1.0f;
-        g_Match.camera.zoomFactor = 1.0f;
-        g_Match.stage.screenZOffset = 190;
+        MatchState *ms = &tkt::Match();
+        std::memset(&ms->camera, 0, sizeof ms->camera);
+        ms->camera.zoom = 1.0f;
+        ms->camera.zoomFactor = 1.0f;
+        ms->stage.screenZOffset = 190;
         SetStage(320, 240);
-        g_Match.round.tickCount = 0, g_Match.round.state = RoundPhase::Fight;
+        ms->round.tickCount = 0, ms->round.state = RoundPhase::Fight;
         chr.localcoordW = 320;
         for (int i = 0; i < 2; ++i) {
             PlayerRec &p = players[i];
@@ -55,27 +61,30 @@ class CameraTest : public ::testing::Test {
         Table(2);
     }
     void TearDown() override {
+        MatchState *ms = &tkt::Match();
         PlayerTable *t = Player_Table();
         std::memset(t, 0, sizeof *t);
         t->lastActive = -1;
-        std::memset(&g_Match.stage.stage, 0, sizeof g_Match.stage.stage);
-        g_Match.round.tickCount = 0, g_Match.round.state = RoundPhase::PreIntro;
+        std::memset(&ms->stage.stage, 0, sizeof ms->stage.stage);
+        ms->round.tickCount = 0, ms->round.state = RoundPhase::PreIntro;
     }
     // The first n players in the table.
     void Table(int n) {
+        MatchState *ms = &tkt::Match();
         PlayerTable *t = Player_Table();
         std::memset(t, 0, sizeof *t);
         for (int i = 0; i < n; ++i)
-            t->slots[i] = &players[i], players[i].fight = &g_Match.fight;
+            t->slots[i] = &players[i], players[i].fight = &ms->fight;
         t->firstActive = 0;
         t->lastActive = n - 1;
         t->activeCount = n;
     }
     void Tick(int n = 1) {
+        MatchState *ms = &tkt::Match();
         for (int i = 0; i < n; ++i) {
-            Camera_Update();
-            Camera_UpdateZoom(ZoomRequest{});
-            ++g_Match.round.tickCount;
+            Camera_Update(ms);
+            Camera_UpdateZoom(ms, ZoomRequest{});
+            ++ms->round.tickCount;
         }
     }
 
@@ -85,6 +94,7 @@ class CameraTest : public ::testing::Test {
 };
 
 TEST_F(CameraTest, VerticalSplitOfTheStageSurplus) {
+    MatchState *ms = &tkt::Match();
     struct Case {
         const char *what;
         int localH;
@@ -102,63 +112,66 @@ TEST_F(CameraTest, VerticalSplitOfTheStageSurplus) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetStage(320, c.localH);
-        StageRec &s = g_Match.stage.stage;
+        StageRec &s = ms->stage.stage;
         s.cutHigh = c.cutHigh, s.cutLow = c.cutLow, s.overdrawLow = c.overdrawLow;
         host.height = c.screenH;
-        g_Match.camera.shakeOffset = 3;
-        Camera_UpdateVertical();
-        EXPECT_EQ(g_Match.camera.cutTop, c.top);
-        EXPECT_EQ(g_Match.camera.cutBottom, c.bottom);
-        EXPECT_FLOAT_EQ(g_Match.camera.screenOffsetY, (float)(3 + c.top)) << "shake + top";
+        ms->camera.shakeOffset = 3;
+        Camera_UpdateVertical(ms);
+        EXPECT_EQ(ms->camera.cutTop, c.top);
+        EXPECT_EQ(ms->camera.cutBottom, c.bottom);
+        EXPECT_FLOAT_EQ(ms->camera.screenOffsetY, (float)(3 + c.top)) << "shake + top";
     }
     // Without a stage there is nothing to split.
-    std::memset(&g_Match.stage.stage, 0, sizeof g_Match.stage.stage);
-    g_Match.camera.shakeOffset = 0;
-    Camera_UpdateVertical();
-    EXPECT_EQ(g_Match.camera.cutTop, 0);
-    EXPECT_EQ(g_Match.camera.screenOffsetY, 0.0f);
+    std::memset(&ms->stage.stage, 0, sizeof ms->stage.stage);
+    ms->camera.shakeOffset = 0;
+    Camera_UpdateVertical(ms);
+    EXPECT_EQ(ms->camera.cutTop, 0);
+    EXPECT_EQ(ms->camera.screenOffsetY, 0.0f);
 }
 
 TEST_F(CameraTest, ResetTakesTheStageStart) {
-    StageRec &s = g_Match.stage.stage;
+    MatchState *ms = &tkt::Match();
+    StageRec &s = ms->stage.stage;
     s.cameraStartX = 40, s.cameraStartY = -10, s.startZoom = 2.0f;
-    g_Match.camera.shakeOffset = 7;
-    Camera_Reset();
-    EXPECT_FLOAT_EQ(g_Match.camera.zoom, 2.0f);
-    EXPECT_FLOAT_EQ(g_Match.camera.x, 40);
-    EXPECT_FLOAT_EQ(g_Match.camera.y, -10);
-    EXPECT_FLOAT_EQ(g_Match.camera.targetY, -10);
-    EXPECT_FLOAT_EQ(g_Match.camera.left, 40 - 80); // 320 / 2 / 2
-    EXPECT_FLOAT_EQ(g_Match.camera.right, 40 + 80);
-    EXPECT_FLOAT_EQ(g_Match.camera.targetLeft, g_Match.camera.left);
-    EXPECT_EQ(g_Match.camera.shakeOffset, 0);
+    ms->camera.shakeOffset = 7;
+    Camera_Reset(ms);
+    EXPECT_FLOAT_EQ(ms->camera.zoom, 2.0f);
+    EXPECT_FLOAT_EQ(ms->camera.x, 40);
+    EXPECT_FLOAT_EQ(ms->camera.y, -10);
+    EXPECT_FLOAT_EQ(ms->camera.targetY, -10);
+    EXPECT_FLOAT_EQ(ms->camera.left, 40 - 80); // 320 / 2 / 2
+    EXPECT_FLOAT_EQ(ms->camera.right, 40 + 80);
+    EXPECT_FLOAT_EQ(ms->camera.targetLeft, ms->camera.left);
+    EXPECT_EQ(ms->camera.shakeOffset, 0);
 }
 
 TEST_F(CameraTest, RoundTicksZeroAndOneKeepTheResetAndTickTwoJumps) {
-    StageRec &s = g_Match.stage.stage;
+    MatchState *ms = &tkt::Match();
+    StageRec &s = ms->stage.stage;
     s.boundLeft = -400, s.boundRight = 400;
-    Camera_Reset();
+    Camera_Reset(ms);
     players[0].pos.x = 150, players[1].pos.x = 250; // far to the right of the start
-    g_Match.round.tickCount = 0;
+    ms->round.tickCount = 0;
     Tick(2);
-    EXPECT_FLOAT_EQ(g_Match.camera.x, 0) << "ticks 0 and 1 keep the reset position";
-    EXPECT_FLOAT_EQ(g_Match.camera.left, -160);
-    ASSERT_EQ(g_Match.round.tickCount, 2);
+    EXPECT_FLOAT_EQ(ms->camera.x, 0) << "ticks 0 and 1 keep the reset position";
+    EXPECT_FLOAT_EQ(ms->camera.left, -160);
+    ASSERT_EQ(ms->round.tickCount, 2);
     Tick();
-    EXPECT_FLOAT_EQ(g_Match.camera.left, g_Match.camera.targetLeft) << "tick 2 jumps";
-    EXPECT_FLOAT_EQ(g_Match.camera.right, g_Match.camera.targetRight);
+    EXPECT_FLOAT_EQ(ms->camera.left, ms->camera.targetLeft) << "tick 2 jumps";
+    EXPECT_FLOAT_EQ(ms->camera.right, ms->camera.targetRight);
     // Players 100 apart plus their widths and the tension fit in the screen: the window of
     // the old target slides just enough to hold the rightmost margin (250 + 15 + 50).
-    EXPECT_FLOAT_EQ(g_Match.camera.right, 315);
-    EXPECT_FLOAT_EQ(g_Match.camera.left, -5);
-    EXPECT_FLOAT_EQ(g_Match.camera.x, 155);
+    EXPECT_FLOAT_EQ(ms->camera.right, 315);
+    EXPECT_FLOAT_EQ(ms->camera.left, -5);
+    EXPECT_FLOAT_EQ(ms->camera.x, 155);
 }
 
 TEST_F(CameraTest, EqualZoomLimitsOnlyPan) {
-    StageRec &s = g_Match.stage.stage;
+    MatchState *ms = &tkt::Match();
+    StageRec &s = ms->stage.stage;
     s.boundLeft = -1000, s.boundRight = 1000;
-    Camera_Reset();
-    g_Match.round.tickCount = 2;
+    Camera_Reset(ms);
+    ms->round.tickCount = 2;
     // Players further apart than the screen, then close, then walking away: the width stays.
     const double spreads[] = {600, 20, 300, 900};
     for (double spread : spreads) {
@@ -166,44 +179,46 @@ TEST_F(CameraTest, EqualZoomLimitsOnlyPan) {
         players[1].pos.x = spread / 2 + 37;
         for (int i = 0; i < 40; ++i) {
             Tick();
-            ASSERT_NEAR(g_Match.camera.right - g_Match.camera.left, 320.0f, 1e-3) << spread << " tick " << i;
-            ASSERT_FLOAT_EQ(g_Match.camera.zoom, 1.0f);
+            ASSERT_NEAR(ms->camera.right - ms->camera.left, 320.0f, 1e-3) << spread << " tick " << i;
+            ASSERT_FLOAT_EQ(ms->camera.zoom, 1.0f);
         }
     }
 }
 
 TEST_F(CameraTest, ZoomOutWidensToTheLimitAndBoundsHold) {
-    StageRec &s = g_Match.stage.stage;
+    MatchState *ms = &tkt::Match();
+    StageRec &s = ms->stage.stage;
     s.zoomOut = 0.5f; // at most 640 wide
     s.boundLeft = -100, s.boundRight = 100;
-    Camera_Reset();
-    g_Match.round.tickCount = 2;
+    Camera_Reset(ms);
+    ms->round.tickCount = 2;
     players[0].pos.x = -400, players[1].pos.x = 400;
     Tick(200);
-    EXPECT_NEAR(g_Match.camera.right - g_Match.camera.left, 640.0f, 1e-2)
+    EXPECT_NEAR(ms->camera.right - ms->camera.left, 640.0f, 1e-2)
         << "never wider than the game width / zoomout";
-    EXPECT_NEAR(g_Match.camera.zoom, 0.5f, 1e-4);
-    EXPECT_GE(g_Match.camera.left, -100 - 320 - 1e-3) << "the left limit is boundleft - the widest view / 2";
-    EXPECT_LE(g_Match.camera.right, 100 + 320 + 1e-3);
+    EXPECT_NEAR(ms->camera.zoom, 0.5f, 1e-4);
+    EXPECT_GE(ms->camera.left, -100 - 320 - 1e-3) << "the left limit is boundleft - the widest view / 2";
+    EXPECT_LE(ms->camera.right, 100 + 320 + 1e-3);
     // Both players far right: the view stops at the right limit.
     players[0].pos.x = 900, players[1].pos.x = 1000;
     Tick(300);
-    EXPECT_NEAR(g_Match.camera.right, 420.0f, 1e-2);
+    EXPECT_NEAR(ms->camera.right, 420.0f, 1e-2);
 }
 
 // Two players running side by side toward a stage bound take the view along until its edge
 // reaches the bound's limit (the bound less half the widest view), and there it stays.
 TEST_F(CameraTest, RunningPlayersTakeTheViewToEachStageBound) {
+    MatchState *ms = &tkt::Match();
     struct Case {
         int direction;
         float zoomOut;
     } cases[] = {{-1, 1.0f}, {1, 1.0f}, {-1, 0.5f}, {1, 0.5f}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.direction) + ", zoomout " + std::to_string(c.zoomOut));
-        StageRec &s = g_Match.stage.stage;
+        StageRec &s = ms->stage.stage;
         s.zoomOut = c.zoomOut;
-        Camera_Reset();
-        g_Match.round.tickCount = 2;
+        Camera_Reset(ms);
+        ms->round.tickCount = 2;
         const float wMax = 320 / c.zoomOut;
         const float leftLimit = -75 - wMax / 2, rightLimit = 75 + wMax / 2;
         for (int i = 0; i < 2; ++i) {
@@ -215,15 +230,15 @@ TEST_F(CameraTest, RunningPlayersTakeTheViewToEachStageBound) {
             for (PlayerRec &p : players)
                 p.pos.x += p.vel.x;
             Tick();
-            ASSERT_GE(g_Match.camera.left, leftLimit - 1e-3f) << "tick " << t;
-            ASSERT_LE(g_Match.camera.right, rightLimit + 1e-3f) << "tick " << t;
+            ASSERT_GE(ms->camera.left, leftLimit - 1e-3f) << "tick " << t;
+            ASSERT_LE(ms->camera.right, rightLimit + 1e-3f) << "tick " << t;
         }
         const float edge = c.direction < 0 ? leftLimit : rightLimit - 320;
-        EXPECT_NEAR(g_Match.camera.left, edge, 1e-3);
-        EXPECT_NEAR(g_Match.camera.right, edge + 320, 1e-3);
-        EXPECT_NEAR(g_Match.camera.x, edge + 160, 1e-3);
+        EXPECT_NEAR(ms->camera.left, edge, 1e-3);
+        EXPECT_NEAR(ms->camera.right, edge + 320, 1e-3);
+        EXPECT_NEAR(ms->camera.x, edge + 160, 1e-3);
         if (c.zoomOut == 1.0f) {
-            EXPECT_NEAR(g_Match.camera.x, 75 * c.direction, 1e-3) << "at the bound itself";
+            EXPECT_NEAR(ms->camera.x, 75 * c.direction, 1e-3) << "at the bound itself";
         }
     }
 }
@@ -235,6 +250,7 @@ TEST_F(CameraTest, RunningPlayersTakeTheViewToEachStageBound) {
 // side's bound (the stage's start position there, the round past its first ticks, as after a
 // pause) is brought inside at once.
 TEST_F(CameraTest, EachStageBoundStopsTheCameraThePlayersPushAgainst) {
+    MatchState *ms = &tkt::Match();
     enum Bound { Left, Right, High, Low };
     struct Case {
         const char *what;
@@ -256,13 +272,13 @@ TEST_F(CameraTest, EachStageBoundStopsTheCameraThePlayersPushAgainst) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetStage(320, 240);
-        StageRec &s = g_Match.stage.stage;
+        StageRec &s = ms->stage.stage;
         s.boundLeft = -75, s.boundRight = 75, s.boundHigh = -25, s.boundLow = 10;
         s.verticalFollow = c.verticalFollow;
         s.tensionHigh = 40, s.tensionLow = 20; // used in tension mode only
         s.cameraStartX = c.startX;
-        Camera_Reset();
-        g_Match.round.tickCount = c.tick;
+        Camera_Reset(ms);
+        ms->round.tickCount = c.tick;
         for (int i = 0; i < 2; ++i) {
             players[i].pos.x = c.startX + i * 60 - 30;
             players[i].pos.y = 0;
@@ -275,9 +291,7 @@ TEST_F(CameraTest, EachStageBoundStopsTheCameraThePlayersPushAgainst) {
                              : c.bound == High  ? -25
                                                 : 10;
         auto at = [&] {
-            return c.bound == Left    ? g_Match.camera.left
-                   : c.bound == Right ? g_Match.camera.right
-                                      : g_Match.camera.y;
+            return c.bound == Left ? ms->camera.left : c.bound == Right ? ms->camera.right : ms->camera.y;
         };
         // beyond the limit: below it for Left and High (smaller values), above it otherwise
         const double outward = c.bound == Left || c.bound == High ? -1 : 1;
@@ -292,68 +306,71 @@ TEST_F(CameraTest, EachStageBoundStopsTheCameraThePlayersPushAgainst) {
         }
         EXPECT_NEAR(at(), limit, 1e-3) << "the view rests on the bound";
         if (c.bound == Left || c.bound == Right) {
-            EXPECT_NEAR(g_Match.camera.right - g_Match.camera.left, 320, 1e-3) << "the view keeps its width";
-            EXPECT_NEAR(g_Match.camera.x, c.bound == Left ? -75 : 75, 1e-3) << "centred on the bound";
+            EXPECT_NEAR(ms->camera.right - ms->camera.left, 320, 1e-3) << "the view keeps its width";
+            EXPECT_NEAR(ms->camera.x, c.bound == Left ? -75 : 75, 1e-3) << "centred on the bound";
         }
         // the players still pull the view on (the outer player's edge with the tension margin,
         // the vertical target): what stops it is the bound
         const double pull = c.bound == Left    ? players[0].pos.x - 15 - 50
                             : c.bound == Right ? players[1].pos.x + 15 + 50
-                                               : g_Match.camera.targetY;
+                                               : ms->camera.targetY;
         EXPECT_GT((pull - limit) * outward, 5) << "the players' pull " << pull;
     }
 }
 
 TEST_F(CameraTest, MissingFollowersKeepTheTargets) {
-    StageRec &s = g_Match.stage.stage;
+    MatchState *ms = &tkt::Match();
+    StageRec &s = ms->stage.stage;
     s.boundLeft = -400, s.boundRight = 400;
-    Camera_Reset();
-    g_Match.round.tickCount = 3;
+    Camera_Reset(ms);
+    ms->round.tickCount = 3;
     players[0].pos.x = 200, players[1].pos.x = 260;
     players[0].moveCameraX = players[1].moveCameraX = 0;
     Tick(30);
-    EXPECT_FLOAT_EQ(g_Match.camera.targetLeft, -160);
-    EXPECT_FLOAT_EQ(g_Match.camera.left, -160) << "no horizontal follower: the view stays";
+    EXPECT_FLOAT_EQ(ms->camera.targetLeft, -160);
+    EXPECT_FLOAT_EQ(ms->camera.left, -160) << "no horizontal follower: the view stays";
     players[0].moveCameraX = players[1].moveCameraX = 1;
     players[0].moveCameraY = players[1].moveCameraY = 0;
     Tick(30);
-    EXPECT_FLOAT_EQ(g_Match.camera.left, -160) << "no vertical follower: the view stays too";
+    EXPECT_FLOAT_EQ(ms->camera.left, -160) << "no vertical follower: the view stays too";
     // One following player is both the leftmost and the rightmost.
     players[0].moveCameraY = 1;
     Table(1);
     Tick(200);
-    EXPECT_GT(g_Match.camera.x, 50.0f);
-    EXPECT_FLOAT_EQ(g_Match.camera.targetRight, 200 + 16 + 50) << "facing right: its front width";
+    EXPECT_GT(ms->camera.x, 50.0f);
+    EXPECT_FLOAT_EQ(ms->camera.targetRight, 200 + 16 + 50) << "facing right: its front width";
 }
 
 TEST_F(CameraTest, ConversionsAreInverse) {
-    StageRec &s = g_Match.stage.stage;
+    MatchState *ms = &tkt::Match();
+    StageRec &s = ms->stage.stage;
     s.localW = 160; // coordinate factor 2
-    g_Match.camera.x = 33, g_Match.camera.y = -12, g_Match.camera.zoom = 1.25f;
-    g_Match.camera.drawOffsetX = 4, g_Match.camera.screenOffsetY = 6, g_Match.camera.shakeOffset = 2;
-    g_Match.stage.screenZOffset = 180;
-    ScaledVec w = Camera_ScreenToWorld(100, 70);
-    ScaledVec back = Camera_WorldToScreen(w.x, w.y);
+    ms->camera.x = 33, ms->camera.y = -12, ms->camera.zoom = 1.25f;
+    ms->camera.drawOffsetX = 4, ms->camera.screenOffsetY = 6, ms->camera.shakeOffset = 2;
+    ms->stage.screenZOffset = 180;
+    ScaledVec w = Camera_ScreenToWorld(ms, 100, 70);
+    ScaledVec back = Camera_WorldToScreen(ms, w.x, w.y);
     EXPECT_NEAR(back.x, 100, 1e-9);
     EXPECT_NEAR(back.y, 70, 1e-9);
     EXPECT_EQ(w.scale, 1.0);
     EXPECT_EQ(w.dimension, 2);
     // The screen centre is the camera x plus the draw offset in game units.
-    EXPECT_NEAR(Camera_ScreenToWorld(160, 0).x, 33 + 2 * 4, 1e-9);
+    EXPECT_NEAR(Camera_ScreenToWorld(ms, 160, 0).x, 33 + 2 * 4, 1e-9);
     // The edge form leaves out the draw offset and the shake.
-    ScaledVec e = Camera_ScreenToWorldEdge(160, 0);
+    ScaledVec e = Camera_ScreenToWorldEdge(ms, 160, 0);
     EXPECT_NEAR(e.x, 33, 1e-9);
     EXPECT_NEAR(e.y, (0 - (180 - (-12 * 1.25 + 2 * 4))) / 1.25, 1e-9);
-    EXPECT_NEAR(Camera_ScreenToWorld(160, 0).y, (0 - (180 - (-12 * 1.25 + 2 * 6))) / 1.25, 1e-9);
-    ScaledVec d = Camera_DivideByZoom(10, 5);
+    EXPECT_NEAR(Camera_ScreenToWorld(ms, 160, 0).y, (0 - (180 - (-12 * 1.25 + 2 * 6))) / 1.25, 1e-9);
+    ScaledVec d = Camera_DivideByZoom(ms, 10, 5);
     EXPECT_NEAR(d.x, 8, 1e-9);
-    g_Match.camera.zoom = 0;
-    d = Camera_DivideByZoom(10, 5);
+    ms->camera.zoom = 0;
+    d = Camera_DivideByZoom(ms, 10, 5);
     EXPECT_EQ(d.x, 10) << "a zoom of 0 leaves the values";
 }
 
 TEST_F(CameraTest, ZoomWindowNarrowsAndReturnsToNeutral) {
-    Camera_Reset();
+    MatchState *ms = &tkt::Match();
+    Camera_Reset(ms);
     // Far right: the window is shifted back inside the view; a lag of 0 keeps nothing of the
     // current window: the target at once.
     ZoomRequest request{};
@@ -362,29 +379,30 @@ TEST_F(CameraTest, ZoomWindowNarrowsAndReturnsToNeutral) {
     request.x = 200;
     request.y = 10;
     request.lag = 0.0f;
-    Camera_UpdateZoom(request);
-    EXPECT_EQ(g_Match.camera.zoomActive, 1);
-    EXPECT_FLOAT_EQ(g_Match.camera.zoomRight, g_Match.camera.right);
-    EXPECT_FLOAT_EQ(g_Match.camera.zoomLeft, g_Match.camera.right - 160);
-    EXPECT_FLOAT_EQ(g_Match.camera.zoomFactor, 2.0f);
-    EXPECT_FLOAT_EQ(g_Match.camera.zoomOffsetX, 80.0f);
+    Camera_UpdateZoom(ms, request);
+    EXPECT_EQ(ms->camera.zoomActive, 1);
+    EXPECT_FLOAT_EQ(ms->camera.zoomRight, ms->camera.right);
+    EXPECT_FLOAT_EQ(ms->camera.zoomLeft, ms->camera.right - 160);
+    EXPECT_FLOAT_EQ(ms->camera.zoomFactor, 2.0f);
+    EXPECT_FLOAT_EQ(ms->camera.zoomOffsetX, 80.0f);
     request.active = 0;
-    Camera_UpdateZoom(request);
-    EXPECT_EQ(g_Match.camera.zoomActive, 0);
-    EXPECT_EQ(g_Match.camera.zoomFactor, 1.0f);
-    EXPECT_EQ(g_Match.camera.zoomOffsetX, 0.0f);
-    EXPECT_EQ(g_Match.camera.zoomLeft, g_Match.camera.left);
+    Camera_UpdateZoom(ms, request);
+    EXPECT_EQ(ms->camera.zoomActive, 0);
+    EXPECT_EQ(ms->camera.zoomFactor, 1.0f);
+    EXPECT_EQ(ms->camera.zoomOffsetX, 0.0f);
+    EXPECT_EQ(ms->camera.zoomLeft, ms->camera.left);
 }
 
 // A scripted pair of players: both walk apart, one jumps, they meet again. The camera's
 // position, edges and zoom for every tick are compared with the recorded track.
 TEST_F(CameraTest, GoldenTrackOfAScriptedPair) {
-    StageRec &s = g_Match.stage.stage;
+    MatchState *ms = &tkt::Match();
+    StageRec &s = ms->stage.stage;
     s.boundLeft = -300, s.boundRight = 300, s.boundHigh = -200, s.boundLow = 0;
     s.zoomOut = 0.8f;
     s.tension = 40;
-    Camera_Reset();
-    g_Match.round.tickCount = 0;
+    Camera_Reset(ms);
+    ms->round.tickCount = 0;
     players[0].pos.x = -60, players[1].pos.x = 60;
     std::string track = "tick x y left right zoom\n";
     for (int t = 0; t < 180; ++t) {
@@ -397,8 +415,8 @@ TEST_F(CameraTest, GoldenTrackOfAScriptedPair) {
         b.pos.y = t >= 40 && t < 80 ? -0.3 * (t - 40) * (80 - t) : 0;
         Tick();
         char line[160];
-        std::snprintf(line, sizeof line, "%d %.3f %.3f %.3f %.3f %.4f\n", t, g_Match.camera.x,
-                      g_Match.camera.y, g_Match.camera.left, g_Match.camera.right, g_Match.camera.zoom);
+        std::snprintf(line, sizeof line, "%d %.3f %.3f %.3f %.3f %.4f\n", t, ms->camera.x, ms->camera.y,
+                      ms->camera.left, ms->camera.right, ms->camera.zoom);
         track += line;
     }
     mt::ExpectTextGolden("camera_track.txt", track);

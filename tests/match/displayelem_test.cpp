@@ -15,6 +15,7 @@
 #include "tests/match/fight_fixture.h"
 #include "tests/match/match_fixture.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -109,14 +110,18 @@ TEST(DisplayElem, EveryReadTakesItsOwnSerial) {
 // Elements spawned from the fixture's fight screen into its system list.
 class ElemSpawnTest : public ::testing::Test {
   protected:
+    MatchState *ms = &tkt::Match();
+
+  protected:
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         if (!StatusLog_Get()) StatusLog_Open();
         ASSERT_TRUE(ft::WriteFightFiles());
         tkt::WriteFile("fd.def", ft::FightText() + "\n[Begin Action 9]\n1,0, 0,0, 3\n2,0, 0,0, 3\n");
-        ASSERT_EQ(Fight_ReadDef("fd.def"), 1);
-        list = g_Match.fightScreen.sysExplods;
+        ASSERT_EQ(Fight_ReadDef(ms, "fd.def"), 1);
+        list = ms->fightScreen.sysExplods;
     }
-    void TearDown() override { Fight_Free(); }
+    void TearDown() override { Fight_Free(ms); }
     DisplayElem Elem(const std::string &lines) { return ReadOne(lines); }
     mt::TestHost host{320, 240};
     ft::TestFightHost fightHost;
@@ -124,10 +129,11 @@ class ElemSpawnTest : public ::testing::Test {
 };
 
 TEST_F(ElemSpawnTest, SpawnedAtTheOffsetAndFoundAgain) {
+    MatchState *ms = &tkt::Match();
     DisplayElem e = Elem("e.spr = 4,0\ne.offset = 10,20\ne.facing = -1\ne.vfacing = -1\ne.layerno = 1\n"
                          "e.scale = 2,3\ne.angle = 30\n");
-    int slot = Elem_Spawn(&e, list, g_Match.fightScreen.screen.sprites, nullptr,
-                          g_Match.fightScreen.screen.fonts, 5, 6);
+    int slot =
+        Elem_Spawn(&e, list, ms->fightScreen.screen.sprites, nullptr, ms->fightScreen.screen.fonts, 5, 6);
     ASSERT_GE(slot, 0);
     const Explod &x = list->items[slot];
     EXPECT_EQ(x.kind, 2);
@@ -142,9 +148,9 @@ TEST_F(ElemSpawnTest, SpawnedAtTheOffsetAndFoundAgain) {
     EXPECT_DOUBLE_EQ(x.angle, 30);
     EXPECT_EQ(x.layer, 1);
     EXPECT_EQ(x.removeTime, 1);
-    EXPECT_EQ(Elem_Spawn(&e, list, g_Match.fightScreen.screen.sprites, nullptr,
-                         g_Match.fightScreen.screen.fonts, 0, 0),
-              slot)
+    EXPECT_EQ(
+        Elem_Spawn(&e, list, ms->fightScreen.screen.sprites, nullptr, ms->fightScreen.screen.fonts, 0, 0),
+        slot)
         << "the live explod is found by its serial";
     EXPECT_DOUBLE_EQ(list->items[slot].pos.x, 10);
     EXPECT_EQ(list->count, 1);
@@ -162,19 +168,20 @@ TEST_F(ElemSpawnTest, SpawnedAtTheOffsetAndFoundAgain) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         DisplayElem bad = Elem(c.lines);
-        EXPECT_EQ(Elem_Spawn(&bad, list, g_Match.fightScreen.screen.sprites, g_Match.fightScreen.screen.anims,
-                             g_Match.fightScreen.screen.fonts, 0, 0),
+        EXPECT_EQ(Elem_Spawn(&bad, list, ms->fightScreen.screen.sprites, ms->fightScreen.screen.anims,
+                             ms->fightScreen.screen.fonts, 0, 0),
                   -1);
     }
     DisplayElem text = Elem("e.font = 1\n");
     text.longText = "a long name";
-    int t = Elem_Spawn(&text, list, nullptr, nullptr, g_Match.fightScreen.screen.fonts, 0, 0);
+    int t = Elem_Spawn(&text, list, nullptr, nullptr, ms->fightScreen.screen.fonts, 0, 0);
     ASSERT_GE(t, 0) << "a long text is text enough";
     EXPECT_STREQ(list->items[t].longText, "a long name");
     EXPECT_EQ(list->count, 2);
 }
 
 TEST_F(ElemSpawnTest, ScalingKeepsInclusiveEdgesInclusive) {
+    MatchState *ms = &tkt::Match();
     struct Case {
         float f;
         int want[4];
@@ -188,9 +195,9 @@ TEST_F(ElemSpawnTest, ScalingKeepsInclusiveEdgesInclusive) {
         SCOPED_TRACE(c.f);
         Explod_ClearList(list);
         DisplayElem e = Elem("e.spr = 4,0\ne.window = 0,0,319,239\ne.offset = 3,4\n");
-        int slot = Elem_Spawn(&e, list, g_Match.fightScreen.screen.sprites, nullptr, nullptr, 1, 1);
+        int slot = Elem_Spawn(&e, list, ms->fightScreen.screen.sprites, nullptr, nullptr, 1, 1);
         ASSERT_GE(slot, 0);
-        Elem_ScaleExplod(slot, c.f, 2.0f);
+        Elem_ScaleExplod(ms, slot, c.f, 2.0f);
         const Explod &x = list->items[slot];
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(x.window[i], c.want[i]) << i;
@@ -201,46 +208,47 @@ TEST_F(ElemSpawnTest, ScalingKeepsInclusiveEdgesInclusive) {
     // A corner of -1 is no window and stays so.
     Explod_ClearList(list);
     DisplayElem none = Elem("e.spr = 4,0\n");
-    int slot = Elem_Spawn(&none, list, g_Match.fightScreen.screen.sprites, nullptr, nullptr, 0, 0);
-    Elem_ScaleExplod(slot, 2.0f, 1.0f);
+    int slot = Elem_Spawn(&none, list, ms->fightScreen.screen.sprites, nullptr, nullptr, 0, 0);
+    Elem_ScaleExplod(ms, slot, 2.0f, 1.0f);
     EXPECT_EQ(list->items[slot].window[3], -1);
 }
 
 TEST_F(ElemSpawnTest, HowLongAnElementStays) {
+    MatchState *ms = &tkt::Match();
     // A sprite lives one frame; so does a text.
     DisplayElem sprite = Elem("e.spr = 4,0\n");
-    EXPECT_EQ(Elem_DrawFightLayer(&sprite, 0, 10, 10), -1);
+    EXPECT_EQ(Elem_DrawFightLayer(ms, &sprite, 0, 10, 10), -1);
     EXPECT_EQ(list->count, 0);
     // Another layer's pass leaves it alone; -1 draws every layer.
     DisplayElem upper = Elem("e.spr = 4,0\ne.layerno = 2\n");
-    EXPECT_EQ(Elem_DrawFightLayer(&upper, 0, 10, 10), -1);
+    EXPECT_EQ(Elem_DrawFightLayer(ms, &upper, 0, 10, 10), -1);
     EXPECT_EQ(list->count, 0);
     // An animation of display time -2 stays for its action's length: the frame loop ages the
     // system list (an update each frame) and removes it when the action has played once.
     DisplayElem anim = Elem("e.anim = 9\n");
-    int slot = Elem_DrawFightLayer(&anim, -1, 0, 0);
+    int slot = Elem_DrawFightLayer(ms, &anim, -1, 0, 0);
     ASSERT_GE(slot, 0);
     EXPECT_EQ(list->items[slot].removeTime, 6);
     EXPECT_EQ(list->items[slot].age, 1) << "a new animation takes its first tick before it is drawn";
     int frames = 0;
     while (list->items[slot].active && frames < 100) {
-        ASSERT_EQ(Elem_DrawFightLayer(&anim, -1, 0, 0), slot) << "found again while it lives";
-        Explod_Update(Match_Fight(), list, slot);
+        ASSERT_EQ(Elem_DrawFightLayer(ms, &anim, -1, 0, 0), slot) << "found again while it lives";
+        Explod_Update(Match_Fight(ms), list, slot);
         ++frames;
     }
     EXPECT_EQ(frames, 6) << "the update at age 6 removes it";
     // With -1 it stays until the list is cleared.
     DisplayElem forever = Elem("e.anim = 9\ne.displaytime = -1\n");
-    slot = Elem_DrawFightLayer(&forever, -1, 0, 0);
+    slot = Elem_DrawFightLayer(ms, &forever, -1, 0, 0);
     ASSERT_GE(slot, 0);
     for (int i = 0; i < 100; ++i)
-        Explod_Update(Match_Fight(), list, slot);
+        Explod_Update(Match_Fight(ms), list, slot);
     EXPECT_EQ(list->items[slot].active, 1);
     Explod_ClearList(list);
     EXPECT_EQ(list->count, 0);
     // A skipped frame draws nothing but counts the same.
     fightHost.skipDrawing = 1;
-    EXPECT_EQ(Elem_DrawFightLayer(&sprite, -1, 0, 0), -1);
+    EXPECT_EQ(Elem_DrawFightLayer(ms, &sprite, -1, 0, 0), -1);
     EXPECT_EQ(list->count, 0);
 }
 

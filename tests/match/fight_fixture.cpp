@@ -8,6 +8,7 @@
 #include "tests/common/files.h"
 #include "tests/match/match_fixture.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace ft {
 
@@ -82,12 +83,13 @@ std::string RingText(const TextRing *ring) {
 }
 
 TestPlayer::TestPlayer(int slot, const char *name, int life, int lifeMax) {
+    MatchState *ms = &tkt::Match();
     std::snprintf(chr.displayname, sizeof chr.displayname, "%s", name);
     std::snprintf(chr.name, sizeof chr.name, "%s", name);
     chr.localcoordW = 320;
     chr.localcoordH = 240;
     rec.chr = &chr;
-    rec.fight = &g_Match.fight;
+    rec.fight = &ms->fight;
     rec.enabled = 1;
     rec.slot = slot;
     rec.index = slot;

@@ -34,6 +34,7 @@
 #include "tests/match/fight_fixture.h"
 #include "tests/match/match_fixture.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -53,21 +54,24 @@ class FightTest : public ::testing::Test {
         g_Video.gameHeight = 240;
     }
     void TearDown() override {
-        Fight_Free();
+        MatchState *ms = &tkt::Match();
+        Fight_Free(ms);
         Reset();
         Log_SetErrorRing(nullptr);
         TextRing_Free(errors);
         g_Video = video;
     }
     static void Reset() {
-        std::memset(&g_Match.round, 0, sizeof g_Match.round);
-        std::memset(g_Match.teams.side, 0, sizeof(TeamSide) * 2);
+        MatchState *ms = &tkt::Match();
+        std::memset(&ms->round, 0, sizeof ms->round);
+        std::memset(ms->teams.side, 0, sizeof(TeamSide) * 2);
         ft::ClearTable();
     }
     int Read(const std::string &text, const char *path = "fd.def") {
+        MatchState *ms = &tkt::Match();
         TextRing_SetPrintf("%s", errors, "");
         tkt::WriteFile(path, text);
-        int ok = Fight_ReadDef(path);
+        int ok = Fight_ReadDef(ms, path);
         errorText = ft::RingText(errors);
         return ok;
     }
@@ -79,9 +83,10 @@ class FightTest : public ::testing::Test {
 };
 
 TEST_F(FightTest, ReadsTheDefinition) {
+    MatchState *ms = &tkt::Match();
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
-    const FightScreen &f = g_Match.fightScreen.screen;
-    EXPECT_EQ(g_Match.fightScreen.loaded, 1);
+    const FightScreen &f = ms->fightScreen.screen;
+    EXPECT_EQ(ms->fightScreen.loaded, 1);
     EXPECT_NE(f.sprites, nullptr);
     EXPECT_NE(f.fxSprites, nullptr);
     EXPECT_NE(f.fxAnims, nullptr);
@@ -145,19 +150,20 @@ TEST_F(FightTest, ReadsTheDefinition) {
     EXPECT_EQ(f.useIconUpTo, 3);
     EXPECT_EQ(f.winIcon[0].icons[WINICON_NORMAL].kind, ELEM_SPRITE);
     EXPECT_EQ(f.winIcon[0].iconOffsetX, -8);
-    ASSERT_NE(g_Match.fightScreen.playerExplods, nullptr);
-    ASSERT_NE(g_Match.fightScreen.sysExplods, nullptr);
-    EXPECT_EQ(g_Match.fightScreen.playerExplods->capacity, 64);
-    EXPECT_EQ(g_Match.fightScreen.sysExplods->capacity, 64);
+    ASSERT_NE(ms->fightScreen.playerExplods, nullptr);
+    ASSERT_NE(ms->fightScreen.sysExplods, nullptr);
+    EXPECT_EQ(ms->fightScreen.playerExplods->capacity, 64);
+    EXPECT_EQ(ms->fightScreen.sysExplods->capacity, 64);
     // Reading again replaces the first (the sanitizer build checks that nothing leaks).
     ASSERT_EQ(Read(ft::FightText("Files", "")), 1);
-    Fight_Free();
-    EXPECT_EQ(g_Match.fightScreen.loaded, 0);
-    EXPECT_EQ(g_Match.fightScreen.sysExplods, nullptr);
-    Fight_Free();
+    Fight_Free(ms);
+    EXPECT_EQ(ms->fightScreen.loaded, 0);
+    EXPECT_EQ(ms->fightScreen.sysExplods, nullptr);
+    Fight_Free(ms);
 }
 
 TEST_F(FightTest, MissingPartsGiveTheirMessage) {
+    MatchState *ms = &tkt::Match();
     struct Case {
         std::string from, to;
         const char *message;
@@ -195,16 +201,17 @@ TEST_F(FightTest, MissingPartsGiveTheirMessage) {
         EXPECT_EQ(Read(text), 0);
         EXPECT_NE(errorText.find(c.message), std::string::npos) << errorText;
         // A failed read leaves nothing loaded.
-        EXPECT_EQ(g_Match.fightScreen.loaded, 0);
-        EXPECT_EQ(g_Match.fightScreen.screen.sprites, nullptr);
-        EXPECT_EQ(g_Match.fightScreen.sysExplods, nullptr);
+        EXPECT_EQ(ms->fightScreen.loaded, 0);
+        EXPECT_EQ(ms->fightScreen.screen.sprites, nullptr);
+        EXPECT_EQ(ms->fightScreen.sysExplods, nullptr);
     }
-    EXPECT_EQ(Fight_ReadDef("nothing.def"), 0);
+    EXPECT_EQ(Fight_ReadDef(ms, "nothing.def"), 0);
     EXPECT_NE(ft::RingText(errors).find("Can't open nothing.def: No such file or directory\n"),
               std::string::npos);
 }
 
 TEST_F(FightTest, CountsFromTheFileAreBounded) {
+    MatchState *ms = &tkt::Match();
     struct Case {
         const char *group, *key, *value;
         int framesPerCount, useIconUpTo;
@@ -221,8 +228,8 @@ TEST_F(FightTest, CountsFromTheFileAreBounded) {
         ASSERT_NE(at, std::string::npos);
         text.replace(at, text.find('\n', at) - at, std::string(c.key) + " = " + c.value);
         ASSERT_EQ(Read(text), 1) << errorText;
-        EXPECT_EQ(g_Match.fightScreen.screen.time.framesPerCount, c.framesPerCount);
-        EXPECT_EQ(g_Match.fightScreen.screen.useIconUpTo, c.useIconUpTo);
+        EXPECT_EQ(ms->fightScreen.screen.time.framesPerCount, c.framesPerCount);
+        EXPECT_EQ(ms->fightScreen.screen.useIconUpTo, c.useIconUpTo);
     }
 }
 
@@ -288,16 +295,17 @@ TEST(FightBars, WidthsOfTheRedAndShownParts) {
 }
 
 TEST_F(FightTest, LifeCountsDownAndTheRedPartFollows) {
+    MatchState *ms = &tkt::Match();
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
     ft::TestPlayer p(1, "One", 700, 1000);
     ft::SeatPlayers({&p});
-    FightBarValues &v = g_Match.fightScreen.bars[0];
+    FightBarValues &v = ms->fightScreen.bars[0];
     v.shownLife = v.redLife = 1000;
     // While hit: the shown life falls by a tenth of the gap + max x 9 / 1000, the red part waits.
     p.rec.moveType = MoveType::Hit;
     const int shown[] = {961, 925, 893, 864, 838, 815, 794, 775, 758, 743, 729, 717, 706, 700, 700};
     for (int want : shown) {
-        Fight_UpdateBars();
+        Fight_UpdateBars(ms);
         EXPECT_EQ(v.shownLife, want);
         EXPECT_EQ(v.redLife, 1000);
     }
@@ -306,46 +314,48 @@ TEST_F(FightTest, LifeCountsDownAndTheRedPartFollows) {
     p.rec.stateTime = 61;
     const int red[] = {970, 943, 918, 896, 876};
     for (int want : red) {
-        Fight_UpdateBars();
+        Fight_UpdateBars(ms);
         EXPECT_EQ(v.redLife, want);
     }
     // Paused or in slow motion nothing moves.
     p.rec.life = 300;
     host.paused = 1;
-    Fight_UpdateBars();
+    Fight_UpdateBars(ms);
     EXPECT_EQ(v.shownLife, 700);
     host.paused = 0;
-    g_Match.round.slowRate = 500;
-    Fight_UpdateBars();
+    ms->round.slowRate = 500;
+    Fight_UpdateBars(ms);
     EXPECT_EQ(v.shownLife, 700);
-    g_Match.round.slowRate = 0;
+    ms->round.slowRate = 0;
     // Rising life climbs by at most max x 40 / 1000 a frame; the red part comes along.
     p.rec.life = 1000;
     v.shownLife = v.redLife = 900;
-    Fight_UpdateBars();
+    Fight_UpdateBars(ms);
     EXPECT_EQ(v.shownLife, 940);
-    Fight_UpdateBars();
-    Fight_UpdateBars();
+    Fight_UpdateBars(ms);
+    Fight_UpdateBars(ms);
     EXPECT_EQ(v.shownLife, 1000);
     EXPECT_EQ(v.redLife, 1000);
 }
 
 TEST_F(FightTest, ALifeMaximumOfZeroDividesNothing) {
+    MatchState *ms = &tkt::Match();
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
     ft::TestPlayer p(1, "Zero", 0, 0);
     ft::TestPlayer q(2, "Neg", 5, -3);
     ft::SeatPlayers({&p, &q});
-    g_Match.fightScreen.bars[0] = FightBarValues{3, 5, 0, 0};
-    g_Match.fightScreen.bars[1] = FightBarValues{9, 9, 0, 0};
+    ms->fightScreen.bars[0] = FightBarValues{3, 5, 0, 0};
+    ms->fightScreen.bars[1] = FightBarValues{9, 9, 0, 0};
     for (int i = 0; i < 10; ++i)
-        Fight_UpdateBars();
-    EXPECT_EQ(g_Match.fightScreen.bars[0].shownLife, 0) << "a and b count as 1";
-    EXPECT_EQ(g_Match.fightScreen.bars[0].redLife, 0);
-    EXPECT_EQ(g_Match.fightScreen.bars[1].shownLife, 5);
-    Fight_DrawBars(-1); // widths with a maximum of 1: no division by zero
+        Fight_UpdateBars(ms);
+    EXPECT_EQ(ms->fightScreen.bars[0].shownLife, 0) << "a and b count as 1";
+    EXPECT_EQ(ms->fightScreen.bars[0].redLife, 0);
+    EXPECT_EQ(ms->fightScreen.bars[1].shownLife, 5);
+    Fight_DrawBars(ms, -1); // widths with a maximum of 1: no division by zero
 }
 
 TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
+    MatchState *ms = &tkt::Match();
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
     // The level sounds through the mixer on the dummy driver: each level its own chunk, and
     // what starts is read from the mixer's slots.
@@ -363,10 +373,10 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
         SoundSet_Add(set, 5, level, chunks[level]);
     }
     // The fight screen sounds by the match's rules: sound on at full volume.
-    const MatchRules savedRules = g_Match.config.rules;
-    MatchRules_InitNeutral(&g_Match.config.rules);
-    SoundSet *savedSounds = g_Match.fightScreen.screen.sounds;
-    g_Match.fightScreen.screen.sounds = set;
+    const MatchRules savedRules = ms->config.rules;
+    MatchRules_InitNeutral(&ms->config.rules);
+    SoundSet *savedSounds = ms->fightScreen.screen.sounds;
+    ms->fightScreen.screen.sounds = set;
     std::vector<std::string> sounds;
     // Records the sounds started since the last call, then stops them.
     auto collect = [&] {
@@ -383,16 +393,16 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     };
     ft::TestPlayer p(1, "One", 1000, 1000);
     ft::SeatPlayers({&p});
-    FightBarValues &v = g_Match.fightScreen.bars[0];
+    FightBarValues &v = ms->fightScreen.bars[0];
     p.power = 900;
     v.shownPower = 900;
-    Fight_UpdateBars();
+    Fight_UpdateBars(ms);
     collect();
     EXPECT_EQ(v.powerLevel, 0);
     EXPECT_TRUE(sounds.empty());
     // 900 to 3100 within one frame: only the level 3 sound.
     p.power = 3100;
-    Fight_UpdateBars();
+    Fight_UpdateBars(ms);
     collect();
     EXPECT_EQ(sounds, std::vector<std::string>{"5,3 at 100"});
     EXPECT_EQ(v.powerLevel, 3);
@@ -400,7 +410,7 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     // The shown power climbs by (power - shown) / 20 + 15 and never passes the power.
     int last = v.shownPower;
     for (int i = 0; i < 200; ++i) {
-        Fight_UpdateBars();
+        Fight_UpdateBars(ms);
         collect();
         EXPECT_GE(v.shownPower, last);
         last = v.shownPower;
@@ -409,79 +419,81 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     // Falling levels are silent, also onto a level that has a sound; climbing again plays the new
     // level's sound (level 1 has none).
     p.power = 2500;
-    Fight_UpdateBars();
+    Fight_UpdateBars(ms);
     collect();
     EXPECT_EQ(v.powerLevel, 2);
     EXPECT_EQ(sounds, std::vector<std::string>{"5,3 at 100"}) << "falling to level 2";
     p.power = 1500;
-    Fight_UpdateBars();
+    Fight_UpdateBars(ms);
     collect();
     EXPECT_EQ(v.shownPower, 1500);
     EXPECT_EQ(v.powerLevel, 1);
     p.power = 2000;
-    Fight_UpdateBars();
+    Fight_UpdateBars(ms);
     collect();
     EXPECT_EQ(sounds, (std::vector<std::string>{"5,3 at 100", "5,2 at 100"}));
-    g_Match.fightScreen.screen.sounds = savedSounds;
-    g_Match.config.rules = savedRules;
+    ms->fightScreen.screen.sounds = savedSounds;
+    ms->config.rules = savedRules;
     Sound_Shutdown();
     SoundSet_Free(set);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 TEST_F(FightTest, ComboCountsShowsAndSlides) {
+    MatchState *ms = &tkt::Match();
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
-    FightComboState &c = g_Match.fightScreen.combos[0];
+    FightComboState &c = ms->fightScreen.combos[0];
     // One hit never shows.
-    Fight_ComboAdd(1, 1);
+    Fight_ComboAdd(ms, 1, 1);
     EXPECT_EQ(c.hits, 1);
     EXPECT_EQ(c.shown, 0);
     EXPECT_EQ(c.displayTimer, 0);
     // The second starts the display from start.x; it slides toward pos by an eighth + 1.
-    Fight_ComboAdd(1, 1);
+    Fight_ComboAdd(ms, 1, 1);
     EXPECT_EQ(c.shown, 2);
     EXPECT_EQ(c.x, -30);
     EXPECT_EQ(c.displayTimer, 90);
     const int xs[] = {-23, -17, -12, -7, -3, 0, 3, 6, 8, 10, 12, 14, 15, 16, 17, 18, 19, 20, 20};
     for (int want : xs) {
         c.continuing = 1;
-        Fight_ComboUpdate(1);
+        Fight_ComboUpdate(ms, 1);
         EXPECT_EQ(c.x, want);
     }
     // 1000 hits show 999.
-    Fight_ComboAdd(1, 998);
+    Fight_ComboAdd(ms, 1, 998);
     EXPECT_EQ(c.hits, 1000);
     EXPECT_EQ(c.shown, 999);
     // A combo not marked continuing loses its hits; the display stays until its time runs out,
     // then slides back by 3 a frame (game width 320) and hides on reaching start.x.
-    Fight_ComboUpdate(1);
+    Fight_ComboUpdate(ms, 1);
     EXPECT_EQ(c.hits, 0);
     EXPECT_EQ(c.shown, 999);
     while (c.displayTimer > 0)
-        Fight_ComboUpdate(1);
+        Fight_ComboUpdate(ms, 1);
     EXPECT_EQ(c.x, 20);
-    Fight_ComboUpdate(1);
+    Fight_ComboUpdate(ms, 1);
     EXPECT_EQ(c.x, 17);
     int frames = 1;
     while (c.shown != 0 && frames < 100) {
-        Fight_ComboUpdate(1);
+        Fight_ComboUpdate(ms, 1);
         ++frames;
     }
     EXPECT_EQ(c.x, -30);
     EXPECT_EQ(frames, 17) << "50 units at 3 a frame";
     // Side 2 (mirrored by the single description) slides in from the right.
-    FightComboState &d = g_Match.fightScreen.combos[1];
-    Fight_ComboAdd(2, 3);
+    FightComboState &d = ms->fightScreen.combos[1];
+    Fight_ComboAdd(ms, 2, 3);
     EXPECT_EQ(d.x, 349);
     d.continuing = 1;
-    Fight_ComboUpdate(2);
+    Fight_ComboUpdate(ms, 2);
     EXPECT_EQ(d.x, 342);
     // Other teams are ignored.
-    Fight_ComboAdd(0, 5);
-    Fight_ComboAdd(3, 5);
+    Fight_ComboAdd(ms, 0, 5);
+    Fight_ComboAdd(ms, 3, 5);
 }
 
 TEST_F(FightTest, ComboTrackingKeepsACombosWhileItsTargetIsHit) {
+    MatchState *ms = &tkt::Match();
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
     ft::TestPlayer a(1, "A", 1000, 1000), d(2, "D", 1000, 1000);
     ft::SeatPlayers({&a, &d});
@@ -498,23 +510,24 @@ TEST_F(FightTest, ComboTrackingKeepsACombosWhileItsTargetIsHit) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.targetState) + "/" + std::to_string(c.targetStateTime));
-        g_Match.fightScreen.combos[0].continuing = 0;
+        ms->fightScreen.combos[0].continuing = 0;
         a.rec.targets[0].target = &d.rec;
         a.rec.moveType = (MoveType)(c.attackerMove);
         d.rec.moveType = (MoveType)(c.targetMove);
         d.rec.stateno = c.targetState;
         d.rec.stateTime = c.targetStateTime;
-        Fight_ComboTrack(&a.rec);
-        EXPECT_EQ(g_Match.fightScreen.combos[0].continuing, c.continuing ? 1 : 0);
+        Fight_ComboTrack(ms, &a.rec);
+        EXPECT_EQ(ms->fightScreen.combos[0].continuing, c.continuing ? 1 : 0);
         EXPECT_EQ(a.rec.targets[0].target, c.continuing ? &d.rec : nullptr)
             << "an ended combo lets its targets go";
     }
 }
 
 TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
+    MatchState *ms = &tkt::Match();
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
     ft::TestPlayer one(1, "One", 1000, 1000), two(2, "Two", 0, 1000), three(3, "Three", 1000, 1000);
-    ExplodList *list = g_Match.fightScreen.sysExplods;
+    ExplodList *list = ms->fightScreen.sysExplods;
     auto texts = [&] {
         std::vector<std::string> out;
         for (int i = 0; i < list->capacity; ++i)
@@ -522,7 +535,7 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
         Explod_ClearList(list);
         return out;
     };
-    RoundState &rs = g_Match.round;
+    RoundState &rs = ms->round;
     struct Case {
         const char *what;
         int state, roundNo, intro, timer, overMark, winner, winType, third, demo;
@@ -556,7 +569,7 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
         rs.winner = c.winner;
         rs.winType = (WinType)(c.winType);
         host.demoMode = c.demo;
-        Fight_Update();
+        Fight_Update(ms);
         EXPECT_EQ(texts(), c.texts);
     }
     // The announcements sit at the [Round] position plus their own offset.
@@ -564,8 +577,8 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
     rs.state = RoundPhase::Fight;
     rs.stateTimer = 1;
     host.demoMode = 0;
-    Fight_Update();
-    int slot = Explod_FindIndex(list, g_Match.fightScreen.screen.round.fight.serial, 0);
+    Fight_Update(ms);
+    int slot = Explod_FindIndex(list, ms->fightScreen.screen.round.fight.serial, 0);
     ASSERT_GE(slot, 0);
     EXPECT_DOUBLE_EQ(list->items[slot].pos.x, 0 + 4);
     EXPECT_DOUBLE_EQ(list->items[slot].pos.y, 0 + 5);
@@ -574,9 +587,10 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
 // ---- win icons -------------------------------------------------------------------------
 
 TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
+    MatchState *ms = &tkt::Match();
     ft::TestPlayer a(1, "A", 1000, 1000), b(2, "B", 400, 1000);
     ft::SeatPlayers({&a, &b});
-    g_Match.round.state = RoundPhase::Fight;
+    ms->round.state = RoundPhase::Fight;
     struct Case {
         int type, attributes, want;
     } cases[] = {
@@ -595,34 +609,34 @@ TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.attributes));
-        g_Match.round.wins[1] = 0;
-        Fight_SetWinIconType(1, c.type, c.attributes);
-        EXPECT_EQ(g_Match.round.winIcons[0][0], c.want);
-        EXPECT_EQ(g_Match.round.perfect[0][0], WINICON_PERFECT) << "side 1 is at full life";
+        ms->round.wins[1] = 0;
+        Fight_SetWinIconType(ms, 1, c.type, c.attributes);
+        EXPECT_EQ(ms->round.winIcons[0][0], c.want);
+        EXPECT_EQ(ms->round.perfect[0][0], WINICON_PERFECT) << "side 1 is at full life";
     }
     // Side 2 is not at full life; its icon goes to its next win.
-    g_Match.round.wins[2] = 3;
-    Fight_SetWinIconType(2, -1, 0);
-    EXPECT_EQ(g_Match.round.winIcons[1][3], WINICON_NORMAL);
-    EXPECT_EQ(g_Match.round.perfect[1][3], -1);
+    ms->round.wins[2] = 3;
+    Fight_SetWinIconType(ms, 2, -1, 0);
+    EXPECT_EQ(ms->round.winIcons[1][3], WINICON_NORMAL);
+    EXPECT_EQ(ms->round.perfect[1][3], -1);
     EXPECT_EQ(Match_TeamAtFullLife(1), 1);
     EXPECT_EQ(Match_TeamAtFullLife(2), 0);
     // Nothing in round state 3, nor beyond the ten entries.
-    g_Match.round.winIcons[0][0] = -1;
-    g_Match.round.wins[1] = 0;
-    g_Match.round.state = RoundPhase::PreOver;
-    Fight_SetWinIconType(1, 2, 0);
-    EXPECT_EQ(g_Match.round.winIcons[0][0], -1);
-    g_Match.round.state = RoundPhase::Fight;
-    g_Match.round.wins[1] = 10;
-    Fight_SetWinIconType(1, 2, 0);
+    ms->round.winIcons[0][0] = -1;
+    ms->round.wins[1] = 0;
+    ms->round.state = RoundPhase::PreOver;
+    Fight_SetWinIconType(ms, 1, 2, 0);
+    EXPECT_EQ(ms->round.winIcons[0][0], -1);
+    ms->round.state = RoundPhase::Fight;
+    ms->round.wins[1] = 10;
+    Fight_SetWinIconType(ms, 1, 2, 0);
     // A knock-out by a teammate gives the other side the teammate icon.
-    g_Match.round.wins[1] = 0;
-    g_Match.round.wins[2] = 0;
-    Fight_AddWinIcon(1, 1, 0x20);
-    EXPECT_EQ(g_Match.round.winIcons[1][0], WINICON_TEAMMATE);
-    Fight_AddWinIcon(2, 1, 0x20);
-    EXPECT_EQ(g_Match.round.winIcons[1][0], WINICON_HYPER);
+    ms->round.wins[1] = 0;
+    ms->round.wins[2] = 0;
+    Fight_AddWinIcon(ms, 1, 1, 0x20);
+    EXPECT_EQ(ms->round.winIcons[1][0], WINICON_TEAMMATE);
+    Fight_AddWinIcon(ms, 2, 1, 0x20);
+    EXPECT_EQ(ms->round.winIcons[1][0], WINICON_HYPER);
 }
 
 // ---- what is drawn ------------------------------------------------------------------------
@@ -630,18 +644,20 @@ TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
 class FightDrawTest : public rt::RenderEnv {
   protected:
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         rt::RenderEnv::SetUp();
         if (!StatusLog_Get()) StatusLog_Open();
         errors = TextRing_Create(32, 1024);
         Log_SetErrorRing(errors);
-        std::memset(&g_Match.round, 0, sizeof g_Match.round);
-        std::memset(g_Match.teams.side, 0, sizeof(TeamSide) * 2);
+        std::memset(&ms->round, 0, sizeof ms->round);
+        std::memset(ms->teams.side, 0, sizeof(TeamSide) * 2);
         ft::ClearTable();
     }
     void TearDown() override {
-        Fight_Free();
-        std::memset(&g_Match.round, 0, sizeof g_Match.round);
-        std::memset(g_Match.teams.side, 0, sizeof(TeamSide) * 2);
+        MatchState *ms = &tkt::Match();
+        Fight_Free(ms);
+        std::memset(&ms->round, 0, sizeof ms->round);
+        std::memset(ms->teams.side, 0, sizeof(TeamSide) * 2);
         ft::ClearTable();
         Log_SetErrorRing(nullptr);
         TextRing_Free(errors);
@@ -649,8 +665,9 @@ class FightDrawTest : public rt::RenderEnv {
     }
     // The live text explods of the system list.
     std::vector<std::string> Texts() {
+        MatchState *ms = &tkt::Match();
         std::vector<std::string> out;
-        ExplodList *list = g_Match.fightScreen.sysExplods;
+        ExplodList *list = ms->fightScreen.sysExplods;
         for (int i = 0; list && i < list->capacity; ++i)
             if (list->items[i].active && list->items[i].kind == 3) out.push_back(list->items[i].text);
         return out;
@@ -661,31 +678,33 @@ class FightDrawTest : public rt::RenderEnv {
 };
 
 TEST_F(FightDrawTest, TheTimerCountsInFramesPerCountAndShowsOWithoutALimit) {
+    MatchState *ms = &tkt::Match();
     ASSERT_TRUE(ft::WriteFightFiles());
     tkt::WriteFile("fd.def", ft::FightText("Time", "counter.font = 1,0,0\ncounter.displaytime = 5\n"));
-    ASSERT_EQ(Fight_ReadDef("fd.def"), 1) << ft::RingText(errors);
+    ASSERT_EQ(Fight_ReadDef(ms, "fd.def"), 1) << ft::RingText(errors);
     struct Case {
         int timer;
         const char *text;
     } cases[] = {{-1, "o"}, {3000, "100"}, {29, "0"}, {30, "1"}, {0, "0"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.timer);
-        Explod_ClearList(g_Match.fightScreen.sysExplods);
-        g_Match.round.roundTimer = c.timer;
-        Fight_DrawBars(-1);
+        Explod_ClearList(ms->fightScreen.sysExplods);
+        ms->round.roundTimer = c.timer;
+        Fight_DrawBars(ms, -1);
         EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
     }
 }
 
 TEST_F(FightDrawTest, MoreWinsThanIconsShowTheCounter) {
+    MatchState *ms = &tkt::Match();
     ASSERT_TRUE(ft::WriteFightFiles());
     tkt::WriteFile("fd.def",
                    ft::FightText("WinIcon", "p1.counter.font = 1,0,0\np1.counter.displaytime = 5\n"));
-    ASSERT_EQ(Fight_ReadDef("fd.def"), 1) << ft::RingText(errors);
-    g_Match.round.roundTimer = -1;
-    g_Match.teams.side[0].winsNeeded = 2;
+    ASSERT_EQ(Fight_ReadDef(ms, "fd.def"), 1) << ft::RingText(errors);
+    ms->round.roundTimer = -1;
+    ms->teams.side[0].winsNeeded = 2;
     for (int k = 0; k < 10; ++k)
-        g_Match.round.winIcons[0][k] = WINICON_NORMAL, g_Match.round.perfect[0][k] = -1;
+        ms->round.winIcons[0][k] = WINICON_NORMAL, ms->round.perfect[0][k] = -1;
     const uint16_t icon = mt::Colour565(20);
     struct Case {
         int wins;
@@ -695,9 +714,9 @@ TEST_F(FightDrawTest, MoreWinsThanIconsShowTheCounter) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.wins);
         fillTarget(0);
-        Explod_ClearList(g_Match.fightScreen.sysExplods);
-        g_Match.round.wins[1] = c.wins;
-        Fight_DrawBars(-1);
+        Explod_ClearList(ms->fightScreen.sysExplods);
+        ms->round.wins[1] = c.wins;
+        Fight_DrawBars(ms, -1);
         std::vector<std::string> texts = Texts();
         texts.erase(std::remove(texts.begin(), texts.end(), std::string("o")), texts.end());
         EXPECT_EQ(texts,
@@ -714,13 +733,14 @@ TEST_F(FightDrawTest, MoreWinsThanIconsShowTheCounter) {
 // character: side 1 hit down to 620 with 850 still red, 2600 power and one special win with a
 // perfect; side 2 at full life with 800 power; 45 seconds left; a 5-hit combo of side 1.
 TEST_F(FightDrawTest, TheKitsFightScreen) {
+    MatchState *ms = &tkt::Match();
     // The character's sprites are kept compressed and decoded through the engine's pool.
     DecompPool *pool = g_DecompPool;
     g_DecompPool = DecompPool_Create(1 << 22);
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(TK_GAME_DIR), 0);
-    int ok = Fight_ReadDef("data/fight.def");
+    int ok = Fight_ReadDef(ms, "data/fight.def");
     SprSet *basic = SFF_Load("chars/basic/basic.sff");
     ASSERT_EQ(chdir(cwd), 0);
     ASSERT_EQ(ok, 1) << ft::RingText(errors);
@@ -731,26 +751,26 @@ TEST_F(FightDrawTest, TheKitsFightScreen) {
     one.power = 2600;
     two.power = 800;
     ft::SeatPlayers({&one, &two});
-    g_Match.fightScreen.bars[0] = FightBarValues{620, 850, 2600, 2};
-    g_Match.fightScreen.bars[1] = FightBarValues{1000, 1000, 800, 0};
-    g_Match.round.roundTimer = 45 * 60 + 30;
-    g_Match.round.wins[1] = 1;
-    g_Match.round.winIcons[0][0] = WINICON_SPECIAL;
-    g_Match.round.perfect[0][0] = WINICON_PERFECT;
+    ms->fightScreen.bars[0] = FightBarValues{620, 850, 2600, 2};
+    ms->fightScreen.bars[1] = FightBarValues{1000, 1000, 800, 0};
+    ms->round.roundTimer = 45 * 60 + 30;
+    ms->round.wins[1] = 1;
+    ms->round.winIcons[0][0] = WINICON_SPECIAL;
+    ms->round.perfect[0][0] = WINICON_PERFECT;
     for (int s = 0; s < 2; ++s)
-        g_Match.teams.side[s].winsNeeded = 2;
-    FightComboState &combo = g_Match.fightScreen.combos[0];
+        ms->teams.side[s].winsNeeded = 2;
+    FightComboState &combo = ms->fightScreen.combos[0];
     combo.shown = combo.hits = 5;
-    combo.x = g_Match.fightScreen.screen.combo[0].posX;
+    combo.x = ms->fightScreen.screen.combo[0].posX;
     fillTarget(rt::rgb(3, 10, 8));
     for (int layer = 0; layer < 3; ++layer)
-        Fight_DrawBars(layer);
-    Fight_DrawCombo(1);
-    Fight_DrawCombo(2); // nothing: side 2 has no combo
+        Fight_DrawBars(ms, layer);
+    Fight_DrawCombo(ms, 1);
+    Fight_DrawCombo(ms, 2); // nothing: side 2 has no combo
     rt::expectGolden("fight_default", surface, "match/golden");
-    EXPECT_EQ(g_Match.fightScreen.sysExplods->count, 0) << "every element lived one frame";
+    EXPECT_EQ(ms->fightScreen.sysExplods->count, 0) << "every element lived one frame";
     ft::ClearTable();
-    Fight_Free();
+    Fight_Free(ms);
     SprSet_Free(basic);
     DecompPool_Free(g_DecompPool);
     g_DecompPool = pool;

@@ -56,6 +56,7 @@
 #include "tests/match/fight_fixture.h"
 #include "tests/match/match_fixture.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -68,21 +69,23 @@ uint64_t SessionNext() {
 }
 
 void ResetMatchRecords() {
-    std::memset(&g_Match.round, 0, sizeof g_Match.round);
-    g_Match.teams = MatchTeams{};
-    std::memset(g_Match.teamCopies, 0, sizeof g_Match.teamCopies);
-    MatchConfig_Init(&g_Match.config);
-    g_Match.config.sessionNext = SessionNext;
+    MatchState *ms = &tkt::Match();
+    std::memset(&ms->round, 0, sizeof ms->round);
+    ms->teams = MatchTeams{};
+    std::memset(ms->teamCopies, 0, sizeof ms->teamCopies);
+    MatchConfig_Init(&ms->config);
+    ms->config.sessionNext = SessionNext;
 }
 
 // A 1 against 1 versus of roster entry 0 on both sides.
 void VersusTeams() {
+    MatchState *ms = &tkt::Match();
     for (int s = 0; s < 2; ++s) {
-        TeamSide &t = g_Match.teams.side[s];
+        TeamSide &t = ms->teams.side[s];
         t.count = 1;
         t.records[0].memberCount = 1;
         t.records[0].members[0] = TeamMember{s + 1, 0, s, s, 0};
-        g_Match.teamCopies[s] = t.records[0];
+        ms->teamCopies[s] = t.records[0];
     }
 }
 
@@ -94,6 +97,9 @@ std::string RingText(const TextRing *ring) {
 
 // A pool of afterimage records for the match (start-up makes the program's), freed with its rings.
 class AfterImagePool {
+  protected:
+    MatchState *ms = &tkt::Match();
+
   public:
     explicit AfterImagePool(int count) {
         pool_ = SlotArray_Create(count, (int)sizeof(AfterImage));
@@ -118,7 +124,11 @@ class AfterImagePool {
 
 class MatchRun : public rt::RenderEnv {
   protected:
+    MatchState *ms = &tkt::Match();
+
+  protected:
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         rt::RenderEnv::SetUp();
         if (!StatusLog_Get()) StatusLog_Open();
         errors = TextRing_Create(32, 1024);
@@ -128,27 +138,28 @@ class MatchRun : public rt::RenderEnv {
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         ASSERT_EQ(chdir(TK_GAME_DIR), 0);
         ResetMatchRecords();
-        std::memset(&g_Match.stage, 0, sizeof g_Match.stage);
-        std::memset(&g_Match.camera, 0, sizeof g_Match.camera);
+        std::memset(&ms->stage, 0, sizeof ms->stage);
+        std::memset(&ms->camera, 0, sizeof ms->camera);
         ft::ClearTable();
-        ASSERT_EQ(Fight_ReadDef("data/fight.def"), 1) << RingText(errors);
+        ASSERT_EQ(Fight_ReadDef(ms, "data/fight.def"), 1) << RingText(errors);
         ASSERT_EQ(Roster_Init(), 1);
         RosterEntry &e = g_Roster.entries[g_Roster.count++];
         std::memset(&e, 0, sizeof e);
         std::snprintf(e.folder, sizeof e.folder, "chars/basic/");
         std::snprintf(e.defName, sizeof e.defName, "basic.def");
         VersusTeams();
-        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "stages/stage0.def");
+        std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "stages/stage0.def");
         g_session = 7;
-        g_Match.config.timeOption = 3; // three seconds: the round ends by time over
-        g_Match.config.gameWidth = 320;
-        g_Match.fightScreen.screen.round.matchWins = 1;
+        ms->config.timeOption = 3; // three seconds: the round ends by time over
+        ms->config.gameWidth = 320;
+        ms->fightScreen.screen.round.matchWins = 1;
     }
     void TearDown() override {
-        if (g_Match.round.assetsLoaded) Match_Finish();
+        MatchState *ms = &tkt::Match();
+        if (ms->round.assetsLoaded) Match_Finish(ms);
         Char_CacheFlush(); // the cache keeps the characters the match no longer holds
-        Stage_Unload(&g_Match.stage.stage);
-        Fight_Free();
+        Stage_Unload(ms, &ms->stage.stage);
+        Fight_Free(ms);
         CharInfo_Free();
         ft::ClearTable();
         if (cwd[0]) {
@@ -163,15 +174,17 @@ class MatchRun : public rt::RenderEnv {
     }
     // The match's afterimage records: `count` of them, kept until the test's match is finished.
     void UseAfterImages(int count) {
+        MatchState *ms = &tkt::Match();
         afterImages = std::make_unique<AfterImagePool>(count);
         ASSERT_EQ(afterImages->count(), count);
-        g_Match.config.afterImagePool = afterImages->get();
+        ms->config.afterImagePool = afterImages->get();
     }
     // Runs the match until it is over or `ticks` have passed; the trace holds one line per 60
     // ticks and the hash of every tick's state.
     std::string Run(int ticks, int *ran = nullptr) {
-        Match_LoadAssets();
-        EXPECT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+        MatchState *ms = &tkt::Match();
+        Match_LoadAssets(ms);
+        EXPECT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
         std::string trace;
         uint64_t hash = 1469598103934665603ull;
         auto mix = [&hash](int64_t v) {
@@ -184,12 +197,12 @@ class MatchRun : public rt::RenderEnv {
         int t = 0;
         for (; t < ticks && !exitFlag; ++t) {
             MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t};
-            Match_FrameHook(0);
-            Match_TickBody(&loop, 0, nullptr, 0);
-            const RoundState &rs = g_Match.round;
+            Match_FrameHook(ms, 0);
+            Match_TickBody(ms, &loop, 0, nullptr, 0);
+            const RoundState &rs = ms->round;
             mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer), mix(rs.roundNo),
                 mix(rs.slowPhase);
-            mix((int64_t)(g_Match.camera.x * 1000));
+            mix((int64_t)(ms->camera.x * 1000));
             for (int n = 1; n <= 2; ++n) {
                 const PlayerRec *p = Match_RootPlayer(n);
                 if (!p) continue;
@@ -207,8 +220,8 @@ class MatchRun : public rt::RenderEnv {
         }
         char end[160];
         std::snprintf(end, sizeof end, "end at %d: over %d winner %d wins %d-%d draws %d hash %016llx\n", t,
-                      g_Match.round.matchOver, g_Match.round.matchWinner, g_Match.round.wins[1],
-                      g_Match.round.wins[2], g_Match.round.drawCount, (unsigned long long)hash);
+                      ms->round.matchOver, ms->round.matchWinner, ms->round.wins[1], ms->round.wins[2],
+                      ms->round.drawCount, (unsigned long long)hash);
         if (ran) *ran = t;
         return trace + end;
     }
@@ -228,8 +241,8 @@ class MatchRun : public rt::RenderEnv {
     int Tick(int tick) {
         int exitFlag = 0, exitValue = 0;
         MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick};
-        Match_FrameHook(0);
-        return Match_TickBody(&loop, 0, nullptr, 0);
+        Match_FrameHook(ms, 0);
+        return Match_TickBody(ms, &loop, 0, nullptr, 0);
     }
 
     TextRing *errors = nullptr;
@@ -239,17 +252,18 @@ class MatchRun : public rt::RenderEnv {
 };
 
 TEST_F(MatchRun, ASeededMatchRunsToItsEndTheSameEveryTime) {
+    MatchState *ms = &tkt::Match();
     int ran = 0;
     std::string first = Run(5000, &ran);
-    EXPECT_EQ(g_Match.round.matchOver, 1);
+    EXPECT_EQ(ms->round.matchOver, 1);
     EXPECT_LT(ran, 5000);
-    Match_Finish();
-    Stage_Unload(&g_Match.stage.stage);
+    Match_Finish(ms);
+    Stage_Unload(ms, &ms->stage.stage);
     g_session = 7;
     ResetMatchRecords();
     g_session = 7;
-    g_Match.config.timeOption = 3;
-    g_Match.fightScreen.screen.round.matchWins = 1;
+    ms->config.timeOption = 3;
+    ms->fightScreen.screen.round.matchWins = 1;
     VersusTeams();
     std::string second = Run(5000);
     EXPECT_EQ(first, second);
@@ -263,28 +277,29 @@ TEST_F(MatchRun, ASeededMatchRunsToItsEndTheSameEveryTime) {
 TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
     const int kLimit = 30000;
     auto play = [this, kLimit](unsigned seed, int *winType) {
+        MatchState *ms = &tkt::Match();
         ResetMatchRecords();
         g_session = 7;
-        g_Match.config.matchSeed = (int)seed;
-        g_Match.config.timeOption = -1;
-        g_Match.config.launch.ai[0] = g_Match.config.launch.ai[1] = 1;
-        g_Match.fightScreen.screen.round.matchWins = 1;
+        ms->config.matchSeed = (int)seed;
+        ms->config.timeOption = -1;
+        ms->config.launch.ai[0] = ms->config.launch.ai[1] = 1;
+        ms->fightScreen.screen.round.matchWins = 1;
         VersusTeams();
         int ran = 0;
         std::string trace = Run(kLimit, &ran);
         EXPECT_LT(ran, kLimit) << "seed " << seed << " did not end\n" << trace;
-        EXPECT_EQ(g_Match.round.matchOver, 1);
+        EXPECT_EQ(ms->round.matchOver, 1);
         for (int n = 1; n <= 2; ++n)
             EXPECT_EQ(Match_RootPlayer(n)->aiOn, 1);
         // The side left standing wins.
-        const int winner = g_Match.round.matchWinner;
-        if (g_Match.round.winType == WinType::KO && (winner == 1 || winner == 2)) {
+        const int winner = ms->round.matchWinner;
+        if (ms->round.winType == WinType::KO && (winner == 1 || winner == 2)) {
             EXPECT_GT(Match_RootPlayer(winner)->life, 0) << "seed " << seed;
             EXPECT_EQ(Match_RootPlayer(3 - winner)->life, 0) << "seed " << seed;
         }
-        *winType = (int)g_Match.round.winType;
-        Match_Finish();
-        Stage_Unload(&g_Match.stage.stage);
+        *winType = (int)ms->round.winType;
+        Match_Finish(ms);
+        Stage_Unload(ms, &ms->stage.stage);
         return trace;
     };
     int kind = 0;
@@ -306,14 +321,15 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
 // a lying or flying fighter's picture reaches further from its feet than the kit's stages'
 // margin of 30 units, and is drawn past the edge.)
 TEST_F(MatchRun, AThrowAndAKnockOutAtTheScreenEdgeKeepTheFightersInTheirBounds) {
-    g_Match.config.timeOption = -1;
-    Match_LoadAssets();
-    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+    MatchState *ms = &tkt::Match();
+    ms->config.timeOption = -1;
+    Match_LoadAssets(ms);
+    ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
     PlayerRec *p1 = Match_RootPlayer(1), *p2 = Match_RootPlayer(2);
     ASSERT_NE(p1, nullptr);
     ASSERT_NE(p2, nullptr);
     int t = 0;
-    for (; t < 1000 && !(g_Match.round.state == RoundPhase::Fight && p1->ctrl && p2->ctrl); ++t)
+    for (; t < 1000 && !(ms->round.state == RoundPhase::Fight && p1->ctrl && p2->ctrl); ++t)
         Tick(t);
     ASSERT_TRUE(p1->ctrl && p2->ctrl) << "the fight began";
     // Both far to the right: the stage's bound and the screen hold them there, the second at the
@@ -333,7 +349,7 @@ TEST_F(MatchRun, AThrowAndAKnockOutAtTheScreenEdgeKeepTheFightersInTheirBounds) 
     ASSERT_EQ(Player_ChangeState(800, p1), 1);
     auto edge = [](PlayerRec *p, int width) { return std::floor(Player_LocalToGame(p, width) + 0.5); };
     std::vector<int> states;
-    for (int i = 0; i < 1500 && !g_Match.round.matchOver; ++i) {
+    for (int i = 0; i < 1500 && !ms->round.matchOver; ++i) {
         Tick(t++);
         for (PlayerRec *p : {p1, p2}) {
             if (!p->screenBound) continue;
@@ -346,8 +362,8 @@ TEST_F(MatchRun, AThrowAndAKnockOutAtTheScreenEdgeKeepTheFightersInTheirBounds) 
         }
         if (states.empty() || states.back() != p2->stateno) states.push_back(p2->stateno);
     }
-    EXPECT_EQ(g_Match.round.matchOver, 1);
-    EXPECT_EQ(g_Match.round.matchWinner, 1);
+    EXPECT_EQ(ms->round.matchOver, 1);
+    EXPECT_EQ(ms->round.matchWinner, 1);
     EXPECT_EQ(p2->alive, 0);
     auto saw = [&states](int s) { return std::find(states.begin(), states.end(), s) != states.end(); };
     EXPECT_TRUE(saw(820) && saw(5050) && saw(5150))
@@ -359,6 +375,7 @@ TEST_F(MatchRun, AThrowAndAKnockOutAtTheScreenEdgeKeepTheFightersInTheirBounds) 
 // helper that the root player makes during the state machines runs its first state in the same
 // tick although its slot lies beyond the players the pass had started with.
 TEST_F(MatchRun, AHelperRunsItsFirstStateInTheTickItIsMadeIn) {
+    MatchState *ms = &tkt::Match();
     UseKitCharacterWith(
         "helperchar",
         "[Statedef -2]\n\n"
@@ -366,9 +383,9 @@ TEST_F(MatchRun, AHelperRunsItsFirstStateInTheTickItIsMadeIn) {
         "id = 7\nstateno = 9000\n\n"
         "[Statedef 9000]\ntype = S\nmovetype = I\nphysics = N\nanim = 0\nctrl = 0\n\n"
         "[State 9000, first run]\ntype = VarSet\ntrigger1 = Time = 0\nv = 0\nvalue = GameTime\n");
-    g_Match.config.helperMax = 4;
-    Match_LoadAssets();
-    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+    ms->config.helperMax = 4;
+    Match_LoadAssets(ms);
+    ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
     PlayerTable *t = Player_Table();
     EXPECT_EQ(t->maxIndex, 8);
     for (int n = 5; n <= 9; ++n) {
@@ -399,6 +416,7 @@ TEST_F(MatchRun, AHelperRunsItsFirstStateInTheTickItIsMadeIn) {
 // The tick moves the players' projectiles (until they leave the view and are removed) and
 // captures the frames of a player's afterimage.
 TEST_F(MatchRun, ProjectilesFlyAndAfterimagesCaptureInTheTick) {
+    MatchState *ms = &tkt::Match();
     UseKitCharacterWith("projchar",
                         "[Statedef -2]\n\n"
                         "[State -2, fire]\ntype = Projectile\ntrigger1 = RoundState = 2 && var(1) = 0\n"
@@ -407,8 +425,8 @@ TEST_F(MatchRun, ProjectilesFlyAndAfterimagesCaptureInTheTick) {
                         "time = -1\nlength = 10\n\n"
                         "[State -2, once]\ntype = VarSet\ntrigger1 = RoundState = 2\nv = 1\nvalue = 1\n");
     UseAfterImages(4);
-    Match_LoadAssets();
-    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+    Match_LoadAssets(ms);
+    ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
     PlayerRec *p1 = Match_RootPlayer(1);
     int tick = 0;
     for (; tick < 400 && Proj_Count(p1->projs) == 0; ++tick)
@@ -434,50 +452,53 @@ TEST_F(MatchRun, ProjectilesFlyAndAfterimagesCaptureInTheTick) {
     }
     EXPECT_GE(removedAt, 0) << "a projectile that leaves the view is removed";
     EXPECT_EQ(p1->afterImage->oldest, (p1->afterImage->next + 1) % 10) << "the ring of 10 is full";
-    Match_Finish();
-    Stage_Unload(&g_Match.stage.stage);
+    Match_Finish(ms);
+    Stage_Unload(ms, &ms->stage.stage);
 }
 
 TEST_F(MatchRun, AFrameOfTheFight) {
+    MatchState *ms = &tkt::Match();
     Run(200);
-    ASSERT_EQ(g_Match.round.state, RoundPhase::Fight);
+    ASSERT_EQ(ms->round.state, RoundPhase::Fight);
     fillTarget(0);
-    Stage_DrawBack();
-    Fight_DrawBars(0);
+    Stage_DrawBack(ms);
+    Fight_DrawBars(ms, 0);
     for (int n = 1; n <= 2; ++n)
         Player_Draw(Match_RootPlayer(n));
-    Fight_DrawBars(1);
-    Stage_DrawFront();
-    Fight_DrawBars(2);
+    Fight_DrawBars(ms, 1);
+    Stage_DrawFront(ms);
+    Fight_DrawBars(ms, 2);
     ASSERT_EQ(chdir(cwd), 0);
     cwd[0] = '\0';
     rt::expectGolden("match_frame", surface, "match/golden");
 }
 
 TEST_F(MatchRun, ATurnsSideReadsItsTeammatesFaces) {
-    TeamSide &t = g_Match.teams.side[0];
+    MatchState *ms = &tkt::Match();
+    TeamSide &t = ms->teams.side[0];
     t.count = 2;
     t.records[1] = t.records[0];
     t.records[1].members[0].palette = 1;
-    TeamSide &other = g_Match.teams.side[1];
+    TeamSide &other = ms->teams.side[1];
     other.count = 1;
-    Match_LoadTeammateFaces();
+    Match_LoadTeammateFaces(ms);
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(k);
-        ASSERT_NE(g_Match.teammateFaces[0].sets[k], nullptr);
-        EXPECT_EQ(g_Match.teammateFaces[0].sets[k]->sprites->usedCount, 1) << "the face sprite alone";
+        ASSERT_NE(ms->teammateFaces[0].sets[k], nullptr);
+        EXPECT_EQ(ms->teammateFaces[0].sets[k]->sprites->usedCount, 1) << "the face sprite alone";
     }
-    EXPECT_EQ(g_Match.teammateFaces[0].sets[2], nullptr);
-    EXPECT_EQ(g_Match.teammateFaces[1].sets[0], nullptr) << "a side of one record has no teammates";
+    EXPECT_EQ(ms->teammateFaces[0].sets[2], nullptr);
+    EXPECT_EQ(ms->teammateFaces[1].sets[0], nullptr) << "a side of one record has no teammates";
     g_Roster.entries[0].folder[0] = 'x'; // an unreadable character leaves the set empty
-    Match_LoadTeammateFaces();
-    EXPECT_EQ(g_Match.teammateFaces[0].sets[0], nullptr);
-    Match_FreeAnimSlots();
+    Match_LoadTeammateFaces(ms);
+    EXPECT_EQ(ms->teammateFaces[0].sets[0], nullptr);
+    Match_FreeAnimSlots(ms);
 }
 
 TEST_F(MatchRun, LaunchLifeOfZeroKeepsAMaximumOfOne) {
-    g_Match.config.launch.life[0] = 0;
-    g_Match.config.launch.life[1] = 500;
+    MatchState *ms = &tkt::Match();
+    ms->config.launch.life[0] = 0;
+    ms->config.launch.life[1] = 500;
     Run(1);
     EXPECT_EQ(Match_RootPlayer(1)->lifeMax, 1);
     EXPECT_EQ(Match_RootPlayer(1)->life, 1);
@@ -495,17 +516,18 @@ int HeldKey(int code) {
 }
 
 TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
+    MatchState *ms = &tkt::Match();
     enum { P1_RIGHT = 275, P2_RIGHT = 108 };
     static int keys[2][KEYSLOT_COUNT] = {};
     keys[0][KEYSLOT_FORWARD] = P1_RIGHT;
     keys[1][KEYSLOT_FORWARD] = P2_RIGHT;
-    g_Match.config.keySets[0] = keys[0];
-    g_Match.config.keySets[1] = keys[1];
-    g_Match.config.keyHeld = HeldKey;
-    g_Match.config.timeOption = 30;
+    ms->config.keySets[0] = keys[0];
+    ms->config.keySets[1] = keys[1];
+    ms->config.keyHeld = HeldKey;
+    ms->config.timeOption = 30;
     g_heldCode = P1_RIGHT;
-    Match_LoadAssets();
-    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+    Match_LoadAssets(ms);
+    ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
     PlayerRec *one = Match_RootPlayer(1), *two = Match_RootPlayer(2);
     ASSERT_NE(one, nullptr);
     ASSERT_NE(two, nullptr);
@@ -514,13 +536,13 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
     int exitFlag = 0, exitValue = 0, t = 0;
     auto tick = [&](int code) {
         MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t++};
-        Match_FrameHook(0);
-        Match_TickBody(&loop, 0, &code, code ? 1 : 0);
+        Match_FrameHook(ms, 0);
+        Match_TickBody(ms, &loop, 0, &code, code ? 1 : 0);
     };
-    const int ctrl = g_Match.fightScreen.screen.round.ctrlTime;
-    while (t < 1000 && !(g_Match.round.state == RoundPhase::Fight && g_Match.round.stateTimer > ctrl))
+    const int ctrl = ms->fightScreen.screen.round.ctrlTime;
+    while (t < 1000 && !(ms->round.state == RoundPhase::Fight && ms->round.stateTimer > ctrl))
         tick(0);
-    ASSERT_EQ(g_Match.round.state, RoundPhase::Fight);
+    ASSERT_EQ(ms->round.state, RoundPhase::Fight);
     const double start1 = one->pos.x, start2 = two->pos.x;
     for (int i = 0; i < 20; ++i)
         tick(0);
@@ -545,23 +567,24 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
 // brings in its next record, which becomes its first, and a fresh record of computer opponents
 // is drawn behind it.
 TEST_F(MatchRun, ASurvivalSideMeetsFreshOpponents) {
-    g_Match.teams.survivalSide = 1;
-    Select_FillRandomTeam(&g_Match.teams.side[1], 1, 1);
-    ASSERT_EQ(g_Match.teams.side[1].count, 2);
-    const TeamRec next = g_Match.teams.side[1].records[1];
+    MatchState *ms = &tkt::Match();
+    ms->teams.survivalSide = 1;
+    Select_FillRandomTeam(ms, &ms->teams.side[1], 1, 1);
+    ASSERT_EQ(ms->teams.side[1].count, 2);
+    const TeamRec next = ms->teams.side[1].records[1];
     Run(1);
-    ASSERT_EQ(g_Match.round.assetsLoaded, 1);
-    g_Match.round.winner = 1;
-    Match_NextRound();
-    const TeamSide &opponents = g_Match.teams.side[1];
-    EXPECT_EQ(g_Match.round.roundNo, 2);
+    ASSERT_EQ(ms->round.assetsLoaded, 1);
+    ms->round.winner = 1;
+    Match_NextRound(ms);
+    const TeamSide &opponents = ms->teams.side[1];
+    EXPECT_EQ(ms->round.roundNo, 2);
     EXPECT_EQ(opponents.count, 2);
     EXPECT_EQ(opponents.current, 0) << "the record brought in is the first of the list now";
     EXPECT_EQ(opponents.records[0].members[0].rosterIndex, next.members[0].rosterIndex);
     EXPECT_EQ(opponents.records[0].members[0].palette, next.members[0].palette);
     EXPECT_EQ(opponents.records[1].memberCount, 1);
     EXPECT_EQ(opponents.records[1].members[0].computer, 1);
-    EXPECT_EQ(g_Match.round.rngOpen, 1) << "the generator is seeded again";
+    EXPECT_EQ(ms->round.rngOpen, 1) << "the generator is seeded again";
     EXPECT_NE(Match_RootPlayer(2), nullptr);
 }
 
@@ -573,6 +596,7 @@ void CountPrebuffer() {
 }
 
 TEST_F(MatchRun, TheStageMusicIsPrebuffered) {
+    MatchState *ms = &tkt::Match();
     struct Case {
         const char *name;
         int demo, playBgm, expected;
@@ -582,17 +606,18 @@ TEST_F(MatchRun, TheStageMusicIsPrebuffered) {
         g_prebuffers = 0;
         ResetMatchRecords();
         VersusTeams();
-        g_Match.config.prebufferMusic = CountPrebuffer;
-        g_Match.config.demoMode = c.demo;
-        g_Match.config.demoFightPlayBgm = c.playBgm;
+        ms->config.prebufferMusic = CountPrebuffer;
+        ms->config.demoMode = c.demo;
+        ms->config.demoFightPlayBgm = c.playBgm;
         Run(1);
         EXPECT_EQ(g_prebuffers, c.expected);
-        Match_Finish();
-        Stage_Unload(&g_Match.stage.stage);
+        Match_Finish(ms);
+        Stage_Unload(ms, &ms->stage.stage);
     }
 }
 
 TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
+    MatchState *ms = &tkt::Match();
     char *buffer = nullptr;
     size_t size = 0;
     FILE *log = open_memstream(&buffer, &size);
@@ -602,7 +627,7 @@ TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
     FILE *old = status->file;
     status->file = log;
     Run(5000);
-    Match_Finish();
+    Match_Finish(ms);
     status->file = old;
     std::fclose(log);
     std::string text(buffer, size);
@@ -620,20 +645,22 @@ TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
 // back to identity, the timers one tick on, the tick (whose controllers start timers), the
 // timers applied. While paused the records keep the picture of the paused frame.
 void PalFXFrame(int tick, int paused) {
-    if (!paused) PalFXList_ResetAll();
-    const int pause = Match_FrameHook(paused);
-    if (!paused && g_Match.round.slowPhase <= 0) PalFXList_AdvanceTimers(pause);
+    MatchState *ms = &tkt::Match();
+    if (!paused) PalFXList_ResetAll(ms);
+    const int pause = Match_FrameHook(ms, paused);
+    if (!paused && ms->round.slowPhase <= 0) PalFXList_AdvanceTimers(ms, pause);
     int exitFlag = 0, exitValue = 0;
     MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick};
-    Match_TickBody(&loop, paused, nullptr, 0);
+    Match_TickBody(ms, &loop, paused, nullptr, 0);
     const uint32_t frame[PALFX_MASK_WORDS] = {0xFFFFFFFFu, 0, 0, 0, 0};
-    PalFXList_ApplyTimers(frame);
+    PalFXList_ApplyTimers(ms, frame);
 }
 
 // A PalFX controller tints its player for its time and no longer; a BGPalFX the stage's record
 // alone, never a player or a helper (the slot masks keep the players out of the flag word); an
 // AllPalFX the global effect; a paused frame keeps the records as they were.
 TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
+    MatchState *ms = &tkt::Match();
     UseKitCharacterWith("palfxchar",
                         "[Statedef -2]\n\n"
                         "[State -2, tint]\ntype = PalFX\ntrigger1 = RoundState = 2 && var(59) = 0\n"
@@ -645,9 +672,9 @@ TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
                         "[State -2, once]\ntype = VarSet\ntrigger1 = RoundState = 2\nv = 59\nvalue = 1\n");
     mt::TestHost host(320, 240);
     ft::TestFightHost fightHost;
-    g_Match.config.helperMax = 8;
-    Match_LoadAssets();
-    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+    ms->config.helperMax = 8;
+    Match_LoadAssets(ms);
+    ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
     PlayerTable *t = Player_Table();
     PlayerRec *p1 = Match_RootPlayer(1);
     PlayerRec *helper9 = t->slots[9];
@@ -671,7 +698,7 @@ TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
             EXPECT_EQ(fx.addR, 0);
             EXPECT_EQ(fx.mulG, 256);
         }
-        EXPECT_EQ(g_Match.stage.bgPalFX.addG, k < 30 ? 60 : 0);
+        EXPECT_EQ(ms->stage.bgPalFX.addG, k < 30 ? 60 : 0);
         EXPECT_EQ(g_PalFXGlobal.addB, k < 20 ? 40 : 0);
         EXPECT_EQ(helper9->ownPalFx.addG, 0) << "a helper's record is not the stage's";
         EXPECT_EQ(fx.addG, 0);
@@ -689,14 +716,15 @@ TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
         PalFX_ResetGlobal();
         PalFXFrame(tick++, 0);
     }
-    EXPECT_TRUE(g_Match.stage.bgPalFXActive) << "the stage draws with its record";
-    Match_Finish();
-    Stage_Unload(&g_Match.stage.stage);
+    EXPECT_TRUE(ms->stage.bgPalFXActive) << "the stage draws with its record";
+    Match_Finish(ms);
+    Stage_Unload(ms, &ms->stage.stage);
 }
 
 // The round reset stops every palette-effect timer (the records back to identity) and empties
 // the animation object list, whose animations a GameMakeAnim placed in the round before.
 TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
+    MatchState *ms = &tkt::Match();
     UseKitCharacterWith(
         "resetchar",
         "[Statedef -2]\n\n"
@@ -706,24 +734,24 @@ TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
     mt::TestHost host(320, 240);
     AnimObjList *anims = AnimObjList_Create();
     ASSERT_NE(anims, nullptr);
-    g_Match.config.animList = anims;
-    Match_LoadAssets();
-    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+    ms->config.animList = anims;
+    Match_LoadAssets(ms);
+    ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
     PlayerRec *p1 = Match_RootPlayer(1);
     for (int tick = 0; tick < 1000 && p1->palTimer.time == 0; ++tick)
         PalFXFrame(tick, 0);
     ASSERT_EQ(p1->palTimer.time, 100) << RingText(errors);
     EXPECT_GT(anims->objects->usedCount, 0);
     EXPECT_EQ(p1->palFx->addR, 50);
-    Match_ResetRound();
+    Match_ResetRound(ms);
     EXPECT_EQ(p1->palTimer.time, 0);
-    EXPECT_EQ(Match_Fight()->bgPalFX.time, 0);
+    EXPECT_EQ(Match_Fight(ms)->bgPalFX.time, 0);
     EXPECT_EQ(p1->palFx->addR, 0);
-    EXPECT_EQ(g_Match.stage.bgPalFX.addG, 0);
+    EXPECT_EQ(ms->stage.bgPalFX.addG, 0);
     EXPECT_EQ(anims->objects->usedCount, 0);
-    Match_Finish();
-    Stage_Unload(&g_Match.stage.stage);
-    g_Match.config.animList = nullptr;
+    Match_Finish(ms);
+    Stage_Unload(ms, &ms->stage.stage);
+    ms->config.animList = nullptr;
     AnimObjList_Free(anims);
 }
 
@@ -732,6 +760,7 @@ TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
 // A training match of the kit's character: the human on side 1, the dummy on side 2. The menu
 // is typed while paused with the human's keys, then the match runs and the dummy is watched.
 struct DummyWatch {
+    MatchState *ms = &tkt::Match();
     bool crouched = false, airborne = false, airJumped = false, guarded = false, hit = false, punched = false,
          moved = false;
     double startApart = 0, endApart = 0;
@@ -742,13 +771,18 @@ enum { K2_RIGHT = 108, K2_LEFT = 106 };
 
 class TrainingRun : public MatchRun {
   protected:
+    MatchState *ms = &tkt::Match();
+
+  protected:
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         MatchRun::SetUp();
         SetUpKeys();
-        g_Match.training = TrainingMenu{};
+        ms->training = TrainingMenu{};
     }
     // The human's keys (controller 0) and side 2's (controller 1); a training match.
     void SetUpKeys() {
+        MatchState *ms = &tkt::Match();
         static int keys[2][KEYSLOT_COUNT];
         const int human[KEYSLOT_COUNT] = {0,  K_UP, K_RIGHT, K_DOWN, K_LEFT,  K_A, 120,
                                           99, K_X,  115,     K_Z,    K_START, 0};
@@ -756,13 +790,14 @@ class TrainingRun : public MatchRun {
                                           104, 114, 116,      121, 117,     0};
         std::memcpy(keys[0], human, sizeof human);
         std::memcpy(keys[1], other, sizeof other);
-        g_Match.config.keySets[0] = keys[0];
-        g_Match.config.keySets[1] = keys[1];
-        g_Match.config.rules.mode = MatchMode::Training;
-        g_Match.config.trainingSide = 0;
+        ms->config.keySets[0] = keys[0];
+        ms->config.keySets[1] = keys[1];
+        ms->config.rules.mode = MatchMode::Training;
+        ms->config.trainingSide = 0;
     }
     void TearDown() override {
-        g_Match.training = TrainingMenu{};
+        MatchState *ms = &tkt::Match();
+        ms->training = TrainingMenu{};
         MatchRun::TearDown();
     }
     // Types the human's keys into the menu as paused frames; the last answer.
@@ -770,19 +805,20 @@ class TrainingRun : public MatchRun {
         host.paused = 1;
         int answer = 0;
         for (int code : codes)
-            answer = Training_MenuStep(code);
+            answer = Training_MenuStep(ms, code);
         host.paused = 0;
         return answer;
     }
     void Step(int code = 0) {
         int exitFlag = 0, exitValue = 0;
         MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick++};
-        Match_FrameHook(0);
-        Match_TickBody(&loop, 0, &code, code ? 1 : 0);
+        Match_FrameHook(ms, 0);
+        Match_TickBody(ms, &loop, 0, &code, code ? 1 : 0);
     }
     void UntilTheFight() {
-        const int ctrl = g_Match.fightScreen.screen.round.ctrlTime;
-        while (tick < 1000 && !(g_Match.round.state == RoundPhase::Fight && g_Match.round.stateTimer > ctrl))
+        MatchState *ms = &tkt::Match();
+        const int ctrl = ms->fightScreen.screen.round.ctrlTime;
+        while (tick < 1000 && !(ms->round.state == RoundPhase::Fight && ms->round.stateTimer > ctrl))
             Step();
     }
     mt::TestHost host{320, 240};
@@ -790,6 +826,7 @@ class TrainingRun : public MatchRun {
 };
 
 TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
+    MatchState *ms = &tkt::Match();
     struct Case {
         const char *name;
         std::initializer_list<int> menu; // the human's keys typed into the menu
@@ -902,8 +939,9 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
          false,
          true,
          [](const DummyWatch &w, const PlayerRec *d) {
+             MatchState *ms = &tkt::Match();
              EXPECT_EQ(d->aiOn, 0);
-             EXPECT_EQ(Training_ItemCount(g_Match.training.control), 1) << "Manual has no other items";
+             EXPECT_EQ(Training_ItemCount(ms->training.control), 1) << "Manual has no other items";
              EXPECT_TRUE(w.moved) << "its own side's keys walk it";
          }},
     };
@@ -911,22 +949,22 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
         SCOPED_TRACE(c.name);
         ResetMatchRecords();
         g_session = 7;
-        g_Match.config.timeOption = -1;
+        ms->config.timeOption = -1;
         SetUpKeys();
-        g_Match.fightScreen.screen.round.matchWins = 1;
+        ms->fightScreen.screen.round.matchWins = 1;
         VersusTeams();
-        g_Match.training = TrainingMenu{};
+        ms->training = TrainingMenu{};
         tick = 0;
-        Match_LoadAssets();
-        ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+        Match_LoadAssets(ms);
+        ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
         PlayerRec *human = Match_RootPlayer(1), *dummy = Match_RootPlayer(2);
         ASSERT_NE(dummy->ai, nullptr);
-        Training_Begin();
+        Training_Begin(ms);
         // The first paused frame shows the menu and writes its settings into the dummy.
         Type({0});
         Type(c.menu);
         UntilTheFight();
-        ASSERT_EQ(g_Match.round.state, RoundPhase::Fight);
+        ASSERT_EQ(ms->round.state, RoundPhase::Fight);
         if (c.apart > 0) {
             human->pos.x = dummy->pos.x - c.apart;
             human->p2 = dummy;
@@ -950,8 +988,8 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
         }
         w.endApart = std::fabs(dummy->pos.x - human->pos.x);
         c.expect(w, dummy);
-        Match_Finish();
-        Stage_Unload(&g_Match.stage.stage);
+        Match_Finish(ms);
+        Stage_Unload(ms, &ms->stage.stage);
     }
 }
 
@@ -961,6 +999,7 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
 // runs until the round ends. The poses are read when the round shows them (over.wintime), the
 // results as the round ends, and the lives as the next round starts.
 TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
+    MatchState *ms = &tkt::Match();
     struct Given {
         const char *name;
         int life[2];
@@ -1004,26 +1043,26 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         {{"recovery with a life maximum of 500", {300, 0}, false, 1, 2, 50, true, false},
          {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 0, {300 + 125 * 500 / 1000, 500}}},
     };
-    const FightRound &r = g_Match.fightScreen.screen.round;
+    const FightRound &r = ms->fightScreen.screen.round;
     for (const Case &k : cases) {
         const Given &c = k.given;
         const Want &w = k.want;
         SCOPED_TRACE(c.name);
         ResetMatchRecords();
         g_session = 7;
-        g_Match.config.timeOption = 99;
-        g_Match.config.gameWidth = 320;
-        g_Match.config.rules.lifeOption = c.lifeOption;
+        ms->config.timeOption = 99;
+        ms->config.gameWidth = 320;
+        ms->config.rules.lifeOption = c.lifeOption;
         VersusTeams();
-        Match_LoadAssets();
-        ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+        Match_LoadAssets(ms);
+        ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
         for (int s = 0; s < 2; ++s) {
-            g_Match.teams.side[s].maxDraws = c.maxDraws;
-            g_Match.teams.side[s].winsNeeded = c.winsNeeded;
-            if (c.recovery) g_Match.teams.side[s].refillLife = 0;
+            ms->teams.side[s].maxDraws = c.maxDraws;
+            ms->teams.side[s].winsNeeded = c.winsNeeded;
+            if (c.recovery) ms->teams.side[s].refillLife = 0;
         }
-        if (c.recovery) g_Match.teams.side[0].recoveryBase = 125;
-        RoundState &rs = g_Match.round;
+        if (c.recovery) ms->teams.side[0].recoveryBase = 125;
+        RoundState &rs = ms->round;
         int t = 0;
         while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
             Tick(t++);
@@ -1058,7 +1097,7 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
                 poses[0] = one->stateno, poses[1] = two->stateno;
             if ((rs.state == RoundPhase::PreOver && rs.stateTimer >= r.overHitTime) ||
                 rs.state == RoundPhase::Over) {
-                const int over = Match_IsOver();
+                const int over = Match_IsOver(ms);
                 if (endTest.empty() || endTest.back() != over) endTest.push_back(over);
             }
         }
@@ -1085,8 +1124,8 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
             EXPECT_EQ(one->life, w.nextLife[0]);
             EXPECT_EQ(two->life, w.nextLife[1]);
         }
-        Match_Finish();
-        Stage_Unload(&g_Match.stage.stage);
+        Match_Finish(ms);
+        Stage_Unload(ms, &ms->stage.stage);
     }
 }
 
@@ -1094,23 +1133,24 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
 // Right change the value and wrap, a button or Start ends the pause; values come back from the
 // dummy; nothing happens while the match runs.
 TEST_F(TrainingRun, TheMenuStepsItsItems) {
-    Match_LoadAssets();
-    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+    MatchState *ms = &tkt::Match();
+    Match_LoadAssets(ms);
+    ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
     PlayerRec *dummy = Match_RootPlayer(2);
-    Training_Begin();
-    EXPECT_EQ(Training_MenuShown(), 1);
-    EXPECT_EQ(Training_MenuStep(K_DOWN), 0) << "not paused: the keys are the match's";
-    EXPECT_EQ(g_Match.training.item, 0);
+    Training_Begin(ms);
+    EXPECT_EQ(Training_MenuShown(ms), 1);
+    EXPECT_EQ(Training_MenuStep(ms, K_DOWN), 0) << "not paused: the keys are the match's";
+    EXPECT_EQ(ms->training.item, 0);
     EXPECT_EQ(Type({K_Z}), 0);
-    EXPECT_EQ(Training_MenuShown(), 0);
+    EXPECT_EQ(Training_MenuShown(ms), 0);
     EXPECT_EQ(Type({K_DOWN}), 0);
-    EXPECT_EQ(g_Match.training.item, 0) << "hidden: no items move";
+    EXPECT_EQ(ms->training.item, 0) << "hidden: no items move";
     Type({K_Z});
-    EXPECT_EQ(Training_MenuShown(), 1);
+    EXPECT_EQ(Training_MenuShown(ms), 1);
     Type({K_UP});
-    EXPECT_EQ(g_Match.training.item, 4) << "up from the first item wraps";
+    EXPECT_EQ(ms->training.item, 4) << "up from the first item wraps";
     Type({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT});
-    EXPECT_EQ(g_Match.training.value, 0) << "eight buttons: right eight times wraps";
+    EXPECT_EQ(ms->training.value, 0) << "eight buttons: right eight times wraps";
     EXPECT_EQ(dummy->ai->dummyButton, 0);
     Type({K_LEFT});
     EXPECT_EQ(dummy->ai->dummyButton, 7) << "left from None is Start";
@@ -1122,19 +1162,20 @@ TEST_F(TrainingRun, TheMenuStepsItsItems) {
     dummy->ai->dummyDistance = 0;
     dummy->ai->dummyRange = 280;
     Type({0});
-    EXPECT_EQ(g_Match.training.value, 3) << "Far, read back from the dummy";
+    EXPECT_EQ(ms->training.value, 3) << "Far, read back from the dummy";
     for (int code : {K_A, K_X, K_START}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(Type({code}), 1) << "a button ends the pause";
     }
     EXPECT_EQ(Type({K_A | 0x1000}), 0) << "a release is no typed key";
-    Match_Finish();
-    Stage_Unload(&g_Match.stage.stage);
+    Match_Finish(ms);
+    Stage_Unload(ms, &ms->stage.stage);
 }
 
 // A character without the start state and the win pose: each is still entered and warned once
 // per entry (the round reset's 5900 for both fighters, the winner's 180 after a knockout).
 TEST_F(MatchRun, AMissingRoundStateIsWarnedOnce) {
+    MatchState *ms = &tkt::Match();
     UseKitCharacterWith("noposes", "");
     const std::string common = std::string(cwd) + "/noposes/common.cns";
     std::string text = tkt::ReadFile(common);
@@ -1147,11 +1188,11 @@ TEST_F(MatchRun, AMissingRoundStateIsWarnedOnce) {
     TextRing *messages = TextRing_Create(256, 1024), *saved = Log_MessageRing();
     ASSERT_NE(messages, nullptr);
     Log_SetMessageRing(messages);
-    g_Match.config.timeOption = 99;
-    Match_LoadAssets();
-    ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
-    const FightRound &r = g_Match.fightScreen.screen.round;
-    RoundState &rs = g_Match.round;
+    ms->config.timeOption = 99;
+    Match_LoadAssets(ms);
+    ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
+    const FightRound &r = ms->fightScreen.screen.round;
+    RoundState &rs = ms->round;
     int t = 0;
     while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
         Tick(t++);
@@ -1178,6 +1219,7 @@ TEST_F(MatchRun, AMissingRoundStateIsWarnedOnce) {
 // not move while the pause lasts; the pause runs out in the match's frame before the tick, so
 // that the tick after its seventh the timer runs down again.
 TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
+    MatchState *ms = &tkt::Match();
     // A state that starts the pause at its first tick with the first fighter's move time.
     auto pausing = [](int state, const char *type, int moveTime) {
         char text[512];
@@ -1211,13 +1253,13 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
         SCOPED_TRACE(c.what);
         ResetMatchRecords();
         g_session = 7;
-        g_Match.config.timeOption = 99;
-        g_Match.config.gameWidth = 320;
+        ms->config.timeOption = 99;
+        ms->config.gameWidth = 320;
         VersusTeams();
-        Match_LoadAssets();
-        ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
-        const FightRound &r = g_Match.fightScreen.screen.round;
-        RoundState &rs = g_Match.round;
+        Match_LoadAssets(ms);
+        ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
+        const FightRound &r = ms->fightScreen.screen.round;
+        RoundState &rs = ms->round;
         int t = 0;
         while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
             Tick(t++);
@@ -1240,13 +1282,13 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
             Tick(t++);
             timers.push_back(owner->cmdActive[label]);
             if (n == 0) {
-                EXPECT_EQ(Match_Fight()->pause[kind].time, 7) << "started";
+                EXPECT_EQ(Match_Fight(ms)->pause[kind].time, 7) << "started";
             }
         }
         EXPECT_EQ(timers, std::vector<int>(c.timers, c.timers + 9));
-        EXPECT_EQ(Match_Fight()->pause[kind].time, 0) << "the pause has run out";
-        Match_Finish();
-        Stage_Unload(&g_Match.stage.stage);
+        EXPECT_EQ(Match_Fight(ms)->pause[kind].time, 0) << "the pause has run out";
+        Match_Finish(ms);
+        Stage_Unload(ms, &ms->stage.stage);
     }
 }
 
@@ -1268,14 +1310,15 @@ class StateRequests : public MatchRun {
     // The match of the kit's character with kRequestStates, run until the fight gives control
     // (nobody presses anything: the fighters stand, the camera stays where it is).
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         MatchRun::SetUp();
         if (HasFatalFailure()) return;
         UseKitCharacterWith("camerastates", kRequestStates);
-        g_Match.config.timeOption = 99;
-        Match_LoadAssets();
-        ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
-        const FightRound &r = g_Match.fightScreen.screen.round;
-        const RoundState &rs = g_Match.round;
+        ms->config.timeOption = 99;
+        Match_LoadAssets(ms);
+        ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
+        const FightRound &r = ms->fightScreen.screen.round;
+        const RoundState &rs = ms->round;
         while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
             Tick(t++);
         ASSERT_EQ(rs.state, RoundPhase::Fight);
@@ -1300,6 +1343,7 @@ class StateRequests : public MatchRun {
 // edges, eased toward by the lag (0: at once), for as long as the controller runs; the tick
 // after it stops the whole view is back at once. A scale below 1 is taken as 1.
 TEST_F(StateRequests, TheZoomControllerNarrowsTheView) {
+    MatchState *ms = &tkt::Match();
     const struct Case {
         const char *name;
         float scale, lag, x;
@@ -1311,7 +1355,7 @@ TEST_F(StateRequests, TheZoomControllerNarrowsTheView) {
         {"scale 2 eased by a lag of 0.5", 2, 0.5f, 0, -80, 80},
         {"a scale below 1 is taken as 1", 0.5f, 0, 0, -160, 160},
     };
-    const CameraVars &c = g_Match.camera;
+    const CameraVars &c = ms->camera;
     ASSERT_FLOAT_EQ(c.right - c.left, 320) << "the stage shows the whole game width";
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -1344,6 +1388,7 @@ TEST_F(StateRequests, TheZoomControllerNarrowsTheView) {
 // camera draws them at rows 0 and 240 of the 320 x 240 screen, a screen's height apart at the
 // camera's zoom and half of it while a Zoom of scale 2 runs.
 TEST_F(StateRequests, TheEdgeTriggersReadTheScreensTopAndBottom) {
+    MatchState *ms = &tkt::Match();
     const struct Case {
         const char *name;
         float scale;
@@ -1360,8 +1405,8 @@ TEST_F(StateRequests, TheEdgeTriggersReadTheScreensTopAndBottom) {
         Tick(t++);
         const double top = one->fvar[34], bottom = one->fvar[35];
         EXPECT_NEAR(bottom - top, k.span, 0.01);
-        EXPECT_NEAR(Camera_WorldToScreen(g_Match.camera.x, top).y, 0, 0.01);
-        EXPECT_NEAR(Camera_WorldToScreen(g_Match.camera.x, bottom).y, 240, 0.01);
+        EXPECT_NEAR(Camera_WorldToScreen(ms, ms->camera.x, top).y, 0, 0.01);
+        EXPECT_NEAR(Camera_WorldToScreen(ms, ms->camera.x, bottom).y, 240, 0.01);
         EXPECT_LT(top, 0) << "the screen's top is above the ground";
         EXPECT_FLOAT_EQ(two->fvar[34], one->fvar[34]) << "the same for every player";
     }
@@ -1387,8 +1432,8 @@ TEST_F(StateRequests, ChangeStateTurnsTowardTheEnemyOnlyDuringTheFight) {
         one->var[31] = 1;
         int exitFlag = 0, exitValue = 0;
         MatchLoop loop{k.loopMode, &exitFlag, &exitValue, t++};
-        Match_FrameHook(0);
-        Match_TickBody(&loop, 0, nullptr, 0);
+        Match_FrameHook(ms, 0);
+        Match_TickBody(ms, &loop, 0, nullptr, 0);
         one->var[31] = 0;
         EXPECT_EQ(one->stateno, 0);
         EXPECT_EQ(one->facing, k.facing);
@@ -1862,6 +1907,7 @@ class ExtremeValues : public MatchRun, public ::testing::WithParamInterface<int>
 };
 
 TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
+    MatchState *ms = &tkt::Match();
     using namespace extremes;
     std::set<std::string> types, triggers;
     const std::vector<Item> items = MakeItems(GetParam(), &types, &triggers);
@@ -1878,7 +1924,7 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
          "[State -2, foe]\ntype = HitDef\ntriggerall = roundstate = 2\ntrigger1 = teamside = 2\n"
          "ignorehitpause = 1\nattr = S, NA\nhitflag = MAFD\n\n"},
     };
-    g_Match.config.timeOption = 99;
+    ms->config.timeOption = 99;
     // what the afterimage controllers and the projectiles' afterimages take
     UseAfterImages(16);
     for (const Group &group : groups) {
@@ -1914,10 +1960,10 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
             SCOPED_TRACE(std::string(group.what) + ", items " + std::to_string(first) + " to " +
                          std::to_string(end - 1) + ", the first: " + held[first].what);
             UseKitCharacterWith("extremes", states);
-            Match_LoadAssets();
-            ASSERT_EQ(g_Match.round.assetsLoaded, 1) << RingText(errors);
+            Match_LoadAssets(ms);
+            ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
             // the fight (where hits count) begins, then each turn falls on an even tick and an odd one
-            const RoundState &rs = g_Match.round;
+            const RoundState &rs = ms->round;
             int t = 0;
             while (t < 1000 && rs.state != RoundPhase::Fight)
                 Tick(t++);
@@ -1931,7 +1977,7 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
                     if (PlayerRec *p = Match_RootPlayer(k)) hit += p->moveType == MoveType::Hit;
                 // what the fighters asked of the match has been seen: pauses end so that the
                 // next tick runs the states again
-                for (PauseRec &pause : Match_Fight()->pause)
+                for (PauseRec &pause : Match_Fight(ms)->pause)
                     pause.time = 0;
                 // the frame as the match draws it, with everything the fighters made (helpers,
                 // projectiles, explods, after-images, shadows) and their boxes
@@ -1941,41 +1987,41 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
                         if (Player_IsEnabled(table->slots[i])) f(table->slots[i]);
                 };
                 fillTarget(0);
-                Stage_DrawBack();
-                Fight_DrawBars(0);
+                Stage_DrawBack(ms);
+                Fight_DrawBars(ms, 0);
                 each([](PlayerRec *p) {
                     Player_DrawShadow(p);
                     Proj_DrawShadows(p->fight, p->projs);
                 });
-                Explod_DrawShadows(Match_Fight(), g_Match.fightScreen.playerExplods);
+                Explod_DrawShadows(Match_Fight(ms), ms->fightScreen.playerExplods);
                 each([](PlayerRec *p) {
                     Player_Draw(p);
                     Proj_Draw(p->projs);
                 });
-                Explod_DrawLayer(Match_Fight(), g_Match.fightScreen.playerExplods, 0);
+                Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.playerExplods, 0);
                 each([](PlayerRec *p) {
                     if (p->afterImage) AfterImage_Draw(p->fight, p->afterImage, p->sprPriority);
                     Proj_DrawAfterImages(p->fight, p->projs);
                 });
                 SprList_Draw(layer);
                 SprList_Clear(layer);
-                Explod_DrawLayer(Match_Fight(), g_Match.fightScreen.playerExplods, 1);
-                Fight_DrawBars(1);
-                Stage_DrawFront();
-                Explod_DrawLayer(Match_Fight(), g_Match.fightScreen.playerExplods, 2);
+                Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.playerExplods, 1);
+                Fight_DrawBars(ms, 1);
+                Stage_DrawFront(ms);
+                Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.playerExplods, 2);
                 each([](PlayerRec *p) {
                     Player_DrawDebug(p, 1, 1);
                     Proj_DrawDebug(p->fight, p->projs, 1);
                 });
-                Fight_DrawBars(2);
+                Fight_DrawBars(ms, 2);
             }
             EXPECT_EQ(ran, ticks) << "the match ended before its states had all run";
             if (group.allTakeTurns) {
                 EXPECT_GT(hit, 0) << "no hit met a fighter";
             }
-            Match_Finish();
+            Match_Finish(ms);
             Char_CacheFlush();
-            Stage_Unload(&g_Match.stage.stage);
+            Stage_Unload(ms, &ms->stage.stage);
         }
     }
 }
@@ -1986,21 +2032,26 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ExtremeValues, ::testing::Range(0, extremes::kSe
 
 class MatchRules : public ::testing::Test {
   protected:
+    MatchState *ms = &tkt::Match();
+
+  protected:
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         if (!StatusLog_Get()) StatusLog_Open();
         ResetMatchRecords();
-        std::memset(&g_Match.fightScreen.screen.round, 0, sizeof g_Match.fightScreen.screen.round);
-        g_Match.fightScreen.screen.time.framesPerCount = 60;
+        std::memset(&ms->fightScreen.screen.round, 0, sizeof ms->fightScreen.screen.round);
+        ms->fightScreen.screen.time.framesPerCount = 60;
         ft::ClearTable();
     }
     void TearDown() override {
         ft::ClearTable();
         ResetMatchRecords();
     }
-    FightRec &ctl = g_Match.fight;
+    FightRec &ctl = ms->fight;
 };
 
 TEST_F(MatchRules, LifeRatios) {
+    MatchState *ms = &tkt::Match();
     struct Case {
         const char *name;
         int members[2], mode[2], wins[2], pct;
@@ -2015,23 +2066,24 @@ TEST_F(MatchRules, LifeRatios) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        g_Match.config.team1VS2Life = c.pct;
+        ms->config.team1VS2Life = c.pct;
         for (int s = 0; s < 2; ++s) {
-            g_Match.teams.side[s].records[0].memberCount = c.members[s];
-            g_Match.teams.side[s].records[0].mode = c.mode[s];
-            g_Match.teams.side[s].winsNeeded = c.wins[s];
-            g_Match.teams.side[s].lifeRatio = 1.0f;
+            ms->teams.side[s].records[0].memberCount = c.members[s];
+            ms->teams.side[s].records[0].mode = c.mode[s];
+            ms->teams.side[s].winsNeeded = c.wins[s];
+            ms->teams.side[s].lifeRatio = 1.0f;
         }
-        Match_LifeRatios();
-        EXPECT_FLOAT_EQ(g_Match.teams.side[0].lifeRatio, c.ratio[0]);
-        EXPECT_FLOAT_EQ(g_Match.teams.side[1].lifeRatio, c.ratio[1]);
+        Match_LifeRatios(ms);
+        EXPECT_FLOAT_EQ(ms->teams.side[0].lifeRatio, c.ratio[0]);
+        EXPECT_FLOAT_EQ(ms->teams.side[1].lifeRatio, c.ratio[1]);
     }
 }
 
 TEST_F(MatchRules, MatchGenerator) {
+    MatchState *ms = &tkt::Match();
     g_session = 0;
-    EXPECT_EQ(Match_Seed(0), 1u) << "a session state of 0 gives seed 1";
-    EXPECT_EQ(g_Match.round.rngOpen, 1);
+    EXPECT_EQ(Match_Seed(ms, 0), 1u) << "a session state of 0 gives seed 1";
+    EXPECT_EQ(ms->round.rngOpen, 1);
     struct Case {
         unsigned seed, stored;
         unsigned values[3];
@@ -2043,17 +2095,18 @@ TEST_F(MatchRules, MatchGenerator) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seed);
-        EXPECT_EQ(Match_Seed(c.seed), c.stored);
+        EXPECT_EQ(Match_Seed(ms, c.seed), c.stored);
         for (unsigned v : c.values)
-            EXPECT_EQ((unsigned)Match_Rand(), v);
+            EXPECT_EQ((unsigned)Match_Rand(ms), v);
     }
     g_session = 7;
     unsigned expected = (unsigned)((7u * 16807u) % 2147483647u + 1);
-    EXPECT_EQ(Match_Seed(0), expected) << "seed 0 takes the session generator's next state + 1";
+    EXPECT_EQ(Match_Seed(ms, 0), expected) << "seed 0 takes the session generator's next state + 1";
 }
 
 TEST_F(MatchRules, IsOver) {
-    g_Match.fightScreen.screen.round.overHitTime = 10;
+    MatchState *ms = &tkt::Match();
+    ms->fightScreen.screen.round.overHitTime = 10;
     struct Case {
         const char *name;
         int state, timer, winner, winType, counted, wins1, wins2, draws, maxDraws, arcade;
@@ -2072,23 +2125,27 @@ TEST_F(MatchRules, IsOver) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RoundState &rs = g_Match.round;
+        RoundState &rs = ms->round;
         rs.state = (RoundPhase)c.state, rs.stateTimer = c.timer, rs.winner = c.winner,
         rs.winType = (WinType)(c.winType);
         rs.resultCounted = c.counted, rs.wins[1] = c.wins1, rs.wins[2] = c.wins2, rs.drawCount = c.draws;
-        for (TeamSide &t : g_Match.teams.side)
+        for (TeamSide &t : ms->teams.side)
             t.winsNeeded = 2, t.maxDraws = c.maxDraws;
-        g_Match.teams.arcadeSide = c.arcade;
-        EXPECT_EQ(Match_IsOver(), c.expected);
+        ms->teams.arcadeSide = c.arcade;
+        EXPECT_EQ(Match_IsOver(ms), c.expected);
     }
 }
 
 // The round timeline without fighters (no side is present, so nothing is decided by life).
 class RoundTimeline : public MatchRules {
   protected:
+    MatchState *ms = &tkt::Match();
+
+  protected:
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         MatchRules::SetUp();
-        FightRound &r = g_Match.fightScreen.screen.round;
+        FightRound &r = ms->fightScreen.screen.round;
         r.startWaitTime = 3;
         r.introTime = 5;
         r.ctrlTime = 2;
@@ -2099,17 +2156,18 @@ class RoundTimeline : public MatchRules {
         r.overTime = 30;
         r.fightSndTime = -1;
         r.koSndTime = -1;
-        g_Match.round.roundNo = 1;
-        g_Match.round.roundTimer = 100;
-        g_Match.round.pauseIndex = -1;
-        for (TeamSide &t : g_Match.teams.side)
+        ms->round.roundNo = 1;
+        ms->round.roundTimer = 100;
+        ms->round.pauseIndex = -1;
+        for (TeamSide &t : ms->teams.side)
             t.winsNeeded = 2;
     }
     // Steps until the state is `state` (at most `limit` steps); the number of steps.
     int StepUntil(RoundPhase state, int limit = 2000) {
+        MatchState *ms = &tkt::Match();
         int n = 0;
-        while (g_Match.round.state != state && n < limit) {
-            Round_Step(nullptr);
+        while (ms->round.state != state && n < limit) {
+            Round_Step(ms, nullptr);
             ++n;
         }
         return n;
@@ -2117,99 +2175,106 @@ class RoundTimeline : public MatchRules {
 };
 
 TEST_F(RoundTimeline, TheStatesFollowTheirTimes) {
+    MatchState *ms = &tkt::Match();
     EXPECT_EQ(StepUntil(RoundPhase::Intro), 4) << "start.waittime 3";
     EXPECT_EQ(StepUntil(RoundPhase::Fight), 5) << "intro.time 5";
     int fight = StepUntil(RoundPhase::PreOver);
-    EXPECT_EQ(g_Match.round.roundTimer, 0);
+    EXPECT_EQ(ms->round.roundTimer, 0);
     EXPECT_EQ(fight, 101) << "the timer runs from ctrl.time on (state timer 2 to 101)";
-    EXPECT_EQ(g_Match.round.slowRate, 0) << "no slow motion on time over";
+    EXPECT_EQ(ms->round.slowRate, 0) << "no slow motion on time over";
 }
 
 TEST_F(RoundTimeline, AnIntroSkipGoesStraightToTheFight) {
+    MatchState *ms = &tkt::Match();
     StepUntil(RoundPhase::Intro);
-    Round_Step(nullptr);
-    g_Match.round.introSkip = 1;
-    Round_Step(nullptr);
-    EXPECT_EQ(g_Match.round.state, RoundPhase::Fight);
-    EXPECT_EQ(g_Match.round.stateTimer, 0) << "-1 after the skip, then the tick's count";
-    EXPECT_EQ(g_Match.round.introSkip, 0);
-    g_Match.round.introSkip = 1;
-    Round_Step(nullptr);
-    EXPECT_EQ(g_Match.round.introSkip, 0) << "dropped once the fight runs";
-    EXPECT_EQ(g_Match.round.stateTimer, 1);
+    Round_Step(ms, nullptr);
+    ms->round.introSkip = 1;
+    Round_Step(ms, nullptr);
+    EXPECT_EQ(ms->round.state, RoundPhase::Fight);
+    EXPECT_EQ(ms->round.stateTimer, 0) << "-1 after the skip, then the tick's count";
+    EXPECT_EQ(ms->round.introSkip, 0);
+    ms->round.introSkip = 1;
+    Round_Step(ms, nullptr);
+    EXPECT_EQ(ms->round.introSkip, 0) << "dropped once the fight runs";
+    EXPECT_EQ(ms->round.stateTimer, 1);
 }
 
 TEST_F(RoundTimeline, SlowMotionAfterAKO) {
-    g_Match.fightScreen.screen.round.overWaitTime = 100; // the round stays in state 3 while it eases out
+    MatchState *ms = &tkt::Match();
+    ms->fightScreen.screen.round.overWaitTime = 100; // the round stays in state 3 while it eases out
     StepUntil(RoundPhase::Fight);
     for (int i = 0; i < 3; ++i)
-        Round_Step(nullptr);
-    g_Match.round.winType = WinType::KO; // a KO decided by the hit code
-    g_Match.round.winner = 1;
-    Round_Step(nullptr);
-    ASSERT_EQ(g_Match.round.state, RoundPhase::PreOver);
-    EXPECT_EQ(g_Match.round.slowRate, 500);
-    EXPECT_EQ(g_Match.round.slowTimer, 59) << "slow.time, counted down on the same tick";
+        Round_Step(ms, nullptr);
+    ms->round.winType = WinType::KO; // a KO decided by the hit code
+    ms->round.winner = 1;
+    Round_Step(ms, nullptr);
+    ASSERT_EQ(ms->round.state, RoundPhase::PreOver);
+    EXPECT_EQ(ms->round.slowRate, 500);
+    EXPECT_EQ(ms->round.slowTimer, 59) << "slow.time, counted down on the same tick";
     struct Step {
         int timer, rate;
     } steps[] = {{5, 200}, {30, 100}, {42, 50}, {54, 25}};
     for (const Step &s : steps) {
         SCOPED_TRACE(s.timer);
-        while (g_Match.round.stateTimer < s.timer)
-            Round_Step(nullptr);
-        Round_Step(nullptr);
-        EXPECT_EQ(g_Match.round.slowRate, s.rate);
+        while (ms->round.stateTimer < s.timer)
+            Round_Step(ms, nullptr);
+        Round_Step(ms, nullptr);
+        EXPECT_EQ(ms->round.slowRate, s.rate);
     }
 }
 
 TEST_F(RoundTimeline, NokoslowKeepsFullSpeed) {
+    MatchState *ms = &tkt::Match();
     StepUntil(RoundPhase::Fight);
     for (int i = 0; i < 3; ++i)
-        Round_Step(nullptr);
-    g_Match.round.winType = WinType::KO;
+        Round_Step(ms, nullptr);
+    ms->round.winType = WinType::KO;
     ctl.specialFlags[FLAG_NOKOSLOW] = 1;
-    Round_Step(nullptr);
-    EXPECT_EQ(g_Match.round.state, RoundPhase::PreOver);
-    EXPECT_EQ(g_Match.round.slowRate, 0);
+    Round_Step(ms, nullptr);
+    EXPECT_EQ(ms->round.state, RoundPhase::PreOver);
+    EXPECT_EQ(ms->round.slowRate, 0);
 }
 
 TEST_F(RoundTimeline, NokoHoldsTheFightAndTimerfreezeTheTimer) {
+    MatchState *ms = &tkt::Match();
     StepUntil(RoundPhase::Fight);
     for (int i = 0; i < 3; ++i)
-        Round_Step(nullptr);
-    g_Match.round.winType = WinType::KO;
-    int timer = g_Match.round.roundTimer;
+        Round_Step(ms, nullptr);
+    ms->round.winType = WinType::KO;
+    int timer = ms->round.roundTimer;
     for (int i = 0; i < 50; ++i) {
         ctl.specialFlags[FLAG_NOKO] = 1;
         ctl.specialFlags[FLAG_TIMERFREEZE] = 1;
-        Round_Step(nullptr);
+        Round_Step(ms, nullptr);
     }
-    EXPECT_EQ(g_Match.round.state, RoundPhase::Fight);
-    EXPECT_EQ(g_Match.round.roundTimer, timer);
+    EXPECT_EQ(ms->round.state, RoundPhase::Fight);
+    EXPECT_EQ(ms->round.roundTimer, timer);
     std::memset(ctl.specialFlags, 0, sizeof ctl.specialFlags);
-    Round_Step(nullptr);
-    EXPECT_EQ(g_Match.round.state, RoundPhase::PreOver) << "without noko the KO ends the fight";
+    Round_Step(ms, nullptr);
+    EXPECT_EQ(ms->round.state, RoundPhase::PreOver) << "without noko the KO ends the fight";
 }
 
 TEST_F(RoundTimeline, FightersThatNeverGetReadyLeaveAfter900Ticks) {
+    MatchState *ms = &tkt::Match();
     ft::TestPlayer one(1, "One", 0, 1000), two(2, "Two", 1000, 1000);
     one.rec.stateType = two.rec.stateType = StateType::Air; // in the air: never ready
     ft::SeatPlayers({&one, &two});
-    g_Match.round.state = RoundPhase::PreOver;
-    g_Match.round.winType = WinType::KO;
-    g_Match.round.winner = 2;
-    g_Match.round.roundEndTick = 1000;
+    ms->round.state = RoundPhase::PreOver;
+    ms->round.winType = WinType::KO;
+    ms->round.winner = 2;
+    ms->round.roundEndTick = 1000;
     int n = StepUntil(RoundPhase::Over);
     EXPECT_EQ(n, 901);
     ft::ClearTable();
 }
 
 TEST_F(RoundTimeline, RecoveryAmount) {
-    TeamSide &w = g_Match.teams.side[0];
+    MatchState *ms = &tkt::Match();
+    TeamSide &w = ms->teams.side[0];
     w.recoveryBase = 125;
     w.recoveryBonus = 275.0f;
     w.recoveryWeight = 0.6f;
-    g_Match.teams.side[1].startLife = 0.5f;
+    ms->teams.side[1].startLife = 0.5f;
     struct Case {
         int framesPerCount, fightTicks, amount;
     } cases[] = {
@@ -2220,17 +2285,18 @@ TEST_F(RoundTimeline, RecoveryAmount) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.framesPerCount);
-        g_Match.fightScreen.screen.time.framesPerCount = c.framesPerCount;
-        g_Match.round.fightTicks = c.fightTicks;
-        EXPECT_EQ(Team_RecoveryAmount(0), c.amount);
+        ms->fightScreen.screen.time.framesPerCount = c.framesPerCount;
+        ms->round.fightTicks = c.fightTicks;
+        EXPECT_EQ(Team_RecoveryAmount(ms, 0), c.amount);
     }
 }
 
 TEST_F(MatchRules, TeamSetLifeKeepsAMaximumOfAtLeastOne) {
+    MatchState *ms = &tkt::Match();
     ft::TestPlayer one(1, "One", 50, 1000);
     ft::SeatPlayers({&one});
-    g_Match.teamCopies[0].memberCount = 1;
-    g_Match.teamCopies[0].members[0].slot = 1;
+    ms->teamCopies[0].memberCount = 1;
+    ms->teamCopies[0].members[0].slot = 1;
     struct Case {
         int constLife, option, force, lifeBefore;
         float ratio;
@@ -2244,19 +2310,20 @@ TEST_F(MatchRules, TeamSetLifeKeepsAMaximumOfAtLeastOne) {
         SCOPED_TRACE(c.constLife * 1000 + c.option);
         one.rec.consts.v[CONST_DATA_LIFE].i = c.constLife;
         one.rec.life = c.lifeBefore;
-        g_Match.config.rules.lifeOption = c.option;
-        g_Match.teams.side[0].lifeRatio = c.ratio;
-        Team_SetLife(&g_Match.teams.side[0], c.force);
+        ms->config.rules.lifeOption = c.option;
+        ms->teams.side[0].lifeRatio = c.ratio;
+        Team_SetLife(ms, &ms->teams.side[0], c.force);
         EXPECT_EQ(one.rec.lifeMax, c.max);
         EXPECT_EQ(one.rec.life, c.life);
     }
 }
 
 TEST_F(MatchRules, VictoryQuotes) {
+    MatchState *ms = &tkt::Match();
     ft::TestPlayer one(1, "One", 1000, 1000);
     ft::SeatPlayers({&one});
     char q3[] = "third", q7[] = "seventh";
-    TeamSide &t = g_Match.teams.side[0];
+    TeamSide &t = ms->teams.side[0];
     t.count = 1;
     t.records[0].memberCount = 1;
     t.records[0].members[0] = TeamMember{1, 0, 0, 0, 0};
@@ -2277,12 +2344,12 @@ TEST_F(MatchRules, VictoryQuotes) {
         std::memset(one.chr.quotes, 0, sizeof one.chr.quotes);
         if (c.quotes) one.chr.quotes[3] = q3, one.chr.quotes[7] = q7;
         t.persist[0][0].quoteIndex = c.stored;
-        g_Match.round.victoryQuote[0] = '\0';
-        g_Match.round.matchWinner = 1;
-        g_Match.round.winnerRecord = 0;
-        Match_Seed(5);
-        Match_PickVictoryQuote();
-        std::string got = g_Match.round.victoryQuote;
+        ms->round.victoryQuote[0] = '\0';
+        ms->round.matchWinner = 1;
+        ms->round.winnerRecord = 0;
+        Match_Seed(ms, 5);
+        Match_PickVictoryQuote(ms);
+        std::string got = ms->round.victoryQuote;
         EXPECT_TRUE(got == c.expected[0] || got == c.expected[1]) << got;
     }
     std::memset(one.chr.quotes, 0, sizeof one.chr.quotes);
@@ -2294,32 +2361,33 @@ void RecordFade(int frames, int out) {
 }
 
 TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
+    MatchState *ms = &tkt::Match();
     int count = 0, introPlayed = 1;
-    g_Match.config.demoMode = 1;
-    g_Match.config.demoFightEndTime = 200;
-    g_Match.config.demoIntroWaitCycles = 2;
-    g_Match.config.demoMatchCount = &count;
-    g_Match.config.titleIntroPlayed = &introPlayed;
-    g_Match.config.startFade = RecordFade;
+    ms->config.demoMode = 1;
+    ms->config.demoFightEndTime = 200;
+    ms->config.demoIntroWaitCycles = 2;
+    ms->config.demoMatchCount = &count;
+    ms->config.titleIntroPlayed = &introPlayed;
+    ms->config.startFade = RecordFade;
     for (int demo = 1; demo <= 2; ++demo) {
         SCOPED_TRACE(demo);
-        g_Match.round.demoTimer = 0;
+        ms->round.demoTimer = 0;
         g_fades[0] = g_fades[1] = 0;
         int exitFlag = 0, exitValue = 5, ended = 0, fadeAt = -1;
         MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0};
-        g_Match.round.state = RoundPhase::Intro;
-        EXPECT_EQ(Match_DemoTick(&loop), 0);
-        EXPECT_EQ(g_Match.round.demoTimer, 0) << "the timer counts in the fight only";
-        g_Match.round.state = RoundPhase::Fight;
+        ms->round.state = RoundPhase::Intro;
+        EXPECT_EQ(Match_DemoTick(ms, &loop), 0);
+        EXPECT_EQ(ms->round.demoTimer, 0) << "the timer counts in the fight only";
+        ms->round.state = RoundPhase::Fight;
         for (int t = 0; t <= 300 && !ended; ++t) {
-            int timer = g_Match.round.demoTimer;
-            ended = Match_DemoTick(&loop);
+            int timer = ms->round.demoTimer;
+            ended = Match_DemoTick(ms, &loop);
             if (g_fades[0] && fadeAt < 0) fadeAt = timer;
         }
         EXPECT_EQ(fadeAt, 80) << "a fade-out 120 ticks before the end";
         EXPECT_EQ(g_fades[0], 120);
         EXPECT_EQ(g_fades[1], 1);
-        EXPECT_EQ(g_Match.round.demoTimer, 200);
+        EXPECT_EQ(ms->round.demoTimer, 200);
         EXPECT_EQ(exitFlag, 1);
         EXPECT_EQ(exitValue, 0);
         EXPECT_EQ(count, demo == 1 ? 1 : 0);
@@ -2328,6 +2396,7 @@ TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
 }
 
 TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
+    MatchState *ms = &tkt::Match();
     ASSERT_EQ(Roster_Init(), 1);
     for (int k = 0; k < 3; ++k) {
         RosterEntry &e = g_Roster.entries[g_Roster.count++];
@@ -2335,16 +2404,16 @@ TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
         e.paletteMask = e.availablePalettes = 0xfff;
     }
     g_session = 7;
-    g_Match.teams.arcadeSide = 1;
-    g_Match.teams.sideInput[0] = 1;
-    g_Match.teams.sideInput[1] = 0;
-    Match_RandomTeams();
-    EXPECT_EQ(g_Match.teams.arcadeSide, 0);
-    EXPECT_EQ(g_Match.teams.sideInput[0], 0) << "side 1 plays with the first player's buttons";
-    EXPECT_EQ(g_Match.teams.sideInput[1], 1);
+    ms->teams.arcadeSide = 1;
+    ms->teams.sideInput[0] = 1;
+    ms->teams.sideInput[1] = 0;
+    Match_RandomTeams(ms);
+    EXPECT_EQ(ms->teams.arcadeSide, 0);
+    EXPECT_EQ(ms->teams.sideInput[0], 0) << "side 1 plays with the first player's buttons";
+    EXPECT_EQ(ms->teams.sideInput[1], 1);
     for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(s);
-        const TeamSide &t = g_Match.teams.side[s];
+        const TeamSide &t = ms->teams.side[s];
         EXPECT_EQ(t.count, 1);
         EXPECT_EQ(t.selected, 1);
         ASSERT_EQ(t.records[0].memberCount, 1);
@@ -2355,22 +2424,23 @@ TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
         EXPECT_LT(m.rosterIndex, 3);
         EXPECT_GE(m.palette, 0);
         EXPECT_LT(m.palette, 12);
-        EXPECT_EQ(g_Match.teamCopies[s].members[0].rosterIndex, m.rosterIndex);
+        EXPECT_EQ(ms->teamCopies[s].members[0].rosterIndex, m.rosterIndex);
     }
     // The session generator from state 7: 117649 % 3 = 1 for side 1's character.
-    EXPECT_EQ(g_Match.teams.side[0].records[0].members[0].rosterIndex, 117649 % 3);
+    EXPECT_EQ(ms->teams.side[0].records[0].members[0].rosterIndex, 117649 % 3);
     CharInfo_Free();
 }
 
 // The series counters that the screens read: a new series clears them (the persistent
 // variables with them), a finished match clears the continued flag only when it is over.
 TEST_F(MatchRules, SeriesCounters) {
-    RoundState &rs = g_Match.round;
+    MatchState *ms = &tkt::Match();
+    RoundState &rs = ms->round;
     rs.seriesMatch = 3;
     rs.continued = 1;
     rs.seriesWins[1] = 4;
     rs.seriesWins[2] = 2;
-    Match_ClearSeries();
+    Match_ClearSeries(ms);
     EXPECT_EQ(rs.seriesMatch, 0);
     EXPECT_EQ(rs.continued, 0);
     EXPECT_EQ(rs.seriesWins[1], 0);
@@ -2381,13 +2451,14 @@ TEST_F(MatchRules, SeriesCounters) {
         rs.matchOver = over;
         rs.matchWinner = over ? 1 : 0;
         rs.assetsLoaded = 1;
-        Match_Finish();
+        Match_Finish(ms);
         EXPECT_EQ(rs.continued, over ? 0 : 1);
         EXPECT_EQ(rs.assetsLoaded, 0);
     }
 }
 
 TEST_F(MatchRules, KeyEventsReachThePlayers) {
+    MatchState *ms = &tkt::Match();
     enum { LEFT_KEY = 276, A_KEY = 97 };
     struct Case {
         const char *name;
@@ -2409,15 +2480,15 @@ TEST_F(MatchRules, KeyEventsReachThePlayers) {
         one.rec.keySet[KEYSLOT_A] = A_KEY;
         one.rec.facing = c.facing;
         ft::SeatPlayers({&one});
-        g_Match.round.state = RoundPhase::Fight;
-        g_Match.round.stateTimer = 7;
-        g_Match.round.pauseIndex = -1;
-        g_Match.round.slowPhase = 100; // slow motion holds the rest of the tick
+        ms->round.state = RoundPhase::Fight;
+        ms->round.stateTimer = 7;
+        ms->round.pauseIndex = -1;
+        ms->round.slowPhase = 100; // slow motion holds the rest of the tick
         int exitFlag = 0, exitValue = 0;
         MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0};
-        Match_TickBody(&loop, c.paused, &c.code, 1);
+        Match_TickBody(ms, &loop, c.paused, &c.code, 1);
         EXPECT_EQ(PlayerInput_Next(&one.rec.input), c.expected);
-        EXPECT_EQ(g_Match.round.stateTimer, 7) << "nothing else of the match advanced";
+        EXPECT_EQ(ms->round.stateTimer, 7) << "nothing else of the match advanced";
         ft::ClearTable();
     }
 }

@@ -29,6 +29,7 @@
 #include "tests/match/screen_fixture.h"
 #include "tests/match/screen_players.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -37,13 +38,15 @@ using namespace screentest;
 // The teams and results of the match the screens show.
 namespace teams {
 void Reset() {
-    g_Match.teams = MatchTeams{};
-    g_Match.round = RoundState{};
+    MatchState *ms = &tkt::Match();
+    ms->teams = MatchTeams{};
+    ms->round = RoundState{};
     if (GameVars) GameVars->screens->continueFlag = 1;
 }
 // One single-member record on a side (0 or 1).
 void Single(int side, int rosterIndex, int palette) {
-    TeamSide &t = g_Match.teams.side[side];
+    MatchState *ms = &tkt::Match();
+    TeamSide &t = ms->teams.side[side];
     t.count = 1;
     t.selected = 1;
     TeamRec &r = t.records[0];
@@ -52,10 +55,12 @@ void Single(int side, int rosterIndex, int palette) {
     r.members[0] = TeamMember{side + 1, rosterIndex, palette, side, 0};
 }
 void SetArcade(int side) {
-    g_Match.teams.arcadeSide = side;
+    MatchState *ms = &tkt::Match();
+    ms->teams.arcadeSide = side;
 }
 void SetSurvival(int side) {
-    g_Match.teams.survivalSide = side;
+    MatchState *ms = &tkt::Match();
+    ms->teams.survivalSide = side;
 }
 } // namespace teams
 
@@ -65,6 +70,7 @@ void SetSurvival(int side) {
 // (the background's, the fight screen's) have their multipliers halved with a new stamp, every
 // call; a player's effect (its bit in another word) keeps its colours.
 TEST(MatchScreens, DarkenHalvesTheSceneEffects) {
+    MatchState *ms = &tkt::Match();
     PalFX bg, fight, player;
     for (PalFX *fx : {&bg, &fight, &player}) {
         PalFX_Init(fx, nullptr);
@@ -74,25 +80,25 @@ TEST(MatchScreens, DarkenHalvesTheSceneEffects) {
     const uint32_t bgMask[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
     const uint32_t fightMask[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
     const uint32_t playerMask[PALFX_MASK_WORDS] = {0, 1, 0, 0, 0};
-    PalFXList_Clear();
-    ASSERT_EQ(PalFXList_Add(&bg, bgMask), 1);
-    ASSERT_EQ(PalFXList_Add(&fight, fightMask), 1);
-    ASSERT_EQ(PalFXList_Add(&player, playerMask), 1);
+    PalFXList_Clear(ms);
+    ASSERT_EQ(PalFXList_Add(ms, &bg, bgMask), 1);
+    ASSERT_EQ(PalFXList_Add(ms, &fight, fightMask), 1);
+    ASSERT_EQ(PalFXList_Add(ms, &player, playerMask), 1);
     fight.mulG = 200;
-    Screen_DarkenPalFX();
+    Screen_DarkenPalFX(&tkt::Match());
     EXPECT_EQ(bg.mulR, 128);
     EXPECT_EQ(bg.mulG, 128);
     EXPECT_EQ(bg.mulB, 128);
     EXPECT_EQ(fight.mulG, 100);
     EXPECT_NE(bg.stamp, 0);
     const int stamp = bg.stamp;
-    Screen_DarkenPalFX();
+    Screen_DarkenPalFX(&tkt::Match());
     EXPECT_EQ(bg.mulR, 64);
     EXPECT_NE(bg.stamp, stamp);
     EXPECT_EQ(player.mulR, 256);
     EXPECT_EQ(player.mulG, 256);
     EXPECT_EQ(player.stamp, 0);
-    PalFXList_Clear();
+    PalFXList_Clear(ms);
 }
 
 // A motif text is a format for one number and nothing else: conversions other than the first %i
@@ -122,7 +128,8 @@ TEST(MatchScreens, FormatNumber) {
 
 // The match tick, with player 1 or 2 knocked out as the fight begins (its life taken to 0).
 template <int slot> int KnockOut(LoopContext *ctx) {
-    if (g_Match.round.state == RoundPhase::Fight) screenplayers::SetLife(slot, 0);
+    MatchState *ms = &tkt::Match();
+    if (ms->round.state == RoundPhase::Fight) screenplayers::SetLife(slot, 0);
     return MatchRun_Tick(ctx);
 }
 
@@ -138,10 +145,11 @@ class MatchScreensTest : public ScreenFixture {
         shelltest::TakeLog();
     }
     void TearDown() override {
+        MatchState *ms = &tkt::Match();
         MatchEntries_Reset();
-        Match_ReleasePlayers();
+        Match_ReleasePlayers(ms);
         FreePlayers();
-        Stage_Unload(&g_Match.stage.stage);
+        Stage_Unload(ms, &ms->stage.stage);
         Char_CacheFlush();
         teams::Reset();
         ScreenFixture::TearDown();
@@ -165,14 +173,15 @@ class MatchScreensTest : public ScreenFixture {
 
     // The default stage behind the posing screens, the camera at x = 40.
     void LoadStage() {
-        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "stages/stage0.def");
-        ASSERT_EQ(Stage_ReadDef(&g_Match.stage.stage), 1) << shelltest::ErrorText();
-        ASSERT_EQ(Stage_Activate(&g_Match.stage.stage), 1) << shelltest::ErrorText();
+        MatchState *ms = &tkt::Match();
+        std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "stages/stage0.def");
+        ASSERT_EQ(Stage_ReadDef(ms, &ms->stage.stage), 1) << shelltest::ErrorText();
+        ASSERT_EQ(Stage_Activate(ms, &ms->stage.stage), 1) << shelltest::ErrorText();
         // The view the last match left.
-        Camera_Reset();
-        Camera_SetPos(40, 0);
-        Camera_UpdateVertical();
-        Stage_UpdateBG(0, LoopMode::Match);
+        Camera_Reset(ms);
+        Camera_SetPos(ms, 40, 0);
+        Camera_UpdateVertical(ms);
+        Stage_UpdateBG(ms, 0, LoopMode::Match);
     }
 
     // A match of the kit's two characters in a series whose human side is side 1 (one round to
@@ -182,6 +191,7 @@ class MatchScreensTest : public ScreenFixture {
     // limit). The series is a survival series, or arcade play with one opponent left. The
     // players stay held for the screen that poses them. A tick given replaces the match's.
     GameflowState PlayMatch(int knockedOut, bool survival, int (*tick)(LoopContext *) = nullptr) {
+        MatchState *ms = &tkt::Match();
         GameVarsRec *g = GameVars;
         teams::Reset();
         teams::Single(0, 0, 0);
@@ -198,8 +208,8 @@ class MatchScreensTest : public ScreenFixture {
         m->nextTeamSize = 1;
         m->winningSide = 0;
         g->time = 1;
-        g_Match.fightScreen.screen.round.matchWins = 1;
-        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "stages/stage0.def");
+        ms->fightScreen.screen.round.matchWins = 1;
+        std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "stages/stage0.def");
         g->motif->continueScreenEnabled = g->motif->winScreenEnabled = g->motif->resultScreenEnabled = 1;
         g_MatchEntries.tick = tick              ? tick
                               : knockedOut == 1 ? KnockOut<1>
@@ -211,8 +221,9 @@ class MatchScreensTest : public ScreenFixture {
     }
     // What is left of the match once the screen after it has ended.
     void EndMatch() {
-        Match_ReleasePlayers(); // nothing is held any more: nothing is freed twice
-        Stage_Unload(&g_Match.stage.stage);
+        MatchState *ms = &tkt::Match();
+        Match_ReleasePlayers(ms); // nothing is held any more: nothing is freed twice
+        Stage_Unload(ms, &ms->stage.stage);
         GameVars->match->matchLoaded = 0;
     }
 
@@ -310,10 +321,11 @@ TEST_F(MatchScreensTest, VersusEnds) {
 
 // Versus in arcade play: both portraits facing each other, the names and the match number.
 TEST_F(MatchScreensTest, VersusPicture) {
+    MatchState *ms = &tkt::Match();
     teams::Single(0, 0, 0);
     teams::Single(1, 1, 2);
     teams::SetArcade(1);
-    g_Match.round.seriesMatch = 3;
+    ms->round.seriesMatch = 3;
     Script script({30});
     script.at[40] = [](LoopContext *ctx) { ctx->menuCommands = 0x10; };
     LoopContext ctx;
@@ -330,11 +342,12 @@ TEST_F(MatchScreensTest, VersusPicture) {
 // that either only the name and the quote show. Arcade play answers 8, else 6; a disabled screen
 // does not run.
 TEST_F(MatchScreensTest, Victory) {
+    MatchState *ms = &tkt::Match();
     teams::Single(0, 0, 0);
     teams::Single(1, 1, 2);
-    g_Match.round.matchWinner = 2;
-    g_Match.round.winnerRecord = 0;
-    std::snprintf(g_Match.round.victoryQuote, sizeof g_Match.round.victoryQuote,
+    ms->round.matchWinner = 2;
+    ms->round.winnerRecord = 0;
+    std::snprintf(ms->round.victoryQuote, sizeof ms->round.victoryQuote,
                   "A quote longer than the sixty-three characters that a display element's own text holds.");
     Script script({20});
     LoopContext ctx;
@@ -406,10 +419,11 @@ TEST_F(MatchScreensTest, Victory) {
 // players go inactive; only the arcade side's player chooses: left Yes, right No, a button ends;
 // Escape is No. The choice becomes the series' continued flag, and the run's answer follows it.
 TEST_F(MatchScreensTest, Continue) {
+    MatchState *ms = &tkt::Match();
     MakePlayers();
     teams::SetArcade(1);
-    g_Match.teams.sideInput[0] = 1; // side 1 plays with the second player's input
-    g_Match.camera.x = 40;
+    ms->teams.sideInput[0] = 1; // side 1 plays with the second player's input
+    ms->camera.x = 40;
     const float d = 640.0f * 50 / 320;
     {
         Run run(Continue_InitContext);
@@ -456,7 +470,7 @@ TEST_F(MatchScreensTest, Continue) {
         EXPECT_EQ(run.ctx.finishing, 1);
         EXPECT_EQ(run.ctx.fadeOutCount, 10 - 1);
         run.Exit();
-        EXPECT_EQ(g_Match.round.continued, 1);
+        EXPECT_EQ(ms->round.continued, 1);
     }
     {
         Run run(Continue_InitContext);
@@ -464,7 +478,7 @@ TEST_F(MatchScreensTest, Continue) {
         EXPECT_EQ(run.s<PoseScreenState>()->choice, 0);
         EXPECT_EQ(run.ctx.finishing, 1);
         run.Exit();
-        EXPECT_EQ(g_Match.round.continued, 0);
+        EXPECT_EQ(ms->round.continued, 0);
     }
     EXPECT_NE(shelltest::TakeLog().find("Continue screen init\n"), std::string::npos);
     // The run: cancelled by a closed window, it is game over.
@@ -616,9 +630,10 @@ TEST_F(MatchScreensTest, ContinueTakesOnlyPressesMadeWhileItShows) {
 std::function<void(bool onScreen, int frame)> g_acrossInput;
 int g_sinceKO = -1, g_endedAt = -1;
 int AcrossTheKO(LoopContext *ctx) {
+    MatchState *ms = &tkt::Match();
     if (ctx->mode == LoopMode::Match) {
         const int r = KnockOut<1>(ctx);
-        if (g_sinceKO >= 0 || g_Match.round.state >= RoundPhase::PreOver) g_acrossInput(false, ++g_sinceKO);
+        if (g_sinceKO >= 0 || ms->round.state >= RoundPhase::PreOver) g_acrossInput(false, ++g_sinceKO);
         return r;
     }
     if (ctx->mode == LoopMode::Continue) {
@@ -720,6 +735,7 @@ TEST_F(MatchScreensTest, ContinueAfterALostMatchTakesNoPressMadeForTheFight) {
 // the arcade side in 180 the same way. A button of the posing side's player ends them; so do
 // their times (show.time 0: the first frame).
 TEST_F(MatchScreensTest, ResultAndWin) {
+    MatchState *ms = &tkt::Match();
     MakePlayers();
     screenplayers::SetActive(2, 0);
     teams::SetSurvival(2);
@@ -728,7 +744,7 @@ TEST_F(MatchScreensTest, ResultAndWin) {
         int wins, state;
     } cases[] = {{roundsToWin - 1, 170}, {roundsToWin, 180}, {roundsToWin + 3, 180}};
     for (const auto &c : cases) {
-        g_Match.round.seriesWins[2] = c.wins;
+        ms->round.seriesWins[2] = c.wins;
         Run run(Result_InitContext);
         EXPECT_EQ(Slot(2).state, c.state);
         EXPECT_EQ(Slot(4).state, c.state);
@@ -778,9 +794,10 @@ TEST_F(MatchScreensTest, ResultAndWin) {
 
 // The result screen over the stage: the rounds survived.
 TEST_F(MatchScreensTest, ResultPicture) {
+    MatchState *ms = &tkt::Match();
     LoadStage();
     teams::SetSurvival(1);
-    g_Match.round.seriesWins[1] = 12;
+    ms->round.seriesWins[1] = 12;
     Script script({40});
     script.at[50] = [](LoopContext *c) { c->menuCommands = 0x10; };
     LoopContext ctx;
@@ -795,6 +812,7 @@ TEST_F(MatchScreensTest, ResultPicture) {
 // screen. The match loop's exit keeps the players; the screen poses them over the stage with its
 // own texts, and as it ends they are freed, their characters given back to the cache.
 TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
+    MatchState *ms = &tkt::Match();
     const struct Case {
         const char *golden;
         int knockedOut, state;
@@ -807,7 +825,7 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.golden);
         ASSERT_EQ(PlayMatch(c.knockedOut, false), c.state) << shelltest::ErrorText();
-        ASSERT_EQ(Match_PlayersHeld(), 1);
+        ASSERT_EQ(Match_PlayersHeld(ms), 1);
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(g_Roster.entries[i].cacheRefs, 1) << "the match's players hold their characters";
         ASSERT_NE(screenplayers::Slot(1), nullptr);
@@ -821,12 +839,12 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
         ASSERT_EQ(c.make(&ctx), 1);
         script.Run(&ctx);
         script.Expect(40, c.golden);
-        EXPECT_EQ(Match_PlayersHeld(), 0) << "freed as the screen ended";
+        EXPECT_EQ(Match_PlayersHeld(ms), 0) << "freed as the screen ended";
         for (int n = 1; n <= 4; ++n)
             EXPECT_EQ(screenplayers::Slot(n), nullptr) << n;
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(g_Roster.entries[i].cacheRefs, 0) << "the characters are given back";
-        EXPECT_EQ(g_Match.round.assetsLoaded, 0);
+        EXPECT_EQ(ms->round.assetsLoaded, 0);
         EndMatch();
     }
 }
@@ -836,6 +854,7 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
 // player ends it, so that a press followed in its frame by another key's release ends it too. A
 // release alone does not: the screen waits until the window closes (frame 40).
 TEST_F(MatchScreensTest, APosingScreenEndsOnAButtonOfItsPlayer) {
+    MatchState *ms = &tkt::Match();
     enum { R = 275, Z = 'z' };
     struct KeyAt {
         int frame, key;
@@ -863,7 +882,7 @@ TEST_F(MatchScreensTest, APosingScreenEndsOnAButtonOfItsPlayer) {
         for (const Keys &k : presses) {
             SCOPED_TRACE(std::string(screen.name) + ": " + k.name);
             ASSERT_EQ(PlayMatch(screen.knockedOut, screen.survival), screen.state) << shelltest::ErrorText();
-            ASSERT_EQ(Match_PlayersHeld(), 1);
+            ASSERT_EQ(Match_PlayersHeld(ms), 1);
             Script script({});
             int endedAt = -1;
             for (int f = 0; f <= 40; ++f) {

@@ -11,6 +11,7 @@
 #include "engine/records/hitdef.h"
 #include "tests/match/fight_fixture.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ const uint32_t kP40[5] = {0, 0, 1u << 7, 0, 0};
 
 class PalFXListTest : public ::testing::Test {
   protected:
+    MatchState *ms = &tkt::Match();
+
+  protected:
     void SetUp() override {
         PalFX_ResetGlobal();
         one.rec.palFx = &fxOne;
@@ -29,10 +33,10 @@ class PalFXListTest : public ::testing::Test {
         std::memcpy(one.rec.slotMask, kP1, sizeof kP1);
         std::memcpy(two.rec.slotMask, kP2, sizeof kP2);
         ft::SeatPlayers({&one, &two});
-        PalFXList_Init();
+        PalFXList_Init(ms);
     }
     void TearDown() override {
-        PalFXList_Clear();
+        PalFXList_Clear(ms);
         ft::ClearTable();
         PalFX_ResetGlobal();
     }
@@ -45,11 +49,11 @@ class PalFXListTest : public ::testing::Test {
     }
     // One frame: everything from identity, then the timers in the frame step's order.
     void Frame(PalFXTimer *bg, PalFXTimer *p1, PalFXTimer *all) {
-        PalFXList_ResetAll();
+        PalFXList_ResetAll(ms);
         PalFX_ResetGlobal();
-        if (bg) PalFXList_Tick(bg, kBg, 0);
-        if (p1) PalFXList_Tick(p1, kP1, 0);
-        if (all) PalFXList_Tick(all, kAll, 1);
+        if (bg) PalFXList_Tick(ms, bg, kBg, 0);
+        if (p1) PalFXList_Tick(ms, p1, kP1, 0);
+        if (all) PalFXList_Tick(ms, all, kAll, 1);
     }
     ft::TestPlayer one{1, "One", 1000, 1000}, two{2, "Two", 1000, 1000};
     PalFX fxOne{}, fxTwo{};
@@ -57,41 +61,43 @@ class PalFXListTest : public ::testing::Test {
 };
 
 TEST_F(PalFXListTest, RegistersPlayersTheBackgroundAndTheFightScreen) {
-    ASSERT_EQ(g_Match.palFX.count, 4);
-    EXPECT_EQ(g_Match.palFX.capacity, 64);
-    EXPECT_EQ(g_Match.palFX.entries[0].target, &fxOne);
-    EXPECT_EQ(g_Match.palFX.entries[1].target, &fxTwo);
-    EXPECT_EQ(g_Match.palFX.entries[2].target, &g_Match.stage.bgPalFX);
-    EXPECT_EQ(g_Match.palFX.entries[2].mask[0], PALFX_MASK_BG);
-    EXPECT_EQ(g_Match.palFX.entries[3].target, &g_Match.fightScreen.palFX);
+    MatchState *ms = &tkt::Match();
+    ASSERT_EQ(ms->palFX.count, 4);
+    EXPECT_EQ(ms->palFX.capacity, 64);
+    EXPECT_EQ(ms->palFX.entries[0].target, &fxOne);
+    EXPECT_EQ(ms->palFX.entries[1].target, &fxTwo);
+    EXPECT_EQ(ms->palFX.entries[2].target, &ms->stage.bgPalFX);
+    EXPECT_EQ(ms->palFX.entries[2].mask[0], PALFX_MASK_BG);
+    EXPECT_EQ(ms->palFX.entries[3].target, &ms->fightScreen.palFX);
     // The same record with the same mask stays one entry; another mask is a second one.
-    EXPECT_EQ(PalFXList_Add(&fxOne, kP1), 1);
-    EXPECT_EQ(g_Match.palFX.count, 4);
-    EXPECT_EQ(PalFXList_Add(&fxOne, kP40), 1);
-    EXPECT_EQ(g_Match.palFX.count, 5);
-    EXPECT_EQ(PalFXList_Add(nullptr, kP1), 0);
+    EXPECT_EQ(PalFXList_Add(ms, &fxOne, kP1), 1);
+    EXPECT_EQ(ms->palFX.count, 4);
+    EXPECT_EQ(PalFXList_Add(ms, &fxOne, kP40), 1);
+    EXPECT_EQ(ms->palFX.count, 5);
+    EXPECT_EQ(PalFXList_Add(ms, nullptr, kP1), 0);
     // Growing past 64 entries goes on by 16.
     static PalFX many[70];
     for (PalFX &fx : many)
-        ASSERT_EQ(PalFXList_Add(&fx, kP40), 1);
-    EXPECT_EQ(g_Match.palFX.count, 75);
-    EXPECT_EQ(g_Match.palFX.capacity, 80);
-    PalFXList_Clear();
-    EXPECT_EQ(g_Match.palFX.count, 0);
-    EXPECT_EQ(g_Match.palFX.capacity, 0);
+        ASSERT_EQ(PalFXList_Add(ms, &fx, kP40), 1);
+    EXPECT_EQ(ms->palFX.count, 75);
+    EXPECT_EQ(ms->palFX.capacity, 80);
+    PalFXList_Clear(ms);
+    EXPECT_EQ(ms->palFX.count, 0);
+    EXPECT_EQ(ms->palFX.capacity, 0);
     // A player with an empty mask is not registered.
     std::memset(two.rec.slotMask, 0, sizeof two.rec.slotMask);
-    PalFXList_Init();
-    EXPECT_EQ(g_Match.palFX.count, 3);
+    PalFXList_Init(ms);
+    EXPECT_EQ(ms->palFX.count, 3);
 }
 
 TEST_F(PalFXListTest, MaskedOperations) {
-    PalFXList_ResetAll();
+    MatchState *ms = &tkt::Match();
+    PalFXList_ResetAll(ms);
     int stamp = fxOne.stamp;
-    PalFXList_AddMasked(kP1, 10, -20, 30);
-    PalFXList_MulMasked(kP1, 128, 256, 512);
-    PalFXList_InvertMasked(kP1, 1);
-    PalFXList_ColorMasked(kP1, 128);
+    PalFXList_AddMasked(ms, kP1, 10, -20, 30);
+    PalFXList_MulMasked(ms, kP1, 128, 256, 512);
+    PalFXList_InvertMasked(ms, kP1, 1);
+    PalFXList_ColorMasked(ms, kP1, 128);
     EXPECT_EQ(fxOne.addR, 10);
     EXPECT_EQ(fxOne.addG, -20);
     EXPECT_EQ(fxOne.mulR, 128);
@@ -104,12 +110,12 @@ TEST_F(PalFXListTest, MaskedOperations) {
     // Identity values change nothing, not even the stamp.
     stamp = fxTwo.stamp;
     const uint32_t both[5] = {0, 3, 0, 0, 0};
-    PalFXList_AddMasked(both, 0, 0, 0);
-    PalFXList_MulMasked(both, 256, 256, 256);
-    PalFXList_InvertMasked(both, 0);
-    PalFXList_ColorMasked(both, 256);
+    PalFXList_AddMasked(ms, both, 0, 0, 0);
+    PalFXList_MulMasked(ms, both, 256, 256, 256);
+    PalFXList_InvertMasked(ms, both, 0);
+    PalFXList_ColorMasked(ms, both, 256);
     EXPECT_EQ(fxTwo.stamp, stamp);
-    PalFXList_ResetMasked(kP1);
+    PalFXList_ResetMasked(ms, kP1);
     EXPECT_EQ(fxOne.addR, 0);
     EXPECT_EQ(fxOne.mulR, 256);
     EXPECT_EQ(fxOne.invert, 0);
@@ -117,6 +123,7 @@ TEST_F(PalFXListTest, MaskedOperations) {
 }
 
 TEST_F(PalFXListTest, TimersTouchOnlyWhatTheirMaskNames) {
+    MatchState *ms = &tkt::Match();
     PalFXTimer bg = Timer();
     bg.addR = 40;
     PalFXTimer all = Timer();
@@ -125,22 +132,22 @@ TEST_F(PalFXListTest, TimersTouchOnlyWhatTheirMaskNames) {
     all.invertAll = 1;
     all.addB = 5;
     Frame(&bg, nullptr, &all);
-    EXPECT_EQ(g_Match.stage.bgPalFX.addR, 40) << "bgpalfx: the background only";
+    EXPECT_EQ(ms->stage.bgPalFX.addR, 40) << "bgpalfx: the background only";
     EXPECT_EQ(fxOne.addR, 0);
-    EXPECT_EQ(g_Match.fightScreen.palFX.addR, 0);
+    EXPECT_EQ(ms->fightScreen.palFX.addR, 0);
     // allpalfx: the global effect, never a registered record.
     EXPECT_EQ(g_PalFXGlobal.mulG, 128);
     EXPECT_EQ(g_PalFXGlobal.colour, 64);
     EXPECT_EQ(g_PalFXGlobal.invert, 1);
     EXPECT_EQ(g_PalFXGlobal.addB, 5);
-    EXPECT_EQ(g_Match.fightScreen.palFX.mulG, 256);
-    EXPECT_EQ(g_Match.stage.bgPalFX.mulG, 256);
+    EXPECT_EQ(ms->fightScreen.palFX.mulG, 256);
+    EXPECT_EQ(ms->stage.bgPalFX.mulG, 256);
     // An inactive timer does nothing; a pending reset resets its records once.
     PalFXTimer p1 = Timer();
     p1.time = 0;
     p1.resetPending = 1;
-    PalFXList_AddMasked(kP1, 7, 7, 7);
-    PalFXList_Tick(&p1, kP1, 0);
+    PalFXList_AddMasked(ms, kP1, 7, 7, 7);
+    PalFXList_Tick(ms, &p1, kP1, 0);
     EXPECT_EQ(fxOne.addR, 0);
     EXPECT_EQ(p1.resetPending, 0);
 }
@@ -159,7 +166,7 @@ TEST_F(PalFXListTest, EveryFrameStartsFromIdentity) {
     second.addG = 9;
     p1.addG = 1;
     Frame(nullptr, &p1, nullptr);
-    PalFXList_Tick(&second, kP1, 0);
+    PalFXList_Tick(ms, &second, kP1, 0);
     EXPECT_EQ(fxOne.mulR, 255 * 128 >> 8);
     EXPECT_EQ(fxOne.addG, 10);
     // Frame-stepped: the players' timers stand still.

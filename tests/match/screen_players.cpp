@@ -5,16 +5,18 @@
 
 #include "engine/characters/player.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace screenplayers {
 
 bool Make(CharData *first, CharData *second) {
+    MatchState *ms = &tkt::Match();
     PlayerTable *t = Player_Table();
     std::memset(t, 0, sizeof *t);
     t->lastActive = -1;
     // As the match lays them out: slot n at table index n (index 0 stays empty).
     for (int i = 0; i < 4; ++i) {
-        PlayerRec *p = Player_Create(i % 2 == 0 ? first : second, &g_Match.fight);
+        PlayerRec *p = Player_Create(i % 2 == 0 ? first : second, &ms->fight);
         if (!p) return false;
         p->index = i + 1;
         p->slot = i + 1;

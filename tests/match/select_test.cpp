@@ -29,6 +29,7 @@
 #include "engine/runtime/base/matchvars.h"
 #include "tests/match/screen_fixture.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ enum { BASIC = 0, SECOND = 1 };
 class SelectTest : public ScreenFixture {
   protected:
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         ScreenFixture::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_EQ(Select_LoadDef("select.def"), 1) << shelltest::ErrorText();
@@ -49,16 +51,17 @@ class SelectTest : public ScreenFixture {
         ASSERT_EQ(g_Roster.count, 2);
         Select_ForgetChoices();
         Char_CacheConfigure(0, 0);
-        g_Match.teams = MatchTeams{};
-        g_Match.round = RoundState{};
-        g_Match.stage.selectedPath[0] = 0;
+        ms->teams = MatchTeams{};
+        ms->round = RoundState{};
+        ms->stage.selectedPath[0] = 0;
         SessionRng_Seed(7);
         shelltest::TakeLog();
     }
     void TearDown() override {
+        MatchState *ms = &tkt::Match();
         Char_CacheFlush();
-        g_Match.teams = MatchTeams{};
-        g_Match.round = RoundState{};
+        ms->teams = MatchTeams{};
+        ms->round = RoundState{};
         ScreenFixture::TearDown();
     }
 
@@ -86,7 +89,8 @@ class SelectTest : public ScreenFixture {
     };
 
     static const TeamMember &Member(int side, int record, int member) {
-        return g_Match.teams.side[side].records[record].members[member];
+        MatchState *ms = &tkt::Match();
+        return ms->teams.side[side].records[record].members[member];
     }
 };
 
@@ -377,6 +381,7 @@ TEST_F(SelectTest, TeamMenu) {
 // Versus to the end: both players choose, both see the stage line, one chooses a stage; the
 // flashes run out, the screen fades out and hands both teams and the stage to the match.
 TEST_F(SelectTest, VersusToTheEnd) {
+    MatchState *ms = &tkt::Match();
     Run run(1);
     SelectState *s = run.s();
     Frame(&run.ctx, kA);
@@ -412,19 +417,20 @@ TEST_F(SelectTest, VersusToTheEnd) {
     EXPECT_EQ(Member(0, 0, 0).rosterIndex, BASIC);
     EXPECT_EQ(Member(1, 0, 0).rosterIndex, BASIC);
     EXPECT_EQ(Member(1, 0, 0).palette, 3) << "X is palette 4";
-    EXPECT_EQ(g_Match.teams.side[1].count, 1);
-    EXPECT_STREQ(g_Match.stage.selectedPath, g_Roster.stages[0].path);
-    EXPECT_EQ(g_Match.teams.arcadeSide, 0);
+    EXPECT_EQ(ms->teams.side[1].count, 1);
+    EXPECT_STREQ(ms->stage.selectedPath, g_Roster.stages[0].path);
+    EXPECT_EQ(ms->teams.arcadeSide, 0);
     EXPECT_NE(shelltest::TakeLog().find("End of charsel loop\n"), std::string::npos);
 }
 
 // Arcade: the player chooses, the computer's side is set up without characters; at the exit the
 // arcade opponents are ordered and, with pre-caching on, the first opponent is loaded ahead.
 TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
+    MatchState *ms = &tkt::Match();
     ASSERT_EQ(Precache_Init(1), 1);
     Run run(0, 1);
     SelectState *s = run.s();
-    EXPECT_EQ(g_Match.teams.arcadeSide, 2);
+    EXPECT_EQ(ms->teams.arcadeSide, 2);
     Frame(&run.ctx);
     EXPECT_EQ(s->cursors[1].column, 1) << "the second player's start cell (the kit's second character)";
     for (int i = 0; i < 5; ++i)
@@ -453,8 +459,9 @@ TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
 // Continuing after a lost arcade match: the remembered team-menu choice is taken at once and the
 // arcade order is kept.
 TEST_F(SelectTest, ContinueKeepsTheChoices) {
+    MatchState *ms = &tkt::Match();
     g_SelectInfo.rememberedTeamMenu[0][0] = 0;
-    g_Match.round.continued = 1;
+    ms->round.continued = 1;
     g_Roster.order.entries[0] = 1;
     g_Roster.order.entries[1] = -1;
     g_Roster.order.length = 1;
@@ -469,11 +476,12 @@ TEST_F(SelectTest, ContinueKeepsTheChoices) {
     run.Finish();
     run.Exit();
     EXPECT_EQ(g_Roster.order.length, 1) << "the order is kept";
-    EXPECT_EQ(g_Match.teams.side[1].records[0].memberCount, 2) << "Simul, the computer's first item";
+    EXPECT_EQ(ms->teams.side[1].records[0].memberCount, 2) << "Simul, the computer's first item";
 }
 
 // Survival: the computer's side becomes a list of two random teams at the exit.
 TEST_F(SelectTest, SurvivalFillsTheComputerTeams) {
+    MatchState *ms = &tkt::Match();
     Run run(5);
     Frame(&run.ctx, kA);
     EXPECT_EQ(run.s()->scripts[0].actions[1].p[2], TEAM_SINGLE) << "Single, the first item";
@@ -482,9 +490,9 @@ TEST_F(SelectTest, SurvivalFillsTheComputerTeams) {
     Frame(&run.ctx, kA);
     run.Finish();
     run.Exit();
-    EXPECT_EQ(g_Match.teams.survivalSide, 1);
+    EXPECT_EQ(ms->teams.survivalSide, 1);
     EXPECT_EQ(GameVars->screens->playMode, 1);
-    const TeamSide &cpu = g_Match.teams.side[1];
+    const TeamSide &cpu = ms->teams.side[1];
     EXPECT_EQ(cpu.count, 2);
     EXPECT_GE(cpu.records[0].members[0].rosterIndex, 0);
     EXPECT_GE(cpu.records[1].members[0].rosterIndex, 0);
@@ -495,6 +503,7 @@ TEST_F(SelectTest, SurvivalFillsTheComputerTeams) {
 // pal.defaults (a value outside 1..12 falls back to its position's default), unless
 // -pN.color gave one.
 TEST_F(SelectTest, CommandLinePalettesComeFromTheCharacter) {
+    MatchState *ms = &tkt::Match();
     ASSERT_EQ(mkdir("chars/pals", 0755), 0);
     shelltest::WriteFile("chars/pals/pals.def", "[Info]\nname = \"Pals\"\npal.defaults = 5, 7, 13, 2\n");
     LaunchOptions options;
@@ -510,21 +519,21 @@ TEST_F(SelectTest, CommandLinePalettesComeFromTheCharacter) {
     EXPECT_EQ(MatchRun_SetupFromCommandLine(), 1) << shelltest::ErrorText();
     g_LaunchOptions = saved;
     ASSERT_EQ(g_Roster.count, before + 1) << "one entry for the name given four times";
-    EXPECT_EQ(g_Match.teams.side[0].records[0].members[0].palette, 4) << "p1: pal.defaults 5";
-    EXPECT_EQ(g_Match.teams.side[1].records[0].members[0].palette, 6) << "p2: 7";
-    EXPECT_EQ(g_Match.teams.side[0].records[0].members[1].palette, 2)
-        << "p3: 13 is no palette, its default 3";
-    EXPECT_EQ(g_Match.teams.side[1].records[0].members[1].palette, 9) << "p4: -p4.color";
-    g_Match.teams.side[0] = g_Match.teams.side[1] = TeamSide{};
+    EXPECT_EQ(ms->teams.side[0].records[0].members[0].palette, 4) << "p1: pal.defaults 5";
+    EXPECT_EQ(ms->teams.side[1].records[0].members[0].palette, 6) << "p2: 7";
+    EXPECT_EQ(ms->teams.side[0].records[0].members[1].palette, 2) << "p3: 13 is no palette, its default 3";
+    EXPECT_EQ(ms->teams.side[1].records[0].members[1].palette, 9) << "p4: -p4.color";
+    ms->teams.side[0] = ms->teams.side[1] = TeamSide{};
 }
 
 // The human side's first chosen character gives the series its intro and ending storyboards:
 // the ending in the character's folder when that file is there, else as written.
 TEST_F(SelectTest, StoryboardsOfTheHumanSidesCharacter) {
+    MatchState *ms = &tkt::Match();
     RosterEntry &basic = g_Roster.entries[BASIC];
     std::snprintf(basic.introStoryboard, sizeof basic.introStoryboard, "intro.def");
     std::snprintf(basic.endingStoryboard, sizeof basic.endingStoryboard, "ending.def");
-    TeamSide &human = g_Match.teams.side[1];
+    TeamSide &human = ms->teams.side[1];
     human.count = 1;
     human.records[0].memberCount = 1;
     human.records[0].members[0] = TeamMember{2, BASIC, 0, 1, 0};
@@ -551,11 +560,12 @@ TEST_F(SelectTest, StoryboardsOfTheHumanSidesCharacter) {
 // opponent side (computer-controlled) with its stage and music, and the match number of the
 // series goes up; a continued series keeps its number and the stage it had.
 TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
+    MatchState *ms = &tkt::Match();
     RosterEntry &second = g_Roster.entries[SECOND];
     std::snprintf(second.stage, sizeof second.stage, "stages/second.def");
     std::snprintf(second.music, sizeof second.music, "sound/second.wav");
-    g_Match.teams.arcadeSide = 1;
-    TeamSide &opponent = g_Match.teams.side[1];
+    ms->teams.arcadeSide = 1;
+    TeamSide &opponent = ms->teams.side[1];
     opponent.count = 1;
     opponent.records[0].memberCount = 1;
     opponent.records[0].members[0] = TeamMember{2, -1, -1, 1, 0};
@@ -567,29 +577,30 @@ TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
     EXPECT_EQ(GameVars->match->nextTeamSize, 1);
     EXPECT_EQ(opponent.records[0].members[0].rosterIndex, SECOND);
     EXPECT_EQ(opponent.records[0].members[0].computer, 1);
-    EXPECT_STREQ(g_Match.stage.selectedPath, "stages/second.def");
-    EXPECT_STREQ(g_Match.stage.musicOverride, "sound/second.wav");
-    EXPECT_EQ(g_Match.round.seriesMatch, 1);
-    g_Match.round.continued = 1;
-    std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "stages/kept.def");
+    EXPECT_STREQ(ms->stage.selectedPath, "stages/second.def");
+    EXPECT_STREQ(ms->stage.musicOverride, "sound/second.wav");
+    EXPECT_EQ(ms->round.seriesMatch, 1);
+    ms->round.continued = 1;
+    std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "stages/kept.def");
     MatchRun_SelectStage();
-    EXPECT_STREQ(g_Match.stage.selectedPath, "stages/kept.def");
-    EXPECT_EQ(g_Match.round.seriesMatch, 1) << "a continued match keeps its number";
-    g_Match.round.continued = 0;
+    EXPECT_STREQ(ms->stage.selectedPath, "stages/kept.def");
+    EXPECT_EQ(ms->round.seriesMatch, 1) << "a continued match keeps its number";
+    ms->round.continued = 0;
     MatchRun_SelectStage();
-    EXPECT_EQ(g_Match.round.seriesMatch, 2);
-    EXPECT_STREQ(g_Match.stage.selectedPath, "stages/second.def");
+    EXPECT_EQ(ms->round.seriesMatch, 2);
+    EXPECT_STREQ(ms->stage.selectedPath, "stages/second.def");
 }
 
 // In a stress test (and in demo mode) the screen chooses everything by itself, random stage
 // included.
 TEST_F(SelectTest, AutomaticChoosing) {
+    MatchState *ms = &tkt::Match();
     GameVars->stressTest = 3;
     for (int mode : {1, 3, 8}) {
         SCOPED_TRACE(mode);
-        g_Match.stage.selectedPath[0] = 0;
-        g_Match.teams.sideInput[0] = 1;
-        g_Match.teams.sideInput[1] = 0;
+        ms->stage.selectedPath[0] = 0;
+        ms->teams.sideInput[0] = 1;
+        ms->teams.sideInput[1] = 0;
         Run run(mode);
         const int frames = run.Finish(2000);
         EXPECT_LT(frames, 2000);
@@ -597,11 +608,11 @@ TEST_F(SelectTest, AutomaticChoosing) {
         EXPECT_EQ(run.ctx.result, 0);
         if (mode == 1) {
             // Each side plays with the buttons of the player who chose it.
-            EXPECT_EQ(g_Match.teams.sideInput[0], 0);
-            EXPECT_EQ(g_Match.teams.sideInput[1], 1);
+            EXPECT_EQ(ms->teams.sideInput[0], 0);
+            EXPECT_EQ(ms->teams.sideInput[1], 1);
         }
         for (int side = 0; side < 2; ++side) {
-            const TeamSide &t = g_Match.teams.side[side];
+            const TeamSide &t = ms->teams.side[side];
             ASSERT_GE(t.count, 1);
             for (int r = 0; r < t.count; ++r)
                 for (int k = 0; k < t.records[r].memberCount; ++k)
@@ -609,8 +620,8 @@ TEST_F(SelectTest, AutomaticChoosing) {
         }
         bool listed = false;
         for (int i = 0; i < g_Roster.stageCount; ++i)
-            listed = listed || std::strcmp(g_Match.stage.selectedPath, g_Roster.stages[i].path) == 0;
-        EXPECT_TRUE(listed) << g_Match.stage.selectedPath << ": the random stage is one of the list";
+            listed = listed || std::strcmp(ms->stage.selectedPath, g_Roster.stages[i].path) == 0;
+        EXPECT_TRUE(listed) << ms->stage.selectedPath << ": the random stage is one of the list";
     }
     GameVars->stressTest = 0;
 }
@@ -687,9 +698,10 @@ TEST_F(SelectTest, DrawsTheSystemExplods) {
         Script script({12});
         if (withExplod)
             script.at[5] = [](LoopContext *) {
+                MatchState *ms = &tkt::Match();
                 Font *font = GameVars->motif->fonts[1];
                 ASSERT_NE(font, nullptr);
-                ExplodList *list = g_Match.fightScreen.sysExplods;
+                ExplodList *list = ms->fightScreen.sysExplods;
                 int slot = Explod_AllocText(list, "SYSTEM", font, 0, 1, 256, 256, 256);
                 ASSERT_GE(slot, 0);
                 Explod &e = list->items[slot];

@@ -27,6 +27,7 @@
 #include "tests/common/render_fixture.h"
 #include "tests/match/match_fixture.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -52,29 +53,35 @@ std::string StageText(const std::string &camera = "", const std::string &stageIn
 
 class StageTest : public ::testing::Test {
   protected:
+    MatchState *ms = &tkt::Match();
+
+  protected:
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         if (!StatusLog_Get()) StatusLog_Open();
         Log_SetMessageRing(StatusLog_Ring());
         errors = TextRing_Create(32, 1024);
         Log_SetErrorRing(errors);
         ASSERT_TRUE(mt::WriteSff("st.sff", {mt::Solid(0, 0, 320, 40, 160, 0, 5)}));
-        std::memset(&g_Match.stage, 0, sizeof g_Match.stage);
-        std::memset(&g_Match.camera, 0, sizeof g_Match.camera);
-        g_Match.camera.zoom = g_Match.camera.zoomFactor = 1.0f;
+        std::memset(&ms->stage, 0, sizeof ms->stage);
+        std::memset(&ms->camera, 0, sizeof ms->camera);
+        ms->camera.zoom = ms->camera.zoomFactor = 1.0f;
     }
     void TearDown() override {
-        Stage_Unload(&g_Match.stage.stage);
+        MatchState *ms = &tkt::Match();
+        Stage_Unload(ms, &ms->stage.stage);
         Log_SetErrorRing(nullptr);
         TextRing_Free(errors);
-        g_Match.round.tickCount = 0, g_Match.round.state = RoundPhase::PreIntro,
-        g_Match.round.pauseHoldsBG = 0, g_Match.round.slowPhase = 0;
+        ms->round.tickCount = 0, ms->round.state = RoundPhase::PreIntro, ms->round.pauseHoldsBG = 0,
+        ms->round.slowPhase = 0;
     }
     // Writes the definition and reads it; the error ring's text afterwards.
     int Read(const std::string &text, const char *path = "st.def") {
+        MatchState *ms = &tkt::Match();
         TextRing_SetPrintf("%s", errors, "");
         tkt::WriteFile(path, text);
-        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s", path);
-        int ok = Stage_ReadDef(&g_Match.stage.stage);
+        std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", path);
+        int ok = Stage_ReadDef(ms, &ms->stage.stage);
         errorText = RingText(errors);
         return ok;
     }
@@ -84,8 +91,9 @@ class StageTest : public ::testing::Test {
 };
 
 TEST_F(StageTest, DefaultsOfAMinimalStage) {
+    MatchState *ms = &tkt::Match();
     ASSERT_EQ(Read(StageText()), 1) << errorText;
-    const StageRec &s = g_Match.stage.stage;
+    const StageRec &s = ms->stage.stage;
     EXPECT_EQ(s.loaded, 1);
     EXPECT_STREQ(s.name, "Test stage");
     EXPECT_STREQ(s.displayName, "Test stage") << "the name when not given";
@@ -120,6 +128,7 @@ TEST_F(StageTest, DefaultsOfAMinimalStage) {
 }
 
 TEST_F(StageTest, ClampsAndDefaults) {
+    MatchState *ms = &tkt::Match();
     struct Case {
         const char *what;
         std::string text;
@@ -164,26 +173,28 @@ TEST_F(StageTest, ClampsAndDefaults) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Stage_Unload(&g_Match.stage.stage);
+        Stage_Unload(ms, &ms->stage.stage);
         ASSERT_EQ(Read(c.text), 1) << errorText;
-        c.check(g_Match.stage.stage);
+        c.check(ms->stage.stage);
     }
 }
 
 TEST_F(StageTest, ForcedZoomOutWidensTheBoundsUnlessTheStageZooms) {
+    MatchState *ms = &tkt::Match();
     host.zoomOut = 0.5f;
     ASSERT_EQ(Read(StageText()), 1);
     // S = (1 / 0.5 - 1) x 320 x 0.5 = 160.
-    EXPECT_EQ(g_Match.stage.stage.boundLeft, -100 + 160);
-    EXPECT_EQ(g_Match.stage.stage.boundRight, 100 - 160);
-    EXPECT_EQ(g_Match.stage.stage.zoomOut, 0.5f);
-    Stage_Unload(&g_Match.stage.stage);
+    EXPECT_EQ(ms->stage.stage.boundLeft, -100 + 160);
+    EXPECT_EQ(ms->stage.stage.boundRight, 100 - 160);
+    EXPECT_EQ(ms->stage.stage.zoomOut, 0.5f);
+    Stage_Unload(ms, &ms->stage.stage);
     ASSERT_EQ(Read(StageText("zoomin = 1\n")), 1);
-    EXPECT_EQ(g_Match.stage.stage.boundLeft, -100);
-    EXPECT_EQ(g_Match.stage.stage.zoomOut, 1.0f);
+    EXPECT_EQ(ms->stage.stage.boundLeft, -100);
+    EXPECT_EQ(ms->stage.stage.zoomOut, 1.0f);
 }
 
 TEST_F(StageTest, InfoNamesAndOldVersions) {
+    MatchState *ms = &tkt::Match();
     const std::string longName(60, 'x');
     std::string text = StageText();
     const std::string info = "name = \"Test stage\"\ntarkoversion = 1.1\n";
@@ -192,7 +203,7 @@ TEST_F(StageTest, InfoNamesAndOldVersions) {
     text += "window = 0,0,99,99\n"; // a window for the background's element
     TextRing_SetPrintf("%s", StatusLog_Ring(), "");
     ASSERT_EQ(Read(text), 1) << errorText;
-    const StageRec &s = g_Match.stage.stage;
+    const StageRec &s = ms->stage.stage;
     EXPECT_STREQ(s.name, "Undefined");
     EXPECT_NE(errorText.find("Cannot find parameter: name"), std::string::npos) << errorText;
     EXPECT_EQ(std::string(s.displayName), longName.substr(0, 47));
@@ -210,6 +221,7 @@ TEST_F(StageTest, InfoNamesAndOldVersions) {
 }
 
 TEST_F(StageTest, MissingPartsGiveTheirMessage) {
+    MatchState *ms = &tkt::Match();
     struct Case {
         const char *what;
         std::string from, to;
@@ -232,37 +244,40 @@ TEST_F(StageTest, MissingPartsGiveTheirMessage) {
         text.replace(at, c.from.size(), c.to);
         EXPECT_EQ(Read(text), 0);
         EXPECT_NE(errorText.find(c.message), std::string::npos) << errorText;
-        EXPECT_EQ(g_Match.stage.stage.loaded, 0);
-        EXPECT_EQ(g_Match.stage.stage.background, nullptr);
+        EXPECT_EQ(ms->stage.stage.loaded, 0);
+        EXPECT_EQ(ms->stage.stage.background, nullptr);
     }
-    std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s", "none.def");
-    EXPECT_EQ(Stage_ReadDef(&g_Match.stage.stage), 0);
+    std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", "none.def");
+    EXPECT_EQ(Stage_ReadDef(ms, &ms->stage.stage), 0);
     EXPECT_NE(RingText(errors).find("Can't open stage: none.def: No such file or directory\n"),
               std::string::npos);
 }
 
 TEST_F(StageTest, TheLoadedStageIsNotReadAgain) {
+    MatchState *ms = &tkt::Match();
     ASSERT_EQ(Read(StageText()), 1);
-    BGDef *bg = g_Match.stage.stage.background;
+    BGDef *bg = ms->stage.stage.background;
     TextRing_SetPrintf("%s", StatusLog_Ring(), "");
-    EXPECT_EQ(Stage_ReadDef(&g_Match.stage.stage), 1);
-    EXPECT_EQ(g_Match.stage.stage.background, bg);
+    EXPECT_EQ(Stage_ReadDef(ms, &ms->stage.stage), 1);
+    EXPECT_EQ(ms->stage.stage.background, bg);
     EXPECT_NE(RingText(StatusLog_Ring()).find("Stage already loaded: st.def\n"), std::string::npos);
 }
 
 TEST_F(StageTest, SpritesOfStagesFolderPathsComeFromTheGameFolder) {
+    MatchState *ms = &tkt::Match();
     tkt::MakeDirs("stages");
     ASSERT_TRUE(mt::WriteSff("stages/own.sff", {mt::Solid(0, 0, 8, 8, 0, 0, 5)}));
     std::string text = StageText();
     text.replace(text.find("spr = st.sff"), 12, "spr = stages/own.sff");
     ASSERT_EQ(Read(text, "stages/a.def"), 1) << errorText;
-    Stage_Unload(&g_Match.stage.stage);
+    Stage_Unload(ms, &ms->stage.stage);
     text.replace(text.find("spr = stages/own.sff"), 20, "spr = own.sff");
     ASSERT_EQ(Read(text, "stages/b.def"), 1) << errorText << " (the stage's folder)";
 }
 
 TEST_F(StageTest, ActivateAndUnload) {
-    EXPECT_EQ(Stage_Activate(&g_Match.stage.stage), 0) << "nothing loaded";
+    MatchState *ms = &tkt::Match();
+    EXPECT_EQ(Stage_Activate(ms, &ms->stage.stage), 0) << "nothing loaded";
     static double aspect[3];
     host.host.setScreenAspect = [](double w, double h, int fit) {
         aspect[0] = w, aspect[1] = h, aspect[2] = fit;
@@ -271,29 +286,30 @@ TEST_F(StageTest, ActivateAndUnload) {
     host.stageFit = 1;
     host.width = 640;
     ASSERT_EQ(Read(StageText()), 1);
-    ASSERT_EQ(Stage_Activate(&g_Match.stage.stage), 1);
+    ASSERT_EQ(Stage_Activate(ms, &ms->stage.stage), 1);
     EXPECT_EQ(aspect[0], 320);
     EXPECT_EQ(aspect[1], 240);
     EXPECT_EQ(aspect[2], 1);
-    EXPECT_EQ(g_Match.stage.screenZOffset, 380) << "zoffset x the coordinate factor 2";
-    EXPECT_EQ(g_Match.stage.screenZOffsetBase, 380);
-    EXPECT_EQ(g_Match.stage.currentBG, g_Match.stage.stage.background);
-    EXPECT_DOUBLE_EQ(Stage_CoordFactor(), 2.0);
+    EXPECT_EQ(ms->stage.screenZOffset, 380) << "zoffset x the coordinate factor 2";
+    EXPECT_EQ(ms->stage.screenZOffsetBase, 380);
+    EXPECT_EQ(ms->stage.currentBG, ms->stage.stage.background);
+    EXPECT_DOUBLE_EQ(Stage_CoordFactor(ms), 2.0);
     host.soundOn = 1; // the music host is not running: nothing is queued, nothing fails
-    EXPECT_EQ(Stage_Activate(&g_Match.stage.stage), 1);
-    Stage_Unload(&g_Match.stage.stage);
-    EXPECT_EQ(g_Match.stage.currentBG, nullptr);
-    EXPECT_EQ(g_Match.stage.stage.loaded, 0);
-    EXPECT_DOUBLE_EQ(Stage_CoordFactor(), 1.0);
-    Stage_Unload(&g_Match.stage.stage); // twice is harmless
+    EXPECT_EQ(Stage_Activate(ms, &ms->stage.stage), 1);
+    Stage_Unload(ms, &ms->stage.stage);
+    EXPECT_EQ(ms->stage.currentBG, nullptr);
+    EXPECT_EQ(ms->stage.stage.loaded, 0);
+    EXPECT_DOUBLE_EQ(Stage_CoordFactor(ms), 1.0);
+    Stage_Unload(ms, &ms->stage.stage); // twice is harmless
 }
 
 TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
+    MatchState *ms = &tkt::Match();
     std::string text = StageText();
     text += "delta = 0.5,1\n";
     ASSERT_EQ(Read(text), 1) << errorText;
-    ASSERT_EQ(Stage_Activate(&g_Match.stage.stage), 1);
-    BGDef *bg = g_Match.stage.currentBG;
+    ASSERT_EQ(Stage_Activate(ms, &ms->stage.stage), 1);
+    BGDef *bg = ms->stage.currentBG;
     struct Case {
         const char *what;
         int frame, mode, paused, frozen, slow;
@@ -311,18 +327,18 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         host.paused = c.paused;
-        g_Match.round.pauseHoldsBG = c.frozen;
-        g_Match.round.slowPhase = c.slow;
+        ms->round.pauseHoldsBG = c.frozen;
+        ms->round.slowPhase = c.slow;
         int before = bg->tick;
-        Stage_UpdateBG(c.frame, (LoopMode)c.mode);
+        Stage_UpdateBG(ms, c.frame, (LoopMode)c.mode);
         EXPECT_EQ(bg->tick - before, c.ticks ? 1 : 0);
     }
     host.paused = 0;
-    g_Match.round.tickCount = 0, g_Match.round.state = RoundPhase::PreIntro, g_Match.round.pauseHoldsBG = 0,
-    g_Match.round.slowPhase = 0;
+    ms->round.tickCount = 0, ms->round.state = RoundPhase::PreIntro, ms->round.pauseHoldsBG = 0,
+    ms->round.slowPhase = 0;
     // The view: camera x 40 (game units) moves the element by -delta x 40.
-    g_Match.camera.x = 40;
-    Stage_UpdateBG(1, LoopMode::Match);
+    ms->camera.x = 40;
+    Stage_UpdateBG(ms, 1, LoopMode::Match);
     EXPECT_FLOAT_EQ(bg->elems[0].x, -20);
     EXPECT_EQ(bg->elems[0].drawScaleX, 1.0f);
 }
@@ -330,30 +346,33 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
 class StageDrawTest : public rt::RenderEnv {
   protected:
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         rt::RenderEnv::SetUp();
-        std::memset(&g_Match.stage, 0, sizeof g_Match.stage);
-        std::memset(&g_Match.camera, 0, sizeof g_Match.camera);
-        g_Match.camera.zoom = g_Match.camera.zoomFactor = 1.0f;
-        StageRec &s = g_Match.stage.stage;
+        std::memset(&ms->stage, 0, sizeof ms->stage);
+        std::memset(&ms->camera, 0, sizeof ms->camera);
+        ms->camera.zoom = ms->camera.zoomFactor = 1.0f;
+        StageRec &s = ms->stage.stage;
         s.loaded = 1;
         s.localW = 320, s.localH = 240;
         s.shadowIntensity = 128;
         s.shadowYScale = 0.4f;
-        g_Match.stage.screenZOffset = 200;
+        ms->stage.screenZOffset = 200;
     }
     void TearDown() override {
-        std::memset(&g_Match.stage, 0, sizeof g_Match.stage);
+        MatchState *ms = &tkt::Match();
+        std::memset(&ms->stage, 0, sizeof ms->stage);
         rt::RenderEnv::TearDown();
     }
     mt::TestHost host{320, 240};
 };
 
 TEST_F(StageDrawTest, RowsTheStageDoesNotCover) {
+    MatchState *ms = &tkt::Match();
     ASSERT_TRUE(mt::WriteSff("st.sff", {mt::Solid(0, 0, 8, 8, 0, 0, 5)}));
     TxtParse *tp = mt::OpenText("bg.def", "[BGdef]\nspr = st.sff\n[BG a]\ntype = dummy\n");
-    g_Match.stage.currentBG = BG_ReadDef(tp, "BG", "", nullptr, nullptr);
+    ms->stage.currentBG = BG_ReadDef(tp, "BG", "", nullptr, nullptr);
     TP_Free(tp);
-    ASSERT_NE(g_Match.stage.currentBG, nullptr);
+    ASSERT_NE(ms->stage.currentBG, nullptr);
     struct Case {
         const char *what;
         int shake, top, bottom, overdrawHigh, overdrawLow;
@@ -369,12 +388,12 @@ TEST_F(StageDrawTest, RowsTheStageDoesNotCover) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         fillTarget(rt::rgb(31, 63, 31));
-        g_Match.camera.shakeOffset = c.shake;
-        g_Match.camera.cutTop = c.top;
-        g_Match.camera.cutBottom = c.bottom;
-        g_Match.stage.stage.overdrawHigh = c.overdrawHigh;
-        g_Match.stage.stage.overdrawLow = c.overdrawLow;
-        Stage_DrawBack();
+        ms->camera.shakeOffset = c.shake;
+        ms->camera.cutTop = c.top;
+        ms->camera.cutBottom = c.bottom;
+        ms->stage.stage.overdrawHigh = c.overdrawHigh;
+        ms->stage.stage.overdrawLow = c.overdrawLow;
+        Stage_DrawBack(ms);
         int top = 0, bottom = 0;
         while (top < 240 && px(10, top) == 0)
             ++top;
@@ -384,12 +403,13 @@ TEST_F(StageDrawTest, RowsTheStageDoesNotCover) {
         EXPECT_EQ(bottom, c.bottomRows);
         EXPECT_EQ(px(319, c.topRows ? c.topRows - 1 : 120), c.topRows ? 0 : rt::rgb(31, 63, 31));
     }
-    BG_Free(g_Match.stage.currentBG);
+    BG_Free(ms->stage.currentBG);
 }
 
 // A 10 x 20 sprite standing 30 pixels above the floor line (y 150): its shadow lies flattened
 // on the floor at 150 + 30 x 0.4, 8 rows high; its reflection mirrored at 150 + 30.
 TEST_F(StageDrawTest, ShadowAndReflection) {
+    MatchState *ms = &tkt::Match();
     ASSERT_TRUE(mt::WriteSff("fig.sff", {mt::Solid(0, 0, 10, 20, 5, 20, 5)}));
     SprSet *sprites = SFF_Load("fig.sff");
     ASSERT_NE(sprites, nullptr);
@@ -405,7 +425,7 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
     DrawParams p;
     DrawParams_Init(&p);
     p.offsetX = 160, p.offsetY = 120;
-    g_Match.stage.screenZOffset = 150;
+    ms->stage.screenZOffset = 150;
     const uint16_t white = rt::rgb(31, 63, 31);
     struct Case {
         const char *what;
@@ -423,10 +443,10 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
         SCOPED_TRACE(c.what);
         fillTarget(white);
         host.drawShadows = c.drawShadows;
-        g_Match.stage.stage.reflectionIntensity = c.reflection;
-        g_Match.stage.stage.shadowFadeStart = c.fadeStart;
-        g_Match.stage.stage.shadowFadeEnd = c.fadeEnd;
-        Stage_DrawShadowReflection(&inst, &p, c.reflection, c.height, 0, 0, 1, 1);
+        ms->stage.stage.reflectionIntensity = c.reflection;
+        ms->stage.stage.shadowFadeStart = c.fadeStart;
+        ms->stage.stage.shadowFadeEnd = c.fadeEnd;
+        Stage_DrawShadowReflection(ms, &inst, &p, c.reflection, c.height, 0, 0, 1, 1);
         int first = -1, last = -1, mirrorFirst = -1, mirrorLast = -1;
         for (int y = 0; y < 240; ++y) {
             bool changed = false;
@@ -463,9 +483,9 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
     }
     // Inside the fade range the shadow is lighter.
     host.drawShadows = 1;
-    g_Match.stage.stage.shadowFadeStart = -100, g_Match.stage.stage.shadowFadeEnd = -10;
+    ms->stage.stage.shadowFadeStart = -100, ms->stage.stage.shadowFadeEnd = -10;
     fillTarget(white);
-    Stage_DrawShadowReflection(&inst, &p, 0, -50, 0, 0, 1, 1);
+    Stage_DrawShadowReflection(ms, &inst, &p, 0, -50, 0, 0, 1, 1);
     EXPECT_GT((px(160, 165) >> 11) & 31, 17);
     EXPECT_LT((px(160, 165) >> 11) & 31, 31);
     AnimSet_Free(anims);
@@ -476,6 +496,7 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
 // their right bound a little up. The second stage's clouds drift and its lanterns flicker
 // between the pictures.
 TEST(KitStages, LayersAtThreeCameraPositions) {
+    MatchState *ms = &tkt::Match();
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
     ASSERT_EQ(Render_Init(), 1);
@@ -506,27 +527,27 @@ TEST(KitStages, LayersAtThreeCameraPositions) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.def);
-        std::memset(&g_Match.stage, 0, sizeof g_Match.stage);
-        std::memset(&g_Match.camera, 0, sizeof g_Match.camera);
-        std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s/stages/%s",
-                      TK_GAME_DIR, c.def);
-        ASSERT_EQ(Stage_ReadDef(&g_Match.stage.stage), 1);
-        ASSERT_EQ(Stage_Activate(&g_Match.stage.stage), 1);
-        EXPECT_STREQ(g_Match.stage.stage.displayName, c.displayName);
-        EXPECT_STREQ(BGMDesc_Path(&g_Match.stage.stage.music), c.music);
-        Camera_Reset();
+        std::memset(&ms->stage, 0, sizeof ms->stage);
+        std::memset(&ms->camera, 0, sizeof ms->camera);
+        std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s/stages/%s", TK_GAME_DIR,
+                      c.def);
+        ASSERT_EQ(Stage_ReadDef(ms, &ms->stage.stage), 1);
+        ASSERT_EQ(Stage_Activate(ms, &ms->stage.stage), 1);
+        EXPECT_STREQ(ms->stage.stage.displayName, c.displayName);
+        EXPECT_STREQ(BGMDesc_Path(&ms->stage.stage.music), c.music);
+        Camera_Reset(ms);
         int frame = 0;
         for (const Shot &s : c.shots) {
             SCOPED_TRACE(s.name);
-            Camera_SetPos(s.x, s.y);
-            Camera_UpdateVertical();
+            Camera_SetPos(ms, s.x, s.y);
+            Camera_UpdateVertical(ms);
             for (int i = 0; i < 12; ++i) // the animations move on between the pictures
-                Stage_UpdateBG(frame++, LoopMode::Match);
-            Stage_DrawBack();
-            Stage_DrawFront();
+                Stage_UpdateBG(ms, frame++, LoopMode::Match);
+            Stage_DrawBack(ms);
+            Stage_DrawFront(ms);
             rt::expectGolden(s.name, RenderTarget_GetSurface(target, 0), "match/golden");
         }
-        Stage_Unload(&g_Match.stage.stage);
+        Stage_Unload(ms, &ms->stage.stage);
     }
     Render_SelectTarget(nullptr, 0);
     SprSet_Free(target);
@@ -541,6 +562,7 @@ namespace {
 // Stages whose numbers are edge values read, follow two players, step and draw their back
 // layer in a child process without a sanitizer report.
 TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
+    MatchState *ms = &tkt::Match();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const char *values[] = {"0", "-1", "2147483647", "-2147483648", "1e30", "-1e30", "0.0001", "1000000"};
     const char *cameraKeys[] = {"startx",      "starty",        "boundleft",   "boundright",   "boundhigh",
@@ -559,18 +581,19 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
         for (const char *k : infoKeys)
             if (next() % 2)
                 info += std::string(k) + " = " + values[next() % n] + "," + values[next() % n] + "\n";
-        Stage_Unload(&g_Match.stage.stage);
+        Stage_Unload(ms, &ms->stage.stage);
         ASSERT_EQ(Read(StageText(camera, info)), 1) << errorText;
     }
     // The last one, with players and every step of a few ticks.
     auto run = [&]() {
-        if (!Stage_Activate(&g_Match.stage.stage)) std::exit(2);
+        MatchState *ms = &tkt::Match();
+        if (!Stage_Activate(ms, &ms->stage.stage)) std::exit(2);
         CharData chr{};
         PlayerRec p[2];
         std::memset(p, 0, sizeof p);
         for (int i = 0; i < 2; ++i) {
             p[i].chr = &chr;
-            p[i].fight = &g_Match.fight;
+            p[i].fight = &ms->fight;
             p[i].enabled = 1;
             p[i].moveCameraX = p[i].moveCameraY = 1;
             p[i].index = i;
@@ -579,14 +602,14 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
         }
         Player_Table()->firstActive = 0;
         Player_Table()->lastActive = 1;
-        Camera_Reset();
+        Camera_Reset(ms);
         for (int t = 0; t < 5; ++t) {
-            g_Match.round.tickCount = t;
-            Camera_Update();
-            Camera_UpdateZoom(ZoomRequest{});
-            Stage_UpdateBG(t, LoopMode::Match);
-            Stage_DrawBack();
-            (void)Camera_ScreenToWorld(10, 10);
+            ms->round.tickCount = t;
+            Camera_Update(ms);
+            Camera_UpdateZoom(ms, ZoomRequest{});
+            Stage_UpdateBG(ms, t, LoopMode::Match);
+            Stage_DrawBack(ms);
+            (void)Camera_ScreenToWorld(ms, 10, 10);
         }
     };
     EXPECT_EXIT(

@@ -24,6 +24,7 @@
 #include "engine/runtime/loop/matchrun.h"
 #include "engine/runtime/motif/motif.h"
 #include "tests/common/sound_capture.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -415,10 +416,11 @@ TEST_F(ConfigTest, SoundsAreHeardOnTheSideOfTheScreenTheyArePlayedOn) {
         const sfxtest::Capture cap = sfxtest::RunCapture(
             "stereo", sfxtest::MakeWav(22050, 8, 1, sfxtest::SineU8(2205, 22050, 441, 100)),
             [&](SoundSet *set) {
+                MatchState *ms = &tkt::Match();
                 MatchRun_Configure();
-                Match_InstallFight();
-                GameSnd_PlayPanned(&g_Match.fight, 1, set, c.x, 2, 100);
-                Match_UninstallFight();
+                Match_InstallFight(ms);
+                GameSnd_PlayPanned(&ms->fight, 1, set, c.x, 2, 100);
+                Match_UninstallFight(ms);
             });
         double left = 0, right = 0;
         for (size_t i = 0; i + 1 < cap.out.size(); i += 2) {

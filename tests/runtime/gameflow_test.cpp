@@ -10,6 +10,7 @@
 #include "engine/runtime/base/screenvars.h"
 #include "engine/support/version.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ TEST(SessionRng, ParkMillerSequence) {
 }
 
 TEST(Coordinates, ScaleAndPostMatch) {
+    MatchState *ms = &tkt::Match();
     shelltest::ScopedGameVars vars;
     GameVars->gameWidth = 640;
     EXPECT_FLOAT_EQ(ScaleFrom320(10.0f), 20.0f);
@@ -84,18 +86,18 @@ TEST(Coordinates, ScaleAndPostMatch) {
     }
     GameVars->screens->stageCoordScale = 320.0;
     // The camera's factors are its draw offsets; the shake is the vertical integer offset.
-    const CameraVars saved = g_Match.camera;
-    g_Match.camera.drawOffsetX = 0.5f;
-    g_Match.camera.x = 10.0f;
-    g_Match.camera.screenOffsetY = 0.5f;
-    g_Match.camera.shakeOffset = 1;
-    g_Match.camera.y = 3.0f;
-    g_Match.camera.zoom = 1.0f;
+    const CameraVars saved = ms->camera;
+    ms->camera.drawOffsetX = 0.5f;
+    ms->camera.x = 10.0f;
+    ms->camera.screenOffsetY = 0.5f;
+    ms->camera.shakeOffset = 1;
+    ms->camera.y = 3.0f;
+    ms->camera.zoom = 1.0f;
     EXPECT_FLOAT_EQ(Camera_OriginX(), 11.0f); // 640 / 320 * 0.5 + 10
     EXPECT_FLOAT_EQ(Camera_CenterX(), 11.0f); // no horizontal shake
     EXPECT_FLOAT_EQ(Camera_OriginY(), 4.0f);  // 2 * 0.5 + 1 * 3
     EXPECT_FLOAT_EQ(Camera_CenterY(), 2.0f);  // (0.5 - 1) * 2 + 3
-    g_Match.camera = saved;
+    ms->camera = saved;
 }
 
 } // namespace

@@ -39,6 +39,7 @@
 #include "tests/graphics/sprdata_sffwriter.h"
 #include "tests/runtime/shell_test_support.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -548,6 +549,7 @@ TEST_F(MotifLayerTest, AMatchReloadClearsThePersistentVariables) {
 // screen's records are darkened most, every other player's less, the pausing player's not at
 // all; a pause without darkening changes nothing.
 TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
+    MatchState *ms = &tkt::Match();
     PalFX stage{}, fight{}, pauser{}, other{};
     const uint32_t stageMask[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
     const uint32_t fightMask[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
@@ -555,12 +557,12 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
     const uint32_t otherMask[PALFX_MASK_WORDS] = {0, 1u << 1, 0, 0, 0};
     for (int darken = 1; darken >= 0; --darken) {
         SCOPED_TRACE(darken);
-        PalFXList_Clear();
-        ASSERT_EQ(PalFXList_Add(&stage, stageMask), 1);
-        ASSERT_EQ(PalFXList_Add(&fight, fightMask), 1);
-        ASSERT_EQ(PalFXList_Add(&pauser, pauserMask), 1);
-        ASSERT_EQ(PalFXList_Add(&other, otherMask), 1);
-        PauseRec &pause = g_Match.fight.pause[1];
+        PalFXList_Clear(ms);
+        ASSERT_EQ(PalFXList_Add(ms, &stage, stageMask), 1);
+        ASSERT_EQ(PalFXList_Add(ms, &fight, fightMask), 1);
+        ASSERT_EQ(PalFXList_Add(ms, &pauser, pauserMask), 1);
+        ASSERT_EQ(PalFXList_Add(ms, &other, otherMask), 1);
+        PauseRec &pause = ms->fight.pause[1];
         std::memset(&pause, 0, sizeof pause);
         pause.time = 30;
         pause.darken = darken;
@@ -582,8 +584,8 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
         EXPECT_EQ(pauser.mulR, 256);
         EXPECT_EQ(pauser.mulB, 256);
     }
-    PalFXList_Clear();
-    std::memset(&g_Match.fight.pause[1], 0, sizeof g_Match.fight.pause[1]);
+    PalFXList_Clear(ms);
+    std::memset(&ms->fight.pause[1], 0, sizeof ms->fight.pause[1]);
 }
 
 TEST_F(MotifLayerTest, PauseAndFrameStep) {
@@ -693,7 +695,8 @@ TEST_F(MotifLayerTest, APadsStartPausesATrainingMatch) {
         for (int f = 0; f < 8; ++f)
             EXPECT_EQ(paused[f], c.pausedFrom >= 0 && f >= c.pausedFrom) << "frame " << f;
         if (c.pausedFrom >= 0)
-            EXPECT_EQ(g->match->trainingMenuActive && Training_MenuShown(), c.playMode == PLAY_TRAINING);
+            EXPECT_EQ(g->match->trainingMenuActive && Training_MenuShown(&tkt::Match()),
+                      c.playMode == PLAY_TRAINING);
         g->paused = 0;
         g_UserPause = 0;
         Joy_CloseAll();
@@ -724,8 +727,9 @@ TEST_F(MotifLayerTest, APadsStartPausesATrainingMatch) {
 // players of the table (slots 1 and 5 here, slot 2 empty) and past the last one turns the
 // overlay and the debug display off; without a match it only switches the display.
 TEST_F(MotifLayerTest, CtrlDStepsTheOverlayThroughTheActivePlayers) {
+    MatchState *ms = &tkt::Match();
     static PlayerRec one{}, helper{};
-    one.fight = helper.fight = &g_Match.fight;
+    one.fight = helper.fight = &ms->fight;
     PlayerTable *t = Player_Table();
     t->slots[1] = &one;
     t->slots[5] = &helper;

@@ -11,6 +11,7 @@
 #include "engine/runtime/startup/gamevarsalloc.h"
 #include "engine/support/log.h"
 #include "tests/common/files.h"
+#include "tests/common/testmatch.h"
 
 namespace shelltest {
 
@@ -19,6 +20,9 @@ namespace shelltest {
 struct ScopedGameVars {
     ScopedGameVars() {
         GameVars = GameVars_Alloc();
+        // The runtime and the test share the test program's match state.
+        MatchState_Free(GameVars->matchState);
+        GameVars->matchState = &tkt::Match();
         if (!StatusLog_Get()) StatusLog_Open();
         Log_SetMessageRing(StatusLog_Ring());
         errorRing = TextRing_Create(32, 1024);
@@ -29,6 +33,7 @@ struct ScopedGameVars {
         Log_SetErrorRing(nullptr);
         TextRing_Free(errorRing);
         BGMFreePluginList(GameVars->musicPlugins);
+        GameVars->matchState = nullptr;
         GameVars_Release(GameVars);
         GameVars = nullptr;
     }

@@ -13,6 +13,7 @@
 #include "engine/runtime/base/matchvars.h"
 #include "tests/scripting/scripting_support.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -146,10 +147,11 @@ TEST_F(CommandEnv, KeyBindListsReplacesAndRemoves) {
 class PlayerEnv : public CommandEnv {
   protected:
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         CommandEnv::SetUp();
         player.enabled = 1;
         player.id = 56;
-        player.fight = &g_Match.fight;
+        player.fight = &ms->fight;
         Player_Table()->slots[0] = &player;
         Player_Table()->firstActive = 0;
         Player_Table()->lastActive = 0;

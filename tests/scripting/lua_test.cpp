@@ -27,6 +27,7 @@ extern "C" {
 #include "engine/runtime/base/timer.h"
 #include "tests/scripting/scripting_support.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -65,20 +66,21 @@ TEST_F(LuaEnv, ModuleHasItsFunctionsInTheirPlaces) {
 }
 
 TEST_F(LuaEnv, ValuesOfTheEngine) {
+    MatchState *ms = &tkt::Match();
     GameVarsRec *g = GameVars;
     g->gameTick = 1234;
     g->gameWidthF = 427.9;
     g->gameHeightF = 240;
     g->loopMode = LoopMode::Options;
     Timer_SetFrameRate(60);
-    g_Match.camera.zoom = 2.0f;
+    ms->camera.zoom = 2.0f;
     EXPECT_EQ(Ok("tarko.log(table.concat({tarko.gametime(), tarko.tickspersecond(), tarko.screenwidth(), "
                  "tarko.screenheight(), tarko.gamewidth(), tarko.gameheight(), tarko.camerazoom(), "
                  "tarko.gamemodecode()}, ' '))"),
               "1234 60 427 240 213.5 120 2 3");
     Timer_SetFrameRate(75);
     EXPECT_EQ(Ok("tarko.log(tarko.tickspersecond())"), "75");
-    g_Match.camera.zoom = 1.0f;
+    ms->camera.zoom = 1.0f;
     ASSERT_EQ(SetEngineLanguage("ja"), 1);
     EXPECT_EQ(Ok("tarko.log(tarko.language())"), "ja");
 }
@@ -134,18 +136,19 @@ TEST_F(LuaEnv, ConsoleLogAndClipboards) {
 }
 
 TEST_F(LuaEnv, SwitchesAndRequests) {
+    MatchState *ms = &tkt::Match();
     GameVarsRec *g = GameVars;
     // The max-power switch is the match's fight record's, and holds from one match to the next.
     EXPECT_EQ(Ok("tarko.togglemaxpowermode()"), "Max power mode set to 1\n");
     for (int match = 0; match < 2; ++match) {
-        Match_InstallFight();
-        EXPECT_EQ(g_Match.fight.fullPower, 1) << "match " << match;
-        Match_UninstallFight();
+        Match_InstallFight(ms);
+        EXPECT_EQ(ms->fight.fullPower, 1) << "match " << match;
+        Match_UninstallFight(ms);
     }
     EXPECT_EQ(Ok("tarko.togglemaxpowermode()"), "Max power mode set to 0\n");
-    Match_InstallFight();
-    EXPECT_EQ(g_Match.fight.fullPower, 0);
-    Match_UninstallFight();
+    Match_InstallFight(ms);
+    EXPECT_EQ(ms->fight.fullPower, 0);
+    Match_UninstallFight(ms);
     int modes[4];
     for (int &m : modes) {
         m = g_ScriptMatch.clsnDisplay;
@@ -219,10 +222,11 @@ TEST_F(LuaEnv, InitLuaVectorArithmetic) {
 }
 
 TEST_F(LuaEnv, CameraPosNeedsVector) {
+    MatchState *ms = &tkt::Match();
     // The match's camera, read while the match's fight is in force.
-    g_Match.camera.x = 12;
-    g_Match.camera.y = -4;
-    Match_InstallFight();
+    ms->camera.x = 12;
+    ms->camera.y = -4;
+    Match_InstallFight(ms);
     GameVars->gameWidthF = 320;
     EXPECT_EQ(Ok("local p = tarko.camerapos() tarko.log(tostring(p) .. ' ' .. p.dimensions .. ' ' .. "
                  "tarko.leftedge() .. ' ' .. tarko.rightedge())"),
@@ -232,8 +236,8 @@ TEST_F(LuaEnv, CameraPosNeedsVector) {
     Ok("Vector = {}");
     EXPECT_EQ(Fails("tarko.camerapos()"),
               "[string \"tarko.camerapos()\"]:1: Vector.vec2 not a valid function");
-    Match_UninstallFight();
-    g_Match.camera.x = g_Match.camera.y = 0;
+    Match_UninstallFight(ms);
+    ms->camera.x = ms->camera.y = 0;
 }
 
 int CallSigCase(lua_State *L) {

@@ -29,6 +29,7 @@ extern "C" {
 #include "tests/characters/player_harness.h"
 #include "tests/scripting/scripting_support.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testmatch.h"
 
 namespace {
 
@@ -55,11 +56,12 @@ std::string Fails(const std::string &chunk) {
 class LuaPlayers : public scripting::ConsoleEnv {
   protected:
     void SetUp() override {
+        MatchState *ms = &tkt::Match();
         ConsoleEnv::SetUp();
         h = std::make_unique<chartest::PlayerHarness>();
         ASSERT_TRUE(h->Ready());
         g_ScriptMatch = ScriptMatch{.matchMode = MatchMode::Ordinary, .barDisplay = 1};
-        g_Match.round.roundTimer = -1;
+        ms->round.roundTimer = -1;
         TakeLog();
         Ok("p0 = player.getplayer(0) p1 = player.getplayer(1)");
     }
@@ -424,8 +426,8 @@ TEST_F(LuaPlayers, RoundResults) {
     }
     // winperfect: side 1 won and still has full life; matchover follows the match.
     static int fullLife = 1, over = 0;
-    h->fight.teamAtFullLife = [](int side) { return side == 1 ? fullLife : 0; };
-    h->fight.matchIsOver = [] { return over; };
+    h->fight.teamAtFullLife = [](const FightRec *, int side) { return side == 1 ? fullLife : 0; };
+    h->fight.matchIsOver = [](const FightRec *) { return over; };
     h->round.state = RoundPhase::PreOver;
     h->round.winType = WinType::KO;
     h->round.winner = 1;
@@ -550,35 +552,36 @@ TEST_F(LuaPlayers, Explod) {
 
 // The engine module's match values read through the match's fight while it is in force.
 TEST_F(LuaPlayers, EngineModuleInAMatch) {
-    g_Match.round.roundNo = 3;
-    g_Match.round.state = RoundPhase::Fight;
-    g_Match.config.matchNo = 4;
-    Match_InstallFight();
+    MatchState *ms = &tkt::Match();
+    ms->round.roundNo = 3;
+    ms->round.state = RoundPhase::Fight;
+    ms->config.matchNo = 4;
+    Match_InstallFight(ms);
     static int over = 0;
-    g_Match.fight.matchIsOver = [] { return over; };
+    ms->fight.matchIsOver = [](const FightRec *) { return over; };
     EXPECT_EQ(Eval("tarko.roundno() .. ' ' .. tarko.roundstate() .. ' ' .. tarko.matchno() .. ' ' .. "
                    "tarko.winningteam()"),
               "3 2 4 0");
     over = 1;
     EXPECT_EQ(Eval("tarko.winningteam()"), "1");
-    Match_UninstallFight();
+    Match_UninstallFight(ms);
     EXPECT_EQ(Eval("tarko.roundno() .. ' ' .. tarko.matchno() .. ' ' .. tarko.winningteam()"), "0 1 0")
         << "without a match in force the neutral fight is read";
-    Match_InstallFight();
-    g_Match.fight.bottomEdge = [] { return 200.0; };
+    Match_InstallFight(ms);
+    ms->fight.bottomEdge = [](const FightRec *) { return 200.0; };
     char edges[64];
-    std::snprintf(edges, sizeof edges, "%.3f 200.000", Camera_ScreenToWorldEdge(0, 0).y);
+    std::snprintf(edges, sizeof edges, "%.3f 200.000", Camera_ScreenToWorldEdge(ms, 0, 0).y);
     EXPECT_EQ(Ok("tarko.log(string.format('%.3f %.3f', tarko.topedge(), tarko.bottomedge()))"), edges);
     // The round timer.
     // The round time option 99 counts of 60 ticks.
-    g_Match.config.timeOption = 99;
-    g_Match.fightScreen.screen.time.framesPerCount = 60;
-    g_Match.round.roundTimer = 1234;
+    ms->config.timeOption = 99;
+    ms->fightScreen.screen.time.framesPerCount = 60;
+    ms->round.roundTimer = 1234;
     EXPECT_EQ(Eval("tarko.roundtimeleft() .. ' ' .. tarko.roundtimemax()"), "1234 5999");
     Ok("tarko.setroundtimeleft(-1)");
-    EXPECT_EQ(g_Match.round.roundTimer, -1);
+    EXPECT_EQ(ms->round.roundTimer, -1);
     EXPECT_EQ(Fails("tarko.setroundtimeleft(-2)"), "invalid round time left");
-    EXPECT_EQ(g_Match.round.roundTimer, -1);
+    EXPECT_EQ(ms->round.roundTimer, -1);
     g_ScriptMatch.matchMode = MatchMode::Training;
     EXPECT_EQ(Eval("tarko.roundtimemax()"), "-1");
     g_ScriptMatch.matchMode = MatchMode::Ordinary;
@@ -590,7 +593,7 @@ TEST_F(LuaPlayers, EngineModuleInAMatch) {
     EXPECT_EQ(h->p[0]->life, 1000);
     EXPECT_EQ(h->p[1]->life, 1000);
     EXPECT_EQ(*h->p[0]->power, 3000);
-    EXPECT_EQ(g_Match.round.roundTimer, 5999);
+    EXPECT_EQ(ms->round.roundTimer, 5999);
     // The training switch (debug mode only).
     GameVars->debug = 1;
     Ok("tarko.toggletrainingmode()");
@@ -598,7 +601,7 @@ TEST_F(LuaPlayers, EngineModuleInAMatch) {
     EXPECT_EQ(Eval("tarko.roundtimeleft()"), "-1");
     Ok("tarko.toggletrainingmode()");
     EXPECT_EQ(g_ScriptMatch.matchMode, MatchMode::Ordinary);
-    Match_UninstallFight();
+    Match_UninstallFight(ms);
 }
 
 // ---------------------------------------------------------------- the const table

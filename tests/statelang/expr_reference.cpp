@@ -1080,13 +1080,13 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return;
     case TRIG_WINPERFECT:
         PushI(FightRec_RoundEnded(w) && w->round->winner == rp->teamSide && w->round->winner != 0 &&
-              w->teamAtFullLife && w->teamAtFullLife(rp->teamSide));
+              w->teamAtFullLife && w->teamAtFullLife(w, rp->teamSide));
         return;
     case TRIG_DRAWGAME:
         PushI(FightRec_RoundEnded(w) && w->round->winner == 0);
         return;
     case TRIG_MATCHOVER:
-        PushI(w->matchIsOver ? w->matchIsOver() != 0 : 0);
+        PushI(w->matchIsOver ? w->matchIsOver(w) != 0 : 0);
         return;
     case TRIG_GAMETIME:
         PushI(w->tick);
@@ -1118,7 +1118,7 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         PushI(w->ticksPerSecond);
         return;
     case TRIG_RANDOM: {
-        int r = w->rand ? w->rand() : 0;
+        int r = w->rand ? w->rand(w) : 0;
         r %= 1000;
         PushI(r < 0 ? -r : r);
         return;
@@ -1520,10 +1520,10 @@ void Camera_GetPos(ScaledVec *out) {
 }
 
 double Trig_TopEdge(void) {
-    return World()->topEdge ? World()->topEdge() : 0.0;
+    return World()->topEdge ? World()->topEdge(World()) : 0.0;
 }
 double Trig_BottomEdge(void) {
-    return World()->bottomEdge ? World()->bottomEdge() : 0.0;
+    return World()->bottomEdge ? World()->bottomEdge(World()) : 0.0;
 }
 
 PlayerRec *Trig_P2(PlayerRec *p) {

@@ -21,7 +21,7 @@
 namespace {
 
 uint32_t g_randState = 1;
-int MatchRand() {
+int MatchRand(const FightRec *) {
     g_randState = g_randState * 1103515245u + 12345u;
     return (int)(g_randState >> 1);
 }
@@ -59,10 +59,10 @@ std::string RingText(const TextRing *ring) {
 double EdgeDist(int fromBody, PlayerRec *p, int front) {
     return p->pos.x * (front ? 1 : -1) + fromBody * 7.5;
 }
-double Edge() {
+double Edge(const FightRec *) {
     return -37.25;
 }
-double LowEdge() {
+double LowEdge(const FightRec *) {
     return 81.5;
 }
 int ScreenPos(PlayerRec *p, double *x, double *y) {
@@ -77,10 +77,10 @@ int InGuardDist(PlayerRec *p) {
     return p->stateTime % 3 == 0;
 }
 int g_fullLifeSide = 0, g_matchOver = 0;
-int TeamAtFullLife(int side) {
+int TeamAtFullLife(const FightRec *, int side) {
     return side == g_fullLifeSide;
 }
-int MatchIsOver() {
+int MatchIsOver(const FightRec *) {
     return g_matchOver;
 }
 

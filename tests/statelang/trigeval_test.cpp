@@ -374,8 +374,8 @@ TEST_F(Match, UnitsFollowTheEvaluatingPlayersStates) {
     EXPECT_EQ(cam.dimension, 2);
     camera.x = 100;
     camera.y = -20;
-    fight.topEdge = [] { return -240.0; };
-    fight.bottomEdge = [] { return 16.0; };
+    fight.topEdge = [](const FightRec *) { return -240.0; };
+    fight.bottomEdge = [](const FightRec *) { return 16.0; };
     const Row edges[] = {{0, "topedge", 2, -120, ""}, {0, "bottomedge", 2, 8, ""}};
     RUN(edges);
     // in another player's states the owner's local units apply
@@ -551,7 +551,7 @@ TEST_F(Match, RoundsAndMatch) {
         {1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 1, 0},
     };
     static int full;
-    fight.teamAtFullLife = [](int) { return full; };
+    fight.teamAtFullLife = [](const FightRec *, int) { return full; };
     for (const RoundCase &c : cases) {
         round.state =
             c.ended ? RoundPhase::PreOver : RoundPhase::Fight; // a round with a result is over or ending
@@ -583,7 +583,7 @@ TEST_F(Match, RoundsAndMatch) {
     round.state = RoundPhase::Fight;
     fight.matchNo = 3;
     fight.ticksPerSecond = 60;
-    fight.matchIsOver = [] { return 1; };
+    fight.matchIsOver = [](const FightRec *) { return 1; };
     fight.stageAuthor = "Someone";
     fight.stageName = "Dojo";
     P[0]->roundsExisted = 4;
@@ -652,7 +652,7 @@ TEST_F(Match, RoundsAndMatch) {
 
     // random: the match generator modulo 1000
     static unsigned next = 0;
-    fight.rand = [] { return (int)((next += 2654435761u) >> 1); };
+    fight.rand = [](const FightRec *) { return (int)((next += 2654435761u) >> 1); };
     Expr r = Compile("random");
     int seenHigh = 0;
     for (int i = 0; i < 2000; i++) {

@@ -436,7 +436,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
     // 19.
     h->p2 = Player_FindP2(h);
     FightRec *w = parent->fight;
-    if (w->helperSpawned) w->helperSpawned(index);
+    if (w->helperSpawned) w->helperSpawned(w, index);
     return h;
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/records/modes.h" // LoopMode
 
+struct MatchState;
 struct TextRing;
 struct SprSet;
 struct SlotArray;
@@ -166,6 +167,9 @@ struct GameVarsRec {
     ScreenVars *screens;  // select, roster and title data (screens)
     MatchVars *match;     // match, round and rules (match)
     MatchHost *matchHost; // what the match module reads of this record: installed while it lives
+    // The match's state (made by the match at start-up, engine/match/matchstate.h): the runtime
+    // hands it to the match, the screens and the Lua binding.
+    MatchState *matchState;
 };
 
 extern GameVarsRec *GameVars;

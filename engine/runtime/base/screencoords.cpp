@@ -18,19 +18,22 @@ static double StageUnitsPerScreen(void) {
 // The camera's x and y factors are its horizontal draw offset and vertical screen offset
 // (stage units); the integer offsets are the shake (vertical only).
 float Camera_OriginX(void) {
-    return (float)(StageUnitsPerScreen() * g_Match.camera.drawOffsetX + g_Match.camera.x);
+    MatchState *ms = GameVars->matchState;
+    return (float)(StageUnitsPerScreen() * ms->camera.drawOffsetX + ms->camera.x);
 }
 
 float Camera_OriginY(void) {
-    return (float)(StageUnitsPerScreen() * g_Match.camera.screenOffsetY +
-                   (double)g_Match.camera.zoom * g_Match.camera.y);
+    MatchState *ms = GameVars->matchState;
+    return (float)(StageUnitsPerScreen() * ms->camera.screenOffsetY + (double)ms->camera.zoom * ms->camera.y);
 }
 
 float Camera_CenterX(void) {
-    return (float)(g_Match.camera.drawOffsetX * StageUnitsPerScreen() + g_Match.camera.x);
+    MatchState *ms = GameVars->matchState;
+    return (float)(ms->camera.drawOffsetX * StageUnitsPerScreen() + ms->camera.x);
 }
 
 float Camera_CenterY(void) {
-    return (float)((g_Match.camera.screenOffsetY - g_Match.camera.shakeOffset) * StageUnitsPerScreen() +
-                   (double)g_Match.camera.zoom * g_Match.camera.y);
+    MatchState *ms = GameVars->matchState;
+    return (float)((ms->camera.screenOffsetY - ms->camera.shakeOffset) * StageUnitsPerScreen() +
+                   (double)ms->camera.zoom * ms->camera.y);
 }

@@ -96,6 +96,7 @@ void ResetFade(ScreenFadeRec *f) {
 
 void Loop_Begin(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     SetScreenAspect(g->motif->motifLocalW, g->motif->motifLocalH, g->systemFit);
     Input_PollEvents();
     KeyQueue_Clear();
@@ -104,12 +105,12 @@ void Loop_Begin(LoopContext *ctx) {
     Input_QueueClear();
     ctx->menuKeySets = g->input->keysDefault;
     ctx->menuKeySetCount = 2;
-    Explod_ClearList(g_Match.fightScreen.sysExplods);
+    Explod_ClearList(ms->fightScreen.sysExplods);
     if (g->screenBuffer) Render_SelectTarget(g->screenBuffer, 0);
     Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
     if (g_Render.Clear) g_Render.Clear(0);
-    g_Match.camera.shakeOffset = 0;
-    Camera_UpdateVertical();
+    ms->camera.shakeOffset = 0;
+    Camera_UpdateVertical(ms);
     ResetFade(g->fade);
     ctx->palFlags = -1;
     std::memset(ctx->palMask, 0, sizeof ctx->palMask);
@@ -224,6 +225,7 @@ void Loop_End(LoopContext *ctx) {
 
 int RunLoop(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     g->loopMode = ctx->mode;
     Loop_Begin(ctx);
     if (!ctx->noMatchLayer) MatchLayer_Init(ctx);
@@ -242,9 +244,9 @@ int RunLoop(LoopContext *ctx) {
             if (g->match->roundResetRequest) {
                 Precache_Cancel();
                 Precache_Wait();
-                g_Match.config.roundResetRequested = 1;
-                Match_ResetRound();
-                g_Match.config.roundResetRequested = 0;
+                ms->config.roundResetRequested = 1;
+                Match_ResetRound(ms);
+                ms->config.roundResetRequested = 0;
                 g->match->roundResetRequest = 0;
             }
             SprList_Clear(g->sprLayer1);
@@ -254,7 +256,7 @@ int RunLoop(LoopContext *ctx) {
             Loop_Events(ctx);
             if (!ctx->noMatchLayer) MatchLayer_Tick(ctx);
             if (ctx->update && !ctx->update(ctx, ctx->user)) continue;
-            if (!g->paused) Explod_UpdateAll(Match_Fight(), g_Match.fightScreen.sysExplods);
+            if (!g->paused) Explod_UpdateAll(Match_Fight(ms), ms->fightScreen.sysExplods);
             int skip = g->skipDrawing;
             if (!skip) {
                 if (ctx->background) {

@@ -47,11 +47,12 @@ enum { KEY_SCROLLLOCK = 302, KEY_JOYSTICK_BIT = 512 };
 enum { KEY_D = 'd', KEY_F = 'f', KEY_S = 's', KEY_V = 'v' };
 
 void UnloadMatchAssets(void) {
+    MatchState *ms = GameVars->matchState;
     StatusLog_Printf("Unloading match assets\n");
-    PalFXList_Clear();
-    Match_FreeAnimSlots();
-    Match_FreePlayers();
-    Stage_Unload(&g_Match.stage.stage);
+    PalFXList_Clear(ms);
+    Match_FreeAnimSlots(ms);
+    Match_FreePlayers(ms);
+    Stage_Unload(ms, &ms->stage.stage);
     GameVars->match->matchLoaded = 0;
 }
 
@@ -109,6 +110,7 @@ int NextActiveSlot(int slot) {
 
 void MatchLayer_Init(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     MatchVars *m = g->match;
     if (m->matchReloadRequest) {
         StatusLog_Printf("Reloading match\n");
@@ -126,23 +128,24 @@ void MatchLayer_Init(LoopContext *ctx) {
         UnloadMatchAssets();
     }
     m->trainingMenuActive = g->screens->playMode == PLAY_TRAINING && g->loopMode == LoopMode::Match;
-    if (m->trainingMenuActive) Training_Begin();
+    if (m->trainingMenuActive) Training_Begin(ms);
     Render_PrePresentHook = Overlay_Draw;
     StatusLog_Printf("Game loop init\n");
 }
 
 void MatchLayer_Exit(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    PalFXList_Clear();
+    MatchState *ms = g->matchState;
+    PalFXList_Clear(ms);
     if (g->mixerOpen) Mix_HaltChannel(-1);
-    Explod_ClearList(g_Match.fightScreen.playerExplods);
-    Explod_ClearList(g_Match.fightScreen.sysExplods);
+    Explod_ClearList(ms->fightScreen.playerExplods);
+    Explod_ClearList(ms->fightScreen.sysExplods);
     if (ctx->loadMatch) {
         g_MatchEntries.finish();
         MatchRun_TestHooksAfterMatch();
     }
     // The screen that posed the last match's players is over: they go now.
-    if (ctx->keepMatch) Match_ReleasePlayers();
+    if (ctx->keepMatch) Match_ReleasePlayers(ms);
     Render_PrePresentHook = nullptr;
     StatusLog_Printf("Game loop deinit\n");
 }
@@ -210,6 +213,7 @@ void DebugKeys_Handle(LoopContext *ctx) {
 
 void MatchLayer_Tick(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     MatchVars *m = g->match;
     Console_RunPending();
     Console_TickBlink();
@@ -221,36 +225,37 @@ void MatchLayer_Tick(LoopContext *ctx) {
     // neither a pause nor slow motion holds the match.
     if (!g->paused) {
         Trace("PalFXList_ResetAll");
-        PalFXList_ResetAll();
+        PalFXList_ResetAll(ms);
     }
-    m->activePause = Match_FrameHook(g->paused);
-    if (!g->paused && g_Match.round.slowPhase <= 0) {
+    m->activePause = Match_FrameHook(ms, g->paused);
+    if (!g->paused && ms->round.slowPhase <= 0) {
         Trace("PalFXList_AdvanceTimers");
-        PalFXList_AdvanceTimers(m->activePause);
+        PalFXList_AdvanceTimers(ms, m->activePause);
     }
     if (g_MatchEntries.tick(ctx)) return;
     if (!g->paused && m->activePause >= 0) {
-        const PauseRec &pause = g_Match.fight.pause[m->activePause];
+        const PauseRec &pause = ms->fight.pause[m->activePause];
         if (pause.darken) {
             // A darkening pause: the stage and the fight screen darker, the players it holds
             // less so.
             ctx->palFlags = 2816;
             std::memset(ctx->palMask, 0, sizeof ctx->palMask);
             const uint32_t screen[PALFX_MASK_WORDS] = {2816u, 0, 0, 0, 0};
-            PalFXList_MulMasked(screen, 80, 80, 128);
-            PalFXList_MulMasked(pause.darkenMask, 128, 128, 192);
+            PalFXList_MulMasked(ms, screen, 80, 80, 128);
+            PalFXList_MulMasked(ms, pause.darkenMask, 128, 128, 192);
         }
     }
     uint32_t frameMask[PALFX_MASK_WORDS] = {(uint32_t)ctx->palFlags, 0, 0, 0, 0};
     for (int i = 0; i < 4; ++i)
         frameMask[i + 1] = (uint32_t)ctx->palMask[i];
     Trace("PalFXList_ApplyTimers");
-    PalFXList_ApplyTimers(frameMask);
-    if (!g->paused && g_Match.round.slowRate <= 0 && m->envColourTime > 0) --m->envColourTime;
+    PalFXList_ApplyTimers(ms, frameMask);
+    if (!g->paused && ms->round.slowRate <= 0 && m->envColourTime > 0) --m->envColourTime;
 }
 
 void MatchLayer_Draw(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     MatchVars *m = g->match;
     if (g->skipDrawing) return;
     bool envShown = m->envColourTime > 0;
@@ -258,7 +263,7 @@ void MatchLayer_Draw(LoopContext *ctx) {
         if (m->clearScreen) {
             if (g_Render.Clear) g_Render.Clear(0);
         } else {
-            Stage_DrawBack();
+            Stage_DrawBack(ms);
         }
     }
     bool bars = false;
@@ -267,9 +272,9 @@ void MatchLayer_Draw(LoopContext *ctx) {
             // The console and scripts switch the bars off and on (togglebardisplay).
             bars = g->sysDataPresent && !m->barHide && g_ScriptMatch.barDisplay &&
                    (!m->demoMode || g->motif->demo.fightBarsDisplay);
-            if (bars) Fight_DrawBars(0);
+            if (bars) Fight_DrawBars(ms, 0);
         }
-        Fight_UpdateBars();
+        Fight_UpdateBars(ms);
     }
     if (!envShown) {
         if (!m->shadowHold) MatchRun_DrawShadows();
@@ -281,40 +286,41 @@ void MatchLayer_Draw(LoopContext *ctx) {
     MatchRun_DrawAfterImages();
     SprList_Draw(g->sprLayer1);
     MatchRun_DrawExplods(1);
-    if (bars) Fight_DrawBars(1);
+    if (bars) Fight_DrawBars(ms, 1);
     if (!m->frontHold) {
-        Stage_DrawFront();
+        Stage_DrawFront(ms);
         MatchRun_DrawSystemExplods();
         if (envShown && !m->envColourUnder && g_Render.Clear) g_Render.Clear(Video_MapRGB(0, 0, 0));
         MatchRun_DrawPersistentAnims(1);
         MatchRun_DrawExplods(2);
     }
     if (ctx->mode == LoopMode::Match) {
-        if (bars) Fight_DrawBars(2);
+        if (bars) Fight_DrawBars(ms, 2);
         // The debug display, or the collision-box display of the console and scripts
         // (toggleclsndisplay: 1 half filled, 2 filled boxes).
         if (m->debugDisplay || g_ScriptMatch.clsnDisplay)
             MatchRun_DrawClsn(g_ScriptMatch.clsnDisplay, m->debugDisplay);
         if (g->sysDataPresent) {
-            Fight_DrawCombo(1);
-            Fight_DrawCombo(2);
+            Fight_DrawCombo(ms, 1);
+            Fight_DrawCombo(ms, 2);
         }
-        if (!g->paused && g_Match.round.slowRate <= 0) {
-            Fight_ComboUpdate(1);
-            Fight_ComboUpdate(2);
+        if (!g->paused && ms->round.slowRate <= 0) {
+            Fight_ComboUpdate(ms, 1);
+            Fight_ComboUpdate(ms, 2);
         }
     }
 }
 
 void Overlay_Draw(SprSet *target, int index) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     MatchVars *m = g->match;
     Render_SelectTarget(target, index);
     int w = (int)g->gameWidthF;
     int h = (int)g->gameHeightF;
     if (g->paused && !g->screenshotRequest) {
-        if (m->trainingMenuActive && Training_MenuShown()) {
-            Training_DrawMenu(g->systemFont[1]);
+        if (m->trainingMenuActive && Training_MenuShown(ms)) {
+            Training_DrawMenu(ms, g->systemFont[1]);
         } else {
             int x = w / 2;
             if (g_Render.Fill) g_Render.Fill(x - 27, 8, x + 27, 27, Video_MapRGB(128, 80, 80));
@@ -406,7 +412,8 @@ int MatchLoop_Exit(LoopContext *ctx, void *) {
 
 int MatchLoop_Logic(LoopContext *ctx, void *) {
     GameVarsRec *g = GameVars;
-    if (g->match->trainingMenuActive && Training_MenuStep(ctx->lastInput)) g->paused = 0;
+    MatchState *ms = g->matchState;
+    if (g->match->trainingMenuActive && Training_MenuStep(ms, ctx->lastInput)) g->paused = 0;
     if (g->match->demoMode) {
         bool key = ctx->key != 0 && !(ctx->key & KEY_JOYSTICK_BIT) && ctx->key != KEY_SCROLLLOCK;
         if (key || ctx->joyEvent) {
@@ -485,6 +492,7 @@ bool PosesPlayers(GameflowState state) {
 
 GameflowState MatchLayer_Run(void) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     LoopContext ctx;
     MatchLoop_Setup(&ctx);
     if (!ctx.user) FatalErrorf("Out of memory\n");
@@ -493,6 +501,6 @@ GameflowState MatchLayer_Run(void) {
     g->match->quitMatch = ctx.quitRequested;
     const GameflowState next = AfterMatch();
     // The players a finished match held stay only for a screen that poses them.
-    if (!PosesPlayers(next)) Match_ReleasePlayers();
+    if (!PosesPlayers(next)) Match_ReleasePlayers(ms);
     return next;
 }

@@ -50,8 +50,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 void (*g_MatchTrace)(const char *step) = nullptr;
 namespace {
 
-const MatchEntries kMatchEntries = {
-    .loadAssets = Match_LoadAssets, .finish = Match_Finish, .tick = MatchRun_Tick};
+const MatchEntries kMatchEntries = {.loadAssets = [] { Match_LoadAssets(GameVars->matchState); },
+                                    .finish = [] { Match_Finish(GameVars->matchState); },
+                                    .tick = MatchRun_Tick};
 
 } // namespace
 
@@ -132,6 +133,7 @@ FILE *TickHashFile(void) {
 }
 
 void WriteTickHash(void) {
+    MatchState *ms = GameVars->matchState;
     FILE *file = TickHashFile();
     if (!file) return;
     uint64_t hash = 1469598103934665603ull;
@@ -141,7 +143,7 @@ void WriteTickHash(void) {
             hash *= 1099511628211ull;
         }
     };
-    const RoundState &rs = g_Match.round;
+    const RoundState &rs = ms->round;
     mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),
         mix((int64_t)rs.rngState);
     ForActive([&mix](PlayerRec *p) {
@@ -182,7 +184,8 @@ void MatchRun_TestHooksAfterMatch(void) {
 
 void MatchRun_Configure(void) {
     GameVarsRec *g = GameVars;
-    MatchConfig &c = g_Match.config;
+    MatchState *ms = g->matchState;
+    MatchConfig &c = ms->config;
     MatchConfig_Init(&c);
     // The rules as the options left them; what the match, the mode and the input decide beside them.
     c.rules = *g->rules;
@@ -234,11 +237,12 @@ void MatchRun_Configure(void) {
 }
 
 int MatchRun_SetupFromCommandLine(void) {
+    MatchState *ms = GameVars->matchState;
     const LaunchOptions *o = g_LaunchOptions;
     if (!o) return 0;
-    std::memset(g_Match.teams.side, 0, sizeof g_Match.teams.side);
+    std::memset(ms->teams.side, 0, sizeof ms->teams.side);
     for (int s = 0; s < 2; ++s)
-        g_Match.teams.side[s].count = 1;
+        ms->teams.side[s].count = 1;
     RosterTable &r = g_Roster;
     int rosterOf[4] = {-1, -1, -1, -1};
     for (int i = 0; i < 4; ++i) {
@@ -285,7 +289,7 @@ int MatchRun_SetupFromCommandLine(void) {
             r.entries[r.count++] = e;
         }
         rosterOf[i] = index;
-        TeamSide &side = g_Match.teams.side[i % 2];
+        TeamSide &side = ms->teams.side[i % 2];
         TeamRec &rec = side.records[0];
         TeamMember &m = rec.members[rec.memberCount];
         m.slot = i + 1;
@@ -298,17 +302,17 @@ int MatchRun_SetupFromCommandLine(void) {
         if (rec.memberCount > 1) rec.mode = TEAM_SIMUL;
     }
     for (int s = 0; s < 2; ++s)
-        g_Match.teamCopies[s] = g_Match.teams.side[s].records[0];
+        ms->teamCopies[s] = ms->teams.side[s].records[0];
     int rounds = o->rounds < 2 ? 1 : o->rounds;
-    g_Match.fightScreen.screen.round.matchWins = rounds;
+    ms->fightScreen.screen.round.matchWins = rounds;
     if (o->stageName[0]) {
-        char *path = g_Match.stage.selectedPath;
+        char *path = ms->stage.selectedPath;
         if (o->stageName[0] == '/' || o->stageName[0] == '\\')
-            std::snprintf(path, sizeof g_Match.stage.selectedPath, "%s", o->stageName);
+            std::snprintf(path, sizeof ms->stage.selectedPath, "%s", o->stageName);
         else
-            std::snprintf(path, sizeof g_Match.stage.selectedPath, "stages/%s", o->stageName);
+            std::snprintf(path, sizeof ms->stage.selectedPath, "stages/%s", o->stageName);
         size_t n = std::strlen(path);
-        if (n > 4 && strcasecmp(path + n - 4, ".def") != 0 && n + 4 < sizeof g_Match.stage.selectedPath)
+        if (n > 4 && strcasecmp(path + n - 4, ".def") != 0 && n + 4 < sizeof ms->stage.selectedPath)
             std::strcat(path, ".def");
     }
     return 1;
@@ -316,7 +320,8 @@ int MatchRun_SetupFromCommandLine(void) {
 
 GameflowState MatchRun_InitSeries(void) {
     GameVarsRec *g = GameVars;
-    Match_ClearSeries();
+    MatchState *ms = g->matchState;
+    Match_ClearSeries(ms);
     // The select screen starts the series it chooses; the others (quick versus, the demo's own
     // teams) are no arcade or survival series.
     MatchVars *m = g->match;
@@ -325,7 +330,7 @@ GameflowState MatchRun_InitSeries(void) {
     if (g->match->quickVersus) return GAMEFLOW_STAGE;
     if (g->match->demoMode && g->motif && !g->motif->demo.selectEnabled) {
         MatchRun_Configure();
-        Match_RandomTeams();
+        Match_RandomTeams(ms);
         return GAMEFLOW_STAGE;
     }
     return GAMEFLOW_SELECT;
@@ -333,45 +338,47 @@ GameflowState MatchRun_InitSeries(void) {
 
 void MatchRun_SelectStage(void) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     ++g->match->sessionMatches;
     // A continued series plays its match again under the same number.
-    if (!g_Match.round.continued) ++g_Match.round.seriesMatch;
-    ++g_Match.round.matchCount;
+    if (!ms->round.continued) ++ms->round.seriesMatch;
+    ++ms->round.matchCount;
     if (g->match->quickVersus) {
-        g_Match.stage.selectedPath[0] = '\0';
+        ms->stage.selectedPath[0] = '\0';
         MatchRun_SetupFromCommandLine();
-        if (!g_Match.stage.selectedPath[0]) {
-            std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s", g->startStage);
+        if (!ms->stage.selectedPath[0]) {
+            std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", g->startStage);
             StatusLog_Printf("No stage named (-s): the start stage %s of %s\n", g->startStage, CONFIG_FILE);
         }
     }
-    g_Match.stage.musicOverride[0] = '\0';
+    ms->stage.musicOverride[0] = '\0';
     // Arcade play: the next opponents take the opponent side, and the stage and music of the
     // last one placed (a continued series keeps its stage).
-    if (g_Match.teams.arcadeSide) {
-        g->match->nextTeamSize = Select_NextTeamSize();
-        const int last = Select_FillArcadeOpponents();
+    if (ms->teams.arcadeSide) {
+        g->match->nextTeamSize = Select_NextTeamSize(ms);
+        const int last = Select_FillArcadeOpponents(ms);
         if (last >= 0 && last < g_Roster.count && g_Roster.entries) {
             const RosterEntry &e = g_Roster.entries[last];
-            if (!(g_Match.round.continued && g_Match.stage.selectedPath[0]))
-                std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s", e.stage);
-            std::snprintf(g_Match.stage.musicOverride, sizeof g_Match.stage.musicOverride, "%s", e.music);
+            if (!(ms->round.continued && ms->stage.selectedPath[0]))
+                std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", e.stage);
+            std::snprintf(ms->stage.musicOverride, sizeof ms->stage.musicOverride, "%s", e.music);
         }
     }
-    if (!g_Match.stage.selectedPath[0] || !strcasecmp(g_Match.stage.selectedPath, "random")) {
+    if (!ms->stage.selectedPath[0] || !strcasecmp(ms->stage.selectedPath, "random")) {
         if (g_Roster.stageCount <= 0)
-            std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s", g->startStage);
+            std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", g->startStage);
         else
-            std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s",
+            std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s",
                           g_Roster.stages[SessionRng_Next() % (uint32_t)g_Roster.stageCount].path);
     }
 }
 
 // The roster entry of the human side's first chosen character, or null.
 static const RosterEntry *HumanSideFirstEntry(void) {
+    MatchState *ms = GameVars->matchState;
     const int side = GameVars->match->humanSide;
     if (side != 1 && side != 2) return nullptr;
-    const TeamSide &t = g_Match.teams.side[side - 1];
+    const TeamSide &t = ms->teams.side[side - 1];
     if (t.count < 1 || t.records[0].memberCount < 1) return nullptr;
     const int index = t.records[0].members[0].rosterIndex;
     if (index < 0 || index >= g_Roster.count || !g_Roster.entries) return nullptr;
@@ -404,8 +411,9 @@ int MatchRun_HumanSideFirstEnding(char *path, int size) {
 
 int MatchRun_Tick(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     Trace("MatchRun_Tick");
-    if (!g->match->matchLoaded || !g_Match.round.assetsLoaded) return 0;
+    if (!g->match->matchLoaded || !ms->round.assetsLoaded) return 0;
     int keys[64];
     int count = 0;
     KeyEventRing &ring = g->input->keyEvents;
@@ -419,24 +427,24 @@ int MatchRun_Tick(LoopContext *ctx) {
     int exitFlag = ctx ? ctx->finishing : 0;
     int exitValue = 0;
     MatchLoop loop{ctx ? ctx->mode : LoopMode::Match, &exitFlag, &exitValue, ctx ? ctx->frameCount : 0};
-    int r = Match_TickBody(&loop, g->paused, keys, count);
+    int r = Match_TickBody(ms, &loop, g->paused, keys, count);
     WriteTickHash();
     if (ctx && exitFlag && !ctx->finishing) {
         ctx->finishing = 1;
         ctx->fadeOutCount = ctx->fadeOutTime;
     }
-    if (g_Match.round.matchOver) g->match->winningSide = g_Match.round.matchWinner;
+    if (ms->round.matchOver) g->match->winningSide = ms->round.matchWinner;
     return r;
 }
 
 // ---------------------------------------------------------------- drawing
 
 void MatchRun_DrawShadows(void) {
+    MatchState *ms = GameVars->matchState;
     Trace("MatchRun_DrawShadows");
     ForActive([](PlayerRec *p) { Player_DrawShadow(p); });
     ForActive([](PlayerRec *p) { Proj_DrawShadows(p->fight, p->projs); });
-    if (g_Match.fightScreen.playerExplods)
-        Explod_DrawShadows(Match_Fight(), g_Match.fightScreen.playerExplods);
+    if (ms->fightScreen.playerExplods) Explod_DrawShadows(Match_Fight(ms), ms->fightScreen.playerExplods);
 }
 
 void MatchRun_DrawPlayers(void) {
@@ -454,11 +462,12 @@ void MatchRun_DrawAfterImages(void) {
 }
 
 void MatchRun_DrawExplods(int layer) {
+    MatchState *ms = GameVars->matchState;
     static const char *const names[3] = {"MatchRun_DrawExplods 0", "MatchRun_DrawExplods 1",
                                          "MatchRun_DrawExplods 2"};
     if (layer >= 0 && layer < 3) Trace(names[layer]);
-    if (g_Match.fightScreen.playerExplods)
-        Explod_DrawLayer(Match_Fight(), g_Match.fightScreen.playerExplods, layer);
+    if (ms->fightScreen.playerExplods)
+        Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.playerExplods, layer);
 }
 
 void MatchRun_DrawPersistentAnims(int layer) {
@@ -473,8 +482,9 @@ void MatchRun_DrawPersistentAnims(int layer) {
 // The system explods: the round calls and the other display elements the fight screen spawned
 // to stay for a while (faces and combo texts are drawn and freed at once).
 void MatchRun_DrawSystemExplods(void) {
+    MatchState *ms = GameVars->matchState;
     Trace("MatchRun_DrawSystemExplods");
-    if (g_Match.fightScreen.sysExplods) Explod_DrawLayer(Match_Fight(), g_Match.fightScreen.sysExplods, -1);
+    if (ms->fightScreen.sysExplods) Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.sysExplods, -1);
 }
 
 void MatchRun_DrawClsn(int boxMode, int info) {

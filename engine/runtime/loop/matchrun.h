@@ -47,7 +47,7 @@ void MatchEntries_Reset(void);
 // bytes in use after each match into TK_TEST_MEMSTATS, the window closed after
 // TK_TEST_QUIT_MATCHES matches). Nothing without them.
 void MatchRun_TestHooksAfterMatch(void);
-// Fills the match configuration (g_Match.config) from the game variables and the launch options.
+// Fills the match configuration (the match state's config) from the game variables and the launch options.
 void MatchRun_Configure(void);
 // Builds the teams and the stage path of a match named on the command line (-p1 .. -p4, -s,
 // -rounds, -pN.color): 1, or 0 when a character's definition cannot be found.

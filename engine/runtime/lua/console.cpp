@@ -770,6 +770,7 @@ int ValSet(int index, const VarDesc *desc, double value) {
 }
 
 void ResetLifePowerTime(void) {
+    MatchState *ms = GameVars->matchState;
     PlayerTable *t = Player_Table();
     for (int i = 0; t && i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = ActivePlayer(i);
@@ -779,7 +780,7 @@ void ResetLifePowerTime(void) {
         p->alive = 1;
         if (p->power && p->powerMax) *p->power = *p->powerMax;
     }
-    g_Match.round.roundTimer = g_ScriptMatch.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer();
+    ms->round.roundTimer = g_ScriptMatch.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer(ms);
     StatusLog_Printf("Life power and time reset\n");
 }
 
@@ -792,12 +793,13 @@ void ClearClipboards(void) {
 }
 
 void ToggleTrainingMode(void) {
+    MatchState *ms = GameVars->matchState;
     if (!GameVars || !GameVars->debug) return;
     ScriptMatch &m = g_ScriptMatch;
     m.trainingValue = 0;
     m.trainingValueP2 = 0;
     m.matchMode = m.matchMode == MatchMode::Training ? MatchMode::Ordinary : MatchMode::Training;
-    g_Match.round.roundTimer = -1;
+    ms->round.roundTimer = -1;
     m.trainingExtra[0] = m.trainingExtra[1] = 0;
     m.trainingFromMatch = m.matchMode == MatchMode::Training && GameVars->loopMode == LoopMode::Match;
 }

@@ -39,7 +39,8 @@ double GameHeightInt(void) {
 }
 
 double CameraZoom(void) {
-    return g_Match.camera.zoom != 0 ? (double)g_Match.camera.zoom : 1.0;
+    MatchState *ms = GameVars->matchState;
+    return ms->camera.zoom != 0 ? (double)ms->camera.zoom : 1.0;
 }
 
 // The game width in stage units at the camera's zoom (the gamewidth function's value).
@@ -63,8 +64,9 @@ int L_LifeReset(lua_State *) {
 }
 
 int L_WinningTeam(lua_State *L) {
-    const FightRec *w = Match_Fight();
-    lua_pushnumber(L, w->matchIsOver ? w->matchIsOver() : 0);
+    MatchState *ms = GameVars->matchState;
+    const FightRec *w = Match_Fight(ms);
+    lua_pushnumber(L, w->matchIsOver ? w->matchIsOver(w) : 0);
     return 1;
 }
 
@@ -74,17 +76,20 @@ int L_GameTime(lua_State *L) {
 }
 
 int L_RoundNo(lua_State *L) {
-    lua_pushnumber(L, Match_Fight()->round->roundNo);
+    MatchState *ms = GameVars->matchState;
+    lua_pushnumber(L, Match_Fight(ms)->round->roundNo);
     return 1;
 }
 
 int L_RoundState(lua_State *L) {
-    lua_pushnumber(L, (int)Match_Fight()->round->state);
+    MatchState *ms = GameVars->matchState;
+    lua_pushnumber(L, (int)Match_Fight(ms)->round->state);
     return 1;
 }
 
 int L_MatchNo(lua_State *L) {
-    lua_pushnumber(L, Match_Fight()->matchNo);
+    MatchState *ms = GameVars->matchState;
+    lua_pushnumber(L, Match_Fight(ms)->matchNo);
     return 1;
 }
 
@@ -114,8 +119,9 @@ int L_ScreenHeight(lua_State *L) {
 }
 
 int L_CameraPos(lua_State *L) {
+    MatchState *ms = GameVars->matchState;
     ScaledVec v{};
-    Camera_GetPos(Match_Fight(), &v);
+    Camera_GetPos(Match_Fight(ms), &v);
     v.scale = 1.0;
     v.dimension = 2;
     Lua_PushVector(L, &v);
@@ -123,31 +129,36 @@ int L_CameraPos(lua_State *L) {
 }
 
 int L_CameraZoom(lua_State *L) {
-    lua_pushnumber(L, g_Match.camera.zoom);
+    MatchState *ms = GameVars->matchState;
+    lua_pushnumber(L, ms->camera.zoom);
     return 1;
 }
 
 int L_LeftEdge(lua_State *L) {
+    MatchState *ms = GameVars->matchState;
     ScaledVec v{};
-    Camera_GetPos(Match_Fight(), &v);
+    Camera_GetPos(Match_Fight(ms), &v);
     lua_pushnumber(L, v.x - ZoomedGameWidth() / 2);
     return 1;
 }
 
 int L_RightEdge(lua_State *L) {
+    MatchState *ms = GameVars->matchState;
     ScaledVec v{};
-    Camera_GetPos(Match_Fight(), &v);
+    Camera_GetPos(Match_Fight(ms), &v);
     lua_pushnumber(L, v.x + ZoomedGameWidth() / 2);
     return 1;
 }
 
 int L_TopEdge(lua_State *L) {
-    lua_pushnumber(L, Camera_ScreenToWorldEdge(0, 0).y);
+    MatchState *ms = GameVars->matchState;
+    lua_pushnumber(L, Camera_ScreenToWorldEdge(ms, 0, 0).y);
     return 1;
 }
 
 int L_BottomEdge(lua_State *L) {
-    lua_pushnumber(L, Trig_BottomEdge(Match_Fight()));
+    MatchState *ms = GameVars->matchState;
+    lua_pushnumber(L, Trig_BottomEdge(Match_Fight(ms)));
     return 1;
 }
 
@@ -159,19 +170,22 @@ int L_Random(lua_State *L) {
 }
 
 int L_RoundTimeLeft(lua_State *L) {
-    lua_pushnumber(L, g_Match.round.roundTimer);
+    MatchState *ms = GameVars->matchState;
+    lua_pushnumber(L, ms->round.roundTimer);
     return 1;
 }
 
 int L_RoundTimeMax(lua_State *L) {
-    lua_pushnumber(L, g_ScriptMatch.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer());
+    MatchState *ms = GameVars->matchState;
+    lua_pushnumber(L, g_ScriptMatch.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer(ms));
     return 1;
 }
 
 int L_SetRoundTimeLeft(lua_State *L) {
+    MatchState *ms = GameVars->matchState;
     lua_Integer t = luaL_checkinteger(L, 1);
     if (t < -1) return luaL_error(L, "invalid round time left");
-    g_Match.round.roundTimer = (int)t;
+    ms->round.roundTimer = (int)t;
     return 0;
 }
 
@@ -222,8 +236,9 @@ int L_ToggleConsole(lua_State *) {
 }
 
 int L_ToggleMaxPowerMode(lua_State *) {
-    g_Match.fight.fullPower = !g_Match.fight.fullPower;
-    StatusLog_Printf("Max power mode set to %i\n", g_Match.fight.fullPower);
+    MatchState *ms = GameVars->matchState;
+    ms->fight.fullPower = !ms->fight.fullPower;
+    StatusLog_Printf("Max power mode set to %i\n", ms->fight.fullPower);
     return 0;
 }
 

@@ -182,7 +182,7 @@ int M_WinPerfect(lua_State *L) {
     const FightRec *w = p->fight;
     const int winner = w->round->winner;
     return PushBool(L, FightRec_RoundEnded(w) && winner != 0 && winner == p->teamSide && w->teamAtFullLife &&
-                           w->teamAtFullLife(p->teamSide));
+                           w->teamAtFullLife(w, p->teamSide));
 }
 // Win (own side won) or lose (the other side won), by any end (-1), KO (1) or time (3).
 int Result(lua_State *L, bool win, int kind) {
@@ -216,7 +216,7 @@ int M_DrawGame(lua_State *L) {
 int M_MatchOver(lua_State *L) {
     PlayerRec *p = Self(L);
     const FightRec *w = p->fight;
-    return PushBool(L, w->matchIsOver && w->matchIsOver() != 0);
+    return PushBool(L, w->matchIsOver && w->matchIsOver(w) != 0);
 }
 
 // ---------------------------------------------------------------- animation

@@ -2,7 +2,7 @@
 // training switch (the match set-up takes it over) and the training values it clears, the fight
 // screen's bar display and the collision-box display mode. The max-power switch is the match's
 // fight record's own (FightRec::fullPower); the round's own values (its timer, the full round
-// time) are the match's (engine/match/match.h: g_Match.round, Match_FullRoundTimer).
+// time) are the match's (the match state's round, engine/match/matchstate.h; Match_FullRoundTimer).
 #pragma once
 
 #include "engine/records/modes.h"

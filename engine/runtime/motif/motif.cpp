@@ -237,9 +237,10 @@ int FontSpec_Read(FontSpec *spec, TxtParse *parser, const char *key) {
 }
 
 void FontSpec_Draw(const FontSpec *spec, const char *text, float x, float y) {
+    MatchState *ms = GameVars->matchState;
     if (!spec || spec->index < 0 || spec->index > 9 || !GameVars) return;
-    Font *font = spec->source == 0 ? GameVars->motif->fonts[spec->index]
-                                   : g_Match.fightScreen.screen.fonts[spec->index];
+    Font *font =
+        spec->source == 0 ? GameVars->motif->fonts[spec->index] : ms->fightScreen.screen.fonts[spec->index];
     if (!font) return;
     float s = (float)GameVars->motif->motifScale;
     Font_PrintScaled(text, font, x * s, y * s, s, s, spec->alignment, spec->bank, spec->red, spec->green,
@@ -304,6 +305,7 @@ int SetScreenAspect(double localWidth, double localHeight, int fit) {
 
 int LoadMotif(void) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     MotifVars *m = g->motif;
     FindDataFile_SetMotifDir(m->motifDir);
     StatusLog_Printf("  Load system file %s...", m->motifFile);
@@ -502,7 +504,7 @@ int LoadMotif(void) {
     m->loaded = 1;
 
     StatusLog_Printf("  Loading fight data\n");
-    if (!FindDataFile(m->fightPath, found, nullptr, nullptr) || !Fight_ReadDef(found)) {
+    if (!FindDataFile(m->fightPath, found, nullptr, nullptr) || !Fight_ReadDef(ms, found)) {
         ErrorPrintf("Error loading fight data: %s\n", m->fightPath);
         Motif_Unload();
         return 0;
@@ -512,9 +514,10 @@ int LoadMotif(void) {
 }
 
 void Motif_Unload(void) {
+    MatchState *ms = GameVars->matchState;
     if (!GameVars) return;
     MotifVars *m = GameVars->motif;
-    Fight_Free();
+    Fight_Free(ms);
     FreeBackgrounds();
     Select_FreeInfo();
     for (Font *&f : m->fonts)

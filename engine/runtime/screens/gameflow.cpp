@@ -56,6 +56,7 @@ void PlayCharacterIntro(void) {
 
 GameflowState Step(GameflowState state) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     switch (state) {
     case GAMEFLOW_START:
         return GAMEFLOW_LOGO;
@@ -84,7 +85,7 @@ GameflowState Step(GameflowState state) {
         MatchRun_SelectStage();
         return GAMEFLOW_CHAR_INTRO;
     case GAMEFLOW_CHAR_INTRO:
-        if (!NoVersusScreen() && g->match->humanSide && g_Match.round.seriesMatch <= 1) PlayCharacterIntro();
+        if (!NoVersusScreen() && g->match->humanSide && ms->round.seriesMatch <= 1) PlayCharacterIntro();
         return GAMEFLOW_VERSUS;
     case GAMEFLOW_VERSUS:
         if (NoVersusScreen()) return GAMEFLOW_MATCH;

@@ -247,6 +247,7 @@ void KeyConfig_CodeText(int joystick, int code, char *out, int size) {
 
 int KeyConfig_Run(int joystick, int frameCounter) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     KeyConfigState s;
     std::memset(&s, 0, sizeof s);
     s.joystick = joystick ? 1 : 0;
@@ -271,7 +272,7 @@ int KeyConfig_Run(int joystick, int frameCounter) {
     KeyQueue_Clear();
     Joy_QueueClear();
     Input_QueueClear();
-    Explod_ClearList(g_Match.fightScreen.sysExplods);
+    Explod_ClearList(ms->fightScreen.sysExplods);
     BGDef *bg = g->motif->backgrounds[MOTIF_BG_OPTION];
     for (;;) {
         Input_PollEvents();

@@ -61,8 +61,9 @@ const SelectCell *CellOf(int rosterIndex) {
 
 // The cells of the members of record `record` of both sides.
 void TakeCells(PortraitScreenState *s, int record) {
+    MatchState *ms = GameVars->matchState;
     for (int side = 0; side < 2; ++side) {
-        const TeamSide &team = g_Match.teams.side[side];
+        const TeamSide &team = ms->teams.side[side];
         for (int k = 0; k < 4; ++k)
             s->cells[side][k] = nullptr;
         if (record < 0 || record >= TEAM_RECORDS) continue;
@@ -132,7 +133,8 @@ void Pose(PoseScreenState *s, int side, int state, bool activate, bool noCommand
 
 // The input player of a side (its input assignment), 0 or 1.
 int InputPlayerOf(int side) {
-    const int i = g_Match.teams.sideInput[side == 2 ? 1 : 0];
+    MatchState *ms = GameVars->matchState;
+    const int i = ms->teams.sideInput[side == 2 ? 1 : 0];
     return i == 1 ? 1 : 0;
 }
 
@@ -159,13 +161,15 @@ int PoseExit(LoopContext *, void *user) {
 // update) takes it to 2 on that player's button press, one the frame's last key (what the
 // screen's logic reads itself) may hide.
 void WaitForButton(void) {
-    g_Match.fight.waitState = 1;
-    g_Match.fight.waitTimer = 0;
+    MatchState *ms = GameVars->matchState;
+    ms->fight.waitState = 1;
+    ms->fight.waitTimer = 0;
 }
 
 int PoseWaitExit(LoopContext *ctx, void *user) {
-    g_Match.fight.waitState = 0;
-    g_Match.fight.waitTimer = 0;
+    MatchState *ms = GameVars->matchState;
+    ms->fight.waitState = 0;
+    ms->fight.waitTimer = 0;
     return PoseExit(ctx, user);
 }
 
@@ -184,9 +188,10 @@ int PoseLogic(LoopContext *ctx, void *user, int fadeOutTime) {
 // Fades out on the frame `time`, or once the match has taken a button of the posing player (if
 // not done already), then darkens the scene.
 int PoseUpdate(LoopContext *ctx, int time, int fadeOutTime) {
-    const bool button = g_Match.fight.waitState == 2;
+    MatchState *ms = GameVars->matchState;
+    const bool button = ms->fight.waitState == 2;
     if ((ctx->frameCount == time || button) && !ctx->finishing) Screen_FadeOut(ctx, fadeOutTime);
-    Screen_DarkenPalFX();
+    Screen_DarkenPalFX(ms);
     return 1;
 }
 
@@ -205,7 +210,7 @@ int WinUpdate(LoopContext *ctx, void *) {
     return PoseUpdate(ctx, w.poseTime, w.fadeOutTime);
 }
 int ContinueUpdate(LoopContext *, void *) {
-    Screen_DarkenPalFX();
+    Screen_DarkenPalFX(GameVars->matchState);
     return 1;
 }
 
@@ -225,9 +230,9 @@ void PrintShadowed(const char *text, float x, float y, int alignment, int grey) 
 // Shared
 // ---------------------------------------------------------------------------------------
 
-void Screen_DarkenPalFX(void) {
+void Screen_DarkenPalFX(MatchState *ms) {
     const uint32_t firstWord[5] = {0xFFFFFFFFu, 0, 0, 0, 0};
-    PalFXList_MulMasked(firstWord, 128, 128, 128);
+    PalFXList_MulMasked(ms, firstWord, 128, 128, 128);
 }
 
 void Screen_FormatNumber(const char *format, int value, char *out, size_t size) {
@@ -271,8 +276,9 @@ int Versus_InitContext(LoopContext *ctx) {
 }
 
 GameflowState Versus_Run(void) {
+    MatchState *ms = GameVars->matchState;
     if (Precache_Enabled()) {
-        for (const TeamSide &side : g_Match.teams.side)
+        for (const TeamSide &side : ms->teams.side)
             Precache_QueueList(
                 &side.records[side.current >= 0 && side.current < TEAM_RECORDS ? side.current : 0]);
         Precache_StartThread();
@@ -318,15 +324,16 @@ int Versus_Update(LoopContext *ctx, void *user) {
 
 int Versus_Draw(LoopContext *, void *user) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
     const VSScreenInfo &v = g->motif->versus;
     for (int side = 0; side < 2; ++side) {
-        const TeamRec &rec = g_Match.teams.side[side].records[0];
+        const TeamRec &rec = ms->teams.side[side].records[0];
         if (rec.memberCount < 1 || rec.memberCount > 2) continue;
         const SelectCell *first = s->cells[side][0];
         if (HasSprite(first, 9000, 1))
-            Elem_DrawAt(0, nullptr, first->sprites, g_Match.fightScreen.sysExplods, &v.player[side],
+            Elem_DrawAt(ms, 0, nullptr, first->sprites, ms->fightScreen.sysExplods, &v.player[side],
                         g->motif->fonts, 0, 0, 1.0f, first->scale);
         for (int k = 0; k < rec.memberCount; ++k) {
             const SelectCell *cell = s->cells[side][k];
@@ -336,10 +343,10 @@ int Versus_Draw(LoopContext *, void *user) {
                           (float)(v.nameOffsetY[side] + k * v.nameSpacingY[side]));
         }
     }
-    if (g_Match.teams.arcadeSide) {
+    if (ms->teams.arcadeSide) {
         DisplayElem match = v.match;
-        Screen_FormatNumber(v.match.text, g_Match.round.seriesMatch, match.text, sizeof match.text);
-        Elem_DrawMotif(&match, 0, 0);
+        Screen_FormatNumber(v.match.text, ms->round.seriesMatch, match.text, sizeof match.text);
+        Elem_DrawMotif(ms, &match, 0, 0);
     }
     return 1;
 }
@@ -360,6 +367,7 @@ int Victory_InitContext(LoopContext *ctx) {
 }
 
 GameflowState Victory_Run(void) {
+    MatchState *ms = GameVars->matchState;
     StatusLog_Printf("Entering victory screen.\n");
     if (GameVars->motif->victory.enabled) {
         LoopContext ctx;
@@ -368,12 +376,13 @@ GameflowState Victory_Run(void) {
             std::free(ctx.user);
         }
     }
-    return g_Match.teams.arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
+    return ms->teams.arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
 }
 
 int Victory_Init(LoopContext *ctx, void *user) {
+    MatchState *ms = GameVars->matchState;
     MotifVars *m = GameVars->motif;
-    TakeCells((PortraitScreenState *)user, g_Match.round.winnerRecord);
+    TakeCells((PortraitScreenState *)user, ms->round.winnerRecord);
     ctx->background = m->backgrounds[MOTIF_BG_VICTORY];
     ctx->backgroundScale = (float)m->motifScale;
     BGMDesc *music = &m->music[MOTIF_BGM_VICTORY];
@@ -385,7 +394,8 @@ int Victory_Init(LoopContext *ctx, void *user) {
 
 int Victory_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
-    const int winner = g_Match.round.matchWinner;
+    MatchState *ms = g->matchState;
+    const int winner = ms->round.matchWinner;
     if ((winner != 1 && winner != 2) || g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
     const VictoryScreenInfo &v = g->motif->victory;
@@ -401,13 +411,13 @@ int Victory_Draw(LoopContext *ctx, void *user) {
             draw = HasSprite(cell, 9000, 1);
         }
         if (draw && cell->sprites)
-            Elem_DrawAt(0, nullptr, cell->sprites, g_Match.fightScreen.sysExplods, &portrait, g->motif->fonts,
+            Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &portrait, g->motif->fonts,
                         0, 0, 1.0f, cell->scale);
         FontSpec_Draw(&v.nameFont, cell->name, (float)v.nameOffsetX, (float)v.nameOffsetY);
     }
     DisplayElem quote = v.winQuote;
-    if (g_Match.round.victoryQuote[0]) quote.longText = g_Match.round.victoryQuote;
-    Elem_DrawMotif(&quote, 0, 0);
+    if (ms->round.victoryQuote[0]) quote.longText = ms->round.victoryQuote;
+    Elem_DrawMotif(ms, &quote, 0, 0);
     return 1;
 }
 
@@ -427,20 +437,22 @@ int Continue_InitContext(LoopContext *ctx) {
 }
 
 GameflowState Continue_Run(void) {
+    MatchState *ms = GameVars->matchState;
     StatusLog_Printf("Entering continue screen.\n");
     LoopContext ctx;
     if (Continue_InitContext(&ctx)) {
         RunLoop(&ctx);
         std::free(ctx.user);
     }
-    Match_ReleasePlayers(); // also when the screen could not run
-    if (!g_Match.round.continued) return GAMEFLOW_GAME_OVER;
+    Match_ReleasePlayers(ms); // also when the screen could not run
+    if (!ms->round.continued) return GAMEFLOW_GAME_OVER;
     return GameVars->screens->continueFlag ? GAMEFLOW_SELECT : GAMEFLOW_VERSUS;
 }
 
 int Continue_Init(LoopContext *, void *user) {
+    MatchState *ms = GameVars->matchState;
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = g_Match.teams.arcadeSide == 2 ? 2 : 1;
+    const int side = ms->teams.arcadeSide == 2 ? 2 : 1;
     Screen_DeactivateSide(3 - side);
     Pose(s, side, 5500, false, false);
     s->choice = 1;
@@ -449,8 +461,9 @@ int Continue_Init(LoopContext *, void *user) {
 }
 
 int Continue_Exit(LoopContext *, void *user) {
+    MatchState *ms = GameVars->matchState;
     PoseScreenState *s = (PoseScreenState *)user;
-    g_Match.round.continued = s->choice;
+    ms->round.continued = s->choice;
     StatusLog_Printf("End of continue screen loop\n");
     return PoseExit(nullptr, user);
 }
@@ -490,6 +503,7 @@ int Continue_Logic(LoopContext *ctx, void *user) {
 
 int Continue_Draw(LoopContext *, void *user) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
     const PoseScreenState *s = (const PoseScreenState *)user;
     const ContinueScreenInfo &c = g->motif->cont;
@@ -497,16 +511,16 @@ int Continue_Draw(LoopContext *, void *user) {
     if (c.cont.kind == ELEM_EMPTY)
         PrintShadowed("Continue?", x, y, FONT_ALIGN_CENTER, 256);
     else
-        Elem_DrawMotif(&c.cont, x, y);
+        Elem_DrawMotif(ms, &c.cont, x, y);
     if (c.yes.kind == ELEM_EMPTY) {
         PrintShadowed("Yes", x - 10, y + 20, FONT_ALIGN_RIGHT, s->choice ? 256 : 128);
         PrintShadowed("No", x + 10, y + 20, FONT_ALIGN_LEFT, s->choice ? 128 : 256);
     } else if (s->choice) {
-        Elem_DrawMotif(&c.yesActive, x, y);
-        Elem_DrawMotif(&c.no, x, y);
+        Elem_DrawMotif(ms, &c.yesActive, x, y);
+        Elem_DrawMotif(ms, &c.no, x, y);
     } else {
-        Elem_DrawMotif(&c.yes, x, y);
-        Elem_DrawMotif(&c.noActive, x, y);
+        Elem_DrawMotif(ms, &c.yes, x, y);
+        Elem_DrawMotif(ms, &c.noActive, x, y);
     }
     return 1;
 }
@@ -530,10 +544,11 @@ int Result_InitContext(LoopContext *ctx) {
 }
 
 GameflowState Result_Run(void) {
+    MatchState *ms = GameVars->matchState;
     StatusLog_Printf("Entering result screen.\n");
     LoopContext ctx;
     if (!Result_InitContext(&ctx)) {
-        Match_ReleasePlayers();
+        Match_ReleasePlayers(ms);
         return GAMEFLOW_TITLE;
     }
     const int ran = RunLoop(&ctx);
@@ -542,9 +557,10 @@ GameflowState Result_Run(void) {
 }
 
 int Result_Init(LoopContext *, void *user) {
+    MatchState *ms = GameVars->matchState;
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = g_Match.teams.survivalSide == 2 ? 2 : 1;
-    s->roundWins = g_Match.round.seriesWins[side];
+    const int side = ms->teams.survivalSide == 2 ? 2 : 1;
+    s->roundWins = ms->round.seriesWins[side];
     const int state = s->roundWins < GameVars->motif->survival.roundsToWin ? 170 : 180;
     Screen_DeactivateSide(3 - side);
     Pose(s, side, state, true, true);
@@ -555,11 +571,12 @@ int Result_Init(LoopContext *, void *user) {
 
 int Result_Draw(LoopContext *, void *user) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
     const PoseScreenState *s = (const PoseScreenState *)user;
     DisplayElem wins = g->motif->survival.winsText;
     Screen_FormatNumber(g->motif->survival.winsText.text, s->roundWins, wins.text, sizeof wins.text);
-    Elem_DrawMotif(&wins, 0, 0);
+    Elem_DrawMotif(ms, &wins, 0, 0);
     return 1;
 }
 
@@ -582,10 +599,11 @@ int WinScreen_InitContext(LoopContext *ctx) {
 }
 
 GameflowState WinScreen_Run(void) {
+    MatchState *ms = GameVars->matchState;
     StatusLog_Printf("Entering win screen.\n");
     LoopContext ctx;
     if (!WinScreen_InitContext(&ctx)) {
-        Match_ReleasePlayers();
+        Match_ReleasePlayers(ms);
         return GAMEFLOW_TITLE;
     }
     const int ran = RunLoop(&ctx);
@@ -594,8 +612,9 @@ GameflowState WinScreen_Run(void) {
 }
 
 int WinScreen_Init(LoopContext *, void *user) {
+    MatchState *ms = GameVars->matchState;
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = g_Match.teams.arcadeSide == 2 ? 2 : 1;
+    const int side = ms->teams.arcadeSide == 2 ? 2 : 1;
     Screen_DeactivateSide(3 - side);
     Pose(s, side, 180, true, true);
     WaitForButton();
@@ -605,7 +624,8 @@ int WinScreen_Init(LoopContext *, void *user) {
 
 int WinScreen_Draw(LoopContext *, void *) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
-    Elem_DrawMotif(&g->motif->win.winText, 0, 0);
+    Elem_DrawMotif(ms, &g->motif->win.winText, 0, 0);
     return 1;
 }

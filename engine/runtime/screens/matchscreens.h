@@ -16,6 +16,7 @@
 #include <cstddef>
 
 struct LoopContext;
+struct MatchState;
 struct SelectCell;
 struct PlayerRec;
 
@@ -78,7 +79,7 @@ int WinScreen_Draw(LoopContext *ctx, void *user);
 
 // Halves the three multipliers of every effect of the palette-effect list whose first flag word
 // is set, with a new stamp (the posing screens darken the scene every frame).
-void Screen_DarkenPalFX(void);
+void Screen_DarkenPalFX(MatchState *ms);
 // A motif text used as a format for one number: the first "%i" or "%d" becomes the number, "%%"
 // a percent sign, anything else stays as written (the text never acts as a format of its own).
 // At most size - 1 characters.

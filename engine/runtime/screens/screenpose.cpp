@@ -5,6 +5,7 @@
 #include "engine/match/camera.h"
 #include "engine/runtime/base/screencoords.h"
 #include "engine/match/matchstate.h"
+#include "engine/runtime/base/gamevars.h"
 
 namespace {
 
@@ -19,13 +20,14 @@ PlayerRec *PlayerOfSlot(int slot) {
 
 void Screen_PoseSide(int side, int state, bool activate, bool noCommands, PlayerRec **leaderOut,
                      PlayerRec **partnerOut) {
+    const MatchState *ms = GameVars->matchState;
     PlayerRec *leader = PlayerOfSlot(side), *partner = PlayerOfSlot(side + 2);
     const float d = ScaleFrom320(50.0f);
     if (leader) {
         if (activate) Player_SetActive(side, 1);
         Player_Reset(leader);
         Player_ChangeState(state, leader);
-        leader->pos.x = g_Match.camera.x;
+        leader->pos.x = ms->camera.x;
         if (noCommands) leader->noCommandState = 1;
     }
     if (partner) {
@@ -33,7 +35,7 @@ void Screen_PoseSide(int side, int state, bool activate, bool noCommands, Player
         Player_Reset(partner);
         Player_ChangeState(state, partner);
         const int facing = leader ? leader->facing : 1;
-        partner->pos.x = g_Match.camera.x + d * facing;
+        partner->pos.x = ms->camera.x + d * facing;
         if (partner->facing == facing) Player_Turn(partner);
         if (noCommands) partner->noCommandState = 1;
         if (leader) leader->pos.x -= d * leader->facing;

@@ -255,6 +255,7 @@ void PlaceCursor(SelectCursor &c, int column, int row) {
 
 void BeginCharSelect(SelectState *s, SelectCursor &c, SelectAction &a, int player) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     const int side = a.p[1] == 1 ? 1 : 0;
     std::memset(&c, 0, sizeof c);
     c.side = side;
@@ -296,7 +297,7 @@ void BeginCharSelect(SelectState *s, SelectCursor &c, SelectAction &a, int playe
                                            : row);
     }
     if (s->automatic) {
-        c.countdown = (int)(Match_Rand() % 20) + 20;
+        c.countdown = (int)(Match_Rand(ms) % 20) + 20;
         s->switchTime = 6;
     }
     ShowCursor(s, side, 0, c, player);
@@ -363,6 +364,7 @@ void AddFlash(SelectState *s, int column, int row) {
 }
 
 bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
+    MatchState *ms = GameVars->matchState;
     SelectScript &sc = s->scripts[player];
     SelectCursor &c = s->cursors[player];
     if (sc.firstFrame) BeginCharSelect(s, c, a, player);
@@ -373,7 +375,7 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
     if (s->automatic && button < 0) {
         if (c.countdown <= 0) {
             button = (int)(SessionRng_Next() % 12);
-            c.countdown = (int)(Match_Rand() % 10) + 10;
+            c.countdown = (int)(Match_Rand(ms) % 10) + 10;
         } else if (sc.frame % s->switchTime == 0) {
             --c.countdown;
         }
@@ -426,7 +428,7 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
     member.computer = slot.computer;
     StatusLog_Printf("Selected char %i on teamslot %i.%i\n", rosterIndex, side, m);
     int *remembered = g_SelectInfo.rememberedCell[side][c.member];
-    const bool arcade = g_Match.teams.arcadeSide != 0;
+    const bool arcade = ms->teams.arcadeSide != 0;
     remembered[0] = arcade ? c.hlColumn : c.column;
     remembered[1] = arcade ? c.hlRow : c.row;
     AddFlash(s, c.hlColumn, c.hlRow);
@@ -562,6 +564,7 @@ const char *CellName(const SelectCell *cell) {
 }
 
 void DrawFaces(const SelectState *s) {
+    MatchState *ms = GameVars->matchState;
     const SelectInfo &info = g_SelectInfo;
     for (int side = 0; side < 2; ++side) {
         const SelectCursorShown *latest = nullptr;
@@ -571,23 +574,24 @@ void DrawFaces(const SelectState *s) {
         const SelectCell *cell = CellAt(latest->hlColumn, latest->hlRow);
         if (!HoldsCharacter(cell) || !cell->sprites || SprSet_FindSprite(cell->sprites, 9000, 1) < 0)
             continue;
-        Elem_DrawAt(0, nullptr, cell->sprites, g_Match.fightScreen.sysExplods, &info.face[side],
+        Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &info.face[side],
                     GameVars->motif->fonts, 0, 0, 1.0f, cell->scale);
     }
 }
 
 void DrawGrid(void) {
+    MatchState *ms = GameVars->matchState;
     const SelectInfo &info = g_SelectInfo;
     const RosterTable &r = g_Roster;
     for (int row = 0; row < r.rows; ++row)
         for (int column = 0; column < r.columns; ++column) {
             const SelectCell *cell = CellAt(column, row);
             const float x = CellX(column), y = CellY(row);
-            if (!IsEmpty(cell) || info.showEmptyBoxes) Elem_DrawMotif(&info.cellBg, x, y);
+            if (!IsEmpty(cell) || info.showEmptyBoxes) Elem_DrawMotif(ms, &info.cellBg, x, y);
             if (cell->rosterIndex == CELL_RANDOM)
-                Elem_DrawMotif(&info.cellRandom, x + info.portrait.offsetX, y + info.portrait.offsetY);
+                Elem_DrawMotif(ms, &info.cellRandom, x + info.portrait.offsetX, y + info.portrait.offsetY);
             if (HoldsCharacter(cell) && cell->sprites)
-                Elem_DrawAt(0, nullptr, cell->sprites, g_Match.fightScreen.sysExplods, &info.portrait,
+                Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &info.portrait,
                             GameVars->motif->fonts, x, y, 1.0f, cell->scale);
         }
 }
@@ -606,10 +610,11 @@ void DrawFlashes(const SelectState *s) {
 }
 
 void DrawCursors(const SelectState *s, int frame) {
+    MatchState *ms = GameVars->matchState;
     const SelectInfo &info = g_SelectInfo;
     for (int side = 0; side < 2; ++side)
         for (const SelectCursorShown &d : s->shown[side])
-            if (d.state == 2) Elem_DrawMotif(&info.cursorDone[side], CellX(d.column), CellY(d.row));
+            if (d.state == 2) Elem_DrawMotif(ms, &info.cursorDone[side], CellX(d.column), CellY(d.row));
     const SelectCursorShown *active[2 * TEAM_MEMBERS];
     int sides[2 * TEAM_MEMBERS], n = 0;
     for (int side = 0; side < 2; ++side)
@@ -623,7 +628,8 @@ void DrawCursors(const SelectState *s, int frame) {
         active[0]->row == active[1]->row)
         only = (frame / 4) % 2;
     for (int i = 0; i < n; ++i)
-        if (only < 0 || only == i) Elem_DrawMotif(&info.cursorActive[sides[i]], active[i]->x, active[i]->y);
+        if (only < 0 || only == i)
+            Elem_DrawMotif(ms, &info.cursorActive[sides[i]], active[i]->x, active[i]->y);
 }
 
 void DrawNames(const SelectState *s) {
@@ -655,19 +661,20 @@ void DrawStageLine(const SelectState *s, int frame) {
 }
 
 void DrawTeamMenus(const SelectState *s, int frame) {
+    MatchState *ms = GameVars->matchState;
     for (int player = 0; player < 2; ++player) {
         const SelectTeamMenu &m = s->menus[player];
         if (!m.active) continue;
         const TeamMenuInfo &info = g_SelectInfo.teamMenu[m.side];
         const float x = (float)info.posX, y = (float)info.posY;
-        Elem_DrawMotif(&info.bg, x, y);
-        Elem_DrawMotif(m.side == player ? &info.selfTitle : &info.enemyTitle, x, y);
+        Elem_DrawMotif(ms, &info.bg, x, y);
+        Elem_DrawMotif(ms, m.side == player ? &info.selfTitle : &info.enemyTitle, x, y);
         for (int i = 0; i < m.itemCount; ++i) {
             const TeamMenuItem &it = m.items[i];
             const float ix = x + (float)(info.itemOffsetX + i * info.itemSpacingX);
             const float iy = y + (float)(info.itemOffsetY + i * info.itemSpacingY);
             if (i == m.item) {
-                Elem_DrawMotif(&info.itemCursor, ix, iy);
+                Elem_DrawMotif(ms, &info.itemCursor, ix, iy);
                 FontSpec_Draw((frame / 2) % 2 == 0 ? &info.itemActiveFont : &info.itemActive2Font, it.name,
                               ix, iy);
             } else {
@@ -675,7 +682,7 @@ void DrawTeamMenus(const SelectState *s, int frame) {
             }
             if (it.max < it.min) continue;
             for (int v = 0; v < it.max; ++v)
-                Elem_DrawMotif(v < it.value ? &info.valueIcon : &info.valueEmptyIcon,
+                Elem_DrawMotif(ms, v < it.value ? &info.valueIcon : &info.valueEmptyIcon,
                                ix + (float)(v * info.valueSpacingX), iy + (float)(v * info.valueSpacingY));
         }
     }
@@ -831,6 +838,7 @@ GameflowState Select_Run(void) {
 
 int Select_Init(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     SelectState *s = StateOf(user);
     std::memset(s, 0, sizeof *s);
     s->stage = -1;
@@ -838,15 +846,15 @@ int Select_Init(LoopContext *ctx, void *user) {
     const int side = g->screens->startSide == 1 ? 1 : 0;
     s->automatic = g->match->demoMode || g->stressTest != 0;
     s->switchTime = g_SelectInfo.randomSwitchTime > 0 ? g_SelectInfo.randomSwitchTime : 1;
-    s->continued = g_Match.round.continued;
+    s->continued = ms->round.continued;
     Select_BuildScript(s, mode, side);
     for (SelectFlash &f : s->flashes)
         f.duration = SELECT_FLASH_TIME;
     const bool arcade =
         mode == TITLE_ITEM_ARCADE || mode == TITLE_ITEM_TEAM_ARCADE || mode == TITLE_ITEM_TEAM_COOP;
     const bool survival = mode == TITLE_ITEM_SURVIVAL || mode == TITLE_ITEM_SURVIVAL_COOP;
-    g_Match.teams.arcadeSide = arcade ? side + 1 : 0;
-    g_Match.teams.survivalSide = survival ? side + 1 : 0;
+    ms->teams.arcadeSide = arcade ? side + 1 : 0;
+    ms->teams.survivalSide = survival ? side + 1 : 0;
     g->screens->playMode = survival                      ? PLAY_SURVIVAL
                            : mode == TITLE_ITEM_WATCH    ? PLAY_WATCH
                            : mode == TITLE_ITEM_TRAINING ? PLAY_TRAINING
@@ -864,6 +872,7 @@ int Select_Init(LoopContext *ctx, void *user) {
 
 int Select_Exit(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     SelectState *s = StateOf(user);
     // A loop that ended before both scripts did (a closed window) was canceled too.
     if (s->canceled || !s->scriptEnded[0] || !s->scriptEnded[1]) s->canceled = 1;
@@ -874,7 +883,7 @@ int Select_Exit(LoopContext *ctx, void *user) {
     } else {
         int biggest = 0;
         for (int side = 0; side < 2; ++side) {
-            g_Match.teams.side[side] = s->teams[side];
+            ms->teams.side[side] = s->teams[side];
             int largest = 0;
             for (int r = 0; r < s->teams[side].count && r < TEAM_RECORDS; ++r)
                 if (s->teams[side].records[r].memberCount > largest)
@@ -884,36 +893,35 @@ int Select_Exit(LoopContext *ctx, void *user) {
         Char_CacheRaiseCapacity(biggest);
         // Each side plays with the buttons of the player who chose it.
         for (int player = 0; player < 2; ++player)
-            if (s->cursors[player].action)
-                g_Match.teams.sideInput[s->cursors[player].side == 1 ? 1 : 0] = player;
+            if (s->cursors[player].action) ms->teams.sideInput[s->cursors[player].side == 1 ? 1 : 0] = player;
         if (s->stageChosen) {
             const char *path = g->startStage;
             const RosterTable &r = g_Roster;
             if (s->stage >= 0 && s->stage < r.stageCount)
                 path = r.stages[s->stage].path;
             else if (r.stageCount > 0)
-                path = r.stages[Match_Rand() % (unsigned)r.stageCount].path;
-            std::snprintf(g_Match.stage.selectedPath, sizeof g_Match.stage.selectedPath, "%s", path);
+                path = r.stages[Match_Rand(ms) % (unsigned)r.stageCount].path;
+            std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", path);
         }
         // The series the game flow runs: arcade play (its human side) or survival play.
         MatchVars *m = g->match;
-        m->humanSide = g_Match.teams.arcadeSide;
-        m->survival = g_Match.teams.survivalSide != 0;
-        m->seriesRunning = g_Match.teams.arcadeSide != 0 || g_Match.teams.survivalSide != 0;
-        if (g_Match.teams.arcadeSide) {
+        m->humanSide = ms->teams.arcadeSide;
+        m->survival = ms->teams.survivalSide != 0;
+        m->seriesRunning = ms->teams.arcadeSide != 0 || ms->teams.survivalSide != 0;
+        if (ms->teams.arcadeSide) {
             if (!s->continued) {
-                Select_StartArcadeOrder();
+                Select_StartArcadeOrder(ms);
                 m->opponentsLeft = g_Roster.order.length;
             }
             if (Precache_Enabled()) {
                 Precache_Wait();
-                Precache_QueueTeam(0);
+                Precache_QueueTeam(ms, 0);
                 Precache_StartThread();
             }
         }
-        if (const int survival = g_Match.teams.survivalSide) {
+        if (const int survival = ms->teams.survivalSide) {
             const int other = survival == 1 ? 1 : 0;
-            Select_FillRandomTeam(&g_Match.teams.side[other], other, 1);
+            Select_FillRandomTeam(ms, &ms->teams.side[other], other, 1);
         }
     }
     std::memset(s, 0, sizeof *s);
@@ -963,6 +971,7 @@ int Select_Update(LoopContext *ctx, void *user) {
 
 int Select_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
     const SelectState *s = StateOf(user);
     const SelectInfo &info = g_SelectInfo;
@@ -972,10 +981,10 @@ int Select_Draw(LoopContext *ctx, void *user) {
     DrawCursors(s, ctx->frameCount);
     DrawNames(s);
     // The system explods that no element draws itself (the elements above drew theirs).
-    Explod_DrawLayer(Match_Fight(), g_Match.fightScreen.sysExplods, -1);
+    Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.sysExplods, -1);
     DrawStageLine(s, ctx->frameCount);
     DrawTeamMenus(s, ctx->frameCount);
-    Elem_DrawMotif(&info.sysExplod0, 0, 0);
+    Elem_DrawMotif(ms, &info.sysExplod0, 0, 0);
     FontSpec_Draw(&info.titleFont, Select_ModeTitle(g->screens->gameMode), (float)info.titleOffsetX,
                   (float)info.titleOffsetY);
     return 1;

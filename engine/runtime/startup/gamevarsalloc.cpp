@@ -8,6 +8,7 @@
 #include "engine/match/fighthost.h"
 #include "engine/records/fight.h"
 #include "engine/match/matchhost.h"
+#include "engine/match/matchstate.h"
 #include "engine/runtime/loop/fade.h"
 #include "engine/runtime/input/input.h"
 #include "engine/runtime/motif/motif.h"
@@ -52,7 +53,9 @@ GameVarsRec *GameVars_Alloc(void) {
     g->match = (MatchVars *)std::calloc(1, sizeof(MatchVars));
     g->matchHost = (MatchHost *)std::calloc(1, sizeof(MatchHost));
     g->rules = (MatchRules *)std::calloc(1, sizeof(MatchRules));
-    if (!g->input || !g->fade || !g->motif || !g->screens || !g->match || !g->matchHost || !g->rules) {
+    g->matchState = MatchState_Create();
+    if (!g->input || !g->fade || !g->motif || !g->screens || !g->match || !g->matchHost || !g->rules ||
+        !g->matchState) {
         GameVars_Release(g);
         return nullptr;
     }
@@ -93,5 +96,6 @@ void GameVars_Release(GameVarsRec *g) {
     std::free(g->screens);
     std::free(g->match);
     std::free(g->rules);
+    MatchState_Free(g->matchState);
     std::free(g);
 }

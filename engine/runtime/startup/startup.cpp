@@ -76,11 +76,12 @@ void ReturnToStartFolder(const GameVarsRec *g) {
 }
 
 void FreeMatchAssets(GameVarsRec *g) {
+    MatchState *ms = GameVars->matchState;
     StatusLog_Printf("Unloading match assets\n");
-    PalFXList_Clear();
-    Match_FreeAnimSlots();
-    Match_FreePlayers();
-    Stage_Unload(&g_Match.stage.stage);
+    PalFXList_Clear(ms);
+    Match_FreeAnimSlots(ms);
+    Match_FreePlayers(ms);
+    Stage_Unload(ms, &ms->stage.stage);
     g->match->matchLoaded = 0;
 }
 
@@ -513,6 +514,7 @@ int Console_RunInitGroup(void) {
 
 int GameVars_Init(void) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     if (!g) return 0;
     g->screens->playMode = PLAY_ORDINARY;
     g->versionCodes[0] = 0x01010000;
@@ -552,9 +554,9 @@ int GameVars_Init(void) {
     g->sysDataPresent = 1;
     std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "system.def");
     std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/");
-    g_Match.camera.x = g_Match.camera.y = 0.0f;
-    g_Match.camera.drawOffsetX = g_Match.camera.screenOffsetY = 0.0f;
-    g_Match.camera.zoom = 1.0f;
+    ms->camera.x = ms->camera.y = 0.0f;
+    ms->camera.drawOffsetX = ms->camera.screenOffsetY = 0.0f;
+    ms->camera.zoom = 1.0f;
     g->gameTick = 0;
     g->frameSkipCounter = 0;
     g->skipDrawing = 0;
@@ -802,6 +804,7 @@ int EngineInit(void) {
 
 void EngineDeinit(void) {
     GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
     // The plug-in list outlives the game variables: the music host uses it
     // until it is shut down below.
     BGMPluginList *musicPlugins = nullptr;
@@ -833,7 +836,7 @@ void EngineDeinit(void) {
             StatusLog_Printf("OK\n");
         }
         StatusLog_Printf("Freeing fight data...");
-        Fight_Free();
+        Fight_Free(ms);
         StatusLog_Printf("OK\n");
     }
     Options_FreeFont();

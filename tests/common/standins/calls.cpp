@@ -37,11 +37,13 @@ void StandIn_SetRecording(int on) {
 }
 
 void StandIn_InstallFightHooks(FightRec *world) {
-    world->comboAdd = [](int side, int hits) { StandIn_Record("Fight_ComboAdd(%d, %d)", side, hits); };
-    world->addWinIcon = [](int side, int loserSide, int attr) {
+    world->comboAdd = [](const FightRec *, int side, int hits) {
+        StandIn_Record("Fight_ComboAdd(%d, %d)", side, hits);
+    };
+    world->addWinIcon = [](const FightRec *, int side, int loserSide, int attr) {
         StandIn_Record("Fight_AddWinIcon(%d, %d, %d)", side, loserSide, attr);
     };
-    world->setWinIconType = [](int side, int type, int flag) {
+    world->setWinIconType = [](const FightRec *, int side, int type, int flag) {
         StandIn_Record("Fight_SetWinIconType(%d, %d, %d)", side, type, flag);
     };
 }
