@@ -35,7 +35,7 @@ bool LoadMatch() {
     MatchConfig_Init(&ms->config);
     g_session = 7;
     ms->config.sessionNext = SessionNext;
-    ms->config.timeOption = 99;
+    ms->config.rules.timeOption = 99;
     for (int s = 0; s < 2; ++s) {
         TeamSide &t = ms->teams.side[s];
         t.count = 1;

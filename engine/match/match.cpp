@@ -57,13 +57,13 @@ MatchState *MatchState_OfFight(const FightRec *fight) {
 void MatchConfig_Init(MatchConfig *c) {
     std::memset(c, 0, sizeof *c);
     c->rules.lifeOption = 100;
-    c->timeOption = 99;
-    c->team1VS2Life = 100;
+    c->rules.timeOption = 99;
+    c->rules.team1VS2Life = 100;
+    c->rules.helperMax = 56;
+    c->rules.projectileMax = 50;
     for (int i = 0; i < 4; ++i)
         c->launch.ai[i] = c->launch.life[i] = c->launch.power[i] = -1;
     c->gameWidth = 320;
-    c->helperMax = 56;
-    c->projectileMax = 50;
     c->rules.difficulty = 4;
     c->sessionModulus = 2147483647u;
     c->rules.masterVolume = c->rules.sfxVolume = 100;
@@ -145,7 +145,7 @@ int Match_FullRoundTimer(MatchState *ms) {
     const MatchConfig &c = ms->config;
     bool unlimited = c.rules.mode == MatchMode::Training || c.rules.mode == MatchMode::Survival ||
                      c.demoMode || ms->teams.survivalSide != 0;
-    return unlimited ? -1 : SatInt(((int64_t)c.timeOption + 1) * FramesPerCount(ms) - 1);
+    return unlimited ? -1 : SatInt(((int64_t)c.rules.timeOption + 1) * FramesPerCount(ms) - 1);
 }
 
 // ---------------------------------------------------------------- life
@@ -167,7 +167,7 @@ void Team_SetLife(MatchState *ms, TeamSide *side, int force) {
 
 void Match_LifeRatios(MatchState *ms) {
     float strength[2];
-    int pct = Clamp(ms->config.team1VS2Life, 100, 300);
+    int pct = Clamp(ms->config.rules.team1VS2Life, 100, 300);
     for (int s = 0; s < 2; ++s) {
         const TeamRec &r = ms->teams.side[s].records[0];
         int wins = ms->teams.side[s].winsNeeded > 0 ? ms->teams.side[s].winsNeeded : 1;

@@ -39,9 +39,6 @@ struct TeammateFaces {
 struct MatchConfig {
     // The rules the fight record points at (life, input, the computer players, sound).
     MatchRules rules;
-    int timeOption;   // [Options] Time, seconds (-1 infinite)
-    int team1VS2Life; // [Options] Team.1VS2Life, percent (kept within 100..300)
-    int teamLoseOnKO; // [Options] Team.LoseOnKO
     int trainingSide; // training: the human's side index (the side that started the mode)
     int demoMode;
     int commandLineMatch;
@@ -51,8 +48,6 @@ struct MatchConfig {
     int roundResetRequested;   // the console or a script asked for the reset
     int gameWidth;             // game units (320)
     int gameMode;              // the title screen's game mode (7 training)
-    int helperMax;             // [Config] helpermax (4..56)
-    int projectileMax;         // [Config] playerprojectilemax
     int matchNo;               // the match number of the series
     AnimObjList *animList;     // the engine's animation object list (hit sparks), can be null
     SlotArray *afterImagePool; // can be null

@@ -10,7 +10,9 @@
 void Match_AllocHelpers(MatchState *ms) {
     StatusLog_Printf("  Allocating helpers...");
     PlayerTable *t = Player_Table();
-    int count = ms->config.helperMax < 4 ? 4 : (ms->config.helperMax > 56 ? 56 : ms->config.helperMax);
+    int count = ms->config.rules.helperMax < 4
+                    ? 4
+                    : (ms->config.rules.helperMax > 56 ? 56 : ms->config.rules.helperMax);
     int last = HELPER_FIRST_SLOT + count - 1;
     if (last > 63) last = 63;
     // The per-attacker tables of every player made from now on have a place for each helper.

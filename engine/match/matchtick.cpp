@@ -151,7 +151,7 @@ void Match_InstallFight(MatchState *ms) {
     f.matchNo = c.matchNo > 0 ? c.matchNo : 1;
     f.loopMode = LoopMode::Match;
     f.commandsOn = 1;
-    f.playerProjectileMax = c.projectileMax > 0 ? c.projectileMax : 50;
+    f.playerProjectileMax = c.rules.projectileMax > 0 ? c.rules.projectileMax : 50;
     const FightRound &r = ms->fightScreen.screen.round;
     f.overHitTime = r.overHitTime;
     f.overWinTime = r.overWinTime;

@@ -78,7 +78,7 @@ int SideStatus(MatchState *ms, int si, int *average) {
         }
         if (p && p->enabled && p->kind == PlayerKind::Root) {
             present = true;
-            bool partner = rec.mode == TEAM_SIMUL && m > 0 && !ms->config.teamLoseOnKO && p->aiOn &&
+            bool partner = rec.mode == TEAM_SIMUL && m > 0 && !ms->config.rules.teamLoseOnKO && p->aiOn &&
                            !(prev && prev->aiOn);
             if (p->alive && !partner) up = true;
         }

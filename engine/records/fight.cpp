@@ -58,6 +58,10 @@ void FightRec_Init(FightRec *f) {
 void MatchRules_InitNeutral(MatchRules *r) {
     std::memset(r, 0, sizeof *r);
     r->lifeOption = 100;
+    r->timeOption = 99;
+    r->team1VS2Life = 100;
+    r->helperMax = 56;
+    r->projectileMax = 50;
     r->difficulty = 4;
     r->soundOn = 1;
     r->masterVolume = 100.0;

@@ -158,8 +158,13 @@ struct AIRamp {
 // that the players read each value where the runtime wrote it.
 struct MatchRules {
     MatchMode mode;
-    int lifeOption;   // [Options] Life, percent (100)
-    int inputDirMode; // [Input] inputdirmode: 1 mirrors input by the side of p2
+    int lifeOption;    // [Options] Life, percent (100)
+    int timeOption;    // [Options] Time, seconds of a round (-1 infinite)
+    int team1VS2Life;  // [Options] Team.1VS2Life, percent (kept within 100..300)
+    int teamLoseOnKO;  // [Options] Team.LoseOnKO
+    int helperMax;     // [Config] helpermax (4..56)
+    int projectileMax; // [Config] playerprojectilemax
+    int inputDirMode;  // [Input] inputdirmode: 1 mirrors input by the side of p2
     // The computer players: [Options] Difficulty, the command line's AI level (0 none), [Arcade]
     // ai.cheat (a fighting computer player may switch on any command) and the ramps arcade,
     // team and survival (a ramp of zeros is not set).
@@ -177,8 +182,9 @@ struct LaunchOverrides {
     int ai[4], life[4], power[4];
 };
 
-// The rules of a fight without a match (the neutral record's): life 100 %, difficulty 4, sound
-// on at full volume, a panning width of 160.
+// The rules of a fight without a match (the neutral record's): life 100 %, rounds of 99
+// seconds, a team of two at 100 %, 56 helpers and 50 projectiles, difficulty 4, sound on at
+// full volume, a panning width of 160.
 void MatchRules_InitNeutral(MatchRules *rules);
 
 // ---------------------------------------------------------------- the fight

@@ -173,10 +173,6 @@ struct ActiveHitDefView {
 enum class PlayerKind : int { Root = 0, Helper = 1 };
 
 struct PlayerRec {
-    // The fight the player takes part in: what it reads of the match and asks of it (never
-    // null for a made player; a helper takes the fight of the player that spawns it).
-    FightRec *fight;
-
     // identity
     CharData *chr;     // null for an unused record
     int id;            // unique per match
@@ -386,6 +382,10 @@ struct PlayerRec {
     int invalidState;
     TextRing *messages;
     TextRing *clipboard;
+
+    // The fight the player takes part in: what it reads of the match and asks of it (never
+    // null for a made player; a helper takes the fight of the player that spawns it).
+    FightRec *fight;
 };
 
 #endif

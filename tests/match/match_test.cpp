@@ -150,7 +150,7 @@ class MatchRun : public rt::RenderEnv {
         VersusTeams();
         std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "stages/stage0.def");
         g_session = 7;
-        ms->config.timeOption = 3; // three seconds: the round ends by time over
+        ms->config.rules.timeOption = 3; // three seconds: the round ends by time over
         ms->config.gameWidth = 320;
         ms->fightScreen.screen.round.matchWins = 1;
     }
@@ -262,7 +262,7 @@ TEST_F(MatchRun, ASeededMatchRunsToItsEndTheSameEveryTime) {
     g_session = 7;
     ResetMatchRecords();
     g_session = 7;
-    ms->config.timeOption = 3;
+    ms->config.rules.timeOption = 3;
     ms->fightScreen.screen.round.matchWins = 1;
     VersusTeams();
     std::string second = Run(5000);
@@ -281,7 +281,7 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
         ResetMatchRecords();
         g_session = 7;
         ms->config.matchSeed = (int)seed;
-        ms->config.timeOption = -1;
+        ms->config.rules.timeOption = -1;
         ms->config.launch.ai[0] = ms->config.launch.ai[1] = 1;
         ms->fightScreen.screen.round.matchWins = 1;
         VersusTeams();
@@ -322,7 +322,7 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
 // margin of 30 units, and is drawn past the edge.)
 TEST_F(MatchRun, AThrowAndAKnockOutAtTheScreenEdgeKeepTheFightersInTheirBounds) {
     MatchState *ms = &tkt::Match();
-    ms->config.timeOption = -1;
+    ms->config.rules.timeOption = -1;
     Match_LoadAssets(ms);
     ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
     PlayerRec *p1 = Match_RootPlayer(1), *p2 = Match_RootPlayer(2);
@@ -383,7 +383,7 @@ TEST_F(MatchRun, AHelperRunsItsFirstStateInTheTickItIsMadeIn) {
         "id = 7\nstateno = 9000\n\n"
         "[Statedef 9000]\ntype = S\nmovetype = I\nphysics = N\nanim = 0\nctrl = 0\n\n"
         "[State 9000, first run]\ntype = VarSet\ntrigger1 = Time = 0\nv = 0\nvalue = GameTime\n");
-    ms->config.helperMax = 4;
+    ms->config.rules.helperMax = 4;
     Match_LoadAssets(ms);
     ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
     PlayerTable *t = Player_Table();
@@ -524,7 +524,7 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
     ms->config.keySets[0] = keys[0];
     ms->config.keySets[1] = keys[1];
     ms->config.keyHeld = HeldKey;
-    ms->config.timeOption = 30;
+    ms->config.rules.timeOption = 30;
     g_heldCode = P1_RIGHT;
     Match_LoadAssets(ms);
     ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
@@ -672,7 +672,7 @@ TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
                         "[State -2, once]\ntype = VarSet\ntrigger1 = RoundState = 2\nv = 59\nvalue = 1\n");
     mt::TestHost host(320, 240);
     ft::TestFightHost fightHost;
-    ms->config.helperMax = 8;
+    ms->config.rules.helperMax = 8;
     Match_LoadAssets(ms);
     ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
     PlayerTable *t = Player_Table();
@@ -949,7 +949,7 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
         SCOPED_TRACE(c.name);
         ResetMatchRecords();
         g_session = 7;
-        ms->config.timeOption = -1;
+        ms->config.rules.timeOption = -1;
         SetUpKeys();
         ms->fightScreen.screen.round.matchWins = 1;
         VersusTeams();
@@ -1050,7 +1050,7 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         SCOPED_TRACE(c.name);
         ResetMatchRecords();
         g_session = 7;
-        ms->config.timeOption = 99;
+        ms->config.rules.timeOption = 99;
         ms->config.gameWidth = 320;
         ms->config.rules.lifeOption = c.lifeOption;
         VersusTeams();
@@ -1188,7 +1188,7 @@ TEST_F(MatchRun, AMissingRoundStateIsWarnedOnce) {
     TextRing *messages = TextRing_Create(256, 1024), *saved = Log_MessageRing();
     ASSERT_NE(messages, nullptr);
     Log_SetMessageRing(messages);
-    ms->config.timeOption = 99;
+    ms->config.rules.timeOption = 99;
     Match_LoadAssets(ms);
     ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
     const FightRound &r = ms->fightScreen.screen.round;
@@ -1253,7 +1253,7 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
         SCOPED_TRACE(c.what);
         ResetMatchRecords();
         g_session = 7;
-        ms->config.timeOption = 99;
+        ms->config.rules.timeOption = 99;
         ms->config.gameWidth = 320;
         VersusTeams();
         Match_LoadAssets(ms);
@@ -1314,7 +1314,7 @@ class StateRequests : public MatchRun {
         MatchRun::SetUp();
         if (HasFatalFailure()) return;
         UseKitCharacterWith("camerastates", kRequestStates);
-        ms->config.timeOption = 99;
+        ms->config.rules.timeOption = 99;
         Match_LoadAssets(ms);
         ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
         const FightRound &r = ms->fightScreen.screen.round;
@@ -1924,7 +1924,7 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
          "[State -2, foe]\ntype = HitDef\ntriggerall = roundstate = 2\ntrigger1 = teamside = 2\n"
          "ignorehitpause = 1\nattr = S, NA\nhitflag = MAFD\n\n"},
     };
-    ms->config.timeOption = 99;
+    ms->config.rules.timeOption = 99;
     // what the afterimage controllers and the projectiles' afterimages take
     UseAfterImages(16);
     for (const Group &group : groups) {
@@ -2066,7 +2066,7 @@ TEST_F(MatchRules, LifeRatios) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ms->config.team1VS2Life = c.pct;
+        ms->config.rules.team1VS2Life = c.pct;
         for (int s = 0; s < 2; ++s) {
             ms->teams.side[s].records[0].memberCount = c.members[s];
             ms->teams.side[s].records[0].mode = c.mode[s];

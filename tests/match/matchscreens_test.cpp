@@ -207,7 +207,7 @@ class MatchScreensTest : public ScreenFixture {
         m->opponentsLeft = 1;
         m->nextTeamSize = 1;
         m->winningSide = 0;
-        g->time = 1;
+        g->rules->timeOption = 1;
         ms->fightScreen.screen.round.matchWins = 1;
         std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "stages/stage0.def");
         g->motif->continueScreenEnabled = g->motif->winScreenEnabled = g->motif->resultScreenEnabled = 1;

@@ -268,7 +268,7 @@ TEST_F(ScreensTest, TimeLimitSteps) {
         EXPECT_EQ(Options_StepTime(c.time, c.direction), c.result) << c.time << " " << c.direction;
     // Through the screen (Time Limit is the third item of the main page): from a value the
     // configuration file gave, the steps keep its offset; from 80 they reach "None".
-    GameVars->time = 30;
+    GameVars->rules->timeOption = 30;
     OptionsRun o;
     Frame(&o.ctx, kDown);
     Frame(&o.ctx, kDown);
@@ -278,18 +278,18 @@ TEST_F(ScreensTest, TimeLimitSteps) {
     } steps[] = {{kRight, 50}, {kRight, 70}, {kRight, 90}, {kRight, 90}, {kLeft, 70}};
     for (const auto &step : steps) {
         Frame(&o.ctx, step.menu);
-        EXPECT_EQ(GameVars->time, step.time);
+        EXPECT_EQ(GameVars->rules->timeOption, step.time);
     }
-    GameVars->time = 80;
+    GameVars->rules->timeOption = 80;
     Frame(&o.ctx, kRight);
-    EXPECT_EQ(GameVars->time, 99);
+    EXPECT_EQ(GameVars->rules->timeOption, 99);
     Frame(&o.ctx, kRight);
-    EXPECT_EQ(GameVars->time, -1);
+    EXPECT_EQ(GameVars->rules->timeOption, -1);
     EXPECT_EQ(ValueText(OPTIONS_PAGE_MAIN, OPT_TIME), "None");
     Frame(&o.ctx, kRight);
-    EXPECT_EQ(GameVars->time, -1);
+    EXPECT_EQ(GameVars->rules->timeOption, -1);
     Frame(&o.ctx, kLeft);
-    EXPECT_EQ(GameVars->time, 99);
+    EXPECT_EQ(GameVars->rules->timeOption, 99);
 }
 
 TEST_F(ScreensTest, OptionValueTexts) {
@@ -303,8 +303,8 @@ TEST_F(ScreensTest, OptionValueTexts) {
         {&g->rules->difficulty, 2, OPTIONS_PAGE_MAIN, OPT_DIFFICULTY, 0, "Easy 2"},
         {&g->rules->difficulty, 3, OPTIONS_PAGE_MAIN, OPT_DIFFICULTY, 0, "Medium 3"},
         {&g->rules->difficulty, 6, OPTIONS_PAGE_MAIN, OPT_DIFFICULTY, 0, "Hard 6"},
-        {&g->life, 150, OPTIONS_PAGE_MAIN, OPT_LIFE, 0, "150%"},
-        {&g->time, 99, OPTIONS_PAGE_MAIN, OPT_TIME, 0, "99"},
+        {&g->rules->lifeOption, 150, OPTIONS_PAGE_MAIN, OPT_LIFE, 0, "150%"},
+        {&g->rules->timeOption, 99, OPTIONS_PAGE_MAIN, OPT_TIME, 0, "99"},
         {&g->gameSpeedOption, 0, OPTIONS_PAGE_MAIN, OPT_SPEED, 0, "Normal"},
         {&g->gameSpeedOption, 3, OPTIONS_PAGE_MAIN, OPT_SPEED, 0, "Fast 3"},
         {&g->gameSpeedOption, -2, OPTIONS_PAGE_MAIN, OPT_SPEED, 0, "Slow 2"},
@@ -317,10 +317,10 @@ TEST_F(ScreensTest, OptionValueTexts) {
         {&g->input->joystickType[1], 6, OPTIONS_PAGE_INPUT, OPT_JOYSTICK, 1, "6 button"},
         {&g->input->joystickType[0], 20, OPTIONS_PAGE_INPUT, OPT_JOYSTICK, 0, "Pad A"},
         {&g->input->joystickType[0], 23, OPTIONS_PAGE_INPUT, OPT_JOYSTICK, 0, "Pad D"},
-        {&g->team1VS2Life, 200, OPTIONS_PAGE_TEAM, OPT_TEAM_LIFE, 0, "200%"},
-        {&g->teamLoseOnKO, 0, OPTIONS_PAGE_TEAM, OPT_TEAM_KO, 0, "Team loses"},
-        {&g->teamLoseOnKO, 1, OPTIONS_PAGE_TEAM, OPT_TEAM_KO, 0, "AI keeps fighting"},
-        {&g->teamLoseOnKO, 2, OPTIONS_PAGE_TEAM, OPT_TEAM_KO, 0, "Control AI"},
+        {&g->rules->team1VS2Life, 200, OPTIONS_PAGE_TEAM, OPT_TEAM_LIFE, 0, "200%"},
+        {&g->rules->teamLoseOnKO, 0, OPTIONS_PAGE_TEAM, OPT_TEAM_KO, 0, "Team loses"},
+        {&g->rules->teamLoseOnKO, 1, OPTIONS_PAGE_TEAM, OPT_TEAM_KO, 0, "AI keeps fighting"},
+        {&g->rules->teamLoseOnKO, 2, OPTIONS_PAGE_TEAM, OPT_TEAM_KO, 0, "Control AI"},
     };
     for (const Case &c : cases) {
         *c.value = c.set;
@@ -332,7 +332,7 @@ TEST_F(ScreensTest, OptionValueTexts) {
 TEST_F(ScreensTest, OptionsMainValues) {
     GameVarsRec *g = GameVars;
     g->rules->difficulty = 7;
-    g->life = 290;
+    g->rules->lifeOption = 290;
     g->optMasterVolume = 100;
     OptionsRun o;
     for (int i = 0; i < 3; ++i)
@@ -346,10 +346,10 @@ TEST_F(ScreensTest, OptionsMainValues) {
     EXPECT_EQ(o.state()->cursor[1], 1);
     Frame(&o.ctx, kRight);
     Frame(&o.ctx, kRight);
-    EXPECT_EQ(g->life, 300);
+    EXPECT_EQ(g->rules->lifeOption, 300);
     for (int i = 0; i < 30; ++i)
         Frame(&o.ctx, kLeft);
-    EXPECT_EQ(g->life, 30);
+    EXPECT_EQ(g->rules->lifeOption, 30);
     Frame(&o.ctx, kDown);
     Frame(&o.ctx, kDown);
     for (int i = 0; i < 12; ++i)
@@ -379,23 +379,23 @@ TEST_F(ScreensTest, OptionsPages) {
     Frame(&o.ctx, 0, OPT_KEY_F2);
     EXPECT_EQ(o.state()->page, OPTIONS_PAGE_TEAM);
     EXPECT_EQ(o.state()->cursor[0], 0);
-    g->team1VS2Life = 290;
+    g->rules->team1VS2Life = 290;
     Frame(&o.ctx, kRight);
     Frame(&o.ctx, kRight);
-    EXPECT_EQ(g->team1VS2Life, 300);
+    EXPECT_EQ(g->rules->team1VS2Life, 300);
     Frame(&o.ctx, kDown);
-    g->teamLoseOnKO = 2; // only the configuration file gives 2
+    g->rules->teamLoseOnKO = 2; // only the configuration file gives 2
     Frame(&o.ctx, kRight);
-    EXPECT_EQ(g->teamLoseOnKO, 2);
+    EXPECT_EQ(g->rules->teamLoseOnKO, 2);
     Frame(&o.ctx, kLeft);
-    EXPECT_EQ(g->teamLoseOnKO, 1);
+    EXPECT_EQ(g->rules->teamLoseOnKO, 1);
     Frame(&o.ctx, kLeft);
     Frame(&o.ctx, kLeft);
-    EXPECT_EQ(g->teamLoseOnKO, 0);
+    EXPECT_EQ(g->rules->teamLoseOnKO, 0);
     Frame(&o.ctx, kDown);
     Frame(&o.ctx, kA);
-    EXPECT_EQ(g->team1VS2Life, 200);
-    EXPECT_EQ(g->teamLoseOnKO, 0);
+    EXPECT_EQ(g->rules->team1VS2Life, 200);
+    EXPECT_EQ(g->rules->teamLoseOnKO, 0);
     Frame(&o.ctx, 0, KEY_ESCAPE);
     EXPECT_EQ(o.state()->page, OPTIONS_PAGE_MAIN);
     EXPECT_EQ(o.state()->cursor[0], OPT_TEAM_CONFIG) << "the main page's cursor comes back where F2 put it";
@@ -431,12 +431,12 @@ TEST_F(ScreensTest, OptionsDefaultsDialog) {
     };
     for (const auto &c : cases) {
         g->rules->difficulty = 8;
-        g->life = 200;
+        g->rules->lifeOption = 200;
         for (const auto &in : c.input)
             Frame(&o.ctx, in.first, in.second);
         EXPECT_EQ(o.state()->dialog, OPT_DIALOG_NONE);
         EXPECT_EQ(g->rules->difficulty, c.reset ? 4 : 8);
-        EXPECT_EQ(g->life, c.reset ? 100 : 200);
+        EXPECT_EQ(g->rules->lifeOption, c.reset ? 100 : 200);
         EXPECT_EQ(o.ctx.finishing, 0);
     }
 }
@@ -455,14 +455,14 @@ TEST_F(ScreensTest, OptionsSaveThenLoad) {
     ASSERT_TRUE(tkt::WriteFile("data/tarko.cfg", cfg));
     Options_Load();
     g->rules->difficulty = 7;
-    g->life = 150;
-    g->time = 60;
+    g->rules->lifeOption = 150;
+    g->rules->timeOption = 60;
     g->gameSpeedOption = -2;
     g->optMasterVolume = 80;
     g->optWavVolume = -1;
     g->optBgmVolume = 101;
-    g->team1VS2Life = 200;
-    g->teamLoseOnKO = 1;
+    g->rules->team1VS2Life = 200;
+    g->rules->teamLoseOnKO = 1;
     OptionsRun o;
     for (int i = 0; i < 3; ++i)
         Frame(&o.ctx, kUp);
@@ -496,22 +496,22 @@ TEST_F(ScreensTest, OptionsSaveThenLoad) {
     Frame(&o.ctx, kLeft);
     EXPECT_EQ(o.state()->loadSave, 0);
     g->rules->difficulty = 1;
-    g->life = 30;
-    g->time = 20;
+    g->rules->lifeOption = 30;
+    g->rules->timeOption = 20;
     g->gameSpeedOption = 5;
     g->optMasterVolume = 3;
-    g->team1VS2Life = 100;
+    g->rules->team1VS2Life = 100;
     Frame(&o.ctx, kA);
     EXPECT_EQ(o.state()->dialog, OPT_DIALOG_MESSAGE);
     EXPECT_EQ(g->rules->difficulty, 7);
-    EXPECT_EQ(g->life, 150);
-    EXPECT_EQ(g->time, 60);
+    EXPECT_EQ(g->rules->lifeOption, 150);
+    EXPECT_EQ(g->rules->timeOption, 60);
     EXPECT_EQ(g->gameSpeedOption, -2);
     EXPECT_EQ(g->optMasterVolume, 80);
     EXPECT_EQ(g->optWavVolume, -1);
     EXPECT_EQ(g->optBgmVolume, 101);
-    EXPECT_EQ(g->team1VS2Life, 200);
-    EXPECT_EQ(g->teamLoseOnKO, 1);
+    EXPECT_EQ(g->rules->team1VS2Life, 200);
+    EXPECT_EQ(g->rules->teamLoseOnKO, 1);
     EXPECT_EQ(o.ctx.finishing, 0);
 }
 

@@ -140,32 +140,32 @@ TEST_F(ConfigTest, MinimalFileGetsTheDefaults) {
 TEST_F(ConfigTest, ConfigValuesAreClamped) {
     const struct {
         const char *line;
-        int GameVarsRec::*field;
+        int *(*field)();
         int expected;
     } cases[] = {
-        {"HelperMax = 0", &GameVarsRec::helperMax, 4},
-        {"HelperMax = 100", &GameVarsRec::helperMax, 56},
-        {"HelperMax = 30", &GameVarsRec::helperMax, 30},
-        {"HelperMax = -9", &GameVarsRec::helperMax, 4},
-        {"LayeredSpriteMax = 10", &GameVarsRec::layeredSpriteMax, 32},
-        {"LayeredSpriteMax = 300", &GameVarsRec::layeredSpriteMax, 300},
-        {"AfterImageMax = 0", &GameVarsRec::afterImageMax, 1},
-        {"SpriteDecompressionBufferSize = 5", &GameVarsRec::decompBufferKb, 128},
-        {"ExplodMax = 0", &GameVarsRec::explodMax, 8},
-        {"SysExplodMax = 3", &GameVarsRec::sysExplodMax, 8},
-        {"PlayerProjectileMax = 1", &GameVarsRec::projectileMax, 5},
-        {"PlayerPalMax = 2", &GameVarsRec::palMax, 12},
-        {"GameSpeed = 75", &GameVarsRec::gameSpeed, 75},
-        {"GameWidth = 320", &GameVarsRec::gameWidth, 320},
+        {"HelperMax = 0", [] { return &GameVars->rules->helperMax; }, 4},
+        {"HelperMax = 100", [] { return &GameVars->rules->helperMax; }, 56},
+        {"HelperMax = 30", [] { return &GameVars->rules->helperMax; }, 30},
+        {"HelperMax = -9", [] { return &GameVars->rules->helperMax; }, 4},
+        {"LayeredSpriteMax = 10", [] { return &GameVars->layeredSpriteMax; }, 32},
+        {"LayeredSpriteMax = 300", [] { return &GameVars->layeredSpriteMax; }, 300},
+        {"AfterImageMax = 0", [] { return &GameVars->afterImageMax; }, 1},
+        {"SpriteDecompressionBufferSize = 5", [] { return &GameVars->decompBufferKb; }, 128},
+        {"ExplodMax = 0", [] { return &GameVars->explodMax; }, 8},
+        {"SysExplodMax = 3", [] { return &GameVars->sysExplodMax; }, 8},
+        {"PlayerProjectileMax = 1", [] { return &GameVars->rules->projectileMax; }, 5},
+        {"PlayerPalMax = 2", [] { return &GameVars->palMax; }, 12},
+        {"GameSpeed = 75", [] { return &GameVars->gameSpeed; }, 75},
+        {"GameWidth = 320", [] { return &GameVars->gameWidth; }, 320},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.line);
         ASSERT_EQ(Read(Cfg().Set("Config", c.line)), 1) << shelltest::ErrorText();
-        EXPECT_EQ(GameVars->*c.field, c.expected);
+        EXPECT_EQ(*c.field(), c.expected);
     }
     // Absent keys give the lower bounds too.
     ASSERT_EQ(Read(Cfg()), 1);
-    EXPECT_EQ(GameVars->helperMax, 4);
+    EXPECT_EQ(GameVars->rules->helperMax, 4);
     EXPECT_EQ(GameVars->layeredSpriteMax, 32);
     EXPECT_EQ(GameVars->decompBufferKb, 128);
 }
@@ -195,8 +195,8 @@ TEST_F(ConfigTest, NumbersAreHeldToTheirRangesWithAWarning) {
          "explodmax 100000"},
         {"Config", "SysExplodMax = 1000000", [] { return double(GameVars->sysExplodMax); }, 4096,
          "sysexplodmax 1000000"},
-        {"Config", "PlayerProjectileMax = 1000000", [] { return double(GameVars->projectileMax); }, 256,
-         "playerprojectilemax 1000000"},
+        {"Config", "PlayerProjectileMax = 1000000", [] { return double(GameVars->rules->projectileMax); },
+         256, "playerprojectilemax 1000000"},
         {"Config", "LayeredSpriteMax = 2147483647", [] { return double(GameVars->layeredSpriteMax); }, 65536,
          "layeredspritemax 2147483647"},
         {"Config", "PlayerPalMax = 99999", [] { return double(GameVars->palMax); }, 256,
@@ -261,12 +261,12 @@ TEST_F(ConfigTest, NumbersAreHeldToTheirRangesWithAWarning) {
     } options[] = {
         {"Difficulty = 2147483647", [] { return GameVars->rules->difficulty; }, 8, true},
         {"Difficulty = -3", [] { return GameVars->rules->difficulty; }, 1, true},
-        {"Life = 2147483647", [] { return GameVars->life; }, 300, true},
-        {"Time = 2147483647", [] { return GameVars->time; }, 99, true},
-        {"Time = -1", [] { return GameVars->time; }, -1, false},
-        {"Time = -2147483648", [] { return GameVars->time; }, -1, true},
+        {"Life = 2147483647", [] { return GameVars->rules->lifeOption; }, 300, true},
+        {"Time = 2147483647", [] { return GameVars->rules->timeOption; }, 99, true},
+        {"Time = -1", [] { return GameVars->rules->timeOption; }, -1, false},
+        {"Time = -2147483648", [] { return GameVars->rules->timeOption; }, -1, true},
         {"GameSpeed = 2147483647", [] { return GameVars->gameSpeedOption; }, 9, true},
-        {"Team.1VS2Life = -2147483648", [] { return GameVars->team1VS2Life; }, 100, true},
+        {"Team.1VS2Life = -2147483648", [] { return GameVars->rules->team1VS2Life; }, 100, true},
     };
     for (auto &o : options) {
         SCOPED_TRACE(o.line);
@@ -533,9 +533,9 @@ TEST_F(ConfigTest, OptionsLoadReadsVolumesAndMotif) {
     EXPECT_EQ(GameVars->optWavVolume, 37);
     EXPECT_EQ(GameVars->optBgmVolume, -1);
     EXPECT_EQ(GameVars->rules->difficulty, 6);
-    EXPECT_EQ(GameVars->life, 100);
-    EXPECT_EQ(GameVars->time, 99);
-    EXPECT_EQ(GameVars->team1VS2Life, 150);
+    EXPECT_EQ(GameVars->rules->lifeOption, 100);
+    EXPECT_EQ(GameVars->rules->timeOption, 99);
+    EXPECT_EQ(GameVars->rules->team1VS2Life, 150);
     EXPECT_STREQ(GameVars->motif->motifDir, "data/neon/");
     EXPECT_STREQ(GameVars->motif->motifFile, "neon.def");
     EXPECT_EQ(GameVars->optionsLoaded, 1);
@@ -651,8 +651,8 @@ TEST_F(ConfigTest, HostileValuesAreReadSafely) {
         SCOPED_TRACE(cfg.Text());
         if (Read(cfg)) {
             ++accepted;
-            EXPECT_GE(GameVars->helperMax, 4);
-            EXPECT_LE(GameVars->helperMax, 56);
+            EXPECT_GE(GameVars->rules->helperMax, 4);
+            EXPECT_LE(GameVars->rules->helperMax, 56);
             EXPECT_GE(GameVars->gameWidth, 1);
             EXPECT_GE(GameVars->gameHeight, 1);
             EXPECT_GE(GameVars->layeredSpriteMax, 32);

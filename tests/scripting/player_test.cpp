@@ -574,7 +574,7 @@ TEST_F(LuaPlayers, EngineModuleInAMatch) {
     EXPECT_EQ(Ok("tarko.log(string.format('%.3f %.3f', tarko.topedge(), tarko.bottomedge()))"), edges);
     // The round timer.
     // The round time option 99 counts of 60 ticks.
-    ms->config.timeOption = 99;
+    ms->config.rules.timeOption = 99;
     ms->fightScreen.screen.time.framesPerCount = 60;
     ms->round.roundTimer = 1234;
     EXPECT_EQ(Eval("tarko.roundtimeleft() .. ' ' .. tarko.roundtimemax()"), "1234 5999");

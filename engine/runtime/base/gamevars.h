@@ -85,8 +85,6 @@ struct GameVarsRec {
     int decompBufferKb;
     int explodMax;
     int sysExplodMax;
-    int helperMax;
-    int projectileMax;
     int palMax;
     int firstRun;
     int debug;
@@ -133,15 +131,12 @@ struct GameVarsRec {
 
     // Options ([Options] group and the option volumes).
     // The rules a match is played by as the configuration and the options screen set them:
-    // difficulty, the computer's cheat and ramps, the stereo effects, the panning width and the
-    // volumes (the match copies the record as it is configured and adds the mode, the life
-    // option, the input and the sound switch).
+    // life, round time, the team options, the helper and projectile limits, difficulty, the
+    // computer's cheat and ramps, the stereo effects, the panning width and the volumes (the
+    // match copies the record as it is configured and adds the mode, the input and the sound
+    // switch).
     MatchRules *rules;
-    int life;
-    int time;
     int gameSpeedOption;
-    int team1VS2Life;
-    int teamLoseOnKO;
     int optMasterVolume, optWavVolume, optBgmVolume;
     int optionsLoaded;
 

@@ -225,10 +225,10 @@ int ReadConfigGroup(TxtParse *tp, GameVarsRec *g) {
     g->sysExplodMax = InRange("Config", "sysexplodmax", AtLeast(v, 8), 8, kMaxExplods);
     v = 0;
     GetIntIf(tp, "helpermax", &v);
-    g->helperMax = v < 4 ? 4 : (v > 56 ? 56 : v);
+    g->rules->helperMax = v < 4 ? 4 : (v > 56 ? 56 : v);
     v = 0;
     GetIntIf(tp, "playerprojectilemax", &v);
-    g->projectileMax = InRange("Config", "playerprojectilemax", AtLeast(v, 5), 5, kMaxProjectiles);
+    g->rules->projectileMax = InRange("Config", "playerprojectilemax", AtLeast(v, 5), 5, kMaxProjectiles);
     v = 0;
     GetIntIf(tp, "playerpalmax", &v);
     g->palMax = InRange("Config", "playerpalmax", AtLeast(v, 12), 12, kMaxPlayerPalettes);
@@ -532,8 +532,8 @@ void Options_SetDefaults(void) {
     GameVarsRec *g = GameVars;
     if (!g) return;
     g->rules->difficulty = 4;
-    g->life = 100;
-    g->time = 99;
+    g->rules->lifeOption = 100;
+    g->rules->timeOption = 99;
     g->gameSpeedOption = 0;
     g->optMasterVolume = (int)std::floor(g->rules->masterVolume + 0.5);
     g->optWavVolume = (int)std::floor(g->rules->sfxVolume + 0.5);
@@ -549,15 +549,15 @@ void Options_Load(void) {
     if (TP_FindGroup(tp, "Options") >= 0) {
         // the ranges of the options screen (Time: -1 for no limit)
         GetIntInRange(tp, "Options", "Difficulty", &g->rules->difficulty, 1, 8);
-        GetIntInRange(tp, "Options", "Life", &g->life, 30, 300);
-        GetIntInRange(tp, "Options", "Time", &g->time, -1, 99);
+        GetIntInRange(tp, "Options", "Life", &g->rules->lifeOption, 30, 300);
+        GetIntInRange(tp, "Options", "Time", &g->rules->timeOption, -1, 99);
         GetIntInRange(tp, "Options", "GameSpeed", &g->gameSpeedOption, -9, 9);
         char motif[512] = "";
         GetRequiredString(tp, sizeof motif, "motif", motif);
         if (!motif[0]) std::snprintf(motif, sizeof motif, "data/system.def");
         SplitPath(g->motif->motifFile, g->motif->motifDir, motif);
-        GetIntInRange(tp, "Options", "Team.1VS2Life", &g->team1VS2Life, 100, 300);
-        GetIntIf(tp, "Team.LoseOnKO", &g->teamLoseOnKO);
+        GetIntInRange(tp, "Options", "Team.1VS2Life", &g->rules->team1VS2Life, 100, 300);
+        GetIntIf(tp, "Team.LoseOnKO", &g->rules->teamLoseOnKO);
     }
     if (TP_FindGroup(tp, "Sound") >= 0) {
         g->optMasterVolume = Options_VolumeFromConfig(g->rules->masterVolume);
@@ -592,11 +592,11 @@ void Options_Save(void) {
 
     if (TP_FindGroup(tp, "Options") >= 0) {
         TP_SetValue(tp, "Difficulty", "%i", g->rules->difficulty);
-        TP_SetValue(tp, "Life", "%i", g->life);
-        TP_SetValue(tp, "Time", "%i", g->time);
+        TP_SetValue(tp, "Life", "%i", g->rules->lifeOption);
+        TP_SetValue(tp, "Time", "%i", g->rules->timeOption);
         TP_SetValue(tp, "GameSpeed", "%i", g->gameSpeedOption);
-        TP_SetValue(tp, "Team.1VS2Life", "%i", g->team1VS2Life);
-        TP_SetValue(tp, "Team.LoseOnKO", "%i", g->teamLoseOnKO);
+        TP_SetValue(tp, "Team.1VS2Life", "%i", g->rules->team1VS2Life);
+        TP_SetValue(tp, "Team.LoseOnKO", "%i", g->rules->teamLoseOnKO);
     }
     if (TP_FindGroup(tp, "Sound") >= 0) {
         double before = g->rules->masterVolume * g->bgmVolume / 100.0;

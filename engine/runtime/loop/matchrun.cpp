@@ -189,10 +189,7 @@ void MatchRun_Configure(void) {
     MatchConfig_Init(&c);
     // The rules as the options left them; what the match, the mode and the input decide beside them.
     c.rules = *g->rules;
-    c.rules.lifeOption = g->life > 0 ? g->life : 100;
-    c.timeOption = g->time;
-    c.team1VS2Life = g->team1VS2Life;
-    c.teamLoseOnKO = g->teamLoseOnKO;
+    if (c.rules.lifeOption <= 0) c.rules.lifeOption = 100;
     c.gameMode = g->screens ? g->screens->gameMode : 0;
     c.rules.mode =
         g->screens && g->screens->playMode == PLAY_TRAINING ? MatchMode::Training : MatchMode::Ordinary;
@@ -202,8 +199,6 @@ void MatchRun_Configure(void) {
     c.stressTest = g->stressTest;
     c.matchNo = g->match->sessionMatches;
     if (g_LaunchOptions) c.launch = g_LaunchOptions->overrides;
-    c.helperMax = g->helperMax;
-    c.projectileMax = g->projectileMax;
     c.rules.soundOn = g->soundEnabled;
     c.gameWidth = g->gameWidth > 0 ? g->gameWidth : 320;
     c.rules.inputDirMode = g->input ? g->input->inputDirMode : 0;

@@ -161,10 +161,10 @@ void ChangeMainValue(OptionsState *s, int item, int d) {
         g->rules->difficulty = Step(g->rules->difficulty, d, 1, 1, 8);
         break;
     case OPT_LIFE:
-        g->life = Step(g->life, d, 10, 30, 300);
+        g->rules->lifeOption = Step(g->rules->lifeOption, d, 10, 30, 300);
         break;
     case OPT_TIME:
-        g->time = Options_StepTime(g->time, d);
+        g->rules->timeOption = Options_StepTime(g->rules->timeOption, d);
         break;
     case OPT_SPEED:
         g->gameSpeedOption = Step(g->gameSpeedOption, d, 1, -9, 9);
@@ -265,8 +265,8 @@ void ChooseTeam(OptionsState *s) {
     switch (s->cursor[s->chooser]) {
     case OPT_TEAM_DEFAULTS:
         PlaySound(o.cursorDone);
-        g->team1VS2Life = 200;
-        g->teamLoseOnKO = 0;
+        g->rules->team1VS2Life = 200;
+        g->rules->teamLoseOnKO = 0;
         break;
     case OPT_TEAM_RETURN:
         PlaySound(o.cancel);
@@ -353,13 +353,13 @@ void Options_ValueText(int page, int item, int player, char *out, int size) {
             break;
         }
         case OPT_LIFE:
-            std::snprintf(out, (size_t)size, "%i%%", g->life);
+            std::snprintf(out, (size_t)size, "%i%%", g->rules->lifeOption);
             break;
         case OPT_TIME:
-            if (g->time == -1)
+            if (g->rules->timeOption == -1)
                 std::snprintf(out, (size_t)size, "None");
             else
-                std::snprintf(out, (size_t)size, "%i", g->time);
+                std::snprintf(out, (size_t)size, "%i", g->rules->timeOption);
             break;
         case OPT_SPEED:
             if (g->gameSpeedOption == 0)
@@ -395,10 +395,10 @@ void Options_ValueText(int page, int item, int player, char *out, int size) {
             std::snprintf(out, (size_t)size, "%i", t);
     } else {
         if (item == OPT_TEAM_LIFE) {
-            std::snprintf(out, (size_t)size, "%i%%", g->team1VS2Life);
+            std::snprintf(out, (size_t)size, "%i%%", g->rules->team1VS2Life);
         } else if (item == OPT_TEAM_KO) {
             static const char *const kTexts[3] = {"Team loses", "AI keeps fighting", "Control AI"};
-            const int v = g->teamLoseOnKO;
+            const int v = g->rules->teamLoseOnKO;
             if (v >= 0 && v <= 2)
                 std::snprintf(out, (size_t)size, "%s", kTexts[v]);
             else
@@ -545,8 +545,10 @@ int Options_Logic(LoopContext *ctx, void *user) {
         if (s->chosen) ChooseInput(s, ctx);
         break;
     default:
-        if (d && s->cursor[p] == OPT_TEAM_LIFE) g->team1VS2Life = Step(g->team1VS2Life, d, 10, 100, 300);
-        if (d && s->cursor[p] == OPT_TEAM_KO) g->teamLoseOnKO = Step(g->teamLoseOnKO, d, 1, 0, 1);
+        if (d && s->cursor[p] == OPT_TEAM_LIFE)
+            g->rules->team1VS2Life = Step(g->rules->team1VS2Life, d, 10, 100, 300);
+        if (d && s->cursor[p] == OPT_TEAM_KO)
+            g->rules->teamLoseOnKO = Step(g->rules->teamLoseOnKO, d, 1, 0, 1);
         if (key == KEY_ESCAPE || close) {
             s->cursor[0] = s->cursor[1] = OPT_TEAM_RETURN;
             s->chosen = 1;
