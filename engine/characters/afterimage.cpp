@@ -89,9 +89,8 @@ int AfterImage_AddFrame(const FightRec *fight, const DrawParams *owner, AfterIma
             DrawParams_TransformOffset(&f.draw, owner);
             DrawParams_Compose(&f.draw, owner);
         }
-        const FightRec *w = fight;
-        ScaledVec s = w->screenToWorld ? w->screenToWorld(w, f.draw.offsetX, f.draw.offsetY)
-                                       : ScaledVec_Make2D(f.draw.offsetX, f.draw.offsetY);
+        ScaledVec s = fight->screenToWorld ? fight->screenToWorld(fight, f.draw.offsetX, f.draw.offsetY)
+                                           : ScaledVec_Make2D(f.draw.offsetX, f.draw.offsetY);
         f.draw.offsetX = (float)s.x;
         f.draw.offsetY = (float)s.y;
         const double zoom = Zoom(fight);
@@ -148,7 +147,6 @@ void AfterImage_Draw(const FightRec *fight, AfterImage *rec, int ownerPriority) 
     if (!list) return;
     int length = rec->length < 1 ? 1 : rec->length > rec->frameCapacity ? rec->frameCapacity : rec->length;
     int framegap = rec->framegap < 1 ? 1 : rec->framegap;
-    const FightRec *w = fight;
     const double zoom = Zoom(fight);
     // 2.
     bool wrapped = rec->next < rec->oldest;
@@ -174,8 +172,8 @@ void AfterImage_Draw(const FightRec *fight, AfterImage *rec, int ownerPriority) 
         item.remapCopy = f.remap;
         item.remap = &item.remapCopy;
         item.params = f.draw;
-        ScaledVec s = w->worldToScreen ? w->worldToScreen(w, f.draw.offsetX, f.draw.offsetY)
-                                       : ScaledVec_Make2D(f.draw.offsetX, f.draw.offsetY);
+        ScaledVec s = fight->worldToScreen ? fight->worldToScreen(fight, f.draw.offsetX, f.draw.offsetY)
+                                           : ScaledVec_Make2D(f.draw.offsetX, f.draw.offsetY);
         item.params.offsetX = (float)s.x;
         item.params.offsetY = (float)s.y;
         item.params.scaleX = (float)(f.draw.scaleX * zoom);

@@ -308,9 +308,8 @@ void Explod_UpdateAll(const FightRec *fight, ExplodList *list) {
 
 ScaledVec Explod_ScreenPos(const FightRec *fight, const Explod *e) {
     if (e->space == 1) return ScaledVec_Make2D(e->pos.x, e->pos.y);
-    const FightRec *w = fight;
-    ScaledVec s =
-        w->worldToScreen ? w->worldToScreen(w, e->pos.x, e->pos.y) : ScaledVec_Make2D(e->pos.x, e->pos.y);
+    ScaledVec s = fight->worldToScreen ? fight->worldToScreen(fight, e->pos.x, e->pos.y)
+                                       : ScaledVec_Make2D(e->pos.x, e->pos.y);
     {
         double dx = 0, dy = 0;
         Players_ZoomShift(fight, &dx, &dy);
@@ -368,11 +367,10 @@ void Explod_DrawLayer(const FightRec *fight, ExplodList *list, int layer) {
 }
 
 void Explod_DrawShadow(const FightRec *fight, Explod *e) {
-    const FightRec *w = fight;
-    if (!w->drawShadowReflection || !e->anim) return;
+    if (!fight->drawShadowReflection || !e->anim) return;
     DrawParams d;
     Explod_MakeDrawParams(fight, e, &d);
-    w->drawShadowReflection(w, e->anim, &d, (float)e->pos.y, 0.0f, 0.0f, 1.0f, 1.0f);
+    fight->drawShadowReflection(fight, e->anim, &d, (float)e->pos.y, 0.0f, 0.0f, 1.0f, 1.0f);
 }
 
 void Explod_DrawShadows(const FightRec *fight, ExplodList *list) {

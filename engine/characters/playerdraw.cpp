@@ -57,8 +57,7 @@ int AnimLength(const Explod *e) {
 
 // The fight effects' scale: their scale times the coordinate factor.
 float FightFxScale(const FightRec *fight) {
-    const FightRec *w = fight;
-    return (float)(w->fightFxScale * w->coordScaleFactor);
+    return (float)(fight->fightFxScale * fight->coordScaleFactor);
 }
 
 // The player's palette effect and remap list current while drawing; cleared afterwards.
@@ -158,18 +157,17 @@ void Player_MakeDust(PlayerRec *p) {
     const bool sliding = p->pos.y == 0 && p->stateType != StateType::Air &&
                          p->stateType != StateType::LieDown && p->moveType == MoveType::Hit;
     if (p->stateno != 52 && !sliding) return;
-    int nx = ((Trig_Rand(p->fight) % 3) + 3) % 3;
-    int ny = ((Trig_Rand(p->fight) % 3) + 3) % 3;
+    int nx = ((Trig_Rand(w) % 3) + 3) % 3;
+    int ny = ((Trig_Rand(w) % 3) + 3) % 3;
     double sx = p->drawPersist.offsetX + (nx - 1), sy = p->drawPersist.offsetY + (ny - 1);
     ScaledVec at = w->screenToWorld ? w->screenToWorld(w, sx, sy) : ScaledVec_Make2D(sx, sy);
-    FightRec *fight = p->fight;
-    int slot = Explod_AllocAnim(fight->fightFxSprites, fight->explods, 120, fight->fightFxAnims);
+    int slot = Explod_AllocAnim(w->fightFxSprites, w->explods, 120, w->fightFxAnims);
     if (slot < 0) return;
-    Explod *e = &fight->explods->items[slot];
+    Explod *e = &w->explods->items[slot];
     e->pos = ScaledVec_Make2D(at.x, at.y);
     if (e->anim) e->anim->drawPriority = 10;
     e->removeTime = AnimLength(e);
-    e->scaleX = e->scaleY = FightFxScale(p->fight);
+    e->scaleX = e->scaleY = FightFxScale(w);
 }
 
 // ---------------------------------------------------------------- debug overlay

@@ -200,7 +200,6 @@ void Proj_Update(const FightRec *fight, ProjArray *array) {
 
 void Proj_UpdateDrawParams(const FightRec *fight, ProjArray *array) {
     if (!array || !array->projs) return;
-    const FightRec *w = fight;
     const double k = CameraScale(fight);
     for (int i = 0; i < array->projs->capacity; i++) {
         if (!Used(array, i)) continue;
@@ -208,8 +207,8 @@ void Proj_UpdateDrawParams(const FightRec *fight, ProjArray *array) {
         if (r->state < PROJ_FLYING || r->state > PROJ_HIT) continue;
         DrawParams *d = &r->draw;
         DrawParams_Init(d);
-        ScaledVec s =
-            w->worldToScreen ? w->worldToScreen(w, r->pos.x, r->pos.y) : ScaledVec_Make2D(r->pos.x, r->pos.y);
+        ScaledVec s = fight->worldToScreen ? fight->worldToScreen(fight, r->pos.x, r->pos.y)
+                                           : ScaledVec_Make2D(r->pos.x, r->pos.y);
         double x = std::floor(s.x + 0.5), y = std::floor(s.y + 0.5);
         {
             double dx = 0, dy = 0;
@@ -243,8 +242,7 @@ void Proj_Draw(ProjArray *array) {
     g_PalRemapCurrent = prevRemap;
 }
 
-void Proj_DrawShadows(const FightRec *fight, ProjArray *array) {
-    const FightRec *w = fight;
+void Proj_DrawShadows(const FightRec *w, ProjArray *array) {
     if (!array || !array->projs || !w->drawShadowReflection) return;
     for (int i = 0; i < array->projs->capacity; i++) {
         if (!Used(array, i)) continue;
@@ -255,8 +253,7 @@ void Proj_DrawShadows(const FightRec *fight, ProjArray *array) {
 }
 
 void Proj_DrawDebug(const FightRec *fight, ProjArray *array, int mode) {
-    const FightRec *w = fight;
-    if (!array || !array->projs || !w->drawBoxes) return;
+    if (!array || !array->projs || !fight->drawBoxes) return;
     const float k = (float)CameraScale(fight);
     for (int i = 0; i < array->projs->capacity; i++) {
         if (!Used(array, i)) continue;
@@ -266,9 +263,11 @@ void Proj_DrawDebug(const FightRec *fight, ProjArray *array, int mode) {
         const float sx = r->facing != 1 ? -k : k;
         const int fill = mode;
         if (e->clsn2)
-            w->drawBoxes(e->clsn2, Video_MapRGB(0, 0, 255), r->draw.offsetX, r->draw.offsetY, sx, k, fill);
+            fight->drawBoxes(e->clsn2, Video_MapRGB(0, 0, 255), r->draw.offsetX, r->draw.offsetY, sx, k,
+                             fill);
         if (e->clsn1)
-            w->drawBoxes(e->clsn1, Video_MapRGB(255, 0, 0), r->draw.offsetX, r->draw.offsetY, sx, k, fill);
+            fight->drawBoxes(e->clsn1, Video_MapRGB(255, 0, 0), r->draw.offsetX, r->draw.offsetY, sx, k,
+                             fill);
     }
 }
 

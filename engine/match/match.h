@@ -130,12 +130,12 @@ int Match_FullRoundTimer(MatchState *ms);
 // winner's character has none).
 void Match_PickVictoryQuote(MatchState *ms);
 // The match loop's exit: the victory quote, the players freed (held instead when the
-// configuration keeps them: their fight record stays installed and the assets-loaded flag stays set, so
+// configuration keeps them: their fight record stays in force and the assets-loaded flag stays set, so
 // that the match tick runs them on the screens that pose them), the generator closed.
 void Match_Finish(MatchState *ms);
-// Frees the players a finished match held (Match_FreePlayers), uninstalls their fight record and clears
-// the assets-loaded flag; nothing when no players are held. The screens that pose them call it
-// as they end, the game flow when no such screen follows, the next match as it loads.
+// Frees the players a finished match held (Match_FreePlayers), ends their fight record's time in force and
+// clears the assets-loaded flag; nothing when no players are held. The screens that pose them call it as they
+// end, the game flow when no such screen follows, the next match as it loads.
 void Match_ReleasePlayers(MatchState *ms);
 // 1 while a finished match holds its players.
 int Match_PlayersHeld(MatchState *ms);

@@ -112,6 +112,7 @@ TEST(HelperTest, ASpawnFillsAFreeRecordAndRunsInItsSpawnTick) {
         ASSERT_EQ(live.size(), 1u);
         PlayerRec *q = live[0];
         EXPECT_EQ(q->kind, PlayerKind::Helper);
+        EXPECT_EQ(q->fight, p->fight) << "a helper takes part in its spawner's fight";
         EXPECT_EQ(q->index, HELPER_FIRST_SLOT);
         EXPECT_EQ(q->helperId, 7);
         EXPECT_EQ(q->parent, p);

@@ -149,7 +149,8 @@ int PlayerHarness::AddHelperSlots(int count) {
     int made = 0;
     for (int i = HELPER_FIRST_SLOT; i < kHarnessTableSlots && made < count; i++) {
         if (t->slots[i]) continue;
-        PlayerRec *q = Player_Create(nullptr, &fight);
+        // As the match makes them: without a fight, which the spawn hands them from the spawner.
+        PlayerRec *q = Player_Create(nullptr, nullptr);
         EXPECT_NE(q, nullptr);
         if (!q) break;
         q->index = i;

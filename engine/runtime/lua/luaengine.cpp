@@ -30,6 +30,11 @@ extern "C" {
 
 namespace {
 
+// The fight the engine module reads: the match's while it is in force, else the neutral one.
+const FightRec *FightInForce(void) {
+    return Match_Fight(GameVars->matchState);
+}
+
 double GameWidthInt(void) {
     return GameVars ? (double)(int)GameVars->gameWidthF : 0.0;
 }
@@ -64,8 +69,7 @@ int L_LifeReset(lua_State *) {
 }
 
 int L_WinningTeam(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
-    const FightRec *w = Match_Fight(ms);
+    const FightRec *w = FightInForce();
     lua_pushnumber(L, w->matchIsOver ? w->matchIsOver(w) : 0);
     return 1;
 }
@@ -76,20 +80,17 @@ int L_GameTime(lua_State *L) {
 }
 
 int L_RoundNo(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
-    lua_pushnumber(L, Match_Fight(ms)->round->roundNo);
+    lua_pushnumber(L, FightInForce()->round->roundNo);
     return 1;
 }
 
 int L_RoundState(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
-    lua_pushnumber(L, (int)Match_Fight(ms)->round->state);
+    lua_pushnumber(L, (int)FightInForce()->round->state);
     return 1;
 }
 
 int L_MatchNo(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
-    lua_pushnumber(L, Match_Fight(ms)->matchNo);
+    lua_pushnumber(L, FightInForce()->matchNo);
     return 1;
 }
 
@@ -119,9 +120,8 @@ int L_ScreenHeight(lua_State *L) {
 }
 
 int L_CameraPos(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
     ScaledVec v{};
-    Camera_GetPos(Match_Fight(ms), &v);
+    Camera_GetPos(FightInForce(), &v);
     v.scale = 1.0;
     v.dimension = 2;
     Lua_PushVector(L, &v);
@@ -135,17 +135,15 @@ int L_CameraZoom(lua_State *L) {
 }
 
 int L_LeftEdge(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
     ScaledVec v{};
-    Camera_GetPos(Match_Fight(ms), &v);
+    Camera_GetPos(FightInForce(), &v);
     lua_pushnumber(L, v.x - ZoomedGameWidth() / 2);
     return 1;
 }
 
 int L_RightEdge(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
     ScaledVec v{};
-    Camera_GetPos(Match_Fight(ms), &v);
+    Camera_GetPos(FightInForce(), &v);
     lua_pushnumber(L, v.x + ZoomedGameWidth() / 2);
     return 1;
 }
@@ -157,8 +155,7 @@ int L_TopEdge(lua_State *L) {
 }
 
 int L_BottomEdge(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
-    lua_pushnumber(L, Trig_BottomEdge(Match_Fight(ms)));
+    lua_pushnumber(L, Trig_BottomEdge(FightInForce()));
     return 1;
 }
 
