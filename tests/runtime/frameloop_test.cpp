@@ -23,6 +23,7 @@
 #include "engine/runtime/loop/matchrun.h"
 #include "engine/runtime/screens/gameflow.h"
 #include "engine/runtime/motif/motif.h"
+#include "engine/match/matchhost.h"
 #include "engine/match/roster.h"
 #include "engine/runtime/input/input.h"
 #include "engine/support/platform.h"
@@ -688,6 +689,45 @@ TEST_F(LoopMusicTest, MatchLayerHoldsTheMusicAndTheMatchEndUnloadsIt) {
     EXPECT_TRUE(MusicReaches([this] { return Stats().closes == 1; }));
     EXPECT_EQ(Stats().opens, 1);
     g->match->musicHold = 0;
+}
+
+// The motif's [Demo Mode] decides the music of a demo fight: with neither "fight.playbgm" nor
+// "fight.stopbgm" the title's music goes on after the fight and the stage keeps silent; either
+// one ends it, as any match's end does outside the demo.
+TEST_F(LoopMusicTest, DemoFightMusicFollowsTheMotif) {
+    GameVarsRec *g = GameVars;
+    struct Case {
+        int demo, playBgm, stopBgm;
+        bool unloaded;
+    } cases[] = {{1, 0, 0, false}, {1, 0, 1, true}, {1, 1, 0, true}, {0, 0, 0, true}};
+    int stops = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "demo " << c.demo << " fight.playbgm " << c.playBgm
+                                        << " fight.stopbgm " << c.stopBgm);
+        RunMusicScreen(LoopMode::Title, 3, 0);
+        ASSERT_TRUE(MusicReaches([] { return !BGMIsPaused(); }));
+        ASSERT_EQ(g_Sine.waitBytes(Stats().bytes + 1, 20000), 1) << "the track is not playing";
+        g->match->demoMode = c.demo;
+        g->motif->demo.fightPlayBgm = c.playBgm;
+        g->motif->demo.fightStopBgm = c.stopBgm;
+        // The stage reads the same setting through the match's host.
+        EXPECT_EQ(*MatchHost_Get()->demoFightPlayBgm, c.playBgm);
+        g->match->musicHold = 1;
+        RunMusicScreen(LoopMode::Match, 3, 1);
+        g->match->musicHold = 0;
+        if (c.unloaded) {
+            ++stops;
+            EXPECT_EQ(g_Sine.waitStops(stops, 20000), 1) << "the track was not unloaded";
+        } else {
+            EXPECT_TRUE(MusicReaches([] { return !BGMIsPaused(); })) << "the track was not resumed";
+            // A volume change queued after the fight's end has run: so has what the end queued.
+            const int volumeCalls = Stats().volumeCalls;
+            BGMSetVolume(100);
+            EXPECT_TRUE(MusicReaches([&] { return Stats().volumeCalls > volumeCalls; }));
+            EXPECT_EQ(Stats().stops, stops) << "the track was unloaded";
+        }
+    }
+    g->match->demoMode = 0;
 }
 
 TEST_F(LoopMusicTest, FocusLossPausesOrMutesByTheBackgroundMode) {

@@ -15,9 +15,7 @@ struct MatchVars {
     int roundResetRequest;
     int matchReloadRequest;
     int demoMode;
-    int demoMatchCount;   // demo matches played since the demo started
-    int demoFightPlayBgm; // fight.playbgm of the demo
-    int demoFightStopBgm; // fight.stopbgm of the demo
+    int demoMatchCount; // demo matches played since the demo started
     int musicHold;
     int humanSide;
     int quickVersus;

@@ -210,7 +210,7 @@ void Loop_Events(LoopContext *ctx) {
 void Loop_End(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     if (ctx->mode == LoopMode::Match) {
-        if (g->match->demoMode && !g->match->demoFightPlayBgm && !g->match->demoFightStopBgm)
+        if (g->match->demoMode && !g->motif->demo.fightPlayBgm && !g->motif->demo.fightStopBgm)
             BGMResume();
         else
             BGMUnload();

@@ -68,7 +68,7 @@ GameVarsRec *GameVars_Alloc(void) {
     h->forceStageZoomOut = &g->forceStageZoomOut;
     h->stageFit = &g->stageFit;
     h->demoMode = &g->match->demoMode;
-    h->demoFightPlayBgm = &g->match->demoFightPlayBgm;
+    h->demoFightPlayBgm = &g->motif->demo.fightPlayBgm;
     h->setScreenAspect = SetScreenAspect;
     h->parseVersion = ParseTarkoVersion;
     h->parseDate = ParseVersionTriple;
