@@ -145,8 +145,7 @@ void Fight_Update(MatchState *ms) {
     if (!ms->fightScreen.loaded) return;
     const FightRound &r = Screen(ms).round;
     const RoundState &rs = ms->round;
-    const MatchHost *host = MatchHost_Get();
-    bool demo = host->demoMode && *host->demoMode;
+    bool demo = Host_DemoMode() != 0;
     if (rs.state == RoundPhase::Intro && rs.introCounter == r.roundTime + 2 && !demo) {
         int n = rs.roundNo;
         if (n >= 1 && n < 10) SpawnAnnouncement(ms, r.round[n]);

@@ -15,6 +15,7 @@
 #include "engine/match/displayelem.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
+#include "engine/match/matchhost.h"
 #include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
 #include "engine/match/stage.h"
@@ -144,7 +145,7 @@ int Match_Rand(MatchState *ms) {
 int Match_FullRoundTimer(MatchState *ms) {
     const MatchConfig &c = ms->config;
     bool unlimited = c.rules.mode == MatchMode::Training || c.rules.mode == MatchMode::Survival ||
-                     c.demoMode || ms->teams.survivalSide != 0;
+                     Host_DemoMode() || ms->teams.survivalSide != 0;
     return unlimited ? -1 : SatInt(((int64_t)c.rules.timeOption + 1) * FramesPerCount(ms) - 1);
 }
 
@@ -271,7 +272,7 @@ int Team_LoadSide(MatchState *ms, int si) {
         *p->power = power;
         SetShownPower(ms, p, power);
     }
-    if (ms->config.stressTest || ms->config.demoMode)
+    if (ms->config.stressTest || Host_DemoMode())
         for (int s = 0; s < 2; ++s) {
             TeamRec &r = ms->teams.side[s].records[ms->teams.side[s].current];
             for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {
@@ -437,7 +438,7 @@ void Match_Start(MatchState *ms) {
             t.recoveryBonus = t.recoveryBonus / ((float)t.count - 0.5f);
         }
     }
-    if (c.commandLineMatch) ms->teams.side[0].lifeRatio = ms->teams.side[1].lifeRatio = 1.0f;
+    if (Host_QuickMatch()) ms->teams.side[0].lifeRatio = ms->teams.side[1].lifeRatio = 1.0f;
     PlayerTable *pt = Player_Table();
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = pt->slots[i];
@@ -468,7 +469,7 @@ void Match_Start(MatchState *ms) {
     Camera_SetPos(ms, (float)st.cameraStartX, (float)st.cameraStartY);
     ms->camera.targetY = (float)st.cameraStartY;
     rs.hitPhase = 1;
-    if (c.prebufferMusic && !(c.demoMode && c.demoFightPlayBgm != 1)) c.prebufferMusic();
+    if (c.prebufferMusic && !(Host_DemoMode() && Host_DemoFightPlayBgm() != 1)) c.prebufferMusic();
 }
 
 int Match_Begin(MatchState *ms) {

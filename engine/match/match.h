@@ -40,8 +40,6 @@ struct MatchConfig {
     // The rules the fight record points at (life, input, the computer players, sound).
     MatchRules rules;
     int trainingSide; // training: the human's side index (the side that started the mode)
-    int demoMode;
-    int commandLineMatch;
     int stressTest;
     int matchSeed;             // the match-seed launch value (0: from the session generator)
     LaunchOverrides launch;    // the command line's overrides of the player slots
@@ -72,9 +70,9 @@ struct MatchConfig {
     const int *keySets[2];
     int (*keyHeld)(int code);
     // Starts the loaded stage music held paused so that its buffer fills (the music host's
-    // prebuffer command, when the host runs); can be null. The demo's "fight.playbgm".
+    // prebuffer command, when the host runs); can be null. Demo mode, the command line's
+    // match and the demo's "fight.playbgm" are the host's (Host_DemoMode ...).
     void (*prebufferMusic)(void);
-    int demoFightPlayBgm;
     // Demo mode: "fight.endtime", "intro.waitcycles", the demo match counter, and the title
     // screen's intro flag that a finished cycle clears (each can be null).
     int demoFightEndTime;

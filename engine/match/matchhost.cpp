@@ -59,6 +59,14 @@ int Host_QuickMatch(void) {
     return g_host->quickMatch ? *g_host->quickMatch : 0;
 }
 
+int Host_DemoMode(void) {
+    return g_host->demoMode ? *g_host->demoMode : 0;
+}
+
+int Host_DemoFightPlayBgm(void) {
+    return g_host->demoFightPlayBgm ? *g_host->demoFightPlayBgm : 0;
+}
+
 const char *Host_SelectPath(void) {
     return g_host->selectPath ? g_host->selectPath : "";
 }

@@ -51,6 +51,9 @@ double Host_ScreenHeight(void);
 int Host_Paused(void);
 int Host_SoundOn(void);
 int Host_QuickMatch(void);
+int Host_DemoMode(void);
+// The demo fight's "fight.playbgm" (0 outside a demo's settings).
+int Host_DemoFightPlayBgm(void);
 const char *Host_SelectPath(void);
 int Host_Precache(void);
 double Host_MotifLocalWidth(void);

@@ -205,7 +205,7 @@ void Match_UninstallFight(MatchState *ms) {
 int Match_DemoTick(MatchState *ms, MatchLoop *loop) {
     RoundState &rs = ms->round;
     const MatchConfig &c = ms->config;
-    if (rs.state != RoundPhase::Fight || !c.demoMode) return 0;
+    if (rs.state != RoundPhase::Fight || !Host_DemoMode()) return 0;
     int end = c.demoFightEndTime;
     if (rs.demoTimer == end - 120 && c.startFade) c.startFade(120, 1);
     if (rs.demoTimer >= end) {
@@ -246,7 +246,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         if (loop->exitValue) *loop->exitValue = 0;
     }
     // 2. No KO in training, demo and outside the match loop.
-    rs.noKO = c.rules.mode == MatchMode::Training || c.demoMode || !matchLoop;
+    rs.noKO = c.rules.mode == MatchMode::Training || Host_DemoMode() || !matchLoop;
     FightRec &fight = ms->fight;
     ++fight.tick;
     fight.loopMode = loopMode;
@@ -299,7 +299,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     ForActive([](int, PlayerRec *p) { AI_Step(p); });
     if (matchLoop) {
         if (Round_Step(ms, loop)) return 1;
-        if (!paused && c.demoMode && Match_DemoTick(ms, loop)) return 1;
+        if (!paused && Host_DemoMode() && Match_DemoTick(ms, loop)) return 1;
     }
     ForActive([ms](int i, PlayerRec *p) {
         if (p->held) ms->runs[i] = 0;

@@ -8,6 +8,7 @@
 #include "engine/characters/player.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
+#include "engine/match/matchhost.h"
 #include "engine/match/precacheteam.h"
 #include "engine/records/fight.h"
 #include "engine/characters/helper.h"
@@ -166,7 +167,7 @@ int State1(MatchState *ms) {
     }
     introAssert = Flag(ms, FLAG_INTRO);
     if (introAssert) rs.introCounter = 0;
-    if (rs.introCounter == r.roundSndTime + 1 && rs.roundNo < 10 && !ms->config.demoMode)
+    if (rs.introCounter == r.roundSndTime + 1 && rs.roundNo < 10 && !Host_DemoMode())
         PlaySound(ms, r.roundSnd[rs.roundNo]);
     if (rs.introCounter < r.introTime) {
         ++rs.introCounter;
@@ -191,7 +192,7 @@ int State2(MatchState *ms) {
             }
         }
     }
-    if (rs.stateTimer == r.fightSndTime && !ms->config.demoMode) PlaySound(ms, r.fightSnd);
+    if (rs.stateTimer == r.fightSndTime && !Host_DemoMode()) PlaySound(ms, r.fightSnd);
     if (rs.stateTimer == r.ctrlTime)
         ForActive([](PlayerRec *p) {
             if (p->kind != PlayerKind::Root || !p->alive) return;

@@ -281,8 +281,7 @@ int Stage_Activate(MatchState *ms, StageRec *stage) {
             desc.loopStart = 0;
             desc.loopEnd = -1;
         }
-        const bool demoSilent =
-            host->demoMode && *host->demoMode && host->demoFightPlayBgm && !*host->demoFightPlayBgm;
+        const bool demoSilent = Host_DemoMode() && !Host_DemoFightPlayBgm();
         if (!demoSilent) {
             BGMUnload();
             if (!BGMLoad(&desc)) return 0;

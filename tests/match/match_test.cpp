@@ -607,8 +607,9 @@ TEST_F(MatchRun, TheStageMusicIsPrebuffered) {
         ResetMatchRecords();
         VersusTeams();
         ms->config.prebufferMusic = CountPrebuffer;
-        ms->config.demoMode = c.demo;
-        ms->config.demoFightPlayBgm = c.playBgm;
+        mt::TestHost host(320, 240);
+        host.demoMode = c.demo;
+        host.demoPlayBgm = c.playBgm;
         Run(1);
         EXPECT_EQ(g_prebuffers, c.expected);
         Match_Finish(ms);
@@ -2363,7 +2364,8 @@ void RecordFade(int frames, int out) {
 TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
     MatchState *ms = &tkt::Match();
     int count = 0, introPlayed = 1;
-    ms->config.demoMode = 1;
+    mt::TestHost host;
+    host.demoMode = 1;
     ms->config.demoFightEndTime = 200;
     ms->config.demoIntroWaitCycles = 2;
     ms->config.demoMatchCount = &count;

@@ -194,8 +194,6 @@ void MatchRun_Configure(void) {
     c.rules.mode =
         g->screens && g->screens->playMode == PLAY_TRAINING ? MatchMode::Training : MatchMode::Ordinary;
     c.trainingSide = g->screens && g->screens->startSide == 1 ? 1 : 0;
-    c.demoMode = g->match->demoMode;
-    c.commandLineMatch = g->match->quickVersus;
     c.stressTest = g->stressTest;
     c.matchNo = g->match->sessionMatches;
     if (g_LaunchOptions) c.launch = g_LaunchOptions->overrides;
@@ -222,7 +220,6 @@ void MatchRun_Configure(void) {
     if (g->motif) {
         c.demoFightEndTime = g->motif->demo.fightEndTime;
         c.demoIntroWaitCycles = g->motif->demo.introWaitCycles;
-        c.demoFightPlayBgm = g->motif->demo.fightPlayBgm;
         c.titleIntroPlayed = &g->motif->introPlayed;
     }
     c.demoMatchCount = &g->match->demoMatchCount;
