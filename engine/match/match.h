@@ -71,12 +71,10 @@ struct MatchConfig {
     int (*keyHeld)(int code);
     // Starts the loaded stage music held paused so that its buffer fills (the music host's
     // prebuffer command, when the host runs); can be null. Demo mode, the command line's
-    // match and the demo's "fight.playbgm" are the host's (Host_DemoMode ...).
+    // match and the demo's settings are the host's (Host_DemoMode ...).
     void (*prebufferMusic)(void);
-    // Demo mode: "fight.endtime", "intro.waitcycles", the demo match counter, and the title
-    // screen's intro flag that a finished cycle clears (each can be null).
-    int demoFightEndTime;
-    int demoIntroWaitCycles;
+    // Demo mode: the demo match counter and the title screen's intro flag that a finished
+    // cycle clears (each can be null).
     int *demoMatchCount;
     int *titleIntroPlayed;
     // The players outlive the match loop's exit: the screens after the match (continue, result,

@@ -17,6 +17,8 @@ const MatchHost kNeutralHost = {
     .stageFit = &kZero,
     .demoMode = &kZero,
     .demoFightPlayBgm = &kZero,
+    .demoFightEndTime = nullptr,
+    .demoIntroWaitCycles = nullptr,
     .setScreenAspect = nullptr,
     .parseVersion = nullptr,
     .parseDate = nullptr,
@@ -65,6 +67,14 @@ int Host_DemoMode(void) {
 
 int Host_DemoFightPlayBgm(void) {
     return g_host->demoFightPlayBgm ? *g_host->demoFightPlayBgm : 0;
+}
+
+int Host_DemoFightEndTime(void) {
+    return g_host->demoFightEndTime ? *g_host->demoFightEndTime : 0;
+}
+
+int Host_DemoIntroWaitCycles(void) {
+    return g_host->demoIntroWaitCycles ? *g_host->demoIntroWaitCycles : 0;
 }
 
 const char *Host_SelectPath(void) {

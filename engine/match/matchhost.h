@@ -22,9 +22,12 @@ struct MatchHost {
     const int *drawShadows;
     const float *forceStageZoomOut;
     const int *stageFit;
-    // Demo mode and the demo fight's "fight.playbgm".
+    // Demo mode and the demo fight's "fight.playbgm", "fight.endtime" and "intro.waitcycles"
+    // (each can be null: 0).
     const int *demoMode;
     const int *demoFightPlayBgm;
+    const int *demoFightEndTime;
+    const int *demoIntroWaitCycles;
     // Sizes the game screen to a local coordinate space (fit as the aspect setting says): 1, or
     // 0 when the screen cannot be made. Can be null: the screen keeps its size.
     int (*setScreenAspect)(double localWidth, double localHeight, int fit);
@@ -54,6 +57,8 @@ int Host_QuickMatch(void);
 int Host_DemoMode(void);
 // The demo fight's "fight.playbgm" (0 outside a demo's settings).
 int Host_DemoFightPlayBgm(void);
+int Host_DemoFightEndTime(void);
+int Host_DemoIntroWaitCycles(void);
 const char *Host_SelectPath(void);
 int Host_Precache(void);
 double Host_MotifLocalWidth(void);

@@ -206,12 +206,12 @@ int Match_DemoTick(MatchState *ms, MatchLoop *loop) {
     RoundState &rs = ms->round;
     const MatchConfig &c = ms->config;
     if (rs.state != RoundPhase::Fight || !Host_DemoMode()) return 0;
-    int end = c.demoFightEndTime;
+    int end = Host_DemoFightEndTime();
     if (rs.demoTimer == end - 120 && c.startFade) c.startFade(120, 1);
     if (rs.demoTimer >= end) {
         if (loop && loop->exitFlag) *loop->exitFlag = 1;
         if (loop && loop->exitValue) *loop->exitValue = 0;
-        if (c.demoMatchCount && ++*c.demoMatchCount >= c.demoIntroWaitCycles) {
+        if (c.demoMatchCount && ++*c.demoMatchCount >= Host_DemoIntroWaitCycles()) {
             *c.demoMatchCount = 0;
             if (c.titleIntroPlayed) *c.titleIntroPlayed = 0;
         }

@@ -22,6 +22,8 @@ TestHost::TestHost(double w, double h) : width(w), height(h) {
     host.stageFit = &stageFit;
     host.demoMode = &demoMode;
     host.demoFightPlayBgm = &demoPlayBgm;
+    host.demoFightEndTime = &demoFightEndTime;
+    host.demoIntroWaitCycles = &demoIntroWaitCycles;
     host.parseVersion = [](const char *text) -> uint32_t {
         // "a.b" as the engine packs it: major in the top byte, the digit after the point below.
         int a = 0, b = 0;

@@ -2366,8 +2366,8 @@ TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
     int count = 0, introPlayed = 1;
     mt::TestHost host;
     host.demoMode = 1;
-    ms->config.demoFightEndTime = 200;
-    ms->config.demoIntroWaitCycles = 2;
+    host.demoFightEndTime = 200;
+    host.demoIntroWaitCycles = 2;
     ms->config.demoMatchCount = &count;
     ms->config.titleIntroPlayed = &introPlayed;
     ms->config.startFade = RecordFade;

@@ -230,6 +230,7 @@ TEST_F(ConfigTest, NumbersAreHeldToTheirRangesWithAWarning) {
          "[Misc] playercache 2147483647 is out of range (0 to 64), using 64"},
         {"Misc", "ForceStageZoomOut = -1", [] { return double(GameVars->forceStageZoomOut); }, 0,
          "forcestagezoomout -1"},
+        {"Input", "InputDirMode = 1", [] { return double(GameVars->rules->inputDirMode); }, 1, nullptr},
         {"Rules", "Default.Attack.LifeToPowerMul = 1e30",
          [] { return double(GameVars->match->attackLifeToPowerMul); }, 1000, "default.attack.lifetopowermul"},
         {"Rules", "Super.TargetDefenceMul = nan",

@@ -426,7 +426,7 @@ int ReadInput(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Input")) return 0;
     g->input->usesKeyboard[0] = g->input->usesKeyboard[1] = 0;
     g->input->joystickType[0] = g->input->joystickType[1] = 0;
-    g->input->psxDelay = g->input->inputDirMode = g->input->anyKeyUnpauses = 0;
+    g->input->psxDelay = g->rules->inputDirMode = g->input->anyKeyUnpauses = 0;
     GetIntIf(tp, "p1.usekeyboard", &g->input->usesKeyboard[0]);
     GetIntIf(tp, "p2.usekeyboard", &g->input->usesKeyboard[1]);
     GetIntIf(tp, "p1.joystick.type", &g->input->joystickType[0]);
@@ -436,7 +436,7 @@ int ReadInput(TxtParse *tp, GameVarsRec *g) {
     g->input->forceFeedback = (g->input->usesJoystick[0] || g->input->usesJoystick[1]) ? 1 : 0;
     GetIntIf(tp, "forcefeedback", &g->input->forceFeedback);
     GetIntIf(tp, "psxdelay", &g->input->psxDelay);
-    GetIntIf(tp, "inputdirmode", &g->input->inputDirMode);
+    GetIntIf(tp, "inputdirmode", &g->rules->inputDirMode);
     GetIntIf(tp, "anykeyunpauses", &g->input->anyKeyUnpauses);
 
     static const char *const kbGroups[2] = {"p1 keys", "p2 keys"};

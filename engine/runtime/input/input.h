@@ -30,7 +30,6 @@ struct InputVars {
     int joystickType[2];
     int forceFeedback;
     int psxDelay;
-    int inputDirMode;
     int anyKeyUnpauses;
     KeyEventRing keyEvents;
 };

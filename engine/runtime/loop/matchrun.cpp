@@ -199,7 +199,6 @@ void MatchRun_Configure(void) {
     if (g_LaunchOptions) c.launch = g_LaunchOptions->overrides;
     c.rules.soundOn = g->soundEnabled;
     c.gameWidth = g->gameWidth > 0 ? g->gameWidth : 320;
-    c.rules.inputDirMode = g->input ? g->input->inputDirMode : 0;
     c.animList = g->persistAnims;
     c.afterImagePool = g->afterImagePool;
     c.sessionNext = SessionNext;
@@ -218,8 +217,6 @@ void MatchRun_Configure(void) {
     c.keyHeld = Input_MergedState;
     c.prebufferMusic = PrebufferMusic;
     if (g->motif) {
-        c.demoFightEndTime = g->motif->demo.fightEndTime;
-        c.demoIntroWaitCycles = g->motif->demo.introWaitCycles;
         c.titleIntroPlayed = &g->motif->introPlayed;
     }
     c.demoMatchCount = &g->match->demoMatchCount;

@@ -69,6 +69,8 @@ GameVarsRec *GameVars_Alloc(void) {
     h->stageFit = &g->stageFit;
     h->demoMode = &g->match->demoMode;
     h->demoFightPlayBgm = &g->motif->demo.fightPlayBgm;
+    h->demoFightEndTime = &g->motif->demo.fightEndTime;
+    h->demoIntroWaitCycles = &g->motif->demo.introWaitCycles;
     h->setScreenAspect = SetScreenAspect;
     h->parseVersion = ParseTarkoVersion;
     h->parseDate = ParseVersionTriple;
