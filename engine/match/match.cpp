@@ -272,7 +272,7 @@ int Team_LoadSide(MatchState *ms, int si) {
         *p->power = power;
         SetShownPower(ms, p, power);
     }
-    if (ms->config.stressTest || Host_DemoMode())
+    if (Host_StressTest() || Host_DemoMode())
         for (int s = 0; s < 2; ++s) {
             TeamRec &r = ms->teams.side[s].records[ms->teams.side[s].current];
             for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {

@@ -39,13 +39,11 @@ struct TeammateFaces {
 struct MatchConfig {
     // The rules the fight record points at (life, input, the computer players, sound).
     MatchRules rules;
-    int trainingSide; // training: the human's side index (the side that started the mode)
-    int stressTest;
+    int trainingSide;          // training: the human's side index (the side that started the mode)
     int matchSeed;             // the match-seed launch value (0: from the session generator)
     LaunchOverrides launch;    // the command line's overrides of the player slots
     int roundResetRequested;   // the console or a script asked for the reset
     int gameWidth;             // game units (320)
-    int gameMode;              // the title screen's game mode (7 training)
     int matchNo;               // the match number of the series
     AnimObjList *animList;     // the engine's animation object list (hit sparks), can be null
     SlotArray *afterImagePool; // can be null

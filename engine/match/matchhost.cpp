@@ -23,6 +23,7 @@ const MatchHost kNeutralHost = {
     .parseVersion = nullptr,
     .parseDate = nullptr,
     .quickMatch = nullptr,
+    .stressTest = nullptr,
     .selectPath = nullptr,
     .precache = nullptr,
     .motifLocalWidth = nullptr,
@@ -59,6 +60,10 @@ int Host_SoundOn(void) {
 
 int Host_QuickMatch(void) {
     return g_host->quickMatch ? *g_host->quickMatch : 0;
+}
+
+int Host_StressTest(void) {
+    return g_host->stressTest ? *g_host->stressTest : 0;
 }
 
 int Host_DemoMode(void) {

@@ -37,6 +37,7 @@ struct MatchHost {
     int (*parseDate)(const char *text);
     // The roster and the arcade rules. Each can be null: 0, "" or 320.
     const int *quickMatch;         // the match was set up from the command line
+    const int *stressTest;         // -stresstest: matches of computer players, frames skipped
     const char *selectPath;        // the motif's select definition ("select" of its [Files])
     const int *precache;           // [Misc] "precache"
     const double *motifLocalWidth; // the motif's local-coordinate width
@@ -54,6 +55,7 @@ double Host_ScreenHeight(void);
 int Host_Paused(void);
 int Host_SoundOn(void);
 int Host_QuickMatch(void);
+int Host_StressTest(void);
 int Host_DemoMode(void);
 // The demo fight's "fight.playbgm" (0 outside a demo's settings).
 int Host_DemoFightPlayBgm(void);

@@ -112,7 +112,7 @@ TEST_F(ConfigTest, MinimalFileGetsTheDefaults) {
     EXPECT_EQ(g->renderMode, 0);
     EXPECT_EQ(g->depth, 16);
     EXPECT_EQ(g->keepAspect, 1);
-    EXPECT_EQ(g->soundEnabled, 1);
+    EXPECT_EQ(g->rules->soundOn, 1);
     EXPECT_EQ(g->rules->panningWidth, 160);
     EXPECT_EQ(g->sfxResampleMethod, 1);
     EXPECT_DOUBLE_EQ(g->rules->masterVolume, 100.0);

@@ -782,7 +782,7 @@ TEST_F(MotifLayerTest, CtrlFCyclesTheFrameSkipLimit) {
     GameVars->speedup = 0;
     DebugKeys_Handle(&ctx);
     EXPECT_EQ(GameVars->frameSkipLimit, -1);
-    EXPECT_EQ(GameVars->soundEnabled, 1);
+    EXPECT_EQ(GameVars->rules->soundOn, 1);
     // Without Ctrl nothing changes.
     g_KeyModifiers = 0;
     DebugKeys_Handle(&ctx);

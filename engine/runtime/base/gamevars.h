@@ -60,7 +60,6 @@ struct GameVarsRec {
     int vretrace;
 
     // Play state.
-    int soundEnabled;
     int mixerOpen;
     int musicDisabled;
     int musicHostUp;

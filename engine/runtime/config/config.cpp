@@ -343,10 +343,10 @@ int ResampleMethod(TxtParse *tp, const char *key) {
 
 int ReadSound(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Sound")) return 0;
-    g->soundEnabled = 1;
+    g->rules->soundOn = 1;
     g->rules->stereoEffects = 1;
     g->rules->panningWidth = 160;
-    GetIntIf(tp, "sound", &g->soundEnabled);
+    GetIntIf(tp, "sound", &g->rules->soundOn);
     GetIntIf(tp, "stereoeffects", &g->rules->stereoEffects);
     GetIntInRange(tp, "Sound", "panningwidth", &g->rules->panningWidth, 0, 100000);
     int reverse = 0;

@@ -81,11 +81,11 @@ void StepFrameSkip(GameVarsRec *g) {
         break;
     case 2:
         g->frameSkipLimit = 2000;
-        g->soundEnabled = 0;
+        g->rules->soundOn = 0;
         break;
     default:
         g->frameSkipLimit = -1;
-        g->soundEnabled = 1;
+        g->rules->soundOn = 1;
         break;
     }
 }
@@ -196,7 +196,7 @@ void DebugKeys_Handle(LoopContext *ctx) {
         }
         if (changed && g->frameSkipLimit >= 2000 && !g->speedup) {
             g->frameSkipLimit = -1;
-            g->soundEnabled = 1;
+            g->rules->soundOn = 1;
         }
     }
     if (k == KEY_D && g->allowDebugMode) {

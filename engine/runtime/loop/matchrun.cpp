@@ -190,14 +190,11 @@ void MatchRun_Configure(void) {
     // The rules as the options left them; what the match, the mode and the input decide beside them.
     c.rules = *g->rules;
     if (c.rules.lifeOption <= 0) c.rules.lifeOption = 100;
-    c.gameMode = g->screens ? g->screens->gameMode : 0;
     c.rules.mode =
         g->screens && g->screens->playMode == PLAY_TRAINING ? MatchMode::Training : MatchMode::Ordinary;
     c.trainingSide = g->screens && g->screens->startSide == 1 ? 1 : 0;
-    c.stressTest = g->stressTest;
     c.matchNo = g->match->sessionMatches;
     if (g_LaunchOptions) c.launch = g_LaunchOptions->overrides;
-    c.rules.soundOn = g->soundEnabled;
     c.gameWidth = g->gameWidth > 0 ? g->gameWidth : 320;
     c.animList = g->persistAnims;
     c.afterImagePool = g->afterImagePool;

@@ -63,7 +63,7 @@ GameVarsRec *GameVars_Alloc(void) {
     h->screenWidth = &g->gameWidthF;
     h->screenHeight = &g->gameHeightF;
     h->paused = &g->paused;
-    h->soundOn = &g->soundEnabled;
+    h->soundOn = &g->rules->soundOn;
     h->drawShadows = &g->drawShadows;
     h->forceStageZoomOut = &g->forceStageZoomOut;
     h->stageFit = &g->stageFit;
@@ -75,6 +75,7 @@ GameVarsRec *GameVars_Alloc(void) {
     h->parseVersion = ParseTarkoVersion;
     h->parseDate = ParseVersionTriple;
     h->quickMatch = &g->match->quickVersus;
+    h->stressTest = &g->stressTest;
     h->selectPath = g->motif->selectPath;
     h->precache = &g->precacheEnabled;
     h->motifLocalWidth = &g->motif->motifLocalW;

@@ -304,23 +304,23 @@ void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
 void InitSound(GameVarsRec *g, const LaunchOptions *o) {
     StatusLog_Printf("Initializing sound...");
     if (o->soundOff) {
-        g->soundEnabled = 0;
+        g->rules->soundOn = 0;
         g->mixerOpen = 0;
         StatusLog_Printf("sound is disabled\n");
     }
-    if (g->soundEnabled) {
+    if (g->rules->soundOn) {
         if (Sound_Init(g->wavChannels, g->sampleRate, g->sfxResampleMethod, g->sfxResampleQuality,
                        g->bufferSize, g->channels, g->bitDepth)) {
             g->mixerOpen = 1;
             StatusLog_Printf("OK\n");
         } else {
-            g->soundEnabled = 0;
+            g->rules->soundOn = 0;
             g->mixerOpen = 0;
             StatusLog_Printf("Could not initialize sound mixer.\n");
         }
     }
     ErrorCause_Set(0);
-    if (g->soundEnabled && !g->musicDisabled) {
+    if (g->rules->soundOn && !g->musicDisabled) {
         StatusLog_Printf("Initializing BGM...  ");
         // Commands are stamped with the game tick; BGMDeinit clears the source.
         BGMSetTimeSource(GetGameTick);
