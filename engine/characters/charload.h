@@ -26,6 +26,10 @@ struct CharLoadSettings {
     int seeded;       // -sessionseed: the session replays with its seed alone, so the learned
                       // AI of the characters' AI files is neither read (the hints start empty)
                       // nor saved (the character keeps no AI file name)
+    // [Rules] default.attack.lifetopowermul and default.gethit.lifetopowermul: a HitDef's power
+    // without getpower or givepower is its damage times these.
+    float attackLifeToPowerMul = 3.0f;
+    float getHitLifeToPowerMul = 2.0f;
 };
 void Char_SetLoadSettings(const CharLoadSettings *settings);
 void Char_GetLoadSettings(CharLoadSettings *out);

@@ -48,9 +48,6 @@ void FightRec_Init(FightRec *f) {
     f->matchNo = 1;
     f->inputOn = 1;
     f->playerProjectileMax = 50;
-    f->attackLifeToPowerMul = 3.0f;
-    f->getHitLifeToPowerMul = 2.0f;
-    f->superTargetDefenceMul = 1.0f;
     f->zoom.scale = 1.0f;
     f->fightFxScale = 1.0f;
 }
@@ -67,6 +64,9 @@ void MatchRules_InitNeutral(MatchRules *r) {
     r->masterVolume = 100.0;
     r->sfxVolume = 100.0;
     r->panningWidth = 160;
+    r->attackLifeToPowerMul = 3.0f;
+    r->getHitLifeToPowerMul = 2.0f;
+    r->superTargetDefenceMul = 1.0f;
 }
 
 void FightRec_ComboAdd(const FightRec *fight, int side, int hits) {

@@ -174,6 +174,10 @@ struct MatchRules {
     // the volumes (0..100).
     int soundOn, stereoEffects, panningWidth;
     double masterVolume, sfxVolume;
+    // [Rules]: the power gained per point of damage dealt and taken (default.attack and
+    // default.gethit.lifetopowermul) and the defence divisor of a super's targets
+    // (super.targetdefencemul).
+    float attackLifeToPowerMul, getHitLifeToPowerMul, superTargetDefenceMul;
 };
 
 // The command line's overrides of match slots 1..4: computer control, life and power (-1: not
@@ -249,10 +253,6 @@ struct FightRec {
     int computerTeam;
     int survival;
     int survivalMatch;
-    // Hit power.
-    float attackLifeToPowerMul;  // default.attack.lifetopowermul
-    float getHitLifeToPowerMul;  // default.gethit.lifetopowermul
-    float superTargetDefenceMul; // super.targetdefencemul
 
     // ---- what the controllers ask of the match
     PauseRec pause[2]; // Pause, SuperPause

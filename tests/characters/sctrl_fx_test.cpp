@@ -418,7 +418,7 @@ TEST_F(FxTest, PauseChecksItsTimes) {
 }
 
 TEST_F(FxTest, SuperPauseWithoutParameters) {
-    fight.superTargetDefenceMul = 2.0f;
+    rules.superTargetDefenceMul = 2.0f;
     SoundSet *fightSounds = (SoundSet *)this; // only compared
     fight.fightFxSounds = fightSounds;
     PlayerRec *target = NewFighter(chr, 7, 2, 2);

@@ -12,6 +12,7 @@
 #include "engine/records/projrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/params.h"
+#include "engine/characters/charload.h"
 #include "engine/characters/helper.h"
 #include "tests/statelang/statelang_fixture.h"
 
@@ -80,18 +81,23 @@ TEST_F(HitTest, DefaultChainsOfAHitDef) {
     EXPECT_EQ(p->hitDefView.active, 1);
     EXPECT_EQ(p->hitDefView.attr, 9);
 
-    // A character is read outside any fight: the neutral record's multiplier is the one applied.
-    FightRec *neutral = FightRec_Neutral();
-    const float saved = neutral->attackLifeToPowerMul;
-    neutral->attackLifeToPowerMul = 1.5f;
+    // A character is read outside any fight: the loader's multipliers (the configuration's
+    // [Rules]) are the ones applied.
+    CharLoadSettings saved;
+    Char_GetLoadSettings(&saved);
+    CharLoadSettings load = saved;
+    load.attackLifeToPowerMul = 1.5f;
+    load.getHitLifeToPowerMul = 0.5f;
+    Char_SetLoadSettings(&load);
     const HitDefRec &g = Hit("damage = 40\ngetpower = 30");
     EXPECT_EQ(g.getPower, 30);
     EXPECT_EQ(g.getPowerGuard, 15) << "one value: guard is that value halved";
     EXPECT_EQ(Hit("damage = 40").getPower, 60);
     EXPECT_EQ(Hit("damage = 41").getPowerGuard, 30);
-    fight.attackLifeToPowerMul = 2.5f;
-    EXPECT_EQ(Hit("damage = 40").getPower, 60) << "the fight of the test is not read";
-    neutral->attackLifeToPowerMul = saved;
+    EXPECT_EQ(Hit("damage = 40").givePower, 20);
+    rules.attackLifeToPowerMul = 2.5f;
+    EXPECT_EQ(Hit("damage = 40").getPower, 60) << "the rules of the test's fight are not read";
+    Char_SetLoadSettings(&saved);
 }
 
 struct PauseCase {

@@ -101,9 +101,9 @@ TEST_F(ConfigTest, MinimalFileGetsTheDefaults) {
     ASSERT_EQ(Read(Cfg()), 1) << shelltest::ErrorText();
     GameVarsRec *g = GameVars;
     EXPECT_EQ(g->match->gameType, 0);
-    EXPECT_FLOAT_EQ(g->match->attackLifeToPowerMul, 3.0f);
-    EXPECT_FLOAT_EQ(g->match->getHitLifeToPowerMul, 2.0f);
-    EXPECT_FLOAT_EQ(g->match->superTargetDefenceMul, 1.0f);
+    EXPECT_FLOAT_EQ(g->rules->attackLifeToPowerMul, 3.0f);
+    EXPECT_FLOAT_EQ(g->rules->getHitLifeToPowerMul, 2.0f);
+    EXPECT_FLOAT_EQ(g->rules->superTargetDefenceMul, 1.0f);
     EXPECT_EQ(g->gameSpeed, 60);
     EXPECT_EQ(g->gameWidth, 640);
     EXPECT_EQ(g->gameHeight, 480);
@@ -232,9 +232,9 @@ TEST_F(ConfigTest, NumbersAreHeldToTheirRangesWithAWarning) {
          "forcestagezoomout -1"},
         {"Input", "InputDirMode = 1", [] { return double(GameVars->rules->inputDirMode); }, 1, nullptr},
         {"Rules", "Default.Attack.LifeToPowerMul = 1e30",
-         [] { return double(GameVars->match->attackLifeToPowerMul); }, 1000, "default.attack.lifetopowermul"},
+         [] { return double(GameVars->rules->attackLifeToPowerMul); }, 1000, "default.attack.lifetopowermul"},
         {"Rules", "Super.TargetDefenceMul = nan",
-         [] { return double(GameVars->match->superTargetDefenceMul); }, 1, "super.targetdefencemul nan"},
+         [] { return double(GameVars->rules->superTargetDefenceMul); }, 1, "super.targetdefencemul nan"},
         {"Arcade", "arcade.AIramp.start = 2147483647,-2147483648",
          [] { return double(GameVars->rules->aiRamps[0].start); }, 10000,
          "arcade.AIramp.start 2147483647 is out of range (-10000 to 10000)"},
@@ -283,6 +283,25 @@ TEST_F(ConfigTest, NumbersAreHeldToTheirRangesWithAWarning) {
             "Warning: [Options] " + std::string(o.line, std::strchr(o.line, ' ')) + " ";
         EXPECT_EQ(log.find(warning) != std::string::npos, o.warned) << log;
     }
+}
+
+// [Rules] reaches what reads it: the character loader (a HitDef's power without getpower or
+// givepower) and the match's fight (SuperPause's defence divisor).
+TEST_F(ConfigTest, RulesReachTheLoaderAndTheFight) {
+    Cfg cfg;
+    cfg.Set("Rules", "Default.Attack.LifeToPowerMul = 1.5")
+        .Set("Rules", "Default.GetHit.LifeToPowerMul = 0.5")
+        .Set("Rules", "Super.TargetDefenceMul = 4");
+    ASSERT_EQ(Read(cfg), 1) << shelltest::ErrorText();
+    const CharLoadSettings load = Config_CharLoadSettings(GameVars, 0);
+    EXPECT_FLOAT_EQ(load.attackLifeToPowerMul, 1.5f);
+    EXPECT_FLOAT_EQ(load.getHitLifeToPowerMul, 0.5f);
+    EXPECT_DOUBLE_EQ(load.gameWidth, GameVars->gameWidthF);
+    MatchState *ms = &tkt::Match();
+    MatchRun_Configure();
+    Match_InstallFight(ms);
+    EXPECT_FLOAT_EQ(ms->fight.rules->superTargetDefenceMul, 4.0f);
+    Match_UninstallFight(ms);
 }
 
 TEST_F(ConfigTest, EachRequiredGroupHasItsMessage) {

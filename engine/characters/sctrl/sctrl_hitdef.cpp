@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/characters/charload.h"
 #include "engine/characters/playerqueries.h"
 #include "engine/characters/sctrl/sctrl_int.h"
 #include "engine/characters/player.h"
@@ -132,8 +133,9 @@ int ReadPowerPair(SCRead &r, const TxtKey &key, Expr *pair, const Expr *damage, 
 int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     CharData *chr = r.chr;
     bool old = (chr ? chr->tarkoversion : 0) < TK_VERSION_1_0;
-    // Read as a character loads, outside any fight: the neutral record's multipliers.
-    const FightRec *w = FightRec_Neutral();
+    // Read as a character loads, outside any fight: the loader's multipliers.
+    CharLoadSettings load;
+    Char_GetLoadSettings(&load);
     int got = 0;
     if (const char *v = SC_Value(r, "attr"_key)) {
         h->attr = Hit_ParseAttr(v, nullptr);
@@ -167,8 +169,8 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     SC_SetInts(h->damage, 2, 0);
     Expr *damage[2] = {&h->damage[0], &h->damage[1]};
     if (!SC_List(r, "damage"_key, "ii", damage, &got)) return 0;
-    if (!ReadPowerPair(r, "getpower"_key, h->getPower, &h->damage[0], w->attackLifeToPowerMul)) return 0;
-    if (!ReadPowerPair(r, "givepower"_key, h->givePower, &h->damage[0], w->getHitLifeToPowerMul)) return 0;
+    if (!ReadPowerPair(r, "getpower"_key, h->getPower, &h->damage[0], load.attackLifeToPowerMul)) return 0;
+    if (!ReadPowerPair(r, "givepower"_key, h->givePower, &h->damage[0], load.getHitLifeToPowerMul)) return 0;
     if (!ReadPriority(r, h)) return 0;
     if (!ReadSound(r, "hitsound"_key, h->hitSound, &h->hitSoundFight)) return 0;
     if (!ReadSound(r, "guardsound"_key, h->guardSound, &h->guardSoundFight)) return 0;

@@ -212,7 +212,7 @@ void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateContro
     }
     float mul = SC_EvalF(p, &s->p2DefMul);
     if (mul < 0) SC_Warn(p, c, "negative p2defmul for SuperPause");
-    if (mul <= 0) mul = w->superTargetDefenceMul;
+    if (mul <= 0) mul = w->rules->superTargetDefenceMul;
     if (mul != 1.0f) {
         for (TargetEntry &t : p->targets)
             if (t.target && !t.target->guarding) t.target->defenceMul /= mul;

@@ -7,9 +7,6 @@
 struct MatchVars {
     // Rules.
     int gameType;
-    float attackLifeToPowerMul;
-    float getHitLifeToPowerMul;
-    float superTargetDefenceMul;
     // Match and round.
     int matchLoaded;
     int roundResetRequest;

@@ -158,16 +158,16 @@ int ReadRules(TxtParse *tp, GameVarsRec *g) {
         ErrorPrintf("Invalid gametype: %s\n", type);
         return 0;
     }
-    g->match->attackLifeToPowerMul = 3.0f;
-    g->match->getHitLifeToPowerMul = 2.0f;
-    g->match->superTargetDefenceMul = 1.0f;
+    g->rules->attackLifeToPowerMul = 3.0f;
+    g->rules->getHitLifeToPowerMul = 2.0f;
+    g->rules->superTargetDefenceMul = 1.0f;
     const struct {
         const char *key;
         float *value;
         float def;
-    } muls[] = {{"default.attack.lifetopowermul", &g->match->attackLifeToPowerMul, 3.0f},
-                {"default.gethit.lifetopowermul", &g->match->getHitLifeToPowerMul, 2.0f},
-                {"super.targetdefencemul", &g->match->superTargetDefenceMul, 1.0f}};
+    } muls[] = {{"default.attack.lifetopowermul", &g->rules->attackLifeToPowerMul, 3.0f},
+                {"default.gethit.lifetopowermul", &g->rules->getHitLifeToPowerMul, 2.0f},
+                {"super.targetdefencemul", &g->rules->superTargetDefenceMul, 1.0f}};
     for (const auto &m : muls)
         if (TP_GetFloat(tp, m.key, m.value))
             *m.value = RealInRange("Rules", m.key, *m.value, m.def, 0.0, 1000.0);
@@ -487,6 +487,16 @@ void ClearFirstRun(void) {
 }
 
 } // namespace
+
+CharLoadSettings Config_CharLoadSettings(const GameVarsRec *g, int seeded) {
+    CharLoadSettings s;
+    s.gameWidth = g->gameWidthF;
+    s.keepRawLines = g->allowDebugMode ? 1 : 0;
+    s.seeded = seeded ? 1 : 0;
+    s.attackLifeToPowerMul = g->rules->attackLifeToPowerMul;
+    s.getHitLifeToPowerMul = g->rules->getHitLifeToPowerMul;
+    return s;
+}
 
 int KeySet_Read(const char *group, KeySet set, TxtParse *parser) {
     if (TP_FindGroup(parser, group) < 0) return 0;

@@ -2,6 +2,7 @@
 // user-changeable part ([Options], volumes, key sets) read again and written
 // back by the options screens.
 #pragma once
+#include "engine/characters/charload.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/input/input.h"
 
@@ -16,6 +17,13 @@ struct TxtParse;
 // Reads every group but [Options] into GameVars. 0 after writing the reason
 // to the error ring (fatal at start-up).
 int ReadConfig(void);
+
+// What the character loader takes from the configuration read: the game width that brings a
+// character's boxes and constants from its local units to the game's, whether text files keep
+// their lines for error messages ([Debug] allowdebugmode) and the [Rules] multipliers of a
+// HitDef's power; seeded: the session is seeded (its learned AI then stays out of the
+// characters' AI files).
+CharLoadSettings Config_CharLoadSettings(const GameVarsRec *g, int seeded);
 
 // Difficulty 4, Life 100, Time 99, GameSpeed 0, option volumes from [Sound].
 void Options_SetDefaults(void);

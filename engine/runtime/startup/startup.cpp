@@ -697,11 +697,7 @@ int EngineInit(void) {
     StatusLog_Printf("OK\n");
     NoteWhereItRuns(true);
     {
-        // What the character loader takes from the configuration: the game width that brings a
-        // character's boxes and constants from its local units to the game's, and whether text
-        // files keep their lines for error messages; from the command line, whether the session
-        // is seeded (its learned AI then stays out of the characters' AI files).
-        CharLoadSettings load = {g->gameWidthF, g->allowDebugMode ? 1 : 0, o->sessionSeed != 0 ? 1 : 0};
+        const CharLoadSettings load = Config_CharLoadSettings(g, o->sessionSeed != 0);
         Char_SetLoadSettings(&load);
     }
 
