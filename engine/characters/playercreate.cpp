@@ -270,7 +270,7 @@ void Player_ResetPersistVars(int side) {
 // ---------------------------------------------------------------- AI level
 
 int Player_AILevel(const FightRec *w) {
-    int level = w->rules->launchAILevel > 0 ? w->rules->launchAILevel : w->rules->difficulty;
+    int level = w->rules->difficulty;
     int m = w->matchNo - 1;
     int ramp = -1;
     if (w->survival) {

@@ -165,10 +165,10 @@ struct MatchRules {
     int helperMax;     // [Config] helpermax (4..56)
     int projectileMax; // [Config] playerprojectilemax
     int inputDirMode;  // [Input] inputdirmode: 1 mirrors input by the side of p2
-    // The computer players: [Options] Difficulty, the command line's AI level (0 none), [Arcade]
-    // ai.cheat (a fighting computer player may switch on any command) and the ramps arcade,
-    // team and survival (a ramp of zeros is not set).
-    int difficulty, launchAILevel, aiCheat;
+    // The computer players: [Options] Difficulty (or the command line's AI level, which
+    // replaces it), [Arcade] ai.cheat (a fighting computer player may switch on any command) and
+    // the ramps arcade, team and survival (a ramp of zeros is not set).
+    int difficulty, aiCheat;
     AIRamp aiRamps[3];
     // Sound: sound on, stereo effects, the panning width in 320-wide units (PanningWidth) and
     // the volumes (0..100).

@@ -1031,29 +1031,28 @@ TEST(CreationTest, TheAILevelFollowsTheRamps) {
     FightRec &w = f.fight;
     struct Case {
         const char *what;
-        int difficulty, launch, survival, human, team, match, survivalMatch;
+        int difficulty, survival, human, team, match, survivalMatch;
         AIRamp ramp;
         int rampIndex, expected;
     } cases[] = {
-        {"arcade match 1", 4, 0, 0, 1, 0, 1, 0, {2, 0, 4, 2}, 0, 4},
-        {"arcade match 3", 4, 0, 0, 1, 0, 3, 0, {2, 0, 4, 2}, 0, 4},
-        {"arcade match 4", 4, 0, 0, 1, 0, 4, 0, {2, 0, 4, 2}, 0, 5},
-        {"arcade match 5", 4, 0, 0, 1, 0, 5, 0, {2, 0, 4, 2}, 0, 6},
-        {"arcade match 9", 4, 0, 0, 1, 0, 9, 0, {2, 0, 4, 2}, 0, 6},
-        {"pushed to 11", 4, 0, 0, 1, 0, 9, 0, {2, 0, 4, 7}, 0, 8},
-        {"pushed to -3", 4, 0, 0, 1, 0, 1, 0, {2, -7, 4, 0}, 0, 1},
-        {"team ramp", 4, 0, 0, 1, 1, 5, 0, {0, 1, 1, 3}, 1, 7},
-        {"the arcade ramp does not serve a team", 4, 0, 0, 1, 1, 5, 0, {0, 1, 1, 3}, 0, 4},
-        {"survival starts at 4", 1, 0, 1, 1, 0, 1, 6, {0, 0, 10, 4}, 2, 6},
-        {"the command line's level", 4, 7, 0, 0, 0, 1, 0, {0, 0, 0, 0}, 0, 7},
-        {"without a human side no ramp", 4, 0, 0, 0, 0, 5, 0, {2, 0, 4, 2}, 0, 4},
+        {"arcade match 1", 4, 0, 1, 0, 1, 0, {2, 0, 4, 2}, 0, 4},
+        {"arcade match 3", 4, 0, 1, 0, 3, 0, {2, 0, 4, 2}, 0, 4},
+        {"arcade match 4", 4, 0, 1, 0, 4, 0, {2, 0, 4, 2}, 0, 5},
+        {"arcade match 5", 4, 0, 1, 0, 5, 0, {2, 0, 4, 2}, 0, 6},
+        {"arcade match 9", 4, 0, 1, 0, 9, 0, {2, 0, 4, 2}, 0, 6},
+        {"pushed to 11", 4, 0, 1, 0, 9, 0, {2, 0, 4, 7}, 0, 8},
+        {"pushed to -3", 4, 0, 1, 0, 1, 0, {2, -7, 4, 0}, 0, 1},
+        {"team ramp", 4, 0, 1, 1, 5, 0, {0, 1, 1, 3}, 1, 7},
+        {"the arcade ramp does not serve a team", 4, 0, 1, 1, 5, 0, {0, 1, 1, 3}, 0, 4},
+        {"survival starts at 4", 1, 1, 1, 0, 1, 6, {0, 0, 10, 4}, 2, 6},
+        {"difficulty 7 without a ramp", 7, 0, 0, 0, 1, 0, {0, 0, 0, 0}, 0, 7},
+        {"without a human side no ramp", 4, 0, 0, 0, 5, 0, {2, 0, 4, 2}, 0, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FightRec_Init(&w);
         MatchRules_InitNeutral(&f.rules);
         f.rules.difficulty = c.difficulty;
-        f.rules.launchAILevel = c.launch;
         w.survival = c.survival;
         w.humanSideSet = c.human;
         w.computerTeam = c.team;
