@@ -187,11 +187,12 @@ void MatchRun_Configure(void) {
     MatchState *ms = g->matchState;
     MatchConfig &c = ms->config;
     MatchConfig_Init(&c);
-    // The rules as the options left them; what the match, the mode and the input decide beside them.
+    // The rules as the configuration and the options left them; the mode of the match beside them.
     c.rules = *g->rules;
     if (c.rules.lifeOption <= 0) c.rules.lifeOption = 100;
-    c.rules.mode =
-        g->screens && g->screens->playMode == PLAY_TRAINING ? MatchMode::Training : MatchMode::Ordinary;
+    const bool training = (g->screens && g->screens->playMode == PLAY_TRAINING) ||
+                          g_ScriptMatch.matchMode == MatchMode::Training;
+    c.rules.mode = training ? MatchMode::Training : MatchMode::Ordinary;
     c.trainingSide = g->screens && g->screens->startSide == 1 ? 1 : 0;
     c.matchNo = g->match->sessionMatches;
     if (g_LaunchOptions) c.launch = g_LaunchOptions->overrides;
@@ -213,11 +214,8 @@ void MatchRun_Configure(void) {
     }
     c.keyHeld = Input_MergedState;
     c.prebufferMusic = PrebufferMusic;
-    if (g->motif) {
-        c.titleIntroPlayed = &g->motif->introPlayed;
-    }
+    if (g->motif) c.titleIntroPlayed = &g->motif->introPlayed;
     c.demoMatchCount = &g->match->demoMatchCount;
-    c.rules.mode = g_ScriptMatch.matchMode == MatchMode::Training ? MatchMode::Training : c.rules.mode;
     // An arcade or survival match may be followed by a screen that poses its players.
     c.keepPlayers = g->match->seriesRunning && !g->match->quickVersus && !g->match->demoMode;
 }
