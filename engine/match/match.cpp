@@ -57,17 +57,11 @@ MatchState *MatchState_OfFight(const FightRec *fight) {
 
 void MatchConfig_Init(MatchConfig *c) {
     std::memset(c, 0, sizeof *c);
-    c->rules.lifeOption = 100;
-    c->rules.timeOption = 99;
-    c->rules.team1VS2Life = 100;
-    c->rules.helperMax = 56;
-    c->rules.projectileMax = 50;
+    MatchRules_InitNeutral(&c->rules);
     for (int i = 0; i < 4; ++i)
         c->launch.ai[i] = c->launch.life[i] = c->launch.power[i] = -1;
     c->gameWidth = 320;
-    c->rules.difficulty = 4;
     c->sessionModulus = 2147483647u;
-    c->rules.masterVolume = c->rules.sfxVolume = 100;
 }
 
 namespace {

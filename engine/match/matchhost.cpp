@@ -32,6 +32,11 @@ const MatchHost kNeutralHost = {
 
 const MatchHost *g_host = &kNeutralHost;
 
+// A value the host may leave unset: 0 then.
+int IntOrZero(const int *value) {
+    return value ? *value : 0;
+}
+
 } // namespace
 
 void MatchHost_Install(const MatchHost *host) {
@@ -59,27 +64,27 @@ int Host_SoundOn(void) {
 }
 
 int Host_QuickMatch(void) {
-    return g_host->quickMatch ? *g_host->quickMatch : 0;
+    return IntOrZero(g_host->quickMatch);
 }
 
 int Host_StressTest(void) {
-    return g_host->stressTest ? *g_host->stressTest : 0;
+    return IntOrZero(g_host->stressTest);
 }
 
 int Host_DemoMode(void) {
-    return g_host->demoMode ? *g_host->demoMode : 0;
+    return IntOrZero(g_host->demoMode);
 }
 
 int Host_DemoFightPlayBgm(void) {
-    return g_host->demoFightPlayBgm ? *g_host->demoFightPlayBgm : 0;
+    return IntOrZero(g_host->demoFightPlayBgm);
 }
 
 int Host_DemoFightEndTime(void) {
-    return g_host->demoFightEndTime ? *g_host->demoFightEndTime : 0;
+    return IntOrZero(g_host->demoFightEndTime);
 }
 
 int Host_DemoIntroWaitCycles(void) {
-    return g_host->demoIntroWaitCycles ? *g_host->demoIntroWaitCycles : 0;
+    return IntOrZero(g_host->demoIntroWaitCycles);
 }
 
 const char *Host_SelectPath(void) {
@@ -87,7 +92,7 @@ const char *Host_SelectPath(void) {
 }
 
 int Host_Precache(void) {
-    return g_host->precache ? *g_host->precache : 0;
+    return IntOrZero(g_host->precache);
 }
 
 double Host_MotifLocalWidth(void) {
@@ -95,5 +100,5 @@ double Host_MotifLocalWidth(void) {
 }
 
 int Host_AIRandomColor(void) {
-    return g_host->aiRandomColor ? *g_host->aiRandomColor : 0;
+    return IntOrZero(g_host->aiRandomColor);
 }

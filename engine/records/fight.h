@@ -11,9 +11,8 @@
 // fight effects and pools, and the hooks of the match and the fight screen.
 //
 // A player made without a fight takes part in the neutral record (FightRec_Neutral,
-// FightRec_Init): no round running, no camera, the configuration's default rules, no hooks.
-// Main thread only, except that the neutral record is also read while a character loads on
-// the pre-caching thread.
+// FightRec_Init): no round running, no camera, the default rules (MatchRules_InitNeutral), no hooks.
+// Main thread only.
 #ifndef TK_RECORDS_FIGHT_H
 #define TK_RECORDS_FIGHT_H
 
