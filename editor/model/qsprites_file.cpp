@@ -504,18 +504,28 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
         if (node.length != 0) {
             const QImage::Format format = imageFormatForDepth(depth);
             const int id = filterForCode(code);
+            const qint64 base = (s->flags_ & 1) ? tdata : ldata;
+            const qint64 from = base + qint64(node.offset), to = from + qint64(node.length);
             if (id < 0 || code == 1 || format == QImage::Format_Invalid || width == 0 || height == 0) {
                 loadError(QSprites::tr("%1(%2): Sprite compression %3 with colour depth %4 not supported")
                               .arg(name)
                               .arg(k)
                               .arg(code)
                               .arg(depth));
+            } else if (to > r.size && from < r.size) {
+                // a record cut by the end of the file is damage, not a picture of fewer bytes
+                loadError(
+                    QSprites::tr("%1(%2): The sprite's data runs from byte %3 to byte %4, past the end of "
+                                 "the file (%5 bytes)")
+                        .arg(name)
+                        .arg(k)
+                        .arg(from)
+                        .arg(to)
+                        .arg(r.size));
             } else {
-                const qint64 base = (s->flags_ & 1) ? tdata : ldata;
                 // the record starts with the u32 decoded size, which the cache does not need
-                QByteArray bytes = node.length >= 4
-                                       ? r.bytes(base + qint64(node.offset) + 4, qint64(node.length) - 4)
-                                       : QByteArray();
+                QByteArray bytes =
+                    node.length >= 4 ? r.bytes(from + 4, qint64(node.length) - 4) : QByteArray();
                 const int bpp = imageFormatDepth(format) / 8;
                 const quint64 announced = quint64(width) * height * quint64(bpp);
                 if (code == 0) bytes = rawToScanLines(bytes, width, height, format);
@@ -756,9 +766,9 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
         file.cancelWriting(); // the archive that was there stays as it was
         return false;
     }
-    if (!commitWhole(file)) {
-        saveError(
-            QSprites::tr("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
+    QString why;
+    if (!commitWhole(file, &why)) {
+        saveError(QSprites::tr("An error occurred when writing the file %1.\n%2").arg(path, why));
         return false;
     }
     if (!asCopy) {

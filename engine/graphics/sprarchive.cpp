@@ -436,6 +436,11 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
     for (uint32_t i = 0; i < P; i++) {
         const SffPaletteNode &n = pals[i];
         if (n.length == 0) {
+            if (n.linked >= i && n.colourCount == 0) {
+                // no colours and no data: an empty palette, not a link
+                Report(3, "palette %u has no colours (0 colours and no colour data)\n", i);
+                return nullptr;
+            }
             if (n.linked >= i) {
                 Report(3, "palette %u linked to index %u, which is not an earlier palette\n", i, n.linked);
                 return nullptr;

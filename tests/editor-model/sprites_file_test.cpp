@@ -428,25 +428,35 @@ TEST(SpriteFiles, WriteFailureIsReportedAndKeepsModified) {
     EXPECT_TRUE(sprites.isModified());
     EXPECT_TRUE(sprites.fileName().isEmpty());
     EXPECT_TRUE(prompt.boxes.isEmpty()); // a file that cannot be opened is no write error
-    // a file size limit below the archive's size: the writes fail part-way
+    // a file size limit below the archive's size, as on a full disk: the writes fail part-way,
+    // in every version, and the box says why (the archive is small: its bytes wait in the save
+    // file's buffer, and the failure comes when they are brought to the disk)
     const QString target = dir.filePath(QStringLiteral("limited.sff"));
     ASSERT_TRUE(writeFile(target, QByteArray("old archive")));
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 1000;
-    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = sprites.toFile(target, QSprites::Version_201);
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, previous);
-    EXPECT_FALSE(saved);
-    EXPECT_TRUE(sprites.isModified());
-    EXPECT_TRUE(sprites.fileName().isEmpty());
-    EXPECT_EQ(readFile(target), QByteArray("old archive"));
-    ASSERT_EQ(prompt.boxes.size(), 1);
-    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("limited.sff")});
+    for (quint32 version : {QSprites::Version_101, QSprites::Version_200, QSprites::Version_201}) {
+        SCOPED_TRACE(version);
+        prompt.boxes.clear();
+        struct rlimit old;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 1000;
+        void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = sprites.toFile(target, version);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, previous);
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(sprites.isModified());
+        EXPECT_TRUE(sprites.fileName().isEmpty());
+        EXPECT_EQ(readFile(target), QByteArray("old archive"));
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
+        EXPECT_EQ(prompt.boxes[0].text.toStdString(),
+                  QStringLiteral("An error occurred when writing the file %1.\n%2")
+                      .arg(target, QString::fromLocal8Bit(strerror(EFBIG)))
+                      .toStdString());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("limited.sff")});
+    }
 }
 
 TEST(SpriteFiles, CopyLeavesNameAndModifiedFlag) {
@@ -698,6 +708,47 @@ TEST(SpriteFiles, ArchivesCutShortAreReported) {
     }
 }
 
+// A 2.x archive cut inside the data of its last sprite in each data area: the sprite is said to
+// run past the end of the file, with its bytes, and keeps no picture; the others load.
+TEST(SpriteFiles, SpriteDataPastTheEndOfTheFileIsSaid) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.sff"));
+    for (const char *name : {"fixture_200.sff", "fixture_201.sff"}) {
+        SCOPED_TRACE(name);
+        const QByteArray good = readFile(goldenDir() + QLatin1String(name));
+        ASSERT_FALSE(good.isEmpty());
+        Le r{good};
+        const quint32 S = r.u32(40), nodes = r.u32(36), ldata = r.u32(52), tdata = r.u32(60);
+        // the sprite whose data ends last in the file
+        int last = -1;
+        qint64 from = 0, to = 0;
+        for (quint32 k = 0; k < S; ++k) {
+            const int node = int(nodes + 28 * k);
+            const quint32 length = r.u32(node + 20);
+            if (length == 0) continue;
+            const qint64 start = ((r.u16(node + 26) & 1) ? tdata : ldata) + qint64(r.u32(node + 16));
+            if (start + length > to) last = int(k), from = start, to = start + length;
+        }
+        ASSERT_GE(last, 0);
+        ASSERT_EQ(to, good.size());
+        const int cut = int(to) - 3;
+        ASSERT_TRUE(writeFile(path, good.left(cut)));
+        ScriptedPrompt prompt;
+        QSprites sprites(nullptr, 0, false);
+        ASSERT_TRUE(sprites.fromFile(path));
+        ASSERT_EQ(sprites.count(), int(S));
+        EXPECT_EQ(
+            saidProblems(prompt),
+            QStringList{QStringLiteral("cut.sff(%1): The sprite's data runs from byte %2 to byte %3, past "
+                                       "the end of the file (%4 bytes)")
+                            .arg(last)
+                            .arg(from)
+                            .arg(to)
+                            .arg(cut)});
+        EXPECT_EQ(QSpritesTestAccess::record(sprites.at(uint(last))), nullptr);
+    }
+}
+
 // Counts in the header that the file cannot hold (a subfile takes at least its 32-byte
 // subheader, a node table must lie whole inside the file) are refused before anything is made
 // for them: the read says why in one box, makes no sprite and no palette (no progress either),
@@ -889,8 +940,10 @@ TEST(SpriteFiles, WriteAndCommitFailuresOfALargeArchive) {
             EXPECT_FALSE(saved);
             ASSERT_EQ(prompt.boxes.size(), 1);
             EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
-            EXPECT_TRUE(prompt.boxes[0].text.startsWith(
-                QStringLiteral("An error occurred when writing the file %1.").arg(target)));
+            EXPECT_EQ(prompt.boxes[0].text.toStdString(),
+                      QStringLiteral("An error occurred when writing the file %1.\n%2")
+                          .arg(target, QString::fromLocal8Bit(strerror(EFBIG)))
+                          .toStdString());
             EXPECT_EQ(readFile(target), good);
             EXPECT_TRUE(sprites.isModified());
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),

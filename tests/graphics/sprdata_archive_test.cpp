@@ -278,6 +278,13 @@ TEST(SpriteArchive, RefusesDamagedVersion2Archives) {
          "palette 0 has bad colour data"},
         {"palette of 0 colours", [](Bytes &b, const Layout2 &a) { set16(b, a.paletteNodes + 4, 0); },
          "palette 0 has bad colour data"},
+        // no colours and no data: said as it is, not as a bad link
+        {"palette of 0 colours without data",
+         [](Bytes &b, const Layout2 &a) {
+             set16(b, a.paletteNodes + 4, 0);
+             set32(b, a.paletteNodes + 12, 0);
+         },
+         "palette 0 has no colours (0 colours and no colour data)"},
         {"palette data shorter than its colours",
          [](Bytes &b, const Layout2 &a) { set32(b, a.paletteNodes + 16 + 12, 100); },
          "palette 1 has bad colour data"},
