@@ -304,12 +304,32 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
     qint64 pos = qint64(Sff1_FirstSubfile(header, kEditorSff1));
     QList<QSprite *> loaded;
     QSpritePalette *previous = nullptr;
+    Sff1Chain chain;
+    Sff1_ChainStart(&chain, quint64(r.size), kEditorSff1);
+    bool chainEnds = false; // the walk stopped at a subfile read before or past the file's room
     for (quint32 i = 0; i < n && pos + SFF1_SUBHEADER_SIZE <= r.size; ++i) {
         uchar subheader[SFF1_SUBHEADER_SIZE] = {};
         const QByteArray sub = r.bytes(pos, SFF1_SUBHEADER_SIZE);
         std::memcpy(subheader, sub.constData(), size_t(sub.size()));
         Sff1Subfile subfile;
         Sff1_ReadSubfile(subheader, quint64(pos), quint64(r.size), kEditorSff1, &subfile);
+        const int step = Sff1_ChainVisit(&chain, subfile);
+        if (step != SFF1_CHAIN_OK) {
+            loadError(
+                step == SFF1_CHAIN_AGAIN
+                    ? QSprites::tr("%1(%2): This sprite's subfile is the subfile of sprite %3 again: the "
+                                   "chain of subfiles goes round")
+                          .arg(name)
+                          .arg(i)
+                          .arg(chain.earlier)
+                    : QSprites::tr("%1(%2): The subfiles up to this sprite take %3 bytes, more than the "
+                                   "file holds after its header")
+                          .arg(name)
+                          .arg(i)
+                          .arg(chain.bytes));
+            chainEnds = true;
+            break;
+        }
         const SffV1Subheader &head = subfile.head;
         pos = qint64(subfile.nextAt);
         QSprite *s = new QSprite(this);
@@ -398,7 +418,7 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
         if (!proceed) return false;
     }
     // A cut file holds fewer sprites than its header announces: said, never taken silently.
-    if (quint32(loaded.size()) < announced)
+    if (!chainEnds && quint32(loaded.size()) < announced)
         loadError(QSprites::tr("%1(%2): The file ends before this sprite: the archive announces %3 sprites")
                       .arg(name)
                       .arg(loaded.size())

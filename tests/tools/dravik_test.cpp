@@ -18,6 +18,7 @@
 #include "tests/common/bytes.h"
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
+#include "tests/graphics/sprdata_sffwriter.h"
 
 using namespace tkt;
 using namespace tooltest;
@@ -325,10 +326,37 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
     PutU16(&linked, parsed.spriteOffset + 28 + 12, 5); // sprite 1 links to sprite 5
     PutU32(&linked, parsed.spriteOffset + 28 + 20, 0);
     WriteFile(dir + "/linked.sff", linked);
-    ToolRun r = RunTool("dravik", {"linked.sff", "x"}, dir);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out.rfind(std::string(kBanner) + "Loading...Can't load linked: linked.sff: SFF: ", 0), 0u)
-        << r.out;
+    // A palette of no colours and no data.
+    ASSERT_GE(parsed.palCount, 1u);
+    std::string empty = good;
+    PutU16(&empty, parsed.palOffset + 4, 0);
+    PutU32(&empty, parsed.palOffset + 12, 0);
+    WriteFile(dir + "/nocolours.sff", empty);
+    // A version-1 archive whose second subfile names itself as the next one, with as many
+    // subfiles announced as the file has room for: each would be its 200 x 150 picture again.
+    sfftest::Spr1 picture{0, 0, 0, 0, 200, 150, sfftest::Bytes(200 * 150, 7), sfftest::Bytes(768, 9)};
+    sfftest::Bytes round = sfftest::WriteV1({picture, picture});
+    const uint32_t second = uint32_t(round[512]) | uint32_t(round[513]) << 8;
+    sfftest::set32(round, second, second);
+    sfftest::set32(round, 20, uint32_t((round.size() - 512) / 32));
+    WriteFile(dir + "/round.sff", std::string(round.begin(), round.end()));
+    const struct {
+        const char *input;
+        std::string says;
+    } damaged[] = {
+        {"linked", "sprite 1 linked to index 5, which is not an earlier sprite"},
+        {"nocolours", "palette 0 has no colours (0 colours and no colour data)"},
+        {"round", "subfile 2 at offset " + std::to_string(second) +
+                      " is subfile 1 again: the chain of subfiles goes round"},
+    };
+    for (const auto &c : damaged) {
+        SCOPED_TRACE(c.input);
+        ToolRun r = RunTool("dravik", {c.input, "x"}, dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, std::string(kBanner) + "Loading...Can't load " + c.input + ": " + c.input +
+                             ".sff: SFF: " + c.says + "\n")
+            << r.out;
+    }
     // Nothing was written.
     EXPECT_FALSE(FileExists(dir + "/x-sff.def"));
     EXPECT_FALSE(FileExists(dir + "/x000.png"));
@@ -474,11 +502,27 @@ TEST_P(DravikFuzz, DamagedArchivesNeverCrash) {
                  "[Option]\nsprite.usepal = 1,0\n[Sprite]\n0,0, a.png, 1, 1\n0,1, a.png, 2, 2\n");
     const std::string good = ReadFile(dir + "/a.sff");
     ASSERT_GT(good.size(), 512u);
+    std::vector<sfftest::Spr1> pictures;
+    for (uint16_t k = 0; k < 4; k++)
+        pictures.push_back(
+            {0, k, 0, 0, 30 + k, 20, sfftest::Bytes((30 + k) * 20, uint8_t(k)), sfftest::Bytes(768, 3)});
+    const sfftest::Bytes v1 = sfftest::WriteV1(pictures);
+    std::vector<uint32_t> subfiles;
+    for (uint32_t at = 512; subfiles.size() < pictures.size();
+         at = uint32_t(v1[at]) | uint32_t(v1[at + 1]) << 8 | uint32_t(v1[at + 2]) << 16)
+        subfiles.push_back(at);
     uint32_t seed = 777;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
-    for (int round = 0; round < 60; round++) {
+    for (int round = 0; round < 75; round++) {
         std::string bytes = good;
-        if (round % 5 == 4) {
+        const bool chain = round >= 60;
+        if (chain) {
+            sfftest::Bytes b = v1;
+            const size_t from = next() % subfiles.size(), to = next() % (from + 1);
+            sfftest::set32(b, subfiles[from], subfiles[to]);
+            sfftest::set32(b, 20, uint32_t((b.size() - 512) / 32));
+            bytes.assign(b.begin(), b.end());
+        } else if (round % 5 == 4) {
             bytes.resize(next() % bytes.size()); // truncated
         } else {
             for (int e = 0, n = 1 + int(next() % 6); e < n; e++)
@@ -491,6 +535,10 @@ TEST_P(DravikFuzz, DamagedArchivesNeverCrash) {
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode;
         ASSERT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
         ASSERT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        if (chain) {
+            EXPECT_EQ(r.exitCode, 1) << r.out;
+            EXPECT_NE(r.out.find("again: the chain of subfiles goes round"), std::string::npos) << r.out;
+        }
     }
 }
 INSTANTIATE_TEST_SUITE_P(Shards, DravikFuzz, ::testing::Range(0, kDravikFuzzShards));
