@@ -459,6 +459,70 @@ TEST(SpriteFiles, WriteFailureIsReportedAndKeepsModified) {
     }
 }
 
+// Numbers the version keeps in narrower fields than the model holds (groups and numbers in 16
+// bits, axes in 16 signed bits) are refused before anything is written, with the sprite or
+// palette and the number, instead of being written cut.
+TEST(SpriteFiles, NumbersTheVersionCannotHoldAreRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("numbers.sff"));
+    const QString head = QStringLiteral("The archive can't be written in this version.\n");
+    const struct Case {
+        const char *name;
+        quint32 group, number;
+        int axisX, axisY;
+        quint32 paletteGroup;
+        QString says; // empty: written
+        bool onlyVersion2;
+    } cases[] = {
+        {"a group past 65535", 70000, 3, 0, 0, 1,
+         QStringLiteral(
+             "The sprite 1 has the group 70000 and index 3: the archive keeps them from 0 to 65535."),
+         false},
+        {"a number past 65535", 2, 65536, 0, 0, 1,
+         QStringLiteral(
+             "The sprite 1 has the group 2 and index 65536: the archive keeps them from 0 to 65535."),
+         false},
+        {"an axis below -32768", 2, 3, -32769, 5, 1,
+         QStringLiteral("The sprite 1 has the axis -32769, 5: the archive keeps it from -32768 to 32767."),
+         false},
+        {"a palette group past 65535", 2, 3, 0, 0, 65536,
+         QStringLiteral(
+             "The palette 1 has the group 65536 and index 0: the archive keeps them from 0 to 65535."),
+         true},
+        {"the largest numbers", 65535, 65535, 32767, -32768, 65535, QString(), false},
+    };
+    for (const Case &c : cases) {
+        for (quint32 version : {QSprites::Version_101, QSprites::Version_200, QSprites::Version_201}) {
+            SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(version));
+            ASSERT_TRUE(writeFile(path, QByteArray("old archive")));
+            QSprites sprites(nullptr, 0, false);
+            QRGBPal ramp = rampPal(), other = rampPal(1);
+            QSpritePalette *p = sprites.addRGBPalette(&ramp, false, 1, 1);
+            sprites.addRGBPalette(&other, false, c.paletteGroup, 0);
+            addSprite(sprites, 1, 0, 0, 0, p, indexedImage(4, 4, 1));
+            addSprite(sprites, c.group, c.number, c.axisX, c.axisY, p, indexedImage(4, 4, 2));
+            ScriptedPrompt prompt;
+            const bool refused = !c.says.isEmpty() && !(c.onlyVersion2 && version == QSprites::Version_101);
+            EXPECT_EQ(sprites.toFile(path, version), !refused);
+            if (!refused) {
+                EXPECT_TRUE(prompt.boxes.isEmpty());
+                QSprites back(nullptr, 0, false);
+                ASSERT_TRUE(back.fromFile(path));
+                ASSERT_EQ(back.count(), 2);
+                EXPECT_EQ(back.at(1)->itemGroup(), c.group);
+                EXPECT_EQ(back.at(1)->itemIndex(), c.number);
+                EXPECT_EQ(back.at(1)->offsetX(), c.axisX);
+                EXPECT_EQ(back.at(1)->offsetY(), c.axisY);
+                continue;
+            }
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
+            EXPECT_EQ(prompt.boxes[0].text.toStdString(), (head + c.says).toStdString());
+            EXPECT_EQ(readFile(path), QByteArray("old archive"));
+        }
+    }
+}
+
 TEST(SpriteFiles, CopyLeavesNameAndModifiedFlag) {
     QTemporaryDir dir;
     QSprites sprites(nullptr, 0, false);
