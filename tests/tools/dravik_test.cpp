@@ -1,7 +1,10 @@
 // dravik: command line, PNG names, the definition file text, forced palettes,
 // pixel-exact PNGs and the files it cannot write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -486,9 +489,67 @@ TEST(Dravik, AFullDiskLeavesEveryFileAsItWas) {
     EXPECT_NE(ReadFile(dir + "/fresh/deeper/z-sff.def").find("fresh/deeper/z001.png"), std::string::npos);
 }
 
+// A run killed before its outputs take their places leaves them under temporary names beside
+// their places, which the next run over the same outputs removes. The run is killed once it has
+// written ten pictures: its standard output is a pipe of 4 kilobytes that is no longer read from
+// then, so it stops (unable to tell of the next pictures) long before its 600 pictures are
+// written, let alone placed.
+TEST(Dravik, TheNextRunRemovesWhatAKilledRunLeft) {
+    const std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(4, 4, 1));
+    std::string lines = "[Sprite]\n";
+    for (int k = 0; k < 600; k++)
+        lines += "0," + std::to_string(k) + ", a.png, 0, 0\n";
+    BuildArchive(dir, lines);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const int size = fcntl(out[0], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(size, 0);
+    ASSERT_LE(size, 8192) << "a pipe this size would take the whole run's words";
+    const std::string exe = std::string(TK_BIN_DIR) + "/dravik";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        execl(exe.c_str(), exe.c_str(), "a.sff", "x", (char *)nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n;
+         said.find("Writing x010.png") == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, size_t(n));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(out[0]);
+    ASSERT_NE(said.find("Writing x010.png"), std::string::npos) << said;
+    ASSERT_TRUE(WIFSIGNALED(status)) << said;
+    int left = 0;
+    for (const std::string &name : ListDir(dir))
+        left += name.rfind(".tmp-dravik-" + std::to_string(pid) + "-", 0) == 0;
+    EXPECT_GE(left, 11) << "the killed run's pictures and definition wait under temporary names";
+    EXPECT_FALSE(FileExists(dir + "/x-sff.def"));
+    EXPECT_FALSE(FileExists(dir + "/x000.png"));
+
+    ToolRun r = RunTool("dravik", {"a.sff", "x"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    for (const std::string &name : ListDir(dir))
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "a temporary file stayed: " << name;
+    EXPECT_TRUE(FileExists(dir + "/x599.png"));
+    EXPECT_NE(ReadFile(dir + "/x-sff.def").find("x599.png"), std::string::npos);
+}
+
 // The 60 damaged archives run in three shards, each its own test (side by side on a test run with
 // several jobs): every shard draws the whole sequence of damage and runs dravik on the rounds of
-// its own share, so that together they run every round.
+// its own share, so that together they run every round. Fifteen more rounds take a version-1.01
+// archive of four pictures whose chain of subfiles goes round (a subfile names itself or an
+// earlier one as the next, with as many subfiles announced as the file has room for): refused
+// with the reason.
 class DravikFuzz : public ::testing::TestWithParam<int> {};
 constexpr int kDravikFuzzShards = 3;
 
