@@ -6,6 +6,7 @@
 // triggerall lines (what a tick costs), and the reading of one of many numbered
 // groups, a line at 40 000 lines over a line at 1 000 (two rows).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -400,8 +401,15 @@ struct Growth {
 
 // The time a line at 40 000 lines against the time a line at 1 000, both measured in alternating
 // rounds of the same run: a cost linear in the lines keeps the ratio near 1.
+// The allocator keeps what a read frees (no block handed back to the system): a read of 1 000
+// lines, repeated, runs in pages touched before, while a read of 40 000 lines would take fresh
+// pages from the system every time, whose first touch (a page fault, costly on a virtual
+// machine) made the row measure the system's paging instead of the reader. With both reads in
+// kept pages the row compares the reader's work a line. This benchmark runs last.
 void BM_TriggerLineGrowth(benchmark::State &state) {
     Setup();
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     for (auto _ : state) {
     }
     const Growth few(kFewLines), many(kManyLines);
