@@ -549,7 +549,8 @@ TEST(Dravik, TheNextRunRemovesWhatAKilledRunLeft) {
 // its own share, so that together they run every round. Fifteen more rounds take a version-1.01
 // archive of four pictures whose chain of subfiles goes round (a subfile names itself or an
 // earlier one as the next, with as many subfiles announced as the file has room for): refused
-// with the reason.
+// with the reason. Six more give one palette of the archive no colours and no data (linked to no
+// earlier palette): refused as a palette of no colours.
 class DravikFuzz : public ::testing::TestWithParam<int> {};
 constexpr int kDravikFuzzShards = 3;
 
@@ -572,12 +573,20 @@ TEST_P(DravikFuzz, DamagedArchivesNeverCrash) {
     for (uint32_t at = 512; subfiles.size() < pictures.size();
          at = uint32_t(v1[at]) | uint32_t(v1[at + 1]) << 8 | uint32_t(v1[at + 2]) << 16)
         subfiles.push_back(at);
+    SffFile parsed;
+    ASSERT_TRUE(ParseSff(good, &parsed));
+    ASSERT_GE(parsed.palCount, 1u);
     uint32_t seed = 777;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
-    for (int round = 0; round < 75; round++) {
+    for (int round = 0; round < 81; round++) {
         std::string bytes = good;
-        const bool chain = round >= 60;
-        if (chain) {
+        const bool chain = round >= 60 && round < 75, noColours = round >= 75;
+        if (noColours) {
+            const uint32_t k = next() % parsed.palCount, at = parsed.palOffset + 16 * k;
+            PutU16(&bytes, at + 4, 0);
+            PutU16(&bytes, at + 6, uint16_t(k + next() % 3));
+            PutU32(&bytes, at + 12, 0);
+        } else if (chain) {
             sfftest::Bytes b = v1;
             const size_t from = next() % subfiles.size(), to = next() % (from + 1);
             sfftest::set32(b, subfiles[from], subfiles[to]);
@@ -599,6 +608,11 @@ TEST_P(DravikFuzz, DamagedArchivesNeverCrash) {
         if (chain) {
             EXPECT_EQ(r.exitCode, 1) << r.out;
             EXPECT_NE(r.out.find("again: the chain of subfiles goes round"), std::string::npos) << r.out;
+        }
+        if (noColours) {
+            EXPECT_EQ(r.exitCode, 1) << r.out;
+            EXPECT_NE(r.out.find("has no colours (0 colours and no colour data)"), std::string::npos)
+                << r.out;
         }
     }
 }
