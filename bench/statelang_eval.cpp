@@ -2,7 +2,11 @@
 // evaluated against a fake player, against the same logic written as plain C++
 // lambdas, in the same run (one row of the table of scripts/bench: time per line),
 // and each line alone against its lambda (printed: where the time of a pass goes).
+// And the growth of a controller's trigger lines: the test of a controller of many
+// triggerall lines (what a tick costs), and the reading of one of many numbered
+// groups, a line at 40 000 lines over a line at 1 000 (two rows).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,7 +19,12 @@
 #include "bench/bench_table.h"
 #include "engine/records/fight.h"
 #include "engine/records/playerrec.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/statelang/expr.h"
+#include "engine/statelang/statedef.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
 
 namespace {
 
@@ -338,6 +347,91 @@ void BM_PerLine(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_PerLine)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- growth of a controller's trigger lines
+
+// The states of one controller with `lines` trigger lines: all of them triggerall lines and one
+// trigger1 (numbered false), or trigger1 ... trigger<lines> (numbered true), each line `value`.
+std::string ManyTriggers(int lines, bool numbered, const char *value) {
+    std::string text = "[Statedef 200]\n[State 200, many]\ntype = Null\n";
+    text.reserve(text.size() + (size_t)lines * 24);
+    for (int k = 1; k <= lines; k++) {
+        text += numbered ? "trigger" + std::to_string(k) : std::string("triggerall");
+        text += " = ";
+        text += value;
+        text += "\n";
+    }
+    if (!numbered) text += "trigger1 = 1\n";
+    return text;
+}
+
+StateTable *ReadStates(const std::string &text) {
+    Stream *s = Stream_OpenMemory((void *)text.data(), (long)text.size());
+    TxtParse *tp = s ? TP_Load(s, TP_MODE_PLAIN) : nullptr;
+    if (s) Stream_Close(s);
+    StateTable *t = tp ? State_ReadAll(tp, &g_chars[0], SCtrl_Reader()) : nullptr;
+    if (tp) TP_Free(tp);
+    if (!t) {
+        fprintf(stderr, "the states of the growth rows do not load\n");
+        abort();
+    }
+    return t;
+}
+
+StateController *OnlyController(StateTable *t) {
+    StateDef *d = State_Find(t, 200);
+    return d ? (StateController *)SlotArray_At(d->controllers, 0) : nullptr;
+}
+
+const int kFewLines = 1000, kManyLines = 40000;
+
+// A controller of `lines` triggerall lines, every one true (each is evaluated), and the text of
+// one of `lines` numbered groups.
+struct Growth {
+    StateTable *table;
+    StateController *c;
+    std::string numbered;
+    explicit Growth(int lines)
+        : table(ReadStates(ManyTriggers(lines, false, "1"))), c(OnlyController(table)),
+          numbered(ManyTriggers(lines, true, "time >= 0")) {}
+    ~Growth() { State_FreeTable(table); }
+    void Test() const { benchmark::DoNotOptimize(TrigGroups_Test(c->triggers, g_p1, c->groupCount)); }
+    void Read() const { State_FreeTable(ReadStates(numbered)); }
+};
+
+// The time a line at 40 000 lines against the time a line at 1 000, both measured in alternating
+// rounds of the same run: a cost linear in the lines keeps the ratio near 1.
+// The allocator keeps what a read frees (no block handed back to the system): a read of 1 000
+// lines, repeated, runs in pages touched before, while a read of 40 000 lines would take fresh
+// pages from the system every time, whose first touch (a page fault, costly on a virtual
+// machine) made the row measure the system's paging instead of the reader. With both reads in
+// kept pages the row compares the reader's work a line. This benchmark runs last.
+void BM_TriggerLineGrowth(benchmark::State &state) {
+    Setup();
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    for (auto _ : state) {
+    }
+    const Growth few(kFewLines), many(kManyLines);
+    if (TrigGroups_Test(many.c->triggers, g_p1, many.c->groupCount) != 1 || many.c->groupCount != 1) {
+        fprintf(stderr, "the controller of many triggerall lines does not hold\n");
+        abort();
+    }
+    tkb::Timing test = tkb::Compare([&] { many.Test(); }, [&] { few.Test(); }, 9, 0.05);
+    tkb::Report(
+        state,
+        {"growth: engine testing a controller of triggerall lines, a line at 40 000 over a line at 1 000",
+         "TrigGroups_Test, 40 000 lines:", "the same, 1 000 lines:", "<= 1.5 (linear)", 1.5},
+        tkb::Timing{test.project / kManyLines, test.peer / kFewLines}, "a line");
+    tkb::Timing read = tkb::Compare([&] { many.Read(); }, [&] { few.Read(); }, 5, 0.2);
+    tkb::Report(
+        state,
+        {"growth: engine reading a controller of trigger1 ... triggerN, a line at 40 000 over a line at "
+         "1 000",
+         "State_ReadAll, 40 000 groups:", "the same, 1 000 groups:", "<= 1.5 (linear)", 1.5},
+        tkb::Timing{read.project / kManyLines, read.peer / kFewLines}, "a line");
+}
+BENCHMARK(BM_TriggerLineGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

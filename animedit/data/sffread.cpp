@@ -178,6 +178,8 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
     if (!set) return nullptr;
     int32_t nextPalette = 0, lastPalette = -1;
     bool ok = true;
+    Sff1Chain chain;
+    Sff1_ChainStart(&chain, avail, kTovrinSff1);
     for (uint32_t i = 0; i < count && ok; i++) {
         uint8_t sub[SFF1_SUBHEADER_SIZE];
         if (offset + SFF1_SUBHEADER_SIZE > avail || DataStream_Seek(s, start + (long)offset, 0) ||
@@ -187,6 +189,22 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
         }
         Sff1Subfile subfile;
         Sff1_ReadSubfile(sub, offset, avail, kTovrinSff1, &subfile);
+        // each subfile once, and no more of them than the file holds
+        const int step = Sff1_ChainVisit(&chain, subfile);
+        if (step != SFF1_CHAIN_OK) {
+            if (step == SFF1_CHAIN_AGAIN)
+                Platform_SetFileError(
+                    "a damaged sprite archive: subfile %u is subfile %u again (the chain of "
+                    "subfiles goes round)",
+                    i, chain.earlier);
+            else
+                Platform_SetFileError(
+                    "a damaged sprite archive: subfiles 0 to %u take more bytes than the file "
+                    "holds",
+                    i);
+            ok = false;
+            break;
+        }
         const SffV1Subheader &sh = subfile.head;
         int32_t axisX = sh.axisX, axisY = sh.axisY;
         int32_t group = sh.group, number = sh.number;
@@ -454,11 +472,12 @@ static SpriteSet *read_archive(DataStream *s, const SpriteKey *selection) {
         uint32_t version = DataStream_U32(header + 12);
         if ((version >= SFF_VERSION_101 && version <= SFF_VERSION_200) || version == SFF_VERSION_201) {
             DataStream_Seek(s, start, 0);
+            Platform_ClearFileError();
             set = version == SFF_VERSION_101 ? SpriteSet_ReadV1(s, header)
                                              : SpriteSet_ReadV2(s, header, selection);
             if (set)
                 set->version = version;
-            else
+            else if (!Platform_HasFileError())
                 Platform_SetFileError(
                     "a damaged sprite archive (a part of it lies outside the file or cannot "
                     "be decoded)");

@@ -8,17 +8,36 @@ bool writeWhole(QSaveFile &file, const QByteArray &bytes) {
     return writeWhole(file, bytes.constData(), bytes.size());
 }
 
+// A write the disk cuts short (a full disk, a file size limit) takes what fits and gives no
+// reason; the write of the rest fails with it. So the rest is written until everything is, or a
+// write takes nothing.
 bool writeWhole(QSaveFile &file, const char *bytes, qint64 size) {
-    return file.write(bytes, size) == size;
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.write(bytes + done, size - done);
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
 }
 
-bool commitWhole(QSaveFile &file) {
-    // buffered bytes reach the disk here: a full disk shows up as a failed flush
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
+bool commitWhole(QSaveFile &file, QString *why) {
+    // buffered bytes reach the disk here: a full disk shows up as a failed flush, which (as a
+    // write cut short) may give no reason; a second flush writes the rest and fails with it
+    bool flushed = file.flush() && file.error() == QFileDevice::NoError;
+    if (!flushed) {
+        file.unsetError();
+        flushed = file.flush() && file.error() == QFileDevice::NoError;
+    }
+    if (!flushed) {
+        // the reason is taken before the cancel puts its own in its place
+        if (why) *why = file.errorString();
         file.cancelWriting(); // the unfinished file is dropped with the save file
         return false;
     }
-    return file.commit();
+    if (file.commit()) return true;
+    if (why) *why = file.errorString();
+    return false;
 }
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes) {

@@ -346,6 +346,9 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     template <class R> bool readV1From(R &r, const QString &name);
     template <class R> bool readV2From(R &r, const QString &name);
     void sharingPass();
+    // Whether every number the version keeps in a narrower field than the model's fits it (says
+    // which does not, in a box).
+    bool numbersFit(quint32 version) const;
     bool writeV1(class QSaveFile &file, bool &proceed);
     bool writeV2(class QSaveFile &file, bool asCopy, bool &proceed);
     void exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList, int total,

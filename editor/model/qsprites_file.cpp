@@ -304,12 +304,32 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
     qint64 pos = qint64(Sff1_FirstSubfile(header, kEditorSff1));
     QList<QSprite *> loaded;
     QSpritePalette *previous = nullptr;
+    Sff1Chain chain;
+    Sff1_ChainStart(&chain, quint64(r.size), kEditorSff1);
+    bool chainEnds = false; // the walk stopped at a subfile read before or past the file's room
     for (quint32 i = 0; i < n && pos + SFF1_SUBHEADER_SIZE <= r.size; ++i) {
         uchar subheader[SFF1_SUBHEADER_SIZE] = {};
         const QByteArray sub = r.bytes(pos, SFF1_SUBHEADER_SIZE);
         std::memcpy(subheader, sub.constData(), size_t(sub.size()));
         Sff1Subfile subfile;
         Sff1_ReadSubfile(subheader, quint64(pos), quint64(r.size), kEditorSff1, &subfile);
+        const int step = Sff1_ChainVisit(&chain, subfile);
+        if (step != SFF1_CHAIN_OK) {
+            loadError(
+                step == SFF1_CHAIN_AGAIN
+                    ? QSprites::tr("%1(%2): This sprite's subfile is the subfile of sprite %3 again: the "
+                                   "chain of subfiles goes round")
+                          .arg(name)
+                          .arg(i)
+                          .arg(chain.earlier)
+                    : QSprites::tr("%1(%2): The subfiles up to this sprite take %3 bytes, more than the "
+                                   "file holds after its header")
+                          .arg(name)
+                          .arg(i)
+                          .arg(chain.bytes));
+            chainEnds = true;
+            break;
+        }
         const SffV1Subheader &head = subfile.head;
         pos = qint64(subfile.nextAt);
         QSprite *s = new QSprite(this);
@@ -398,7 +418,7 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
         if (!proceed) return false;
     }
     // A cut file holds fewer sprites than its header announces: said, never taken silently.
-    if (quint32(loaded.size()) < announced)
+    if (!chainEnds && quint32(loaded.size()) < announced)
         loadError(QSprites::tr("%1(%2): The file ends before this sprite: the archive announces %3 sprites")
                       .arg(name)
                       .arg(loaded.size())
@@ -504,18 +524,28 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
         if (node.length != 0) {
             const QImage::Format format = imageFormatForDepth(depth);
             const int id = filterForCode(code);
+            const qint64 base = (s->flags_ & 1) ? tdata : ldata;
+            const qint64 from = base + qint64(node.offset), to = from + qint64(node.length);
             if (id < 0 || code == 1 || format == QImage::Format_Invalid || width == 0 || height == 0) {
                 loadError(QSprites::tr("%1(%2): Sprite compression %3 with colour depth %4 not supported")
                               .arg(name)
                               .arg(k)
                               .arg(code)
                               .arg(depth));
+            } else if (to > r.size && from < r.size) {
+                // a record cut by the end of the file is damage, not a picture of fewer bytes
+                loadError(
+                    QSprites::tr("%1(%2): The sprite's data runs from byte %3 to byte %4, past the end of "
+                                 "the file (%5 bytes)")
+                        .arg(name)
+                        .arg(k)
+                        .arg(from)
+                        .arg(to)
+                        .arg(r.size));
             } else {
-                const qint64 base = (s->flags_ & 1) ? tdata : ldata;
                 // the record starts with the u32 decoded size, which the cache does not need
-                QByteArray bytes = node.length >= 4
-                                       ? r.bytes(base + qint64(node.offset) + 4, qint64(node.length) - 4)
-                                       : QByteArray();
+                QByteArray bytes =
+                    node.length >= 4 ? r.bytes(from + 4, qint64(node.length) - 4) : QByteArray();
                 const int bpp = imageFormatDepth(format) / 8;
                 const quint64 announced = quint64(width) * height * quint64(bpp);
                 if (code == 0) bytes = rawToScanLines(bytes, width, height, format);
@@ -747,6 +777,7 @@ void QSprites::sharingPass() {
 bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
     if (version != 0) version_ = version;
     if (!validateForSave(!project || projectKind() == QProjectType::Character)) return false;
+    if (!numbersFit(version_)) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     bool proceed = true;
@@ -756,9 +787,9 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
         file.cancelWriting(); // the archive that was there stays as it was
         return false;
     }
-    if (!commitWhole(file)) {
-        saveError(
-            QSprites::tr("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
+    QString why;
+    if (!commitWhole(file, &why)) {
+        saveError(QSprites::tr("An error occurred when writing the file %1.\n%2").arg(path, why));
         return false;
     }
     if (!asCopy) {
@@ -789,6 +820,54 @@ static bool writeAll(QSaveFile &file, const std::vector<uint8_t> &bytes, const Q
            writeAll(file, reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()), path);
 }
 
+bool QSprites::numbersFit(quint32 version) const {
+    // sprite nodes and subheaders keep groups, numbers and (2.x) palette positions in 16 bits,
+    // axes in 16 signed bits; palette nodes their group and number in 16 bits
+    auto refuse = [](const QString &why) {
+        saveError(QSprites::tr("The archive can't be written in this version.\n%1").arg(why));
+        return false;
+    };
+    const auto axisFits = [](qint32 v) { return v >= -32768 && v <= 32767; };
+    QHash<const QSpritePalette *, int> positions;
+    if (version != Version_101)
+        for (int i = 0; i < palettes_.list.size(); ++i) {
+            const QSpritePalette *p = palettes_.list.at(i);
+            positions.insert(p, i);
+            if (p->group > 65535 || p->number > 65535)
+                return refuse(
+                    QSprites::tr("The palette %1 has the group %2 and index %3: the archive keeps them "
+                                 "from 0 to 65535.")
+                        .arg(i)
+                        .arg(p->group)
+                        .arg(p->number));
+        }
+    for (int i = 0; i < sprites.size(); ++i) {
+        const QSprite *s = sprites.at(i);
+        if (s->group > 65535 || s->number > 65535)
+            return refuse(
+                QSprites::tr("The sprite %1 has the group %2 and index %3: the archive keeps them from "
+                             "0 to 65535.")
+                    .arg(i)
+                    .arg(s->group)
+                    .arg(s->number));
+        if (!axisFits(s->axisX) || !axisFits(s->axisY))
+            return refuse(
+                QSprites::tr("The sprite %1 has the axis %2, %3: the archive keeps it from -32768 to "
+                             "32767.")
+                    .arg(i)
+                    .arg(s->axisX)
+                    .arg(s->axisY));
+        const int palette = s->palette_ ? positions.value(s->palette_, -1) : -1;
+        if (palette > 65535)
+            return refuse(
+                QSprites::tr("The sprite %1 uses the palette %2: the archive's sprites name at most "
+                             "the palettes 0 to 65535.")
+                    .arg(i)
+                    .arg(palette));
+    }
+    return true;
+}
+
 bool QSprites::writeV1(QSaveFile &file, bool &proceed) {
     Writer w;
     w.out.append(signature, 12);
@@ -801,12 +880,17 @@ bool QSprites::writeV1(QSaveFile &file, bool &proceed) {
     w.zeros(3);
     w.field(commentText(), 476);
     const uint P = uint(palettes_.list.size());
+    // the first sprite of each picture and palette: a later one links to it while the link's 16
+    // bits can name it, and holds the picture again past that
+    QHash<QPair<const QSpriteImageRecord *, const QSpritePalette *>, int> first;
     for (int i = 0; i < sprites.size(); ++i) {
         const QSprite *s = sprites.at(i);
         int link = -1;
-        for (int j = 0; j < i && link < 0; ++j)
-            if (sprites.at(j)->record == s->record && s->record && sprites.at(j)->palette_ == s->palette_)
-                link = j;
+        if (s->record) {
+            const int j = first.value(qMakePair(s->record, s->palette_), -1);
+            if (j < 0) first.insert(qMakePair(s->record, s->palette_), i);
+            if (j >= 0 && j <= 65535) link = j;
+        }
         const bool samePalette = i == 0 ? !s->palette_ : s->palette_ == sprites.at(i - 1)->palette_;
         QByteArray pcx;
         if (link < 0 && s->record) {
@@ -882,11 +966,13 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
         return false;
     };
     uint done = 0;
+    // the first palette of each colour block, and of each picture at each depth: what a later one
+    // shares (the archive's core writes a link past 65535 as the data it names)
+    QHash<const QSpriteColorBlock *, int> firstPalette;
     for (int i = 0; i < P; ++i) {
         const QSpritePalette *p = palettes_.list.at(i);
-        int link = -1;
-        for (int j = 0; j < i && link < 0; ++j)
-            if (palettes_.list.at(j)->block == p->block) link = j;
+        int link = firstPalette.value(p->block, -1);
+        if (link < 0) firstPalette.insert(p->block, i);
         SffPaletteNode node = {};
         node.group = quint16(p->group);
         node.number = quint16(p->number);
@@ -898,7 +984,7 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
         if (!proceed) return false;
     }
     QHash<const QSpriteImageRecord *, bool> lz5Choice;
-    QVector<int> depths(S, 0);
+    QHash<QPair<const QSpriteImageRecord *, int>, int> firstSprite;
     QHash<const QSpriteImageRecord *, int> firstDepth; // depth of the first sprite written from each record
     for (int i = 0; i < S; ++i) {
         const QSprite *s = sprites.at(i);
@@ -920,13 +1006,15 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
                           : format == QImage::Format_RGB32  ? 24
                           : format == QImage::Format_ARGB32 ? 32
                                                             : 8;
-        depths[i] = depth;
         // A link takes the depth of the sprite it points to, and readers give a
         // sprite only a palette whose size fits that depth: link to a sprite with
         // the same picture and the same depth.
         int link = -1;
-        for (int j = 0; j < i && link < 0; ++j)
-            if (rec && sprites.at(j)->record == rec && depths[j] == depth) link = j;
+        if (rec) {
+            link = firstSprite.value(qMakePair(static_cast<const QSpriteImageRecord *>(rec), depth), -1);
+            if (link < 0)
+                firstSprite.insert(qMakePair(static_cast<const QSpriteImageRecord *>(rec), depth), i);
+        }
         int code;
         if (link >= 0 || !rec)
             code = 1;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/audio/streamrw.h"
 #include "engine/support/log.h"
@@ -436,6 +437,12 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
     int32_t count;
     uint32_t offset;
     const char *why = "cut short in its 512-byte header"; // the reason of a refusal
+    char reason[160];
+    // The walk from sound to sound takes each once, and all of them together no more bytes than
+    // the file holds: a "next" offset that names a sound read before (the walk would read it again
+    // as often as the count allows) or lays the sounds over one another ends it.
+    std::unordered_map<uint32_t, int32_t> read; // where each sound read starts, and its index
+    long long taken = 0;                        // the bytes of the sounds read
 
     if (base < 0 || Stream_Read(header, 1, sizeof header, stream) != sizeof header) goto fail;
     why = "not a sound archive";
@@ -460,6 +467,22 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
         const int32_t group = (int32_t)LoadU32(sub + 8);
         const int32_t number = (int32_t)LoadU32(sub + 12);
         if ((long long)length > available - (long long)offset - kSndSubheaderSize) goto fail;
+        const auto earlier = read.find(offset);
+        if (earlier != read.end()) {
+            snprintf(reason, sizeof reason, "sound %d is sound %d again: the chain of sounds goes round",
+                     (int)i, (int)earlier->second);
+            why = reason;
+            goto fail;
+        }
+        taken += kSndSubheaderSize + (long long)length;
+        if (taken > available - kSndHeaderSize) {
+            snprintf(reason, sizeof reason,
+                     "sounds 0 to %d take %lld bytes, more than the %lld after the header", (int)i, taken,
+                     available - kSndHeaderSize);
+            why = reason;
+            goto fail;
+        }
+        read.emplace(offset, i);
         unsigned char *data = static_cast<unsigned char *>(malloc(length ? length : 1));
         if (!data) {
             SetOutOfMemory();

@@ -40,10 +40,14 @@ uint64_t Sff1_FirstSubfile(const Sff1Header &header, const Sff1Rules &rules) {
     return rules.subfilesAfterHeader ? kHeaderSize : header.firstSubfile;
 }
 
+// The bytes of a file that subfiles may take.
+static uint64_t Room(uint64_t fileSize, const Sff1Rules &rules) {
+    if (rules.roomCountsHeader) return fileSize;
+    return fileSize > kHeaderSize ? fileSize - kHeaderSize : 0;
+}
+
 uint64_t Sff1_MostSubfiles(uint64_t fileSize, const Sff1Rules &rules) {
-    uint64_t room = fileSize;
-    if (!rules.roomCountsHeader) room = fileSize > kHeaderSize ? fileSize - kHeaderSize : 0;
-    return room / SFF1_SUBHEADER_SIZE;
+    return Room(fileSize, rules) / SFF1_SUBHEADER_SIZE;
 }
 
 void Sff1_ReadSubfile(const uint8_t *sub, uint64_t at, uint64_t fileSize, const Sff1Rules &rules,
@@ -69,7 +73,30 @@ void Sff1_ReadSubfile(const uint8_t *sub, uint64_t at, uint64_t fileSize, const 
         }
         if (size > left) size = left;
     }
+    out->at = at;
     out->pictureAt = start;
     out->pictureSize = size;
     out->nextAt = rules.nextAfterPicture ? start + size : h.next;
+}
+
+void Sff1_ChainStart(Sff1Chain *chain, uint64_t fileSize, const Sff1Rules &rules) {
+    chain->read.clear();
+    chain->bytes = 0;
+    chain->room = Room(fileSize, rules);
+    chain->count = 0;
+    chain->earlier = 0;
+}
+
+int Sff1_ChainVisit(Sff1Chain *chain, const Sff1Subfile &s) {
+    const auto known = chain->read.find(s.at);
+    if (known != chain->read.end()) {
+        chain->earlier = known->second;
+        return SFF1_CHAIN_AGAIN;
+    }
+    uint64_t picture = s.link ? 0 : s.pictureSize;
+    if (s.head.length < picture) picture = s.head.length;
+    chain->bytes += SFF1_SUBHEADER_SIZE + picture;
+    if (chain->bytes > chain->room) return SFF1_CHAIN_TOO_LONG;
+    chain->read.emplace(s.at, chain->count++);
+    return SFF1_CHAIN_OK;
 }

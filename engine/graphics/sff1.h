@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 enum { SFF1_SUBHEADER_SIZE = 32 };
 
@@ -61,6 +62,7 @@ struct Sff1Rules {
 // One subfile as a program's rules read it.
 struct Sff1Subfile {
     SffV1Subheader head;
+    uint64_t at;     // where its subheader starts
     int link;        // a link to the sprite of index head.linked
     int samePalette; // takes the palette of the sprite before it
     // The picture's bytes in the file, cut at its end (none for a link).
@@ -83,5 +85,27 @@ uint64_t Sff1_MostSubfiles(uint64_t fileSize, const Sff1Rules &rules);
 // fileSize).
 void Sff1_ReadSubfile(const uint8_t *sub, uint64_t at, uint64_t fileSize, const Sff1Rules &rules,
                       Sff1Subfile *out);
+
+// The walk from subfile to subfile. A damaged "next" offset can name a subfile read before (the
+// walk would read it again as often as the count allows) or lay the subfiles over one another
+// (each picture read again with the ones after it): the walk takes each subfile once, and all of
+// them together no more bytes than the file has room for. A subfile takes its subheader and its
+// picture's bytes, as many as both the length says and the program reads (a link none).
+enum Sff1ChainStep {
+    SFF1_CHAIN_OK,
+    SFF1_CHAIN_AGAIN,    // the subfile was read before: the chain goes round
+    SFF1_CHAIN_TOO_LONG, // the subfiles take more bytes than the file has room for
+};
+struct Sff1Chain {
+    std::unordered_map<uint64_t, uint32_t> read; // where each subfile read starts, and its index
+    uint64_t bytes = 0;                          // what the subfiles read take
+    uint64_t room = 0;
+    uint32_t count = 0;   // subfiles read
+    uint32_t earlier = 0; // SFF1_CHAIN_AGAIN: the index of the subfile read before at that place
+};
+// A walk over a file of fileSize bytes.
+void Sff1_ChainStart(Sff1Chain *chain, uint64_t fileSize, const Sff1Rules &rules);
+// Takes the next subfile of the walk (Sff1ChainStep); a step that is not SFF1_CHAIN_OK ends it.
+int Sff1_ChainVisit(Sff1Chain *chain, const Sff1Subfile &subfile);
 
 #endif

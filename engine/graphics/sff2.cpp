@@ -117,6 +117,8 @@ int Sff2_FillBlock(const Sff2Layout &l, const SffPaletteNode *pals, const SffSpr
 namespace {
 
 const uint64_t kOffsetLimit = 0xFFFFFFFFu;
+// The highest node a 16-bit link names.
+const int64_t kMostLinked = 0xFFFF;
 
 void Put16(uint8_t *p, uint16_t v) {
     p[0] = (uint8_t)v;
@@ -144,6 +146,27 @@ uint32_t LeastVersion(const Sff2Output &a) {
 int Sff2_AddPalette(Sff2Output *out, const SffPaletteNode &node, int link, const uint8_t *colours,
                     const Sff2WriteRules &rules) {
     if (link >= (int64_t)out->palettes.size()) return 0;
+    const int64_t holder = link >= 0 ? out->paletteHolders[(size_t)link]
+                           : colours ? (int64_t)out->palettes.size()
+                                     : -1;
+    if (link > kMostLinked) {
+        if (holder >= 0 && holder <= kMostLinked) {
+            link = (int)holder;
+        } else if (holder >= 0) {
+            // the colours of a palette no link can name: this node names them itself
+            const SffPaletteNode &h = out->palettes[(size_t)holder];
+            SffPaletteNode n = node;
+            n.colourCount = h.colourCount;
+            n.offset = h.offset;
+            n.length = h.length;
+            n.linked = 0;
+            out->palettes.push_back(n);
+            out->paletteHolders.push_back(holder);
+            return 1;
+        } else {
+            link = -1, colours = nullptr; // it shares no colours: it has none
+        }
+    }
     SffPaletteNode n = node;
     const uint64_t length = link < 0 && colours ? (uint64_t)n.colourCount * 4 : 0;
     if (!AreaHolds(out->ldata, length)) return 0;
@@ -158,12 +181,38 @@ int Sff2_AddPalette(Sff2Output *out, const SffPaletteNode &node, int link, const
     n.length = (uint32_t)length;
     out->ldata.insert(out->ldata.end(), colours, colours + length);
     out->palettes.push_back(n);
+    out->paletteHolders.push_back(holder);
     return 1;
 }
 
 int Sff2_AddSprite(Sff2Output *out, const SffSpriteNode &node, int link, uint32_t decodedSize,
                    const uint8_t *data, size_t length, const Sff2WriteRules &rules) {
     if (link >= (int64_t)out->sprites.size()) return 0;
+    const int64_t holder = link >= 0 ? out->spriteHolders[(size_t)link]
+                           : data    ? (int64_t)out->sprites.size()
+                                     : -1;
+    if (link > kMostLinked) {
+        if (holder >= 0 && holder <= kMostLinked) {
+            link = (int)holder;
+        } else if (holder >= 0) {
+            // the data of a sprite no link can name: this node names it itself
+            const SffSpriteNode &h = out->sprites[(size_t)holder];
+            SffSpriteNode n = node;
+            n.width = h.width;
+            n.height = h.height;
+            n.format = h.format;
+            n.depth = h.depth;
+            n.offset = h.offset;
+            n.length = h.length;
+            n.flags = h.flags;
+            n.linked = 0;
+            out->sprites.push_back(n);
+            out->spriteHolders.push_back(holder);
+            return 1;
+        } else {
+            link = -1, data = nullptr; // it shares no data: it has none
+        }
+    }
     SffSpriteNode n = node;
     const bool holds = link < 0 && data;
     std::vector<uint8_t> &area = (n.flags & 1) ? out->tdata : out->ldata;
@@ -189,6 +238,7 @@ int Sff2_AddSprite(Sff2Output *out, const SffSpriteNode &node, int link, uint32_
         area.insert(area.end(), data, data + length);
     }
     out->sprites.push_back(n);
+    out->spriteHolders.push_back(holder);
     return 1;
 }
 

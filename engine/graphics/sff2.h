@@ -116,21 +116,29 @@ struct Sff2Output {
     std::vector<SffSpriteNode> sprites;
     std::vector<uint8_t> ldata; // literal data: palettes, and sprites without flag 1
     std::vector<uint8_t> tdata; // translated data: sprites with flag 1
+    // For each node, the earlier or same node whose data it shows (-1: none): the one a link is
+    // written to when the node it shares with lies past what a 16-bit link can name.
+    std::vector<int64_t> paletteHolders, spriteHolders;
 };
 
 // Appends a palette with the node's group, number and colour count, its colours (colourCount
 // x 4 bytes) at the end of ldata. A palette that shares the colours of the earlier palette
 // `link`, or that has none (colours null), takes no data. The node's link, offset and length
-// are set here. 0, with nothing appended, when `link` names no earlier palette or ldata would
-// pass the 32-bit offsets.
+// are set here. A link is a 16-bit field: a palette past 65535 is never named by one; the
+// palette that holds the colours is named instead, and when that one lies past 65535 as well,
+// the node names the colours themselves (their offset, length and count, linked to none).
+// 0, with nothing appended, when `link` names no earlier palette or ldata would pass the 32-bit
+// offsets.
 int Sff2_AddPalette(Sff2Output *out, const SffPaletteNode &node, int link, const uint8_t *colours,
                     const Sff2WriteRules &rules);
 // Appends a sprite with the node's values; its record (the decoded size as four bytes, then
 // `length` bytes coded as the node's format says) goes at the end of tdata when the node's
 // flag 1 is set, else of ldata. A sprite that shares the data of the earlier sprite `link`, or
 // that has none (data null), takes no data. The node's link, offset and length are set here.
-// 0, with nothing appended, when `link` names no earlier sprite or the data area would pass
-// the 32-bit offsets.
+// As for palettes, a link past 65535 is written to the sprite that holds the data, or, when
+// that one lies past 65535 too, the node names the data itself with its size, format, depth,
+// offset, length and flags (the picture read twice, never another one). 0, with nothing
+// appended, when `link` names no earlier sprite or the data area would pass the 32-bit offsets.
 int Sff2_AddSprite(Sff2Output *out, const SffSpriteNode &node, int link, uint32_t decodedSize,
                    const uint8_t *data, size_t length, const Sff2WriteRules &rules);
 // The bytes of the archive before its data areas, into *head: the 512-byte header of an archive

@@ -277,6 +277,8 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
     int lastPalette = -1; // slot of the last palette read
     int loaded = 0;
     uint64_t offset = Sff1_FirstSubfile(h->v1, kEngineSff1);
+    Sff1Chain chain;
+    Sff1_ChainStart(&chain, (uint64_t)total, kEngineSff1);
     for (uint32_t i = 0; i < imageCount; i++) {
         if (!all && loaded >= wanted) break;
         if (offset + SFF1_SUBHEADER_SIZE > (uint64_t)total) {
@@ -290,6 +292,18 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
         Sff1Subfile sub;
         Sff1_ReadSubfile(subheader, offset, (uint64_t)total, kEngineSff1, &sub);
         const SffV1Subheader &sh = sub.head;
+        switch (Sff1_ChainVisit(&chain, sub)) {
+        case SFF1_CHAIN_AGAIN:
+            Report(3, "subfile %u at offset %llu is subfile %u again: the chain of subfiles goes round\n", i,
+                   (unsigned long long)offset, chain.earlier);
+            return failSet();
+        case SFF1_CHAIN_TOO_LONG:
+            Report(3, "subfiles 0 to %u take %llu bytes, more than the %llu bytes after the header\n", i,
+                   (unsigned long long)chain.bytes, (unsigned long long)chain.room);
+            return failSet();
+        default:
+            break;
+        }
         offset = sub.nextAt;
         if (!all) {
             bool want = !sub.link && selected(list, sh.group, sh.number) &&
@@ -436,6 +450,11 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
     for (uint32_t i = 0; i < P; i++) {
         const SffPaletteNode &n = pals[i];
         if (n.length == 0) {
+            if (n.linked >= i && n.colourCount == 0) {
+                // no colours and no data: an empty palette, not a link
+                Report(3, "palette %u has no colours (0 colours and no colour data)\n", i);
+                return nullptr;
+            }
             if (n.linked >= i) {
                 Report(3, "palette %u linked to index %u, which is not an earlier palette\n", i, n.linked);
                 return nullptr;

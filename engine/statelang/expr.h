@@ -335,7 +335,9 @@ void TrigItem_Free(TriggerItem *item);
 int TrigItem_Copy(const TriggerItem *src, TriggerItem *dst);
 int Trig_IsStringStageVar(const TriggerItem *item);
 // Trigger-array test of a controller: lines keyed (-1, n) for triggerall and
-// (g, n) for the numbered groups 0 .. groupCount-1.
+// (g, n) for the numbered groups 0 .. groupCount-1, lying in slot order: the
+// triggerall lines, then each group's in turn from its line 0 (a group that does
+// not start there where it is due ends the program).
 int TrigGroups_Test(SlotArray *lines, PlayerRec *p, int groupCount);
 // Finds the command label at text (after the opening quote) among the
 // character's labels (at most 63 characters, compared with case).

@@ -48,7 +48,8 @@ struct SCtrlSource {
 
 // One controller of a state: its triggers, its settings, its type code and what its type reads.
 struct StateController {
-    SlotArray *triggers; // Expr keyed (-1, line) for triggerall, (group, line) for trigger1..N
+    SlotArray *triggers; // Expr keyed (-1, line) for triggerall, (group, line) for trigger1..N,
+                         // in slot order: the triggerall lines, then each group's (TrigGroups_Test)
     int groupCount;      // numbered trigger groups
     int persistent;      // default 1
     int ignorehitpause;  // default 0

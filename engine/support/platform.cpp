@@ -1,5 +1,6 @@
 #include "engine/support/platform.h"
 
+#include <ctype.h>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -10,6 +11,8 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -531,13 +534,99 @@ namespace {
 void SetError(SafeOutput *out, const char *reason) {
     snprintf(out->error, sizeof out->error, "%s", reason ? reason : "");
 }
+
+// The beginning of every temporary name this program gives a file beside its outputs:
+// ".tmp-<program>-" (the program's name in letters, digits and '_'), then its process id.
+const std::string &TemporaryPrefix() {
+    static const std::string prefix = [] {
+        std::string name;
+        for (const char *c = program_invocation_short_name; c && *c && name.size() < 32; c++)
+            name += (isalnum((unsigned char)*c) || *c == '_') ? *c : '_';
+        return ".tmp-" + (name.empty() ? std::string("program") : name) + "-";
+    }();
+    return prefix;
+}
+
+// Removes from the folder (`folder` ends with '/', or is empty for the working folder) the
+// temporary files a run of this program left when it was killed: regular files named with
+// TemporaryPrefix() and the id of a process that is gone. A folder is swept once a process.
+void SweepTemporaries(const std::string &folder) {
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!swept.insert(folder).second) return;
+    }
+    DIR *d = opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return;
+    const std::string &prefix = TemporaryPrefix();
+    std::vector<std::string> gone;
+    while (struct dirent *e = readdir(d)) {
+        const char *name = e->d_name;
+        if (strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+        char *end = nullptr;
+        const long pid = strtol(name + prefix.size(), &end, 10);
+        if (end == name + prefix.size() || *end != '-' || pid <= 0 || pid == (long)getpid()) continue;
+        if (kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue; // its run is alive (or not ours to judge)
+        gone.push_back(folder + name);
+    }
+    closedir(d);
+    for (const std::string &path : gone) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) remove(path.c_str());
+    }
+}
+
+// Follows the symbolic links at path (each relative one from its own folder) to the name they
+// end at, which may name nothing yet: 1 and that name, or 0 with the reason.
+int FollowLinks(const char *path, char *out, size_t size, const char **why) {
+    std::string at = path;
+    for (int hops = 0;; hops++) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (hops == 40) {
+            *why = strerror(ELOOP);
+            return 0;
+        }
+        char target[4096];
+        const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
+        if (n <= 0) {
+            *why = strerror(n < 0 ? errno : ENOENT);
+            return 0;
+        }
+        target[n] = 0;
+        const size_t slash = at.rfind('/');
+        at = target[0] == '/' || slash == std::string::npos ? std::string(target)
+                                                            : at.substr(0, slash + 1) + target;
+    }
+    if (at.size() >= size) {
+        *why = "path too long";
+        return 0;
+    }
+    memcpy(out, at.c_str(), at.size() + 1);
+    return 1;
+}
 } // namespace
 
 const char *SafeOutput_TargetProblem(const char *path) {
     struct stat st;
     // stat follows a symbolic link: a link to a device is refused like the device.
     if (!path || stat(path, &st) != 0) return nullptr;
-    return S_ISREG(st.st_mode) ? nullptr : Platform_FileKind((unsigned)st.st_mode);
+    if (!S_ISREG(st.st_mode)) return Platform_FileKind((unsigned)st.st_mode);
+    static thread_local char why[96];
+    // A new file takes the place of one name only: the others would keep the old bytes.
+    if (st.st_nlink > 1) {
+        snprintf(why, sizeof why, "it has other names (%lu hard links), which would keep the old file",
+                 (unsigned long)st.st_nlink);
+        return why;
+    }
+    // No write permission bit (which a user with every right, root, would pass over), or none
+    // for this user.
+    if ((st.st_mode & 0222) == 0 || (access(path, W_OK) != 0 && errno == EACCES)) {
+        snprintf(why, sizeof why, "it is write-protected (mode %04o)", (unsigned)(st.st_mode & 07777));
+        return why;
+    }
+    return nullptr;
 }
 
 int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
@@ -546,25 +635,35 @@ int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
         SetError(out, "no file name");
         return 0;
     }
-    Platform_ResolvePath(path, out->finalPath, sizeof out->finalPath);
-    if (!out->finalPath[0]) {
+    char named[sizeof out->finalPath];
+    Platform_ResolvePath(path, named, sizeof named);
+    if (!named[0]) {
         SetError(out, "path too long");
+        return 0;
+    }
+    // A symbolic link stays: the new file takes the place of the file it names.
+    const char *why = nullptr;
+    if (!FollowLinks(named, out->finalPath, sizeof out->finalPath, &why)) {
+        SetError(out, why);
+        return 0;
+    }
+    const char *slash = strrchr(out->finalPath, '/');
+    size_t dirLen = slash ? (size_t)(slash - out->finalPath) + 1 : 0;
+    const std::string folder(out->finalPath, dirLen);
+    // first, as a run killed while it placed its outputs left the old ones a second name
+    SweepTemporaries(folder);
+    if (const char *problem = SafeOutput_TargetProblem(out->finalPath)) {
+        SetError(out, problem);
         return 0;
     }
     struct stat st;
     mode_t keepMode = 0;
     if (stat(out->finalPath, &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            SetError(out, Platform_FileKind((unsigned)st.st_mode));
-            return 0;
-        }
         out->targetExisted = 1;
         keepMode = st.st_mode & 0777;
     }
-    const char *slash = strrchr(out->finalPath, '/');
-    size_t dirLen = slash ? (size_t)(slash - out->finalPath) + 1 : 0;
-    memcpy(out->tempPath, out->finalPath, dirLen);
-    strcpy(out->tempPath + dirLen, ".tmp-XXXXXX");
+    snprintf(out->tempPath, sizeof out->tempPath, "%s%s%d-XXXXXX", folder.c_str(), TemporaryPrefix().c_str(),
+             (int)getpid());
     int fd = mkstemp(out->tempPath);
     if (fd < 0) {
         SetError(out, strerror(errno));
@@ -695,14 +794,16 @@ static void SetSetError(SafeOutputSet *set, const std::string &path, const char 
     snprintf(set->failedPath, sizeof set->failedPath, "%s", path.c_str());
 }
 
-// A name for the old file at target while its set is placed: in target's folder, beginning with
-// ".tmp-" as the temporary files do, and different at each call of this process.
+// A name for the old file at target while its set is placed: in target's folder, named as the
+// temporary files are (so that a next run removes it when this one is killed), and different at
+// each call of this process.
 static std::string AsideName(const std::string &target) {
     static std::atomic<unsigned> counter{0};
     const size_t slash = target.rfind('/');
     char tail[48];
-    snprintf(tail, sizeof tail, ".tmp-%d-%u", (int)getpid(), counter++);
-    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + tail;
+    snprintf(tail, sizeof tail, "%d-old-%u", (int)getpid(), counter++);
+    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + TemporaryPrefix() +
+           tail;
 }
 
 // Gives the file at target a second name (a hard link) in its folder: 1 and the name, or 0 with

@@ -92,15 +92,20 @@ int Platform_WasRead(const char *path);
 // replaces a file, the new bytes are flushed to disk (fsync) before the rename, so that a crash
 // cannot leave an empty file in place of the old one. Only regular files are replaced: a target that exists
 // and is anything else (a folder, a device, a FIFO, a socket, or a symbolic link to one) is refused by Open
-// and again by Commit, and is never opened. The new file keeps the permission bits of the file it replaces (a
-// new target gets 0666 less the umask). SafeOutput_Discard, or a failed commit, removes the temporary file.
-// The target path goes through Platform_ResolvePath. Open returns 0 when the path is empty or too long, the
-// target is not a regular file or the temporary file cannot be created; Commit returns 0 when a write, the
-// flush to disk, the close or the rename failed. After a failure `error` holds the reason ("not a regular
-// file (FIFO)", "No space left on device", ...); it is "" otherwise.
+// and again by Commit, and is never opened; so is a file with other names (hard links, which would keep the
+// old file) and a write-protected one (no write permission bit, or none for this user). A symbolic link
+// stays where it is: the file it names (or, when it names nothing, the name it gives) is the target. The
+// new file keeps the permission bits of the file it replaces (a new target gets 0666 less the umask).
+// SafeOutput_Discard, or a failed commit, removes the temporary file. Temporary files are named
+// ".tmp-<program>-<process id>-...": the first Open of a run in a folder removes those a run of the same
+// program left there when it was killed (its process is gone). The target path goes through
+// Platform_ResolvePath. Open returns 0 when the path is empty or too long, the target cannot be replaced
+// or the temporary file cannot be created; Commit returns 0 when a write, the flush to disk, the close or
+// the rename failed. After a failure `error` holds the reason ("not a regular file (FIFO)", "No space left
+// on device", ...); it is "" otherwise.
 typedef struct SafeOutput {
     FILE *file;
-    char tempPath[4096 + 32];
+    char tempPath[4096 + 64];
     char finalPath[4096];
     int targetExisted; // 1 when Open found a regular file at the target (it will be replaced)
     char error[256];
@@ -126,7 +131,8 @@ const char *SafeOutputSet_Error(const SafeOutputSet *set);
 const char *SafeOutputSet_FailedPath(const SafeOutputSet *set);
 void SafeOutputSet_Free(SafeOutputSet *set);
 // Why a file at path cannot be replaced by SafeOutput: null when path names a regular file (or a
-// symbolic link to one) or nothing at all, else the reason ("not a regular file (folder)").
+// symbolic link to one) of one name that may be written, or nothing at all, else the reason ("not
+// a regular file (folder)", "it is write-protected (mode 0444)").
 const char *SafeOutput_TargetProblem(const char *path);
 
 // The modal text dialog of the engine's help and error reports: writes the title and the text

@@ -16,6 +16,7 @@
 #include "animedit/data/decodecache.h"
 #include "animedit/data/bitmapfont.h"
 #include "animedit/data/sffread.h"
+#include "engine/support/platform.h"
 #include "tests/animedit/fixtures.h"
 
 using namespace aetest;
@@ -155,6 +156,36 @@ TEST_F(FuzzTest, DamagedArchivesAndPictures) {
         }
         EXPECT_GT(loaded, 0); // the damage leaves some files readable
     }
+}
+
+// The version-1.01 seed with its chain of subfiles bent back: each subfile in turn names itself or
+// an earlier one as the next, with as many subfiles announced as the file has room for. Every
+// such archive is refused with the reason (tovrin would read the pictures again and again).
+TEST_F(FuzzTest, ArchivesWhoseChainGoesRoundAreRefused) {
+    const Bytes good = V1Archive();
+    auto u32 = [&good](size_t at) {
+        return uint32_t(good[at]) | uint32_t(good[at + 1]) << 8 | uint32_t(good[at + 2]) << 16 |
+               uint32_t(good[at + 3]) << 24;
+    };
+    std::vector<uint32_t> subfiles = {512};
+    while (subfiles.size() < 4)
+        subfiles.push_back(u32(subfiles.back()));
+    for (size_t from = 0; from < subfiles.size(); from++)
+        for (size_t to = 0; to <= from; to++) {
+            SCOPED_TRACE(std::to_string(from) + " names " + std::to_string(to));
+            Bytes b = good;
+            Set32(b, subfiles[from], subfiles[to]);
+            Set32(b, 20, uint32_t(b.size() / 32));
+            DataStream *m = DataStream_OpenMemory(b.data(), b.size());
+            Platform_ClearFileError();
+            SpriteSet *set = SpriteSet_ReadArchive(m);
+            DataStream_Close(m);
+            EXPECT_EQ(set, nullptr);
+            Exercise(set);
+            EXPECT_NE(std::string(Platform_FileError()).find("(the chain of subfiles goes round)"),
+                      std::string::npos)
+                << Platform_FileError();
+        }
 }
 
 TEST_F(FuzzTest, DamagedFonts) {

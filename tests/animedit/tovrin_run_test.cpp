@@ -280,6 +280,14 @@ TEST(TovrinRun, FilesThatCannotBeLoadedEndWithTheirReason) {
     ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
     const std::string archive = Slurp(kGame + "/chars/basic/basic.sff");
     ASSERT_GT(archive.size(), 2000u);
+    // a version-1 archive whose second subfile names itself as the next one, with as many
+    // subfiles announced as the file has room for: each would be its picture read again
+    const aetest::Bytes pcx =
+        aetest::MakePcx(40, 30, aetest::MakePixels(40, 30, 3, 256), aetest::MakeRgbPalette(3));
+    aetest::Bytes round = aetest::MakeSffV1({{0, 0, 0, 0, pcx}, {0, 1, 0, 0, pcx}});
+    const uint32_t second = uint32_t(512 + 32 + pcx.size());
+    aetest::Set32(round, second, second);
+    aetest::Set32(round, 20, uint32_t((round.size() - 512) / 32));
     const struct {
         const char *sff, *air;
         std::string sffBytes; // written as the archive unless empty
@@ -292,6 +300,9 @@ TEST(TovrinRun, FilesThatCannotBeLoadedEndWithTheirReason) {
         {"v1.sff", "basic.air", archive.substr(0, 1000),
          "Error message: Can't load v1.sff: a damaged sprite archive (a part of it lies outside the file or "
          "cannot be decoded)\n\n"},
+        {"round.sff", "basic.air", std::string(round.begin(), round.end()),
+         "Error message: Can't load round.sff: a damaged sprite archive: subfile 2 is subfile 1 again (the "
+         "chain of subfiles goes round)\n\n"},
         {"basic.sff", "missing.air", "",
          "Error message: Can't load missing.air\n\nLibrary error message: \nTXTPARSE error opening "
          "missing.air: No such file or directory\n\n"},

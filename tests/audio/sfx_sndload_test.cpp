@@ -12,6 +12,7 @@
 
 #include "engine/audio/sndload.h"
 #include "engine/audio/sound.h"
+#include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
 #include "engine/support/util.h"
@@ -388,6 +389,53 @@ TEST_F(SndLoad, BadArchivesFailAsAWhole) {
         EXPECT_EQ(Snd_Load(m.s, &st), nullptr);
         EXPECT_EQ(st, 1);
         EXPECT_EQ(Stream_Tell(m.s), 0);
+    }
+}
+
+// The walk from sound to sound takes each once and no more bytes than the file holds: a sound
+// that names itself as the next one, with as many sounds announced as the file has room for
+// (each would be its sample loaded again), or a next offset inside the sound's own sample, so
+// that the sounds lie over one another, are refused with the reason.
+TEST_F(SndLoad, TheChainOfSoundsGoesNeitherRoundNorPastTheFile) {
+    const Bytes good = MakeSnd(TenSounds());
+    auto u32 = [&good](size_t at) {
+        return uint32_t(good[at]) | uint32_t(good[at + 1]) << 8 | uint32_t(good[at + 2]) << 16 |
+               uint32_t(good[at + 3]) << 24;
+    };
+    const uint32_t second = u32(512);
+    struct Case {
+        const char *what;
+        Bytes file;
+        std::string reason;
+    };
+    std::vector<Case> cases;
+    {
+        Bytes b = good;
+        PatchU32(&b, second, second);
+        PatchU32(&b, 16, uint32_t((b.size() - 512) / 16));
+        cases.push_back(
+            {"a sound that is its own next", b, "sound 2 is sound 1 again: the chain of sounds goes round"});
+    }
+    {
+        // the second sound's head 16 bytes into the first sample, its sample running to the end of
+        // the file, and the walk going on with the sounds after it
+        Bytes b = good;
+        PatchU32(&b, 512, 512 + 32);
+        PatchU32(&b, 544, second);
+        PatchU32(&b, 548, uint32_t(b.size() - 560));
+        cases.push_back({"sounds over one another", b, "sounds 0 to 1 take"});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemStream m(c.file);
+        int st = -1;
+        Platform_ClearFileError();
+        SoundSet *set = Snd_Load(m.s, &st);
+        EXPECT_EQ(set, nullptr);
+        SoundSet_Free(set);
+        EXPECT_EQ(st, 1);
+        EXPECT_NE(std::string(Platform_FileError()).find(c.reason), std::string::npos)
+            << Platform_FileError();
     }
 }
 

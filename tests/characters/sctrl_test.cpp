@@ -140,6 +140,28 @@ TEST_F(ControllerTest, TriggerLinesGroupsAndOptionsAreRead) {
     }
 }
 
+// Lines of several groups mixed in the file are tested as the groups say: the triggerall lines
+// first, then trigger1's, then trigger2's, each in the order of the file, a false line ending its
+// group. Each line appends its digit to var(8).
+TEST_F(ControllerTest, TriggerLinesMixedInTheFileAreTestedGroupByGroup) {
+    CharData *chr = NewChar();
+    auto line = [](const char *key, int digit, bool holds) {
+        return std::string(key) + " = (var(8) := var(8) * 10 + " + std::to_string(digit) + ") " +
+               (holds ? ">" : "<") + " 0\n";
+    };
+    StateTable *t =
+        LoadStates("[Statedef 200]\n[State 200, a]\n" + line("trigger2", 4, true) +
+                       line("triggerall", 1, true) + line("trigger1", 2, true) + line("trigger2", 5, true) +
+                       line("trigger1", 3, false) + line("triggerall", 6, true) + "type = Null\n",
+                   chr);
+    ASSERT_NE(t, nullptr) << Errors();
+    StateController *c = Controller(t, 200);
+    EXPECT_EQ(c->groupCount, 2);
+    PlayerRec *p = NewFighter(chr, 1, 1, 1);
+    EXPECT_EQ(TrigGroups_Test(c->triggers, p, c->groupCount), 1);
+    EXPECT_EQ(p->var[8], 162345);
+}
+
 TEST_F(ControllerTest, TriggerKeysAreReadInAnyCase) {
     CharData *chr = NewChar();
     struct Case {

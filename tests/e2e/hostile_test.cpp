@@ -2,7 +2,8 @@
 // damaged the way a downloaded character, stage or motif can be: numbers at the 32-bit limits,
 // lines gone or repeated, files cut short, garbage bytes, announced sizes and counts far above
 // the file, names of devices, FIFOs, folders and huge files, files replaced by a FIFO or a
-// device. Every run must end either in a finished match (the run's own end, exit code 0) or in
+// device, archives whose chain of subfiles goes round, controllers of many thousand trigger
+// lines. Every run must end either in a finished match (the run's own end, exit code 0) or in
 // a refusal written to tarko.log (exit code 1); never in a sanitizer report, a signal, a hang
 // past 30 seconds or more than 1 GB; and it must not change any file of the folder but its
 // status log and its learned-AI files. The cases come from a fixed seed and are spread over
@@ -35,9 +36,10 @@
 namespace {
 
 const std::string kGame = TK_GAME_DIR;
-// 208 cases in 8 shards of 26 runs: each shard starts its test program and makes its folders
-// once, and a machine with a few cores runs the shards side by side.
-const int kCases = 208;
+// 231 cases (every kind of file in each of seven rounds) in 8 shards of about 29 runs: each
+// shard starts its test program and makes its folders once, and a machine with a few cores runs
+// the shards side by side.
+const int kCases = 231;
 const int kShards = 8;
 const long kMaxRssKb = 1024L * 1024;
 
@@ -256,6 +258,115 @@ Mutation FileMutation(int kind) {
     }
 }
 
+// ---- chains and many lines ---------------------------------------------------------------
+
+std::string Le32Of(uint32_t v) {
+    return {(char)v, (char)(v >> 8), (char)(v >> 16), (char)(v >> 24)};
+}
+std::string Le16Of(uint32_t v) {
+    return {(char)v, (char)(v >> 8)};
+}
+
+// An 8-bit PCX picture of one colour, run-length coded, with its palette.
+std::string OneColourPcx(int w, int h, uint8_t colour) {
+    std::string out = {10, 5, 1, 8};
+    out +=
+        Le16Of(0) + Le16Of(0) + Le16Of((uint32_t)w - 1) + Le16Of((uint32_t)h - 1) + Le16Of(72) + Le16Of(72);
+    out.resize(65, '\0');
+    out += (char)1;
+    out += Le16Of((uint32_t)(w + (w & 1)));
+    out.resize(128, '\0');
+    for (int y = 0; y < h; y++)
+        for (int left = w + (w & 1); left > 0; left -= 63) {
+            out += (char)(0xC0 | std::min(left, 63));
+            out += (char)colour;
+        }
+    out += (char)0x0C;
+    for (int i = 0; i < 768; i++)
+        out += (char)i;
+    return out;
+}
+
+// A version-1.01 sprite archive of two 1000 x 1000 pictures whose second subfile names itself
+// as the next one, with as many subfiles announced as the file has room for: a reader that
+// follows the chain reads the picture again for every one (a gigabyte from 64 KB).
+std::string SelfLinkedSprites() {
+    const std::string pcx = OneColourPcx(1000, 1000, 7);
+    std::string out = "VandelorSpr";
+    out += '\0';
+    out += Le32Of(0x01000100u) + Le32Of(1) + Le32Of(0) + Le32Of(512) + Le32Of(32);
+    out.resize(512, '\0');
+    for (int k = 0; k < 2; k++) {
+        const uint32_t at = (uint32_t)out.size();
+        out += Le32Of(k == 0 ? at + 32 + (uint32_t)pcx.size() : at) + Le32Of((uint32_t)pcx.size());
+        out += Le16Of(0) + Le16Of(0) + Le16Of(0) + Le16Of((uint32_t)k) + Le16Of(0);
+        out += (char)0;
+        out.resize(at + 32, '\0');
+        out += pcx;
+    }
+    out.replace(20, 4, Le32Of((uint32_t)((out.size() - 512) / 32)));
+    return out;
+}
+
+// A sound archive whose second sound, 400 KB of silence, names itself as the next one, with as
+// many sounds announced as the file has room for: a reader that follows the chain loads the
+// sound again for every one (gigabytes from 400 KB).
+std::string SelfLinkedSounds() {
+    auto wav = [](uint32_t frames) {
+        std::string body = "WAVEfmt " + Le32Of(16) + Le16Of(1) + Le16Of(1) + Le32Of(22050) + Le32Of(22050) +
+                           Le16Of(1) + Le16Of(8) + "data" + Le32Of(frames) + std::string(frames, (char)128);
+        return "RIFF" + Le32Of((uint32_t)body.size()) + body;
+    };
+    std::string out = "VandelorSnd";
+    out += '\0';
+    out += Le32Of(0x00010001u) + Le32Of(2) + Le32Of(512);
+    out.resize(512, '\0');
+    for (int k = 0; k < 2; k++) {
+        const std::string w = wav(k == 0 ? 64 : 400000);
+        const uint32_t at = (uint32_t)out.size();
+        out += Le32Of(k == 0 ? at + 16 + (uint32_t)w.size() : at) + Le32Of((uint32_t)w.size()) + Le32Of(0) +
+               Le32Of((uint32_t)k) + w;
+    }
+    out.replace(16, 4, Le32Of((uint32_t)((out.size() - 512) / 16)));
+    return out;
+}
+
+// A state controller of 40 000 triggerall lines and 20 000 numbered groups (trigger1 ...
+// trigger20000, every one false), put in the first state of the file, before its first
+// controller.
+void AddManyTriggerLines(const std::string &file) {
+    std::string t = tkt::ReadFile(file);
+    const size_t statedef = t.find("[Statedef ");
+    if (statedef == std::string::npos) return;
+    const size_t first = t.find("\n[State ", statedef);
+    if (first == std::string::npos) return;
+    std::string controller = "\n[State 0, many lines]\ntype = Null\n";
+    for (int k = 0; k < 40000; k++)
+        controller += "triggerall = 1\n";
+    for (int k = 1; k <= 20000; k++)
+        controller += "trigger" + std::to_string(k) + " = 0\n";
+    t.insert(first, controller);
+    Writable(file, t);
+}
+
+// The family of chains and many lines: a sound archive, a sprite archive or a state file whose
+// cost a reader or the state runner would multiply; any other file gets a line repeated or a
+// header field far above it.
+Mutation ChainMutation(const FileKind &f, std::mt19937 &rng) {
+    const std::string path = f.path;
+    const std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
+    if (ext == ".snd")
+        return {"a sound that is its own next, 400 KB",
+                [](const std::string &, const std::string &file) { Writable(file, SelfLinkedSounds()); }};
+    if (ext == ".sff")
+        return {"a version-1.01 archive whose 1000 x 1000 picture is its own next",
+                [](const std::string &, const std::string &file) { Writable(file, SelfLinkedSprites()); }};
+    if (ext == ".cns" || ext == ".cmd")
+        return {"a controller of 40 000 triggerall lines and 20 000 numbered groups",
+                [](const std::string &, const std::string &file) { AddManyTriggerLines(file); }};
+    return f.text ? TextMutation(3, rng) : BinaryMutation(2, rng);
+}
+
 struct Case {
     std::string name;
     std::string file; // in the game folder
@@ -264,7 +375,7 @@ struct Case {
 };
 
 // The cases of the whole run, made from one seed: every kind of file in turn, and for each
-// file, round after round, every family of damage.
+// file, round after round, every family of damage (the seventh: chains and many lines).
 std::vector<Case> MakeCases() {
     static const int kLineKinds[] = {2, 3, 6};
     std::vector<Case> cases;
@@ -274,7 +385,7 @@ std::vector<Case> MakeCases() {
         const FileKind &f = kFiles[i % files];
         const int round = i / files; // the family of damage of this round
         Mutation m;
-        switch (round % 6) {
+        switch (round % 7) {
         case 0: // numbers and announced sizes at the limits
             m = f.text ? TextMutation(0, rng) : BinaryMutation(2, rng);
             break;
@@ -290,8 +401,11 @@ std::vector<Case> MakeCases() {
         case 4:
             m = f.text ? TextMutation(kLineKinds[rng() % 3], rng) : BinaryMutation(0, rng);
             break;
-        default:
+        case 5:
             m = rng() % 4 == 0 ? FileMutation(3) : f.text ? TextMutation(1, rng) : BinaryMutation(3, rng);
+            break;
+        default:
+            m = ChainMutation(f, rng);
             break;
         }
         cases.push_back({std::to_string(i) + " " + f.path + ": " + m.what, f.path, f.mode, m});

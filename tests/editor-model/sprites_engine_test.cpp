@@ -138,4 +138,80 @@ TEST(SpriteEngine, BuilderArchivesOpenInTheModel) {
     EXPECT_EQ(int(got.size()), source.count());
 }
 
+// An archive of more sprites than a 16-bit link can name: sprites 0 to 65535 hold two-pixel
+// pictures of their own, sprites 65536 and 65537 one three-pixel picture (the second shares the
+// first's, whose position no link reaches), sprite 65538 the picture of sprite 5. Saved in every
+// version and read back by the engine's reader and by the model, every sprite shows its own
+// picture.
+TEST(SpriteEngine, SharedPicturesPastTheLinksReachKeepTheirPictures) {
+    const int pictures = 65536, S = pictures + 3;
+    auto want = [](int k) -> std::vector<uint8_t> {
+        if (k == pictures || k == pictures + 1) return {1, 2, 3};
+        if (k == pictures + 2) k = 5;
+        return {uint8_t(k & 255), uint8_t(k >> 8)};
+    };
+    // the source: a version-2.00 archive of raw pictures, one palette of 256 colours
+    QByteArray ld;
+    for (int c = 0; c < 256; ++c)
+        ld.append(char(c)).append(char(255 - c)).append(char(c * 7)).append(char(255));
+    QByteArray nodes;
+    auto put = [](QByteArray &b, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.append(char(v >> (8 * i)));
+    };
+    for (int k = 0; k < S; ++k) {
+        const std::vector<uint8_t> px = want(k);
+        put(nodes, quint32(k / 1000), 2);
+        put(nodes, quint32(k % 1000), 2);
+        put(nodes, quint32(px.size()), 2);
+        put(nodes, 1, 2);
+        put(nodes, 0, 4); // axis
+        put(nodes, 0, 2); // no link
+        nodes.append(char(0)).append(char(8));
+        put(nodes, quint32(ld.size()), 4);
+        put(nodes, quint32(px.size() + 4), 4);
+        put(nodes, 0, 4); // palette 0, flags 0
+        put(ld, quint32(px.size()), 4);
+        ld.append(reinterpret_cast<const char *>(px.data()), int(px.size()));
+    }
+    QByteArray file("VandelorSpr\0", 12);
+    const quint32 sprOff = 512 + 16, ldOff = sprOff + quint32(nodes.size());
+    for (quint32 w :
+         {quint32(QSprites::Version_200), 0u, 0u, quint32(QSprites::Version_200), 0u, 0u, sprOff, quint32(S),
+          512u, 1u, ldOff, quint32(ld.size()), ldOff + quint32(ld.size()), 0u, 0u, 0u})
+        put(file, w, 4);
+    file.append(QByteArray(512 - file.size(), '\0'));
+    put(file, 1, 2), put(file, 1, 2), put(file, 256, 2), put(file, 0, 2), put(file, 0, 4), put(file, 1024, 4);
+    file.append(nodes).append(ld);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.sff"));
+    ASSERT_TRUE(writeFile(source, file));
+
+    for (quint32 version : {QSprites::Version_201, QSprites::Version_200, QSprites::Version_101}) {
+        SCOPED_TRACE(version);
+        ScriptedPrompt prompt;
+        QSprites sprites(nullptr, 0, false);
+        ASSERT_TRUE(sprites.fromFile(source));
+        ASSERT_EQ(sprites.count(), S);
+        ASSERT_EQ(QSpritesTestAccess::record(sprites.at(pictures + 1)),
+                  QSpritesTestAccess::record(sprites.at(pictures)))
+            << "the two equal pictures past 65535 are one record";
+        const QString saved = dir.filePath(QStringLiteral("saved.sff"));
+        ASSERT_TRUE(sprites.toFile(saved, version));
+        EXPECT_TRUE(prompt.boxes.isEmpty());
+        std::vector<tooltest::EngineSprite> engine;
+        ASSERT_TRUE(tooltest::EngineReadArchive(saved.toStdString(), &engine));
+        ASSERT_EQ(int(engine.size()), S);
+        QSprites again(nullptr, 0, false);
+        ASSERT_TRUE(again.fromFile(saved));
+        ASSERT_EQ(again.count(), S);
+        for (int k = 0; k < S; ++k) {
+            const std::vector<uint8_t> px = want(k);
+            ASSERT_EQ(engine[size_t(k)].group * 1000 + engine[size_t(k)].index, k);
+            ASSERT_EQ(engine[size_t(k)].pixels, px) << "the engine's sprite " << k;
+            ASSERT_EQ(enginePixels(again.at(uint(k))), px) << "the model's sprite " << k;
+        }
+    }
+}
+
 } // namespace

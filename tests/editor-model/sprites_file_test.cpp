@@ -428,25 +428,99 @@ TEST(SpriteFiles, WriteFailureIsReportedAndKeepsModified) {
     EXPECT_TRUE(sprites.isModified());
     EXPECT_TRUE(sprites.fileName().isEmpty());
     EXPECT_TRUE(prompt.boxes.isEmpty()); // a file that cannot be opened is no write error
-    // a file size limit below the archive's size: the writes fail part-way
+    // a file size limit below the archive's size, as on a full disk: the writes fail part-way,
+    // in every version, and the box says why (the archive is small: its bytes wait in the save
+    // file's buffer, and the failure comes when they are brought to the disk)
     const QString target = dir.filePath(QStringLiteral("limited.sff"));
     ASSERT_TRUE(writeFile(target, QByteArray("old archive")));
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 1000;
-    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = sprites.toFile(target, QSprites::Version_201);
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, previous);
-    EXPECT_FALSE(saved);
-    EXPECT_TRUE(sprites.isModified());
-    EXPECT_TRUE(sprites.fileName().isEmpty());
-    EXPECT_EQ(readFile(target), QByteArray("old archive"));
-    ASSERT_EQ(prompt.boxes.size(), 1);
-    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("limited.sff")});
+    for (quint32 version : {QSprites::Version_101, QSprites::Version_200, QSprites::Version_201}) {
+        SCOPED_TRACE(version);
+        prompt.boxes.clear();
+        struct rlimit old;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 1000;
+        void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = sprites.toFile(target, version);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, previous);
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(sprites.isModified());
+        EXPECT_TRUE(sprites.fileName().isEmpty());
+        EXPECT_EQ(readFile(target), QByteArray("old archive"));
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
+        EXPECT_EQ(prompt.boxes[0].text.toStdString(),
+                  QStringLiteral("An error occurred when writing the file %1.\n%2")
+                      .arg(target, QString::fromLocal8Bit(strerror(EFBIG)))
+                      .toStdString());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("limited.sff")});
+    }
+}
+
+// Numbers the version keeps in narrower fields than the model holds (groups and numbers in 16
+// bits, axes in 16 signed bits) are refused before anything is written, with the sprite or
+// palette and the number, instead of being written cut.
+TEST(SpriteFiles, NumbersTheVersionCannotHoldAreRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("numbers.sff"));
+    const QString head = QStringLiteral("The archive can't be written in this version.\n");
+    const struct Case {
+        const char *name;
+        quint32 group, number;
+        int axisX, axisY;
+        quint32 paletteGroup;
+        QString says; // empty: written
+        bool onlyVersion2;
+    } cases[] = {
+        {"a group past 65535", 70000, 3, 0, 0, 1,
+         QStringLiteral(
+             "The sprite 1 has the group 70000 and index 3: the archive keeps them from 0 to 65535."),
+         false},
+        {"a number past 65535", 2, 65536, 0, 0, 1,
+         QStringLiteral(
+             "The sprite 1 has the group 2 and index 65536: the archive keeps them from 0 to 65535."),
+         false},
+        {"an axis below -32768", 2, 3, -32769, 5, 1,
+         QStringLiteral("The sprite 1 has the axis -32769, 5: the archive keeps it from -32768 to 32767."),
+         false},
+        {"a palette group past 65535", 2, 3, 0, 0, 65536,
+         QStringLiteral(
+             "The palette 1 has the group 65536 and index 0: the archive keeps them from 0 to 65535."),
+         true},
+        {"the largest numbers", 65535, 65535, 32767, -32768, 65535, QString(), false},
+    };
+    for (const Case &c : cases) {
+        for (quint32 version : {QSprites::Version_101, QSprites::Version_200, QSprites::Version_201}) {
+            SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(version));
+            ASSERT_TRUE(writeFile(path, QByteArray("old archive")));
+            QSprites sprites(nullptr, 0, false);
+            QRGBPal ramp = rampPal(), other = rampPal(1);
+            QSpritePalette *p = sprites.addRGBPalette(&ramp, false, 1, 1);
+            sprites.addRGBPalette(&other, false, c.paletteGroup, 0);
+            addSprite(sprites, 1, 0, 0, 0, p, indexedImage(4, 4, 1));
+            addSprite(sprites, c.group, c.number, c.axisX, c.axisY, p, indexedImage(4, 4, 2));
+            ScriptedPrompt prompt;
+            const bool refused = !c.says.isEmpty() && !(c.onlyVersion2 && version == QSprites::Version_101);
+            EXPECT_EQ(sprites.toFile(path, version), !refused);
+            if (!refused) {
+                EXPECT_TRUE(prompt.boxes.isEmpty());
+                QSprites back(nullptr, 0, false);
+                ASSERT_TRUE(back.fromFile(path));
+                ASSERT_EQ(back.count(), 2);
+                EXPECT_EQ(back.at(1)->itemGroup(), c.group);
+                EXPECT_EQ(back.at(1)->itemIndex(), c.number);
+                EXPECT_EQ(back.at(1)->offsetX(), c.axisX);
+                EXPECT_EQ(back.at(1)->offsetY(), c.axisY);
+                continue;
+            }
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
+            EXPECT_EQ(prompt.boxes[0].text.toStdString(), (head + c.says).toStdString());
+            EXPECT_EQ(readFile(path), QByteArray("old archive"));
+        }
+    }
 }
 
 TEST(SpriteFiles, CopyLeavesNameAndModifiedFlag) {
@@ -698,6 +772,47 @@ TEST(SpriteFiles, ArchivesCutShortAreReported) {
     }
 }
 
+// A 2.x archive cut inside the data of its last sprite in each data area: the sprite is said to
+// run past the end of the file, with its bytes, and keeps no picture; the others load.
+TEST(SpriteFiles, SpriteDataPastTheEndOfTheFileIsSaid) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.sff"));
+    for (const char *name : {"fixture_200.sff", "fixture_201.sff"}) {
+        SCOPED_TRACE(name);
+        const QByteArray good = readFile(goldenDir() + QLatin1String(name));
+        ASSERT_FALSE(good.isEmpty());
+        Le r{good};
+        const quint32 S = r.u32(40), nodes = r.u32(36), ldata = r.u32(52), tdata = r.u32(60);
+        // the sprite whose data ends last in the file
+        int last = -1;
+        qint64 from = 0, to = 0;
+        for (quint32 k = 0; k < S; ++k) {
+            const int node = int(nodes + 28 * k);
+            const quint32 length = r.u32(node + 20);
+            if (length == 0) continue;
+            const qint64 start = ((r.u16(node + 26) & 1) ? tdata : ldata) + qint64(r.u32(node + 16));
+            if (start + length > to) last = int(k), from = start, to = start + length;
+        }
+        ASSERT_GE(last, 0);
+        ASSERT_EQ(to, good.size());
+        const int cut = int(to) - 3;
+        ASSERT_TRUE(writeFile(path, good.left(cut)));
+        ScriptedPrompt prompt;
+        QSprites sprites(nullptr, 0, false);
+        ASSERT_TRUE(sprites.fromFile(path));
+        ASSERT_EQ(sprites.count(), int(S));
+        EXPECT_EQ(
+            saidProblems(prompt),
+            QStringList{QStringLiteral("cut.sff(%1): The sprite's data runs from byte %2 to byte %3, past "
+                                       "the end of the file (%4 bytes)")
+                            .arg(last)
+                            .arg(from)
+                            .arg(to)
+                            .arg(cut)});
+        EXPECT_EQ(QSpritesTestAccess::record(sprites.at(uint(last))), nullptr);
+    }
+}
+
 // Counts in the header that the file cannot hold (a subfile takes at least its 32-byte
 // subheader, a node table must lie whole inside the file) are refused before anything is made
 // for them: the read says why in one box, makes no sprite and no palette (no progress either),
@@ -889,8 +1004,10 @@ TEST(SpriteFiles, WriteAndCommitFailuresOfALargeArchive) {
             EXPECT_FALSE(saved);
             ASSERT_EQ(prompt.boxes.size(), 1);
             EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
-            EXPECT_TRUE(prompt.boxes[0].text.startsWith(
-                QStringLiteral("An error occurred when writing the file %1.").arg(target)));
+            EXPECT_EQ(prompt.boxes[0].text.toStdString(),
+                      QStringLiteral("An error occurred when writing the file %1.\n%2")
+                          .arg(target, QString::fromLocal8Bit(strerror(EFBIG)))
+                          .toStdString());
             EXPECT_EQ(readFile(target), good);
             EXPECT_TRUE(sprites.isModified());
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),

@@ -2,12 +2,13 @@
 // character can be, opened as pm3 opens a project (QProject::fromFile) and saved. The cases
 // come from a fixed seed, spread over shards that run side by side: sprite archives whose
 // header counts more sprites, palettes or nodes than the file holds (with 200 KB of zeros
-// appended or not) or exactly as many zeros as it holds; damaged sound archives; animation text
-// with thousands of repeated collision-box lines or declarations; text files in code pages with
-// two-byte sets left open, in UTF-16 and UTF-32 with and without a byte-order mark, or with
-// bytes their page cannot read. Each open and save ends within its time with the process under
-// 1 GB; a refusal says why in one box; one edited line of a text file is written as edited
-// while every other line keeps its bytes, and no other file of the character changes.
+// appended or not) or exactly as many zeros as it holds, or whose last sprite's data the end of
+// the file cuts; damaged sound archives; animation text with thousands of repeated collision-box
+// lines or declarations; text files in code pages with two-byte sets left open, in UTF-16 and
+// UTF-32 with and without a byte-order mark, or with bytes their page cannot read. Each open and
+// save ends within its time with the process under 1 GB; a refusal says why in one box; one
+// edited line of a text file is written as edited while every other line keeps its bytes, and no
+// other file of the character changes.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -83,19 +84,34 @@ struct Case {
     QString textFile; // relative; empty: no text file of its own
     int unit = 1;
     bool big = false;
-    int prefix = 0;       // the bytes of its byte-order mark
-    bool refused = false; // the text file cannot be read in its page
+    int prefix = 0;            // the bytes of its byte-order mark
+    bool refused = false;      // the text file cannot be read in its page
+    bool keepsTheRest = false; // the box names a damaged sprite: the others load
 };
 
 const QString kMarker = QStringLiteral("; the maker's line");
 
 // Sprite archives: a header word of the 2.01 archive (or of the same archive saved as 1.01)
-// set beyond the file, with zeros appended or not; or an archive of zeros whose count is as
-// many as the file holds.
+// set beyond the file, with zeros appended or not; an archive of zeros whose count is as many as
+// the file holds; or the archive cut a few bytes into the data of its last sprite.
 Case SpriteCase(int n, std::mt19937 &rng) {
     Case c;
-    const int pick = n % 6;
+    const int pick = n % 7;
     const bool zeros = rng() % 2;
+    if (pick == 6) {
+        const int cut = 1 + int(rng() % 8);
+        c.what = "the 2.01 archive without its last " + std::to_string(cut) + " bytes, in a sprite's data";
+        c.damage = [cut](const QString &folder) {
+            const QString path = folder + QStringLiteral("/hero.sff");
+            QByteArray bytes = readFile(path);
+            bytes.chop(cut);
+            writeFile(path, bytes);
+        };
+        c.box = QStringLiteral("Sprite loading error");
+        c.boxSays = QStringLiteral("past the end of the file");
+        c.keepsTheRest = true;
+        return c;
+    }
     if (pick == 5) {
         const bool palettes = (n / 6) % 2;
         c.what = std::string("a 2.01 archive of zeros, as many ") + (palettes ? "palettes" : "sprites") +
@@ -364,7 +380,10 @@ void RunCase(const Case &c) {
     }
     // what was refused holds nothing; the rest is there
     if (c.box == QLatin1String("Sprite loading error")) {
-        EXPECT_EQ(p.sprites()->count(), 0);
+        if (c.keepsTheRest)
+            EXPECT_GT(p.sprites()->count(), 0);
+        else
+            EXPECT_EQ(p.sprites()->count(), 0);
     }
     if (c.box == QLatin1String("Sound loading error")) {
         EXPECT_EQ(p.sounds()->count(), 0);

@@ -177,4 +177,87 @@ TEST(Sff1Reader, EachProgramsRulesPlaceThePictureAndTheNextSubfile) {
     }
 }
 
+// The walk from subfile to subfile in a file of 1000 bytes, as many steps as a case announces: a
+// subfile named again is not read again (the editor, which goes on after each picture, never
+// meets one twice); subfiles that lie over one another end the walk once they take more bytes
+// than the file has room for (the engine's room is the 488 bytes after the header, tovrin's all
+// 1000; the editor reads them one after another, each up to the next); subfiles back to back
+// pass.
+TEST(Sff1Reader, TheWalkTakesEachSubfileOnceAndNoMoreBytesThanTheFileHolds) {
+    struct Sub {
+        uint32_t at, next, length;
+    };
+    struct Want {
+        int step;    // the step that ends the walk (-1: every step passes)
+        int why;     // Sff1ChainStep
+        int earlier; // SFF1_CHAIN_AGAIN: the subfile met again
+    };
+    struct Case {
+        const char *name;
+        int count; // subfiles announced
+        std::vector<Sub> subs;
+        Want engine, tovrin, editor;
+    };
+    const Case cases[] = {
+        {"a subfile that is its own next",
+         5,
+         {{512, 512, 100}},
+         {1, SFF1_CHAIN_AGAIN, 0},
+         {1, SFF1_CHAIN_AGAIN, 0},
+         {-1, SFF1_CHAIN_OK, 0}},
+        {"the second subfile names the first",
+         5,
+         {{512, 644, 100}, {644, 512, 100}},
+         {2, SFF1_CHAIN_AGAIN, 0},
+         {2, SFF1_CHAIN_AGAIN, 0},
+         {-1, SFF1_CHAIN_OK, 0}},
+        {"subfiles 8 bytes into the picture before them",
+         5,
+         {{512, 552, 400}, {552, 592, 400}, {592, 632, 400}, {632, 672, 400}, {672, 712, 400}},
+         {1, SFF1_CHAIN_TOO_LONG, 0},
+         {2, SFF1_CHAIN_TOO_LONG, 0},
+         {-1, SFF1_CHAIN_OK, 0}},
+        {"subfiles back to back",
+         3,
+         {{512, 644, 100}, {644, 776, 100}, {776, 0, 100}},
+         {-1, SFF1_CHAIN_OK, 0},
+         {-1, SFF1_CHAIN_OK, 0},
+         {-1, SFF1_CHAIN_OK, 0}},
+    };
+    struct Program {
+        const char *name;
+        const Sff1Rules &rules;
+        Want Case::*want;
+    };
+    const Program programs[] = {{"engine", kEngineSff1, &Case::engine},
+                                {"tovrin", kTovrinSff1, &Case::tovrin},
+                                {"editor", kEditorSff1, &Case::editor}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file(1000, 0);
+        for (const Sub &sub : c.subs) {
+            Le32(&file[sub.at], sub.next);
+            Le32(&file[sub.at + 4], sub.length);
+        }
+        for (const Program &p : programs) {
+            SCOPED_TRACE(p.name);
+            const Want &want = c.*p.want;
+            Sff1Chain chain;
+            Sff1_ChainStart(&chain, file.size(), p.rules);
+            uint64_t at = 512;
+            int step = 0, why = SFF1_CHAIN_OK;
+            for (; step < c.count && at + SFF1_SUBHEADER_SIZE <= file.size(); ++step) {
+                Sff1Subfile s;
+                Sff1_ReadSubfile(&file[at], at, file.size(), p.rules, &s);
+                why = Sff1_ChainVisit(&chain, s);
+                if (why != SFF1_CHAIN_OK) break;
+                at = s.nextAt;
+            }
+            EXPECT_EQ(why, want.why);
+            EXPECT_EQ(why == SFF1_CHAIN_OK ? -1 : step, want.step);
+            if (why == SFF1_CHAIN_AGAIN) EXPECT_EQ(chain.earlier, uint32_t(want.earlier));
+        }
+    }
+}
+
 } // namespace

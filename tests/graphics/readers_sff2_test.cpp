@@ -466,4 +466,75 @@ TEST(Sff2Writer, RefusesWhatTheNodesCannotHold) {
     }
 }
 
+// A link is a 16-bit field. Nodes 0 to 65536 hold data of their own (node 5 and node 65536 the
+// same bytes as far as the writer knows: it is told to link to them); a node linked to 65536 gets
+// its data's place and shape, a node linked to that one too (its data still lies at 65536's
+// place), and a node linked to a node past 65535 that links to node 5 is written as a link to 5.
+// Palettes alike. Written by each program's rules and read back, every node shows the data it
+// was linked to.
+TEST(Sff2Writer, LinksPastWhatTheFieldNamesAreWrittenAsTheData) {
+    const uint32_t most = 65536;
+    const uint8_t colours[8] = {1, 2, 3, 0, 4, 5, 6, 255};
+    for (const WritingProgram &writer : kWritingPrograms) {
+        SCOPED_TRACE(writer.name);
+        Sff2Output a;
+        for (uint32_t i = 0; i <= most; ++i) {
+            const uint8_t data[2] = {uint8_t(i), uint8_t(i >> 8)};
+            ASSERT_EQ(Sff2_AddPalette(&a, PaletteNode(1, uint16_t(i), 2), -1, colours, writer.rules), 1);
+            ASSERT_EQ(Sff2_AddSprite(&a, SpriteNode(0, uint16_t(i), 2, 1, 0, 8, 0, i == most ? 1 : 0), -1, 2,
+                                     data, 2, writer.rules),
+                      1);
+        }
+        // sprites: most + 1 links to most, most + 2 to most + 1, most + 3 to 5, most + 4 to most + 3
+        for (int link : {int(most), int(most) + 1, 5, int(most) + 3}) {
+            ASSERT_EQ(Sff2_AddSprite(&a, SpriteNode(7, uint16_t(link), 9, 9, 1, 8, 0, 0), link, 0, nullptr, 0,
+                                     writer.rules),
+                      1);
+            ASSERT_EQ(Sff2_AddPalette(&a, PaletteNode(2, uint16_t(link), 2), link, colours, writer.rules), 1);
+        }
+        const Bytes file = WholeFile(a, SFF_VERSION_201, writer.rules);
+        Sff2Layout l;
+        Sff2_ReadLayout(file.data(), &l);
+        ASSERT_EQ(l.spriteCount, most + 5);
+        auto sprite = [&](uint32_t k) {
+            SffSpriteNode n;
+            Sff2_ReadSpriteNode(file.data() + l.spriteOffset + 28 * size_t(k), &n);
+            return n;
+        };
+        auto palette = [&](uint32_t k) {
+            SffPaletteNode n;
+            Sff2_ReadPaletteNode(file.data() + l.paletteOffset + 16 * size_t(k), &n);
+            return n;
+        };
+        const SffSpriteNode held = sprite(most);
+        const SffPaletteNode heldColours = palette(most);
+        for (uint32_t k : {most + 1, most + 2}) {
+            SCOPED_TRACE(k);
+            const SffSpriteNode n = sprite(k);
+            EXPECT_EQ(n.length, held.length) << "the node names the data itself";
+            EXPECT_EQ(n.offset, held.offset);
+            EXPECT_EQ(n.flags, held.flags);
+            EXPECT_EQ(n.format, held.format);
+            EXPECT_EQ(n.width, held.width);
+            EXPECT_EQ(n.height, held.height);
+            EXPECT_EQ(n.group, 7);
+            const SffPaletteNode p = palette(k);
+            EXPECT_EQ(p.length, heldColours.length);
+            EXPECT_EQ(p.offset, heldColours.offset);
+            EXPECT_EQ(p.colourCount, heldColours.colourCount);
+        }
+        for (uint32_t k : {most + 3, most + 4}) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(sprite(k).length, 0u);
+            EXPECT_EQ(sprite(k).linked, 5);
+            EXPECT_EQ(palette(k).length, 0u);
+            EXPECT_EQ(palette(k).linked, 5);
+        }
+        // the bytes the node names are those of the sprite it was linked to
+        const size_t at = (held.flags & 1 ? l.tdataOffset : l.ldataOffset) + held.offset;
+        EXPECT_EQ(Bytes(file.begin() + at + 4, file.begin() + at + 6),
+                  Bytes({uint8_t(most), uint8_t(most >> 8)}));
+    }
+}
+
 } // namespace

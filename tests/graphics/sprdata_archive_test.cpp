@@ -278,6 +278,13 @@ TEST(SpriteArchive, RefusesDamagedVersion2Archives) {
          "palette 0 has bad colour data"},
         {"palette of 0 colours", [](Bytes &b, const Layout2 &a) { set16(b, a.paletteNodes + 4, 0); },
          "palette 0 has bad colour data"},
+        // no colours and no data: said as it is, not as a bad link
+        {"palette of 0 colours without data",
+         [](Bytes &b, const Layout2 &a) {
+             set16(b, a.paletteNodes + 4, 0);
+             set32(b, a.paletteNodes + 12, 0);
+         },
+         "palette 0 has no colours (0 colours and no colour data)"},
         {"palette data shorter than its colours",
          [](Bytes &b, const Layout2 &a) { set32(b, a.paletteNodes + 16 + 12, 100); },
          "palette 1 has bad colour data"},
@@ -461,7 +468,7 @@ TEST(SpriteArchive, RefusesDamagedVersion1Archives) {
     struct Case {
         const char *name;
         Bytes file;
-        const char *message;
+        std::string message;
     };
     std::vector<Spr1> forward = sprs;
     forward[2].link = 0;
@@ -479,8 +486,23 @@ TEST(SpriteArchive, RefusesDamagedVersion1Archives) {
     ok[2].link = 1;
     Bytes outside = WriteV1(ok);
     set32(outside, 512, 0x7FFFFF00); // the first subfile's next offset
+    // The chain of subfiles: the second subfile names itself as the next one, with as many
+    // subfiles announced as the file has room for (each would be its picture read again); or the
+    // first names a place inside its own picture, so that the subfiles lie over one another.
+    std::vector<Spr1> two(sprs.begin(), sprs.begin() + 2);
+    Bytes round = WriteV1(two);
+    const uint32_t second = uint32_t(round[512]) | uint32_t(round[513]) << 8;
+    set32(round, second, second);
+    set32(round, 20, uint32_t((round.size() - 512) / 32));
+    std::vector<Spr1> inside(6, sprs[0]);
+    Bytes overlapping = WriteV1(inside);
+    set32(overlapping, 512, 512 + 32 + 40); // 40 bytes into the first picture
     const Case cases[] = {
         {"next subfile outside the file", outside, "subfile 1 lies outside the file"},
+        {"a subfile that is its own next", round,
+         "subfile 2 at offset " + std::to_string(second) +
+             " is subfile 1 again: the chain of subfiles goes round"},
+        {"subfiles over one another", overlapping, "subfiles 0 to 1 take"},
         {"link to itself", WriteV1(sprs), "sprite 2 linked to index 2"},
         {"link forward", WriteV1(forward), "sprite 0 linked to index 1"},
         {"4-bit picture", WriteV1(badPcx), "sprite 2: unreadable PCX picture"},

@@ -259,21 +259,39 @@ TEST(Platform, SafeOutputRefusesTargetsThatAreNoRegularFiles) {
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", "sock");
     ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
     tkt::WriteFile("file", "old");
-    ASSERT_EQ(symlink("file", "file-link"), 0);
-    ASSERT_EQ(symlink("nowhere", "dangling-link"), 0);
+    ASSERT_EQ(mkdir("elsewhere", 0777), 0);
+    tkt::WriteFile("elsewhere/linked", "old");
+    ASSERT_EQ(symlink("elsewhere/linked", "file-link"), 0);
+    ASSERT_EQ(symlink("file-link", "link-to-link"), 0);
+    ASSERT_EQ(symlink("elsewhere/nowhere", "dangling-link"), 0);
+    tkt::WriteFile("twin", "old");
+    ASSERT_EQ(link("twin", "twin-2"), 0);
+    ASSERT_EQ(symlink("twin", "twin-link"), 0);
+    tkt::WriteFile("protected", "old");
+    ASSERT_EQ(chmod("protected", 0444), 0);
+    ASSERT_EQ(symlink("protected", "protected-link"), 0);
+    ASSERT_EQ(symlink("loop-b", "loop-a"), 0);
+    ASSERT_EQ(symlink("loop-a", "loop-b"), 0);
     const struct {
         const char *target;
-        const char *error; // null: replaced
+        const char *error;   // null: replaced
+        const char *written; // where the new bytes go (a link stays): the target itself when null
     } cases[] = {
-        {"folder", "not a regular file (folder)"},
-        {"fifo", "not a regular file (FIFO)"},
-        {"fifo-link", "not a regular file (FIFO)"},
-        {"folder-link", "not a regular file (folder)"},
-        {"sock", "not a regular file (socket)"},
-        {"file", nullptr},
-        {"file-link", nullptr},
-        {"dangling-link", nullptr},
-        {"new", nullptr},
+        {"folder", "not a regular file (folder)", nullptr},
+        {"fifo", "not a regular file (FIFO)", nullptr},
+        {"fifo-link", "not a regular file (FIFO)", nullptr},
+        {"folder-link", "not a regular file (folder)", nullptr},
+        {"sock", "not a regular file (socket)", nullptr},
+        {"twin", "it has other names (2 hard links), which would keep the old file", nullptr},
+        {"twin-link", "it has other names (2 hard links), which would keep the old file", nullptr},
+        {"protected", "it is write-protected (mode 0444)", nullptr},
+        {"protected-link", "it is write-protected (mode 0444)", nullptr},
+        {"loop-a", strerror(ELOOP), nullptr},
+        {"file", nullptr, nullptr},
+        {"file-link", nullptr, "elsewhere/linked"},
+        {"link-to-link", nullptr, "elsewhere/linked"},
+        {"dangling-link", nullptr, "elsewhere/nowhere"},
+        {"new", nullptr, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.target);
@@ -292,18 +310,62 @@ TEST(Platform, SafeOutputRefusesTargetsThatAreNoRegularFiles) {
         } else {
             ASSERT_EQ(opened, 1) << out.error;
             EXPECT_EQ(out.targetExisted, existed && std::string(c.target) != "dangling-link" ? 1 : 0);
-            fputs("new", out.file);
+            fputs(c.target, out.file);
             ASSERT_EQ(SafeOutput_Commit(&out), 1) << out.error;
             EXPECT_STREQ(out.error, "");
-            EXPECT_EQ(tkt::ReadFile(c.target), "new");
+            EXPECT_EQ(tkt::ReadFile(c.written ? c.written : c.target), c.target);
+            struct stat after;
+            ASSERT_EQ(lstat(c.target, &after), 0);
+            EXPECT_EQ(S_ISLNK(after.st_mode), c.written != nullptr) << "a link stays a link";
         }
     }
     EXPECT_EQ(SafeOutput_TargetProblem("fifo-link"), std::string("not a regular file (FIFO)"));
     EXPECT_EQ(SafeOutput_TargetProblem("file"), nullptr);
+    EXPECT_EQ(tkt::ReadFile("twin"), "old");
+    EXPECT_EQ(tkt::ReadFile("protected"), "old");
     close(sock);
     // No temporary file was left anywhere.
-    for (const std::string &name : tkt::ListDir("."))
-        EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
+    for (const char *folder : {".", "elsewhere"})
+        for (const std::string &name : tkt::ListDir(folder))
+            EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
+}
+
+// The temporary files of a run of this program that was killed (its process is gone) go with the
+// first output a later run writes in their folder, the second name it gave an old output while
+// it placed its set included (which would have made that output a file of two names); those of
+// a run still going, those of other programs and the user's files stay.
+TEST(Platform, SafeOutputRemovesTheTemporaryFilesOfAKilledRun) {
+    ASSERT_EQ(mkdir("out", 0777), 0);
+    std::string program;
+    for (const char *c = program_invocation_short_name; *c && program.size() < 32; c++)
+        program += (isalnum((unsigned char)*c) || *c == '_') ? *c : '_';
+    const std::string gone = std::to_string(std::stol(tkt::ReadFile("/proc/sys/kernel/pid_max")));
+    const std::string going = std::to_string(getppid());
+    const struct {
+        std::string name;
+        bool stays;
+    } files[] = {
+        {".tmp-" + program + "-" + gone + "-a1B2c3", false},
+        {".tmp-" + program + "-" + gone + "-old-7", false},
+        {".tmp-" + program + "-" + going + "-a1B2c3", true},
+        {".tmp-otherprogram-" + gone + "-a1B2c3", true},
+        {".tmp-" + program + "-x-a1B2c3", true},
+        {"notes.txt", true},
+    };
+    for (const auto &f : files)
+        tkt::WriteFile("out/" + f.name, "bytes");
+    // the result of the killed run's set still has the second name the run gave it while it
+    // placed the set's files
+    tkt::WriteFile("out/result.cfg", "old result");
+    ASSERT_EQ(link("out/result.cfg", ("out/.tmp-" + program + "-" + gone + "-old-8").c_str()), 0);
+    SafeOutput out;
+    ASSERT_EQ(SafeOutput_Open(&out, "out/result.cfg", "w"), 1) << out.error;
+    fputs("new result", out.file);
+    ASSERT_EQ(SafeOutput_Commit(&out), 1) << out.error;
+    for (const auto &f : files)
+        EXPECT_EQ(tkt::FileExists("out/" + f.name), f.stays) << f.name;
+    EXPECT_FALSE(tkt::FileExists("out/.tmp-" + program + "-" + gone + "-old-8"));
+    EXPECT_EQ(tkt::ReadFile("out/result.cfg"), "new result");
 }
 
 // The new file keeps the permission bits of the one it replaces; a new target gets the usual
@@ -317,7 +379,7 @@ TEST(Platform, SafeOutputKeepsPermissionBits) {
     } cases[] = {{"private", 0600, 0600},
                  {"shared", 0664, 0664},
                  {"script", 0750, 0750},
-                 {"readonly", 0444, 0444},
+                 {"readable", 0644, 0644},
                  {"fresh", 0, 0644}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

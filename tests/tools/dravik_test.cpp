@@ -1,7 +1,10 @@
 // dravik: command line, PNG names, the definition file text, forced palettes,
 // pixel-exact PNGs and the files it cannot write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include "tests/common/bytes.h"
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
+#include "tests/graphics/sprdata_sffwriter.h"
 
 using namespace tkt;
 using namespace tooltest;
@@ -325,10 +329,37 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
     PutU16(&linked, parsed.spriteOffset + 28 + 12, 5); // sprite 1 links to sprite 5
     PutU32(&linked, parsed.spriteOffset + 28 + 20, 0);
     WriteFile(dir + "/linked.sff", linked);
-    ToolRun r = RunTool("dravik", {"linked.sff", "x"}, dir);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out.rfind(std::string(kBanner) + "Loading...Can't load linked: linked.sff: SFF: ", 0), 0u)
-        << r.out;
+    // A palette of no colours and no data.
+    ASSERT_GE(parsed.palCount, 1u);
+    std::string empty = good;
+    PutU16(&empty, parsed.palOffset + 4, 0);
+    PutU32(&empty, parsed.palOffset + 12, 0);
+    WriteFile(dir + "/nocolours.sff", empty);
+    // A version-1 archive whose second subfile names itself as the next one, with as many
+    // subfiles announced as the file has room for: each would be its 200 x 150 picture again.
+    sfftest::Spr1 picture{0, 0, 0, 0, 200, 150, sfftest::Bytes(200 * 150, 7), sfftest::Bytes(768, 9)};
+    sfftest::Bytes round = sfftest::WriteV1({picture, picture});
+    const uint32_t second = uint32_t(round[512]) | uint32_t(round[513]) << 8;
+    sfftest::set32(round, second, second);
+    sfftest::set32(round, 20, uint32_t((round.size() - 512) / 32));
+    WriteFile(dir + "/round.sff", std::string(round.begin(), round.end()));
+    const struct {
+        const char *input;
+        std::string says;
+    } damaged[] = {
+        {"linked", "sprite 1 linked to index 5, which is not an earlier sprite"},
+        {"nocolours", "palette 0 has no colours (0 colours and no colour data)"},
+        {"round", "subfile 2 at offset " + std::to_string(second) +
+                      " is subfile 1 again: the chain of subfiles goes round"},
+    };
+    for (const auto &c : damaged) {
+        SCOPED_TRACE(c.input);
+        ToolRun r = RunTool("dravik", {c.input, "x"}, dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, std::string(kBanner) + "Loading...Can't load " + c.input + ": " + c.input +
+                             ".sff: SFF: " + c.says + "\n")
+            << r.out;
+    }
     // Nothing was written.
     EXPECT_FALSE(FileExists(dir + "/x-sff.def"));
     EXPECT_FALSE(FileExists(dir + "/x000.png"));
@@ -458,9 +489,68 @@ TEST(Dravik, AFullDiskLeavesEveryFileAsItWas) {
     EXPECT_NE(ReadFile(dir + "/fresh/deeper/z-sff.def").find("fresh/deeper/z001.png"), std::string::npos);
 }
 
+// A run killed before its outputs take their places leaves them under temporary names beside
+// their places, which the next run over the same outputs removes. The run is killed once it has
+// written ten pictures: its standard output is a pipe of 4 kilobytes that is no longer read from
+// then, so it stops (unable to tell of the next pictures) long before its 600 pictures are
+// written, let alone placed.
+TEST(Dravik, TheNextRunRemovesWhatAKilledRunLeft) {
+    const std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(4, 4, 1));
+    std::string lines = "[Sprite]\n";
+    for (int k = 0; k < 600; k++)
+        lines += "0," + std::to_string(k) + ", a.png, 0, 0\n";
+    BuildArchive(dir, lines);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const int size = fcntl(out[0], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(size, 0);
+    ASSERT_LE(size, 8192) << "a pipe this size would take the whole run's words";
+    const std::string exe = std::string(TK_BIN_DIR) + "/dravik";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        execl(exe.c_str(), exe.c_str(), "a.sff", "x", (char *)nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n;
+         said.find("Writing x010.png") == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, size_t(n));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(out[0]);
+    ASSERT_NE(said.find("Writing x010.png"), std::string::npos) << said;
+    ASSERT_TRUE(WIFSIGNALED(status)) << said;
+    int left = 0;
+    for (const std::string &name : ListDir(dir))
+        left += name.rfind(".tmp-dravik-" + std::to_string(pid) + "-", 0) == 0;
+    EXPECT_GE(left, 11) << "the killed run's pictures and definition wait under temporary names";
+    EXPECT_FALSE(FileExists(dir + "/x-sff.def"));
+    EXPECT_FALSE(FileExists(dir + "/x000.png"));
+
+    ToolRun r = RunTool("dravik", {"a.sff", "x"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    for (const std::string &name : ListDir(dir))
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "a temporary file stayed: " << name;
+    EXPECT_TRUE(FileExists(dir + "/x599.png"));
+    EXPECT_NE(ReadFile(dir + "/x-sff.def").find("x599.png"), std::string::npos);
+}
+
 // The 60 damaged archives run in three shards, each its own test (side by side on a test run with
 // several jobs): every shard draws the whole sequence of damage and runs dravik on the rounds of
-// its own share, so that together they run every round.
+// its own share, so that together they run every round. Fifteen more rounds take a version-1.01
+// archive of four pictures whose chain of subfiles goes round (a subfile names itself or an
+// earlier one as the next, with as many subfiles announced as the file has room for): refused
+// with the reason. Six more give one palette of the archive no colours and no data (linked to no
+// earlier palette): refused as a palette of no colours.
 class DravikFuzz : public ::testing::TestWithParam<int> {};
 constexpr int kDravikFuzzShards = 3;
 
@@ -474,11 +564,35 @@ TEST_P(DravikFuzz, DamagedArchivesNeverCrash) {
                  "[Option]\nsprite.usepal = 1,0\n[Sprite]\n0,0, a.png, 1, 1\n0,1, a.png, 2, 2\n");
     const std::string good = ReadFile(dir + "/a.sff");
     ASSERT_GT(good.size(), 512u);
+    std::vector<sfftest::Spr1> pictures;
+    for (uint16_t k = 0; k < 4; k++)
+        pictures.push_back(
+            {0, k, 0, 0, 30 + k, 20, sfftest::Bytes((30 + k) * 20, uint8_t(k)), sfftest::Bytes(768, 3)});
+    const sfftest::Bytes v1 = sfftest::WriteV1(pictures);
+    std::vector<uint32_t> subfiles;
+    for (uint32_t at = 512; subfiles.size() < pictures.size();
+         at = uint32_t(v1[at]) | uint32_t(v1[at + 1]) << 8 | uint32_t(v1[at + 2]) << 16)
+        subfiles.push_back(at);
+    SffFile parsed;
+    ASSERT_TRUE(ParseSff(good, &parsed));
+    ASSERT_GE(parsed.palCount, 1u);
     uint32_t seed = 777;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
-    for (int round = 0; round < 60; round++) {
+    for (int round = 0; round < 81; round++) {
         std::string bytes = good;
-        if (round % 5 == 4) {
+        const bool chain = round >= 60 && round < 75, noColours = round >= 75;
+        if (noColours) {
+            const uint32_t k = next() % parsed.palCount, at = parsed.palOffset + 16 * k;
+            PutU16(&bytes, at + 4, 0);
+            PutU16(&bytes, at + 6, uint16_t(k + next() % 3));
+            PutU32(&bytes, at + 12, 0);
+        } else if (chain) {
+            sfftest::Bytes b = v1;
+            const size_t from = next() % subfiles.size(), to = next() % (from + 1);
+            sfftest::set32(b, subfiles[from], subfiles[to]);
+            sfftest::set32(b, 20, uint32_t((b.size() - 512) / 32));
+            bytes.assign(b.begin(), b.end());
+        } else if (round % 5 == 4) {
             bytes.resize(next() % bytes.size()); // truncated
         } else {
             for (int e = 0, n = 1 + int(next() % 6); e < n; e++)
@@ -491,6 +605,15 @@ TEST_P(DravikFuzz, DamagedArchivesNeverCrash) {
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode;
         ASSERT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
         ASSERT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        if (chain) {
+            EXPECT_EQ(r.exitCode, 1) << r.out;
+            EXPECT_NE(r.out.find("again: the chain of subfiles goes round"), std::string::npos) << r.out;
+        }
+        if (noColours) {
+            EXPECT_EQ(r.exitCode, 1) << r.out;
+            EXPECT_NE(r.out.find("has no colours (0 colours and no colour data)"), std::string::npos)
+                << r.out;
+        }
     }
 }
 INSTANTIATE_TEST_SUITE_P(Shards, DravikFuzz, ::testing::Range(0, kDravikFuzzShards));

@@ -35,6 +35,9 @@ bool EngineReadArchive(const std::string &path, std::vector<EngineSprite> *out) 
             break;
         }
         s.pixels.assign(px, px + size_t(rec->width) * size_t(rec->height) * size_t(bytes));
+        // the copy is taken: the decoded pixels leave the pool, which then never fills (finding
+        // room in a full pool walks all its blocks, for every sprite of a large archive)
+        DecompCache_Release((const uint8_t *)rec->data);
         if (rec->paletteSlot >= 0) {
             const Palette *pal = SprSet_GetPalette(set, rec->paletteSlot);
             const uint8_t *rgba = Pal_Colours(pal);

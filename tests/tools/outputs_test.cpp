@@ -146,6 +146,9 @@ struct ToolCase {
                        std::string *stdinText)>
         make;
     std::function<std::string(const std::string &output)> refusal;
+    // What the refusal says when the output is a hard link to the input, where the tool opens
+    // its output before it reads that input (null: the refusal above).
+    std::function<std::string(const std::string &output)> hardLinkRefusal = nullptr;
 };
 
 const std::vector<ToolCase> &ToolCases() {
@@ -203,8 +206,10 @@ const std::vector<ToolCase> &ToolCases() {
              *p = "tolvek";
              *in = out + "\nhit.wav\n0\n1\n";
          },
+         [](const std::string &out) { return "Can't read hit.wav: it is the output SND file " + out + "\n"; },
          [](const std::string &out) {
-             return "Can't read hit.wav: it is the output SND file " + out + "\n";
+             return "create failure: " + out +
+                    ": it has other names (2 hard links), which would keep the old file\n";
          }},
     };
     return cases;
@@ -236,7 +241,10 @@ TEST(ToolOutputs, AnOutputNamedAfterAnInputIsRefused) {
                 continue;
             }
             EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-            EXPECT_NE(run.out.find(tool.refusal(output)), std::string::npos) << run.out;
+            const bool hard = std::string(way.what) == "a hard link" && tool.hardLinkRefusal;
+            EXPECT_NE(run.out.find(hard ? tool.hardLinkRefusal(output) : tool.refusal(output)),
+                      std::string::npos)
+                << run.out;
             const Listing after = Snapshot(dir);
             EXPECT_TRUE(after == before) << "the folder changed:\n" << Differences(before, after) << run.out;
         }
@@ -247,14 +255,16 @@ TEST(ToolOutputs, AnOutputNamedAfterAnInputIsRefused) {
 //
 // Runs of the three tools whose output is named in the ways a careless or hostile user can name
 // it: after one of the run's inputs (by name or through a link), as a FIFO, a folder or a link
-// to a device, a FIFO, a folder or nothing, as an unrelated file or a link to one, in a folder
-// that is not there, with a name too long, with '\' separators and another letter case; or
-// written to a disk that fills up (an unrelated file of the output's name is there); or, for a
-// conversion, named without -o. Every run ends in exit status 0 or 1 without a crash, a
-// sanitizer report or a wait on a FIFO, and changes nothing but its own outputs: every input
-// keeps its bytes, inode and modification time; FIFOs, folders and links that are no regular
-// file stay as they were; nothing new is left but regular files and folders (no temporary
-// file). A refused or failed run leaves the folder as it was.
+// to a device, a FIFO, a folder or nothing, as an unrelated file or a link to one, as a file with
+// a second name (a hard link) or a write-protected file, in a folder that is not there, with a
+// name too long, with '\' separators and another letter case; or written to a disk that fills
+// up (an unrelated file of the output's name is there); or beside a temporary file a killed run
+// of the same tool left; or, for a conversion, named without -o. Every run ends in exit status 0
+// or 1 without a crash, a sanitizer report or a wait on a FIFO, and changes nothing but its own
+// outputs: every input keeps its bytes, inode and modification time; FIFOs, folders and links
+// stay as they were (an output named by a link to a file, or to nothing, is written where the
+// link points); nothing new is left but regular files and folders, and no temporary file, not
+// even the killed run's. A refused or failed run leaves the folder as it was.
 
 enum Tool { KELBIN2_O, KELBIN2_DEF, TXT2DEF, DRAVIK, TOLVEK, TXT2DEF_WITHOUT_O, kTools };
 
@@ -266,13 +276,16 @@ enum Kind {
     FIFO_LINK,       // a symbolic link to a FIFO
     FOLDER,          // a folder of that name
     FOLDER_LINK,     // a symbolic link to a folder
-    DANGLING_LINK,   // a symbolic link to nothing: the output takes the link's place
+    DANGLING_LINK,   // a symbolic link to nothing: the output is made where it points
     OTHER_FILE,      // an unrelated file, which the output replaces
-    OTHER_FILE_LINK, // a symbolic link to an unrelated file: the output takes the link's place
+    OTHER_FILE_LINK, // a symbolic link to an unrelated file: the output replaces that file
     MISSING_FOLDER,  // in a folder that is not there (dravik makes it; the others refuse)
     TOO_LONG,        // a name longer than a path may be
     WINDOWS_NAME,    // '\' separators and another letter case, into a folder that is there
     FULL_DISK,       // an unrelated file, and files cannot grow past a few hundred bytes
+    HARD_LINKED,     // an unrelated file with a second name: refused (the other name would keep it)
+    WRITE_PROTECTED, // an unrelated file of mode 0444: refused
+    LEFT_BY_A_KILL,  // a temporary file of a killed run of the same tool beside it: removed
     kKinds
 };
 
@@ -299,11 +312,14 @@ std::vector<HostileCase> HostileCases() {
                                         "in a missing folder",
                                         "too long",
                                         "with Windows separators",
-                                        "on a full disk"};
+                                        "on a full disk",
+                                        "a file with a second name",
+                                        "a write-protected file",
+                                        "beside a killed run's temporary file"};
     static_assert(sizeof kinds / sizeof kinds[0] == kKinds, "a name for every kind");
     std::vector<HostileCase> cases;
     std::mt19937 rng(20261214);
-    for (int i = 0; i < 160; i++) {
+    for (int i = 0; i < 200; i++) {
         HostileCase c;
         if (i < kTools * kKinds) {
             // every tool with every kind of name once
@@ -319,6 +335,13 @@ std::vector<HostileCase> HostileCases() {
         cases.push_back(c);
     }
     return cases;
+}
+
+// The name of a temporary file a killed run of `program` left beside its outputs: as the tools
+// name theirs, with the id of a process that is not there (ids stay below pid_max).
+std::string KilledRunsTemporary(const std::string &program) {
+    const std::string most = ReadFile("/proc/sys/kernel/pid_max");
+    return ".tmp-" + program + "-" + std::to_string(most.empty() ? 4194304L : std::stol(most)) + "-k1Lled";
 }
 
 // The archive dravik reads, made once by kelbin2: two small true-colour sprites, whose PNGs fit
@@ -427,6 +450,7 @@ void RunHostileCase(const HostileCase &c) {
     // What the kind puts at that name (with the inputs all written).
     const std::string at = dir + "/" + output;
     bool refused = true; // the output must be refused: exit 1
+    std::string reason;  // what the refusal says, when the kind has its own words
     switch (c.kind) {
     case AN_INPUT:
         ASSERT_NO_FATAL_FAILURE(way->prepare(dir, wayInput, output));
@@ -448,7 +472,7 @@ void RunHostileCase(const HostileCase &c) {
         ASSERT_EQ(symlink("sub", at.c_str()), 0);
         break;
     case DANGLING_LINK:
-        ASSERT_EQ(symlink("nothing-here", at.c_str()), 0);
+        ASSERT_EQ(symlink("sub/nothing-here", at.c_str()), 0);
         refused = false;
         break;
     case OTHER_FILE:
@@ -456,7 +480,24 @@ void RunHostileCase(const HostileCase &c) {
         refused = false;
         break;
     case OTHER_FILE_LINK:
-        ASSERT_EQ(symlink("keep.txt", at.c_str()), 0);
+        WriteFile(dir + "/sub/linked.txt", "an unrelated file a link names");
+        ASSERT_EQ(symlink("sub/linked.txt", at.c_str()), 0);
+        refused = false;
+        break;
+    case HARD_LINKED:
+        WriteFile(at, "an unrelated file");
+        ASSERT_EQ(link(at.c_str(), (dir + "/second-name.txt").c_str()), 0);
+        reason = "hard links";
+        break;
+    case WRITE_PROTECTED:
+        WriteFile(at, "an unrelated file");
+        ASSERT_EQ(chmod(at.c_str(), 0444), 0);
+        reason = "write-protected";
+        break;
+    case LEFT_BY_A_KILL:
+        // named as the tool names its temporary files, with the id of a process that is not
+        // there (process ids stay below pid_max)
+        WriteFile(dir + "/" + KilledRunsTemporary(program), "what a killed run had written");
         refused = false;
         break;
     case MISSING_FOLDER:
@@ -471,21 +512,22 @@ void RunHostileCase(const HostileCase &c) {
         refused = false;
         break;
     }
-    if (c.tool == TXT2DEF_WITHOUT_O) refused = true; // whatever the name, nothing is converted
+    if (c.tool == TXT2DEF_WITHOUT_O) {
+        refused = true; // whatever the name, nothing is converted
+        reason.clear(); // for want of -o
+    }
     const Listing before = Snapshot(dir);
 
     auto isInput = [&](const std::string &path) {
         return std::find(inputs.begin(), inputs.end(), path) != inputs.end();
     };
-    // What the run may change: regular files that are none of its inputs (replaced or new), and a
-    // link to such a file or to nothing, which its output replaces; new folders (dravik's prefix).
-    std::set<std::string> mayChange;
+    // What the run may change: regular files that are none of its inputs (replaced or new; a link
+    // stays, and the file it names is one of these); new folders (dravik's prefix); and the
+    // temporary files of a killed run, which go.
+    std::set<std::string> mayChange, mustGo;
     for (const auto &b : before) {
-        struct stat st;
-        const bool toFileOrNothing =
-            b.second.kind == 'l' && (stat((dir + "/" + b.first).c_str(), &st) != 0 ||
-                                     (S_ISREG(st.st_mode) && !isInput(b.second.what)));
-        if (!isInput(b.first) && (b.second.kind == 'f' || toFileOrNothing)) mayChange.insert(b.first);
+        if (!isInput(b.first) && b.second.kind == 'f') mayChange.insert(b.first);
+        if (b.first.find(".tmp-") != std::string::npos) mustGo.insert(b.first), mayChange.insert(b.first);
     }
 
     ToolOptions options;
@@ -504,11 +546,22 @@ void RunHostileCase(const HostileCase &c) {
     if (refused) {
         EXPECT_EQ(run.exitCode, 1) << run.out;
         EXPECT_EQ(changes, "") << run.out;
+        EXPECT_NE(run.out.find(reason), std::string::npos) << run.out;
     }
     for (const auto &b : before) {
         auto a = after.find(b.first);
+        if (mustGo.count(b.first) && run.exitCode == 0) {
+            EXPECT_TRUE(a == after.end()) << "a killed run's temporary file stayed: " << b.first;
+            continue;
+        }
         if (a != after.end() && a->second == b.second) continue;
         EXPECT_TRUE(mayChange.count(b.first)) << "the run changed " << b.first << "\n" << run.out;
+    }
+    if (run.exitCode == 0 && (c.kind == OTHER_FILE_LINK || c.kind == DANGLING_LINK)) {
+        // the link stays (above) and the file it names holds the output
+        const std::string named = dir + "/sub/" + (c.kind == OTHER_FILE_LINK ? "linked.txt" : "nothing-here");
+        EXPECT_TRUE(FileExists(named)) << run.out;
+        EXPECT_NE(ReadFile(named), "an unrelated file a link names") << run.out;
     }
     for (const std::string &in : inputs)
         EXPECT_TRUE(after.count(in) && after.at(in) == before.at(in)) << "input " << in << "\n" << run.out;

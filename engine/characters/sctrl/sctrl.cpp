@@ -175,9 +175,16 @@ int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
     return 1;
 }
 
+// The trigger lines of the controller's group, compiled into c->triggers in the order
+// TrigGroups_Test walks them: the triggerall lines, then the lines of trigger1, trigger2 ... up to
+// the first number without a line, each in the order of the file. The lines are sorted by their
+// group in one pass (a count per number), so that reading costs the same for every line however
+// many groups there are.
 static int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr) {
-    // a list of this thread's, kept from controller to controller
+    // lists of this thread's, kept from controller to controller
     thread_local std::vector<TriggerLine> lines;
+    thread_local std::vector<int> starts;
+    thread_local std::vector<const TriggerLine *> order;
     lines.clear();
     char key[64];
     for (const char *line = TP_FirstLine(tp); line; line = TP_NextLine(tp)) {
@@ -188,56 +195,54 @@ static int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr) {
         int g = TriggerGroupOf(key);
         if (g != 0) lines.push_back({g, value});
     }
-    int allCount = 0;
-    for (const TriggerLine &l : lines)
-        allCount += l.group == -1;
-    // Numbered groups: trigger1, trigger2 ... up to the first number without a line.
-    int groups = 0, numbered = 0;
-    for (int k = 1;; k++) {
-        int n = 0;
-        for (const TriggerLine &l : lines)
-            n += l.group == k;
-        if (!n) break;
-        groups = k;
-        numbered += n;
+    // starts[k]: the lines of group k (0 for triggerall, k for trigger<k>); a group numbered
+    // beyond the count of lines cannot follow an unbroken run of groups from 1
+    const size_t most = lines.size();
+    starts.assign(most + 2, 0);
+    for (const TriggerLine &l : lines) {
+        const size_t k = l.group == -1 ? 0 : (size_t)l.group;
+        if (k <= most) starts[k]++;
     }
+    // Numbered groups: trigger1, trigger2 ... up to the first number without a line.
+    int groups = 0;
+    while ((size_t)groups < most && starts[(size_t)groups + 1] != 0)
+        groups++;
     if (groups == 0) {
         SL_ErrorRing("Need at least 1 trigger\n");
         return 0;
     }
-    c->triggers = SL_NewSlotArray(allCount + numbered, (int)sizeof(Expr));
+    // counts to starting places, then the lines placed in order
+    int total = 0;
+    for (int k = 0; k <= groups; k++) {
+        const int n = starts[(size_t)k];
+        starts[(size_t)k] = total;
+        total += n;
+    }
+    order.assign((size_t)total, nullptr);
+    for (const TriggerLine &l : lines) {
+        const int k = l.group == -1 ? 0 : l.group;
+        if (k <= groups) order[(size_t)starts[(size_t)k]++] = &l;
+    }
+    c->triggers = SL_NewSlotArray(total, (int)sizeof(Expr));
     if (!c->triggers) {
         SL_OutOfMemory();
         return 0;
     }
     c->groupCount = groups;
-    for (int k = 1; k <= groups; k++) {
-        int index = 0;
-        for (const TriggerLine &l : lines) {
-            if (l.group != k) continue;
-            Expr e{};
-            if (!Expr_Compile(l.value, &e, chr, nullptr, EXPR_KIND_ANY)) {
-                SL_ErrorRing("Error parsing trigger%d, %i\n", k, index + 1);
-                return 0;
-            }
-            if (chr) chr->trigExprCount++;
-            if (SlotArray_Add(c->triggers, &e, k - 1, index) < 0) {
-                Expr_Free(&e);
-                return 0;
-            }
-            index++;
-        }
-    }
     int index = 0;
-    for (const TriggerLine &l : lines) {
-        if (l.group != -1) continue;
+    for (int at = 0; at < total; at++) {
+        const TriggerLine &l = *order[(size_t)at];
+        if (at > 0 && l.group != order[(size_t)at - 1]->group) index = 0;
         Expr e{};
         if (!Expr_Compile(l.value, &e, chr, nullptr, EXPR_KIND_ANY)) {
-            SL_ErrorRing("Error parsing triggerall\n");
+            if (l.group == -1)
+                SL_ErrorRing("Error parsing triggerall\n");
+            else
+                SL_ErrorRing("Error parsing trigger%d, %i\n", l.group, index + 1);
             return 0;
         }
         if (chr) chr->trigExprCount++;
-        if (SlotArray_Add(c->triggers, &e, -1, index) < 0) {
+        if (SlotArray_Add(c->triggers, &e, l.group == -1 ? -1 : l.group - 1, index) < 0) {
             Expr_Free(&e);
             return 0;
         }

@@ -207,7 +207,7 @@ char g_matchLogTarget[2 * 4096 + 2] = "";
 const char *MatchLog_Replaces(const char *path) {
     if (Platform_WasRead(path)) return "it is a file the game reads";
     struct stat st;
-    if (stat(path, &st) == 0 && st.st_size > 0)
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         return "it is not empty, and the match log would take its place empty (a match log stays empty)";
     return nullptr;
 }
@@ -223,11 +223,12 @@ int MatchLog_Check(const char *path, char *why, size_t size) {
         std::snprintf(why, size, "the path is too long");
         return 0;
     }
-    if (const char *problem = SafeOutput_TargetProblem(resolved)) {
+    // the file the game reads, or one that holds anything, said as such before any other reason
+    if (const char *problem = MatchLog_Replaces(resolved)) {
         std::snprintf(why, size, "%s", problem);
         return 0;
     }
-    if (const char *problem = MatchLog_Replaces(resolved)) {
+    if (const char *problem = SafeOutput_TargetProblem(resolved)) {
         std::snprintf(why, size, "%s", problem);
         return 0;
     }
