@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qinterfaceeditor.h"
@@ -22,6 +23,7 @@
 #include "editor/shell/pm3run.h"
 #include "editor/shell/window/mainwindow.h"
 #include "editor/widgets/qtexteditor.h"
+#include "tests/editor-common/fifoguard.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-project/project_support.h"
 #include "tests/editor-shell/mainwindow_support.h"
@@ -231,4 +233,58 @@ TEST(EditorEndToEnd, ASecondWindowOverTheFolderSaysItKeepsNoSettings) {
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("/config.xml.bad")));
     EXPECT_EQ(readAll(program + QStringLiteral("/shortcuts.xml")), shortcuts);
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("/history.xml")));
+}
+
+// Something that is no lock file in the place of the settings lock (a folder, a
+// FIFO, a link): no window can tell whether another writes the settings, so
+// each says so when it shows, naming what lies there, and none writes the
+// settings files when it closes (a second window after the first included).
+TEST(EditorEndToEnd, WindowsOverALockTheyCannotUseSayItAndKeepNoSettings) {
+    const QString scratch = QString::fromStdString(tkt::ScratchDir());
+    const QString runtime = scratch + QStringLiteral("/runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString elsewhere = scratch + QStringLiteral("/elsewhere.lock");
+    writeAll(elsewhere, "kept\n");
+    std::unique_ptr<FifoGuard> fifo;
+    struct Case {
+        const char *what;
+        std::function<void(const QString &lock)> make;
+        const char *lies;
+    };
+    const Case cases[] = {
+        {"a folder", [](const QString &lock) { QDir().mkpath(lock); }, "is a folder"},
+        {"a FIFO", [&fifo](const QString &lock) { fifo = std::make_unique<FifoGuard>(lock); }, "is a FIFO"},
+        {"a link", [&elsewhere](const QString &lock) { QFile::link(elsewhere, lock); }, "is a symbolic link"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString program = scratch + QStringLiteral("/app-") + QString::number(&c - cases);
+        layOutProgramData(program);
+        const QString lock = program + QStringLiteral("/settings.lock");
+        c.make(lock);
+        // a configuration the close would write again (confirm_close changes before it)
+        const QByteArray config = "<!DOCTYPE ZWQConfigML>\n<configuration>\n"
+                                  "    <config name=\"undo_limit\" value=\"12\"/>\n</configuration>\n";
+        writeAll(program + QStringLiteral("/config.xml"), config);
+        const QByteArray shortcuts = readAll(program + QStringLiteral("/shortcuts.xml"));
+        for (int window = 1; window <= 2; ++window) {
+            SCOPED_TRACE(window);
+            const QList<ScriptedPrompt::Box> boxes = runAndClose(program, runtime);
+            EXPECT_EQ(readAll(program + QStringLiteral("/config.xml")), config);
+            EXPECT_EQ(readAll(program + QStringLiteral("/shortcuts.xml")), shortcuts);
+            EXPECT_FALSE(QFile::exists(program + QStringLiteral("/history.xml")));
+            ASSERT_EQ(boxes.size(), 1) << boxesText(boxes).toStdString();
+            EXPECT_EQ(boxes[0].title, QStringLiteral("Settings"));
+            EXPECT_TRUE(boxes[0].text.startsWith(
+                QStringLiteral("The settings lock %1 %2, not a lock file pm3 can use, so pm3 cannot tell "
+                               "whether another pm3 is using the settings of %3. This window reads them but "
+                               "does not save them")
+                    .arg(lock, QLatin1String(c.lies), program)))
+                << boxes[0].text.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink()) << "left as it was";
+    }
+    EXPECT_FALSE(fifo->waited());
+    EXPECT_EQ(readAll(elsewhere), QByteArray("kept\n"));
 }
