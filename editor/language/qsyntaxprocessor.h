@@ -75,11 +75,16 @@ class QTextEditorBlockData : public QTextBlockUserData {
     QTextElement *element = nullptr; // the element whose line this is (element documents)
     // The bytes the line was read from (null for a line made since), with the
     // text they were read as: the lines they made, joined by line feeds (a
-    // carriage return alone makes two; they are kept on the first). While the
+    // paragraph separator makes two; they are kept on the first). While the
     // lines read so, a save in the code page they were read in writes these
     // bytes.
     QByteArray source;
     QString sourceText;
+    // The line end read after the line (on the last of the lines it made): its
+    // bytes and what they read as ("\r\n", "\n" or "\r"); empty for the last
+    // line of the file and a line made since. A save ends the line with it.
+    QByteArray lineEnd;
+    QString lineEndText;
 };
 
 // A syntax definition read from an XML file in the program folder.

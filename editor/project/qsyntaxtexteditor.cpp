@@ -2,13 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCodec>
 #include <QTextDocument>
-
-#include <cstring>
 
 #include "editor/model/qarchiveio.h"
 #include "editor/settings/shellhelpers.h"
@@ -36,9 +35,9 @@ QTextEditorBlockData *dataOf(QTextBlock block, bool make) {
 }
 
 // How a codec writes line ends: the bytes of a line feed, of a carriage return
-// and of the CR LF written between lines, each as written after text (a
-// stateful code page writes what it needs before its first character apart),
-// and the size of its code units (a line feed counts only at a whole unit).
+// and of a CR LF, each as written after text (a stateful code page writes what
+// it needs before its first character apart), and the size of its code units
+// (a line end counts only at a whole unit).
 struct LineEnds {
     QByteArray lf, cr, crlf;
     int unit = 1;
@@ -62,12 +61,15 @@ LineEnds lineEndsOf(QTextCodec *codec) {
     return e;
 }
 
-// A line of a file: where its bytes lie (without its line end) and what they
-// read as (without the line end; a carriage return alone or a paragraph
-// separator in it makes more than one line of the document).
+// A line of a file: where its bytes lie (without its line end), what they
+// read as (a paragraph separator in it makes more than one line of the
+// document), and the line end after it: its bytes and what they read as
+// ("\r\n", "\n" or "\r"; none after the last line).
 struct SourceLine {
     int start, end;
     QString text;
+    QByteArray lineEnd;
+    QString lineEndText;
 };
 
 struct SourceLines {
@@ -75,10 +77,43 @@ struct SourceLines {
     QList<SourceLine> lines;
 };
 
+// The line ends of bytes in order: the bytes of a line feed or of a carriage
+// return, whichever comes first, on a whole code unit. Each kind is looked for
+// again only once it was passed, so a file is searched once for each.
+class LineEndFinder {
+  public:
+    LineEndFinder(const QByteArray &bytes, int prefix, const LineEnds &ends)
+        : bytes(bytes), prefix(prefix), ends(ends) {}
+    // The first at or after `from`; -1 when there is none.
+    int next(int from, bool *isCr) {
+        feed = find(ends.lf, from, feed);
+        cr = find(ends.cr, from, cr);
+        *isCr = cr >= 0 && (feed < 0 || cr < feed);
+        return *isCr ? cr : feed;
+    }
+
+  private:
+    // `known`: where the mark was last found (-1 none left, -2 not looked for yet).
+    int find(const QByteArray &mark, int from, int known) const {
+        if (mark.isEmpty()) return -1;
+        if (known == -1 || known >= from) return known;
+        int at = bytes.indexOf(mark, from);
+        while (at >= 0 && (at - prefix) % ends.unit != 0)
+            at = bytes.indexOf(mark, at + 1);
+        return at;
+    }
+    const QByteArray &bytes;
+    int prefix;
+    const LineEnds &ends;
+    int feed = -2, cr = -2;
+};
+
 // The lines of the bytes in the codec. One decoder reads them all in order, so
-// that a stateful code page reads each line as the whole text reads it; a line
-// ends at a line feed that reads as one (in some code pages a line feed byte
-// can be part of something else: the line then goes on to the next one).
+// that a stateful code page reads each line as the whole text reads it. A line
+// ends where the document would break it: at a line feed, at a carriage return
+// alone and at a carriage return with a line feed after it, each only where it
+// reads as one (in some code pages such a byte can be part of something else:
+// the line then goes on).
 SourceLines readSourceLines(const QByteArray &bytes, QTextCodec *codec, const LineEnds &ends) {
     SourceLines out;
     static const QByteArray marks[] = {QByteArray("\0\0\xFE\xFF", 4), QByteArray("\xFF\xFE\0\0", 4),
@@ -93,32 +128,40 @@ SourceLines readSourceLines(const QByteArray &bytes, QTextCodec *codec, const Li
         }
     int at = out.prefix, scan = at;
     QString text;
+    LineEndFinder finder(bytes, out.prefix, ends);
     for (;;) {
-        int feed = bytes.indexOf(ends.lf, scan);
-        while (feed >= 0 && (feed - out.prefix) % ends.unit != 0)
-            feed = bytes.indexOf(ends.lf, feed + 1);
-        if (feed < 0) {
+        bool isCr = false;
+        const int found = finder.next(scan, &isCr);
+        if (found < 0) {
             text += decoder.toUnicode(bytes.constData() + scan, bytes.size() - scan);
-            out.lines.append(SourceLine{.start = at, .end = bytes.size(), .text = text});
+            out.lines.append(SourceLine{
+                .start = at, .end = int(bytes.size()), .text = text, .lineEnd = {}, .lineEndText = {}});
             return out;
         }
-        const int next = feed + ends.lf.size();
-        text += decoder.toUnicode(bytes.constData() + scan, next - scan);
-        scan = next;
-        if (!text.endsWith(QLatin1Char('\n'))) continue;
+        const QByteArray &mark = isCr ? ends.cr : ends.lf;
+        const QLatin1Char reads(isCr ? '\r' : '\n');
+        text += decoder.toUnicode(bytes.constData() + scan, found + mark.size() - scan);
+        scan = found + mark.size();
+        if (!text.endsWith(reads)) continue;
         text.chop(1);
-        // A carriage return before the line feed is part of the line end (written
-        // again as CR LF), also where it read as part of something else.
-        int end = feed;
-        const int cr = ends.cr.size();
-        if (cr > 0 && feed - at >= cr &&
-            std::memcmp(bytes.constData() + feed - cr, ends.cr.constData(), size_t(cr)) == 0) {
-            if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
-            end -= cr;
-        }
-        out.lines.append(SourceLine{.start = at, .end = end, .text = text});
+        SourceLine line{
+            .start = at, .end = found, .text = text, .lineEnd = mark, .lineEndText = QString(reads)};
         text.clear();
         at = scan;
+        if (isCr && bytes.mid(scan, ends.lf.size()) == ends.lf) {
+            // A line feed after it: one line end of the two where it reads as one,
+            // else what it reads as begins the next line.
+            const QString next = decoder.toUnicode(bytes.constData() + scan, ends.lf.size());
+            scan += ends.lf.size();
+            if (next == QLatin1String("\n")) {
+                line.lineEnd += ends.lf;
+                line.lineEndText = QStringLiteral("\r\n");
+                at = scan;
+            } else {
+                text = next;
+            }
+        }
+        out.lines.append(line);
     }
 }
 
@@ -156,6 +199,11 @@ bool keepLineSources(QTextDocument *document, const QByteArray &bytes, const QLi
         // never null, an empty line included: the bytes of every line are kept
         data->source = QByteArray(bytes.constData() + line.start, line.end - line.start);
         data->sourceText = parts.join(QLatin1Char('\n'));
+        // the line end after the line, on its last line in the document
+        QTextEditorBlockData *last =
+            block.isValid() ? dataOf(block.previous(), true) : dataOf(document->lastBlock(), true);
+        last->lineEnd = line.lineEnd;
+        last->lineEndText = line.lineEndText;
     }
     return !block.isValid();
 }
@@ -293,7 +341,20 @@ bool QSyntaxTextEditor::fromFile(const QString &path, int codePage, bool keepNam
     sourceCodePage = used;
     sourceCodec = codec;
     sourcePrefix = bytes.left(source.prefix);
+    // A line made since ends as most lines of the file end (CR LF in a file
+    // without line ends).
     sourceLineEnd = ends.crlf;
+    sourceLineEndText = QStringLiteral("\r\n");
+    QHash<QString, int> endCounts;
+    int most = 0;
+    for (const SourceLine &line : source.lines) {
+        if (line.lineEndText.isEmpty()) continue;
+        const int count = ++endCounts[line.lineEndText];
+        if (count <= most) continue;
+        most = count;
+        sourceLineEnd = line.lineEnd;
+        sourceLineEndText = line.lineEndText;
+    }
     sourcesWhole = keepLineSources(document(), bytes, source.lines);
     // A processor made for a document that held text highlights it from the
     // event loop; the text is highlighted now, before the check below.
@@ -312,59 +373,97 @@ bool QSyntaxTextEditor::fromFile(const QString &path, int codePage, bool keepNam
 
 QByteArray QSyntaxTextEditor::encodedText(int page) const {
     const QTextDocument *doc = document();
+    // The line end after a line: the one it was read with, else the one of
+    // lines made since.
+    auto endOf = [this](const QTextBlock &b, QByteArray *bytes) {
+        const QTextEditorBlockData *data = dataOf(b, false);
+        const bool read = data && !data->lineEndText.isEmpty();
+        if (bytes) *bytes = read ? data->lineEnd : sourceLineEnd;
+        return read                          ? data->lineEndText
+               : sourceLineEndText.isEmpty() ? QStringLiteral("\r\n")
+                                             : sourceLineEndText;
+    };
     if (page != sourceCodePage || !sourceCodec) {
         // another code page than the file's: every line is written as its text reads
         QString text;
         for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-            if (b != doc->begin()) text += QLatin1String("\r\n");
             text += b.text();
+            if (b.next().isValid()) text += endOf(b, nullptr);
         }
         return encodeText(text, page);
     }
     // The file's own code page: a line that reads as it was read is written as
-    // the bytes it was read from; the lines edited since are encoded, together
-    // with the line ends between them and the one after them (which ends what
-    // a stateful code page opened in them); the line ends between kept lines
-    // are the code page's own CR LF.
+    // the bytes it was read from, and each line end read as its bytes; the
+    // lines edited since are encoded, together with the line ends between them
+    // and the one after them (which ends what a stateful code page opened in
+    // them).
     QByteArray out = sourcePrefix;
     QString run;
-    bool ended = true; // no line end is owed
+    QByteArray owedBytes; // the line end owed after the last line
+    QString owedText;     // empty: none is owed
     auto lineEnd = [&] {
-        if (ended) return;
+        if (owedText.isEmpty()) return;
         if (run.isEmpty())
-            out += sourceLineEnd;
+            out += owedBytes;
         else
-            run += QLatin1String("\r\n");
-        ended = true;
+            run += owedText;
+        owedText.clear();
     };
     auto flush = [&] {
         if (run.isEmpty()) return;
         out += encodeWithoutMark(run, sourceCodec);
         run.clear();
     };
+    // Whether the lines from `b` on read as the line `data` was read from;
+    // `after` is then the line after them, `last` the last of them.
+    auto reads = [](const QTextBlock &b, const QTextEditorBlockData *data, QTextBlock *after,
+                    QTextBlock *last) {
+        const int count = data->sourceText.count(QLatin1Char('\n')) + 1;
+        QString now;
+        *after = b;
+        int seen = 0;
+        for (; seen < count && after->isValid(); ++seen, *last = *after, *after = after->next()) {
+            if (seen) now += QLatin1Char('\n');
+            now += after->text();
+        }
+        return seen == count && now == data->sourceText;
+    };
+    // A line typed at the start of a line keeps that line's record (Qt leaves
+    // it on the first of the two), and the line's own text moves down to lines
+    // without one: they are matched with the record still unmatched above them.
+    const QTextEditorBlockData *moved = nullptr;
     for (QTextBlock b = doc->begin(); b.isValid();) {
         const QTextEditorBlockData *data = dataOf(b, false);
+        const QTextEditorBlockData *kept = nullptr;
+        QTextBlock after, last;
         if (data && !data->source.isNull()) {
-            const int count = data->sourceText.count(QLatin1Char('\n')) + 1;
-            QString now;
-            QTextBlock after = b;
-            int seen = 0;
-            for (; seen < count && after.isValid(); ++seen, after = after.next()) {
-                if (seen) now += QLatin1Char('\n');
-                now += after.text();
+            if (reads(b, data, &after, &last))
+                kept = data;
+            else
+                moved = data;
+        } else if (moved && reads(b, moved, &after, &last)) {
+            kept = moved;
+        }
+        if (kept) {
+            moved = nullptr;
+            lineEnd();
+            flush();
+            out += kept->source;
+            if (after.isValid()) {
+                // the line end read after it (kept on its last line)
+                if (!kept->lineEndText.isEmpty()) {
+                    owedText = kept->lineEndText;
+                    owedBytes = kept->lineEnd;
+                } else {
+                    owedText = endOf(last, &owedBytes);
+                }
             }
-            if (seen == count && now == data->sourceText) {
-                lineEnd();
-                flush();
-                out += data->source;
-                ended = false;
-                b = after;
-                continue;
-            }
+            b = after;
+            continue;
         }
         lineEnd();
         run += b.text();
-        ended = false;
+        if (b.next().isValid()) owedText = endOf(b, &owedBytes);
         b = b.next();
     }
     flush();
@@ -441,6 +540,7 @@ void QSyntaxTextEditor::clear() {
     sourceCodec = nullptr;
     sourcePrefix.clear();
     sourceLineEnd.clear();
+    sourceLineEndText.clear();
     sourcesWhole = false;
     errorString_.clear();
     updateHierarchy();

@@ -1,7 +1,8 @@
 // The text document of a project's text files (definitions, animation text,
 // commands, states): an element document and a project document at once. It
 // reads a file with character-set detection and keeps the code page it found,
-// writes the file back with CR LF line ends through a save file, chooses the
+// writes the file back with the line ends it was read with (CR LF, LF or CR,
+// line by line) through a save file, chooses the
 // syntax processor by the content, rebuilds the processor's outline a second
 // after the last edit, turns the processor's problems into project messages
 // and takes part in file watching.
@@ -77,9 +78,11 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     // The question asked before unsaved changes are thrown away.
     virtual QString discardQuestion();
 
-    // Writes the text with CR LF line ends, in the document's code page (UTF-8
-    // when forced). In the code page the file was read in, every line not
-    // edited keeps the bytes it was read from; where that page cannot write the
+    // Writes the text in the document's code page (UTF-8 when forced), each
+    // line ended as it was read (a line made since as most lines of the file
+    // end, CR LF in a file without line ends). In the code page the file was
+    // read in, every line not edited keeps the bytes it was read from, its line
+    // end included; where that page cannot write the
     // edited text so that the file reads back as it stands, nothing is written
     // and the reason is said in a box. Either the new file is complete or the
     // old one stays; on failure the result is false and the document keeps its
@@ -140,10 +143,10 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
 
   private:
     void setFileName(const QString &path);
-    // The text with CR LF line ends in code page `page`. In the code page the
-    // file was read in: the byte-order mark it began with, and each line's kept
-    // bytes while it reads as it was read, else its text encoded; in another,
-    // every line's text encoded.
+    // The text in code page `page`, each line with its line end. In the code
+    // page the file was read in: the byte-order mark it began with, and each
+    // line's kept bytes while it reads as it was read, else its text encoded;
+    // in another, every line's text encoded.
     QByteArray encodedText(int page) const;
     // Whether the bytes, read in the code page the file was read in, give the
     // document's lines as they stand.
@@ -158,8 +161,12 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     // pages encode every line.
     qint32 sourceCodePage = -1;
     QTextCodec *sourceCodec = nullptr;
-    QByteArray sourcePrefix;   // the byte-order mark the file began with
-    QByteArray sourceLineEnd;  // CR LF in that code page
+    QByteArray sourcePrefix; // the byte-order mark the file began with
+    // The line end of lines made since: the one most lines of the file end
+    // with, as its bytes in that code page and as text; CR LF in a file
+    // without line ends.
+    QByteArray sourceLineEnd;
+    QString sourceLineEndText;
     bool sourcesWhole = false; // every line keeps its bytes
     QString errorString_;
 };

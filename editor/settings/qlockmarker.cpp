@@ -86,7 +86,7 @@ QLockMarker::Result QLockMarker::take(const QByteArray &content, QString *error)
                 *error = errno == EINVAL || errno == ELOOP
                              ? QStringLiteral("'%1' is not a regular file").arg(file)
                              : QStringLiteral("Cannot open '%1': %2").arg(file, reason());
-            return Failed;
+            return Unusable;
         }
         // Just made by another start, which locks it and then says who it is:
         // left alone (not even locked to look) while it is empty and new.

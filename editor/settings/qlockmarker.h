@@ -6,7 +6,7 @@
 // old) is waited for, never taken for stale, so that of starts that race for
 // it exactly one holds it, and the file at the path is its. The path is
 // opened without following a link and without waiting, so a link, a FIFO or a
-// folder in its place is refused, never waited on. The holder writes a line
+// folder in its place is refused (Unusable), never waited on. The holder writes a line
 // or two into it that say who holds it (its process number ...).
 #ifndef PM3_SETTINGS_QLOCKMARKER_H
 #define PM3_SETTINGS_QLOCKMARKER_H
@@ -23,9 +23,13 @@ class QLockMarker {
     QLockMarker &operator=(const QLockMarker &) = delete;
 
     enum Result {
-        Taken,  // this object holds the marker now (also when it already did)
-        Held,   // a live process holds it
-        Failed, // it could not be made or looked at; `error` says why
+        Taken, // this object holds the marker now (also when it already did)
+        Held,  // a live process holds it
+        // Something lies at the path that is no marker this object can use (a
+        // folder, a FIFO, a link, a device, a file it cannot open): whether a
+        // live process holds the marker cannot be told; `error` says why.
+        Unusable,
+        Failed, // it could not be made (a folder it cannot write, no locks there); `error` says why
     };
     // Tries to take the marker, writing `content` into it.
     Result take(const QByteArray &content, QString *error = nullptr);

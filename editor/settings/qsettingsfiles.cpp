@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSysInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +21,20 @@ QString filesText(const char *text) {
 QString userName() {
     const QByteArray user = qgetenv("USER");
     return user.isEmpty() ? QStringLiteral("uid %1").arg(getuid()) : QString::fromLocal8Bit(user);
+}
+
+// What lies at a lock's place that is no lock file, as the end of a sentence
+// about it ("is a folder").
+QString whatLiesAt(const QString &path, const QString &error) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return filesText("is a folder");
+        if (S_ISFIFO(st.st_mode)) return filesText("is a FIFO");
+        if (S_ISLNK(st.st_mode)) return filesText("is a symbolic link");
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return filesText("is a device");
+        if (S_ISSOCK(st.st_mode)) return filesText("is a socket");
+    }
+    return filesText("cannot be opened (%1)").arg(error);
 }
 
 } // namespace
@@ -53,6 +69,19 @@ bool QSettingsFiles::claim() {
         // time try, and say why they failed.
         writer = true;
         lockWhy = error;
+        break;
+    case QLockMarker::Unusable:
+        // Something that is no lock file lies in its place (a folder, a FIFO, a
+        // link): whether another pm3 writes the settings cannot be told, so no
+        // window writes them until it is gone.
+        writer = false;
+        lockWhy = error;
+        why = filesText("The settings lock %1 %2, not a lock file pm3 can use, so pm3 cannot tell "
+                        "whether another pm3 is using the settings of %3. This window reads them but does "
+                        "not save them: the options, shortcuts, recent files and window layout you change "
+                        "here are not kept. Remove %1 (pm3 makes its lock itself), then start pm3 again.")
+                  .arg(QDir::toNativeSeparators(lock.path()), whatLiesAt(lock.path(), error),
+                       QDir::toNativeSeparators(dir));
         break;
     case QLockMarker::Held: {
         writer = false;

@@ -4,8 +4,10 @@
 // process, user and machine). Any other pm3 over the same folder (a second
 // window of the same user, another user's, one whose hand-off went unanswered)
 // reads the settings but never writes them, and says so when its window
-// shows. When no lock can be made at all (a folder the user cannot write),
-// the window writes as usual, and its saves say why they failed.
+// shows. So does every pm3 over a folder where something that is no lock file
+// lies in the lock's place (a folder, a FIFO, a link): none of them can tell
+// whether another writes. When no lock can be made at all (a folder the user
+// cannot write), the window writes as usual, and its saves say why they failed.
 //
 // The saves of the settings files at closing time also note here what failed,
 // so that the window shows every failure in one box with what the user can do.
@@ -34,8 +36,8 @@ class QSettingsFiles {
     // Why this process leaves the settings alone, for the box at start-up;
     // empty when it writes them.
     QString notice() const { return why; }
-    // Why the lock could not be made (empty when it was taken, or another pm3
-    // holds it).
+    // Why the lock could not be made or used (empty when it was taken, or
+    // another pm3 holds it).
     QString lockError() const { return lockWhy; }
     QString folder() const { return dir; }
 

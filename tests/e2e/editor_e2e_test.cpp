@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qinterfaceeditor.h"
@@ -22,11 +23,14 @@
 #include "editor/shell/pm3run.h"
 #include "editor/shell/window/mainwindow.h"
 #include "editor/widgets/qtexteditor.h"
+#include "tests/editor-common/fifoguard.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-project/project_support.h"
 #include "tests/editor-shell/mainwindow_support.h"
 #include "tests/editor-common/qtfiles.h"
 
+// As the kit writes a definition (CR LF), and as another editor may have left
+// it: carriage returns alone, UTF-8 with a Latin-1 byte on another line.
 TEST(EditorEndToEnd, TypedDefinitionTextIsSavedExactlyAndNothingElseChanges) {
     const QString scratch = QString::fromStdString(tkt::ScratchDir());
     const QString program = scratch + QStringLiteral("/app");
@@ -38,54 +42,76 @@ TEST(EditorEndToEnd, TypedDefinitionTextIsSavedExactlyAndNothingElseChanges) {
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-    const QString def = fixture::writeCharacter(scratch + QStringLiteral("/hero"));
-    const char *others[] = {"hero.cmd", "hero.cns", "hero.air", "hero.sff", "hero.snd", "states/extra.cns"};
-    QMap<QString, QByteArray> before;
-    for (const char *name : others)
-        before[name] = readAll(scratch + QStringLiteral("/hero/") + QLatin1String(name));
-    const QByteArray defBefore = readAll(def);
-    ASSERT_FALSE(defBefore.isEmpty());
+    struct Case {
+        const char *what;
+        std::function<QByteArray(QByteArray)> rewrite;
+        const char *shot; // where the window's picture is kept, to be looked at
+    };
+    const Case cases[] = {
+        {"as the kit writes it", [](QByteArray def) { return def; }, "editor_window.png"},
+        {"carriage returns alone, UTF-8 and a Latin-1 byte",
+         [](QByteArray def) {
+             def.replace("\r\n", "\r");
+             def.insert(def.indexOf('\r') + 1, "; \xC3\xA9tat debout, \xC3\xA9lan\r; caf\xE9\r");
+             return def;
+         },
+         "editor_window_cr.png"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = scratch + QStringLiteral("/hero-") + QString::number(&c - cases);
+        const QString def = fixture::writeCharacter(folder);
+        writeAll(def, c.rewrite(readAll(def)));
+        const char *others[] = {"hero.cmd", "hero.cns", "hero.air",
+                                "hero.sff", "hero.snd", "states/extra.cns"};
+        QMap<QString, QByteArray> before;
+        for (const char *name : others)
+            before[name] = readAll(folder + QStringLiteral("/") + QLatin1String(name));
+        const QByteArray defBefore = readAll(def);
+        ASSERT_FALSE(defBefore.isEmpty());
 
-    ScriptedPrompt prompt;
-    QImage shot;
-    bool reached = false, closed = false;
-    const int code = runPm3(*qApp, program, {QStringLiteral("pm3")}, [&](MainWindow &window) {
-        QTimer::singleShot(0, &window, [&] {
-            QInterface *frame = window.frame();
-            frame->openProject(def);
-            frame->switchEditor(QEditorType::Definitions);
-            QTextEditor *text =
-                static_cast<QTextWorkspace *>(frame->workspace(QWorkspaceType::Text))->textEditor();
-            if (text) {
-                text->setFocus();
-                QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
-                QTest::keyClicks(text, QStringLiteral("; typed"));
-                frame->actions()->action(QStringLiteral("file_save"))->trigger();
-                shot = window.grab().toImage();
-                reached = true;
-            }
-            // the user's setting not to be asked on closing
-            tarkoModel()->settings["confirm_close"] = false;
-            closed = window.close();
-            // a window that stayed open must not leave the test waiting
-            if (!closed) qApp->quit();
+        ScriptedPrompt prompt;
+        QImage shot;
+        bool reached = false, closed = false;
+        const int code = runPm3(*qApp, program, {QStringLiteral("pm3")}, [&](MainWindow &window) {
+            QTimer::singleShot(0, &window, [&] {
+                QInterface *frame = window.frame();
+                frame->openProject(def);
+                frame->switchEditor(QEditorType::Definitions);
+                QTextEditor *text =
+                    static_cast<QTextWorkspace *>(frame->workspace(QWorkspaceType::Text))->textEditor();
+                if (text) {
+                    text->setFocus();
+                    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+                    QTest::keyClicks(text, QStringLiteral("; typed"));
+                    frame->actions()->action(QStringLiteral("file_save"))->trigger();
+                    shot = window.grab().toImage();
+                    reached = true;
+                }
+                // the user's setting not to be asked on closing
+                tarkoModel()->settings["confirm_close"] = false;
+                closed = window.close();
+                // a window that stayed open must not leave the test waiting
+                if (!closed) qApp->quit();
+            });
         });
-    });
+        EXPECT_EQ(code, 0);
+        ASSERT_TRUE(reached);
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(shot.isNull());
+        // kept in the test program's folder (the scratch folder goes when the test passes)
+        shot.save(QDir::current().filePath(QStringLiteral("../../") + QLatin1String(c.shot)));
+        // the definition gained exactly the typed text at its end; the rest is untouched
+        EXPECT_EQ(readAll(def).toHex(' ').toStdString(),
+                  (defBefore + QByteArray("; typed")).toHex(' ').toStdString());
+        for (const char *name : others)
+            EXPECT_EQ(readAll(folder + QStringLiteral("/") + QLatin1String(name)), before[name]) << name;
+        for (const auto &box : prompt.boxes)
+            ADD_FAILURE() << qPrintable(box.title) << ": " << qPrintable(box.text);
+        // closing wrote the recent files with the character in them
+        EXPECT_TRUE(readAll(program + QStringLiteral("/history.xml")).contains(def.toLocal8Bit()));
+    }
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
-    EXPECT_EQ(code, 0);
-    ASSERT_TRUE(reached);
-    EXPECT_TRUE(closed);
-    EXPECT_FALSE(shot.isNull());
-    // kept in the test program's folder (the scratch folder goes when the test passes), to be looked at
-    shot.save(QDir::current().filePath(QStringLiteral("../../editor_window.png")));
-    // the definition gained exactly the typed text at its end; the rest is untouched
-    EXPECT_EQ(readAll(def), defBefore + QByteArray("; typed"));
-    for (const char *name : others)
-        EXPECT_EQ(readAll(scratch + QStringLiteral("/hero/") + QLatin1String(name)), before[name]) << name;
-    for (const auto &box : prompt.boxes)
-        ADD_FAILURE() << qPrintable(box.title) << ": " << qPrintable(box.text);
-    // closing wrote the recent files with the character in them
-    EXPECT_TRUE(readAll(program + QStringLiteral("/history.xml")).contains(def.toLocal8Bit()));
     QInterface::setProgramFolder(QString());
 }
 
@@ -231,4 +257,58 @@ TEST(EditorEndToEnd, ASecondWindowOverTheFolderSaysItKeepsNoSettings) {
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("/config.xml.bad")));
     EXPECT_EQ(readAll(program + QStringLiteral("/shortcuts.xml")), shortcuts);
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("/history.xml")));
+}
+
+// Something that is no lock file in the place of the settings lock (a folder, a
+// FIFO, a link): no window can tell whether another writes the settings, so
+// each says so when it shows, naming what lies there, and none writes the
+// settings files when it closes (a second window after the first included).
+TEST(EditorEndToEnd, WindowsOverALockTheyCannotUseSayItAndKeepNoSettings) {
+    const QString scratch = QString::fromStdString(tkt::ScratchDir());
+    const QString runtime = scratch + QStringLiteral("/runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString elsewhere = scratch + QStringLiteral("/elsewhere.lock");
+    writeAll(elsewhere, "kept\n");
+    std::unique_ptr<FifoGuard> fifo;
+    struct Case {
+        const char *what;
+        std::function<void(const QString &lock)> make;
+        const char *lies;
+    };
+    const Case cases[] = {
+        {"a folder", [](const QString &lock) { QDir().mkpath(lock); }, "is a folder"},
+        {"a FIFO", [&fifo](const QString &lock) { fifo = std::make_unique<FifoGuard>(lock); }, "is a FIFO"},
+        {"a link", [&elsewhere](const QString &lock) { QFile::link(elsewhere, lock); }, "is a symbolic link"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString program = scratch + QStringLiteral("/app-") + QString::number(&c - cases);
+        layOutProgramData(program);
+        const QString lock = program + QStringLiteral("/settings.lock");
+        c.make(lock);
+        // a configuration the close would write again (confirm_close changes before it)
+        const QByteArray config = "<!DOCTYPE ZWQConfigML>\n<configuration>\n"
+                                  "    <config name=\"undo_limit\" value=\"12\"/>\n</configuration>\n";
+        writeAll(program + QStringLiteral("/config.xml"), config);
+        const QByteArray shortcuts = readAll(program + QStringLiteral("/shortcuts.xml"));
+        for (int window = 1; window <= 2; ++window) {
+            SCOPED_TRACE(window);
+            const QList<ScriptedPrompt::Box> boxes = runAndClose(program, runtime);
+            EXPECT_EQ(readAll(program + QStringLiteral("/config.xml")), config);
+            EXPECT_EQ(readAll(program + QStringLiteral("/shortcuts.xml")), shortcuts);
+            EXPECT_FALSE(QFile::exists(program + QStringLiteral("/history.xml")));
+            ASSERT_EQ(boxes.size(), 1) << boxesText(boxes).toStdString();
+            EXPECT_EQ(boxes[0].title, QStringLiteral("Settings"));
+            EXPECT_TRUE(boxes[0].text.startsWith(
+                QStringLiteral("The settings lock %1 %2, not a lock file pm3 can use, so pm3 cannot tell "
+                               "whether another pm3 is using the settings of %3. This window reads them but "
+                               "does not save them")
+                    .arg(lock, QLatin1String(c.lies), program)))
+                << boxes[0].text.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink()) << "left as it was";
+    }
+    EXPECT_FALSE(fifo->waited());
+    EXPECT_EQ(readAll(elsewhere), QByteArray("kept\n"));
 }

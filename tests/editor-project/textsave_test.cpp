@@ -58,22 +58,31 @@ Units unitsOf(QTextCodec *codec) {
     return u;
 }
 
-// The lines of a file as a save compares them: after a byte-order mark of
-// `prefix` bytes, split at line feeds (whole units), with the carriage return
-// of a CR LF line end taken off (the editor writes every line end as CR LF;
-// the bytes of a line are what comes before).
-QList<QByteArray> linesOf(const QByteArray &bytes, const Units &u = Units(), int prefix = 0) {
+// A line of a file as a save compares it: its bytes and the line end after it
+// (a line feed, a carriage return alone, or a carriage return and a line feed;
+// none after the last line), in whole units after a byte-order mark of
+// `prefix` bytes. A save keeps both of every line not edited.
+struct FileLine {
+    QByteArray bytes, end;
+    std::string hex() const { return (bytes + end).toHex(' ').toStdString(); }
+};
+
+QList<FileLine> linesOf(const QByteArray &bytes, const Units &u = Units(), int prefix = 0) {
     const QByteArray lf = u.lf(), cr = u.cr();
-    QList<QByteArray> lines;
+    QList<FileLine> lines;
     int at = prefix;
-    for (int i = prefix; i + lf.size() <= bytes.size(); i += u.size) {
-        if (bytes.mid(i, lf.size()) != lf) continue;
-        QByteArray line = bytes.mid(at, i - at);
-        if (line.endsWith(cr)) line.chop(cr.size());
-        lines << line;
-        at = i + lf.size();
+    for (int i = prefix; i < bytes.size(); i += u.size) {
+        QByteArray end;
+        if (bytes.mid(i, cr.size()) == cr)
+            end = bytes.mid(i + cr.size(), lf.size()) == lf ? cr + lf : cr;
+        else if (bytes.mid(i, lf.size()) == lf)
+            end = lf;
+        if (end.isEmpty()) continue;
+        lines << FileLine{bytes.mid(at, i - at), end};
+        at = i + end.size();
+        i = at - u.size;
     }
-    lines << bytes.mid(at);
+    lines << FileLine{bytes.mid(at), QByteArray()};
     return lines;
 }
 
@@ -319,28 +328,49 @@ const Page pages[] = {
      "; \xD1\x81\xD1\x82\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB0 \xD0\xB1\xD0\xBE\xD0\xB9\xD1\x86\xD0\xB0", 1, false},
     {"ISO-8859-7", false, "UTF-8",
      "; \xCF\x83\xCF\x84\xCE\xAC\xCF\x83\xCE\xB7 \xCE\xBC\xCE\xB1\xCF\x87\xCE\xB7\xCF\x84\xCE\xAE", 1, false},
+    // EBCDIC, whose line feed is 25: chosen, and read in what the detector finds
+    {"IBM037", false, "IBM037", "; \xC3\xA9tat debout, \xC3\xA9lan", 1, false},
+    {"IBM037", false, nullptr, "; \xC3\xA9tat debout, \xC3\xA9lan", 1, false},
+    {"IBM037", false, "UTF-8", "; \xC3\xA9tat debout, \xC3\xA9lan", 1, false},
 };
 
+// The line ends a fixture is written with: line feeds (as the kinds' texts
+// have them), CR LF, carriage returns alone, or a mix of the three.
+enum class Ends { Lf, CrLf, Cr, Mixed };
+
+const char *const endsNames[] = {"line feeds", "CR LF line ends", "carriage returns alone",
+                                 "mixed line ends"};
+
 // The fixture of a seed: the kind's text with the page's own comment line after
-// its first line, written in the page (and its byte-order mark).
-QByteArray pageFixture(const Kind &kind, const Page &page) {
-    if (!page.written) return kind.text;
+// its first line and the line ends asked for, written in the page (and its
+// byte-order mark).
+QByteArray pageFixture(const Kind &kind, const Page &page, Ends ends, std::mt19937 &rng) {
     QByteArray text = kind.text;
-    text.insert(text.indexOf('\n') + 1, QByteArray(page.native) + "\n");
+    if (page.written) text.insert(text.indexOf('\n') + 1, QByteArray(page.native) + "\n");
+    QByteArray ended;
+    for (char c : text) {
+        if (c != '\n') {
+            ended += c;
+            continue;
+        }
+        static const char *const forms[] = {"\n", "\r\n", "\r"};
+        ended += forms[ends == Ends::Mixed ? rng() % 3 : unsigned(ends)];
+    }
+    if (!page.written) return ended;
     QTextCodec *codec = QTextCodec::codecForName(page.written);
     if (!codec) {
         ADD_FAILURE() << "no codec " << page.written;
-        return kind.text;
+        return ended;
     }
     const Units units{page.unit, page.big};
     QByteArray out;
     if (page.unit == 4) {
         // by hand: Qt's UTF-32 encoder leaves a unit of garbage after a character beyond U+FFFF
-        for (uint c : QString::fromUtf8(text).toUcs4())
+        for (uint c : QString::fromUtf8(ended).toUcs4())
             out += units.of(c);
     } else {
         QTextEncoder encoder(codec, QTextCodec::IgnoreHeader);
-        out = encoder.fromUnicode(QString::fromUtf8(text));
+        out = encoder.fromUnicode(QString::fromUtf8(ended));
     }
     if (page.bom) out.prepend(units.of(0xFEFF));
     return out;
@@ -359,20 +389,35 @@ QString plainText(const QByteArray &line, const Units &u) {
     return line.size() % u.size ? QString() : text;
 }
 
+// The text of a line read alone in a one-byte code page without states;
+// empty when it holds something that breaks a line in the document.
+QString lineText(const QByteArray &line, QTextCodec *codec) {
+    QTextDecoder decoder(codec, QTextCodec::IgnoreHeader);
+    const QString text = decoder.toUnicode(line);
+    for (QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator ||
+            c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+            return QString();
+    return text;
+}
+
 } // namespace
 
 // A seeded run over every kind of text document and the code pages above: a
-// file with some of the bytes above, one line of plain text edited through the
-// document and the document saved. The edited line reads as edited, every other
-// line is as it was, and so is the byte-order mark. A file whose bytes are no
+// file with line feeds, CR LF, carriage returns alone or a mix of them and some
+// of the bytes above, one line of plain text edited through the document and
+// the document saved. The edited line reads as edited and keeps its line end,
+// every other line is as it was (its line end included), and so is the
+// byte-order mark. A file whose bytes are no
 // whole characters in UTF-16 or UTF-32 is refused with its reason in a box and
 // left as it was.
 TEST(TextDocumentSave, KeepsEveryByteOfTheLinesNotEdited) {
     const QString folder = QString::fromStdString(tkt::ScratchDir());
     const int pageCount = int(sizeof pages / sizeof pages[0]);
     QSet<QString> read;
-    int refused = 0;
-    for (unsigned seed = 1; seed <= unsigned(4 * pageCount * 4); ++seed) {
+    int refused = 0, unedited = 0;
+    const unsigned seeds = unsigned(4 * pageCount * 4);
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
         std::mt19937 rng(seed);
         const Kind &kind = kinds[seed % 4];
         const Page &page = pages[(seed / 4) % pageCount];
@@ -381,11 +426,12 @@ TEST(TextDocumentSave, KeepsEveryByteOfTheLinesNotEdited) {
         const int hint = page.hint ? codecIndex(page.hint) : 0;
         const bool stateful = page.written && (QByteArray(page.written).startsWith("ISO-2022") ||
                                                QByteArray(page.written).startsWith("HZ"));
-        QStringList done;
+        const Ends ends = Ends(rng() % 4);
+        QStringList done{QLatin1String(endsNames[int(ends)])};
         bool broken = false;
-        const QByteArray original =
-            page.unit > 1 ? mutateUnits(pageFixture(kind, page), prefix, units, rng, done, &broken)
-                          : mutate(pageFixture(kind, page), rng, done, stateful);
+        const QByteArray fixture = pageFixture(kind, page, ends, rng);
+        const QByteArray original = page.unit > 1 ? mutateUnits(fixture, prefix, units, rng, done, &broken)
+                                                  : mutate(fixture, rng, done, stateful);
         SCOPED_TRACE(QStringLiteral("seed %1, .%2 written in %3%4, hint %5: %6")
                          .arg(seed)
                          .arg(QString::fromLatin1(kind.suffix))
@@ -422,26 +468,39 @@ TEST(TextDocumentSave, KeepsEveryByteOfTheLinesNotEdited) {
         }
         read << doc.text->codePageName();
 
-        // The line to edit: plain text, once in the file and once in the document;
-        // not a collision-box line, whose edit has the animation model renumber
-        // the boxes of its section.
-        const QList<QByteArray> before = linesOf(original, units, prefix);
+        // The lines as the page the document reads the file in makes them (an
+        // EBCDIC file read in another page has other line ends).
+        QTextCodec *reads = QTextCodec::codecForName(doc.text->codePageName().toLatin1());
+        if (!reads) reads = QTextCodec::codecForLocale();
+        const Units readUnits = page.unit > 1 ? units : unitsOf(reads);
+        // The line to edit: plain text (or, in a one-byte page without states,
+        // what that page reads it as), once in the file and once in
+        // the document; not a collision-box line, whose edit has the animation
+        // model renumber the boxes of its section.
+        const QList<FileLine> before = linesOf(original, readUnits, prefix);
         QList<int> candidates;
+        QStringList texts;
         for (int i = 0; i < before.size(); ++i) {
-            const QString text = plainText(before.at(i), units);
-            if (text.isEmpty() || before.count(before.at(i)) != 1 ||
-                text.trimmed().startsWith(QLatin1String("Clsn")))
-                continue;
+            const QString text = page.unit == 1 && !stateful ? lineText(before.at(i).bytes, reads)
+                                                             : plainText(before.at(i).bytes, units);
+            texts << text;
+            int inFile = 0;
+            for (const FileLine &line : before)
+                inFile += line.bytes == before.at(i).bytes;
+            if (text.isEmpty() || inFile != 1 || text.trimmed().startsWith(QLatin1String("Clsn"))) continue;
             int inDocument = 0;
             for (QTextBlock b = doc.text->document()->begin(); b.isValid(); b = b.next())
                 inDocument += b.text() == text;
             if (inDocument == 1) candidates << i;
         }
-        ASSERT_FALSE(candidates.isEmpty());
-        const int edited = candidates.at(int(rng() % unsigned(candidates.size())));
+        // (An EBCDIC file read in a page where its line feed is a character may
+        // be one line of no character at all: saved as it stands.)
+        const int edited =
+            candidates.isEmpty() ? -1 : candidates.at(int(rng() % unsigned(candidates.size())));
+        unedited += edited < 0;
         const QString replacement = QStringLiteral("; edited by seed %1").arg(seed);
-        for (QTextBlock b = doc.text->document()->begin(); b.isValid(); b = b.next()) {
-            if (b.text() != plainText(before.at(edited), units)) continue;
+        for (QTextBlock b = doc.text->document()->begin(); edited >= 0 && b.isValid(); b = b.next()) {
+            if (b.text() != texts.at(edited)) continue;
             QTextCursor cursor(b);
             cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
             cursor.insertText(replacement);
@@ -452,18 +511,17 @@ TEST(TextDocumentSave, KeepsEveryByteOfTheLinesNotEdited) {
 
         const QByteArray saved = readAll(path);
         EXPECT_EQ(saved.left(prefix), original.left(prefix));
-        const QList<QByteArray> after = linesOf(saved, units, prefix);
+        const QList<FileLine> after = linesOf(saved, readUnits, prefix);
         ASSERT_EQ(after.size(), before.size());
         for (int i = 0; i < after.size(); ++i) {
             if (i == edited) {
-                // written in the document's code page, read alone in it
-                QTextCodec *codec = QTextCodec::codecForName(doc.text->codePageName().toLatin1());
-                if (!codec) codec = QTextCodec::codecForLocale();
-                QTextDecoder decoder(codec, QTextCodec::IgnoreHeader);
-                EXPECT_EQ(decoder.toUnicode(after.at(i)), replacement) << "line " << i + 1;
-            } else {
-                EXPECT_EQ(after.at(i).toHex(' ').toStdString(), before.at(i).toHex(' ').toStdString())
+                // written in the document's code page, read alone in it, with its line end
+                QTextDecoder decoder(reads, QTextCodec::IgnoreHeader);
+                EXPECT_EQ(decoder.toUnicode(after.at(i).bytes), replacement) << "line " << i + 1;
+                EXPECT_EQ(after.at(i).end.toHex(' ').toStdString(), before.at(i).end.toHex(' ').toStdString())
                     << "line " << i + 1;
+            } else {
+                EXPECT_EQ(after.at(i).hex(), before.at(i).hex()) << "line " << i + 1;
             }
         }
     }
@@ -473,6 +531,7 @@ TEST(TextDocumentSave, KeepsEveryByteOfTheLinesNotEdited) {
           "windows-1252", "Shift_JIS", "EUC-JP", "GB18030", "Big5", "windows-1251"})
         EXPECT_TRUE(read.contains(QLatin1String(name))) << name;
     EXPECT_GT(refused, 0);
+    EXPECT_LT(unedited, int(seeds / 50)) << "nearly every file had a line to edit";
 }
 
 // Every code page the editor offers, as the page a file is opened with: the
@@ -529,11 +588,11 @@ TEST(TextDocumentSave, EveryOfferedCodePageKeepsTheLinesNotEdited) {
         // the lines as the page the document reads the file in makes them
         QTextCodec *reads = QTextCodec::codecForName(doc.codePageName().toLatin1());
         const Units units = unitsOf(reads ? reads : QTextCodec::codecForLocale());
-        const QList<QByteArray> before = linesOf(original, units);
+        const QList<FileLine> before = linesOf(original, units);
         int edited = -1;
         for (int i = 0; i < before.size() && edited < 0; ++i) {
             QTextDecoder decoder(reads ? reads : QTextCodec::codecForLocale(), QTextCodec::IgnoreHeader);
-            if (decoder.toUnicode(before.at(i)) == QLatin1String("name = \"Kit\"")) edited = i;
+            if (decoder.toUnicode(before.at(i).bytes) == QLatin1String("name = \"Kit\"")) edited = i;
         }
         if (edited >= 0) {
             for (QTextBlock b = doc.document()->begin(); b.isValid(); b = b.next()) {
@@ -547,15 +606,15 @@ TEST(TextDocumentSave, EveryOfferedCodePageKeepsTheLinesNotEdited) {
         ASSERT_TRUE(doc.save()) << doc.errorString().toStdString();
         editedPages += edited >= 0;
         EXPECT_TRUE(prompt.titles.isEmpty());
-        const QList<QByteArray> after = linesOf(readAll(path), units);
+        const QList<FileLine> after = linesOf(readAll(path), units);
         ASSERT_EQ(after.size(), before.size());
         for (int i = 0; i < after.size(); ++i) {
             if (i != edited) {
-                EXPECT_EQ(after.at(i).toHex(' ').toStdString(), before.at(i).toHex(' ').toStdString())
-                    << "line " << i + 1;
+                EXPECT_EQ(after.at(i).hex(), before.at(i).hex()) << "line " << i + 1;
             } else {
                 QTextDecoder decoder(reads ? reads : QTextCodec::codecForLocale(), QTextCodec::IgnoreHeader);
-                EXPECT_EQ(decoder.toUnicode(after.at(i)), QStringLiteral("name = \"Kat\""));
+                EXPECT_EQ(decoder.toUnicode(after.at(i).bytes), QStringLiteral("name = \"Kat\""));
+                EXPECT_EQ(after.at(i).end, before.at(i).end);
             }
         }
     }
@@ -579,6 +638,10 @@ TEST(TextDocumentSave, CodePagesOfTheReportAndFilesTheirPageCannotRead) {
     const QByteArray jis("; \x1b$B comment\r\n[Statedef 0]\r\ntype = S\r\n");
     const QByteArray jisEven("; \x1b$Bab\r\n[Statedef 0]\r\ntype = S\r\n");
     const QByteArray placeless("[Info]\r\nname = \"Kit\"\r\n\x80\x81\xfe\xff\r\n");
+    QTextEncoder toEbcdic(QTextCodec::codecForName("IBM037"), QTextCodec::IgnoreHeader);
+    const QByteArray ebcdic = toEbcdic.fromUnicode(
+        QString::fromUtf8("; \xC3\xA9tat debout, \xC3\xA9lan\r\n[Statedef 0]\r\ntype = S\r\n"));
+    const QList<QByteArray> ebcdicLines = ebcdic.split('\r');
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -587,6 +650,7 @@ TEST(TextDocumentSave, CodePagesOfTheReportAndFilesTheirPageCannotRead) {
         QByteArray saved;  // the bytes written (with the second line edited where there is one)
         const char *refusal;
         const char *edit = "; edited"; // the second line's new text
+        int line = 1;                  // the line it replaces
     };
     const Case cases[] = {
         {"a two-byte set opened in a comment and left open, UTF-8 chosen", jis, "UTF-8", "ISO-2022-JP",
@@ -598,7 +662,7 @@ TEST(TextDocumentSave, CodePagesOfTheReportAndFilesTheirPageCannotRead) {
         {"UTF-16LE without a byte-order mark, UTF-16LE chosen", units(le, "; a\r\n[S]\r\ntype = S\r\n"),
          "UTF-16LE", "UTF-16LE", units(le, "; a\r\n; edited\r\ntype = S\r\n"), nullptr},
         {"UTF-16BE without a byte-order mark, line feeds alone", units(be, "; a\n[S]\ntype = S"), "UTF-16BE",
-         "UTF-16BE", units(be, "; a\r\n; edited\r\ntype = S"), nullptr},
+         "UTF-16BE", units(be, "; a\n; edited\ntype = S"), nullptr},
         {"UTF-16BE with its byte-order mark, UTF-8 chosen", be.of(0xFEFF) + units(be, "; a\r\n[S]\r\n"),
          "UTF-8", "UTF-16BE", be.of(0xFEFF) + units(be, "; a\r\n; edited\r\n"), nullptr},
         {"UTF-32LE with its byte-order mark", le32.of(0xFEFF) + units(le32, "; a\r\n[S]\r\n"), nullptr,
@@ -616,6 +680,23 @@ TEST(TextDocumentSave, CodePagesOfTheReportAndFilesTheirPageCannotRead) {
         // the edit as the page writes it: its encoder starts with the designation
         {"ISO-2022-KR with its designation", "\x1b$)C\x0e!!\x0f\r\n; x\r\n", "UTF-8", "ISO-2022-KR",
          "\x1b$)C\x0e!!\x0f\r\n\x1b$)C; edited\r\n", nullptr},
+        // line ends as they were read, the edited line's included; a line added
+        // ends as most lines of the file do
+        {"line feeds alone", "; a\n[S]\ntype = S\n", "UTF-8", "UTF-8", "; a\n; edited\ntype = S\n", nullptr},
+        {"mixed line ends", "; a\r\n[S]\rtype = S\nb = 1\r\r\n", "UTF-8", "UTF-8",
+         "; a\r\n; edited\rtype = S\nb = 1\r\r\n", nullptr},
+        {"carriage returns alone, UTF-8 and a Latin-1 byte on another line",
+         "; \xC3\xA9tat debout, \xC3\xA9lan\r[Info]\rname = \"Kit\"\rauthor = \"caf\xE9\"\r", "UTF-8",
+         "UTF-8", "; \xC3\xA9tat debout, \xC3\xA9lan\r; edited\rname = \"Kit\"\rauthor = \"caf\xE9\"\r",
+         nullptr},
+        {"carriage returns alone, a line added", "; a\r[S]\rtype = S\n\rb = 1\r", "UTF-8", "UTF-8",
+         "; a\r; edited\r; added\rtype = S\n\rb = 1\r", nullptr, "; edited\n; added"},
+        {"a file without line ends, a line added", "[S]", "UTF-8", "UTF-8", "; edited\r\n; added", nullptr,
+         "; edited\n; added", 0},
+        // EBCDIC with its CR LF (0D 25), read in the page the detector finds (where
+        // 25 is a character): the lines end at 0D, and every 25 stays
+        {"EBCDIC with CR LF line ends, IBM037 chosen", ebcdic, "IBM037", "ISO-8859-2",
+         ebcdicLines.at(0) + "\r; edited\r" + ebcdicLines.at(2) + "\r" + ebcdicLines.at(3), nullptr},
         {"the file the detector cannot place, a byte more", placeless + "!", "UTF-16LE", nullptr,
          QByteArray(),
          "\"doc.cns\" can't be read in the code page UTF-16LE: its 29 bytes are not a whole number of 2-byte "
@@ -661,7 +742,7 @@ TEST(TextDocumentSave, CodePagesOfTheReportAndFilesTheirPageCannotRead) {
         ASSERT_TRUE(loaded);
         EXPECT_EQ(doc.codePageName(), QLatin1String(c.reads));
         if (c.saved != c.bytes) {
-            QTextCursor cursor(doc.document()->findBlockByNumber(1));
+            QTextCursor cursor(doc.document()->findBlockByNumber(c.line));
             cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
             cursor.insertText(QString::fromUtf8(c.edit));
         }
@@ -728,7 +809,47 @@ TEST(TextDocumentSave, KeepsALineBeginningWithZeroBytesAnd80) {
         cursor.movePosition(QTextCursor::EndOfBlock);
         cursor.insertText(QStringLiteral(" ; x"));
         ASSERT_TRUE(doc.save());
-        EXPECT_EQ(linesOf(readAll(path)).value(2),
+        EXPECT_EQ(linesOf(readAll(path)).value(2).bytes,
                   encodeText(doc.document()->findBlockByNumber(2).text(), doc.codePage()));
+    }
+}
+
+// Lines typed beside a line not edited (Enter at its end, or at its start)
+// leave its bytes as they were, a byte that is no character in the code page
+// included, and end as most lines of the file do.
+TEST(TextDocumentSave, LinesAddedBesideALineKeepItsBytes) {
+    const QString path = QString::fromStdString(tkt::ScratchDir()) + QStringLiteral("/doc.cns");
+    // UTF-8 (as the first line shows), a Latin-1 byte on the third, carriage returns alone
+    const QByteArray original(
+        "; \xC3\xA9tat debout, \xC3\xA9lan\r[Info]\rauthor = \"caf\xE9\"\rname = \"Kit\"\r\n");
+    struct Case {
+        const char *what;
+        bool atEnd; // Enter at the end of the third line, else at its start
+        QByteArray saved;
+    };
+    const Case cases[] = {
+        {"a line after it", true,
+         "; \xC3\xA9tat debout, \xC3\xA9lan\r[Info]\rauthor = \"caf\xE9\"\r; added\rname = \"Kit\"\r\n"},
+        {"a line before it", false,
+         "; \xC3\xA9tat debout, \xC3\xA9lan\r[Info]\r; added\rauthor = \"caf\xE9\"\rname = \"Kit\"\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(path, original);
+        QSyntaxTextEditor doc(nullptr, QProjectFileType::StateFile, false, QSyntaxProcessor::DefaultVersion,
+                              true);
+        ASSERT_TRUE(doc.fromFile(path, codecIndex("UTF-8"), false));
+        ASSERT_EQ(doc.codePageName(), QStringLiteral("UTF-8"));
+        QTextCursor cursor(doc.document()->findBlockByNumber(2));
+        if (c.atEnd) {
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            cursor.insertBlock();
+            cursor.insertText(QStringLiteral("; added"));
+        } else {
+            cursor.insertText(QStringLiteral("; added"));
+            cursor.insertBlock();
+        }
+        ASSERT_TRUE(doc.save()) << doc.errorString().toStdString();
+        EXPECT_EQ(readAll(path).toHex(' ').toStdString(), c.saved.toHex(' ').toStdString());
     }
 }

@@ -154,13 +154,14 @@ TEST(SettingsFiles, ARunningProgramThatDoesNotHoldThemWritesNone) {
 
 // A lock left by a pm3 that was killed is taken over. What lies in the lock's
 // place and is no lock file (a FIFO, a folder, a link) is left alone and never
-// waited on; the program then writes its settings as if there were no lock, and
-// says why on the terminal.
+// waited on; since no pm3 can tell then whether another writes the settings,
+// the program writes none, and its notice (the box its window shows) says what
+// lies there and what to do.
 TEST(SettingsFiles, AStaleLockIsTakenOverAndWhatIsNoLockFileIsLeftAlone) {
     struct Case {
         const char *what;
         std::function<void(const QString &lock)> make;
-        bool stale; // taken over, else refused with a reason
+        const char *lies; // empty: taken over, else refused with what lies there
     };
     std::unique_ptr<FifoGuard> fifo;
     const QString here = scratch();
@@ -168,10 +169,12 @@ TEST(SettingsFiles, AStaleLockIsTakenOverAndWhatIsNoLockFileIsLeftAlone) {
     writeFile(elsewhere, "kept\n");
     const Case cases[] = {
         {"left by a killed pm3", [](const QString &lock) { writeFile(lock, "999999\nmaker\nworkshop\n"); },
-         true},
-        {"a FIFO", [&fifo](const QString &lock) { fifo = std::make_unique<FifoGuard>(lock); }, false},
-        {"a folder", [](const QString &lock) { QDir().mkpath(lock); }, false},
-        {"a link", [&elsewhere](const QString &lock) { QFile::link(elsewhere, lock); }, false},
+         ""},
+        {"a FIFO", [&fifo](const QString &lock) { fifo = std::make_unique<FifoGuard>(lock); }, "is a FIFO"},
+        {"a folder", [](const QString &lock) { QDir().mkpath(lock); }, "is a folder"},
+        {"a link", [&elsewhere](const QString &lock) { QFile::link(elsewhere, lock); }, "is a symbolic link"},
+        {"a dangling link", [&here](const QString &lock) { QFile::link(here + "/gone.lock", lock); },
+         "is a symbolic link"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,18 +183,28 @@ TEST(SettingsFiles, AStaleLockIsTakenOverAndWhatIsNoLockFileIsLeftAlone) {
         const QString lock = dir + "/settings.lock";
         c.make(lock);
         QSettingsFiles files(dir);
-        EXPECT_TRUE(files.claim());
-        EXPECT_TRUE(files.notice().isEmpty());
-        if (c.stale) {
+        if (!*c.lies) {
+            EXPECT_TRUE(files.claim());
+            EXPECT_TRUE(files.notice().isEmpty());
             EXPECT_TRUE(files.lockError().isEmpty());
             EXPECT_TRUE(readFile(lock).startsWith(QByteArray::number(qint64(getpid())) + "\n"));
             continue;
         }
+        EXPECT_FALSE(files.claim());
+        EXPECT_FALSE(files.writes());
+        EXPECT_FALSE(QSettingsFiles::mayWrite());
         EXPECT_EQ(files.lockError(), "'" + lock + "' is not a regular file");
+        EXPECT_EQ(files.notice(),
+                  QString("The settings lock %1 %2, not a lock file pm3 can use, so pm3 cannot tell whether "
+                          "another pm3 is using the settings of %3. This window reads them but does not save "
+                          "them: the options, shortcuts, recent files and window layout you change here are "
+                          "not kept. Remove %1 (pm3 makes its lock itself), then start pm3 again.")
+                      .arg(lock, c.lies, dir));
         EXPECT_FALSE(QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink());
     }
     EXPECT_FALSE(fifo->waited());
     EXPECT_EQ(readFile(elsewhere), QByteArray("kept\n"));
+    EXPECT_FALSE(QFile::exists(here + "/gone.lock"));
 }
 
 // Starts that race for one marker (each through an open of its own, as
