@@ -871,7 +871,7 @@ void EngineDeinit(void) {
     SDL_Quit();
 }
 
-int EngineMain(int argc, char **argv) {
+int EngineStart(int argc, char **argv) {
     g_LaunchOptions = (LaunchOptions *)std::malloc(sizeof(LaunchOptions));
     if (!g_LaunchOptions) return 0;
     StatusLog_Open();
@@ -892,18 +892,11 @@ int EngineMain(int argc, char **argv) {
     Timer_SetFrameRate(60);
     g->runStartTick = Timer_Now();
     StatusLog_Printf("OK\n");
+    return 1;
+}
 
-    if (g_LaunchOptions->storyboard[0]) {
-        Storyboard_Play(g_LaunchOptions->storyboard);
-    } else {
-        if (g->match->quickVersus) StatusLog_Printf("Playing quick VS.\n");
-        StatusLog_Printf("\nEntering gameflow loop");
-        StatusLog_Printf("\n");
-        RunGameflow();
-        Gameflow_Free();
-        StatusLog_Printf("Returned from gameflow loop");
-        StatusLog_Printf("\n");
-    }
+void EngineStop(void) {
+    GameVarsRec *g = GameVars;
     // The run has ended well: its outputs take their places.
     MatchLog_Write(g);
     StatusLog_Printf("Deinitializing...\n");
@@ -916,5 +909,22 @@ int EngineMain(int argc, char **argv) {
         StatusLog_Printf("\nLog file successfully closed.\n");
         StatusLog_Close();
     }
+}
+
+int EngineMain(int argc, char **argv) {
+    if (!EngineStart(argc, argv)) return 0;
+    GameVarsRec *g = GameVars;
+    if (g_LaunchOptions->storyboard[0]) {
+        Storyboard_Play(g_LaunchOptions->storyboard);
+    } else {
+        if (g->match->quickVersus) StatusLog_Printf("Playing quick VS.\n");
+        StatusLog_Printf("\nEntering gameflow loop");
+        StatusLog_Printf("\n");
+        RunGameflow();
+        Gameflow_Free();
+        StatusLog_Printf("Returned from gameflow loop");
+        StatusLog_Printf("\n");
+    }
+    EngineStop();
     return 0;
 }
