@@ -322,7 +322,11 @@ void Match_ResetRound(MatchState *ms) {
     PlayerTable *t = Player_Table();
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
-        if (!p || !p->chr) continue;
+        if (!p) continue;
+        // The input locks the last round's end set (every player's, and only the winners' were
+        // lifted) end with it: both sides, and the helpers made later, play the new round.
+        p->inputLock = 0;
+        if (!p->chr) continue;
         if (p->kind != PlayerKind::Root) {
             if (p->enabled) Player_SetActive(i, 0);
             continue;

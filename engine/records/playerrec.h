@@ -244,6 +244,8 @@ struct PlayerRec {
     // commands
     int noCommandState;
     int inputOff;
+    // Set for every player when a round's end is near, lifted for the winners as they pose,
+    // and for everyone when the next round starts (the round machine and the round reset).
     int inputLock;
     PlayerInputRing input;
     InputHistory history;
