@@ -107,10 +107,6 @@ PlayerRec *Match_RootPlayer(int slot) {
     return SlotRef(slot);
 }
 
-int Match_NextPlayerId(MatchState *ms) {
-    return ms->round.nextPlayerId++;
-}
-
 // ---------------------------------------------------------------- generator
 
 unsigned Match_Seed(MatchState *ms, unsigned seed) {
@@ -207,7 +203,6 @@ int Team_CreatePlayers(MatchState *ms, int si) {
             return 0;
         }
         int n = mem.slot;
-        p->id = Match_NextPlayerId(ms);
         p->index = n;
         p->slot = n;
         p->kind = PlayerKind::Root;
@@ -472,7 +467,6 @@ void Match_Start(MatchState *ms) {
 
 int Match_Begin(MatchState *ms) {
     RoundState &rs = ms->round;
-    rs.nextPlayerId = 0;
     for (int s = 0; s < 2; ++s) {
         ms->teams.side[s].current = 0;
         ms->teamCopies[s] = ms->teams.side[s].records[0];

@@ -71,6 +71,9 @@ struct RoundState {
     int rngModulus, rngMultiplier;
     int rngOpen;
     int assetsLoaded;
+    // The next player id: every player made for the fight, root or helper, takes the next one
+    // (set back to 0 as the match's assets load, so that a match's ids are the same in every
+    // match of a session).
     int nextPlayerId;
     // What the tick and the round machine share.
     int hitPhase;   // the hit phase runs this tick
