@@ -541,6 +541,9 @@ int GameVars_Init(void) {
     if (!g_DecompPool) return InitFail("Can't allocate sprite decompression buffer.\n");
     g->sprLayer1 = SprList_Create(g->layeredSpriteMax);
     if (!g->sprLayer1) return InitFail("Can't create priority sprites layer 1.\n");
+    // The players' animations (and their afterimages and the explods of layer 0) are drawn in
+    // it, in the order of their sprite priorities.
+    g_SprList = g->sprLayer1;
     g->persistAnims = AnimObjList_Create();
     if (!g->persistAnims) return InitFail("Can't create persistent animation array.\n");
     g_AnimObjList = g->persistAnims;
@@ -592,6 +595,7 @@ void GameVars_Free(void) {
     if (g_AnimObjList == g->persistAnims) g_AnimObjList = nullptr;
     AnimObjList_Free(g->persistAnims);
     g->persistAnims = nullptr;
+    if (g_SprList == g->sprLayer1) g_SprList = nullptr;
     SprList_Free(g->sprLayer1);
     g->sprLayer1 = nullptr;
     DecompPool_Free(g_DecompPool);
