@@ -370,7 +370,7 @@ void Explod_DrawShadow(const FightRec *fight, Explod *e) {
     if (!fight->drawShadowReflection || !e->anim) return;
     DrawParams d;
     Explod_MakeDrawParams(fight, e, &d);
-    fight->drawShadowReflection(fight, e->anim, &d, (float)e->pos.y, 0.0f, 0.0f, 1.0f, 1.0f);
+    fight->drawShadowReflection(fight, e->anim, &d, (float)e->pos.y, 0.0f, 0.0f, 1.0f, 1.0f, 1);
 }
 
 void Explod_DrawShadows(const FightRec *fight, ExplodList *list) {

@@ -138,7 +138,6 @@ void Player_Reset(PlayerRec *p) {
     p->pauseMoveTime[0] = p->pauseMoveTime[1] = 0;
     p->screenBound = 1;
     p->edgeWidthFront = p->edgeWidthBack = p->bodyWidthFront = p->bodyWidthBack = 0;
-    p->invisible = 0;
     p->projContactId = p->projContactKind = p->projContactTime = 0;
     if (p->projs && p->projs->projs) {
         SlotArray *a = p->projs->projs;

@@ -22,7 +22,6 @@
 
 namespace {
 
-int g_nextPlayerId = 0;
 PersistBlock g_persist[2][16];
 
 const int kRequiredSprites[][2] = {
@@ -84,8 +83,8 @@ int ClampIndex(int v, int max) {
 
 } // namespace
 
-int Players_NextId(void) {
-    return g_nextPlayerId++;
+int Players_NextId(FightRec *fight) {
+    return fight->round->nextPlayerId++;
 }
 
 void Players_DetachAfterImage(PlayerRec *p) {
@@ -109,7 +108,7 @@ PlayerRec *Player_Create(CharData *chr, FightRec *fight) {
     p->chr = chr;
     p->bare = chr ? 0 : 1;
     p->commands = chr ? &chr->commands : nullptr;
-    p->id = g_nextPlayerId++;
+    p->id = Players_NextId(p->fight);
     p->teamSideIndex = -1;
     p->customOwner = -1;
     p->matchedCmds[0] = -1;

@@ -13,6 +13,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
+#include "engine/graphics/sprite.h"
 #include "engine/support/slotarray.h"
 #include "engine/records/fight.h"
 #include "engine/statelang/expr.h"
@@ -107,7 +108,7 @@ void Player_UpdateDrawParams(PlayerRec *p, int clamp) {
 }
 
 void Player_Draw(PlayerRec *p) {
-    if (!p->animInst) return;
+    if (!p->animInst || !p->visible) return;
     DrawParams d = p->drawPersist;
     float rx, ry;
     OwnerRatio(p, &rx, &ry);
@@ -120,12 +121,14 @@ void Player_Draw(PlayerRec *p) {
 
 void Player_DrawShadow(PlayerRec *p) {
     FightRec *w = p->fight;
-    if (SizeScaleX(p) == 0 || SizeScaleY(p) == 0 || !w->drawShadowReflection || !p->animInst) return;
+    if (SizeScaleX(p) == 0 || SizeScaleY(p) == 0 || !w->drawShadowReflection || !p->animInst || !p->visible)
+        return;
     float rx, ry;
     OwnerRatio(p, &rx, &ry);
     PlayerPalette palette(p);
     w->drawShadowReflection(w, p->animInst, &p->drawPersist, (float)p->pos.y, 0.0f,
-                            (float)(ConstI(p, CONST_SIZE_SHADOWOFFSET) * Players_OwnScale(p)), rx, ry);
+                            (float)(ConstI(p, CONST_SIZE_SHADOWOFFSET) * Players_OwnScale(p)), rx, ry,
+                            !p->specialFlags[ASSERT_NOSHADOW]);
 }
 
 int Player_SpawnHitSpark(int spark, PlayerRec *p, int x, int y, int own, int flip, int guard) {
@@ -165,7 +168,11 @@ void Player_MakeDust(PlayerRec *p) {
     if (slot < 0) return;
     Explod *e = &w->explods->items[slot];
     e->pos = ScaledVec_Make2D(at.x, at.y);
-    if (e->anim) e->anim->drawPriority = 10;
+    // In front of the fighters: the layered sprite list draws it by its priority.
+    if (e->anim) {
+        e->anim->drawPriority = 10;
+        e->anim->drawList = g_SprList;
+    }
     e->removeTime = AnimLength(e);
     e->scaleX = e->scaleY = FightFxScale(w);
 }

@@ -20,9 +20,11 @@ void Player_UpdateDrawParams(PlayerRec *player, int clamp);
 int Player_SpawnHitSpark(int spark, PlayerRec *player, int x, int y, int own, int flip, int guard);
 
 // Draws the player's sprite: a copy of the persistent parameters, shaken forward every other
-// tick during a hit shake, with the player's palette effect and remap list.
+// tick during a hit shake, with the player's palette effect and remap list; nothing while the
+// player is not visible this tick (Invisible, or blinking out as it lies dead).
 void Player_Draw(PlayerRec *player);
-// The player's stage shadow and reflection (nothing for a size scale of 0).
+// The player's stage shadow and reflection (nothing for a size scale of 0 or while the player
+// is not visible; the reflection alone while it asserts NoShadow).
 void Player_DrawShadow(PlayerRec *player);
 // Dust under a player in state 52 or sliding on the ground after a hit, on every third tick of
 // the round timer.

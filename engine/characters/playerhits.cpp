@@ -253,7 +253,7 @@ inline int CanConnect(PlayerRec *d, PlayerRec *a, int meet = 2) {
     if (!meet || (meet == 2 && !Overlap(a, Boxes(a, 1), d, Boxes(d, 2)))) return 0;
     TargetEntry *entry = TargetList_Find(a->targets, d);
     if (entry && entry->hitSerial == h.serial) return 0;
-    if (!a->specialFlags[5]) {
+    if (!a->specialFlags[ASSERT_NOJUGGLECHECK]) {
         a->juggleCost = h.juggle;
         if (entry && h.juggle != -1 && (int64_t)entry->juggle - h.juggle < 0) return 0;
     }
@@ -522,7 +522,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
     }
     // 2. Guard or hit, kill or not.
     bool guarded = false, kill = false;
-    if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !a->specialFlags[7]) {
+    if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !a->specialFlags[ASSERT_UNGUARDABLE]) {
         int gd = Player_DamageAmount(d, h.guardDamage, h.guardKill);
         if (SatMinus(SatMinus(d->life, d->ghv.damage), gd) > 0) {
             guarded = true;

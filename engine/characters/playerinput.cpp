@@ -337,7 +337,7 @@ void ApplyDecision(PlayerRec *p, Decision d) {
         p->guarding = 1;
         break;
     case DEC_WALK:
-        if (p->ctrl && !p->specialFlags[6] && p->stateno != 20) Player_ChangeState(20, p);
+        if (p->ctrl && !p->specialFlags[ASSERT_NOWALK] && p->stateno != 20) Player_ChangeState(20, p);
         break;
     case DEC_JUMP:
         if (p->ctrl && p->fight->round->state != RoundPhase::PreOver) Player_ChangeState(40, p);

@@ -22,8 +22,9 @@ double Players_Per320(const FightRec *fight, double value);
 double Players_OwnScale(const PlayerRec *p);
 // The next value of the process-wide palette-effect serial counter.
 int Players_NextPalFxSerial(void);
-// The next value of the engine's player-id counter (then counted up).
-int Players_NextId(void);
+// The next player id of the fight (the round's counter, which the match sets back to 0 as its
+// assets load; then counted up).
+int Players_NextId(FightRec *fight);
 // Cuts the player's afterimage link: the record's source and active flag and the player's
 // pointer.
 void Players_DetachAfterImage(PlayerRec *p);

@@ -248,7 +248,7 @@ void Proj_DrawShadows(const FightRec *w, ProjArray *array) {
         if (!Used(array, i)) continue;
         ProjRec *r = At(array, i);
         if (r->state < PROJ_FLYING || r->state > PROJ_HIT || !r->shadow || !r->anim.cur) continue;
-        w->drawShadowReflection(w, &r->anim, &r->draw, (float)r->pos.y, 0.0f, 0.0f, 1.0f, 1.0f);
+        w->drawShadowReflection(w, &r->anim, &r->draw, (float)r->pos.y, 0.0f, 0.0f, 1.0f, 1.0f, 1);
     }
 }
 
@@ -396,7 +396,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
         if (!Hit_FlagsMatch(d, h.hitFlag)) continue;
         // Guard or hit, kill or not.
         bool guarded = false, kill = false;
-        if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !o->specialFlags[7]) {
+        if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !o->specialFlags[ASSERT_UNGUARDABLE]) {
             int gd = Player_DamageAmount(d, h.guardDamage, h.guardKill);
             if (SatMinus(SatMinus(d->life, d->ghv.damage), gd) > 0) {
                 guarded = true;
@@ -420,7 +420,8 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
         } else {
             entry = FindOrAddTarget(o, d);
             if (!entry) continue; // a full target list skips this projectile
-            if (!o->specialFlags[5] && h.juggle != -1 && entry->juggle < h.juggle) continue;
+            if (!o->specialFlags[ASSERT_NOJUGGLECHECK] && h.juggle != -1 && entry->juggle < h.juggle)
+                continue;
         }
         d->sprPriority = h.p2SprPriority;
         int sx, sy;
@@ -436,7 +437,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
         } else {
             Player_TakeHit(slot, d, o, &h, r->pos.x, r->pos.y, r->facing, kill ? 1 : 0);
             AddPower(o, h.getPower);
-            if (!overridden && !o->specialFlags[5] && d->ghv.fall && h.juggle != -1) {
+            if (!overridden && !o->specialFlags[ASSERT_NOJUGGLECHECK] && d->ghv.fall && h.juggle != -1) {
                 entry->juggle = SatSub(entry->juggle, h.juggle);
                 h.juggle = 0;
             }

@@ -106,7 +106,7 @@ void Player_Turn(PlayerRec *p) {
 void Player_TurnToEnemy(PlayerRec *p, PlayerRec *enemy) {
     if (!enemy) return;
     if (!p->ctrl && p->fight->round->state <= RoundPhase::Fight) return;
-    if ((p->pos.x - enemy->pos.x) * p->facing <= 0 || p->specialFlags[3]) return;
+    if ((p->pos.x - enemy->pos.x) * p->facing <= 0 || p->specialFlags[ASSERT_NOAUTOTURN]) return;
     p->facing = -p->facing;
     Player_SyncInputFacing(p);
     if (p->stateType == StateType::Stand)

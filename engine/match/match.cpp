@@ -107,10 +107,6 @@ PlayerRec *Match_RootPlayer(int slot) {
     return SlotRef(slot);
 }
 
-int Match_NextPlayerId(MatchState *ms) {
-    return ms->round.nextPlayerId++;
-}
-
 // ---------------------------------------------------------------- generator
 
 unsigned Match_Seed(MatchState *ms, unsigned seed) {
@@ -207,7 +203,6 @@ int Team_CreatePlayers(MatchState *ms, int si) {
             return 0;
         }
         int n = mem.slot;
-        p->id = Match_NextPlayerId(ms);
         p->index = n;
         p->slot = n;
         p->kind = PlayerKind::Root;
@@ -322,7 +317,11 @@ void Match_ResetRound(MatchState *ms) {
     PlayerTable *t = Player_Table();
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
-        if (!p || !p->chr) continue;
+        if (!p) continue;
+        // The input locks the last round's end set (every player's, and only the winners' were
+        // lifted) end with it: both sides, and the helpers made later, play the new round.
+        p->inputLock = 0;
+        if (!p->chr) continue;
         if (p->kind != PlayerKind::Root) {
             if (p->enabled) Player_SetActive(i, 0);
             continue;
@@ -468,7 +467,6 @@ void Match_Start(MatchState *ms) {
 
 int Match_Begin(MatchState *ms) {
     RoundState &rs = ms->round;
-    rs.nextPlayerId = 0;
     for (int s = 0; s < 2; ++s) {
         ms->teams.side[s].current = 0;
         ms->teamCopies[s] = ms->teams.side[s].records[0];

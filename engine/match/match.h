@@ -172,5 +172,3 @@ void Match_UninstallFight(MatchState *ms);
 // The fight the match's screens and effects draw and run with: the match's record while it is
 // in force, else the neutral record (engine/records/fight.h).
 FightRec *Match_Fight(MatchState *ms);
-// The next player id (ids are unique within a match).
-int Match_NextPlayerId(MatchState *ms);

@@ -39,10 +39,10 @@ int TrigExplodCount(PlayerRec *p, int id) {
 }
 
 void ShadowReflection(const FightRec *w, AnimInst *item, const DrawParams *params, float height,
-                      float offsetX, float offsetY, float scaleX, float scaleY) {
+                      float offsetX, float offsetY, float scaleX, float scaleY, int shadow) {
     MatchState *ms = MatchState_OfFight(w);
     Stage_DrawShadowReflection(ms, item, params, ms->stage.stage.reflectionIntensity, height, offsetX,
-                               offsetY, scaleX, scaleY);
+                               offsetY, scaleX, scaleY, shadow && !w->specialFlags[ASSERT_GLOBALNOSHADOW]);
 }
 
 void StartFadeFrames(const FightRec *w, int frames) {
@@ -148,6 +148,7 @@ void Match_InstallFight(MatchState *ms) {
     f.coordScaleFactor = cf;
     f.autoTurn = st.autoTurn;
     // The rules and the loop.
+    f.gameTypeM = c.rules.gameType == 1;
     f.matchNo = c.matchNo > 0 ? c.matchNo : 1;
     f.loopMode = LoopMode::Match;
     f.commandsOn = 1;

@@ -18,9 +18,6 @@
 
 namespace {
 
-enum { FLAG_INTRO, FLAG_ROUNDNOTOVER, FLAG_NOKO, FLAG_NOKOSND, FLAG_NOKOSLOW, FLAG_NOMUSIC };
-enum { FLAG_TIMERFREEZE = 7 };
-
 const FightRound &Round(MatchState *ms) {
     return ms->fightScreen.screen.round;
 }
@@ -159,13 +156,13 @@ int State1(MatchState *ms) {
     bool introAssert = false;
     if (rs.roundNo == 1) {
         if (rs.stateTimer < 0)
-            ms->fight.specialFlags[FLAG_INTRO] = 1;
+            ms->fight.specialFlags[ASSERT_INTRO] = 1;
         else
             ForActive([](PlayerRec *p) {
                 if (p->kind == PlayerKind::Root) p->held = 0;
             });
     }
-    introAssert = Flag(ms, FLAG_INTRO);
+    introAssert = Flag(ms, ASSERT_INTRO);
     if (introAssert) rs.introCounter = 0;
     if (rs.introCounter == r.roundSndTime + 1 && rs.roundNo < 10 && !Host_DemoMode())
         PlaySound(ms, r.roundSnd[rs.roundNo]);
@@ -183,7 +180,7 @@ int State2(MatchState *ms) {
     RoundState &rs = ms->round;
     const FightRound &r = Round(ms);
     if (rs.pauseIndex < 0 && rs.slowPhase == 0) {
-        if (rs.stateTimer >= r.ctrlTime && rs.roundTimer > 0 && !Flag(ms, FLAG_TIMERFREEZE)) {
+        if (rs.stateTimer >= r.ctrlTime && rs.roundTimer > 0 && !Flag(ms, ASSERT_TIMERFREEZE)) {
             --rs.roundTimer;
             if (rs.roundTimer == 0 && rs.stateTimer > r.ctrlTime) {
                 rs.state = RoundPhase::PreOver;
@@ -202,13 +199,13 @@ int State2(MatchState *ms) {
                 p->stateTime = 0;
             }
         });
-    if (rs.winType == WinType::None || Flag(ms, FLAG_NOKO) || rs.stateTimer <= r.ctrlTime) {
+    if (rs.winType == WinType::None || Flag(ms, ASSERT_NOKO) || rs.stateTimer <= r.ctrlTime) {
         ++rs.fightTicks;
         return 0;
     }
     rs.state = RoundPhase::PreOver;
     rs.stateTimer = 0;
-    if (rs.winType != WinType::TimeOver && !Flag(ms, FLAG_NOKOSLOW)) {
+    if (rs.winType != WinType::TimeOver && !Flag(ms, ASSERT_NOKOSLOW)) {
         rs.slowTimer = r.slowTime;
         rs.slowRate = rs.slowPhase = 500;
     }
@@ -319,7 +316,7 @@ int State4(MatchState *ms) {
         else
             StatusLog_Printf("Round %i drawn (%s)\n", rs.roundNo, how);
     }
-    if (Flag(ms, FLAG_ROUNDNOTOVER) && !rs.overSkip) rs.roundEndTick = rs.stateTimer + 19;
+    if (Flag(ms, ASSERT_ROUNDNOTOVER) && !rs.overSkip) rs.roundEndTick = rs.stateTimer + 19;
     if (rs.roundEndTick - rs.stateTimer < 16 && !FadeRunning(ms)) StartFade(ms, 16, 1);
     if (rs.stateTimer < rs.roundEndTick) return 0;
     int over = Match_IsOver(ms);

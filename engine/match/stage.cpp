@@ -367,7 +367,7 @@ void Stage_DrawFront(MatchState *ms) {
 
 void Stage_DrawShadowReflection(MatchState *ms, AnimInst *item, const DrawParams *params,
                                 int reflectionIntensity, float height, float offsetX, float offsetY,
-                                float scaleX, float scaleY) {
+                                float scaleX, float scaleY, int shadow) {
     (void)offsetX;
     const MatchHost *host = MatchHost_Get();
     if (!host->drawShadows || !*host->drawShadows) return;
@@ -403,6 +403,7 @@ void Stage_DrawShadowReflection(MatchState *ms, AnimInst *item, const DrawParams
         Sprite_Draw(&r, item->spriteSlot, item->sprites);
     }
 
+    if (!shadow) return;
     float alpha = 1.0f - (1.0f - d.dstFactor) * s.shadowIntensity / 256.0f;
     if (s.shadowFadeStart < s.shadowFadeEnd) {
         if (height <= s.shadowFadeStart) return;

@@ -96,7 +96,8 @@ void Stage_DrawFront(MatchState *ms);
 
 // Shadow and reflection of the animation's sprite drawn with params (only with "drawshadows"
 // on): height is how far above the floor the caller stands (its y, negative above), offsetX and
-// offsetY move the floor line, scaleX and scaleY scale the item first.
+// offsetY move the floor line, scaleX and scaleY scale the item first; the shadow only when
+// `shadow` is set (NoShadow and GlobalNoShadow leave the reflection).
 void Stage_DrawShadowReflection(MatchState *ms, AnimInst *item, const DrawParams *params,
                                 int reflectionIntensity, float height, float offsetX, float offsetY,
-                                float scaleX, float scaleY);
+                                float scaleX, float scaleY, int shadow);

@@ -71,6 +71,9 @@ struct RoundState {
     int rngModulus, rngMultiplier;
     int rngOpen;
     int assetsLoaded;
+    // The next player id: every player made for the fight, root or helper, takes the next one
+    // (set back to 0 as the match's assets load, so that a match's ids are the same in every
+    // match of a session).
     int nextPlayerId;
     // What the tick and the round machine share.
     int hitPhase;   // the hit phase runs this tick
@@ -139,6 +142,23 @@ struct ScreenColour {
     int under;
 };
 
+// The AssertSpecial flags of the whole match (FightRec::specialFlags), for the tick that set
+// them: the tick clears them before the state machines run, the drawing of the frame reads them.
+enum MatchAssertFlag {
+    ASSERT_INTRO,
+    ASSERT_ROUNDNOTOVER,
+    ASSERT_NOKO,
+    ASSERT_NOKOSND,
+    ASSERT_NOKOSLOW,
+    ASSERT_NOMUSIC,
+    ASSERT_GLOBALNOSHADOW,
+    ASSERT_TIMERFREEZE,
+    ASSERT_NOBARDISPLAY,
+    ASSERT_NOBG,
+    ASSERT_NOFG,
+    MATCH_ASSERT_FLAGS
+};
+
 struct ZoomRequest {
     float active, scale, x, y, lag;
 };
@@ -157,6 +177,7 @@ struct AIRamp {
 // that the players read each value where the runtime wrote it.
 struct MatchRules {
     MatchMode mode;
+    int gameType;      // [Rules] gametype: 0 versus (first letter v), 1 match rules (m)
     int lifeOption;    // [Options] Life, percent (100)
     int timeOption;    // [Options] Time, seconds of a round (-1 infinite)
     int team1VS2Life;  // [Options] Team.1VS2Life, percent (kept within 100..300)
@@ -259,8 +280,8 @@ struct FightRec {
     ZoomRequest zoom;
     ScreenColour screenColour;
     PalFXTimer bgPalFX, allPalFX;
-    int victoryQuote[5];      // by root-player slot 1..4
-    uint8_t specialFlags[11]; // intro .. nofg
+    int victoryQuote[5];                      // by root-player slot 1..4
+    uint8_t specialFlags[MATCH_ASSERT_FLAGS]; // by MatchAssertFlag
 
     // ---- fight effects, pools and the debug font
     AnimObjList *fightFxList;
@@ -299,9 +320,10 @@ struct FightRec {
     ScaledVec (*worldToScreen)(const FightRec *f, double x, double y);
     ScaledVec (*screenToWorld)(const FightRec *f, double x, double y);
     // The stage's shadow and reflection (with the stage's shadow and reflection settings) of an
-    // animation drawn with params, standing `height` above the floor; null: no shadows.
+    // animation drawn with params, standing `height` above the floor; the shadow only when
+    // `shadow` is set and no GlobalNoShadow is asserted (the reflection either way); null: none.
     void (*drawShadowReflection)(const FightRec *f, AnimInst *item, const DrawParams *params, float height,
-                                 float offsetX, float offsetY, float scaleX, float scaleY);
+                                 float offsetX, float offsetY, float scaleX, float scaleY, int shadow);
     // The debug overlay's collision boxes of a player at screen (x, y): scaled by (scaleX,
     // scaleY), mirrored when scaleX is negative, filled by mode; null: no boxes.
     void (*drawBoxes)(const ClsnList *list, uint32_t colour, float x, float y, float scaleX, float scaleY,

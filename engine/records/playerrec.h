@@ -172,6 +172,21 @@ struct ActiveHitDefView {
 // A player is a character's root player (one per match slot) or one of its helpers.
 enum class PlayerKind : int { Root = 0, Helper = 1 };
 
+// A player's own AssertSpecial flags (PlayerRec::specialFlags), for the tick that set them: the
+// tick clears them before the player's state machine runs.
+enum PlayerAssertFlag {
+    ASSERT_NOSTANDGUARD,
+    ASSERT_NOCROUCHGUARD,
+    ASSERT_NOAIRGUARD,
+    ASSERT_NOAUTOTURN,
+    ASSERT_NOSHADOW,
+    ASSERT_NOJUGGLECHECK,
+    ASSERT_NOWALK,
+    ASSERT_UNGUARDABLE,
+    ASSERT_INVISIBLE,
+    PLAYER_ASSERT_FLAGS
+};
+
 struct PlayerRec {
     // identity
     CharData *chr;     // null for an unused record
@@ -218,10 +233,7 @@ struct PlayerRec {
     // per-tick flags
     int screenBound, moveCameraX, moveCameraY, playerPush;
     int edgeWidthFront, edgeWidthBack, bodyWidthFront, bodyWidthBack; // local units
-    uint8_t invisible;
-    // AssertSpecial flags of the player by flag number (nostandguard 0 .. invisible 8);
-    // invisible also sets the byte above.
-    uint8_t specialFlags[9];
+    uint8_t specialFlags[PLAYER_ASSERT_FLAGS];                        // by PlayerAssertFlag
     uint32_t slotMask[5]; // one bit for its own player slot (palette effects, pause darkening)
 
     // projectile contact
@@ -244,6 +256,8 @@ struct PlayerRec {
     // commands
     int noCommandState;
     int inputOff;
+    // Set for every player when a round's end is near, lifted for the winners as they pose,
+    // and for everyone when the next round starts (the round machine and the round reset).
     int inputLock;
     PlayerInputRing input;
     InputHistory history;

@@ -401,11 +401,11 @@ TEST(StateMachineTest, AKOWaitsWhileNoKOIsAsserted) {
     PlayerRec *p = h.p[0];
     Player_ChangeState(3000, p);
     p->life = 0;
-    h.fight.specialFlags[2] = 1; // noko
+    h.fight.specialFlags[ASSERT_NOKO] = 1;
     Player_RunStateMachine(p);
     EXPECT_EQ(p->alive, 1);
     EXPECT_EQ(p->life, 0);
-    h.fight.specialFlags[2] = 0;
+    h.fight.specialFlags[ASSERT_NOKO] = 0;
     Player_RunStateMachine(p);
     EXPECT_EQ(p->alive, 0);
 }

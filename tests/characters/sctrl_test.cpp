@@ -702,11 +702,10 @@ TEST_F(ControllerTest, LifePowerAndHitControllers) {
 TEST_F(ControllerTest, AssertSpecialAndZoom) {
     PlayerRec *p = NewFighter(NewChar(TK_VERSION_1_1, 640), 1, 1, 1);
     RunOne(p, "type = AssertSpecial\nflag = Invisible\nflag2 = NoBG\nflag3 = noautoturn");
-    EXPECT_EQ(p->specialFlags[8], 1);
-    EXPECT_EQ(p->invisible, 1);
-    EXPECT_EQ(fight.specialFlags[9], 1);
-    EXPECT_EQ(p->specialFlags[3], 1);
-    EXPECT_EQ(fight.specialFlags[3], 0);
+    EXPECT_EQ(p->specialFlags[ASSERT_INVISIBLE], 1);
+    EXPECT_EQ(fight.specialFlags[ASSERT_NOBG], 1);
+    EXPECT_EQ(p->specialFlags[ASSERT_NOAUTOTURN], 1);
+    EXPECT_EQ(fight.specialFlags[ASSERT_NOKOSND], 0);
     struct Case {
         const char *lines;
         float scale, lag;

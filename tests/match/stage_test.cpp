@@ -429,15 +429,16 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
     const uint16_t white = rt::rgb(31, 63, 31);
     struct Case {
         const char *what;
-        int drawShadows, reflection, fadeStart, fadeEnd;
+        int drawShadows, shadow, reflection, fadeStart, fadeEnd;
         float height;
         int shadowTop, shadowBottom; // rows changed by the shadow (-1: none)
         int mirrorTop, mirrorBottom; // rows of the reflection (-1: none)
     } cases[] = {
-        {"shadow only", 1, 0, 0, 0, -30, 163, 170, -1, -1},
-        {"shadow and reflection", 1, 128, 0, 0, -30, 163, 170, 181, 200},
-        {"too high for the fade range", 1, 0, -40, -10, -50, -1, -1, -1, -1},
-        {"shadows off", 0, 128, 0, 0, -30, -1, -1, -1, -1},
+        {"shadow only", 1, 1, 0, 0, 0, -30, 163, 170, -1, -1},
+        {"shadow and reflection", 1, 1, 128, 0, 0, -30, 163, 170, 181, 200},
+        {"the reflection without the shadow (NoShadow)", 1, 0, 128, 0, 0, -30, -1, -1, 181, 200},
+        {"too high for the fade range", 1, 1, 0, -40, -10, -50, -1, -1, -1, -1},
+        {"shadows off", 0, 1, 128, 0, 0, -30, -1, -1, -1, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -446,7 +447,7 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
         ms->stage.stage.reflectionIntensity = c.reflection;
         ms->stage.stage.shadowFadeStart = c.fadeStart;
         ms->stage.stage.shadowFadeEnd = c.fadeEnd;
-        Stage_DrawShadowReflection(ms, &inst, &p, c.reflection, c.height, 0, 0, 1, 1);
+        Stage_DrawShadowReflection(ms, &inst, &p, c.reflection, c.height, 0, 0, 1, 1, c.shadow);
         int first = -1, last = -1, mirrorFirst = -1, mirrorLast = -1;
         for (int y = 0; y < 240; ++y) {
             bool changed = false;
@@ -485,7 +486,7 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
     host.drawShadows = 1;
     ms->stage.stage.shadowFadeStart = -100, ms->stage.stage.shadowFadeEnd = -10;
     fillTarget(white);
-    Stage_DrawShadowReflection(ms, &inst, &p, 0, -50, 0, 0, 1, 1);
+    Stage_DrawShadowReflection(ms, &inst, &p, 0, -50, 0, 0, 1, 1, 1);
     EXPECT_GT((px(160, 165) >> 11) & 31, 17);
     EXPECT_LT((px(160, 165) >> 11) & 31, 31);
     AnimSet_Free(anims);

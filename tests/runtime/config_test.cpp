@@ -100,7 +100,7 @@ class ConfigTest : public ::testing::Test {
 TEST_F(ConfigTest, MinimalFileGetsTheDefaults) {
     ASSERT_EQ(Read(Cfg()), 1) << shelltest::ErrorText();
     GameVarsRec *g = GameVars;
-    EXPECT_EQ(g->match->gameType, 0);
+    EXPECT_EQ(g->rules->gameType, 0);
     EXPECT_FLOAT_EQ(g->rules->attackLifeToPowerMul, 3.0f);
     EXPECT_FLOAT_EQ(g->rules->getHitLifeToPowerMul, 2.0f);
     EXPECT_FLOAT_EQ(g->rules->superTargetDefenceMul, 1.0f);
@@ -334,7 +334,7 @@ TEST_F(ConfigTest, GameTypeMustBeKnown) {
     Cfg match;
     (*match.Group("Rules"))[0] = "gametype = match";
     ASSERT_EQ(Read(match), 1);
-    EXPECT_EQ(GameVars->match->gameType, 1);
+    EXPECT_EQ(GameVars->rules->gameType, 1);
 }
 
 TEST_F(ConfigTest, RenderModeNames) {

@@ -33,6 +33,8 @@
 #include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
 #include "engine/runtime/base/matchvars.h"
+#include "engine/match/match.h"
+#include "engine/records/fight.h"
 
 namespace {
 
@@ -682,13 +684,15 @@ TEST_F(LoopMusicTest, MatchLayerHoldsTheMusicAndTheMatchEndUnloadsIt) {
     // ...a screen without it resumes the music...
     RunMusicScreen(LoopMode::Title, 3, 0);
     EXPECT_TRUE(MusicReaches([] { return !BGMIsPaused(); }));
-    // ...the match's music hold pauses it again, and the match's end unloads it.
-    g->match->musicHold = 1;
+    // ...the match's music hold (AssertSpecial NoMusic) pauses it again, and the match's end
+    // unloads it.
+    uint8_t &noMusic = Match_Fight(g->matchState)->specialFlags[ASSERT_NOMUSIC];
+    noMusic = 1;
     RunMusicScreen(LoopMode::Match, 3, 1);
     EXPECT_EQ(g_Sine.waitStops(1, 20000), 1) << "the track was not unloaded";
     EXPECT_TRUE(MusicReaches([this] { return Stats().closes == 1; }));
     EXPECT_EQ(Stats().opens, 1);
-    g->match->musicHold = 0;
+    noMusic = 0;
 }
 
 // The motif's [Demo Mode] decides the music of a demo fight: with neither "fight.playbgm" nor
@@ -712,9 +716,10 @@ TEST_F(LoopMusicTest, DemoFightMusicFollowsTheMotif) {
         g->motif->demo.fightStopBgm = c.stopBgm;
         // The stage reads the same setting through the match's host.
         EXPECT_EQ(*MatchHost_Get()->demoFightPlayBgm, c.playBgm);
-        g->match->musicHold = 1;
+        uint8_t &noMusic = Match_Fight(g->matchState)->specialFlags[ASSERT_NOMUSIC];
+        noMusic = 1;
         RunMusicScreen(LoopMode::Match, 3, 1);
-        g->match->musicHold = 0;
+        noMusic = 0;
         if (c.unloaded) {
             ++stops;
             EXPECT_EQ(g_Sine.waitStops(stops, 20000), 1) << "the track was not unloaded";

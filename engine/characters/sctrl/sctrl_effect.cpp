@@ -418,6 +418,14 @@ void DoGameMakeAnim(PlayerRec *p, StateController *c) {
     o->scaleX = o->scaleY = (float)(w->fightFxScale * w->coordScaleFactor);
 }
 
+// Total ticks of the explod's current action (-1 endless or none).
+int ActionTicks(const Explod *e) {
+    const AnimInst *a = e->anim;
+    if (!a || !a->set || !a->set->actions || !a->cur) return -1;
+    const AnimAction *act = (const AnimAction *)SlotArray_At(a->set->actions, a->actionSlot);
+    return act ? act->totalTicks : -1;
+}
+
 void MakeOneDust(PlayerRec *p, double px, double py) {
     FightRec *w = p->fight;
     int x = SatTrunc(Player_LocalToGame(p, px) * p->facing + p->pos.x + (Trig_Rand(p->fight) % 3) - 1);
@@ -427,7 +435,13 @@ void MakeOneDust(PlayerRec *p, double px, double py) {
     Explod *e = &w->explods->items[index];
     e->pos = ScaledVec_Make2D(x, y);
     e->sprites = w->fightFxSprites;
-    if (e->anim) e->anim->drawPriority = 10;
+    // In front of the fighters (by its priority in the layered sprite list), for its animation,
+    // as the engine's own dust is.
+    if (e->anim) {
+        e->anim->drawPriority = 10;
+        e->anim->drawList = g_SprList;
+    }
+    e->removeTime = ActionTicks(e);
     e->scaleX = e->scaleY = w->fightFxScale * w->coordScaleFactor;
 }
 
@@ -468,14 +482,6 @@ bool Set(int v) {
 }
 bool SetF(float v) {
     return v != PARAM_NOVALUE_FLOAT;
-}
-
-// Total ticks of the explod's current action (-1 endless or none).
-int ActionTicks(const Explod *e) {
-    const AnimInst *a = e->anim;
-    if (!a || !a->set || !a->set->actions || !a->cur) return -1;
-    const AnimAction *act = (const AnimAction *)SlotArray_At(a->set->actions, a->actionSlot);
-    return act ? act->totalTicks : -1;
 }
 
 // The parameters' values applied to an explod (modify: only the parameters that were given).

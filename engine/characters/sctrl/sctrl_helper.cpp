@@ -338,7 +338,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
     else
         std::snprintf(h->name, sizeof h->name, "%.38s's helper", parent->name);
     // 7.
-    h->id = Players_NextId();
+    h->id = Players_NextId(h->fight);
     // 8. Constants.
     h->consts = parent->consts;
     SizeFloat(h, parent, hp->xScale, CONST_SIZE_XSCALE);

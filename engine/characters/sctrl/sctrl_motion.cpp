@@ -327,7 +327,6 @@ void DoAssertSpecial(PlayerRec *p, StateController *c) {
         if (SC_EvalI(p, &c->e[3 + i])) {
             if (n < 0 || n >= (int)sizeof p->specialFlags) continue;
             p->specialFlags[n] = 1;
-            if (n == 8) p->invisible = 1;
         } else if (n >= 0 && n < (int)sizeof w->specialFlags) {
             w->specialFlags[n] = 1;
         }

@@ -346,23 +346,27 @@ bool AfterState(PlayerRec *p, bool pre10) {
         Player_SyncInputFacing(p);
     }
     p->pendingFacing = 0;
-    if (pre10 && (p->invisible || p->specialFlags[8])) p->visible = 0;
+    if (pre10 && p->specialFlags[ASSERT_INVISIBLE]) p->visible = 0;
     // 12.
     if (BuiltIn(p)) return true;
-    // 13. Velocity.
+    // 13. Velocity (PosFreeze holds the position of this tick).
     if (p->boundNoMove < 1) {
         double f = p->pos.scale != 0 ? p->vel.scale / p->pos.scale : 1.0;
-        p->pos.x += p->vel.x * f;
-        p->pos.y += p->vel.y * f;
-        p->pos.z += p->vel.z * f;
+        if (!p->posFreeze) {
+            p->pos.x += p->vel.x * f;
+            p->pos.y += p->vel.y * f;
+            p->pos.z += p->vel.z * f;
+        }
     } else {
         p->boundNoMove--;
     }
     // 14. Slide velocity.
     if (p->slideTime != 0 && w->round->pauseIndex != 1) {
         double f = p->pos.scale != 0 ? p->slideVel.scale / p->pos.scale : 1.0;
-        p->pos.x += p->slideVel.x * f;
-        p->pos.y += p->slideVel.y * f;
+        if (!p->posFreeze) {
+            p->pos.x += p->slideVel.x * f;
+            p->pos.y += p->slideVel.y * f;
+        }
         p->slideVel.x = (float)p->slideVel.x * p->slideMulX;
         p->slideVel.y = (float)p->slideVel.y * p->slideMulY;
         if (std::fabs(p->slideVel.x) < p->slideThreshold) p->slideTime = 0;
@@ -404,9 +408,9 @@ bool AfterState(PlayerRec *p, bool pre10) {
 // Steps 16-20.
 void Counters(PlayerRec *p) {
     FightRec *w = p->fight;
-    const bool noKoSound = w->specialFlags[3] != 0;
+    const bool noKoSound = w->specialFlags[ASSERT_NOKOSND] != 0;
     // 16. KO.
-    if (p->life <= 0 && p->alive && !w->specialFlags[2]) {
+    if (p->life <= 0 && p->alive && !w->specialFlags[ASSERT_NOKO]) {
         if (!noKoSound) {
             Sound_Stop(p->index + 1000);
             PlayKOSound(p, 1.0);
@@ -515,6 +519,7 @@ void Player_RunStateMachine(PlayerRec *p) {
         p->drawTick.partMask = 0;
         p->edgeWidthFront = p->edgeWidthBack = p->bodyWidthFront = p->bodyWidthBack = 0;
         p->visible = 1;
+        p->posFreeze = 0;
         p->drawOffset = ScaledVec_Make2D(0, 0);
         if (p->kind == PlayerKind::Helper && p->helperType != 1)
             p->screenBound = p->moveCameraX = p->moveCameraY = p->playerPush = 0;
@@ -534,7 +539,7 @@ void Player_RunStateMachine(PlayerRec *p) {
             loops++;
             if (w->quitRequested) break;
         }
-        if (p->invisible || p->specialFlags[8]) p->visible = 0;
+        if (p->specialFlags[ASSERT_INVISIBLE]) p->visible = 0;
         if (inPause || !AfterState(p, pre10)) break;
     }
     // 16-20.

@@ -5,15 +5,12 @@
 #pragma once
 
 struct MatchVars {
-    // Rules.
-    int gameType;
     // Match and round.
     int matchLoaded;
     int roundResetRequest;
     int matchReloadRequest;
     int demoMode;
     int demoMatchCount; // demo matches played since the demo started
-    int musicHold;
     int humanSide;
     int quickVersus;
     int sessionMatches;
@@ -26,20 +23,12 @@ struct MatchVars {
     int opponentsLeft;
     int nextTeamSize;
     int quitMatch; // the player quit the match
-    // Pauses (Pause and SuperPause), slow motion, screen colour and drawing switches.
-    struct PauseRec {
-        int time;
-        int darken;
-        int mask[5];
-    } pause[2];
-    int activePause; // -1 none
-    int slowMotionStep, slowMotionAcc;
-    int envColourTime, envColourUnder, envColour;
-    int clearScreen, shadowHold, frontHold, barHide;
+    // The pause of the match's last tick (-1 none, 0 Pause, 1 SuperPause). What the
+    // controllers ask of the picture and the music (the screen colour, the AssertSpecial flags)
+    // the match layer reads from the match's fight record.
+    int activePause;
     // Training pause menu and the debug display.
     int trainingMenuActive;
-    int trainingMenuValue[2];
     int debugDisplay;
     int overlayPlayer;
-    int activePlayers; // player slots 1.. that are active
 };

@@ -151,9 +151,9 @@ int ReadRules(TxtParse *tp, GameVarsRec *g) {
     }
     int c = FirstLetterLower(type);
     if (c == 'm')
-        g->match->gameType = 1;
+        g->rules->gameType = 1;
     else if (c == 'v')
-        g->match->gameType = 0;
+        g->rules->gameType = 0;
     else {
         ErrorPrintf("Invalid gametype: %s\n", type);
         return 0;

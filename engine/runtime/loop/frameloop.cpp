@@ -174,7 +174,7 @@ void Loop_Events(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     int held = g->paused && ctx->frameCount >= 1;
     int musicShouldPlay =
-        !(!ctx->noMatchLayer && (g->match->musicHold || g->loopMode == LoopMode::Win ||
+        !(!ctx->noMatchLayer && (MatchLayer_HoldsMusic() || g->loopMode == LoopMode::Win ||
                                  g->loopMode == LoopMode::Result || g->loopMode == LoopMode::Continue));
     if (g->musicHostUp) {
         // The query and the command are one step under the music mutex.

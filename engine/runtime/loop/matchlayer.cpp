@@ -250,7 +250,13 @@ void MatchLayer_Tick(LoopContext *ctx) {
         frameMask[i + 1] = (uint32_t)ctx->palMask[i];
     Trace("PalFXList_ApplyTimers");
     PalFXList_ApplyTimers(ms, frameMask);
-    if (!g->paused && ms->round.slowRate <= 0 && m->envColourTime > 0) --m->envColourTime;
+    // The screen colour of EnvColor lasts its time (-1: until changed).
+    ScreenColour &env = Match_Fight(ms)->screenColour;
+    if (!g->paused && ms->round.slowRate <= 0 && env.time > 0) --env.time;
+}
+
+int MatchLayer_HoldsMusic(void) {
+    return Match_Fight(GameVars->matchState)->specialFlags[ASSERT_NOMUSIC] != 0;
 }
 
 void MatchLayer_Draw(LoopContext *ctx) {
@@ -258,9 +264,14 @@ void MatchLayer_Draw(LoopContext *ctx) {
     MatchState *ms = g->matchState;
     MatchVars *m = g->match;
     if (g->skipDrawing) return;
-    bool envShown = m->envColourTime > 0;
+    // What the controllers of this tick ask of the picture: the screen colour of EnvColor
+    // (under the players or over everything, for its time) and AssertSpecial's NoBG, NoFG and
+    // NoBarDisplay (the shadows read GlobalNoShadow and NoShadow, the players Invisible).
+    const FightRec *fight = Match_Fight(ms);
+    const ScreenColour &env = fight->screenColour;
+    const bool envShown = env.time > 0 || env.time == -1;
     if (!envShown) {
-        if (m->clearScreen) {
+        if (fight->specialFlags[ASSERT_NOBG]) {
             if (g_Render.Clear) g_Render.Clear(0);
         } else {
             Stage_DrawBack(ms);
@@ -270,30 +281,28 @@ void MatchLayer_Draw(LoopContext *ctx) {
     if (m->matchLoaded) {
         if (ctx->mode == LoopMode::Match) {
             // The console and scripts switch the bars off and on (togglebardisplay).
-            bars = g->sysDataPresent && !m->barHide && g_ScriptMatch.barDisplay &&
-                   (!m->demoMode || g->motif->demo.fightBarsDisplay);
+            bars = g->sysDataPresent && !fight->specialFlags[ASSERT_NOBARDISPLAY] &&
+                   g_ScriptMatch.barDisplay && (!m->demoMode || g->motif->demo.fightBarsDisplay);
             if (bars) Fight_DrawBars(ms, 0);
         }
         Fight_UpdateBars(ms);
     }
     if (!envShown) {
-        if (!m->shadowHold) MatchRun_DrawShadows();
+        MatchRun_DrawShadows();
         MatchRun_DrawPersistentAnims(2);
     }
-    if (envShown && m->envColourUnder && g_Render.Clear) g_Render.Clear(Video_MapRGB(0, 0, 0));
+    if (envShown && env.under && g_Render.Clear) g_Render.Clear(env.colour);
     MatchRun_DrawPlayers();
     MatchRun_DrawExplods(0);
     MatchRun_DrawAfterImages();
     SprList_Draw(g->sprLayer1);
     MatchRun_DrawExplods(1);
     if (bars) Fight_DrawBars(ms, 1);
-    if (!m->frontHold) {
-        Stage_DrawFront(ms);
-        MatchRun_DrawSystemExplods();
-        if (envShown && !m->envColourUnder && g_Render.Clear) g_Render.Clear(Video_MapRGB(0, 0, 0));
-        MatchRun_DrawPersistentAnims(1);
-        MatchRun_DrawExplods(2);
-    }
+    if (!fight->specialFlags[ASSERT_NOFG]) Stage_DrawFront(ms);
+    MatchRun_DrawSystemExplods();
+    if (envShown && !env.under && g_Render.Clear) g_Render.Clear(env.colour);
+    MatchRun_DrawPersistentAnims(1);
+    MatchRun_DrawExplods(2);
     if (ctx->mode == LoopMode::Match) {
         if (bars) Fight_DrawBars(ms, 2);
         // The debug display, or the collision-box display of the console and scripts

@@ -14,6 +14,8 @@ void MatchLayer_Keys(LoopContext *ctx);
 void MatchLayer_Tick(LoopContext *ctx);
 void MatchLayer_Draw(LoopContext *ctx);
 void MatchLayer_Exit(LoopContext *ctx);
+// 1 while the match asks the music to hold (AssertSpecial NoMusic in its last tick).
+int MatchLayer_HoldsMusic(void);
 // The Ctrl keys of the debug settings (called by MatchLayer_Keys).
 void DebugKeys_Handle(LoopContext *ctx);
 // The pre-present hook installed while a match layer runs.

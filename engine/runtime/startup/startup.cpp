@@ -542,6 +542,9 @@ int GameVars_Init(void) {
     if (!g_DecompPool) return InitFail("Can't allocate sprite decompression buffer.\n");
     g->sprLayer1 = SprList_Create(g->layeredSpriteMax);
     if (!g->sprLayer1) return InitFail("Can't create priority sprites layer 1.\n");
+    // The players' animations (and their afterimages and the explods of layer 0) are drawn in
+    // it, in the order of their sprite priorities.
+    g_SprList = g->sprLayer1;
     g->persistAnims = AnimObjList_Create();
     if (!g->persistAnims) return InitFail("Can't create persistent animation array.\n");
     g_AnimObjList = g->persistAnims;
@@ -593,6 +596,7 @@ void GameVars_Free(void) {
     if (g_AnimObjList == g->persistAnims) g_AnimObjList = nullptr;
     AnimObjList_Free(g->persistAnims);
     g->persistAnims = nullptr;
+    if (g_SprList == g->sprLayer1) g_SprList = nullptr;
     SprList_Free(g->sprLayer1);
     g->sprLayer1 = nullptr;
     DecompPool_Free(g_DecompPool);
@@ -872,7 +876,7 @@ void EngineDeinit(void) {
     SDL_Quit();
 }
 
-int EngineMain(int argc, char **argv) {
+int EngineStart(int argc, char **argv) {
     g_LaunchOptions = (LaunchOptions *)std::malloc(sizeof(LaunchOptions));
     if (!g_LaunchOptions) return 0;
     StatusLog_Open();
@@ -893,18 +897,11 @@ int EngineMain(int argc, char **argv) {
     Timer_SetFrameRate(60);
     g->runStartTick = Timer_Now();
     StatusLog_Printf("OK\n");
+    return 1;
+}
 
-    if (g_LaunchOptions->storyboard[0]) {
-        Storyboard_Play(g_LaunchOptions->storyboard);
-    } else {
-        if (g->match->quickVersus) StatusLog_Printf("Playing quick VS.\n");
-        StatusLog_Printf("\nEntering gameflow loop");
-        StatusLog_Printf("\n");
-        RunGameflow();
-        Gameflow_Free();
-        StatusLog_Printf("Returned from gameflow loop");
-        StatusLog_Printf("\n");
-    }
+void EngineStop(void) {
+    GameVarsRec *g = GameVars;
     // The run has ended well: its outputs take their places.
     MatchLog_Write(g);
     StatusLog_Printf("Deinitializing...\n");
@@ -917,5 +914,22 @@ int EngineMain(int argc, char **argv) {
         StatusLog_Printf("\nLog file successfully closed.\n");
         StatusLog_Close();
     }
+}
+
+int EngineMain(int argc, char **argv) {
+    if (!EngineStart(argc, argv)) return 0;
+    GameVarsRec *g = GameVars;
+    if (g_LaunchOptions->storyboard[0]) {
+        Storyboard_Play(g_LaunchOptions->storyboard);
+    } else {
+        if (g->match->quickVersus) StatusLog_Printf("Playing quick VS.\n");
+        StatusLog_Printf("\nEntering gameflow loop");
+        StatusLog_Printf("\n");
+        RunGameflow();
+        Gameflow_Free();
+        StatusLog_Printf("Returned from gameflow loop");
+        StatusLog_Printf("\n");
+    }
+    EngineStop();
     return 0;
 }

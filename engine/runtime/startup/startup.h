@@ -3,8 +3,15 @@
 
 struct SlotArray;
 
-// The whole run; returns 0 (fatal errors end the process with code 1).
+// The whole run: EngineStart, the game flow (or the storyboard of -storyboard), EngineStop;
+// returns 0 (fatal errors end the process with code 1).
 int EngineMain(int argc, char **argv);
+// The run's start: the command line, the status log, EngineInit, the screen and the timer;
+// 1, or 0 without memory for the launch options (other failures end the process).
+int EngineStart(int argc, char **argv);
+// The end of a run that went well: the match log in its place, EngineDeinit, the status log
+// closed.
+void EngineStop(void);
 // Start-up steps 1 to 22; returns 1 or does not return.
 int EngineInit(void);
 // Shutdown in reverse order; ends by shutting SDL down.
