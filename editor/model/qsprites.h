@@ -146,6 +146,9 @@ class QSpritePalette : public QObject {
     int prevGroup() const;
     int nextGroup() const;
 
+    // The new colours; colour 0, the one the game leaves transparent, always
+    // keeps alpha 0, as in every palette of an archive (a palette added, read
+    // from any version of the file, or changed).
     void setPal(const QRGBPal *pal, QSpriteShareMode mode);
     void setColors(const QVector<QRgb> &list, QSpriteShareMode mode);
 

@@ -467,7 +467,9 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
             std::memcpy(&p->block->pal, colours.constData(), size_t(colours.size()));
             if (v200)
                 for (int c = 0; c < 256; ++c)
-                    p->block->pal[c].alpha = c == 0 ? 0 : 255;
+                    p->block->pal[c].alpha = 255;
+            // Colour 0 is the one the game leaves transparent, whatever alpha the file gives it.
+            p->block->pal[0].alpha = 0;
         } else if (node.linked < i) {
             p->shareBlock(palettes_.list.at(int(node.linked))->block);
         }
