@@ -319,6 +319,9 @@ class QSprites : public QOrganizableObject, public QProjectFile {
   private:
     // Sets modified; outside a batch emits changed() and runs check().
     void notify();
+    // After an undo or redo: modified unless the history is back at the state
+    // last loaded or saved; then as notify.
+    void followHistory();
     // Pushes an undo command (the push does not perform it again).
     void record(class SpriteUndoCommand *command);
     // The process-wide cache of images held by undo commands ("sprUndo").

@@ -767,6 +767,7 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
         // a copy (backup, engine test run) leaves the document's name and state alone
         fileName_ = path;
         modified = false;
+        undoStack_.setClean();
     }
     if (!inChange) {
         emit changed();
