@@ -796,6 +796,9 @@ TEST(MainWindow, ReferenceDocumentationOpensInTheInterfaceLanguage) {
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     for (const char *language : {"en-us", "pt-br"}) {
         SCOPED_TRACE(language);
+        const QString page = program.folder + "/docs/" + QLatin1String(language) + "/index.html";
+        QDir().mkpath(QFileInfo(page).path());
+        ASSERT_TRUE(tkt::WriteFile(page.toStdString(), "<html></html>\n"));
         catcher.urls.clear();
         tarkoModel()->settings["language"] = QLatin1String(language);
         window.frame()->actions()->findAction("ref_docs")->trigger();
