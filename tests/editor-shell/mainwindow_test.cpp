@@ -958,7 +958,8 @@ TEST(MainWindow, TheSpritesEditorsStatusBarAndAddDialogMatchTheirGoldens) {
     ScriptedPrompt prompt;
     ProgramSetup program;
     QMap<QString, QVariant> &s = tarkoModel()->settings;
-    s["window_width"] = 820;
+    // as wide as the test's screen (800 pixels) leaves room for with a window manager's frame
+    s["window_width"] = 790;
     s["window_height"] = 560;
     MainWindow window;
     window.show();
