@@ -894,6 +894,7 @@ TEST_F(ProjectCommands, ABackupLoadedIntoTheProjectIsSavedUnderTheProjectsNames)
     frame()->fileBackup();
     const QStringList made = backupFolders(hero);
     ASSERT_EQ(made.size(), 1);
+    expectBackupTold(hero, made);
     const QString backup = hero + "/backup/" + made.first();
     DialogScript dialogs;
     dialogs.then<BakDlg>([](BakDlg *d) {
@@ -1044,6 +1045,7 @@ TEST_F(ProjectCommands, LoadingABackupKeepsOneSetOfPalettes) {
     const int palettes = p->sprites()->paletteCount();
     ASSERT_GE(p->sprites()->findPalette(0, 1, 2), 0);
     frame()->fileBackup();
+    expectBackupTold(hero, backupFolders(hero));
     DialogScript dialogs;
     dialogs.then<BakDlg>([](BakDlg *d) {
         d->listView->setCurrentIndex(d->listView->model()->index(0, 0));
