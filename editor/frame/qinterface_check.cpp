@@ -1,6 +1,7 @@
 // The interface's report on the current project (the issue indicator, the
 // status text, the issues list) and its backup commands.
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
 
@@ -66,13 +67,20 @@ void QInterface::fileBackup() {
     if (!project) return;
     const QString folder = project->definitions()->files().folder;
     bool made;
+    QString where;
     {
         QProgress progress(mainWindow, tr("Creating backup..."), &taskbar);
         connect(project, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        made = project->backup();
+        made = project->backup(&where);
     }
-    if (made) return;
+    if (made) {
+        QUserPrompt::current()->ask(QUserPrompt::Information, tr("Backup"),
+                                    tr("The backup of the project was written into the folder %1.")
+                                        .arg(QDir::toNativeSeparators(QDir::cleanPath(where))),
+                                    QUserPrompt::Ok, QUserPrompt::Ok);
+        return;
+    }
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         promptWarning(tr("Backup"), tr("Backup not created: the project has no folder yet. Save it first."));
     else

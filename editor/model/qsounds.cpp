@@ -270,12 +270,21 @@ void QSounds::endChange() {
 
 void QSounds::undo() {
     undoStack_.undo();
-    notify();
+    followHistory();
 }
 
 void QSounds::redo() {
     undoStack_.redo();
-    notify();
+    followHistory();
+}
+
+void QSounds::followHistory() {
+    // Back at the state last loaded or saved, the archive is as its file holds it.
+    modified = !undoStack_.isClean();
+    if (!inBatch) {
+        emit changed();
+        check();
+    }
 }
 
 // --- playback ----------------------------------------------------------------------------

@@ -139,6 +139,9 @@ class QSounds : public QOrganizableObject, public QProjectFile {
   private:
     // Sets modified; outside a batch emits changed() and runs check().
     void notify();
+    // After an undo or redo: modified unless the history is back at the state
+    // last loaded or saved; then as notify.
+    void followHistory();
     void record(class SoundUndoCommand *command);
     void updateRow(int index);
     // The process-wide store of the samples held by undo commands ("sndUndo").

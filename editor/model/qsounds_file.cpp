@@ -95,6 +95,7 @@ bool QSounds::toFile(const QString &path, bool keepName) {
         // a copy (backup, engine test run) leaves the document's name and state alone
         modified = false;
         fileName_ = path;
+        undoStack_.setClean();
     }
     emit changed();
     return true;

@@ -576,12 +576,21 @@ void QSprites::endChange() {
 
 void QSprites::undo() {
     undoStack_.undo();
-    notify();
+    followHistory();
 }
 
 void QSprites::redo() {
     undoStack_.redo();
-    notify();
+    followHistory();
+}
+
+void QSprites::followHistory() {
+    // Back at the state last loaded or saved, the archive is as its file holds it.
+    modified = !undoStack_.isClean();
+    if (!inChange) {
+        emit changed();
+        check();
+    }
 }
 
 void QSprites::removeGroup(quint32 group, bool all, int first, int last) {

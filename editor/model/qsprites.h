@@ -146,6 +146,9 @@ class QSpritePalette : public QObject {
     int prevGroup() const;
     int nextGroup() const;
 
+    // The new colours; colour 0, the one the game leaves transparent, always
+    // keeps alpha 0, as in every palette of an archive (a palette added, read
+    // from any version of the file, or changed).
     void setPal(const QRGBPal *pal, QSpriteShareMode mode);
     void setColors(const QVector<QRgb> &list, QSpriteShareMode mode);
 
@@ -316,6 +319,9 @@ class QSprites : public QOrganizableObject, public QProjectFile {
   private:
     // Sets modified; outside a batch emits changed() and runs check().
     void notify();
+    // After an undo or redo: modified unless the history is back at the state
+    // last loaded or saved; then as notify.
+    void followHistory();
     // Pushes an undo command (the push does not perform it again).
     void record(class SpriteUndoCommand *command);
     // The process-wide cache of images held by undo commands ("sprUndo").

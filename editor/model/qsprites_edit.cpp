@@ -341,8 +341,12 @@ bool QSprites::validateForSave(bool strict) {
 
 // --- palettes -------------------------------------------------------------------------
 
-void QSpritePalette::setPal(const QRGBPal *pal, QSpriteShareMode mode) {
+void QSpritePalette::setPal(const QRGBPal *given, QSpriteShareMode mode) {
     QSprites *o = owner;
+    // Colour 0 is the one the game leaves transparent, whatever alpha it was given.
+    QRGBPal colours = *given;
+    colours[0].alpha = 0;
+    const QRGBPal *pal = &colours;
     // the step keeps the colours before the change, so that undo gives them back
     PaletteChangeColors *step = o->recordUndo ? new PaletteChangeColors(o, this) : nullptr;
     auto done = [&](bool inPlace) {
@@ -393,8 +397,11 @@ static QRGBPal tableOf(const QVector<QRgb> &list) {
     return pal;
 }
 
-QSpritePalette *QSprites::insertRGBPalette(uint position, const QRGBPal *pal, bool reuse, quint32 group,
+QSpritePalette *QSprites::insertRGBPalette(uint position, const QRGBPal *given, bool reuse, quint32 group,
                                            qint32 index) {
+    QRGBPal colours = *given;
+    colours[0].alpha = 0; // as every palette of the archive keeps it
+    const QRGBPal *pal = &colours;
     const bool append = position >= uint(palettes_.list.size());
     if (append) position = uint(palettes_.list.size());
     if (reuse)

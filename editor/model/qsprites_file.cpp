@@ -487,7 +487,9 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
             std::memcpy(&p->block->pal, colours.constData(), size_t(colours.size()));
             if (v200)
                 for (int c = 0; c < 256; ++c)
-                    p->block->pal[c].alpha = c == 0 ? 0 : 255;
+                    p->block->pal[c].alpha = 255;
+            // Colour 0 is the one the game leaves transparent, whatever alpha the file gives it.
+            p->block->pal[0].alpha = 0;
         } else if (node.linked < i) {
             p->shareBlock(palettes_.list.at(int(node.linked))->block);
         }
@@ -796,6 +798,7 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
         // a copy (backup, engine test run) leaves the document's name and state alone
         fileName_ = path;
         modified = false;
+        undoStack_.setClean();
     }
     if (!inChange) {
         emit changed();

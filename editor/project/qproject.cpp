@@ -394,11 +394,12 @@ bool QProject::toFile(const QString &path, bool forceUtf8) {
 
 // ------------------------------------------------------------------ backup and test copy
 
-bool QProject::backup() {
+bool QProject::backup(QString *made) {
     const QDefinitionFiles f = definitions_->files();
     if (f.folder.isEmpty() || !QFileInfo(f.folder).isDir()) return false;
     const QString folder = makeBackupFolder(f.folder);
     if (folder.isEmpty()) return false;
+    if (made) *made = folder;
     const QString base = f.folder + QLatin1Char('/');
     // Every file the backup should hold is written; the result says whether all were.
     auto copyTo = [](const QString &target) {

@@ -90,9 +90,10 @@ class QProject : public QObject {
     // Asks a name for one document and writes it there. False only when the write failed.
     bool saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex = 0);
     // Copies the current contents of every document into a new dated backup
-    // folder. False when the definition has no folder yet, or when the folder
+    // folder, whose path (ending with "/") `made` receives once the folder
+    // exists. False when the definition has no folder yet, or when the folder
     // or one of the files could not be written.
-    bool backup();
+    bool backup(QString *made = nullptr);
     // Writes the copy of the project for an engine test run into `folder` (ending
     // with "/") under the file stem `name`; `created` receives the files the
     // caller deletes after the run.

@@ -140,8 +140,9 @@ ScriptEd::ScriptEd(QWidget *parent) : QDialog(parent), actions(this) {
     row->addLayout(right);
     setLayout(row);
     editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    messages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    output->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The two outputs take their height where there is room and give some up on a low screen.
+    messages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    output->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     scriptsView->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     adjustSize();
 

@@ -40,6 +40,9 @@ bool conflicting(const QActionInfo *a, const QActionInfo *b) {
 QActionList::QActionList(QActionManager *manager) : manager(manager) {}
 
 void QActionList::setContext(int context) {
+    for (const QMetaObject::Connection &c : qAsConst(watched))
+        disconnect(c);
+    watched.clear();
     if (!actions.isEmpty()) {
         beginRemoveRows(QModelIndex(), 0, actions.size() - 1);
         actions.clear();
@@ -55,6 +58,11 @@ void QActionList::setContext(int context) {
     beginInsertRows(QModelIndex(), 0, listed.size() - 1);
     actions = listed;
     endInsertRows();
+    for (QAction *action : qAsConst(actions))
+        watched << connect(action, &QAction::changed, this, [this, action] {
+            const int row = actions.indexOf(action);
+            if (row >= 0) emit dataChanged(index(row), index(row));
+        });
 }
 
 QAction *QActionList::actionAt(int row) const {
@@ -71,6 +79,12 @@ QVariant QActionList::data(const QModelIndex &index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return action->toolTip();
     if (role == Qt::DecorationRole && index.column() == 0) return iconOf(action);
     return QVariant();
+}
+
+Qt::ItemFlags QActionList::flags(const QModelIndex &index) const {
+    const QAction *action = index.isValid() ? actionAt(index.row()) : nullptr;
+    if (!action) return Qt::NoItemFlags;
+    return action->isEnabled() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
 // ---------------------------------------------------------------------------

@@ -61,10 +61,14 @@ class QActionList : public QAbstractListModel {
     // Display and tool-tip roles: the action's tool tip; decoration (column 0):
     // the icon set's icon of the action's name.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // A row is enabled (and selectable) while its action is: a disabled command
+    // shows greyed and takes no click. A row follows its action's changes.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
   private:
     QActionManager *manager;
     QList<QAction *> actions;
+    QList<QMetaObject::Connection> watched;
 };
 
 class QActionManager : public QAbstractTableModel {

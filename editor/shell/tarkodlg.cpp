@@ -178,6 +178,13 @@ void TarkoDlg::on_comboBox_currentIndexChanged(int index) {
     if (index >= 0 && index < presetTotal) ui->tarkoParams->setText(presetParameters(index));
 }
 
+void TarkoDlg::on_tarkoParams_textChanged(const QString &line) {
+    int shown = -1;
+    for (int i = 0; i < presetTotal && shown < 0; ++i)
+        if (line == QLatin1String(presets[i].parameters)) shown = i;
+    ui->comboBox->setCurrentIndex(shown);
+}
+
 bool editEngineEntry(QWidget *parent, QTarkoEntry &entry, bool isNew) {
     TarkoDlg dialog(parent, isNew ? nullptr : &entry);
     if (dialog.exec() != QDialog::Accepted) return false;

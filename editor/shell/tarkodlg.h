@@ -23,8 +23,9 @@ class TarkoDlg : public QDialog {
     Q_OBJECT
   public:
     // Empty fields (the parameter line "%0 %0" and the default stage line) for
-    // a new engine, or the fields of `entry`; the preset box shows its first
-    // item either way.
+    // a new engine, or the fields of `entry`. The preset box shows the preset
+    // whose line the parameter line is, and nothing while the line is one of
+    // the user's own.
     explicit TarkoDlg(QWidget *parent = nullptr, const QTarkoEntry *entry = nullptr);
     ~TarkoDlg() override;
 
@@ -47,6 +48,7 @@ class TarkoDlg : public QDialog {
     void on_pushButton_clicked();
     void on_pushButton_2_clicked();
     void on_comboBox_currentIndexChanged(int index);
+    void on_tarkoParams_textChanged(const QString &line);
 
   private:
     Form *ui;

@@ -282,7 +282,8 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
     settings->loadDefaults();
     settings->clearEntries();
     ASSERT_TRUE(settings->addEntry("Tarko", game + "/tarko", engineLine, QString()));
-    for (const auto &v : {std::make_pair("window_left", 10), std::make_pair("window_top", 10),
+    // (the window's top below the room a window manager's title bar takes, so that it stays)
+    for (const auto &v : {std::make_pair("window_left", 10), std::make_pair("window_top", 40),
                           std::make_pair("window_width", 660), std::make_pair("window_height", 500)})
         settings->settings[v.first] = v.second;
     ASSERT_TRUE(settings->save(app + "/config.xml")) << settings->errorString().toStdString();
@@ -296,7 +297,7 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
     const QString window = mainWindowOf(first);
     ASSERT_FALSE(window.isEmpty()) << "no main window of the first instance";
     EXPECT_TRUE(QSingleInstance(runtime + "/pm3").heldByAnyone()) << "the first instance holds no marker";
-    EXPECT_EQ(text(geometryOf(window)), "10,10 660x500") << "the window where the settings place it";
+    EXPECT_EQ(text(geometryOf(window)), "10,40 660x500") << "the window where the settings place it";
     expectShot(window, "pm3_walk_opened");
 
     // 2. A second start hands a command file over and ends; the running instance opens it in

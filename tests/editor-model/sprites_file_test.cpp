@@ -330,25 +330,65 @@ TEST(SpriteFiles, UnchangedResaveOf201CopiesEveryRecord) {
     EXPECT_EQ(readFile(first), readFile(second)); // nothing re-encoded: the same bytes
 }
 
-TEST(SpriteFiles, AlphaOf200PalettesIsFixedAnd201Kept) {
+// Colour 0 is the one the game leaves transparent: every palette of an archive keeps it at alpha
+// 0, whatever it was given or a file says; a 2.00 file's other colours are opaque, a 2.01 file's
+// keep the alpha they have.
+TEST(SpriteFiles, AlphaOf200PalettesIsFixedAnd201KeptButColourZeroIsTransparent) {
     QTemporaryDir dir;
-    QRGBPal clear = rampPal();
-    for (QRGBAColor &c : clear.colors)
-        c.alpha = 0;
-    for (quint32 version : {QSprites::Version_200, QSprites::Version_201}) {
-        SCOPED_TRACE(version);
+    const struct {
+        quint32 version;
+        int alpha;          // of every colour given
+        int fileColourZero; // -1: as written; else what the file is made to say for colour 0
+        int others;         // the alpha read back for colours 1 to 255
+    } cases[] = {
+        {QSprites::Version_200, 0, -1, 255},
+        {QSprites::Version_201, 0, -1, 0},
+        {QSprites::Version_201, 255, -1, 255},
+        {QSprites::Version_201, 255, 255, 255}, // written by a program that kept colour 0 opaque
+        {QSprites::Version_201, 128, 128, 128},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("version %1, alpha %2, file's colour 0 %3")
+                         .arg(c.version, 0, 16)
+                         .arg(c.alpha)
+                         .arg(c.fileColourZero)
+                         .toStdString());
+        QRGBPal given = rampPal();
+        for (QRGBAColor &colour : given.colors)
+            colour.alpha = quint8(c.alpha);
         QSprites sprites(nullptr, 0, false);
-        QSpritePalette *p = sprites.addRGBPalette(&clear, false, 1, 1);
+        QSpritePalette *p = sprites.addRGBPalette(&given, false, 1, 1);
+        EXPECT_EQ(qAlpha(p->colors()[0]), 0);
+        EXPECT_EQ(qAlpha(p->colors()[1]), c.alpha);
         addSprite(sprites, 0, 0, 0, 0, p, indexedImage(4, 4, 1));
         const QString path = dir.filePath(QStringLiteral("alpha.sff"));
-        ASSERT_TRUE(sprites.toFile(path, version));
+        ASSERT_TRUE(sprites.toFile(path, c.version));
+        if (c.fileColourZero >= 0) {
+            QByteArray bytes = readFile(path);
+            // the colour table: colour 0 and colour 1 as written
+            QByteArray start;
+            for (int i = 0; i < 2; ++i) {
+                const char colour[4] = {char(given[i].red), char(given[i].green), char(given[i].blue),
+                                        char(i == 0 ? 0 : c.alpha)};
+                start.append(colour, 4);
+            }
+            const int at = bytes.indexOf(start);
+            ASSERT_GE(at, 0);
+            bytes[at + 3] = char(c.fileColourZero);
+            writeFile(path, bytes);
+        }
         QSprites back(nullptr, 0, false);
         ASSERT_TRUE(back.fromFile(path));
         ASSERT_EQ(back.paletteCount(), 1);
         const QVector<QRgb> colours = back.paletteAt(0)->colors();
         EXPECT_EQ(qAlpha(colours[0]), 0);
         for (int i = 1; i < 256; ++i)
-            ASSERT_EQ(qAlpha(colours[i]), version == QSprites::Version_200 ? 255 : 0) << i;
+            ASSERT_EQ(qAlpha(colours[i]), c.others) << i;
+        // and a change of the colours leaves colour 0 transparent too
+        QRGBPal opaque = given;
+        opaque[0].alpha = 255;
+        back.paletteAt(0)->setPal(&opaque, QSpriteShareMode::NoShare);
+        EXPECT_EQ(qAlpha(back.paletteAt(0)->colors()[0]), 0);
     }
 }
 

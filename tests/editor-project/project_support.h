@@ -38,6 +38,7 @@ inline QRGBPal palette(int salt) {
     QRGBPal p;
     for (int i = 0; i < 256; ++i)
         p[i] = QRGBAColor(quint8(i + salt), quint8(255 - i), quint8(3 * i), 255);
+    p[0].alpha = 0; // colour 0 is the transparent one, as every palette of an archive keeps it
     return p;
 }
 

@@ -54,10 +54,10 @@ void expectWritten(const QString &folder, const QList<Written> &files) {
 
 // The digests of the fixture's archives after the edits below: the sprite
 // archive in version 2.01 (as read) and 1.01, and the sound archive.
-const std::string sprites201 = "eae02200a99386db";
+const std::string sprites201 = "3c5738036783ece4";
 const std::string sprites101 = "0453b4a68a0132f5";
 const std::string sounds = "d5f7f232958dfb68";
-const std::string stageSprites201 = "1f319324dea451df";
+const std::string stageSprites201 = "cdcf4fe7d72ac2b4";
 
 } // namespace
 

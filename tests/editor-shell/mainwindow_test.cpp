@@ -796,6 +796,9 @@ TEST(MainWindow, ReferenceDocumentationOpensInTheInterfaceLanguage) {
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     for (const char *language : {"en-us", "pt-br"}) {
         SCOPED_TRACE(language);
+        const QString page = program.folder + "/docs/" + QLatin1String(language) + "/index.html";
+        QDir().mkpath(QFileInfo(page).path());
+        ASSERT_TRUE(tkt::WriteFile(page.toStdString(), "<html></html>\n"));
         catcher.urls.clear();
         tarkoModel()->settings["language"] = QLatin1String(language);
         window.frame()->actions()->findAction("ref_docs")->trigger();
@@ -955,7 +958,8 @@ TEST(MainWindow, TheSpritesEditorsStatusBarAndAddDialogMatchTheirGoldens) {
     ScriptedPrompt prompt;
     ProgramSetup program;
     QMap<QString, QVariant> &s = tarkoModel()->settings;
-    s["window_width"] = 820;
+    // as wide as the test's screen (800 pixels) leaves room for with a window manager's frame
+    s["window_width"] = 790;
     s["window_height"] = 560;
     MainWindow window;
     window.show();

@@ -51,6 +51,20 @@ class ProjectCommands : public ::testing::Test {
             names << frame()->tabs()->tabText(i);
         return names;
     }
+    // The one box a backup that worked shows: the folder it wrote, one of
+    // `folders` in the folder "backup" of `project`. The box is taken away.
+    void expectBackupTold(const QString &project, const QStringList &folders) {
+        ASSERT_EQ(prompt.boxes.size(), 1) << prompt.boxes.value(1).text.toStdString();
+        const ScriptedPrompt::Box box = prompt.boxes.takeFirst();
+        EXPECT_EQ(box.icon, QUserPrompt::Information);
+        EXPECT_EQ(box.title, QStringLiteral("Backup"));
+        bool named = false;
+        for (const QString &folder : folders)
+            named = named ||
+                    box.text == QStringLiteral("The backup of the project was written into the folder %1.")
+                                    .arg(project + "/backup/" + folder);
+        EXPECT_TRUE(named) << box.text.toStdString();
+    }
     QStringList boxTitles() const {
         QStringList titles;
         for (const ScriptedPrompt::Box &b : prompt.boxes)
@@ -739,12 +753,24 @@ TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
     QProject *p = frame()->current();
     const int palettes = p->sprites()->paletteCount();
     type(p->commands(), "\n; in the backup");
-    // three backups at once: each in a folder of its own
+    // three backups at once: each in a folder of its own, which a box names
     for (int i = 0; i < 3; ++i)
         frame()->fileBackup();
-    EXPECT_TRUE(prompt.boxes.isEmpty());
     const QStringList made = backupFolders(hero);
     ASSERT_EQ(made.size(), 3);
+    ASSERT_EQ(prompt.boxes.size(), 3);
+    QStringList told;
+    for (const ScriptedPrompt::Box &box : prompt.boxes) {
+        EXPECT_EQ(box.icon, QUserPrompt::Information);
+        EXPECT_EQ(box.title, QStringLiteral("Backup"));
+        for (const QString &folder : made)
+            if (box.text == QStringLiteral("The backup of the project was written into the folder %1.")
+                                .arg(hero + "/backup/" + folder))
+                told << folder;
+    }
+    told.sort();
+    EXPECT_EQ(told, made) << prompt.boxes[0].text.toStdString();
+    prompt.boxes.clear();
     for (const QString &folder : made)
         EXPECT_EQ(filesUnder(hero + "/backup/" + folder),
                   QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.def", "hero.sff", "hero.snd",
@@ -822,18 +848,18 @@ TEST_F(ProjectCommands, ANewProjectIsBackedUpOnceSaved) {
     ASSERT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
 
     frame()->fileBackup();
-    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
     QStringList made = backupFolders(hero);
     ASSERT_EQ(made.size(), 1);
+    expectBackupTold(hero, made);
     EXPECT_EQ(filesUnder(hero + "/backup/" + made.first()), files);
 
     // a second save, of a change, then a backup of what was saved
     type(p->commands(), "\n; second save");
     frame()->fileSave();
     frame()->fileBackup();
-    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
     made = backupFolders(hero);
     ASSERT_EQ(made.size(), 2);
+    expectBackupTold(hero, made);
     for (const QString &folder : made)
         EXPECT_EQ(filesUnder(hero + "/backup/" + folder), files);
 
@@ -848,10 +874,10 @@ TEST_F(ProjectCommands, ANewProjectIsBackedUpOnceSaved) {
     frame()->fileSaveAs();
     prompt.boxes.clear();
     frame()->fileBackup();
-    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
     EXPECT_EQ(backupFolders(hero).size(), 2);
     made = backupFolders(other);
     ASSERT_EQ(made.size(), 1);
+    expectBackupTold(other, made);
     EXPECT_EQ(filesUnder(other + "/backup/" + made.first()),
               QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.sff", "hero.snd", "other.def",
                            "states/extra.cns"}));
@@ -868,6 +894,7 @@ TEST_F(ProjectCommands, ABackupLoadedIntoTheProjectIsSavedUnderTheProjectsNames)
     frame()->fileBackup();
     const QStringList made = backupFolders(hero);
     ASSERT_EQ(made.size(), 1);
+    expectBackupTold(hero, made);
     const QString backup = hero + "/backup/" + made.first();
     DialogScript dialogs;
     dialogs.then<BakDlg>([](BakDlg *d) {
@@ -1018,6 +1045,7 @@ TEST_F(ProjectCommands, LoadingABackupKeepsOneSetOfPalettes) {
     const int palettes = p->sprites()->paletteCount();
     ASSERT_GE(p->sprites()->findPalette(0, 1, 2), 0);
     frame()->fileBackup();
+    expectBackupTold(hero, backupFolders(hero));
     DialogScript dialogs;
     dialogs.then<BakDlg>([](BakDlg *d) {
         d->listView->setCurrentIndex(d->listView->model()->index(0, 0));

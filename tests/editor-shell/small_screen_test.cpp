@@ -5,7 +5,9 @@
 // bar's extension button), the main tool bar with Run stays whole, the image
 // and palette editors' windows fit the screen, and the action list shows its
 // texts whole. Pictures: the animations panel scrolled to its end and the tool
-// bars of the sprites editor (TK_UPDATE_GOLDEN=1 makes them anew).
+// bars of the sprites editor (TK_UPDATE_GOLDEN=1 makes them anew). Every
+// dialog and window of the editor opens within the screen with room for a
+// window manager's title bar above it.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,11 +20,39 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
+#include "editor/editors/animations/animdialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
+#include "editor/editors/canvas/spritedialogs.h"
+#include "editor/editors/common/rangedialogs.h"
+#include "editor/editors/common/shareddialogs.h"
+#include "editor/editors/common/tabimport.h"
+#include "editor/editors/image/imgdialogs.h"
 #include "editor/editors/image/imgedit.h"
 #include "editor/editors/palettes/paleditor.h"
 #include "editor/editors/palettes/palfxdlg.h"
+#include "editor/editors/sprites/palettedialogs.h"
+#include "editor/editors/sprites/spralign.h"
+#include "editor/editors/sprites/sprsheetdlg.h"
+#include "editor/editors/text/qsctrlmanager.h"
+#include "editor/editors/text/qtextdocumenteditors.h"
+#include "editor/editors/tools/aboutdlg.h"
+#include "editor/editors/tools/calculator.h"
+#include "editor/editors/tools/exphtmldlg.h"
+#include "editor/editors/tools/finddlgmlt.h"
+#include "editor/editors/tools/offsetdlg.h"
+#include "editor/editors/tools/thrwdlg.h"
+#include "editor/frame/backupsdlg.h"
+#include "editor/frame/encdlg.h"
+#include "editor/project/qproject.h"
+#include "editor/scripting/projdlg.h"
+#include "editor/scripting/scripted.h"
+#include "editor/shell/options.h"
+#include "editor/shell/startup/clipdlg.h"
+#include "editor/shell/tarkodlg.h"
+#include "editor/widgets/snipdlg.h"
 #include "editor/model/qsprites.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/widgets/qpanelwidget.h"
@@ -385,4 +415,93 @@ TEST(SmallScreen, TheAnimationsPanelAndTheSpritesToolBarsMatchTheirGoldens) {
                                  .convertToFormat(QImage::Format_RGB32),
                              QStringLiteral("small_screen_sprites_tool_bars"),
                              QStringLiteral("editor-shell/golden"));
+}
+
+// Every dialog and window of the editor, opened over the window on the laptop's screen, lies
+// whole on the screen with room above it for a window manager's title bar (and around it for
+// its border): none is larger than the screen leaves room for, and none opens with its title
+// bar out of reach.
+TEST(SmallScreen, EveryDialogFitsTheScreenWithItsTitleBarInReach) {
+    ASSERT_NE(QApplication::instance(), nullptr) << "no virtual X display";
+    LaptopWindow w;
+    QWidget *window = w.window.get();
+    QProject *project = w.frame->current();
+    ASSERT_NE(project, nullptr);
+    QSprites *sprites = project->sprites();
+    QMap<QString, QString> paths;
+    // A window manager's frame: a title bar of 28 pixels and a border of 4.
+    const QMargins frame(4, 28, 4, 4);
+    const struct {
+        const char *name;
+        std::function<QWidget *()> make;
+    } dialogs[] = {
+        {"state controller template", [&] { return new SCtrlEdit(window, QString()); }},
+        {"state variables", [&] { return new VarDlg(window); }},
+        {"PalFX editor", [&] { return new PalFXDlg(window, sprites, QStringLiteral(TK_BIN_DIR "/palFX")); }},
+        {"advanced palette editor", [&] { return new PalEditor(window, &paths, sprites); }},
+        {"image information", [&] { return new ImgInfoDlg(window, 0, QSize(40, 30)); }},
+        {"image size", [&] { return new ImgResizeDlg(window, QSize(40, 30)); }},
+        {"image rotation", [&] { return new RotImgDlg(window); }},
+        {"image editor", [&] { return new ImgEdit(window); }},
+        {"group and index", [&] { return new GrpIdxDlg(window); }},
+        {"add palettes", [&] { return new AddPal(window, true, true); }},
+        {"issues", [&] { return new ErrorDlg(window); }},
+        {"import from a project", [&] { return new TabImport(window, project, QStringLiteral("Group")); }},
+        {"export", [&] { return new ExpDlg(window); }},
+        {"save item", [&] { return new SaveItem(window, 0); }},
+        {"rename group", [&] { return new RenGrp(window, 0); }},
+        {"add some", [&] { return new AddSom(window, true); }},
+        {"archive version", [&] { return new SaveSpr(window, QSprites::Version_201); }},
+        {"add sprites", [&] { return new AddSpr(window, QSubItem(1, 1), QPoint()); }},
+        {"delete group", [&] { return new DelGrp(window, 0); }},
+        {"palette", [&] { return new PalDlg(window, 0, 0); }},
+        {"sharing", [&] { return new ShareDlg(window, sprites, {}); }},
+        {"order", [&] { return new OrderDlg(window, sprites, {}); }},
+        {"extra cross", [&] { return new ExAxisDlg(window); }},
+        {"go to", [&] { return new GtoToDlg(window, 0); }},
+        {"offset viewer", [&] { return new OffsetDlg(window, project); }},
+        {"find in several lines", [&] { return new FindDlgMlt(window); }},
+        {"about", [&] { return new AboutDlg(window); }},
+        {"calculator", [&] { return new Calculator(window); }},
+        {"throw creator", [&] { return new ThrwDlg(window, project); }},
+        {"HTML export", [&] { return new ExpHtmlDlg(window, project); }},
+        {"add animation", [&] { return new AddAnim(window); }},
+        {"animation text", [&] { return new AnimEditTxt(window); }},
+        {"animation alignment", [&] { return new AnimAlign(window, project->animations()); }},
+        {"remap", [&] { return new RemapDlg(window); }},
+        {"apply palette", [&] { return new AppPalDlg(window, sprites); }},
+        {"sprite sheet", [&] { return new SprSheetDlg(window); }},
+        {"sprite alignment", [&] { return new SprAlign(window, sprites); }},
+        {"code page", [&] { return new EncDlg(window, 0); }},
+        {"backups", [&] { return new BakDlg(window, QString()); }},
+        {"project templates", [&] { return new ProjDlg(window); }},
+        {"script editor", [&] { return new ScriptEd(window); }},
+        {"clipboard container", [&] { return new ClipDlg(window); }},
+        {"engine entry", [&] { return new TarkoDlg(window); }},
+        {"engine choice", [&] { return new TarkoRunDlg(window, tarkoModel()); }},
+        {"options", [&] { return new Options(w.program.folder, window); }},
+        {"snippet", [&] { return new SnipDlg(window, QString()); }},
+        {"snippet field", [&] { return new SnipFieldDlg(window); }},
+    };
+    QStringList faults;
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d.name);
+        std::unique_ptr<QWidget> dialog(d.make());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        const QRect whole = dialog->geometry().marginsAdded(frame);
+        if (!laptopScreen.contains(whole))
+            faults << QStringLiteral("%1: %2x%3 at %4,%5 with its frame")
+                          .arg(QLatin1String(d.name))
+                          .arg(whole.width())
+                          .arg(whole.height())
+                          .arg(whole.x())
+                          .arg(whole.y());
+        dialog->close();
+    }
+    // and the window itself
+    const QRect whole = w.window->geometry().marginsAdded(frame);
+    if (!laptopScreen.contains(whole)) faults << QStringLiteral("main window");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(w.prompt.boxes.isEmpty()) << w.prompt.boxes.value(0).text.toStdString();
 }

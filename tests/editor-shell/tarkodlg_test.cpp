@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(TarkoDlg, PresetsReplaceOnlyTheParameterLine) {
     TarkoDlg dlg(nullptr, &mine);
     EXPECT_EQ(fields(dlg.entry()), fields(mine));
     EXPECT_EQ(dlg.form()->tarkoStageParams->text(), "one two -s %0");
-    EXPECT_EQ(dlg.form()->comboBox->currentIndex(), 0);
+    EXPECT_EQ(dlg.form()->comboBox->currentIndex(), -1); // a line of the user's own is no preset
     const struct {
         int index;
         const char *text, *params;
@@ -80,6 +81,36 @@ TEST(TarkoDlg, PresetsReplaceOnlyTheParameterLine) {
     dlg.form()->tarkoParams->setText("%0 own");
     dlg.form()->comboBox->clear();
     EXPECT_EQ(dlg.entry().params, "%0 own");
+}
+
+// The box shows the preset whose line the parameter line is: when the dialog opens on an
+// entry, and as the line is typed; a line of the user's own shows none.
+TEST(TarkoDlg, TheBoxShowsThePresetOfTheLine) {
+    const struct {
+        const char *line, *shown;
+    } lines[] = {
+        {"%0 basic -p2.ai 1", "Current char vs Basic AI"},
+        {"%0 %0", "Current char vs current char"},
+        {"%0 %0 -p2.ai 1", "Current char vs current char AI"},
+        {"%0 basic", "Current char vs Basic"},
+        {"basic basic -s %0", "Basic vs Basic on current Stage"},
+        {"%0 basic -p2.ai 2", ""},
+        {"", ""},
+    };
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.line);
+        const QTarkoEntry entry{"Mine", "/games/t/tarko", QLatin1String(l.line), "", "one two -s %0"};
+        TarkoDlg opened(nullptr, &entry);
+        EXPECT_EQ(opened.form()->comboBox->currentText(), QLatin1String(l.shown));
+        EXPECT_EQ(opened.entry().params, QLatin1String(l.line));
+
+        TarkoDlg typed;
+        typed.form()->tarkoParams->selectAll();
+        QTest::keyClick(typed.form()->tarkoParams, Qt::Key_Delete);
+        QTest::keyClicks(typed.form()->tarkoParams, QLatin1String(l.line));
+        EXPECT_EQ(typed.form()->comboBox->currentText(), QLatin1String(l.shown));
+        EXPECT_EQ(typed.entry().params, QLatin1String(l.line));
+    }
 }
 
 // The presets play the kit's own characters: each one a preset names is in the game folder.

@@ -152,6 +152,26 @@ TEST(AnimationsEditor, NewVersionControlsFollowTheDefinitionsVersion) {
     EXPECT_FALSE(enabled(bare, "air_frame_xscale"));
 }
 
+// A frame shows the scale it is drawn at: its own, or 1 where its line gives none (the engine
+// draws such a frame at its own size); showing it writes nothing into the text.
+TEST(AnimationsEditor, AFrameWithoutAScaleShowsOne) {
+    const QString text = QStringLiteral("[Begin Action 1]\n0,0, 0,0, 5\n0,0, 0,0, 5, , , 2.5, 0.5\n"
+                                        "0,0, 0,0, 5, , , 3\n0,0, 0,0, 5, H\n");
+    AnimWindow w(text);
+    const struct {
+        int frame;
+        double x, y;
+    } frames[] = {{0, 1, 1}, {1, 2.5, 0.5}, {2, 3, 1}, {3, 1, 1}, {0, 1, 1}};
+    for (const auto &f : frames) {
+        SCOPED_TRACE(f.frame);
+        w.select(0, f.frame);
+        EXPECT_EQ(w.control<QDoubleSpinBox>("air_frame_xscale")->value(), f.x);
+        EXPECT_EQ(w.control<QDoubleSpinBox>("air_frame_yscale")->value(), f.y);
+    }
+    EXPECT_EQ(w.plain(), text);
+    EXPECT_TRUE(w.prompt.boxes.isEmpty());
+}
+
 // Every editing action on the fixture: the exact text after it, and one undo
 // step that gives the original back.
 TEST(AnimationsEditor, ActionsWriteTheTextAndUndoInOneStep) {

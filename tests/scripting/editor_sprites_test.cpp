@@ -112,10 +112,11 @@ TEST_F(SpritesTest, ScriptEditsAreTheArchivesOwnUndoSteps) {
 }
 
 TEST_F(SpritesTest, ColourListsAreTablesOfNumbers) {
-    // Truncated toward zero, the low 32 bits kept; entries not given are opaque black.
-    EXPECT_EQ(sprites("local c = S:addPalette({-1, 1.9, 2^32 + 5, -2.5, 0xFF102030}, false, 1, 0).colors "
-                      "print(#c, c[1], c[2], c[3], c[4], c[5], c[6], c[256], c[257])"),
-              "256\t4294967295\t1\t5\t4294967294\t4279246896\t4278190080\t4278190080\tnil");
+    // Truncated toward zero, the low 32 bits kept; entries not given are opaque black. The first
+    // is colour 0, the one the game leaves transparent: its alpha is 0 whatever is given.
+    EXPECT_EQ(sprites("local c = S:addPalette({0xFF112233, -1, 1.9, 2^32 + 5, -2.5, 0xFF102030}, false, 1, 0)"
+                      ".colors print(#c, c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[256], c[257])"),
+              "256\t1122867\t4294967295\t1\t5\t4294967294\t4279246896\t4278190080\t4278190080\tnil");
     // Values in traversal order, keys ignored: 1 and 2 of the sequence, then x.
     EXPECT_EQ(sprites("local p = S:paletteAt(0) p:setColors({1, 2, x = 3}, SpritePalette.NoShare) "
                       "local c = p.colors print(c[1], c[2], c[3], c[4])"),
@@ -269,7 +270,8 @@ TEST_F(SpritesTest, SpriteImagesAndTheirPalettes) {
             "local info = s.imageProperties print(info.width, info.height, info.format) "
             "local shown = s:image(Sprite.Default) print(shown.width, shown:pixel(0, 0), "
             "s:image(Sprite.Default):color(0), s:image(7).colorCount)"),
-        "true\t0\tfalse\n5\t4\t3\n5\t4282668390\t4279312947\t0");
+        // colour 0 of the palette is shown transparent: 0x00112233
+        "true\t0\tfalse\n5\t4\t3\n5\t4282668390\t1122867\t0");
     EXPECT_EQ(archive()->at(0)->imageProperties().width, 5);
     const int steps = archive()->undoStack()->index();
     EXPECT_EQ(

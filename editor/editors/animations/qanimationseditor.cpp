@@ -840,8 +840,8 @@ void QAnimationsEditor::resetFrameValues() {
     emit setFrameSrc(0);
     emit setFrameDst(0);
     emit setFrameLoop(false);
-    emit setFrameScaleX(0.0);
-    emit setFrameScaleY(0.0);
+    emit setFrameScaleX(1.0);
+    emit setFrameScaleY(1.0);
     emit setFrameAngle(0.0);
     emit setFrameIBlend(false);
     emit setFrameIOffset(false);
@@ -860,8 +860,9 @@ void QAnimationsEditor::emitFrameValues(QAnimationFrame *f) {
     emit setFrameSrc(f->blendTarget().source);
     emit setFrameDst(f->blendTarget().destination);
     emit setFrameLoop(f->checkInterFrame(QInterFrameElement::LoopStart));
-    emit setFrameScaleX(f->scaleX());
-    emit setFrameScaleY(f->scaleY());
+    // a frame without a scale column is drawn at its own size
+    emit setFrameScaleX(f->scaleX() != 0 ? f->scaleX() : 1.0);
+    emit setFrameScaleY(f->scaleY() != 0 ? f->scaleY() : 1.0);
     emit setFrameAngle(f->angle());
     emit setFrameIBlend(f->checkInterFrame(QInterFrameElement::InterpolateBlend));
     emit setFrameIOffset(f->checkInterFrame(QInterFrameElement::InterpolateOffset));

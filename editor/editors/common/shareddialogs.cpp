@@ -135,19 +135,39 @@ ErrorDlg::ErrorDlg(QWidget *parent) : QDialog(parent) {
     column->setObjectName(QStringLiteral("verticalLayout"));
     listView = new QListView(this);
     listView->setObjectName(QStringLiteral("listView"));
+    noIssues = new QLabel(tr("No issues found: the project has no errors and no warnings."), this);
+    noIssues->setObjectName(QStringLiteral("noIssues"));
+    noIssues->setAlignment(Qt::AlignCenter);
+    noIssues->setWordWrap(true);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, Qt::Horizontal, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
     column->addWidget(listView);
+    column->addWidget(noIssues, 1);
     column->addWidget(buttons);
     setTabOrder(listView, buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(listView, &QListView::doubleClicked, this, &ErrorDlg::dblClick);
+    showListOrNone();
     adjustSize();
 }
 
 void ErrorDlg::setModel(QAbstractItemModel *model) {
+    if (QAbstractItemModel *old = listView->model()) disconnect(old, nullptr, this, nullptr);
     listView->setModel(model);
+    if (model) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &ErrorDlg::showListOrNone);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &ErrorDlg::showListOrNone);
+        connect(model, &QAbstractItemModel::modelReset, this, &ErrorDlg::showListOrNone);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &ErrorDlg::showListOrNone);
+    }
+    showListOrNone();
+}
+
+void ErrorDlg::showListOrNone() {
+    const bool none = !listView->model() || listView->model()->rowCount() == 0;
+    listView->setHidden(none);
+    noIssues->setHidden(!none);
 }
 
 void ErrorDlg::dblClick(const QModelIndex &index) {

@@ -15,6 +15,7 @@ class QAbstractButton;
 class QAbstractItemModel;
 class QCheckBox;
 class QDialogButtonBox;
+class QLabel;
 class QListView;
 class QRadioButton;
 class QSpinBox;
@@ -62,7 +63,8 @@ class ErrorDlg : public QDialog {
     QListView *list() const { return listView; }
 
   public slots:
-    // The list shown: a project's message list (QMessageList).
+    // The list shown: a project's message list (QMessageList). While it holds
+    // nothing, a text in its place says that there are no issues.
     void setModel(QAbstractItemModel *model);
 
   signals:
@@ -72,9 +74,11 @@ class ErrorDlg : public QDialog {
 
   private slots:
     void dblClick(const QModelIndex &index);
+    void showListOrNone();
 
   private:
     QListView *listView;
+    QLabel *noIssues;
 };
 
 #endif

@@ -92,6 +92,15 @@ AboutDlg::AboutDlg(QWidget *parent) : QDialog(parent) {
         QStringLiteral("\n\n") +
         tr("It runs scripts with Lua, used under the terms of the MIT license; the source code is available "
            "from the Lua site, www.lua.org.") +
+        QStringLiteral("\n\n") +
+        tr("It binds its scripts to the program with luabind, used under the terms of the MIT license.") +
+        QStringLiteral("\n\n") +
+        tr("It plays sounds with the SDL library, used under the terms of the GNU Lesser General Public "
+           "License, and with SDL_mixer, used under the terms of the zlib license; their source code is "
+           "available from the SDL site, www.libsdl.org.") +
+        QStringLiteral("\n\n") +
+        tr("It reads and writes PNG pictures with libpng, used under the terms of the libpng license, and "
+           "compressed data with zlib, used under the terms of the zlib license.") +
         QStringLiteral("\n\n") + tr("This program is provided as is, without warranty of any kind."));
     legal->addWidget(label);
     tabWidget->addTab(tab_2, tr("Legal information"));

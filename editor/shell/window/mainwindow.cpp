@@ -1,6 +1,7 @@
 #include "editor/shell/window/mainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -50,6 +51,7 @@
 #include "editor/shell/startup/qhistorymanager.h"
 #include "editor/shell/window/editorsregistry.h"
 #include "editor/shell/window/qtoolscripts.h"
+#include "editor/shell/window/screenfit.h"
 #include "editor/widgets/qsnippetmanager.h"
 
 void installProgramServices() {
@@ -73,6 +75,8 @@ MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
     buildForm();
     retranslateForm();
     folder = QInterface::programFolder();
+    // every window and dialog of the program opens within its screen
+    qApp->installEventFilter(new QScreenFit(this));
 
     // The text documents' machinery: syntax definitions, the line kinds of the
     // animation and command files, the image cache's decoders, name/comment lines.
@@ -112,7 +116,7 @@ void MainWindow::fitFirstStart() {
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     // room for a window manager's title bar and border
-    const QSize frame(8, 32);
+    const QSize frame(assumedFrame.left() + assumedFrame.right(), assumedFrame.top() + assumedFrame.bottom());
     const QSize wanted(qMax(1000, ui->menuBar->sizeHint().width()), height());
     const QSize size = wanted.boundedTo(area.size() - frame);
     QRect placed(QPoint(), size);

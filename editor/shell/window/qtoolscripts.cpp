@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QMap>
 #include <QMenu>
 #include <QUrl>
@@ -124,7 +125,17 @@ void QToolScripts::helpRefDocs() {
     const QString file = QInterface::programFolder() + QStringLiteral("/docs/") +
                          tarkoModel()->settings[QStringLiteral("language")].toString() +
                          QStringLiteral("/index.html");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    const QString title = QInterface::uiText(40);
+    if (!QFileInfo(file).isFile()) {
+        promptWarning(
+            title, tr("The reference documentation cannot be shown: the file %1 does not exist.").arg(file));
+        return;
+    }
+    // The system hands the page to its web browser; without one nothing opens.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        promptWarning(title, tr("The reference documentation cannot be shown: no web browser was found to "
+                                "open %1. Install a browser, or open the file in one yourself.")
+                                 .arg(file));
 }
 
 #include "moc_qtoolscripts.cpp"

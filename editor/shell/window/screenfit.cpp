@@ -1,0 +1,60 @@
+#include "editor/shell/window/screenfit.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+// The frame the window manager gives `window`: its own once it has one, else
+// the one of the window it opens over, and never less than assumed.
+QMargins frameOf(const QWidget *window) {
+    QMargins frame;
+    if (const QWindow *own = window->windowHandle()) frame = own->frameMargins();
+    if (frame.isNull() && window->parentWidget())
+        if (const QWindow *over = window->parentWidget()->window()->windowHandle())
+            frame = over->frameMargins();
+    return QMargins(qMax(frame.left(), assumedFrame.left()), qMax(frame.top(), assumedFrame.top()),
+                    qMax(frame.right(), assumedFrame.right()), qMax(frame.bottom(), assumedFrame.bottom()));
+}
+
+QScreen *screenOf(const QWidget *window) {
+    if (QScreen *s = QGuiApplication::screenAt(window->geometry().center())) return s;
+    if (window->parentWidget())
+        if (QScreen *s = QGuiApplication::screenAt(window->parentWidget()->window()->geometry().center()))
+            return s;
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+void fitToScreen(QWidget *window) {
+    if (!window || !window->isWindow()) return;
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet && type != Qt::Tool) return;
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    const QScreen *screen = screenOf(window);
+    if (!screen) return;
+    const QMargins frame = frameOf(window);
+    // The area the window itself (without its frame) may take.
+    const QRect room = screen->availableGeometry().marginsRemoved(frame);
+    if (room.isEmpty()) return;
+    QRect placed = window->geometry();
+    placed.setSize(placed.size().boundedTo(room.size()).expandedTo(window->minimumSize()));
+    if (placed.right() > room.right()) placed.moveRight(room.right());
+    if (placed.bottom() > room.bottom()) placed.moveBottom(room.bottom());
+    // the title bar comes first: a window larger than the room keeps its top in sight
+    if (placed.left() < room.left()) placed.moveLeft(room.left());
+    if (placed.top() < room.top()) placed.moveTop(room.top());
+    if (placed != window->geometry()) window->setGeometry(placed);
+}
+
+bool QScreenFit::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto *window = static_cast<QWidget *>(watched);
+        if (window->isWindow()) fitToScreen(window);
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,30 @@
+// Every window of the editor within its screen: a window or dialog about to be
+// shown is made no larger than the screen's free area leaves room for, and
+// placed so that the whole of it, the window manager's title bar and border
+// included, lies on that area. Where the window manager's frame is not known
+// yet (a window not shown before, no window manager), the room for it is
+// `assumedFrame`.
+#ifndef PM3_SHELL_WINDOW_SCREENFIT_H
+#define PM3_SHELL_WINDOW_SCREENFIT_H
+
+#include <QMargins>
+#include <QObject>
+
+class QWidget;
+
+// Room for a window manager's title bar and border.
+constexpr QMargins assumedFrame(4, 28, 4, 4);
+
+// Fits `window` (a top-level window or dialog) into the free area of its
+// screen as said above; menus, tool tips and other popups are left alone, and
+// so are maximised and full-screen windows.
+void fitToScreen(QWidget *window);
+
+// Fits every window as it is shown, once installed on the application.
+class QScreenFit : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+#endif
