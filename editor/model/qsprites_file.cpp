@@ -485,11 +485,12 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
             const QByteArray colours =
                 r.bytes(qint64(ldata) + node.offset, std::min<quint32>(node.length, 1024));
             std::memcpy(&p->block->pal, colours.constData(), size_t(colours.size()));
+            // A 2.00 file holds no alpha: colour 0 is the transparent one, the others opaque. A
+            // 2.01 file's alpha bytes are kept as they stand, so an archive opened and saved
+            // again keeps them.
             if (v200)
                 for (int c = 0; c < 256; ++c)
-                    p->block->pal[c].alpha = 255;
-            // Colour 0 is the one the game leaves transparent, whatever alpha the file gives it.
-            p->block->pal[0].alpha = 0;
+                    p->block->pal[c].alpha = c == 0 ? 0 : 255;
         } else if (node.linked < i) {
             p->shareBlock(palettes_.list.at(int(node.linked))->block);
         }

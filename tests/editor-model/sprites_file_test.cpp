@@ -330,22 +330,25 @@ TEST(SpriteFiles, UnchangedResaveOf201CopiesEveryRecord) {
     EXPECT_EQ(readFile(first), readFile(second)); // nothing re-encoded: the same bytes
 }
 
-// Colour 0 is the one the game leaves transparent: every palette of an archive keeps it at alpha
-// 0, whatever it was given or a file says; a 2.00 file's other colours are opaque, a 2.01 file's
-// keep the alpha they have.
-TEST(SpriteFiles, AlphaOf200PalettesIsFixedAnd201KeptButColourZeroIsTransparent) {
+// Colour 0 is the one the game leaves transparent: a palette added or changed keeps it at alpha 0,
+// whatever it was given; a 2.00 file's colour 0 reads transparent and its other colours opaque; a
+// 2.01 file's alpha bytes are read as they stand, so it saves again unchanged.
+TEST(SpriteFiles, AlphaOf200PalettesIsFixedAnd201KeptAndColourZeroOfAddedPalettesIsTransparent) {
     QTemporaryDir dir;
     const struct {
         quint32 version;
         int alpha;          // of every colour given
         int fileColourZero; // -1: as written; else what the file is made to say for colour 0
         int others;         // the alpha read back for colours 1 to 255
+        int zero;           // the alpha read back for colour 0
     } cases[] = {
-        {QSprites::Version_200, 0, -1, 255},
-        {QSprites::Version_201, 0, -1, 0},
-        {QSprites::Version_201, 255, -1, 255},
-        {QSprites::Version_201, 255, 255, 255}, // written by a program that kept colour 0 opaque
-        {QSprites::Version_201, 128, 128, 128},
+        {QSprites::Version_200, 0, -1, 255, 0},
+        {QSprites::Version_200, 128, -1, 255, 0}, // a 2.00 file holds no alpha
+        {QSprites::Version_201, 0, -1, 0, 0},
+        {QSprites::Version_201, 255, -1, 255, 0},
+        // written by a program that kept colour 0 opaque: the file's bytes are kept
+        {QSprites::Version_201, 255, 255, 255, 255},
+        {QSprites::Version_201, 128, 128, 128, 128},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("version %1, alpha %2, file's colour 0 %3")
@@ -381,7 +384,7 @@ TEST(SpriteFiles, AlphaOf200PalettesIsFixedAnd201KeptButColourZeroIsTransparent)
         ASSERT_TRUE(back.fromFile(path));
         ASSERT_EQ(back.paletteCount(), 1);
         const QVector<QRgb> colours = back.paletteAt(0)->colors();
-        EXPECT_EQ(qAlpha(colours[0]), 0);
+        EXPECT_EQ(qAlpha(colours[0]), c.zero);
         for (int i = 1; i < 256; ++i)
             ASSERT_EQ(qAlpha(colours[i]), c.others) << i;
         // and a change of the colours leaves colour 0 transparent too
