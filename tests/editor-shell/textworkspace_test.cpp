@@ -6,7 +6,9 @@
 // every code editor.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QListView>
@@ -25,6 +27,7 @@
 #include "editor/frame/encdlg.h"
 #include "editor/frame/qclickablelabel.h"
 #include "editor/language/qsyntaxprocessor.h"
+#include "editor/project/qcommands.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
@@ -507,6 +510,98 @@ TEST(TextWorkspace, StatusClickReloadsWithAnotherCodePage) {
                   c.reloaded ? QStringLiteral("[Info]\nname = \"Kit\"\n") : QStringLiteral("edited"));
         if (c.saved) {
             EXPECT_EQ(doc->fileName(), QFileInfo(path).absoluteFilePath());
+        }
+    }
+}
+
+namespace {
+
+// The code blocks of a numbered step of the README's "A character from
+// scratch", without their indentation.
+QStringList readmeStepBlocks(int step) {
+    QFile file(QStringLiteral(TK_SOURCE_DIR "/README.md"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    const int from = text.indexOf(QStringLiteral("\n%1. ").arg(step),
+                                  text.indexOf(QStringLiteral("### A character from scratch")));
+    const int to = text.indexOf(QStringLiteral("\n%1. ").arg(step + 1), from);
+    if (from < 0 || to < 0) return {};
+    QStringList blocks;
+    QString block;
+    bool inside = false;
+    for (const QString &line : text.mid(from, to - from).split(QLatin1Char('\n'))) {
+        if (line.trimmed() == QLatin1String("```")) {
+            if (inside) blocks << block;
+            block.clear();
+            inside = !inside;
+        } else if (inside) {
+            block += line.mid(3) + QLatin1Char('\n'); // the step's indentation
+        }
+    }
+    return blocks;
+}
+
+} // namespace
+
+// The README's steps 5 and 6 typed key by key over the shipped word lists:
+// the command at the top of the commands and what it does at their end, the
+// state at the end of a state file. The texts come out as the README gives
+// them, without a syntax error, whether the keys go straight to the editor or
+// where the keyboard goes (to the word list while it shows).
+TEST(TextWorkspace, TheReadmesCommandAndStateTypedKeyByKeyComeOutAsWritten) {
+    const QStringList command = readmeStepBlocks(5);
+    ASSERT_EQ(command.size(), 2) << "the README's step 5 gives a command and what it does";
+    const QStringList state = readmeStepBlocks(6);
+    ASSERT_EQ(state.size(), 1) << "the README's step 6 gives a state";
+    const QString commands = QStringLiteral("; the commands\n\n[Statedef -1]\n");
+    const QString states = QStringLiteral("; the states\n[Statedef 0]\ntype = S\nphysics = S\n");
+    for (const bool toTheList : {false, true}) {
+        SCOPED_TRACE(toTheList ? "where the keyboard goes" : "into the editor");
+        Program p;
+        p.window->show();
+        QProject *project = p.frame()->current();
+        project->addState(QStringLiteral("basic.cns"));
+        p.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p.window.get()));
+        QTextEditor *editor = p.editor();
+        QAbstractItemView *list = editor->completer()->popup();
+        bool listOpened = false;
+        auto type = [&](const QString &text) {
+            for (const QChar c : text) {
+                listOpened = listOpened || list->isVisible();
+                QWidget *target = toTheList && list->isVisible() ? static_cast<QWidget *>(list) : editor;
+                if (c == QLatin1Char('\n'))
+                    QTest::keyClick(target, Qt::Key_Return);
+                else
+                    QTest::keyClicks(target, QString(c));
+            }
+        };
+        auto show = [&](QEditorType type, QSyntaxTextEditor *doc, const QString &text) {
+            p.frame()->switchEditor(type);
+            doc->document()->setPlainText(text);
+            EXPECT_EQ(editor->document(), doc->document());
+            editor->setFocus();
+        };
+
+        show(QEditorType::Commands, project->commands(), commands);
+        editor->moveCursor(QTextCursor::Start);
+        type(command[0] + QLatin1Char('\n'));
+        editor->moveCursor(QTextCursor::End);
+        type(QLatin1Char('\n') + command[1]);
+        EXPECT_EQ(project->commands()->toPlainText().toStdString(),
+                  (command[0] + QLatin1Char('\n') + commands + QLatin1Char('\n') + command[1]).toStdString());
+
+        show(QEditorType::States, project->states(0), states);
+        editor->moveCursor(QTextCursor::End);
+        type(QLatin1Char('\n') + state[0]);
+        EXPECT_EQ(project->states(0)->toPlainText().toStdString(),
+                  (states + QLatin1Char('\n') + state[0]).toStdString());
+
+        EXPECT_TRUE(listOpened) << "the word list showed while typing";
+        for (QSyntaxTextEditor *doc :
+             {static_cast<QSyntaxTextEditor *>(project->commands()), project->states(0)}) {
+            doc->check();
+            EXPECT_EQ(doc->messages.count(0), 0u) << "syntax errors";
         }
     }
 }
