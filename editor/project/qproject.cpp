@@ -204,7 +204,8 @@ bool QProject::holdsFileOf(QProjectFileType type) const {
     const QProjectFileKind *kind = projectFileKind(type);
     QProjectFile *doc = document(type);
     if (!kind || !doc) return false;
-    return kind->many || !doc->isEmpty();
+    // a document emptied by an edit not yet saved holds that edit
+    return kind->many || !doc->isEmpty() || doc->isModified();
 }
 
 QProjectFile *QProject::documentToOpen(QProjectFileType type, const QString &path) {

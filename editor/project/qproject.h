@@ -53,8 +53,8 @@ class QProject : public QObject {
     // null when there is none.
     QProjectFile *document(QProjectFileType type, int index = 0) const;
     // Whether a file of that kind opened on its own would replace what the
-    // project holds: its document of the kind has content, or (state files)
-    // it holds a document of the kind at all.
+    // project holds: its document of the kind has content or unsaved changes,
+    // or (state files) it holds a document of the kind at all.
     bool holdsFileOf(QProjectFileType type) const;
     // The document that a file of that kind opened on its own goes into: the
     // project's document of the kind, or a new state document, whose text

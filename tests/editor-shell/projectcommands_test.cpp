@@ -751,7 +751,7 @@ TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
                                "pal/hero1.act", "pal/hero2.act", "states/extra.cns"}));
     EXPECT_TRUE(readFile(hero + "/backup/" + made.first() + "/hero.cmd").endsWith("; in the backup"));
 
-    // later changes are undone by loading the backup
+    // later changes are undone by loading the backup, once the user lets them go
     const QString backedUp = p->commands()->toPlainText();
     type(p->commands(), "\n; after");
     p->sprites()->remove(0);
@@ -761,8 +761,10 @@ TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
         d->listView->setCurrentIndex(d->listView->model()->index(0, 0));
         QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
     });
+    prompt.answers = {QUserPrompt::Yes, QUserPrompt::Yes};
     frame()->fileLoadBackup();
-    EXPECT_TRUE(prompt.boxes.isEmpty());
+    EXPECT_EQ(boxTitles(), QStringList({"Discard changes", "Discard changes"}));
+    prompt.boxes.clear();
     EXPECT_EQ(p->commands()->toPlainText(), backedUp);
     EXPECT_EQ(p->sprites()->count(), 4);
     // nothing twice, and every document keeps its own file
@@ -902,6 +904,68 @@ TEST_F(ProjectCommands, ABackupLoadedIntoTheProjectIsSavedUnderTheProjectsNames)
     EXPECT_EQ(p->animationText()->fileName(), hero + "/hero.air");
     EXPECT_EQ(filesUnder(hero).filter(QRegularExpression("^[^/]*$")),
               QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.def", "hero.sff", "hero.snd"}));
+}
+
+// Loading a backup replaces what the project holds: with unsaved changes it
+// asks first, as closing does, and No keeps them; without any it asks nothing.
+TEST_F(ProjectCommands, LoadingABackupAsksBeforeDroppingUnsavedChanges) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeCharacter(hero);
+    start();
+    frame()->openProject(def);
+    QProject *p = frame()->current();
+    frame()->fileBackup();
+    ASSERT_EQ(backupFolders(hero).size(), 1);
+    const QString saved = p->commands()->toPlainText();
+    struct Case {
+        const char *name;
+        bool edited;
+        QUserPrompt::Button answer;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"an unsaved edit, No", true, QUserPrompt::No, false},
+        {"an unsaved edit, Yes", true, QUserPrompt::Yes, true},
+        {"nothing unsaved", false, QUserPrompt::No, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.edited) type(p->commands(), "\n; not saved");
+        const QString before = p->commands()->toPlainText();
+        DialogScript dialogs;
+        dialogs.then<BakDlg>([](BakDlg *d) {
+            d->listView->setCurrentIndex(d->listView->model()->index(0, 0));
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        });
+        prompt.boxes.clear();
+        prompt.answers = {c.answer};
+        frame()->fileLoadBackup();
+        EXPECT_EQ(boxTitles(), c.edited ? QStringList({"Discard changes"}) : QStringList());
+        EXPECT_EQ(p->commands()->toPlainText(), c.loaded ? saved : before);
+        EXPECT_EQ(p->commands()->isModified(), !c.loaded);
+    }
+}
+
+// A file handed over does not go into a document that holds unsaved changes,
+// even an emptied one: it opens in a new project.
+TEST_F(ProjectCommands, AHandedOverFileLeavesUnsavedChangesAlone) {
+    const QString hero = dir.filePath("hero");
+    writeCharacter(hero);
+    start();
+    QProject *first = frame()->current();
+    // typed, then all deleted: nothing in it, but changed since it was made
+    type(first->commands(), "; typed");
+    QTextCursor all(first->commands()->document());
+    all.select(QTextCursor::Document);
+    all.removeSelectedText();
+    ASSERT_TRUE(first->commands()->isEmpty());
+    ASSERT_TRUE(first->commands()->isModified());
+    writeFile(parts.handoff, (hero + "/hero.cmd\n").toLocal8Bit());
+    frame()->openPendingFiles();
+    ASSERT_EQ(frame()->projectCount(), 2);
+    EXPECT_TRUE(first->commands()->isEmpty());
+    EXPECT_EQ(frame()->project(1)->commands()->fileName(), hero + "/hero.cmd");
+    EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
 TEST(BackupList, FoldersInNameOrderWithoutHiddenOnes) {

@@ -474,16 +474,21 @@ TEST(TextWorkspace, StatusClickReloadsWithAnotherCodePage) {
     writeFile(path, "[Info]\nname = \"Kit\"\n");
     const int latin1 = codecIndex("ISO-8859-1");
     ASSERT_GT(latin1, 0);
+    // Reading the file again drops the text's changes not yet saved: only
+    // after the question that closing asks.
     struct Case {
         const char *name;
         bool saved;
-        QUserPrompt::Button answer;
+        bool edited; // changes not yet saved
+        QList<QUserPrompt::Button> answers;
         bool reloaded;
     };
     const Case cases[] = {
-        {"Yes reloads the file", true, QUserPrompt::Yes, true},
-        {"No only changes the code page", true, QUserPrompt::No, false},
-        {"a document never saved is not asked about", false, QUserPrompt::Yes, false},
+        {"Yes reloads the file", true, false, {QUserPrompt::Yes}, true},
+        {"Yes, and Yes to dropping the changes", true, true, {QUserPrompt::Yes, QUserPrompt::Yes}, true},
+        {"Yes, but No to dropping the changes", true, true, {QUserPrompt::Yes, QUserPrompt::No}, false},
+        {"No only changes the code page", true, true, {QUserPrompt::No}, false},
+        {"a document never saved is not asked about", false, true, {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,8 +499,9 @@ TEST(TextWorkspace, StatusClickReloadsWithAnotherCodePage) {
             doc->clear();
         }
         p.showDefinitions(QStringLiteral("edited"));
+        doc->document()->setModified(c.edited);
         p.prompt.boxes.clear();
-        p.prompt.answers = {c.answer};
+        p.prompt.answers = c.answers;
         int preset = -1;
         whenModal<EncDlg>([&](EncDlg *d) {
             preset = d->codePage();
@@ -505,7 +511,7 @@ TEST(TextWorkspace, StatusClickReloadsWithAnotherCodePage) {
         emit p.frame()->statusLabel(2)->clicked();
         EXPECT_GE(preset, 0);
         EXPECT_EQ(doc->codePage(), latin1);
-        EXPECT_EQ(p.prompt.boxes.size(), c.saved ? 1 : 0);
+        EXPECT_EQ(p.prompt.boxes.size(), c.answers.size());
         EXPECT_EQ(doc->toPlainText(),
                   c.reloaded ? QStringLiteral("[Info]\nname = \"Kit\"\n") : QStringLiteral("edited"));
         if (c.saved) {
