@@ -694,6 +694,61 @@ TEST(MainWindow, TheScriptEditorOpensFromTheToolsMenu) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
+// A tool script written in the script editor, saved under a name typed
+// without a suffix: it is written as a ".lua" file, so that the editor's list
+// and the Tools menu hold it; a file already there of that name is replaced
+// only after a question. Run from the Tools menu, it does what it did in the
+// editor's test run.
+TEST(MainWindow, AToolScriptSavedInTheScriptEditorRunsFromTheToolsMenu) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    const QString tool = program.folder + "/scripts/tool/";
+    writeText(tool + "kept.lua", "-- kept\n");
+    MainWindow window;
+    QInterface *frame = window.frame();
+    const QString source = QStringLiteral(
+        "function main() debugOutput('main ran') project().definitions:insertText('; ran\\n') end\n");
+    QStringList listed;
+    QString output;
+    whenModal<ScriptEd>([&](ScriptEd *dialog) {
+        dialog->codeEditor()->insertPlainText(source);
+        dialog->actionManager()->findAction(QStringLiteral("script_run"))->trigger();
+        output = dialog->textOutput()->toPlainText();
+        // the names typed in the file dialog; No to a question about a file already there
+        for (const char *name : {"hello", "kept"}) {
+            prompt.answers = {QUserPrompt::No};
+            const QString typed = tool + QLatin1String(name);
+            whenModal<QFileDialog>([typed](QFileDialog *d) {
+                d->selectFile(typed);
+                static_cast<QDialog *>(d)->accept();
+            });
+            dialog->actionManager()->findAction(QStringLiteral("script_saveas"))->trigger();
+        }
+        listed = dialog->scriptListModel()->stringList();
+        dialog->reject();
+    });
+    frame->actions()->findAction(QStringLiteral("tools_script_editor"))->trigger();
+    EXPECT_EQ(QDir(tool).entryList(QDir::Files), QStringList({"hello.lua", "kept.lua"}));
+    EXPECT_EQ(fixture::readFile(tool + "hello.lua"), source.toUtf8());
+    EXPECT_EQ(fixture::readFile(tool + "kept.lua"), QByteArray("-- kept\n"));
+    EXPECT_EQ(output, QStringLiteral("main ran"));
+    EXPECT_EQ(listed, QStringList({"hello", "kept"}));
+    QStringList questions;
+    for (const ScriptedPrompt::Box &b : prompt.boxes)
+        questions << b.text;
+    EXPECT_EQ(questions, QStringList({QDir::toNativeSeparators(tool + "kept.lua") +
+                                      " already exists. Do you want to replace it?"}));
+    QAction *hello = nullptr;
+    for (QAction *a : window.form()->menuTools->actions())
+        if (a->data().toString() == QStringLiteral("tool/hello")) hello = a;
+    ASSERT_NE(hello, nullptr);
+    prompt.boxes.clear();
+    hello->trigger();
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+    // once by the editor's test run, once from the menu
+    EXPECT_EQ(frame->current()->definitions()->toPlainText().count(QStringLiteral("; ran\n")), 2);
+}
+
 // Quitting the program while the script editor holds unsaved text (the window
 // closed, or every window at once as a session's end does) asks about that
 // text first: No keeps both windows, Yes closes them.
