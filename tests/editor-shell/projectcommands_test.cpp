@@ -540,7 +540,7 @@ TEST_F(ProjectCommands, ACancelledQuestionCancelsTheWholeSave) {
         ASSERT_TRUE(p->fromFile(source, 0, false, true)); // content, but no file names
         ASSERT_EQ(p->type(), QProjectType::Stage);
         DialogScript dialogs;
-        QString spriteFolder;
+        QString spriteFolder, spriteOffered;
         if (c.answered == 0) {
             dialogs.then<QFileDialog>(cancel);
         } else {
@@ -551,6 +551,7 @@ TEST_F(ProjectCommands, ACancelledQuestionCancelsTheWholeSave) {
                 dialogs.then<SaveSpr>(chooseVersion(QSprites::Version_201));
                 dialogs.then<QFileDialog>([&](QFileDialog *d) {
                     spriteFolder = d->directory().absolutePath();
+                    spriteOffered = d->selectedFiles().value(0);
                     if (c.answered == 2) {
                         d->reject();
                     } else {
@@ -564,7 +565,9 @@ TEST_F(ProjectCommands, ACancelledQuestionCancelsTheWholeSave) {
         EXPECT_EQ(filesUnder(out), c.written);
         EXPECT_EQ(p->definitions()->fileName().isEmpty(), c.answered < 3);
         if (c.answered >= 2) {
+            // beside the definition, named after it
             EXPECT_EQ(spriteFolder, out);
+            EXPECT_EQ(spriteOffered, out + "/forest.sff");
         }
         EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
     }
