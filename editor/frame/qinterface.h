@@ -145,6 +145,10 @@ class QInterface : public QObject, public QPresetHost {
     void updateProjectStatus();
     // Asks whether a file saved under a new name is written in UTF-8.
     bool askSaveAsUtf8();
+    // After a document of `project`, whose file was `oldPath`, was saved under
+    // a new name (its own Save as): the definition names the new file where it
+    // named the old one, or a box says why the project does not load it.
+    void followNewName(QProject *project, QProjectFile *document, const QString &oldPath);
 
     // Registration, in ascending type order without gaps.
     void addWorkspace(QInterfaceWorkspace *workspace);

@@ -99,6 +99,8 @@ void QInterface::fileLoadBackup() {
         file = dialog.selectedFile();
     }
     if (file.isEmpty()) return;
+    // The backup replaces what the project holds: unsaved changes go only when the user agrees.
+    if (!project->confirmDiscard()) return;
     bool loaded;
     {
         QProgress progress(mainWindow, tr("Loading backup..."), &taskbar);

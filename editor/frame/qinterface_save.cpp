@@ -101,13 +101,14 @@ static void reportSaveFailure() {
 void QInterface::fileSave() {
     QProject *project = currentProject;
     if (!project) return;
-    bool saved;
+    bool saved, cancelled;
     {
         QProgress progress(mainWindow, tr("Saving project..."), &taskbar);
         connect(project, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        saved = project->save();
-        if (palettesAsked(project) && promptYesNo(uiText(123), paletteQuestion()))
+        // a question cancelled ends the whole save, the palettes' question too
+        saved = project->save(&cancelled);
+        if (!cancelled && palettesAsked(project) && promptYesNo(uiText(123), paletteQuestion()))
             writeGroupOnePalettes(project);
     }
     if (!saved) reportSaveFailure();
@@ -125,8 +126,9 @@ void QInterface::fileSaveAs() {
         QProgress progress(mainWindow, tr("Saving project..."), &taskbar);
         connect(project, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        saved = project->toFile(path, askSaveAsUtf8());
-        if (palettesAsked(project) && promptYesNo(uiText(116), paletteQuestion())) {
+        bool cancelled;
+        saved = project->toFile(path, askSaveAsUtf8(), &cancelled);
+        if (!cancelled && palettesAsked(project) && promptYesNo(uiText(116), paletteQuestion())) {
             QSprites *sprites = project->sprites();
             for (int i = 0; i < sprites->paletteCount(); ++i) {
                 QSpritePalette *palette = sprites->paletteAt(uint(i));
@@ -168,4 +170,38 @@ bool QInterface::askSaveAsUtf8() {
         tr("You want to save the file as UTF-8? This ensures that all characters are saved in the "
            "same form in which they are viewed in the program. Otherwise, the source encoding "
            "detected when the file was opened will be used."));
+}
+
+void QInterface::followNewName(QProject *project, QProjectFile *document, const QString &oldPath) {
+    if (!project || !document || document->kind().isProject) return;
+    QString previous;
+    const QProject::Reference reference = project->followNewName(document, oldPath, &previous);
+    const QString file = QDir::toNativeSeparators(document->filePath());
+    const QString definition = QDir::toNativeSeparators(project->definitions()->filePath());
+    QString text;
+    switch (reference) {
+    case QProject::Reference::Named:
+    case QProject::Reference::Unchanged:
+        return;
+    case QProject::Reference::NoFolder:
+        text = previous.isEmpty()
+                   ? tr("%1 is saved, but the project has not been saved yet: its definition names no file "
+                        "for this document.")
+                         .arg(file)
+                   : tr("%1 is saved, but the project has not been saved yet: its definition still names "
+                        "\"%2\" for this document.")
+                         .arg(file, previous);
+        break;
+    case QProject::Reference::Outside:
+        text = tr("%1 is saved outside the folder of the definition %2, which names only files inside it: "
+                  "the project still loads the file it named before.")
+                   .arg(file, definition);
+        break;
+    case QProject::Reference::NotNamed:
+        text = tr("%1 is saved, but the definition %2 does not name this document's file: the project does "
+                  "not load it.")
+                   .arg(file, definition);
+        break;
+    }
+    promptWarning(uiText(123), text);
 }

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/language/qtarkosyntaxhierarchy.h"
@@ -57,6 +58,10 @@ class QTarkoSyntaxProcessor : public QSyntaxProcessor, private QLineReader {
         Tilde = 33,
         Dollar = 34
     };
+
+    // The words a [Statedef] key of a few words takes ("type": S, C, A, L,
+    // U), in capitals; empty for any other key.
+    static QStringList statedefValues(const QString &key);
 
     // Block states of the sections.
     enum State {

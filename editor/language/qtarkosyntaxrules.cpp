@@ -11,7 +11,33 @@ bool oneOf(const QString &word, const char *const *words) {
     return false;
 }
 
+// The [Statedef] keys that take one of a few words.
+const struct StatedefWords {
+    const char *key;
+    const char *values[6];
+    const char *message;
+} statedefWords[] = {
+    {.key = "type",
+     .values = {"s", "c", "a", "l", "u", nullptr},
+     .message = QT_TRANSLATE_NOOP("QTarkoSyntaxProcessor", "Unknown 'StateDef type' value '%1'")},
+    {.key = "movetype",
+     .values = {"a", "i", "h", "u", nullptr},
+     .message = QT_TRANSLATE_NOOP("QTarkoSyntaxProcessor", "Unknown 'StateDef movetype' value '%1'")},
+    {.key = "physics",
+     .values = {"s", "c", "a", "n", "u", nullptr},
+     .message = QT_TRANSLATE_NOOP("QTarkoSyntaxProcessor", "Unknown 'StateDef physics' value '%1'")},
+};
+
 } // namespace
+
+QStringList QTarkoSyntaxProcessor::statedefValues(const QString &key) {
+    QStringList values;
+    for (const StatedefWords &w : statedefWords)
+        if (key.compare(QLatin1String(w.key), Qt::CaseInsensitive) == 0)
+            for (const char *const *v = w.values; *v; ++v)
+                values << QString::fromLatin1(*v).toUpper();
+    return values;
+}
 
 void QTarkoSyntaxProcessor::controllerTypeLine(int previous) {
     expect(Identifier, &role(QTextFormatSet::Keyword));
@@ -238,23 +264,9 @@ void QTarkoSyntaxProcessor::statedefLine() {
     static const char *const expressions[] = {
         "anim",          "ctrl",           "poweradd",        "juggle",      "facep2",
         "hitdefpersist", "movehitpersist", "hitcountpersist", "sprpriority", nullptr};
-    const struct {
-        const char *key;
-        const char *values[6];
-        const char *message;
-    } words[] = {
-        {.key = "type",
-         .values = {"s", "c", "a", "l", "u", nullptr},
-         .message = QT_TR_NOOP("Unknown 'StateDef type' value '%1'")},
-        {.key = "movetype",
-         .values = {"a", "i", "h", "u", nullptr},
-         .message = QT_TR_NOOP("Unknown 'StateDef movetype' value '%1'")},
-        {.key = "physics",
-         .values = {"s", "c", "a", "n", "u", nullptr},
-         .message = QT_TR_NOOP("Unknown 'StateDef physics' value '%1'")},
-    };
+    const StatedefWords *words = statedefWords;
     int word = -1;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < int(sizeof statedefWords / sizeof *statedefWords); ++i)
         if (key == QLatin1String(words[i].key)) word = i;
     const bool known = word >= 0 || oneOf(key, expressions) || key == QLatin1String("velset");
     if (!known) {

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "editor/model/qtextlexer.h"
@@ -215,6 +217,86 @@ QDefinitionFiles QDefinitions::files() {
             t = lx.next();
     }
     return f;
+}
+
+// Where a definition names the file of each kind of document: a key of a
+// section (or each key that starts so).
+namespace {
+const struct {
+    QProjectFileType type;
+    const char *section;
+    const char *key;
+    bool keyPrefix;
+} fileKeys[] = {
+    {QProjectFileType::SffFile, "files", "sprite", false},
+    {QProjectFileType::SffFile, "files", "spr", false},
+    {QProjectFileType::SffFile, "bgdef", "spr", false},
+    {QProjectFileType::SffFile, "scenedef", "spr", false},
+    {QProjectFileType::SffFile, "def", "file", false},
+    {QProjectFileType::AirFile, "files", "anim", false},
+    {QProjectFileType::CmdFile, "files", "cmd", false},
+    {QProjectFileType::SndFile, "files", "sound", false},
+    {QProjectFileType::StateFile, "files", "cns", false},
+    {QProjectFileType::StateFile, "files", "st", true},
+};
+
+bool namesKind(QProjectFileType type, const QString &section, const QString &key) {
+    for (const auto &k : fileKeys) {
+        if (k.type != type || section.compare(QLatin1String(k.section), Qt::CaseInsensitive) != 0) continue;
+        if (k.keyPrefix ? key.startsWith(QLatin1String(k.key), Qt::CaseInsensitive)
+                        : key.compare(QLatin1String(k.key), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool QDefinitions::renameFile(QProjectFileType type, const QString &from, const QString &to) {
+    static const QRegularExpression keyLine(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_.]*)\\s*=([^;]*)"));
+    static const QRegularExpression header(QStringLiteral("^\\s*\\[\\s*([A-Za-z_][A-Za-z0-9_]*)"));
+    QTextCursor cursor(document());
+    bool renamed = false;
+    QString section;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
+        const QRegularExpressionMatch h = header.match(line);
+        if (h.hasMatch()) {
+            section = h.captured(1);
+            continue;
+        }
+        const QRegularExpressionMatch m = keyLine.match(line);
+        if (!m.hasMatch() || !namesKind(type, section, m.captured(1))) continue;
+        // the value as the scanner reads it: trimmed, with "/" for "\\"; a
+        // stage's sprite file may carry the folder "stages/" in front
+        const QString raw = m.captured(2);
+        QString value = raw.trimmed();
+        value.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QString prefix;
+        if (section.compare(QLatin1String("bgdef"), Qt::CaseInsensitive) == 0 &&
+            value.startsWith(QLatin1String("stages/"), Qt::CaseInsensitive)) {
+            prefix = value.left(7);
+            value.remove(0, 7);
+        }
+        // names in a definition are matched in any letter case, as loading finds them
+        if (value.compare(from, Qt::CaseInsensitive) != 0) continue;
+        QString name = prefix + to;
+        // written with the separator the definition used
+        if (raw.contains(QLatin1Char('\\')) && !raw.contains(QLatin1Char('/')))
+            name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        int start = m.capturedStart(2);
+        while (start < m.capturedEnd(2) && line.at(start).isSpace())
+            ++start;
+        int end = m.capturedEnd(2);
+        while (end > start && line.at(end - 1).isSpace())
+            --end;
+        if (!renamed) cursor.beginEditBlock();
+        renamed = true;
+        cursor.setPosition(block.position() + start);
+        cursor.setPosition(block.position() + end, QTextCursor::KeepAnchor);
+        cursor.insertText(name);
+    }
+    if (renamed) cursor.endEditBlock();
+    return renamed;
 }
 
 #include "moc_qdefinitions.cpp"

@@ -36,6 +36,10 @@ class QDefinitions : public QSyntaxTextEditor {
 
     // Reads the file references from the current text.
     QDefinitionFiles files();
+    // Names `to` where the text names the file `from` (any letter case) of a
+    // document of `type`, in every key line that does, as one undo step.
+    // False when no line names it.
+    bool renameFile(QProjectFileType type, const QString &from, const QString &to);
 
     QProjectType type() const { return type_; }
     void setType(QProjectType type) { type_ = type; }

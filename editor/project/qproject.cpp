@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QRegularExpression>
 
 #include "editor/model/qarchiveio.h"
@@ -204,7 +205,8 @@ bool QProject::holdsFileOf(QProjectFileType type) const {
     const QProjectFileKind *kind = projectFileKind(type);
     QProjectFile *doc = document(type);
     if (!kind || !doc) return false;
-    return kind->many || !doc->isEmpty();
+    // a document emptied by an edit not yet saved holds that edit
+    return kind->many || !doc->isEmpty() || doc->isModified();
 }
 
 QProjectFile *QProject::documentToOpen(QProjectFileType type, const QString &path) {
@@ -311,17 +313,14 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
 
 // ------------------------------------------------------------------ saving
 
-QString QProject::suggestedName(QProjectFile *document) {
-    const QString definition = definitions_->fileName();
+// A save asks every question first and writes only once all are answered, so
+// that a question the user cancels ends the save with nothing written.
+
+QString QProject::suggestedName(QProjectFile *document, const QString &definition) {
     const QProjectFileKind &kind = document->kind();
-    if (kind.isProject || !isFile(definition)) return lastPath(QStringLiteral("proj_path"));
-    // its position among the documents of its kind (the state documents)
-    int index = 0;
-    for (QProjectFile *doc : documents()) {
-        if (doc == document) break;
-        if (doc->fileType() == kind.type) ++index;
-    }
+    if (kind.isProject || definition.isEmpty()) return lastPath(QStringLiteral("proj_path"));
     const QFileInfo info(definition);
+    const int index = indexInKind(document);
     QString name = definitions_->files().name(kind.type, index);
     if (name.isEmpty() || !nameStaysInside(name))
         name = info.completeBaseName() +
@@ -330,26 +329,150 @@ QString QProject::suggestedName(QProjectFile *document) {
     return info.absolutePath() + QLatin1Char('/') + name;
 }
 
-bool QProject::saveUnderNewName(QProjectFile *document, bool forceUtf8, QString *chosen) {
+int QProject::indexInKind(QProjectFile *document) const {
+    int index = 0;
+    for (QProjectFile *doc : documents()) {
+        if (doc == document) break;
+        if (doc->fileType() == document->fileType()) ++index;
+    }
+    return index;
+}
+
+bool QProject::askNewName(QProjectFile *document, bool forceUtf8, const QString &definition,
+                          QList<PlannedWrite> &writes) {
     if (!document->hasContent()) return true;
     const QProjectFileKind &kind = document->kind();
     // the version before the name: whether the document may be saved depends on it
-    const quint32 version = kind.versioned ? emit spritesVersionToSave(document->fileVersion()) : 0;
+    quint32 version = 0;
+    if (kind.versioned && isSignalConnected(QMetaMethod::fromSignal(&QProject::spritesVersionToSave))) {
+        version = emit spritesVersionToSave(document->fileVersion());
+        if (version == 0) return false;
+    }
     if (!document->canSave(version)) return true;
-    const QString name = emit saveFileName(kind.type, suggestedName(document));
-    if (chosen) *chosen = name;
-    if (name.isEmpty()) return true;
-    return document->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
-                                                    .path = name,
-                                                    .forceUtf8 = forceUtf8,
-                                                    .version = version},
-                          nullptr);
+    // Without anybody to ask, a document without a file is left as it is.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&QProject::saveFileName))) return true;
+    const QString name = emit saveFileName(kind.type, suggestedName(document, definition));
+    if (name.isEmpty()) return false;
+    writes << PlannedWrite{document, QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
+                                                               .path = name,
+                                                               .forceUtf8 = forceUtf8,
+                                                               .version = version}};
+    return true;
 }
 
-bool QProject::saveDocument(QProjectFile *document, QString *chosen) {
-    if (!isFile(document->filePath())) return saveUnderNewName(document, false, chosen);
-    if (!document->isModified() || !document->canSave(document->fileVersion())) return true;
-    return document->save(QProjectFile::SaveOptions{}, nullptr);
+bool QProject::askOwnFile(QProjectFile *document, const QString &definition, QList<PlannedWrite> &writes) {
+    if (!isFile(document->filePath())) return askNewName(document, false, definition, writes);
+    if (document->isModified() && document->canSave(document->fileVersion()))
+        writes << PlannedWrite{document, QProjectFile::SaveOptions{}};
+    return true;
+}
+
+bool QProject::skippedInSave(QProjectFile *document) const {
+    return document->kind().isProject ||
+           (document->kind().characterOnly && type() != QProjectType::Character);
+}
+
+QString QProject::referenceOf(QProjectFile *document, const QString &folder) {
+    const QString path = document->filePath();
+    if (!folder.isEmpty() && !path.isEmpty()) return QDir::cleanPath(QDir(folder).relativeFilePath(path));
+    return definitions_->files().name(document->fileType(), indexInKind(document));
+}
+
+QProject::Reference QProject::nameNewFile(QProjectFile *document, const QString &reference,
+                                          const QString &path, const QString &folder) {
+    if (folder.isEmpty()) return Reference::NoFolder;
+    const QString name = QDir::cleanPath(QDir(folder).relativeFilePath(path));
+    if (!nameStaysInside(name)) return Reference::Outside;
+    if (name == reference) return Reference::Unchanged;
+    if (reference.isEmpty() || !definitions_->renameFile(document->fileType(), reference, name))
+        return Reference::NotNamed;
+    return Reference::Named;
+}
+
+QProject::Reference QProject::followNewName(QProjectFile *document, const QString &oldPath,
+                                            QString *previous) {
+    const QString folder = definitions_->files().folder;
+    const QString reference = !folder.isEmpty() && !oldPath.isEmpty()
+                                  ? QDir::cleanPath(QDir(folder).relativeFilePath(oldPath))
+                                  : definitions_->files().name(document->fileType(), indexInKind(document));
+    if (previous) *previous = reference;
+    return nameNewFile(document, reference, document->filePath(), folder);
+}
+
+bool QProject::write(const QList<PlannedWrite> &writes) {
+    auto writeOf = [&writes](QProjectFile *doc) -> bool {
+        for (const PlannedWrite &w : writes)
+            if (w.document == doc) return w.document->save(w.options, nullptr);
+        return true;
+    };
+    const QList<QProjectFile *> all = documents();
+    // the definition first, then the others with a progress report after each
+    bool ok = writeOf(definitions_);
+    const uint total = uint(all.size() - 1);
+    bool allow = true;
+    emit progress(0, total, allow);
+    for (int i = 1; i < all.size(); ++i) {
+        if (skippedInSave(all.at(i))) continue;
+        ok = writeOf(all.at(i)) && ok;
+        emit progress(uint(i), 0, allow);
+    }
+    return ok;
+}
+
+void QProject::nameNewFiles(const QList<PlannedWrite> &writes, const QString &definition) {
+    const QString oldFolder = definitions_->files().folder;
+    const QString newFolder = definition.isEmpty() ? QString() : QFileInfo(definition).absolutePath();
+    for (const PlannedWrite &w : writes)
+        if (w.options.mode == QProjectFile::SaveMode::NewName && !w.document->kind().isProject)
+            nameNewFile(w.document, referenceOf(w.document, oldFolder), w.options.path, newFolder);
+}
+
+bool QProject::save(bool *cancelled) {
+    if (cancelled) *cancelled = false;
+    QList<PlannedWrite> writes;
+    // The definition first: a new project's is asked its name before the
+    // others, whose questions then start beside it.
+    const bool named = isFile(definitions_->filePath());
+    if (!named && !askNewName(definitions_, false, QString(), writes)) {
+        if (cancelled) *cancelled = true;
+        return true;
+    }
+    const QString definition = named              ? definitions_->filePath()
+                               : writes.isEmpty() ? QString()
+                                                  : writes[0].options.path;
+    for (QProjectFile *doc : documents()) {
+        if (skippedInSave(doc)) continue;
+        if (!askOwnFile(doc, definition, writes)) {
+            if (cancelled) *cancelled = true;
+            return true;
+        }
+    }
+    if (!named && !definition.isEmpty())
+        setLastPath(QStringLiteral("proj_path"), QFileInfo(definition).absolutePath());
+    // documents given new names are named so by the definition, which is then written too
+    nameNewFiles(writes, definition);
+    if (named && definitions_->isModified() && definitions_->canSave(0))
+        writes.prepend(PlannedWrite{definitions_, QProjectFile::SaveOptions{}});
+    return write(writes);
+}
+
+bool QProject::toFile(const QString &path, bool forceUtf8, bool *cancelled) {
+    if (cancelled) *cancelled = false;
+    QList<PlannedWrite> writes;
+    for (QProjectFile *doc : documents()) {
+        if (skippedInSave(doc)) continue;
+        if (!askNewName(doc, forceUtf8, path, writes)) {
+            if (cancelled) *cancelled = true;
+            return true;
+        }
+    }
+    nameNewFiles(writes, path);
+    writes.prepend(PlannedWrite{
+        definitions_, QProjectFile::SaveOptions{
+                          .mode = QProjectFile::SaveMode::NewName, .path = path, .forceUtf8 = forceUtf8}});
+    // the project's own folder is the new one: its next questions open there
+    setLastPath(QStringLiteral("proj_path"), QFileInfo(path).absolutePath());
+    return write(writes);
 }
 
 bool QProject::saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex) {
@@ -357,39 +480,13 @@ bool QProject::saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex)
     // the definition is saved under a new name with the whole project (toFile)
     if (!record || record->isProject) return true;
     QProjectFile *doc = document(kind, record->many ? stateIndex : 0);
-    return !doc || saveUnderNewName(doc, forceUtf8);
-}
-
-bool QProject::saveAfterDefinition(const std::function<bool(QProjectFile *)> &each) {
-    const QList<QProjectFile *> all = documents();
-    const uint total = uint(all.size() - 1);
-    bool allow = true;
-    emit progress(0, total, allow);
-    bool ok = true;
-    // the definition is the first; the other kinds of project keep no files of a character's
-    for (int i = 1; i < all.size(); ++i) {
-        if (all.at(i)->kind().characterOnly && type() != QProjectType::Character) continue;
-        ok = each(all.at(i)) && ok;
-        emit progress(uint(i), 0, allow);
-    }
-    return ok;
-}
-
-bool QProject::save() {
-    // The definition first: a new project's is asked its name before the
-    // others, whose questions then start beside it.
-    QString chosen;
-    bool ok = saveDocument(definitions_, &chosen);
-    if (!chosen.isEmpty()) setLastPath(QStringLiteral("proj_path"), QFileInfo(chosen).absolutePath());
-    return saveAfterDefinition([this](QProjectFile *doc) { return saveDocument(doc); }) && ok;
-}
-
-bool QProject::toFile(const QString &path, bool forceUtf8) {
-    const bool ok = definitions_->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
-                                                                 .path = path,
-                                                                 .forceUtf8 = forceUtf8},
-                                       nullptr);
-    return saveAfterDefinition([&](QProjectFile *doc) { return saveUnderNewName(doc, forceUtf8); }) && ok;
+    if (!doc) return true;
+    const QString oldPath = doc->filePath();
+    QList<PlannedWrite> writes;
+    if (!askNewName(doc, forceUtf8, definitions_->filePath(), writes) || writes.isEmpty()) return true;
+    if (!doc->save(writes.first().options, nullptr)) return false;
+    followNewName(doc, oldPath);
+    return true;
 }
 
 // ------------------------------------------------------------------ backup and test copy

@@ -12,8 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 #include "editor/model/qmessages.h"
 #include "editor/model/qprojectfile.h"
 
@@ -53,8 +51,8 @@ class QProject : public QObject {
     // null when there is none.
     QProjectFile *document(QProjectFileType type, int index = 0) const;
     // Whether a file of that kind opened on its own would replace what the
-    // project holds: its document of the kind has content, or (state files)
-    // it holds a document of the kind at all.
+    // project holds: its document of the kind has content or unsaved changes,
+    // or (state files) it holds a document of the kind at all.
     bool holdsFileOf(QProjectFileType type) const;
     // The document that a file of that kind opened on its own goes into: the
     // project's document of the kind, or a new state document, whose text
@@ -81,14 +79,33 @@ class QProject : public QObject {
     // into a dated folder under "backup/" beside the definition file.
     bool fromFile(const QString &path, int codePage, bool backup, bool keepName);
     // Writes every document that needs it under its own file name, asking for
-    // names where no file exists yet. False when a document failed to write;
-    // the failed ones stay modified.
-    bool save();
+    // names where no file exists yet. All questions come first: one the user
+    // cancels ends the save with nothing written and sets `cancelled`. A
+    // document given a new name is named so by the definition where it named
+    // the document's file before. False when a document failed to write; the
+    // failed ones stay modified.
+    bool save(bool *cancelled = nullptr);
     // Save as: the definition file under a new path, then every document under
-    // a name asked for. False when a document failed to write.
-    bool toFile(const QString &path, bool forceUtf8);
-    // Asks a name for one document and writes it there. False only when the write failed.
+    // a name asked for, as save does; the new folder becomes the project's
+    // remembered one. False when a document failed to write.
+    bool toFile(const QString &path, bool forceUtf8, bool *cancelled = nullptr);
+    // Asks a name (and a version) for one document and writes it there, the
+    // definition then naming it (followNewName); a cancelled question writes
+    // nothing. False only when the write failed.
     bool saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex = 0);
+
+    // What the definition names after a document was written under a new
+    // name: the new file (Named), the same name as before (Unchanged), or
+    // still the old file, because the project has no folder yet (NoFolder),
+    // the new file lies outside the definition's folder (Outside), or the
+    // definition named no file of this document (NotNamed).
+    enum class Reference { Named, Unchanged, NoFolder, Outside, NotNamed };
+    // After `document`, whose file was `oldPath`, was written under its new
+    // name: makes the definition name the new file where it named the old
+    // one, as one undo step of the definition, which then shows as changed.
+    // `previous` receives the name the definition gave the document's file
+    // (empty when it gave none).
+    Reference followNewName(QProjectFile *document, const QString &oldPath, QString *previous = nullptr);
     // Copies the current contents of every document into a new dated backup
     // folder, whose path (ending with "/") `made` receives once the folder
     // exists. False when the definition has no folder yet, or when the folder
@@ -120,25 +137,41 @@ class QProject : public QObject {
     // loading, backups and copies take them: the sprite archive, the
     // animations, the sound archive, the commands.
     QList<QProjectFile *> namedOnce() const;
+    // One document's write in a save.
+    struct PlannedWrite {
+        QProjectFile *document;
+        QProjectFile::SaveOptions options;
+    };
+    // The position of a document among the project's documents of its kind.
+    int indexInKind(QProjectFile *document) const;
     // Where the name question for a document starts: beside the definition
-    // once it has a file, under the name its [Files] gives that document (the
-    // definition's own name with the document's suffix when it gives none or
-    // names a place outside); else, and for the definition, the remembered
-    // project folder.
-    QString suggestedName(QProjectFile *document);
-    // Writes a document that has something to write under a name asked for
-    // (after its version, for a versioned one), when it may be saved; `chosen`
-    // receives the name. False only when the write failed.
-    bool saveUnderNewName(QProjectFile *document, bool forceUtf8, QString *chosen = nullptr);
-    // Writes a document under its own name when it changed and may be saved,
-    // or under a name asked for when it has no file yet. False only when the
-    // write failed.
-    bool saveDocument(QProjectFile *document, QString *chosen = nullptr);
-    // Runs `each` on every document after the definition, in the order of
-    // documents(), with a progress report after each; a project of another
-    // kind than a character leaves out a character's own files. False when
-    // `each` failed for one.
-    bool saveAfterDefinition(const std::function<bool(QProjectFile *)> &each);
+    // `definition` (the file it has or is about to get), under the name its
+    // [Files] gives that document (the definition's own name with the
+    // document's suffix when it gives none or names a place outside); else,
+    // and for the definition, the remembered project folder.
+    QString suggestedName(QProjectFile *document, const QString &definition);
+    // The questions for a document with something to write under a new name:
+    // its version (a versioned one), whether it may be saved, its name. Adds
+    // its write to `writes`; false when the user cancelled a question.
+    bool askNewName(QProjectFile *document, bool forceUtf8, const QString &definition,
+                    QList<PlannedWrite> &writes);
+    // A plain write when the document changed and may be saved; the questions
+    // of askNewName when it has no file yet.
+    bool askOwnFile(QProjectFile *document, const QString &definition, QList<PlannedWrite> &writes);
+    // The definition is not saved with the others, nor a character's own files in another kind of project.
+    bool skippedInSave(QProjectFile *document) const;
+    // The name the definition gives a document's file: its path relative to
+    // `folder`, or, without a folder or a file, the name its [Files] gives it.
+    QString referenceOf(QProjectFile *document, const QString &folder);
+    // Makes the definition name `path` (relative to `folder`) where it names `reference`.
+    Reference nameNewFile(QProjectFile *document, const QString &reference, const QString &path,
+                          const QString &folder);
+    // The definition names the files of the documents that `writes` gives new
+    // names, as they lie beside `definition`.
+    void nameNewFiles(const QList<PlannedWrite> &writes, const QString &definition);
+    // Writes the planned documents, the definition first, with a progress
+    // report after each of the others. False when one failed.
+    bool write(const QList<PlannedWrite> &writes);
 
     QMap<QString, QString> paths;
     QMessageList messages_;

@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <stdexcept>
 
 QMessages *scriptMessages = nullptr;
+QTextDocument *scriptDebugDocument = nullptr;
 QByteArray currentScriptName;
 QScriptManager *scriptManager = nullptr;
 
@@ -41,6 +44,13 @@ bool isLuaFile(const QString &fileName) {
 
 void scriptPrint(const QString &text) {
     if (scriptMessages) scriptMessages->add(2, text, -1, 0);
+}
+
+void scriptDebugOutput(const QString &text) {
+    if (!scriptDebugDocument) return;
+    QTextCursor end(scriptDebugDocument);
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
 }
 
 QString scriptTranslate(const char *text) {
@@ -126,9 +136,9 @@ void openLibraries(lua_State *L) {
 
 void registerGlobals(lua_State *L) {
     using luabind::def;
-    luabind::module(L)[def("print", &scriptPrint), def("translate", &scriptTranslate),
-                       def("project", &scriptCurrentProject), def("project", &scriptProject),
-                       def("projectCount", &scriptProjectCount)];
+    luabind::module(L)[def("print", &scriptPrint), def("debugOutput", &scriptDebugOutput),
+                       def("translate", &scriptTranslate), def("project", &scriptCurrentProject),
+                       def("project", &scriptProject), def("projectCount", &scriptProjectCount)];
 }
 
 } // namespace

@@ -14,12 +14,19 @@
 struct lua_State;
 class QMessages;
 class QProject;
+class QTextDocument;
 
 // The message list that the Lua global `print` fills; every run empties it.
 // Made by the program before its main window (`createScriptMessages`).
 extern QMessages *scriptMessages;
 QMessages *createScriptMessages();
 void destroyScriptMessages();
+
+// The text output of the open script editor, which the Lua global
+// `debugOutput` of every run writes to; null while there is none, and the
+// text then goes nowhere (as `print`'s lines go to a list that only the
+// script editor shows), so that a script runs the same everywhere.
+extern QTextDocument *scriptDebugDocument;
 
 // The name given to the last `QScriptManager::runFile` (for example
 // "tool/Mirror"): the translation comment of the Lua global `translate`.

@@ -33,8 +33,6 @@
 #include "editor/settings/shellhelpers.h"
 #include "editor/widgets/qtexteditor.h"
 
-QTextDocument *scriptDebugDocument = nullptr;
-
 namespace {
 
 struct Category {
@@ -51,13 +49,6 @@ const int categoryCount = int(sizeof categoryTable / sizeof *categoryTable);
 const int toolCategory = 3;
 // The export's action has no text of its own in the UI text table.
 const quint32 translateTextId = 345;
-
-void debugOutput(const QString &text) {
-    if (!scriptDebugDocument) return;
-    QTextCursor end(scriptDebugDocument);
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-}
 
 void appendText(QTextDocument *document, const QString &text) {
     QTextCursor end(document);
@@ -171,8 +162,6 @@ ScriptEd::ScriptEd(QWidget *parent) : QDialog(parent), actions(this) {
 
     categories->setCurrentIndex(toolCategory);
     categChanged(toolCategory);
-
-    if (scriptManager) connect(scriptManager, SIGNAL(registerBinding()), this, SLOT(registerLib()));
 }
 
 ScriptEd::~ScriptEd() {
@@ -187,11 +176,6 @@ ScriptEd::~ScriptEd() {
     delete debug;
     delete luaHighlighter;
     delete script;
-}
-
-void ScriptEd::registerLib() {
-    if (!scriptManager || !scriptManager->state()) return;
-    luabind::module(scriptManager->state())[luabind::def("debugOutput", &debugOutput)];
 }
 
 void ScriptEd::categChanged(int index) {
@@ -301,9 +285,19 @@ void ScriptEd::sSave() {
 }
 
 void ScriptEd::sSaveAs() {
-    const QString path =
+    QString path =
         askSaveFileName(this, tr("Save script"), categFolder, QStringLiteral("Lua Script (*.lua)"));
     if (path.isEmpty()) return;
+    // the lists and the Tools menu take only ".lua" files: a name without a
+    // suffix gets it, after a question when a file of that name is there
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += path.endsWith(QLatin1Char('.')) ? QStringLiteral("lua") : QStringLiteral(".lua");
+        if (QFileInfo::exists(path) &&
+            !promptYesNo(
+                tr("Save script"),
+                tr("%1 already exists. Do you want to replace it?").arg(QDir::toNativeSeparators(path))))
+            return;
+    }
     if (!writeScript(path)) return;
     file = path;
     if (scriptManager) scriptManager->scanScripts();

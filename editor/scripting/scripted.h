@@ -23,9 +23,6 @@ class QTextDocument;
 class QTextEditor;
 class QToolBar;
 
-// The text output of the open script editor; null while there is none.
-extern QTextDocument *scriptDebugDocument;
-
 class ScriptEd : public QDialog {
     Q_OBJECT
   public:
@@ -55,7 +52,6 @@ class ScriptEd : public QDialog {
     QString translationSource() const;
 
   public slots:
-    void registerLib();
     void sNew();
     void sOpen();
     void sSave();

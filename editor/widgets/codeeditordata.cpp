@@ -4,9 +4,12 @@
 //     the completion lists, read from the engine-language syntax description
 //     with the editor's own reader, so the words offered are exactly the names
 //     the highlighter knows:
-//       "type="                        every controller type (state controllers,
-//                                      background types and controllers, font
-//                                      definition types);
+//       "type="                        every word a type key takes: the controller
+//                                      types (state controllers, background types
+//                                      and controllers, font definition types) and
+//                                      the state types of a [Statedef] (S, C, A,
+//                                      L, U), so that a whole one is a word of
+//                                      the list;
 //       "triggerall=", "trigger1=" ... "trigger9=", "(", "!", "&&", "||"
 //                                      the triggers;
 //       "<group>("                     the names of a constants group (const(),
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "editor/language/qtarkosyntaxprocessor.h"
 #include "editor/language/qtarkosyntaxproperties.h"
 
 namespace {
@@ -63,6 +67,7 @@ int writeCompleter(const QString &syntaxPath, const QString &outPath) {
     if (types.isEmpty() || triggers.isEmpty())
         return fail(
             QStringLiteral("the syntax description %1 names no controller or no trigger").arg(syntaxPath));
+    types.append(QTarkoSyntaxProcessor::statedefValues(QStringLiteral("type")));
 
     QList<QPair<QString, QStringList>> models;
     models.append({QStringLiteral("type="), wordList(types)});

@@ -100,7 +100,8 @@ QTextEditor::QTextEditor(QWidget *parent)
 
     completer_->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
-    completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    // The list holds the words that fit what is typed, and goes when none does.
+    completer_->setCompletionMode(QCompleter::PopupCompletion);
     completer_->setWrapAround(false);
     completer_->setWidget(this);
 

@@ -86,10 +86,25 @@ void QTextEditor::keyPressEvent(QKeyEvent *event) {
         case Qt::Key_Escape:
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
             event->ignore(); // the popup takes them
             return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            // Enter takes the word the list offers; when what is typed is that
+            // word already, or the list offers none, it ends the line. Either
+            // way the list closes. The editor decides this itself, so that the
+            // same happens whether the key reaches it through the list or not.
+            const QModelIndex current = popup->currentIndex();
+            const QString offered = current.isValid() ? current.data(Qt::DisplayRole).toString() : QString();
+            popup->hide();
+            if (!offered.isEmpty() &&
+                offered.compare(completer_->completionPrefix(), Qt::CaseInsensitive) != 0) {
+                insertCompletion(offered);
+                event->accept();
+                return;
+            }
+            break;
+        }
         default:
             break;
         }
@@ -134,8 +149,9 @@ void QTextEditor::keyPressEvent(QKeyEvent *event) {
         popup->hide();
         return;
     }
-    if (context) completer_->setModel(context);
-    if (word != completer_->completionPrefix()) {
+    const bool newList = context && completer_->model() != context;
+    if (newList) completer_->setModel(context);
+    if (newList || word != completer_->completionPrefix()) {
         completer_->setCompletionPrefix(word);
         popup->setCurrentIndex(completer_->completionModel()->index(0, 0));
     }

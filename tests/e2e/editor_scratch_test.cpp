@@ -118,19 +118,17 @@ void typeNumber(QSpinBox *box, int value) {
     QTest::keyClick(box, Qt::Key_Return);
 }
 
-// Types text into the code editor key by key. A completion list that is open
-// at a line's end is closed with Escape first (its own Return would complete
-// the word instead of ending the line); keys go where the keyboard is: to the
-// list while it shows, else to the editor.
+// Types text into the code editor key by key, as the user does: keys go where
+// the keyboard is, to the completion list while it shows, else to the editor
+// (Enter at a whole word ends the line, the list open or not).
 void typeText(QTextEditor *editor, const QString &text) {
     QAbstractItemView *list = editor->completer()->popup();
     for (const QChar c : text) {
-        if (c == QLatin1Char('\n')) {
-            if (list->isVisible()) QTest::keyClick(list, Qt::Key_Escape);
-            QTest::keyClick(list->isVisible() ? static_cast<QWidget *>(list) : editor, Qt::Key_Return);
-        } else {
-            QTest::keyClicks(list->isVisible() ? static_cast<QWidget *>(list) : editor, QString(c));
-        }
+        QWidget *target = list->isVisible() ? static_cast<QWidget *>(list) : editor;
+        if (c == QLatin1Char('\n'))
+            QTest::keyClick(target, Qt::Key_Return);
+        else
+            QTest::keyClicks(target, QString(c));
     }
     if (list->isVisible()) QTest::keyClick(list, Qt::Key_Escape);
 }

@@ -152,6 +152,49 @@ TEST(Definitions, FileReferences) {
     EXPECT_EQ(doc.processor()->hierarchy()->title(), "Kung Fu Man");
 }
 
+// A document saved under a new name: every key line that names its old file
+// (in any letter case, with either separator) names the new one, as one undo
+// step; keys of other kinds, other sections and comments stay as they were.
+TEST(Definitions, RenamesTheFileItNamesForAKindOfDocument) {
+    const struct {
+        const char *text;
+        QProjectFileType type;
+        const char *from, *to;
+        const char *result; // null: no line names it, nothing changes
+    } cases[] = {
+        {"[Files]\ncmd = hero.cmd ; commands\nanim = hero.air\n", QProjectFileType::CmdFile, "hero.cmd",
+         "copy.cmd", "[Files]\ncmd = copy.cmd ; commands\nanim = hero.air\n"},
+        {"[files] ; the files\nCMD  =  Hero.CMD\n", QProjectFileType::CmdFile, "hero.cmd", "new.cmd",
+         "[files] ; the files\nCMD  =  new.cmd\n"},
+        {"[Files]\nst = states\\extra.cns\n", QProjectFileType::StateFile, "states/extra.cns",
+         "states/more.cns", "[Files]\nst = states\\more.cns\n"},
+        {"[Files]\ncns = a.cns\nst = a.cns\nstcommon = common.cns\ncmd = a.cns\n",
+         QProjectFileType::StateFile, "a.cns", "b.cns",
+         "[Files]\ncns = b.cns\nst = b.cns\nstcommon = common.cns\ncmd = a.cns\n"},
+        {"[Files]\nsprite = a.sff\n[BGdef]\nspr = stages\\forest.sff\n", QProjectFileType::SffFile,
+         "forest.sff", "wood.sff", "[Files]\nsprite = a.sff\n[BGdef]\nspr = stages\\wood.sff\n"},
+        {"[Files]\nsound = s.snd\n", QProjectFileType::SndFile, "s.snd", "sub/t.snd",
+         "[Files]\nsound = sub/t.snd\n"},
+        {"[Files]\ncmd = a.cmd\n", QProjectFileType::CmdFile, "b.cmd", "c.cmd", nullptr},
+        {"[Other]\ncmd = a.cmd\n", QProjectFileType::CmdFile, "a.cmd", "c.cmd", nullptr},
+        {"[Files]\nanim = a.cmd\n", QProjectFileType::CmdFile, "a.cmd", "c.cmd", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QDefinitions doc(nullptr);
+        doc.document()->setPlainText(QString::fromUtf8(c.text));
+        doc.document()->setModified(false);
+        EXPECT_EQ(doc.renameFile(c.type, QString::fromUtf8(c.from), QString::fromUtf8(c.to)),
+                  c.result != nullptr);
+        EXPECT_EQ(doc.toPlainText(), QString::fromUtf8(c.result ? c.result : c.text));
+        EXPECT_EQ(doc.isModified(), c.result != nullptr);
+        if (!c.result) continue;
+        EXPECT_EQ(doc.files().name(c.type), QString::fromUtf8(c.to));
+        doc.document()->undo();
+        EXPECT_EQ(doc.toPlainText(), QString::fromUtf8(c.text)) << "one undo step";
+    }
+}
+
 TEST(Definitions, FolderFollowsLoading) {
     QTemporaryDir dir;
     const QString path = dir.filePath("kfm.def");

@@ -363,9 +363,11 @@ TEST(Project, ANewProjectsDefinitionIsSavedUnderANameAskedFor) {
 
     p.definitions()->document()->setPlainText("[Files]\ncmd = new.cmd\n");
     p.commands()->document()->setPlainText("[Command]\nname = \"x\"\ncommand = a\n");
-    // cancelled questions write nothing, and the other questions keep their folder
-    EXPECT_TRUE(p.save());
-    EXPECT_EQ(asked, QStringList({"0 elsewhere", "3 elsewhere"}));
+    // a cancelled question ends the save: nothing more is asked, nothing written
+    bool cancelled = false;
+    EXPECT_TRUE(p.save(&cancelled));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(asked, QStringList({"0 elsewhere"}));
     EXPECT_TRUE(p.definitions()->fileName().isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
 
@@ -433,26 +435,96 @@ TEST(Project, AFirstSaveOffersEveryStateFileANameOfItsOwn) {
     }
 }
 
-TEST(Project, SavingTheSpriteArchiveAsWhenTheVersionQuestionIsCancelled) {
-    QTemporaryDir dir;
-    const QString def = writeCharacter(dir.path());
-    QProject p(0, false);
-    ASSERT_TRUE(load(p, def));
-    QStringList order;
-    QObject::connect(&p, &QProject::spritesVersionToSave, [&](quint32 current) {
-        order << QStringLiteral("version %1").arg(current, 8, 16, QLatin1Char('0'));
-        return quint32(0);
-    });
-    QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString) {
-        order << QStringLiteral("name %1").arg(int(kind));
-        return dir.filePath("copy.sff");
-    });
-    EXPECT_TRUE(p.saveFileAs(QProjectFileType::SffFile, false));
-    EXPECT_EQ(order, QStringList({"version 02000100", "name 1"}));
-    const QByteArray written = readFile(dir.filePath("copy.sff"));
-    ASSERT_GE(written.size(), 16);
-    EXPECT_EQ(qFromLittleEndian<quint32>(written.constData() + 12), quint32(QSprites::Version_201));
-    EXPECT_EQ(p.sprites()->fileName(), dir.filePath("copy.sff"));
+// The sprite archive saved under a new name: its format is asked before its
+// name; cancelling either writes nothing.
+TEST(Project, SavingTheSpriteArchiveAsAsksItsFormatThenItsName) {
+    struct Case {
+        const char *name;
+        quint32 version;  // 0: the format question cancelled
+        const char *file; // empty: the name question cancelled
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {"answered", QSprites::Version_200, "copy.sff", {"version 02000100", "name 1"}},
+        {"the format cancelled", 0, "copy.sff", {"version 02000100"}},
+        {"the name cancelled", QSprites::Version_201, "", {"version 02000100", "name 1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString def = writeCharacter(dir.path());
+        QProject p(0, false);
+        ASSERT_TRUE(load(p, def));
+        QStringList order;
+        QObject::connect(&p, &QProject::spritesVersionToSave, [&](quint32 current) {
+            order << QStringLiteral("version %1").arg(current, 8, 16, QLatin1Char('0'));
+            return c.version;
+        });
+        QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString) {
+            order << QStringLiteral("name %1").arg(int(kind));
+            return *c.file ? dir.filePath(QString::fromLatin1(c.file)) : QString();
+        });
+        EXPECT_TRUE(p.saveFileAs(QProjectFileType::SffFile, false));
+        EXPECT_EQ(order, c.asked);
+        const bool written = c.version != 0 && *c.file;
+        EXPECT_EQ(QFile::exists(dir.filePath("copy.sff")), written);
+        EXPECT_EQ(p.sprites()->fileName(), written ? dir.filePath("copy.sff") : dir.filePath("hero.sff"));
+        if (written) {
+            const QByteArray bytes = readFile(dir.filePath("copy.sff"));
+            ASSERT_GE(bytes.size(), 16);
+            EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 12), c.version);
+            // the definition names the new file, and shows as changed
+            EXPECT_TRUE(p.definitions()->toPlainText().contains("sprite = copy.sff\n"));
+            EXPECT_TRUE(p.definitions()->isModified());
+        }
+    }
+}
+
+// Every question of a save comes before anything is written: whichever the
+// user cancels, the save ends with every file as it was and every document
+// still changed, and asks nothing more.
+TEST(Project, ACancelledQuestionLeavesEveryFileAsItWas) {
+    struct Case {
+        const char *cancelled; // the question answered with a cancel
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {"version", {"version"}},
+        {"name 1", {"version", "name 1"}},
+        {"name 3", {"version", "name 1", "name 3"}},
+        {"name 4", {"version", "name 1", "name 3", "name 4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cancelled);
+        QTemporaryDir dir;
+        const QString def = writeCharacter(dir.path());
+        QProject p(0, false);
+        ASSERT_TRUE(load(p, def));
+        // changes to documents with files, and documents without one
+        modifyAll(p);
+        QTextCursor(p.addState(QString())->document()).insertText("; new\n");
+        ASSERT_TRUE(QFile::remove(dir.filePath("hero.sff")));
+        ASSERT_TRUE(QFile::remove(dir.filePath("hero.cmd")));
+        ageFiles(dir.path());
+        QStringList asked;
+        QObject::connect(&p, &QProject::spritesVersionToSave, [&](quint32 current) {
+            asked << QStringLiteral("version");
+            return QStringLiteral("version") == QLatin1String(c.cancelled) ? 0u : current;
+        });
+        QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString start) {
+            asked << QStringLiteral("name %1").arg(int(kind));
+            return asked.last() == QLatin1String(c.cancelled) ? QString() : start + QStringLiteral(".new");
+        });
+        bool cancelled = false;
+        EXPECT_TRUE(p.save(&cancelled));
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(writtenSince2001(dir.path()), QStringList());
+        EXPECT_FALSE(QFile::exists(dir.filePath("hero.sff")));
+        EXPECT_FALSE(QFile::exists(dir.filePath("hero.cmd")));
+        EXPECT_EQ(modifiedDocuments(p),
+                  QStringList({"def", "sff", "air", "snd", "cmd", "st0", "st1", "st2"}));
+    }
 }
 
 TEST(Project, BackupWritesTheCurrentContentsIntoADatedFolder) {

@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <QStringListModel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -691,6 +694,61 @@ TEST(MainWindow, TheScriptEditorOpensFromTheToolsMenu) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
+// A tool script written in the script editor, saved under a name typed
+// without a suffix: it is written as a ".lua" file, so that the editor's list
+// and the Tools menu hold it; a file already there of that name is replaced
+// only after a question. Run from the Tools menu, it does what it did in the
+// editor's test run.
+TEST(MainWindow, AToolScriptSavedInTheScriptEditorRunsFromTheToolsMenu) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    const QString tool = program.folder + "/scripts/tool/";
+    writeText(tool + "kept.lua", "-- kept\n");
+    MainWindow window;
+    QInterface *frame = window.frame();
+    const QString source = QStringLiteral(
+        "function main() debugOutput('main ran') project().definitions:insertText('; ran\\n') end\n");
+    QStringList listed;
+    QString output;
+    whenModal<ScriptEd>([&](ScriptEd *dialog) {
+        dialog->codeEditor()->insertPlainText(source);
+        dialog->actionManager()->findAction(QStringLiteral("script_run"))->trigger();
+        output = dialog->textOutput()->toPlainText();
+        // the names typed in the file dialog; No to a question about a file already there
+        for (const char *name : {"hello", "kept"}) {
+            prompt.answers = {QUserPrompt::No};
+            const QString typed = tool + QLatin1String(name);
+            whenModal<QFileDialog>([typed](QFileDialog *d) {
+                d->selectFile(typed);
+                static_cast<QDialog *>(d)->accept();
+            });
+            dialog->actionManager()->findAction(QStringLiteral("script_saveas"))->trigger();
+        }
+        listed = dialog->scriptListModel()->stringList();
+        dialog->reject();
+    });
+    frame->actions()->findAction(QStringLiteral("tools_script_editor"))->trigger();
+    EXPECT_EQ(QDir(tool).entryList(QDir::Files), QStringList({"hello.lua", "kept.lua"}));
+    EXPECT_EQ(fixture::readFile(tool + "hello.lua"), source.toUtf8());
+    EXPECT_EQ(fixture::readFile(tool + "kept.lua"), QByteArray("-- kept\n"));
+    EXPECT_EQ(output, QStringLiteral("main ran"));
+    EXPECT_EQ(listed, QStringList({"hello", "kept"}));
+    QStringList questions;
+    for (const ScriptedPrompt::Box &b : prompt.boxes)
+        questions << b.text;
+    EXPECT_EQ(questions, QStringList({QDir::toNativeSeparators(tool + "kept.lua") +
+                                      " already exists. Do you want to replace it?"}));
+    QAction *hello = nullptr;
+    for (QAction *a : window.form()->menuTools->actions())
+        if (a->data().toString() == QStringLiteral("tool/hello")) hello = a;
+    ASSERT_NE(hello, nullptr);
+    prompt.boxes.clear();
+    hello->trigger();
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+    // once by the editor's test run, once from the menu
+    EXPECT_EQ(frame->current()->definitions()->toPlainText().count(QStringLiteral("; ran\n")), 2);
+}
+
 // Quitting the program while the script editor holds unsaved text (the window
 // closed, or every window at once as a session's end does) asks about that
 // text first: No keeps both windows, Yes closes them.
@@ -731,6 +789,83 @@ TEST(MainWindow, QuittingWithUnsavedScriptTextAsksFirst) {
         EXPECT_TRUE(closedAfterYes);
         EXPECT_EQ(questions, QStringList({"Do you really want to discard the changes made in the script?",
                                           "Do you really want to discard the changes made in the script?"}));
+    }
+}
+
+// A document saved under another name with its own Save as: the project loads
+// that file from then on. The definition names it (one undo step, and it shows
+// as changed, so that the next Save writes it too); where it cannot, a box says
+// why the project does not load it.
+TEST(MainWindow, ADocumentSavedAsAnotherFileIsTheOneTheProjectNames) {
+    ProgramSetup program;
+    struct Case {
+        const char *name;
+        QEditorType editor;
+        const char *action;
+        const char *saveAs;  // relative to the character's folder
+        const char *names;   // the line the definition then holds; null: it is not changed
+        const char *warning; // a part of the box's text; null: no box
+    };
+    const Case cases[] = {
+        {"commands", QEditorType::Commands, "cmd_saveas", "copy.cmd", "cmd = copy.cmd", nullptr},
+        {"states", QEditorType::States, "st_saveas", "states/more.cns", "cns = states/more.cns", nullptr},
+        {"animations", QEditorType::Animations, "air_saveas", "copy.air", "anim = copy.air", nullptr},
+        {"sounds", QEditorType::Sounds, "snd_saveas", "copy.snd", "sound = copy.snd", nullptr},
+        {"sprites", QEditorType::Sprites, "spr_saveas", "copy.sff", "sprite = copy.sff", nullptr},
+        {"outside the folder", QEditorType::Commands, "cmd_saveas", "../elsewhere/copy.cmd", nullptr,
+         "outside the folder of the definition"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString hero = folder.filePath("hero");
+        const QString def = fixture::writeCharacter(hero);
+        QDir().mkpath(hero + "/../elsewhere");
+        const QString target = QDir::cleanPath(hero + "/" + c.saveAs);
+        const QByteArray defBefore = fixture::readFile(def);
+        ScriptedPrompt prompt; // the UTF-8 question answered No
+        MainWindow window;
+        window.frame()->openProject(def);
+        QProject *p = window.frame()->current();
+        ASSERT_EQ(p->definitions()->fileName(), def);
+        window.frame()->switchEditor(c.editor);
+        if (c.editor == QEditorType::Sprites) whenModal<SaveSpr>([](SaveSpr *d) { d->accept(); });
+        whenModal<QFileDialog>([target](QFileDialog *d) {
+            d->selectFile(target);
+            static_cast<QDialog *>(d)->accept();
+        });
+        window.frame()->actions()->findAction(QLatin1String(c.action))->trigger();
+        ASSERT_TRUE(QFileInfo::exists(target));
+        QStringList warnings;
+        for (const ScriptedPrompt::Box &b : prompt.boxes)
+            if (b.icon == QUserPrompt::Warning) warnings << b.text;
+        if (c.warning) {
+            ASSERT_EQ(warnings.size(), 1);
+            EXPECT_TRUE(warnings[0].contains(QLatin1String(c.warning))) << warnings[0].toStdString();
+        } else {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.value(0).toStdString();
+        }
+        const QString defText = p->definitions()->toPlainText();
+        EXPECT_EQ(p->definitions()->isModified(), c.names != nullptr);
+        if (c.names) {
+            EXPECT_TRUE(defText.contains(QLatin1String(c.names) + QLatin1Char('\n')))
+                << defText.toStdString();
+            // then an edit and Project, Save: the character on disk loads the new file, with the edit
+            if (c.editor == QEditorType::Commands) {
+                QTextCursor(p->commands()->document()).insertText(QStringLiteral("; edited\n"));
+                window.frame()->actions()->findAction(QStringLiteral("file_save"))->trigger();
+                EXPECT_TRUE(fixture::readFile(target).startsWith("; edited\r\n"));
+                EXPECT_TRUE(fixture::readFile(def).contains("cmd = copy.cmd\r\n"));
+                QProject back(0, false);
+                ASSERT_TRUE(back.fromFile(def, 0, false, false));
+                EXPECT_EQ(back.commands()->fileName(), target);
+                EXPECT_TRUE(back.commands()->toPlainText().startsWith("; edited\n"));
+            }
+        } else {
+            EXPECT_EQ(fixture::readFile(def), defBefore);
+            EXPECT_EQ(p->definitions()->toPlainText(),
+                      QString::fromUtf8(defBefore).remove(QLatin1Char('\r')));
+        }
     }
 }
 

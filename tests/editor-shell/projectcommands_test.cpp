@@ -424,23 +424,33 @@ TEST_F(ProjectCommands, SaveAsAsksEveryNameThroughTheDialogs) {
               QStringList({"Save project", "Save", "Save", "Save", "Save", "Save", "Save"}));
     EXPECT_EQ(filesUnder(out),
               QStringList({"extra.cns", "new.air", "new.cmd", "new.cns", "new.def", "new.sff", "new.snd"}));
-    for (const auto &same : {std::make_pair("new.def", "hero.def"), std::make_pair("new.air", "hero.air"),
-                             std::make_pair("new.cmd", "hero.cmd"), std::make_pair("new.cns", "hero.cns"),
-                             std::make_pair("extra.cns", "states/extra.cns")})
+    for (const auto &same :
+         {std::make_pair("new.air", "hero.air"), std::make_pair("new.cmd", "hero.cmd"),
+          std::make_pair("new.cns", "hero.cns"), std::make_pair("extra.cns", "states/extra.cns")})
         EXPECT_EQ(readFile(out + "/" + same.first), readFile(hero + "/" + same.second)) << same.first;
+    // the new definition names the new files: the project saved is the one loaded back
+    EXPECT_EQ(readFile(out + "/new.def"), readFile(hero + "/hero.def")
+                                              .replace("cmd = hero.cmd", "cmd = new.cmd")
+                                              .replace("cns = hero.cns", "cns = new.cns")
+                                              .replace("st = states\\extra.cns", "st = extra.cns")
+                                              .replace("sprite = hero.sff", "sprite = new.sff")
+                                              .replace("anim = hero.air", "anim = new.air")
+                                              .replace("sound = hero.snd", "sound = new.snd"));
     QProject back(0, false);
     ASSERT_TRUE(back.fromFile(out + "/new.def", 0, false, false));
-    QSprites sprites(nullptr, 0, false);
-    ASSERT_TRUE(sprites.fromFile(out + "/new.sff"));
-    EXPECT_EQ(sprites.count(), 4);
-    QSounds sounds(nullptr, 0, false);
-    ASSERT_TRUE(sounds.fromFile(out + "/new.snd"));
-    EXPECT_EQ(sounds.count(), 2);
-    // the documents now name the new files; the remembered folder and the history stay
+    EXPECT_EQ(back.sprites()->count(), 4);
+    EXPECT_EQ(back.sounds()->count(), 2);
+    EXPECT_EQ(back.animations()->count(), 2);
+    EXPECT_EQ(back.commands()->fileName(), out + "/new.cmd");
+    ASSERT_EQ(back.statesCount(), 2);
+    EXPECT_EQ(back.states(1)->fileName(), out + "/extra.cns");
+    // the documents now name the new files, and the project's questions open in
+    // its new folder; the folder remembered for opening projects and the history stay
     EXPECT_EQ(p->sprites()->fileName(), out + "/new.sff");
     EXPECT_EQ(p->commands()->fileName(), out + "/new.cmd");
     EXPECT_EQ(parts.history, QStringList({def}));
-    EXPECT_EQ(p->lastPath("proj_path"), hero);
+    EXPECT_EQ(p->lastPath("proj_path"), out);
+    EXPECT_EQ(tarkoModel()->settings["proj_path"].toString(), hero);
 
     // cancelling the first name writes nothing
     dialogs.file(QString());
@@ -448,6 +458,17 @@ TEST_F(ProjectCommands, SaveAsAsksEveryNameThroughTheDialogs) {
     frame()->fileSaveAs();
     EXPECT_TRUE(prompt.boxes.isEmpty());
     EXPECT_EQ(filesUnder(out).size(), 7);
+
+    // nor does cancelling a later one: the definition is not written either
+    dialogs.file(out + "/other.def");
+    dialogs.then<SaveSpr>(chooseVersion(QSprites::Version_201));
+    dialogs.file(out + "/other.sff");
+    dialogs.file(QString());
+    prompt.answers = {QUserPrompt::No};
+    frame()->fileSaveAs();
+    EXPECT_EQ(boxTitles(), QStringList({"Save as UTF-8"}));
+    EXPECT_EQ(filesUnder(out).size(), 7);
+    EXPECT_EQ(p->definitions()->fileName(), out + "/new.def");
 }
 
 // The first save of a project whose documents have no files yet: the progress
@@ -501,6 +522,69 @@ TEST_F(ProjectCommands, TheQuestionsOfAFirstSaveStartBesideTheDefinition) {
     for (const QString &title : progress)
         EXPECT_EQ(title, QStringLiteral("Saving project..."));
     EXPECT_EQ(covering, QStringList()) << "a progress box stood over a question";
+}
+
+// A new stage's first save, while a character opened from another folder was
+// the last place a file dialog went: a question the user cancels (Escape)
+// ends the whole save, with nothing written and nothing more asked; answered,
+// the questions after the definition open in the definition's folder.
+TEST_F(ProjectCommands, ACancelledQuestionCancelsTheWholeSave) {
+    const QString source = writeStage(dir.filePath("source"));
+    const QString hero = writeCharacter(dir.filePath("hero"));
+    const QString out = dir.filePath("out");
+    QDir().mkpath(out);
+    start();
+    frame()->openProject(hero);
+    auto cancel = [](QDialog *d) { QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection); };
+    struct Case {
+        const char *name;
+        int answered; // the questions answered before the one cancelled; 3: none cancelled
+        QStringList written;
+    };
+    const Case cases[] = {
+        {"the definition's name cancelled", 0, {}},
+        {"the sprite archive's format cancelled", 1, {}},
+        {"the sprite archive's name cancelled", 2, {}},
+        {"every question answered", 3, {"forest.def", "forest.sff"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        frame()->newProject();
+        QProject *p = frame()->current();
+        ASSERT_TRUE(p->fromFile(source, 0, false, true)); // content, but no file names
+        ASSERT_EQ(p->type(), QProjectType::Stage);
+        DialogScript dialogs;
+        QString spriteFolder, spriteOffered;
+        if (c.answered == 0) {
+            dialogs.then<QFileDialog>(cancel);
+        } else {
+            dialogs.file(out + "/forest.def");
+            if (c.answered == 1) {
+                dialogs.then<SaveSpr>(cancel);
+            } else {
+                dialogs.then<SaveSpr>(chooseVersion(QSprites::Version_201));
+                dialogs.then<QFileDialog>([&](QFileDialog *d) {
+                    spriteFolder = d->directory().absolutePath();
+                    spriteOffered = d->selectedFiles().value(0);
+                    if (c.answered == 2) {
+                        d->reject();
+                    } else {
+                        d->selectFile(out + "/forest.sff");
+                        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+                    }
+                });
+            }
+        }
+        frame()->fileSave(); // any further question is an unexpected dialog of the script
+        EXPECT_EQ(filesUnder(out), c.written);
+        EXPECT_EQ(p->definitions()->fileName().isEmpty(), c.answered < 3);
+        if (c.answered >= 2) {
+            // beside the definition, named after it
+            EXPECT_EQ(spriteFolder, out);
+            EXPECT_EQ(spriteOffered, out + "/forest.sff");
+        }
+        EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+    }
 }
 
 TEST_F(ProjectCommands, NewArchiveAsksItsVersionAndName) {
@@ -777,7 +861,7 @@ TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
                                "pal/hero1.act", "pal/hero2.act", "states/extra.cns"}));
     EXPECT_TRUE(readFile(hero + "/backup/" + made.first() + "/hero.cmd").endsWith("; in the backup"));
 
-    // later changes are undone by loading the backup
+    // later changes are undone by loading the backup, once the user lets them go
     const QString backedUp = p->commands()->toPlainText();
     type(p->commands(), "\n; after");
     p->sprites()->remove(0);
@@ -787,8 +871,10 @@ TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
         d->listView->setCurrentIndex(d->listView->model()->index(0, 0));
         QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
     });
+    prompt.answers = {QUserPrompt::Yes, QUserPrompt::Yes};
     frame()->fileLoadBackup();
-    EXPECT_TRUE(prompt.boxes.isEmpty());
+    EXPECT_EQ(boxTitles(), QStringList({"Discard changes", "Discard changes"}));
+    prompt.boxes.clear();
     EXPECT_EQ(p->commands()->toPlainText(), backedUp);
     EXPECT_EQ(p->sprites()->count(), 4);
     // nothing twice, and every document keeps its own file
@@ -929,6 +1015,68 @@ TEST_F(ProjectCommands, ABackupLoadedIntoTheProjectIsSavedUnderTheProjectsNames)
     EXPECT_EQ(p->animationText()->fileName(), hero + "/hero.air");
     EXPECT_EQ(filesUnder(hero).filter(QRegularExpression("^[^/]*$")),
               QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.def", "hero.sff", "hero.snd"}));
+}
+
+// Loading a backup replaces what the project holds: with unsaved changes it
+// asks first, as closing does, and No keeps them; without any it asks nothing.
+TEST_F(ProjectCommands, LoadingABackupAsksBeforeDroppingUnsavedChanges) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeCharacter(hero);
+    start();
+    frame()->openProject(def);
+    QProject *p = frame()->current();
+    frame()->fileBackup();
+    ASSERT_EQ(backupFolders(hero).size(), 1);
+    const QString saved = p->commands()->toPlainText();
+    struct Case {
+        const char *name;
+        bool edited;
+        QUserPrompt::Button answer;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"an unsaved edit, No", true, QUserPrompt::No, false},
+        {"an unsaved edit, Yes", true, QUserPrompt::Yes, true},
+        {"nothing unsaved", false, QUserPrompt::No, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.edited) type(p->commands(), "\n; not saved");
+        const QString before = p->commands()->toPlainText();
+        DialogScript dialogs;
+        dialogs.then<BakDlg>([](BakDlg *d) {
+            d->listView->setCurrentIndex(d->listView->model()->index(0, 0));
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        });
+        prompt.boxes.clear();
+        prompt.answers = {c.answer};
+        frame()->fileLoadBackup();
+        EXPECT_EQ(boxTitles(), c.edited ? QStringList({"Discard changes"}) : QStringList());
+        EXPECT_EQ(p->commands()->toPlainText(), c.loaded ? saved : before);
+        EXPECT_EQ(p->commands()->isModified(), !c.loaded);
+    }
+}
+
+// A file handed over does not go into a document that holds unsaved changes,
+// even an emptied one: it opens in a new project.
+TEST_F(ProjectCommands, AHandedOverFileLeavesUnsavedChangesAlone) {
+    const QString hero = dir.filePath("hero");
+    writeCharacter(hero);
+    start();
+    QProject *first = frame()->current();
+    // typed, then all deleted: nothing in it, but changed since it was made
+    type(first->commands(), "; typed");
+    QTextCursor all(first->commands()->document());
+    all.select(QTextCursor::Document);
+    all.removeSelectedText();
+    ASSERT_TRUE(first->commands()->isEmpty());
+    ASSERT_TRUE(first->commands()->isModified());
+    writeFile(parts.handoff, (hero + "/hero.cmd\n").toLocal8Bit());
+    frame()->openPendingFiles();
+    ASSERT_EQ(frame()->projectCount(), 2);
+    EXPECT_TRUE(first->commands()->isEmpty());
+    EXPECT_EQ(frame()->project(1)->commands()->fileName(), hero + "/hero.cmd");
+    EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
 TEST(BackupList, FoldersInNameOrderWithoutHiddenOnes) {

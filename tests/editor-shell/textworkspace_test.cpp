@@ -6,7 +6,9 @@
 // every code editor.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QListView>
@@ -25,6 +27,7 @@
 #include "editor/frame/encdlg.h"
 #include "editor/frame/qclickablelabel.h"
 #include "editor/language/qsyntaxprocessor.h"
+#include "editor/project/qcommands.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
@@ -471,16 +474,21 @@ TEST(TextWorkspace, StatusClickReloadsWithAnotherCodePage) {
     writeFile(path, "[Info]\nname = \"Kit\"\n");
     const int latin1 = codecIndex("ISO-8859-1");
     ASSERT_GT(latin1, 0);
+    // Reading the file again drops the text's changes not yet saved: only
+    // after the question that closing asks.
     struct Case {
         const char *name;
         bool saved;
-        QUserPrompt::Button answer;
+        bool edited; // changes not yet saved
+        QList<QUserPrompt::Button> answers;
         bool reloaded;
     };
     const Case cases[] = {
-        {"Yes reloads the file", true, QUserPrompt::Yes, true},
-        {"No only changes the code page", true, QUserPrompt::No, false},
-        {"a document never saved is not asked about", false, QUserPrompt::Yes, false},
+        {"Yes reloads the file", true, false, {QUserPrompt::Yes}, true},
+        {"Yes, and Yes to dropping the changes", true, true, {QUserPrompt::Yes, QUserPrompt::Yes}, true},
+        {"Yes, but No to dropping the changes", true, true, {QUserPrompt::Yes, QUserPrompt::No}, false},
+        {"No only changes the code page", true, true, {QUserPrompt::No}, false},
+        {"a document never saved is not asked about", false, true, {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,8 +499,9 @@ TEST(TextWorkspace, StatusClickReloadsWithAnotherCodePage) {
             doc->clear();
         }
         p.showDefinitions(QStringLiteral("edited"));
+        doc->document()->setModified(c.edited);
         p.prompt.boxes.clear();
-        p.prompt.answers = {c.answer};
+        p.prompt.answers = c.answers;
         int preset = -1;
         whenModal<EncDlg>([&](EncDlg *d) {
             preset = d->codePage();
@@ -502,11 +511,103 @@ TEST(TextWorkspace, StatusClickReloadsWithAnotherCodePage) {
         emit p.frame()->statusLabel(2)->clicked();
         EXPECT_GE(preset, 0);
         EXPECT_EQ(doc->codePage(), latin1);
-        EXPECT_EQ(p.prompt.boxes.size(), c.saved ? 1 : 0);
+        EXPECT_EQ(p.prompt.boxes.size(), c.answers.size());
         EXPECT_EQ(doc->toPlainText(),
                   c.reloaded ? QStringLiteral("[Info]\nname = \"Kit\"\n") : QStringLiteral("edited"));
         if (c.saved) {
             EXPECT_EQ(doc->fileName(), QFileInfo(path).absoluteFilePath());
+        }
+    }
+}
+
+namespace {
+
+// The code blocks of a numbered step of the README's "A character from
+// scratch", without their indentation.
+QStringList readmeStepBlocks(int step) {
+    QFile file(QStringLiteral(TK_SOURCE_DIR "/README.md"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    const int from = text.indexOf(QStringLiteral("\n%1. ").arg(step),
+                                  text.indexOf(QStringLiteral("### A character from scratch")));
+    const int to = text.indexOf(QStringLiteral("\n%1. ").arg(step + 1), from);
+    if (from < 0 || to < 0) return {};
+    QStringList blocks;
+    QString block;
+    bool inside = false;
+    for (const QString &line : text.mid(from, to - from).split(QLatin1Char('\n'))) {
+        if (line.trimmed() == QLatin1String("```")) {
+            if (inside) blocks << block;
+            block.clear();
+            inside = !inside;
+        } else if (inside) {
+            block += line.mid(3) + QLatin1Char('\n'); // the step's indentation
+        }
+    }
+    return blocks;
+}
+
+} // namespace
+
+// The README's steps 5 and 6 typed key by key over the shipped word lists:
+// the command at the top of the commands and what it does at their end, the
+// state at the end of a state file. The texts come out as the README gives
+// them, without a syntax error, whether the keys go straight to the editor or
+// where the keyboard goes (to the word list while it shows).
+TEST(TextWorkspace, TheReadmesCommandAndStateTypedKeyByKeyComeOutAsWritten) {
+    const QStringList command = readmeStepBlocks(5);
+    ASSERT_EQ(command.size(), 2) << "the README's step 5 gives a command and what it does";
+    const QStringList state = readmeStepBlocks(6);
+    ASSERT_EQ(state.size(), 1) << "the README's step 6 gives a state";
+    const QString commands = QStringLiteral("; the commands\n\n[Statedef -1]\n");
+    const QString states = QStringLiteral("; the states\n[Statedef 0]\ntype = S\nphysics = S\n");
+    for (const bool toTheList : {false, true}) {
+        SCOPED_TRACE(toTheList ? "where the keyboard goes" : "into the editor");
+        Program p;
+        p.window->show();
+        QProject *project = p.frame()->current();
+        project->addState(QStringLiteral("basic.cns"));
+        p.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p.window.get()));
+        QTextEditor *editor = p.editor();
+        QAbstractItemView *list = editor->completer()->popup();
+        bool listOpened = false;
+        auto type = [&](const QString &text) {
+            for (const QChar c : text) {
+                listOpened = listOpened || list->isVisible();
+                QWidget *target = toTheList && list->isVisible() ? static_cast<QWidget *>(list) : editor;
+                if (c == QLatin1Char('\n'))
+                    QTest::keyClick(target, Qt::Key_Return);
+                else
+                    QTest::keyClicks(target, QString(c));
+            }
+        };
+        auto show = [&](QEditorType type, QSyntaxTextEditor *doc, const QString &text) {
+            p.frame()->switchEditor(type);
+            doc->document()->setPlainText(text);
+            EXPECT_EQ(editor->document(), doc->document());
+            editor->setFocus();
+        };
+
+        show(QEditorType::Commands, project->commands(), commands);
+        editor->moveCursor(QTextCursor::Start);
+        type(command[0] + QLatin1Char('\n'));
+        editor->moveCursor(QTextCursor::End);
+        type(QLatin1Char('\n') + command[1]);
+        EXPECT_EQ(project->commands()->toPlainText().toStdString(),
+                  (command[0] + QLatin1Char('\n') + commands + QLatin1Char('\n') + command[1]).toStdString());
+
+        show(QEditorType::States, project->states(0), states);
+        editor->moveCursor(QTextCursor::End);
+        type(QLatin1Char('\n') + state[0]);
+        EXPECT_EQ(project->states(0)->toPlainText().toStdString(),
+                  (states + QLatin1Char('\n') + state[0]).toStdString());
+
+        EXPECT_TRUE(listOpened) << "the word list showed while typing";
+        for (QSyntaxTextEditor *doc :
+             {static_cast<QSyntaxTextEditor *>(project->commands()), project->states(0)}) {
+            doc->check();
+            EXPECT_EQ(doc->messages.count(0), 0u) << "syntax errors";
         }
     }
 }

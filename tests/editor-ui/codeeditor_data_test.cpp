@@ -29,14 +29,17 @@ TEST(CodeEditorData, TheShippedListsHoldTheSyntaxDescriptionsNames) {
     ASSERT_NE(syntax, nullptr);
     ASSERT_FALSE(syntax->stateControllers.isEmpty());
 
-    // Controller types after "type=", triggers after the trigger keys and
-    // inside expressions, constants inside their trigger's parentheses.
+    // Controller types and a [Statedef]'s state types after "type=", triggers
+    // after the trigger keys and inside expressions, constants inside their
+    // trigger's parentheses.
     ASSERT_TRUE(models.contains(QStringLiteral("type=")));
     const QStringList types = models.value(QStringLiteral("type="))->stringList();
     for (const QList<QSyntaxController *> *list :
          {&syntax->stateControllers, &syntax->bgTypes, &syntax->bgControllers, &syntax->fontDefTypes})
         for (const QSyntaxController *c : *list)
             EXPECT_TRUE(types.contains(c->name, Qt::CaseInsensitive)) << c->name.toStdString();
+    for (const char *stateType : {"S", "C", "A", "L", "U"})
+        EXPECT_TRUE(types.contains(QLatin1String(stateType))) << stateType;
     const QStringList triggerKeys{"triggerall=", "trigger1=", "trigger9=", "(", "!", "&&", "||"};
     for (const QString &key : triggerKeys) {
         SCOPED_TRACE(key.toStdString());
@@ -118,7 +121,10 @@ TEST(CodeEditorData, TheListMakerRefusesBadInput) {
     QTextEditor e;
     ASSERT_TRUE(e.loadCompletion(QString::fromStdString(dir + "/out.xml")));
     const QMap<QString, QStringListModel *> models = QTextEditorProbe::models(e);
-    EXPECT_EQ(models.value(QStringLiteral("type="))->stringList(), QStringList{QStringLiteral("Turn")});
+    // the controller once, and the state types of a [Statedef]
+    EXPECT_EQ(models.value(QStringLiteral("type="))->stringList(),
+              (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("L"), QStringLiteral("S"),
+                           QStringLiteral("Turn"), QStringLiteral("U")}));
     EXPECT_EQ(models.value(QStringLiteral("const("))->stringList(),
               (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(models.value(QStringLiteral("trigger5="))->stringList(), QStringList{QStringLiteral("time")});

@@ -146,20 +146,16 @@ TEST(CodeEditorCompletion, ThePopupTakesItsKeysAndInsertsTheWord) {
         Qt::Key pick;
         const char *result;
     } const cases[] = {
-        {"type = Ch", Qt::Key_Return, "type = ChangeState"}, // the missing part after the typed word
-        {"type=va", Qt::Key_Enter, "type=varSet"},           // the typed letters stay as typed
-        {"type = ", Qt::Key_Return, "type = ChangeState"},   // nothing typed yet: at the cursor
-        {"type=", Qt::Key_Tab, "type=ChangeState"},          // Tab goes to the popup, which completes
+        {"type=", Qt::Key_Tab, "type=ChangeState"}, // Tab goes to the popup, which completes
         {"type=", Qt::Key_Escape, "type="},
         {"type=", Qt::Key_Backtab, "type="},
-        {"x = (an", Qt::Key_Return, "x = (animTime"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         TypingEditor t;
         QTest::keyClicks(&t.editor, QString::fromLatin1(c.typed));
         ASSERT_TRUE(t.popup()->isVisible());
-        // Sent to the editor, the key is refused (no line break, no tab) ...
+        // Sent to the editor, the key is refused (no tab) ...
         QKeyEvent press(QEvent::KeyPress, c.pick, Qt::NoModifier,
                         c.pick == Qt::Key_Tab ? QStringLiteral("\t") : QString());
         QApplication::sendEvent(&t.editor, &press);
@@ -169,6 +165,70 @@ TEST(CodeEditorCompletion, ThePopupTakesItsKeysAndInsertsTheWord) {
         QTest::keyClick(t.popup(), c.pick);
         EXPECT_EQ(t.text(), QString::fromLatin1(c.result));
         EXPECT_FALSE(t.popup()->isVisible());
+    }
+}
+
+// Enter takes the word the list offers; once the typed word is whole, or the
+// list offers nothing, it ends the line. Either way the list closes, and the
+// same happens whether the key reaches the editor through the list (where the
+// keyboard goes while it shows) or straight.
+TEST(CodeEditorCompletion, EnterTakesAnOfferedWordOrEndsTheLine) {
+    struct Case {
+        const char *typed;
+        Qt::Key key;
+        const char *result;
+    } const cases[] = {
+        {"type = Ch", Qt::Key_Return, "type = ChangeState"}, // the missing part after the typed word
+        {"type=va", Qt::Key_Enter, "type=varSet"},           // the typed letters stay as typed
+        {"type = ", Qt::Key_Return, "type = ChangeState"},   // nothing typed yet: at the cursor
+        {"x = (an", Qt::Key_Return, "x = (animTime"},
+        {"type = ChangeState", Qt::Key_Return, "type = ChangeState\n"}, // whole: a line break
+        {"type = changestate", Qt::Key_Enter, "type = changestate\n"},  // whole in another case
+        {"x = (time", Qt::Key_Return, "x = (time\n"},
+        {"type = NoSuchController", Qt::Key_Return, "type = NoSuchController\n"}, // the list offers none
+    };
+    for (const bool throughList : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (throughList ? ", through the list" : ", to the editor"));
+            TypingEditor t;
+            for (const QChar ch : QString::fromLatin1(c.typed))
+                QTest::keyClicks(throughList && t.popup()->isVisible() ? static_cast<QWidget *>(t.popup())
+                                                                       : &t.editor,
+                                 QString(ch));
+            QTest::keyClick(
+                throughList && t.popup()->isVisible() ? static_cast<QWidget *>(t.popup()) : &t.editor, c.key);
+            EXPECT_EQ(t.text(), QString::fromLatin1(c.result));
+            EXPECT_FALSE(t.popup()->isVisible());
+            // the next Enter ends the line in every case
+            QTest::keyClick(&t.editor, c.key);
+            EXPECT_TRUE(t.text().endsWith(QLatin1Char('\n')));
+        }
+}
+
+// The list holds the words that fit what is typed, and no other.
+TEST(CodeEditorCompletion, TheListOffersTheWordsThatFit) {
+    struct Case {
+        const char *typed;
+        QStringList offered; // empty: the list is closed
+    } const cases[] = {
+        {"type = ", {"ChangeState", "CtrlSet", "VarSet"}},
+        {"type = C", {"ChangeState", "CtrlSet"}},
+        {"type = ct", {"CtrlSet"}},
+        {"type = v", {"VarSet"}},
+        {"type = x", {}},
+        {"trigger1 = (t", {"Time"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TypingEditor t;
+        QTest::keyClicks(&t.editor, QString::fromLatin1(c.typed));
+        ASSERT_EQ(t.popup()->isVisible(), !c.offered.isEmpty());
+        if (c.offered.isEmpty()) continue;
+        QStringList shown;
+        for (int row = 0; row < t.popup()->model()->rowCount(); ++row)
+            shown << t.popup()->model()->index(row, 0).data().toString();
+        EXPECT_EQ(shown, c.offered);
+        EXPECT_EQ(t.popup()->currentIndex().data().toString(), c.offered.first());
     }
 }
 

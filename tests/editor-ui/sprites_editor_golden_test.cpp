@@ -32,7 +32,10 @@ TEST(SpritesEditorWindow, OnionSkinMatchesTheGolden) {
 
     SpritesWindow w(writeSpritesFixture());
     w.window->setWindowTitle(QStringLiteral("Pelmora"));
-    // the tab's default name counts the projects of the whole test program
+    // the tab's default name counts the projects of the whole test program; the
+    // definition's outline, due a second after its last change, names the tab
+    // too: it is brought up to date first, so that a slow run does not rename it
+    w.frame->current()->definitions()->updateHierarchy();
     w.frame->tabs()->setTabText(0, QStringLiteral("kit"));
     w.window->show();
     w.frame->switchEditor(QEditorType::Sprites);

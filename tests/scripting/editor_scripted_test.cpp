@@ -328,7 +328,7 @@ TEST_F(ScriptEdTest, UnsavedTextIsDroppedOnlyAfterAQuestion) {
 
 // Closing the editor while it shows its highlighted script and output must
 // not touch a document after it is gone (the sanitizers watch this test);
-// afterwards runs have no debug output to write to.
+// afterwards a run's debug output goes nowhere, and the run goes on.
 TEST_F(ScriptEdTest, ClosesCleanlyWhileShowingItsDocuments) {
     auto *editor = new ScriptEd(nullptr);
     editor->show();
@@ -345,7 +345,8 @@ TEST_F(ScriptEdTest, ClosesCleanlyWhileShowingItsDocuments) {
     delete editor;
     QApplication::processEvents();
     EXPECT_EQ(scriptDebugDocument, nullptr);
-    EXPECT_NE(run("debugOutput('x')"), "");
+    EXPECT_EQ(run("debugOutput('x') print('after')"), "");
+    EXPECT_EQ(messages(), QStringList({"after"}));
 }
 
 } // namespace

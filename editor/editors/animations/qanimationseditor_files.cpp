@@ -104,9 +104,13 @@ void QAnimationsEditor::saveAs() {
     bool utf8 = false;
     if (project && project->definitions() && project->definitions()->version() != 0)
         if (QInterface *frame = QInterface::instance()) utf8 = frame->askSaveAsUtf8();
-    model_->save(
-        QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName, .path = file, .forceUtf8 = utf8},
-        nullptr);
+    const QString oldPath = model_->filePath();
+    if (model_->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
+                                               .path = file,
+                                               .forceUtf8 = utf8},
+                     nullptr))
+        // the project loads the new file from now on, or the user is told why not
+        if (QInterface *frame = QInterface::instance()) frame->followNewName(project, model_, oldPath);
     selPosChanged(model_->currentIndex());
 }
 

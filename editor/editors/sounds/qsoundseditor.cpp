@@ -612,14 +612,18 @@ void QSoundsEditor::saveAs() {
                         project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(),
                         tr(projectFileKind(QProjectFileType::SndFile)->filter));
     if (file.isEmpty()) return;
+    QInterface *frame = QInterface::instance();
+    const QString oldPath = sounds_->fileName();
+    bool saved;
     {
-        QInterface *frame = QInterface::instance();
         QProgress progress(mainWindow(), tr("Saving sounds..."), frame ? frame->taskbarButton() : nullptr);
         connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        sounds_->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName, .path = file},
-                      nullptr);
+        saved = sounds_->save(
+            QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName, .path = file}, nullptr);
     }
+    // the project loads the new file from now on, or the user is told why not
+    if (saved && frame) frame->followNewName(project_, sounds_, oldPath);
     selPosChanged(currentIndex());
 }
 

@@ -104,15 +104,22 @@ void QSpritesEditor::open() {
 }
 
 void QSpritesEditor::writeArchive(const QString &file, quint32 version) {
-    QProgress progress(mainWindow(), tr("Saving sprites..."), QInterface::instance()->taskbarButton());
-    connect(sprites, SIGNAL(progress(uint, uint, bool &)), &progress, SLOT(onProgress(uint, uint, bool &)));
     // its own file, or another that becomes its own
-    const bool own = file == sprites->fileName();
-    sprites->save(QProjectFile::SaveOptions{.mode = own ? QProjectFile::SaveMode::Plain
-                                                        : QProjectFile::SaveMode::NewName,
-                                            .path = file,
-                                            .version = version},
-                  nullptr);
+    const QString oldPath = sprites->fileName();
+    const bool own = file == oldPath;
+    bool saved;
+    {
+        QProgress progress(mainWindow(), tr("Saving sprites..."), QInterface::instance()->taskbarButton());
+        connect(sprites, SIGNAL(progress(uint, uint, bool &)), &progress,
+                SLOT(onProgress(uint, uint, bool &)));
+        saved = sprites->save(QProjectFile::SaveOptions{.mode = own ? QProjectFile::SaveMode::Plain
+                                                                    : QProjectFile::SaveMode::NewName,
+                                                        .path = file,
+                                                        .version = version},
+                              nullptr);
+    }
+    // the project loads the new file from now on, or the user is told why not
+    if (saved && !own) QInterface::instance()->followNewName(project, sprites, oldPath);
 }
 
 void QSpritesEditor::save() {

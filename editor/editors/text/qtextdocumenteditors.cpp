@@ -140,11 +140,15 @@ bool QTextFileEditor::write(QSyntaxTextEditor *document, const QString &path) {
                                                    "in which they are viewed in the program. Otherwise, the "
                                                    "source encoding detected when the file "
                                                    "was opened will be used."));
+    const QString oldPath = document->fileName();
     if (document->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
                                                  .path = path,
                                                  .forceUtf8 = utf8},
-                       nullptr))
+                       nullptr)) {
+        // the project loads the new file from now on, or the user is told why not
+        if (QInterface *frame = QInterface::instance()) frame->followNewName(project_, document, oldPath);
         return true;
+    }
     // a text its code page cannot write keeping the lines not edited says so itself
     if (!document->errorString().isEmpty()) return false;
     promptCritical(QInterface::uiText(206),

@@ -429,7 +429,9 @@ void QCodeWorkspace::statusClicked() {
     const int codePage = dialog.codePage();
     const QString path = document->fileName();
     if (!path.isEmpty() && QFileInfo(path).isFile() &&
-        askYesFirst(tr("Reload"), tr("Do you want to reload the file using the specified encoding?"))) {
+        askYesFirst(tr("Reload"), tr("Do you want to reload the file using the specified encoding?")) &&
+        // reading the file again replaces the text: unsaved changes go only when the user agrees
+        document->confirmDiscard()) {
         document->reload(codePage, nullptr);
         return;
     }
