@@ -321,10 +321,11 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
     // The nearest living element before (after) e. A run of removed elements
     // is crossed once: when a whole text goes, no walk goes over it again.
     QHash<QTextElement *, QTextElement *> livingBeforeDead, livingAfterDead;
-    auto livingNear = [](QTextElement *e, bool forward, QHash<QTextElement *, QTextElement *> &memo) {
+    auto livingNear = [this](QTextElement *e, bool forward, QHash<QTextElement *, QTextElement *> &memo) {
         QTextElement *x = forward ? e->nextElement : e->previousElement;
         QVarLengthArray<QTextElement *, 16> crossed;
         while (x && !x->living) {
+            ++walked_;
             const auto it = memo.constFind(x);
             if (it != memo.constEnd()) {
                 x = *it;
@@ -346,6 +347,7 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
         QVarLengthArray<QTextElement *, 16> crossed;
         QTextElement *x = livingAfter(e);
         for (; x; x = livingAfter(x)) {
+            ++walked_;
             const auto known = frameFrom.constFind(x);
             if (known != frameFrom.constEnd()) {
                 x = *known;
@@ -367,6 +369,7 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
         QVarLengthArray<QTextElement *, 16> crossed;
         QTextElement *found = nullptr;
         for (QTextElement *x = livingBefore(e); x; x = livingBefore(x)) {
+            ++walked_;
             const auto known = declFrom.constFind(x);
             if (known != declFrom.constEnd()) {
                 found = *known;
@@ -385,8 +388,10 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
     };
     // The nearest action above e: prev(18, 0).
     auto actionAbove = [&](QTextElement *e) -> QAnimation * {
-        for (QTextElement *x = livingBefore(e); x; x = livingBefore(x))
+        for (QTextElement *x = livingBefore(e); x; x = livingBefore(x)) {
+            ++walked_;
             if (x->kind() == AnimationElement) return static_cast<QAnimation *>(x);
+        }
         return nullptr;
     };
     auto renumber = [&](QCollisionBoxes *d, int from) {
@@ -436,6 +441,7 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
                 // the frames down to the next action are this one's, in text order
                 QList<QAnimationFrame *> frames;
                 for (QTextElement *x = a->nextElement; x; x = x->nextElement) {
+                    ++walked_;
                     if (!x->living) continue;
                     if (x->kind() == AnimationElement) break;
                     if (x->kind() != FrameElement) continue;
@@ -473,8 +479,10 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
                     if (a) {
                         // before the next frame in the text that is already the action's
                         auto *n = static_cast<QAnimationFrame *>(f->next(FrameElement, AnimationElement));
-                        while (n && n->animation != a)
+                        while (n && n->animation != a) {
+                            ++walked_;
                             n = static_cast<QAnimationFrame *>(n->next(FrameElement, AnimationElement));
+                        }
                         const int at = n ? a->frames.indexOf(n) : -1;
                         if (at >= 0)
                             a->frames.insert(at, f);
@@ -541,6 +549,7 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
         if (!d->living) continue;
         QList<QCollisionBox *> list;
         for (QTextElement *x = d->nextElement; x; x = x->nextElement) {
+            ++walked_;
             if (!x->living) continue;
             const int k = x->kind();
             if (k == CollisionBoxElement)
@@ -587,6 +596,7 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
             if (i->frame == f) i->frame = nullptr;
         f->interFrames.clear();
         for (QTextElement *x = f->previousElement; x; x = x->previousElement) {
+            ++walked_;
             if (!x->living) continue;
             const int k = x->kind();
             if (k == CollisionDeclElement) {

@@ -366,6 +366,10 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
     int currentIndex_ = 0;
     QSyntaxTextEditor *document_ = nullptr;
     bool autoRenumber_ = true;
+    // The elements the updates stepped over in the text: the work of the walks, which grows with
+    // the lines of a load as long as no walk crosses the same run of lines again and again.
+    quint64 walked_ = 0;
+    friend struct QAnimationsTestAccess;
 };
 
 #endif

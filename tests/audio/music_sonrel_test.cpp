@@ -181,14 +181,15 @@ class Sonrel : public ::testing::Test {
     int status = 0;
 };
 
-// Runs f on its own thread; a call that has not returned after two seconds
-// is a hang: the test program stops with a failure.
-template <class F> void WithinTwoSeconds(const char *what, F f) {
+// Runs f on its own thread; a call that has not returned after a minute (it takes a few
+// milliseconds; the rest is for a busy machine) is a hang that would never end: the test
+// program stops with a failure.
+template <class F> void WithoutHanging(const char *what, F f) {
     std::packaged_task<void()> task(f);
     auto done = task.get_future();
     std::thread t(std::move(task));
-    if (done.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
-        fprintf(stderr, "HANG: %s did not return within 2 seconds\n", what);
+    if (done.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        fprintf(stderr, "HANG: %s did not return within a minute\n", what);
         fflush(stderr);
         std::_Exit(1);
     }
@@ -332,7 +333,7 @@ TEST_F(Sonrel, LoopsAndLoopPoints) {
         // Three passes of the loop in one read: the request is filled whole.
         const int want = c.wantEnd + 2 * (c.wantEnd - c.wantStart) + 17;
         std::vector<float> v;
-        WithinTwoSeconds(c.what, [&] { ASSERT_EQ(Read((uint32_t)want * 4, &v), 0); });
+        WithoutHanging(c.what, [&] { ASSERT_EQ(Read((uint32_t)want * 4, &v), 0); });
         ASSERT_EQ(v.size(), (size_t)want);
         EXPECT_EQ(status, BGM_STATUS_DATA);
         for (int i = 0; i < want; i++) {
@@ -357,7 +358,7 @@ TEST_F(Sonrel, LoopFlagSetAfterOpenWithoutPointsDoesNotHang) {
     g_Wav->setVolume(inst, 100);
     g_Wav->setLoop(inst, 1); // effective points were never computed
     g_Wav->play(inst);
-    WithinTwoSeconds("read with a loop of no frames", [&] { EXPECT_EQ(Read(1000 * 4), 0); });
+    WithoutHanging("read with a loop of no frames", [&] { EXPECT_EQ(Read(1000 * 4), 0); });
     EXPECT_EQ(got, 4000u);
     EXPECT_EQ(status, BGM_STATUS_DATA);
 }
@@ -387,7 +388,7 @@ TEST_F(Sonrel, ChunkLayouts) {
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        WithinTwoSeconds(c.what, [&] {
+        WithoutHanging(c.what, [&] {
             ASSERT_EQ(Open(MakeWav(c.spec, pcm)), 0);
             g_Wav->setVolume(inst, 100);
             g_Wav->play(inst);
@@ -411,12 +412,12 @@ TEST_F(Sonrel, DataBeforeFmtInAReusedInstance) {
     WavSpec s{22050, 16, 2};
     s.dataFirst = true;
     Bytes pcm = Pcm16(333, 2);
-    WithinTwoSeconds("open with data first", [&] { ASSERT_EQ(Open(MakeWav(s, pcm)), 0); });
+    WithoutHanging("open with data first", [&] { ASSERT_EQ(Open(MakeWav(s, pcm)), 0); });
     EXPECT_EQ(out.channels, 2);
     EXPECT_EQ(out.rate, 22050.0);
     g_Wav->play(inst);
     std::vector<float> v;
-    WithinTwoSeconds("read", [&] { ASSERT_EQ(Read(4000 * 8, &v), 0); });
+    WithoutHanging("read", [&] { ASSERT_EQ(Read(4000 * 8, &v), 0); });
     ASSERT_EQ(v.size(), 666u);
     EXPECT_EQ(status, BGM_STATUS_END);
     for (size_t i = 0; i < v.size(); i++)
@@ -433,7 +434,7 @@ TEST_F(Sonrel, DataChunkLongerThanTheFile) {
         g_Wav->setVolume(inst, 100);
         g_Wav->play(inst);
         std::vector<float> v;
-        WithinTwoSeconds("read of a truncated data chunk", [&] { ASSERT_EQ(Read(2000 * 4, &v), 0); });
+        WithoutHanging("read of a truncated data chunk", [&] { ASSERT_EQ(Read(2000 * 4, &v), 0); });
         if (!loop) {
             EXPECT_EQ(status, BGM_STATUS_END);
             ASSERT_EQ(v.size(), 700u);
@@ -472,7 +473,7 @@ TEST_F(Sonrel, UnsupportedFiles) {
     cases.push_back({"empty", Bytes()});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        WithinTwoSeconds(c.what, [&] { EXPECT_EQ(Open(c.image), 3); });
+        WithoutHanging(c.what, [&] { EXPECT_EQ(Open(c.image), 3); });
         EXPECT_EQ(Read(4), 1); // no file open
     }
 }

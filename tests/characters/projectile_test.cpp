@@ -18,6 +18,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/playerinput.h"
+#include "engine/characters/playerqueries.h"
 #include "tests/characters/player_harness.h"
 
 using chartest::PlayerHarness;
@@ -26,6 +27,20 @@ namespace {
 
 const char *Facing(bool mirror) {
     return mirror ? "facing left" : "facing right";
+}
+
+// A light punch that throws the opponent up and leaves it hanging in the air (no gravity, no
+// velocity), costing `juggle` of the attacker's juggle points against it.
+std::string Launcher(int state, int juggle) {
+    char s[768];
+    std::snprintf(s, sizeof s,
+                  "\n[Statedef %d]\ntype = S\nmovetype = A\nphysics = S\njuggle = %d\nctrl = 0\nanim = 200\n"
+                  "velset = 0, 0\n[State %d, hit]\ntype = HitDef\ntrigger1 = Time = 0\nattr = S, NA\n"
+                  "hitflag = MAF\nguardflag = MA\ndamage = 10\nfall = 1\nyaccel = 0\nground.velocity = 0\n"
+                  "air.velocity = 0, 0\npausetime = 0, 0\nsparkno = -1\n[State %d, end]\ntype = ChangeState\n"
+                  "trigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n",
+                  state, juggle, state, state);
+    return s;
 }
 
 // A ReversalDef state on the light punch's animation (attack box from tick 3 to 6), an attack
@@ -106,7 +121,38 @@ type = ChangeState
 trigger1 = AnimTime = 0
 value = 0
 ctrl = 1
-)";
+
+[Statedef 3340]
+type = S
+movetype = A
+physics = S
+ctrl = 0
+anim = 0
+velset = 0, 0
+[State 3340, fire]
+type = Projectile
+trigger1 = Time = 0
+projid = 3340
+projanim = 1110
+offset = 10, -60
+velocity = 4
+attr = S, SP
+damage = 40
+hitflag = MAF
+guardflag = MA
+pausetime = 0, 0
+sparkno = -1
+air.juggle = 5
+air.fall = 1
+air.velocity = 0, 0
+yaccel = 0
+[State 3340, end]
+type = ChangeState
+trigger1 = Time = 10
+value = 0
+ctrl = 1
+)" + Launcher(3330, 11) + Launcher(3331, 10) +
+                                      Launcher(3332, 9);
 
 void Place(PlayerRec *p, double x, int facing, bool mirror) {
     p->pos.x = mirror ? -x : x;
@@ -357,6 +403,44 @@ TEST(ProjectileHitTest, TheEnergyBallFiredByItsCommandHitsTheOpponent) {
         d.h.Ticks(10);
         EXPECT_EQ(UsedSlots(a), 0);
     }
+}
+
+// A juggle: a launcher leaves the opponent falling with 4, 5 or 6 of the attacker's 15 juggle
+// points, then a projectile costing 5 is thrown at it. With fewer points left than it costs it
+// passes through the falling opponent; with as many or more it hits and spends them.
+TEST(ProjectileHitTest, AProjectileHitsAFallingOpponentOnlyWhileItsJugglePointsLast) {
+    struct Case {
+        int launcher, left; // juggle points left after the launcher
+        bool hits;
+        int after; // points left after the projectile
+    } cases[] = {{3330, 4, false, 4}, {3331, 5, true, 0}, {3332, 6, true, 1}};
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(Facing(mirror)) + ", " + std::to_string(c.left) + " points left");
+            Duel d(mirror, 20);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.h.p[0], *b = d.h.p[1];
+            PlayerHarness::Enter(a, c.launcher);
+            for (int t = 0; t < 40 && (t == 0 || a->stateno != 0); t++)
+                d.h.Tick();
+            ASSERT_EQ(a->stateno, 0) << "the launcher ended";
+            ASSERT_EQ(b->ghv.fall, 1) << "the opponent falls";
+            const TargetEntry *e = TargetList_Find(a->targets, b);
+            ASSERT_NE(e, nullptr);
+            ASSERT_EQ(e->juggle, c.left);
+            const int life = b->life;
+            PlayerHarness::Enter(a, 3340);
+            bool fired = false, hit = false;
+            for (int t = 0; t < 120 && !hit && (t < 2 || UsedSlots(a) > 0); t++) {
+                d.h.Tick();
+                fired = fired || UsedSlots(a) > 0;
+                hit = b->life < life;
+            }
+            ASSERT_TRUE(fired);
+            EXPECT_EQ(hit, c.hits) << "life " << life << " -> " << b->life;
+            EXPECT_EQ(a->projContactKind, c.hits ? 2 : 0);
+            EXPECT_EQ(TargetList_Find(a->targets, b)->juggle, c.after);
+        }
 }
 
 TEST(ProjectileHitTest, AGuardedProjectileGivesGuardContact) {

@@ -7,7 +7,9 @@
 // removed (a failed test leaves its files for a look). A whole program that a test runs
 // through the tool runner and that crashes fails the test. The tests of one program run as
 // parallel processes in one program folder, so a file a test writes by a relative name can
-// never meet another test's file.
+// never meet another test's file. Fonts come from the test set-up's fontconfig file
+// (tests/common/fonts.conf.in), for the test and every program it starts, so that pictures
+// with text in them do not depend on the fonts a machine has.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -96,6 +98,7 @@ class ScratchFolders : public ::testing::EmptyTestEventListener {
 } // namespace
 
 int main(int argc, char **argv) {
+    setenv("FONTCONFIG_FILE", TK_TEST_FONTCONFIG, 1);
     ::testing::InitGoogleMock(&argc, argv);
     g_programDir = ProgramDir();
     // What the test environments make before the first test starts lands in the program's

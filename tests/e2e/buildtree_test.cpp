@@ -1,13 +1,17 @@
 // The build tree itself: a configure that changes nothing writes nothing the build reads, and a
 // build with nothing changed runs nothing (scripts/play and scripts/pm3 configure and build at
-// every start).
+// every start). Both hold under the generator the enclosing build tree was configured with:
+// Ninja, which scripts/build takes when it is installed, or CMake's default, Unix Makefiles.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,11 +42,94 @@ std::map<std::string, fs::file_time_type> Times(const std::string &dir) {
     return times;
 }
 
-// What CMake writes at every configure of its own: the build manifests, which ninja reads to
-// know its rules and never as an input of one, the compile commands and its bookkeeping.
+bool IsNinja() {
+    return std::string(TK_CMAKE_GENERATOR) == "Ninja";
+}
+
+std::string BaseName(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What CMake writes at every configure of its own: the build manifests, which the build tool
+// reads to know its rules and never as an input of one, the compile commands and its
+// bookkeeping. Ninja's manifest is build.ninja; the Makefiles generator's are the Makefiles, the
+// progress counts, and beside each target's rules (CMakeFiles/<target>.dir/) its clean lists and
+// the dependency lists that its builds fill in.
 bool CmakesOwn(const std::string &path) {
-    return path == "build.ninja" || path == "compile_commands.json" ||
-           (path.rfind("CMakeFiles/", 0) == 0 && path.find('/', 11) == std::string::npos);
+    if (path == "build.ninja" || path == "compile_commands.json" ||
+        (path.rfind("CMakeFiles/", 0) == 0 && path.find('/', 11) == std::string::npos))
+        return true;
+    if (IsNinja()) return false;
+    const std::string name = BaseName(path);
+    if (name == "Makefile" || name == "progress.marks") return true;
+    const size_t dir = path.rfind(".dir/");
+    const bool targetFile = dir != std::string::npos && path.find('/', dir + 5) == std::string::npos &&
+                            path.rfind("CMakeFiles/", dir) != std::string::npos;
+    return targetFile &&
+           (name == "progress.make" || name == "cmake_clean.cmake" || name == "cmake_clean_target.cmake" ||
+            name == "depend.make" || name == "compiler_depend.make");
+}
+
+// Files the build tool writes at a build of its own, whether or not anything is built: its log
+// and the header dependencies gathered from the compiler (which the Makefiles generator's
+// build gathers again after each configure).
+bool BuildToolsOwn(const std::string &path) {
+    const std::string name = BaseName(path);
+    return name == ".ninja_log" || name == ".ninja_deps" || name == "compiler_depend.make" ||
+           name == "compiler_depend.internal";
+}
+
+// Targets that run a command of their own at every build, which does work at every build: the
+// work of a target lies in commands with outputs. In a Ninja manifest such a target is the rule
+// "<folder>/CMakeFiles/<name>", an output its command never makes. The Makefiles generator
+// writes the same rule, with its commands, into the target's build.make; there it also gives
+// every target with AUTOMOC a step "<name>_autogen" of its own that runs at every build (CMake's
+// automatic moc decides inside it whether moc has work; that it writes nothing then is
+// ABuildWithNothingChangedRunsNothing's to show).
+std::vector<std::string> AlwaysRun(const std::string &dir) {
+    std::vector<std::string> found;
+    auto selfRule = [](const std::string &output) {
+        const size_t files = output.rfind("CMakeFiles/");
+        return files != std::string::npos && output.find('/', files + 11) == std::string::npos;
+    };
+    if (IsNinja()) {
+        tkt::ToolRun targets = tkt::RunTool(TK_NINJA, {"-C", dir, "-t", "targets", "all"}, Cwd());
+        EXPECT_EQ(targets.exitCode, 0) << targets.out << targets.err;
+        std::istringstream lines(targets.out);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t colon = line.rfind(": CUSTOM_COMMAND");
+            if (colon == std::string::npos || colon + 16 != line.size()) continue;
+            const std::string output = line.substr(0, colon);
+            // CMake's own utilities (edit_cache, rebuild_cache) are not part of a build.
+            if (!selfRule(output) ||
+                (output.size() > 5 && output.compare(output.size() - 5, 5, ".util") == 0))
+                continue;
+            found.push_back(output);
+        }
+        return found;
+    }
+    for (const auto &e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file() || e.path().filename() != "build.make") continue;
+        std::ifstream in(e.path());
+        std::string rule;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line[0] == '\t') {
+                if (!rule.empty()) found.push_back(rule);
+                rule.clear();
+                continue;
+            }
+            rule.clear();
+            const size_t colon = line.find(':');
+            if (line.empty() || line[0] == '#' || colon == std::string::npos) continue;
+            const std::string output = line.substr(0, colon);
+            const bool autogen = output.size() > 8 && output.compare(output.size() - 8, 8, "_autogen") == 0;
+            if (output.find(' ') == std::string::npos && selfRule(output) && !autogen) rule = output;
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
 }
 
 } // namespace
@@ -74,29 +161,7 @@ TEST(BuildTree, ASecondConfigureWritesNothingTheBuildReads) {
     for (const auto &[path, time] : Times(dir))
         if (time != past && !CmakesOwn(path)) written.push_back(path);
     EXPECT_TRUE(written.empty()) << "written again: " << testing::PrintToString(written);
-
-    if (std::string(TK_CMAKE_GENERATOR) != "Ninja") return;
-    tkt::ToolRun targets = tkt::RunTool(TK_NINJA, {"-C", dir, "-t", "targets", "all"}, Cwd());
-    ASSERT_EQ(targets.exitCode, 0) << targets.out << targets.err;
-    // A custom target with a command of its own is the rule "<folder>/CMakeFiles/<name>", an
-    // output its command never makes.
-    std::vector<std::string> alwaysRun;
-    size_t at = 0;
-    while (at < targets.out.size()) {
-        size_t end = targets.out.find('\n', at);
-        if (end == std::string::npos) end = targets.out.size();
-        const std::string line = targets.out.substr(at, end - at);
-        at = end + 1;
-        const size_t colon = line.rfind(": CUSTOM_COMMAND");
-        if (colon == std::string::npos || colon + 16 != line.size()) continue;
-        const std::string output = line.substr(0, colon);
-        const size_t files = output.rfind("CMakeFiles/");
-        if (files == std::string::npos || output.find('/', files + 11) != std::string::npos) continue;
-        // CMake's own utilities (edit_cache, rebuild_cache) are not part of a build.
-        if (output.size() > 5 && output.compare(output.size() - 5, 5, ".util") == 0) continue;
-        alwaysRun.push_back(output);
-    }
-    EXPECT_TRUE(alwaysRun.empty()) << "run at every build: " << testing::PrintToString(alwaysRun);
+    EXPECT_EQ(AlwaysRun(dir), std::vector<std::string>()) << "run at every build";
 }
 
 // A library of the editor's kind (its meta-object code made by moc, a resource list made by the
@@ -127,12 +192,21 @@ TEST(BuildTree, ABuildWithNothingChangedRunsNothing) {
         tkt::ToolRun run = Cmake(*args);
         ASSERT_EQ(run.exitCode, 0) << run.out;
     }
+    const auto before = Times(dir);
     tkt::ToolRun again = Cmake(build);
     ASSERT_EQ(again.exitCode, 0) << again.out;
-    if (std::string(TK_CMAKE_GENERATOR) == "Ninja") {
+    std::vector<std::string> written;
+    for (const auto &[path, time] : Times(dir)) {
+        const auto was = before.find(path);
+        if ((was == before.end() || was->second != time) && !BuildToolsOwn(path)) written.push_back(path);
+    }
+    EXPECT_TRUE(written.empty()) << "written: " << testing::PrintToString(written) << "\n" << again.out;
+    if (IsNinja()) {
         EXPECT_NE(again.out.find("ninja: no work to do."), std::string::npos) << again.out;
     } else {
-        for (const char *work : {"Automatic MOC", "Building", "Linking", "Generating"})
+        // The Makefiles' build names its automatic moc step at every build (see AlwaysRun), and
+        // nothing else.
+        for (const char *work : {"Building", "Linking", "Generating"})
             EXPECT_EQ(again.out.find(work), std::string::npos) << again.out;
     }
 }

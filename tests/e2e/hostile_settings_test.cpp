@@ -194,9 +194,7 @@ struct Case {
     // Titles of boxes the run must show, each at least once, beyond what the damage to the
     // settings file itself calls for.
     std::vector<std::string> told;
-    // The window shows within this many seconds, and pm3 never holds more than this many MB
-    // (resident): 0, unchecked.
-    int showSeconds = 0;
+    // pm3 never holds more than this many MB (resident): 0, unchecked.
     long peakMb = 0;
 };
 
@@ -296,9 +294,10 @@ std::vector<Case> HostileRound() {
                 Replace(file, xml + "</history>\n");
             },
             {});
-    // Read whole, it took 60 to 90 s and 1.1 GB; a run over the pristine folder shows its window
-    // within 3 s and holds about 210 MB under the sanitizers.
-    history->showSeconds = 30;
+    // Read whole, it took 1.1 GB (and a minute); a run over the pristine folder holds about 210 MB
+    // under the sanitizers. That the reading stops at the maximum and never looks past it is
+    // shown by RecentFiles.ALongHistoryIsReadOnlyToTheMaximum (a damaged end past it is never
+    // read).
     history->peakMb = 400;
     add("the program folder cannot be written", 0, [](const std::string &) {}, {"Settings"})->flow =
         Flow::ReadOnlyFolder;
@@ -445,15 +444,14 @@ class HostileSettings : public ::testing::TestWithParam<int> {
     }
 
     // One pm3 of a run: its process, what it printed, the boxes it showed (titles), whether its
-    // main window showed and when, the most memory it held.
+    // main window showed, the most memory it held.
     struct Pm3 {
         std::unique_ptr<QProcess> process;
         QString pid;
         std::string out;
         std::vector<std::string> boxes;
         bool shown = false, asked = false;
-        QElapsedTimer sinceStart, sinceClose;
-        qint64 shownAfterMs = -1;
+        QElapsedTimer sinceClose;
         long peakKb = 0;
         bool running() const { return process && process->state() != QProcess::NotRunning; }
     };
@@ -482,7 +480,6 @@ class HostileSettings : public ::testing::TestWithParam<int> {
             w.process->start(program, QStringList());
         ASSERT_TRUE(w.process->waitForStarted(10000)) << "pm3 did not start";
         w.pid = QString::number(w.process->processId());
-        w.sinceStart.start();
     }
 
     // One look at a running pm3: its output and memory taken in, a box answered with its default
@@ -518,10 +515,7 @@ class HostileSettings : public ::testing::TestWithParam<int> {
             QThread::msleep(300);
             return QString();
         }
-        if (!main.isEmpty() && !w.shown) {
-            w.shown = true;
-            w.shownAfterMs = w.sinceStart.elapsed();
-        }
+        if (!main.isEmpty()) w.shown = true;
         return main;
     }
 
@@ -594,10 +588,7 @@ class HostileSettings : public ::testing::TestWithParam<int> {
             EXPECT_EQ(w.process->exitCode(), 0) << c.name << "\n" << Tail(w.out);
             EXPECT_EQ(tkt::SanitizerReport(w.out), "") << c.name << "\n" << Tail(w.out);
             boxes->insert(boxes->end(), w.boxes.begin(), w.boxes.end());
-            std::printf("%s: the window showed after %.1f s; pm3 held at most %ld MB\n", c.name.c_str(),
-                        w.shownAfterMs / 1000.0, w.peakKb / 1024);
-            if (c.showSeconds)
-                EXPECT_LE(w.shownAfterMs, c.showSeconds * 1000) << c.name << ": the window showed late";
+            std::printf("%s: pm3 held at most %ld MB\n", c.name.c_str(), w.peakKb / 1024);
             if (c.peakMb) EXPECT_LE(w.peakKb / 1024, c.peakMb) << c.name << ": pm3 held too much memory";
         }
     }

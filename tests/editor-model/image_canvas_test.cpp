@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "editor/editors/image/qimagepainter.h"
 #include "editor/model/qimageutils.h"
@@ -601,6 +602,45 @@ TEST(ImageCanvasResize, ScalesEveryLayerWithTheFilter) {
     // the same size: a step, no layer edit
     c.canvas.resize(QSize(2, 2), 1);
     EXPECT_EQ(c.lastStepChildren(), 1);
+}
+
+// EPX to twice, three and four times the size: Scale2x, Scale3x and Scale2x twice, each taken
+// as it is (no step to the target size after it). A figure of two colours on a blank border; the
+// pictures are rows of colour indices.
+TEST(ImageCanvasResize, EPXGivesItsOwnPictureAtEachWholeFactor) {
+    const QImage figure =
+        indexed({{0, 0, 0, 0, 0}, {0, 1, 1, 0, 0}, {0, 1, 2, 2, 0}, {0, 0, 2, 0, 0}, {0, 0, 0, 0, 0}});
+    struct Case {
+        int factor;
+        std::vector<const char *> rows;
+    } cases[] = {
+        {2,
+         {"0000000000", "0000000000", "0001100000", "0011110000", "0011122200", "0001222200", "0000222000",
+          "0000220000", "0000000000", "0000000000"}},
+        {3,
+         {"000000000000000", "000000000000000", "000000000000000", "000001100000000", "000011110000000",
+          "000111111000000", "000111112222000", "000011122222000", "000001222222000", "000000222200000",
+          "000000222000000", "000000222000000", "000000000000000", "000000000000000", "000000000000000"}},
+        {4, {"00000000000000000000", "00000000000000000000", "00000000000000000000", "00000000000000000000",
+             "00000001100000000000", "00000111111000000000", "00000111111000000000", "00001111111100000000",
+             "00001111111222200000", "00000111122222220000", "00000111122222220000", "00000001222222200000",
+             "00000000222222200000", "00000000222220000000", "00000000222220000000", "00000000022000000000",
+             "00000000000000000000", "00000000000000000000", "00000000000000000000", "00000000000000000000"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.factor);
+        const int side = 5 * k.factor;
+        QImage expected(side, side, QImage::Format_Indexed8);
+        expected.setColorCount(0);
+        ASSERT_EQ(int(k.rows.size()), side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                expected.scanLine(y)[x] = uchar(k.rows[size_t(y)][x] - '0');
+        Canvas c(0, QSize(5, 5));
+        c.add(figure);
+        ASSERT_TRUE(c.canvas.resize(QSize(side, side), 2));
+        EXPECT_EQ(rowsOf(c.layer(0)->image()), rowsOf(expected));
+    }
 }
 
 TEST(ImageCanvasResize, HQModesUseTheMagnifiers) {

@@ -2,7 +2,6 @@
 // over with which flags, when stopped() comes, and the default backend.
 #include "sounds_support.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 
 using namespace snd;
@@ -76,14 +75,15 @@ TEST(SoundPlayback, StoppedComesOneSecondAfterTheSoundsEnd) {
     sounds.play(0, false);
     sounds.stop(); // stopped by hand: nothing follows
     EXPECT_FALSE(timer.isActive());
-    // the signal itself, for the sound of length 0: one second after the play
+    // the signal itself, for the sound of length 0: when the timer of one second runs out,
+    // not at the play
     QSignalSpy stopped(&sounds, &QSounds::stopped);
-    QElapsedTimer clock;
-    clock.start();
+    QSignalSpy ranOut(&timer, &QTimer::timeout);
     sounds.play(2, false);
     EXPECT_EQ(timer.interval(), 1000);
-    ASSERT_TRUE(stopped.wait(5000));
-    EXPECT_GE(clock.elapsed(), 995);
+    EXPECT_EQ(stopped.count(), 0);
+    ASSERT_TRUE(stopped.wait(30000));
+    EXPECT_EQ(ranOut.count(), 1);
     EXPECT_EQ(stopped.count(), 1);
     EXPECT_FALSE(timer.isActive());
 }

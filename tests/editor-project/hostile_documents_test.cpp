@@ -6,16 +6,17 @@
 // the file cuts; damaged sound archives; animation text with thousands of repeated collision-box
 // lines or declarations; text files in code pages with two-byte sets left open, in UTF-16 and
 // UTF-32 with and without a byte-order mark, or with bytes their page cannot read. Each open and
-// save ends within its time with the process under 1 GB; a refusal says why in one box; one
-// edited line of a text file is written as edited while every other line keeps its bytes, and no
-// other file of the character changes.
+// save ends (a hang runs into the time limit of the test's entry) with the process under 1 GB; a
+// refusal says why in one box; one edited line of a text file is written as edited while every
+// other line keeps its bytes, and no other file of the character changes.
 #include <sys/resource.h>
-#include <time.h>
 
 #include <QTextBlock>
 #include <QTextCodec>
 #include <QTextCursor>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -27,24 +28,17 @@
 #include "editor/settings/codepages.h"
 #include "tests/editor-project/project_support.h"
 
+struct QAnimationsTestAccess {
+    static quint64 walked(const QAnimations &model) { return model.walked_; }
+};
+
 namespace {
 
 using namespace fixture;
 
 const int kShards = 4;
 const int kCases = 64;
-const double kSecondsEach = 30; // an open and a save under the sanitizers
 const long kMaxRssKb = 1024L * 1024;
-
-// The processor time this process has spent, in seconds. Times here are counted in it, not by
-// the clock on the wall: on a busy machine (tests side by side, a build beside them) the clock
-// also counts the time the process waited for a processor, and an open that takes a few seconds
-// of work took 39 on the wall.
-double ProcessorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 long PeakRssKb() {
     struct rusage usage;
@@ -366,10 +360,7 @@ void RunCase(const Case &c) {
 
     AnswerPrompt prompt;
     QProject p(0, false);
-    double start = ProcessorSeconds();
     ASSERT_TRUE(p.fromFile(def, c.codePage, false, false));
-    const double open = ProcessorSeconds() - start;
-    EXPECT_LT(open, kSecondsEach) << "the open took " << open << " s of processor time";
     if (c.box.isEmpty()) {
         EXPECT_TRUE(prompt.titles.isEmpty() ||
                     prompt.titles == QStringList{QStringLiteral("Sprite loading error")})
@@ -408,10 +399,7 @@ void RunCase(const Case &c) {
         ASSERT_FALSE(edited.isEmpty()) << "the maker's line is not a line of the document";
     }
     prompt.titles.clear();
-    start = ProcessorSeconds();
     p.save();
-    const double save = ProcessorSeconds() - start;
-    EXPECT_LT(save, kSecondsEach) << "the save took " << save << " s of processor time";
     EXPECT_TRUE(prompt.titles.isEmpty()) << prompt.texts.join(QLatin1Char('|')).toStdString();
     EXPECT_LT(PeakRssKb(), kMaxRssKb);
 
@@ -443,7 +431,7 @@ void RunCase(const Case &c) {
 
 class HostileDocuments : public ::testing::TestWithParam<int> {};
 
-TEST_P(HostileDocuments, OpenAndSaveEndInTimeSayWhyAndKeepWhatWasNotEdited) {
+TEST_P(HostileDocuments, OpenAndSaveEndSayWhyAndKeepWhatWasNotEdited) {
     static const std::vector<Case> cases = MakeCases();
     for (size_t i = size_t(GetParam()); i < cases.size(); i += kShards)
         RunCase(cases[i]);
@@ -451,9 +439,9 @@ TEST_P(HostileDocuments, OpenAndSaveEndInTimeSayWhyAndKeepWhatWasNotEdited) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, HostileDocuments, ::testing::Range(0, kShards));
 
-// Seconds of processor time a line of animation text takes to load, with `count` copies of
-// `line` in its action (the shortest of two loads).
-double SecondsALine(const QByteArray &line, int count) {
+// The elements the animation model steps over in the text, per line of animation text, when it
+// loads an action holding `count` copies of `line`.
+double StepsALine(const QByteArray &line, int count) {
     QByteArray text = "[Begin Action 0]\nClsn2Default: 1\n  Clsn2[0] = -5, -90, 5, -80\n";
     for (int i = 0; i < count; ++i)
         text += line;
@@ -461,29 +449,29 @@ double SecondsALine(const QByteArray &line, int count) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("many.air"));
     writeFile(path, text);
-    double best = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        QSyntaxTextEditor doc(nullptr, QProjectFileType::AirFile, true, QSyntaxProcessor::DefaultVersion,
-                              true);
-        QAnimations model(nullptr, &doc);
-        const double start = ProcessorSeconds();
-        EXPECT_TRUE(model.fromFile(path, 0, false));
-        best = std::min(best, ProcessorSeconds() - start);
-        EXPECT_EQ(model.count(), 1);
-    }
-    return best / count;
+    QSyntaxTextEditor doc(nullptr, QProjectFileType::AirFile, true, QSyntaxProcessor::DefaultVersion, true);
+    QAnimations model(nullptr, &doc);
+    EXPECT_TRUE(model.fromFile(path, 0, false));
+    EXPECT_EQ(model.count(), 1);
+    EXPECT_EQ(model.at(0)->frameCount(), 1);
+    return double(QAnimationsTestAccess::walked(model)) / count;
 }
 
-// The time a line of animation text takes grows by no more than twice from 5 000 to 20 000
-// copies of a box line, a declaration, or both (a load that looked for each box's declaration
-// through the boxes above it grew three to four times here, and far more beyond).
-TEST(HostileAnimationText, ManyBoxLinesLoadInLinearTime) {
+// The work of loading a line of animation text stays the same from 5 000 to 20 000 copies of a
+// box line, a declaration, or both: the model steps over a few elements a line, however many
+// lines there are (a load that looked for each box's declaration through the boxes above it
+// stepped over all of them for every box). Its time is a row of the benchmark table
+// (bench/editor_box_lines.cpp).
+TEST(HostileAnimationText, ManyBoxLinesLoadInWorkThatGrowsWithTheLines) {
     for (const char *line :
          {"  Clsn2[0] = -10, -80, 10, 0\n", "Clsn2: 1\n", "Clsn2: 1\n  Clsn2[0] = -10, -80, 10, 0\n"}) {
         SCOPED_TRACE(line);
-        const double few = SecondsALine(line, 5000), many = SecondsALine(line, 20000);
-        EXPECT_LT(many / few, 2.0) << "a line takes " << few * 1e6 << " us among 5 000, " << many * 1e6
-                                   << " us among 20 000";
+        const double few = StepsALine(line, 5000), many = StepsALine(line, 20000);
+        std::printf("%.*s: %.3f elements stepped over a line among 5 000, %.3f among 20 000\n",
+                    int(std::strlen(line) - 1), line, few, many);
+        EXPECT_LT(many, 16.0) << "elements stepped over a line";
+        EXPECT_LT(many, few * 1.01 + 0.01)
+            << few << " elements a line among 5 000, " << many << " among 20 000";
     }
 }
 

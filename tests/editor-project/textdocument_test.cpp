@@ -2,7 +2,6 @@
 // CR LF line ends through a save file, the processor chosen by the content,
 // the outline timer, the check, discarding, file watching and the script cursor.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,6 +168,11 @@ TEST(TextDocument, ContentChoosesTheProcessor) {
     EXPECT_EQ(doc.processor(), lua);
 }
 
+// Quick edits rebuild the outline once, a second after the last of them: each edit starts the
+// timer anew. Told by the order of events, not by a clock: the first edit is followed by a timer
+// of the test's own, of 1.2 s, the other edits come half a second later, and the outline is
+// rebuilt after the test's timer has run out (an outline timer left running from the first edit
+// would run out first, even 5 % late as Qt may fire it).
 TEST(TextDocument, TenQuickEditsRebuildTheOutlineOnce) {
     QTemporaryDir dir;
     const QString path = dir.filePath("outline.cns");
@@ -180,19 +184,32 @@ TEST(TextDocument, TenQuickEditsRebuildTheOutlineOnce) {
 
     QSignalSpy rebuilds(doc.processor()->hierarchy(), &QSyntaxHierarchy::updated);
     QSignalSpy timeouts(&doc.outlineTimer(), &QTimer::timeout);
-    QElapsedTimer sinceLast;
+    QStringList order;
+    QObject::connect(&doc.outlineTimer(), &QTimer::timeout, [&] { order << "outline"; });
+    QTimer second, half;
+    for (QTimer *t : {&second, &half}) {
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    QObject::connect(&second, &QTimer::timeout, [&] { order << "1.2 s after the first edit"; });
+    QSignalSpy halfDone(&half, &QTimer::timeout);
     for (int i = 0; i < 10; ++i) {
         QTextCursor c(doc.document());
         c.setPosition(doc.document()->findBlockByNumber(1).position() + 8);
         c.insertText(QString::number(i));
-        sinceLast.start();
         EXPECT_TRUE(doc.outlineTimer().isActive());
         EXPECT_TRUE(doc.outlineTimer().isSingleShot());
         EXPECT_EQ(doc.outlineTimer().interval(), 1000);
         EXPECT_EQ(rebuilds.count(), 0);
+        if (i == 0) {
+            second.start(1200);
+            half.start(500);
+            ASSERT_TRUE(halfDone.wait(30000));
+            ASSERT_EQ(rebuilds.count(), 0);
+        }
     }
-    ASSERT_TRUE(timeouts.wait(10000));
-    EXPECT_GE(sinceLast.elapsed(), 900); // a coarse timer may fire up to 5 % early
+    ASSERT_TRUE(timeouts.wait(30000));
+    EXPECT_EQ(order, QStringList({"1.2 s after the first edit", "outline"}));
     EXPECT_EQ(timeouts.count(), 1);
     EXPECT_EQ(rebuilds.count(), 1);
     EXPECT_EQ(doc.processor()->hierarchy()->title(), "9876543210a");

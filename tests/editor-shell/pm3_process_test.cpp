@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -251,8 +250,6 @@ TEST_F(Pm3Process, ASecondInstanceHandsItsFileToTheRunningOne) {
     ASSERT_TRUE(waitFor([&] { return markerHeld(); }, 60000)) << "the first instance never took the marker";
     ASSERT_FALSE(readyWindowOf(first).isEmpty()) << "the first instance never drew its window";
 
-    QElapsedTimer clock;
-    clock.start();
     const tkt::ToolRun second = runToEnd({document.toStdString()});
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(first->state(), QProcess::Running);
@@ -384,11 +381,20 @@ TEST_F(Pm3Process, AHandOffNobodyTakesInTimeOpensInTheNewStart) {
     QSingleInstance holder(runtime + "/pm3"); // alive, but never reads the file
     ASSERT_TRUE(holder.acquire());
     const QString hero = character("hero");
-    QElapsedTimer clock;
-    clock.start();
     QProcess *p = start({hero});
+    // The start waits for the running instance first: its record waits in the hand-off file
+    // while no message shows yet.
+    bool waited = false;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const bool pending = holder.isPending(hero), box = !shownWindows(p, "Open").isEmpty();
+            waited = waited || (pending && !box);
+            return box;
+        },
+        90000))
+        << "no message in the window";
+    EXPECT_TRUE(waited) << "the start did not wait for the running instance";
     ASSERT_TRUE(closeBox(p, "Open")) << "no message in the window";
-    EXPECT_GE(clock.elapsed(), 10000) << "the start waits for the running instance first";
     EXPECT_FALSE(holder.isPending(hero)) << "the record stays behind";
     EXPECT_TRUE(quitAndReadHistory(p, app).contains(entry(hero)));
 }

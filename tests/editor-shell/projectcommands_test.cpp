@@ -664,11 +664,15 @@ TEST_F(ProjectCommands, PalettesOfGroupOneFollowTheOrderOfTheDefinition) {
 }
 
 // A palette file named outside the definition's folder is never written: the
-// definition is outside input.
+// definition is outside input. Outside are also the files a link leads to in a
+// folder beside it, even one whose name begins with the character folder's
+// (hero2 beside hero).
 TEST_F(ProjectCommands, PaletteFilesOutsideTheFolderAreNotWritten) {
     const QString hero = dir.filePath("game/chars/hero");
     const QString outside = dir.filePath("game/outside");
+    const QString sibling = dir.filePath("game/chars/hero2");
     QDir().mkpath(outside);
+    QDir().mkpath(sibling);
     writePalette(outside + "/profile.act", 9);
     const QString def = writeOldCharacter(hero, "pal1 = pal/hero1.act\n"
                                                 "pal2 = ../../outside/profile.act\n"
@@ -676,13 +680,15 @@ TEST_F(ProjectCommands, PaletteFilesOutsideTheFolderAreNotWritten) {
                                                     outside +
                                                     "/absolute.act\n"
                                                     "pal4 = linked/through.act\n"
-                                                    "pal5 = pal/new/fresh.act\n");
+                                                    "pal5 = pal/new/fresh.act\n"
+                                                    "pal6 = next/door.act\n");
     ASSERT_TRUE(QFile::link(outside, hero + "/linked"));
+    ASSERT_TRUE(QFile::link(sibling, hero + "/next"));
     const QByteArray profile = readFile(outside + "/profile.act");
     start();
     frame()->openProject(def);
     QProject *p = frame()->current();
-    for (quint32 n = 1; n <= 5; ++n) {
+    for (quint32 n = 1; n <= 6; ++n) {
         if (p->sprites()->findPalette(0, 1, n) < 0) {
             QRGBPal colours = palette(int(n));
             p->sprites()->addRGBPalette(&colours, false, 1, qint32(n));
@@ -697,12 +703,13 @@ TEST_F(ProjectCommands, PaletteFilesOutsideTheFolderAreNotWritten) {
     // outside: untouched, and named in a warning
     EXPECT_EQ(readFile(outside + "/profile.act"), profile);
     EXPECT_EQ(filesUnder(outside), QStringList({"profile.act"}));
+    EXPECT_EQ(filesUnder(sibling), QStringList());
     ASSERT_EQ(prompt.boxes.size(), 2);
     EXPECT_EQ(prompt.boxes[1].icon, QUserPrompt::Warning);
     EXPECT_EQ(prompt.boxes[1].text,
               "These palette files lie outside the folder of the definition and were not "
               "written:\n../../outside/profile.act\n" +
-                  outside + "/absolute.act\nlinked/through.act");
+                  outside + "/absolute.act\nlinked/through.act\nnext/door.act");
 }
 
 TEST_F(ProjectCommands, AFailedSaveSaysSoAndKeepsTheChanges) {

@@ -166,6 +166,43 @@ TEST(SpriteEdits, AddPlacesTheAxisByPresetAndCrop) {
         EXPECT_EQ(presetAxis(preset, given, 41, 31), expected[preset]) << "preset " << preset;
 }
 
+// A picture of every colour index added with "Reversed" and a palette of its own: pixel i becomes
+// 255 - i, the sprite's palette is the picture's upside down (its colour i the picture's colour
+// 255 - i), and every pixel shows the colour it had in the file, the middle two (127 and 128)
+// as well as the ends.
+TEST(SpriteEdits, AddReversedKeepsEveryColourOfThePicture) {
+    QImage every(16, 16, QImage::Format_Indexed8);
+    QVector<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table << qRgb(i, 255 - i, (i * 37) & 255);
+    every.setColorTable(table);
+    for (int i = 0; i < 256; ++i)
+        every.scanLine(i / 16)[i % 16] = uchar(i);
+    QDir().mkpath(QStringLiteral("images"));
+    ASSERT_TRUE(every.save(QStringLiteral("images/every.png")));
+
+    QSprites sprites(nullptr, 0, false);
+    AddSprOptions o;
+    o.group = 3;
+    o.paletteMode = int(QSpritePaletteMode::OwnPalette);
+    o.reversed = true;
+    const int at = addSprites(&sprites, -1, {QStringLiteral("images/every.png")}, &o, nullptr);
+    ASSERT_EQ(at, 0);
+    const QSprite *s = sprites.at(0);
+    ASSERT_NE(s->palette(), nullptr);
+    const QRGBPal *pal = s->palette()->rgbPalette();
+    ASSERT_NE(pal, nullptr);
+    const QImage shown = s->image(QSpriteImagePalette::Default);
+    ASSERT_EQ(shown.format(), QImage::Format_Indexed8);
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        const QRgb file = table[i], mirrored = table[255 - i];
+        EXPECT_EQ(QRgb(qRgb((*pal)[i].red, (*pal)[i].green, (*pal)[i].blue)), mirrored) << "palette colour";
+        EXPECT_EQ(shown.constScanLine(i / 16)[i % 16], 255 - i) << "pixel index";
+        EXPECT_EQ(shown.pixel(i % 16, i / 16) & 0xFFFFFFu, file & 0xFFFFFFu) << "pixel colour";
+    }
+}
+
 TEST(SpriteEdits, ChangeSpriteAsksForThePaletteUnlessTheColoursAreTheSame) {
     const QRGBPal ramp = spr::rampPal();
     QImage same = spr::indexedImage(12, 7, 90);

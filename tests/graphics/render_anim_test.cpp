@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/graphics/anim.h"
 #include "engine/graphics/clsn.h"
@@ -561,6 +562,61 @@ TEST_F(AnimDraw, AFrameWithBlankScaleFieldsIsDrawn) {
         EXPECT_EQ(x2 - x1 + 1, c.width);
         EXPECT_EQ(y2 - y1 + 1, c.height);
         EXPECT_EQ(countNot(0), c.width * c.height);
+        AnimSet_Free(set);
+    }
+    SprSet_Free(spr);
+}
+
+// An interpolated action that loops back to a loop start other than its first element: the last
+// element moves toward the loop start's element (when that element asks for interpolation), so
+// the loop runs on without a jump; the first element, outside the loop, plays no part in it.
+// What is drawn at each tick, over three turns of the loop.
+TEST_F(AnimDraw, AnInterpolatedLoopMovesTowardItsLoopStart) {
+    SprSet *spr = rt::makeSprite(4, 3, std::vector<uint8_t>(4 * 3, 7), 0, 0, rt::makePalette(rt::testColour));
+    ASSERT_NE(spr, nullptr);
+    struct Case {
+        const char *what;
+        const char *text;
+        std::vector<int> offsets; // the x offset drawn at each tick
+    } cases[] = {
+        {"the loop start is interpolated toward: the last element eases back to it",
+         "[Begin Action 0]\n"
+         "0,0, 0,0, 4\n"
+         "Loopstart\n"
+         "Interpolate Offset\n"
+         "0,0, 40,0, 4\n"
+         "Interpolate Offset\n"
+         "0,0, 80,0, 4\n",
+         {0, 10, 20, 30, 40, 50, 60, 70, 80, 70, 60, 50, 40, 50, 60, 70, 80, 70, 60, 50, 40, 50, 60, 70, 80}},
+        {"only the first element is: the last element holds still",
+         "[Begin Action 0]\n"
+         "Interpolate Offset\n"
+         "0,0, 0,0, 4\n"
+         "Loopstart\n"
+         "0,0, 40,0, 4\n"
+         "Interpolate Offset\n"
+         "0,0, 80,0, 4\n",
+         {0, 0, 0, 0, 40, 50, 60, 70, 80, 80, 80, 80, 40, 50, 60, 70, 80, 80, 80, 80, 40, 50, 60, 70, 80}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AnimSet *set = ParseAirText(c.text);
+        ASSERT_NE(set, nullptr) << LibError_Text();
+        AnimInst inst{};
+        inst.set = set;
+        inst.sprites = spr;
+        ASSERT_EQ(AnimInst_SetAction(&inst, 0), 1);
+        std::vector<int> drawn;
+        for (size_t tick = 0; tick < c.offsets.size(); ++tick) {
+            AnimInst_Advance(&inst);
+            fillTarget(0);
+            AnimInst_DrawAt(&inst, 100, 50, 1, 1, 1, 1, 0);
+            int x1, y1, x2, y2;
+            ASSERT_TRUE(bounds(0, x1, y1, x2, y2)) << "nothing drawn at tick " << tick;
+            EXPECT_EQ(y1, 50);
+            drawn.push_back(x1 - 100);
+        }
+        EXPECT_EQ(drawn, c.offsets);
         AnimSet_Free(set);
     }
     SprSet_Free(spr);

@@ -563,6 +563,109 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
     EXPECT_DOUBLE_EQ(two->pos.x, start2);
 }
 
+// A round ended by a knock-out eases out in slow motion: the fighters move on in only some of the
+// frames that follow. A round ended by time over, whether the clock ran out or a script set the
+// time left to 0 (as tarko.setroundtimeleft(0) does), goes on at full speed: they move in every
+// frame.
+TEST_F(MatchRun, AKnockOutEndsInSlowMotionATimeOverAtFullSpeed) {
+    MatchState *ms = &tkt::Match();
+    struct Case {
+        const char *what;
+        int timeOption;
+        std::function<void(PlayerRec *loser)> end;
+        WinType winType;
+        bool slow;
+    } cases[] = {
+        {"a knock-out", -1, [](PlayerRec *loser) { Player_SetLife(0, loser); }, WinType::KO, true},
+        {"the clock runs out", 1, [](PlayerRec *) {}, WinType::TimeOver, false},
+        {"a script sets the time left to 0", -1, [ms](PlayerRec *) { ms->round.roundTimer = 0; },
+         WinType::TimeOver, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetMatchRecords();
+        VersusTeams();
+        ms->config.rules.timeOption = c.timeOption;
+        ms->fightScreen.screen.round.matchWins = 1;
+        Match_LoadAssets(ms);
+        ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
+        PlayerRec *winner = Match_RootPlayer(1);
+        int t = 0;
+        while (t < 1000 && !(ms->round.state == RoundPhase::Fight && winner->ctrl))
+            Tick(t++);
+        ASSERT_TRUE(winner->ctrl) << "the fight began";
+        c.end(Match_RootPlayer(2));
+        while (t < 5000 && ms->round.state == RoundPhase::Fight)
+            Tick(t++);
+        ASSERT_EQ(ms->round.state, RoundPhase::PreOver) << "the round ended";
+        int moved = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            Tick(t++);
+            moved += winner->lastRunTick == ms->fight.tick;
+        }
+        EXPECT_EQ(ms->round.winType, c.winType);
+        if (c.slow)
+            EXPECT_LT(moved, 30) << "frames of 60 in which the fighters moved";
+        else
+            EXPECT_EQ(moved, 60) << "frames of 60 in which the fighters moved";
+        Match_Finish(ms);
+        Stage_Unload(ms, &ms->stage.stage);
+    }
+}
+
+// A simul team of a human and a computer partner: when the human falls, Team.LoseOnKO 0 ("Team
+// loses") ends the round with the team's loss, 1 ("AI keeps fighting") lets the partner fight on.
+// A fallen partner never ends the round while the human stands.
+TEST_F(MatchRun, TeamLoseOnKODecidesWhetherAFallenHumanEndsTheRound) {
+    MatchState *ms = &tkt::Match();
+    struct Case {
+        int loseOnKO;
+        int falls; // player slot: 1 the human, 3 the computer partner
+        bool ends;
+    } cases[] = {{0, 1, true}, {1, 1, false}, {0, 3, false}, {1, 3, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("Team.LoseOnKO ") + std::to_string(c.loseOnKO) + ", " +
+                     (c.falls == 1 ? "the human falls" : "the partner falls"));
+        ResetMatchRecords();
+        VersusTeams();
+        TeamRec &team = ms->teams.side[0].records[0];
+        team.mode = TEAM_SIMUL;
+        team.memberCount = 2;
+        team.members[0] = TeamMember{1, 0, 0, 0, 0};
+        team.members[1] = TeamMember{3, 0, 1, 0, 1};
+        ms->teamCopies[0] = team;
+        ms->config.rules.timeOption = -1;
+        ms->config.rules.teamLoseOnKO = c.loseOnKO;
+        ms->fightScreen.screen.round.matchWins = 1;
+        Match_LoadAssets(ms);
+        ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
+        PlayerRec *human = Match_RootPlayer(1), *partner = Match_RootPlayer(3);
+        ASSERT_NE(human, nullptr);
+        ASSERT_NE(partner, nullptr);
+        ASSERT_EQ(human->aiOn, 0);
+        ASSERT_EQ(partner->aiOn, 1);
+        int t = 0;
+        while (t < 1000 && !(ms->round.state == RoundPhase::Fight && human->ctrl))
+            Tick(t++);
+        ASSERT_TRUE(human->ctrl) << "the fight began";
+        PlayerRec *fallen = Match_RootPlayer(c.falls);
+        Player_SetLife(0, fallen);
+        for (int k = 0; k < 120 && ms->round.state == RoundPhase::Fight; ++k)
+            Tick(t++);
+        EXPECT_EQ(fallen->alive, 0);
+        if (c.ends) {
+            EXPECT_EQ(ms->round.state, RoundPhase::PreOver);
+            EXPECT_EQ(ms->round.winType, WinType::KO);
+            EXPECT_EQ(ms->round.winner, 2);
+        } else {
+            EXPECT_EQ(ms->round.state, RoundPhase::Fight) << "the round goes on";
+            EXPECT_EQ(ms->round.winType, WinType::None);
+        }
+        Match_Finish(ms);
+        Stage_Unload(ms, &ms->stage.stage);
+    }
+}
+
 // Between the rounds of a survival series the opponents move on: the side that lost the round
 // brings in its next record, which becomes its first, and a fresh record of computer opponents
 // is drawn behind it.

@@ -5,6 +5,7 @@
 #include "editor/model/qsprites.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QUndoStack>
 
 #include <functional>
@@ -314,6 +315,47 @@ TEST_F(SpritesTest, ArchiveAndPaletteFiles) {
                       "print(p:fromFile('" +
                       dir + "/a.act'), p.colors[2], p:fromFile('" + dir + "/missing.act'))"),
               "true\t1\t1\tfalse\tfalse\ntrue\t4278453510\tfalse");
+}
+
+// A script saves the archive in its own version (0) and in each version it can be written in: each
+// file is written with that version in its header and reads back with the sprite's pixels.
+TEST_F(SpritesTest, AScriptSavesTheArchiveInEachVersion) {
+    const std::string dir = tkt::FreshDir("versions");
+    QImage pixels(3, 2, QImage::Format_Indexed8);
+    pixels.setColorTable({0xFF010203, 0xFF040506, 0xFF0A0B0C});
+    for (int i = 0; i < 6; ++i)
+        pixels.scanLine(i / 3)[i % 3] = uchar(i % 3);
+    QSpritePalette *palette =
+        archive()->addPalette(QVector<QRgb>{0xFF010203, 0xFF040506, 0xFF0A0B0C}, false, 1, 0);
+    QSprite *sprite = archive()->add();
+    sprite->setPalette(palette);
+    sprite->setImage(pixels, QSpriteShareMode::NoShare, false, QSpritePaletteMode::Ignore, QSubItem(1, 0));
+    archive()->setVersion(QSprites::Version_200);
+    const struct {
+        const char *name, *argument;
+        quint32 header;
+    } cases[] = {{"own", "0", QSprites::Version_200},
+                 {"v101", "Sprites.Version_101", QSprites::Version_101},
+                 {"v200", "Sprites.Version_200", QSprites::Version_200},
+                 {"v201", "Sprites.Version_201", QSprites::Version_201}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name + ".sff";
+        EXPECT_EQ(sprites(std::string("print(S:toFile('") + path + "', " + c.argument + ", true))"), "true");
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(16);
+        ASSERT_EQ(head.size(), 16);
+        EXPECT_EQ(qFromLittleEndian<quint32>(head.constData() + 12), c.header);
+        QSprites back(nullptr, 0, false);
+        ASSERT_TRUE(back.fromFile(QString::fromStdString(path)));
+        EXPECT_EQ(back.version(), c.header);
+        ASSERT_EQ(back.count(), 1);
+        const QImage read = back.at(0)->image(QSpriteImagePalette::Default);
+        ASSERT_EQ(read.size(), QSize(3, 2));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(read.pixel(i % 3, i / 3) & 0xFFFFFFu, pixels.pixel(i % 3, i / 3) & 0xFFFFFFu) << i;
+    }
 }
 
 } // namespace
