@@ -368,7 +368,11 @@ TEST(TarkoRun, QuickVersusFromAnotherFolder) {
 // given by, nor of a file that holds anything (nothing records into the log); a FIFO, a folder,
 // a device or a folder that is not there is refused at once with the reason and exit code 1,
 // without waiting on anything; a run that fails leaves the file named as it was.
-TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
+// The match log takes the place of nothing but an empty file of its own: never a file the game
+// reads or writes, one that holds anything (one byte is something), a link or anything but a
+// regular file; a path longer than the 511 bytes the engine keeps is refused, not cut to
+// another name.
+TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReadsOrWrites) {
     const std::string dir = MakeGame("matchlog");
     const std::string def = dir + "/chars/basic/basic.def";
     const std::string defText = shelltest::ReadFile(def);
@@ -376,53 +380,72 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
     ASSERT_EQ(symlink("chars/basic/basic.def", (dir + "/def-link").c_str()), 0);
     ASSERT_EQ(link(def.c_str(), (dir + "/def-hard").c_str()), 0);
     ASSERT_EQ(symlink("/dev/null", (dir + "/dev-link").c_str()), 0);
+    ASSERT_EQ(symlink("old.txt", (dir + "/empty-link").c_str()), 0);
     ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0666), 0);
     ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0777), 0);
     // an empty file the game reads: only the run's own record of what it read tells it apart
     shelltest::WriteFile(dir + "/init.lua", "");
+    // paths of 511, 512 and 513 bytes: two folders of 200 bytes and a file named to the length
+    const std::string deep = std::string(200, 'a') + "/" + std::string(200, 'b');
+    tkt::MakeDirs(dir + "/" + deep);
+    const auto pathOf = [&](size_t bytes) {
+        return deep + "/" + std::string(bytes - deep.size() - 1 - 4, 'm') + ".txt";
+    };
+    const std::string aib = dir + "/chars/second/second.aib";
     const char *const notEmpty =
         "it is not empty, and the match log would take its place empty (a match log stays empty)";
+    const char *const learned = "it is a file the game writes (the learned AI of chars/second/second.def)";
+    const char *const tooLong = "the path is longer than 511 bytes";
     const struct Case {
-        const char *log;
+        std::string log;
         const char *fighters; // null: the usual fight
         int exitCode;
-        const char *says; // after "Can't write the match log <log>: "; null when it is written
+        const char *says;        // after "Can't write the match log <log>: "; null when it is written
+        bool withoutAib = false; // the learned AI is not there yet
     } cases[] = {
         {"match.txt", nullptr, 0, nullptr},
         {"old.txt", nullptr, 0, nullptr}, // an empty file the game does not read is replaced
         {"notes.txt", nullptr, 1, notEmpty},
-        {"chars/basic/basic.def", nullptr, 1, notEmpty},
-        {"CHARS/Basic/BASIC.DEF", nullptr, 1, notEmpty},
-        {"def-link", nullptr, 1, notEmpty},
-        {"def-hard", nullptr, 1, notEmpty},
+        {"one.txt", nullptr, 1, notEmpty}, // one byte
+        // (def-hard, made above, is the definition's second name)
+        {"chars/basic/basic.def", nullptr, 1, "a hard link: the file has 2 names"},
+        {"CHARS/Basic/BASIC.DEF", nullptr, 1, "a hard link: the file has 2 names"},
+        {"chars/second/second.def", nullptr, 1, notEmpty},
+        {"def-link", nullptr, 1, "a symbolic link (to chars/basic/basic.def)"},
+        {"def-hard", nullptr, 1, "a hard link: the file has 2 names"},
+        {"empty-link", nullptr, 1, "a symbolic link (to old.txt)"},
         {"data/tarko.cfg", nullptr, 1, "it is a file the game reads"}, // read before -log is seen to
         {"INIT.LUA", nullptr, 1, "it is a file the game reads"},       // read later: refused at the end
+        // files the game writes: its learned AI (there or not yet, in a seeded session that
+        // writes none), its status log, a screenshot's name
+        {"chars/second/second.aib", "-p1 basic -p2 second -sessionseed 3", 1, learned, true},
+        {"chars/second/second.aib", nullptr, 1, learned, true},
+        {"CHARS/SECOND/SECOND.AIB", nullptr, 1, learned},
+        {"tarko.log", nullptr, 1, "it is a file the game writes (its status log)"},
+        {"tarko000.png", nullptr, 1, "it is a file the game writes (a screenshot's name)"},
         {"pipe", nullptr, 1, "not a regular file (FIFO)"},
         {"folder", nullptr, 1, "not a regular file (folder)"},
-        {"dev-link", nullptr, 1, "not a regular file (character device)"},
+        {"dev-link", nullptr, 1, "a symbolic link (to /dev/null)"},
         {"nofolder/match.txt", nullptr, 1, "No such file or directory"},
-        // a path longer than the engine keeps is refused, not cut to another name
-        {"012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
-         "9"
-         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
-         "9"
-         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
-         "9"
-         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
-         "9"
-         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
-         "9"
-         "0123456789/match.txt",
-         nullptr, 1, "the path is longer than 511 bytes"},
+        // the engine keeps 511 bytes of the path: a longer one is refused, not cut to another name
+        {pathOf(511), nullptr, 0, nullptr},
+        {pathOf(512), nullptr, 1, tooLong},
+        {pathOf(513), nullptr, 1, tooLong},
         // a run that fails writes no log
         {"match.txt", "-p1 nobody -p2 second", 1, nullptr},
     };
     const std::string cfg = shelltest::ReadFile(dir + "/data/tarko.cfg");
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.log) + (c.fighters ? std::string(" ") + c.fighters : ""));
+        SCOPED_TRACE(c.log.substr(0, 40) + " (" + std::to_string(c.log.size()) + " bytes)" +
+                     (c.fighters ? std::string(" ") + c.fighters : ""));
         shelltest::WriteFile(dir + "/notes.txt", "the user's notes");
+        shelltest::WriteFile(dir + "/one.txt", "x");
         shelltest::WriteFile(dir + "/old.txt", "");
         std::remove((dir + "/match.txt").c_str());
+        for (const std::string &name : tkt::ListDir(dir + "/" + deep))
+            std::remove((dir + "/" + deep + "/" + name).c_str());
+        if (c.withoutAib) std::remove(aib.c_str());
+        const std::string aibBefore = shelltest::ReadFile(aib);
         tkt::ToolOptions options;
         options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=120"};
         options.mergeErr = true;
@@ -435,7 +458,7 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
         if (c.says) {
             const std::string message =
-                "Can't write the match log " + std::string(c.log).substr(0, 511) + ": " + c.says + "\n";
+                "Can't write the match log " + c.log.substr(0, 511) + ": " + c.says + "\n";
             EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
             ExpectInOrder(Log(dir), {"Error detected.\n", message.c_str(), "Exit with an error.\n"});
         }
@@ -443,43 +466,80 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
         EXPECT_EQ(shelltest::ReadFile(def), defText);
         EXPECT_EQ(shelltest::ReadFile(dir + "/data/tarko.cfg"), cfg);
         EXPECT_EQ(shelltest::ReadFile(dir + "/notes.txt"), "the user's notes");
+        EXPECT_EQ(shelltest::ReadFile(dir + "/one.txt"), "x");
         EXPECT_TRUE(tkt::FileExists(dir + "/init.lua"));
+        if (c.withoutAib) {
+            EXPECT_FALSE(tkt::FileExists(aib));
+        } else if (c.says == learned) {
+            EXPECT_EQ(shelltest::ReadFile(aib), aibBefore);
+        }
+        EXPECT_TRUE(tkt::FileExists(dir + "/tarko.log"));
+        EXPECT_FALSE(tkt::FileExists(dir + "/tarko000.png"));
         struct stat st;
         ASSERT_EQ(lstat((dir + "/pipe").c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
-        ASSERT_EQ(lstat((dir + "/dev-link").c_str(), &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        for (const char *link : {"/dev-link", "/def-link", "/empty-link"}) {
+            ASSERT_EQ(lstat((dir + link).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+        }
         if (c.exitCode == 0) {
             ASSERT_EQ(stat((dir + "/" + c.log).c_str(), &st), 0);
             EXPECT_EQ(st.st_size, 0);
         }
-        EXPECT_EQ(tkt::FileExists(dir + "/match.txt"), std::string(c.log) == "match.txt" && c.exitCode == 0);
+        EXPECT_EQ(tkt::FileExists(dir + "/match.txt"), c.log == "match.txt" && c.exitCode == 0);
+        // the long paths: only the one of 511 bytes is written, under its own name
+        const std::vector<std::string> made = tkt::ListDir(dir + "/" + deep);
+        if (c.log == pathOf(511)) {
+            EXPECT_EQ(made, std::vector<std::string>{c.log.substr(deep.size() + 1)});
+        } else {
+            EXPECT_TRUE(made.empty()) << made[0];
+        }
         for (const std::string &name : tkt::ListDir(dir))
             EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
     }
 }
 
-// The status log and the test of a writable folder take the place of no other file: a FIFO or a
-// folder named tarko.log is left as it is, said on standard error, and the run goes on without
-// the log; a file of the user's named _tarko__.tmp keeps its bytes, and a FIFO of that name is
-// never waited on.
+// The status log and the test of a writable folder take the place of no other file: a FIFO, a
+// folder, a symbolic link or a hard link named tarko.log is left as it is, nothing is written
+// through it, standard error says why, and the run goes on without the log; a file of the user's
+// named _tarko__.tmp keeps its bytes, and a FIFO of that name is never waited on.
 TEST(TarkoRun, TheStatusLogAndTheWritableTestTakeNoOtherFile) {
     const struct Case {
         const char *what;
         std::function<void(const std::string &dir)> make;
         const char *says; // on standard error
+        const char *kept; // a file (in the game folder) whose bytes the run keeps, or null
     } cases[] = {
         {"tarko.log is a FIFO",
          [](const std::string &dir) { ASSERT_EQ(mkfifo((dir + "/tarko.log").c_str(), 0666), 0); },
-         "Can't write tarko.log: not a regular file (FIFO); the run goes on without its status log\n"},
+         "Can't write tarko.log: not a regular file (FIFO); the run goes on without its status log\n",
+         nullptr},
         {"tarko.log is a folder",
          [](const std::string &dir) { ASSERT_EQ(mkdir((dir + "/tarko.log").c_str(), 0777), 0); },
-         "Can't write tarko.log: not a regular file (folder); the run goes on without its status log\n"},
+         "Can't write tarko.log: not a regular file (folder); the run goes on without its status log\n",
+         nullptr},
+        {"tarko.log is a symbolic link to the user's notes",
+         [](const std::string &dir) {
+             shelltest::WriteFile(dir + "/notes.txt", "the user's notes");
+             ASSERT_EQ(symlink("notes.txt", (dir + "/tarko.log").c_str()), 0);
+         },
+         "Can't write tarko.log: a symbolic link (to notes.txt); the run goes on without its status log\n",
+         "notes.txt"},
+        {"tarko.log is a symbolic link to a file not made yet",
+         [](const std::string &dir) { ASSERT_EQ(symlink("later.txt", (dir + "/tarko.log").c_str()), 0); },
+         "Can't write tarko.log: a symbolic link (to later.txt); the run goes on without its status log\n",
+         nullptr},
+        {"tarko.log is another name of a character's definition",
+         [](const std::string &dir) {
+             ASSERT_EQ(link((dir + "/chars/basic/basic.def").c_str(), (dir + "/tarko.log").c_str()), 0);
+         },
+         "Can't write tarko.log: a hard link: the file has 2 names; the run goes on without its status log\n",
+         "chars/basic/basic.def"},
         {"_tarko__.tmp is the user's",
          [](const std::string &dir) { shelltest::WriteFile(dir + "/_tarko__.tmp", "the user's file"); },
-         nullptr},
+         nullptr, "_tarko__.tmp"},
         {"_tarko__.tmp is a FIFO",
-         [](const std::string &dir) { ASSERT_EQ(mkfifo((dir + "/_tarko__.tmp").c_str(), 0666), 0); },
+         [](const std::string &dir) { ASSERT_EQ(mkfifo((dir + "/_tarko__.tmp").c_str(), 0666), 0); }, nullptr,
          nullptr},
     };
     for (const Case &c : cases) {
@@ -487,6 +547,7 @@ TEST(TarkoRun, TheStatusLogAndTheWritableTestTakeNoOtherFile) {
         const std::string dir = MakeGame("nolog");
         std::remove((dir + "/tarko.log").c_str());
         ASSERT_NO_FATAL_FAILURE(c.make(dir));
+        const std::string kept = c.kept ? shelltest::ReadFile(dir + "/" + c.kept) : "";
         struct stat before;
         const std::string special = dir + (c.says ? "/tarko.log" : "/_tarko__.tmp");
         ASSERT_EQ(lstat(special.c_str(), &before), 0);
@@ -504,9 +565,10 @@ TEST(TarkoRun, TheStatusLogAndTheWritableTestTakeNoOtherFile) {
         ASSERT_EQ(lstat(special.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
-        if (S_ISREG(after.st_mode)) {
-            EXPECT_EQ(shelltest::ReadFile(special), "the user's file");
+        if (c.kept) {
+            EXPECT_EQ(shelltest::ReadFile(dir + "/" + c.kept), kept);
         }
+        EXPECT_FALSE(tkt::FileExists(dir + "/later.txt"));
         if (!c.says) {
             EXPECT_NE(Log(dir).find("Successful program termination.\n"), std::string::npos);
         }
