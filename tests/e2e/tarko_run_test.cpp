@@ -129,28 +129,63 @@ TEST(TarkoRun, HelpExitsZero) {
     }
 }
 
-// An option the engine cannot follow shows the help too, but the run failed: exit code 1.
-TEST(TarkoRun, InvalidOptionShowsHelpAndExitsOne) {
+// A command line the engine cannot follow ends the run with exit code 1: what is wrong first, on
+// standard error, then the help, on standard error too; nothing on standard output. The status
+// log says it too.
+TEST(TarkoRun, EveryCommandLineErrorSaysWhatIsWrongOnStandardError) {
     std::string dir = MakeGame("invalid");
-    for (const char *opt : {"-x", "--help"}) {
-        SCOPED_TRACE(opt);
-        RunResult r = RunTarko(dir, opt);
-        EXPECT_EQ(r.exitCode, 1) << r.output;
-        ExpectInOrder(r.output, {(std::string("Error: Invalid option ") + opt + "\n\n").c_str(),
-                                 "Options (case sensitive):\n"});
-        // the status log says it too
-        ExpectInOrder(Log(dir),
-                      {"Command line: ", (std::string("Error: Invalid option ") + opt + "\n").c_str()});
+    const struct {
+        std::vector<std::string> args;
+        const char *error;
+    } cases[] = {
+        {{"-bogus"}, "Error: Invalid option -bogus\n"},
+        {{"--help"}, "Error: Invalid option --help\n"},
+        {{"-p1"}, "Error: -p1 needs a value: -p1 <playername>\n"},
+        {{"-p5", "basic"}, "Error: -p5 names no player: the players are 1 to 4\n"},
+        {{"-rounds"}, "Error: -rounds needs a value: -rounds <num>\n"},
+        {{"-speed", "99"}, "Error: -speed 99 is out of range: -9 to 9\n"},
+        {{"-p1.color", "99"}, "Error: -p1.color 99 is out of range: 1 to 12\n"},
+        {{"-ailevel", "many"}, "Error: -ailevel takes a whole number, not \"many\"\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=60"};
+        options.timeoutSeconds = 120;
+        std::vector<std::string> args = {"-nosound", "-p2", "second"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const tkt::ToolRun run = tkt::RunTool("tarko", args, dir, options);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+        ExpectInOrder(run.err, {c.error, "T.A.R.K.O Command line options", "Options (case sensitive):\n",
+                                " -nosound            Disables all sound effects and music\n"});
+        ExpectInOrder(Log(dir), {"Command line: ", c.error});
+        EXPECT_EQ(Log(dir).find("Initializing..."), std::string::npos);
     }
-    // A bad player digit or a missing value shows the help without a message.
-    for (const char *args : {"-p5 hero", "-rounds"}) {
-        SCOPED_TRACE(args);
-        RunResult p = RunTarko(dir, args);
-        EXPECT_EQ(p.exitCode, 1);
-        EXPECT_EQ(p.output.find("Error: Invalid option"), std::string::npos);
-        EXPECT_NE(p.output.find("Quick VS Options:"), std::string::npos);
-        ExpectInOrder(Log(dir), {"Command line: ", "Error: Invalid command line\n"});
+}
+
+// A power the command line gives that is more than the fighter holds is taken as its most, and
+// the status log says so: the fight starts as with the most (3000, three levels) given.
+TEST(TarkoRun, APowerAboveTheFightersMostIsItsMost) {
+    const std::string dir = MakeGame("power");
+    tkt::Picture shots[2];
+    const char *const powers[] = {"99999", "3000"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(powers[i]);
+        std::remove((dir + "/tarko000.png").c_str());
+        RunResult r = RunTarko(
+            dir, std::string("-nosound -p1 basic -p2 second -s stage0 -sessionseed 7 -p1.power ") + powers[i],
+            {"TK_TEST_CAPTURE=4:150"}, 300);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &shots[i])) << r.output;
+        EXPECT_EQ(Log(dir).find("Warning: -p1.power 99999 is more than basic holds: 3000\n") !=
+                      std::string::npos,
+                  i == 0)
+            << Log(dir);
     }
+    EXPECT_TRUE(shots[0].pixels == shots[1].pixels)
+        << "the fight with 99999 shows another power than with 3000";
 }
 
 TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
