@@ -1018,6 +1018,73 @@ TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
     EXPECT_LE(late - early, 64 * 1024) << "memory grew from match 10 to match 100\n" << mem;
 }
 
+// The title menu at game tick 300 (the title has shown for a while): Return chooses, also when
+// it is let go within the same frame (a press shorter than a frame is still seen once, as is a
+// button tapped on the select screen); the Return of Alt+Enter is the engine's full-screen key
+// and chooses nothing.
+TEST(TarkoRun, TheMenusSeeEveryPressButNotTheEnginesKeys) {
+    const struct {
+        const char *what;
+        const char *keys;
+        std::vector<std::string> said, notSaid; // in the status log
+    } cases[] = {
+        {"Return", "300:13", {"Entering character select.\n"}, {"Fullscreen toggle"}},
+        {"Return pressed and let go within one frame", "300:*13", {"Entering character select.\n"}, {}},
+        {"A tapped on the select screen",
+         "300:13,400:*122",
+         {"Entering character select.\n", "Selected char "},
+         {}},
+        {"Alt+Enter", "300:~13", {"Fullscreen toggle 1\n"}, {"Entering character select.\n"}},
+        {"Alt+Enter tapped", "300:~*13", {"Fullscreen toggle 1\n"}, {"Entering character select.\n"}},
+    };
+    const std::string dir = MakeGame("menukeys");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult r = RunTarko(dir, "-nosound", {std::string("TK_TEST_KEYS=") + c.keys}, 600);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const std::string log = Log(dir);
+        std::vector<std::string> said = {"Entering mode select.\n"};
+        said.insert(said.end(), c.said.begin(), c.said.end());
+        said.push_back("Successful program termination.\n");
+        ExpectInOrder(log, said);
+        for (const std::string &text : c.notSaid)
+            EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
+    }
+}
+
+// Text typed into the console goes to the console alone. In a fight (two people playing, the
+// console open from tick 250 to 280): "tri" and Return, where t, r and i are keys of player 2's
+// and Return player 1's Start, run as a Lua line and move no fighter: the fight goes tick by tick
+// as with the console opened and closed without a key between. On the select screen, where the
+// console works as over every screen, the buttons typed into it pick no fighter.
+TEST(TarkoRun, TextTypedIntoTheConsoleGoesToTheConsoleAlone) {
+    const std::string dir = MakeGame("consoletyping");
+    const auto fight = [&](const std::string &keys, const std::string &hashes) {
+        RunResult r = RunTarko(dir, "-nosound -p1 basic -p2 second -s stage0 -sessionseed 7",
+                               {"TK_TEST_KEYS=" + keys, "TK_TEST_TICK_HASH=" + hashes}, 400);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return shelltest::ReadFile(hashes);
+    };
+    const std::string typed = fight("250:^116,260:116,262:114,264:105,266:13,280:^116", dir + "/typed.txt");
+    ExpectInOrder(Log(dir), {"Round 1 state 2", "[string \"tri\"]:1: '=' expected near '<eof>'\n",
+                             "Successful program termination.\n"});
+    const std::string untyped = fight("250:^116,280:^116", dir + "/untyped.txt");
+    EXPECT_GT(Count(typed, "\n"), 300u);
+    EXPECT_EQ(typed, untyped) << "the typed keys moved a fighter";
+
+    // Arcade: the select screen from about tick 320, where the console opens at 400: "ztri" and
+    // Return run as a Lua line (z is player 1's A), and B (x) typed in the frame where Ctrl+T
+    // closes the console is the console's too.
+    RunResult r = RunTarko(
+        dir, "-nosound",
+        {"TK_TEST_KEYS=300:13,400:^116,450:*122,452:*116,454:*114,456:*105,458:*13,470:*120,470:^116"}, 600);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string log = Log(dir);
+    ExpectInOrder(log, {"Entering character select.\n", "[string \"ztri\"]:1: '=' expected near '<eof>'\n",
+                        "Successful program termination.\n"});
+    EXPECT_EQ(log.find("Selected char "), std::string::npos) << log;
+}
+
 TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {
     std::string dir = MakeGame("storyboard");
     RunResult r = RunTarko(dir, "-nosound -storyboard intro.def");
