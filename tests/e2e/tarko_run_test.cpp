@@ -1018,6 +1018,86 @@ TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
     EXPECT_LE(late - early, 64 * 1024) << "memory grew from match 10 to match 100\n" << mem;
 }
 
+// Closing the window ends the program on every screen and in every state. The window is asked
+// to close as a user's desktop does on logout (SIGTERM, which SDL turns into the close event)
+// once the state shows: the run captures a screen when it reaches it (the first screen file
+// appears only once written whole), then the signal goes. The run must end at once, cleanly,
+// with a status log of its usual size: the console held a screen's logic, so an arcade fight
+// closed with the console open went from screen to screen for good, a thousand log lines a
+// second. The frames are counted from each screen's start: the arcade fight starts at game tick
+// 521, the training fight at 435 (a pause holds the frame count where it was).
+struct CloseCase {
+    const char *name;
+    std::string keys;
+    const char *capture; // the screen (by its loop mode) and its frame where the state shows
+    std::vector<std::string> args;
+    const char *shown; // what the log says before the close
+};
+class ClosingTheWindow : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(ClosingTheWindow, EndsTheRunCleanly) {
+    const CloseCase &c = GetParam();
+    const char *script =
+        "cd \"$1\" || exit 2\n"
+        "tarko=$2 marker=$3\n"
+        "shift 3\n"
+        "alive() { [ -e /proc/$1 ] && ! grep -qs '^State:[[:space:]]*Z' /proc/$1/status; }\n"
+        "\"$tarko\" \"$@\" &\n"
+        "pid=$!\n"
+        "n=0\n"
+        "while [ ! -e \"$marker\" ]; do\n"
+        "  if ! alive $pid; then wait $pid; echo \"tarko ended before $marker showed ($?)\"; exit 3; fi\n"
+        "  n=$((n + 1))\n"
+        "  if [ $n -gt 2000 ]; then kill -KILL $pid; wait $pid; echo \"no $marker\"; exit 4; fi\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "kill -TERM $pid\n"
+        "n=0\n"
+        "while alive $pid; do\n"
+        "  n=$((n + 1))\n"
+        "  if [ $n -gt 600 ]; then kill -KILL $pid; wait $pid; echo 'it ran on'; exit 5; fi\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "wait $pid\n";
+    const std::string dir = MakeGame(std::string("close_") + c.name);
+    tkt::ToolOptions options;
+    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_KEYS=" + c.keys,
+                   std::string("TK_TEST_CAPTURE=") + c.capture};
+    options.mergeErr = true;
+    std::vector<std::string> args = {"-c",           script,    "bash", dir, TK_BIN_DIR "/tarko",
+                                     "tarko000.png", "-nosound"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const tkt::ToolRun run = tkt::RunTool("/bin/bash", args, dir, options);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string log = Log(dir);
+    ExpectInOrder(log, {c.shown, "Successful program termination.\n", "Log file successfully closed.\n"});
+    EXPECT_LE(Count(log, "CloseWindow event forced common loop quit.\n"), 1u);
+    EXPECT_LT(log.size(), 64u * 1024) << log.substr(log.size() - std::min<size_t>(log.size(), 2000));
+}
+
+const char *const kTrainingKeys = "300:274,304:274,308:274,312:274,316:274,320:274,324:274,330:13,360:122,"
+                                  "380:122,400:122,420:122";
+INSTANTIATE_TEST_SUITE_P(
+    ScreensAndStates, ClosingTheWindow,
+    ::testing::Values(
+        CloseCase{"TitleWithTheConsole", "300:^116", "1:200", {}, "Entering mode select.\n"},
+        CloseCase{"SelectWithTheConsole", "300:13,400:^116", "2:200", {}, "Entering character select.\n"},
+        CloseCase{"ArcadeFightWithTheConsole", "300:13,340:122,1000:^116", "4:600", {}, "Round 1 state 2"},
+        CloseCase{"PausedArcadeFight", "300:13,340:122,1000:19", "4:479", {}, "Round 1 state 2"},
+        CloseCase{"TrainingMenu", std::string(kTrainingKeys) + ",1000:19", "4:565", {}, "Round 1 state 2"},
+        CloseCase{"ContinueScreen",
+                  "300:13,340:122",
+                  "8:60",
+                  {"-p1.life", "1", "-sessionseed", "5"},
+                  "Entering continue screen.\n"},
+        CloseCase{"Storyboard", "", "10:30", {}, "Playing storyboard "},
+        CloseCase{"OptionsScreen",
+                  "300:274,304:274,308:274,312:274,316:274,320:274,324:274,328:274,332:274,340:13",
+                  "3:60",
+                  {},
+                  "Entering options screen.\n"}),
+    [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
+
 // The title menu at game tick 300 (the title has shown for a while): Return chooses, also when
 // it is let go within the same frame (a press shorter than a frame is still seen once, as is a
 // button tapped on the select screen); the Return of Alt+Enter is the engine's full-screen key
@@ -1394,8 +1474,9 @@ TEST(TarkoRun, StressTestPlaysMatchesThroughEveryScreen) {
             if (at == std::string::npos) break;
         }
     }
-    ExpectInOrder(log, {"CloseWindow event forced common loop quit.\n", "Mode select init\n",
-                        "Returned from gameflow loop", "Successful program termination.\n"});
+    ExpectInOrder(log, {"CloseWindow event forced common loop quit.\n",
+                        "The window was closed: the game flow ends.\n", "Returned from gameflow loop",
+                        "Successful program termination.\n"});
 
     const char *const screens[] = {"title", "select", "versus", "fight", "fight_later", "victory"};
     tkt::Picture fights[2];
