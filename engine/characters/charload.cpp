@@ -671,9 +671,9 @@ void CharData_Free(CharData *chr) {
     StatusLog_Printf("OK\n");
 }
 
-int Char_AIWritePath(const char *base, const CharData *chr, char *out) {
-    if (!base || !chr || !chr->aiFileName[0] || GetFileType(base) == FILETYPE_ZIP) return 0;
-    const char *name = chr->aiFileName;
+namespace {
+// The learned-data name joined to the character folder, when it stays inside the folder.
+int LearnedDataPath(const char *base, const char *name, char *out) {
     if (IsSep(name[0]) || (name[0] && name[1] == ':')) return 0;
     for (const char *p = name; *p;) {
         const char *e = p;
@@ -683,6 +683,29 @@ int Char_AIWritePath(const char *base, const CharData *chr, char *out) {
         p = *e ? e + 1 : e;
     }
     return Join(name, base, out) ? 1 : 0;
+}
+} // namespace
+
+int Char_AIWritePath(const char *base, const CharData *chr, char *out) {
+    if (!base || !chr || !chr->aiFileName[0] || GetFileType(base) == FILETYPE_ZIP) return 0;
+    return LearnedDataPath(base, chr->aiFileName, out);
+}
+
+int Char_LearnedDataFile(const char *defPath, char *out) {
+    if (!defPath || !out) return 0;
+    TxtParse *def = TP_Open(defPath);
+    if (!def) return 0;
+    char name[TK_PATH_MAX] = "";
+    if (TP_FindGroup(def, "Files") >= 0)
+        if (const char *ai = FileKey(def, "ai")) std::snprintf(name, sizeof name, "%s", ai);
+    TP_Free(def);
+    char base[TK_PATH_MAX];
+    std::snprintf(base, sizeof base, "%s", defPath);
+    char *cut = base;
+    for (char *p = base; *p; ++p)
+        if (IsSep(*p)) cut = p + 1;
+    *cut = 0;
+    return name[0] && LearnedDataPath(base, name, out);
 }
 
 int Char_SaveAIHints(const char *base, const CharData *chr) {

@@ -71,6 +71,11 @@ void CharData_Free(CharData *chr);
 // archive), or the name is absolute or climbs out of the folder with a ".." component: hints
 // are only ever written inside the character's own folder. out holds TK_PATH_MAX bytes.
 int Char_AIWritePath(const char *base, const CharData *chr, char *out);
+// The learned-data file the character definition at defPath names ([Files] ai), joined to the
+// definition's folder, as the character writes it: 1, or 0 when the definition cannot be read,
+// names none, or names one the character never writes (outside its folder). out holds
+// TK_PATH_MAX bytes.
+int Char_LearnedDataFile(const char *defPath, char *out);
 // Writes the character's hints to that path (AIHints_Write). 1, or 0 when there is no such
 // path, the hints have no lists or the file cannot be written.
 int Char_SaveAIHints(const char *base, const CharData *chr);

@@ -365,8 +365,16 @@ void Match_ResetRound(MatchState *ms) {
             SetShownLife(ms, p);
         }
         if (c.launch.power[n - 1] >= 0 && p->power) {
-            *p->power = c.launch.power[n - 1];
-            SetShownPower(ms, p, c.launch.power[n - 1]);
+            // No more than the fighter holds: the command line's number is taken as its most.
+            int power = c.launch.power[n - 1];
+            const int most = p->powerMax ? *p->powerMax : power;
+            if (power > most) {
+                StatusLog_Printf("Warning: -p%i.power %i is more than %s holds: %i\n", n, power, p->name,
+                                 most);
+                power = most;
+            }
+            *p->power = power;
+            SetShownPower(ms, p, power);
         }
     }
     FightRec *w = &ms->fight;

@@ -413,6 +413,28 @@ const char *Platform_FileKind(unsigned mode) {
     return "not a regular file";
 }
 
+const char *Platform_OwnFileProblem(const char *path, int fd, char *why, size_t size) {
+    if (!why || size == 0) return nullptr;
+    why[0] = 0;
+    if (fd < 0 && (!path || !path[0])) return nullptr;
+    struct stat st;
+    if (fd >= 0 ? fstat(fd, &st) != 0 : lstat(path, &st) != 0) return nullptr;
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = readlink(path, target, sizeof target - 1);
+        target[n > 0 ? n : 0] = 0;
+        if (n > 0)
+            snprintf(why, size, "a symbolic link (to %s)", target);
+        else
+            snprintf(why, size, "a symbolic link");
+    } else if (!S_ISREG(st.st_mode)) {
+        snprintf(why, size, "%s", Platform_FileKind((unsigned)st.st_mode));
+    } else if (st.st_nlink > 1) {
+        snprintf(why, size, "a hard link: the file has %lu names", (unsigned long)st.st_nlink);
+    }
+    return why[0] ? why : nullptr;
+}
+
 // Platform_FOpen's failure: its reason for Platform_FileError, errno kept for the caller.
 static FILE *OpenFailed(const char *reason) {
     const int why = errno;

@@ -135,6 +135,17 @@ void SafeOutputSet_Free(SafeOutputSet *set);
 // a regular file (folder)", "it is write-protected (mode 0444)").
 const char *SafeOutput_TargetProblem(const char *path);
 
+// Why a file a program writes under a name of its own (the engine's status log, its match log)
+// may not be written at path: null when path names nothing or a regular file that is no link
+// (not a symbolic link, and no other name of the file: one hard link); otherwise the reason, in
+// why (size bytes; returned): "a symbolic link (to ../notes.txt)", "a hard link: the file has 2
+// names", "not a regular file (FIFO)". The last part of the path is looked at, not followed
+// (folders on the way may be links). With fd >= 0 (the file opened from that path, without
+// following a link) the open file is looked at instead, so that nothing put in its place between
+// the look and the open is written through. The path is taken as it is written (the caller
+// resolves it when it may be written the Windows way).
+const char *Platform_OwnFileProblem(const char *path, int fd, char *why, size_t size);
+
 // The modal text dialog of the engine's help and error reports: writes the title and the text
 // to standard error and returns at once (there is no window system dialog).
 void ShowTextDialog(const char *text, const char *title);

@@ -279,12 +279,13 @@ TEST_P(FightDisplay, AnAnimationOfTheFightEffectsShowsWhereItWasMade) {
 
 // A training match chosen on the title (the select screen chooses by itself in a stress test):
 // paused twice to step the menu (Down to "Guard mode", Right to "Auto"), and paused a third time
-// for the picture of the menu.
+// for the picture of the menu (four keys of nobody's, q, e, o and p, take a frame each before
+// F12, so that the menu has been drawn).
 TEST_P(FightDisplay, TheTrainingMenuOpensInAPausedTrainingMatch) {
     const std::string dir = MakeGame("training", gl());
     const std::string keys = "300:274,304:274,308:274,312:274,316:274,320:274,324:274,330:122,"
                              "1000:19,1000:274,1000:19,1010:19,1010:275,1010:19,"
-                             "1020:19,1020:113,1020:114,1020:115,1020:116,1020:293,1020:19";
+                             "1020:19,1020:113,1020:101,1020:111,1020:112,1020:293,1020:19";
     const GameRun r = RunTarko(dir, {"-nosound", "-stresstest", "3", "-sessionseed", "7"}, gl(),
                                {"TK_TEST_QUIT_TICK=1300", "TK_TEST_KEYS=" + keys});
     ASSERT_EQ(r.exitCode, 0) << r.output;

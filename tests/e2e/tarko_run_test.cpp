@@ -130,28 +130,63 @@ TEST(TarkoRun, HelpExitsZero) {
     }
 }
 
-// An option the engine cannot follow shows the help too, but the run failed: exit code 1.
-TEST(TarkoRun, InvalidOptionShowsHelpAndExitsOne) {
+// A command line the engine cannot follow ends the run with exit code 1: what is wrong first, on
+// standard error, then the help, on standard error too; nothing on standard output. The status
+// log says it too.
+TEST(TarkoRun, EveryCommandLineErrorSaysWhatIsWrongOnStandardError) {
     std::string dir = MakeGame("invalid");
-    for (const char *opt : {"-x", "--help"}) {
-        SCOPED_TRACE(opt);
-        RunResult r = RunTarko(dir, opt);
-        EXPECT_EQ(r.exitCode, 1) << r.output;
-        ExpectInOrder(r.output, {(std::string("Error: Invalid option ") + opt + "\n\n").c_str(),
-                                 "Options (case sensitive):\n"});
-        // the status log says it too
-        ExpectInOrder(Log(dir),
-                      {"Command line: ", (std::string("Error: Invalid option ") + opt + "\n").c_str()});
+    const struct {
+        std::vector<std::string> args;
+        const char *error;
+    } cases[] = {
+        {{"-bogus"}, "Error: Invalid option -bogus\n"},
+        {{"--help"}, "Error: Invalid option --help\n"},
+        {{"-p1"}, "Error: -p1 needs a value: -p1 <playername>\n"},
+        {{"-p5", "basic"}, "Error: -p5 names no player: the players are 1 to 4\n"},
+        {{"-rounds"}, "Error: -rounds needs a value: -rounds <num>\n"},
+        {{"-speed", "99"}, "Error: -speed 99 is out of range: -9 to 9\n"},
+        {{"-p1.color", "99"}, "Error: -p1.color 99 is out of range: 1 to 12\n"},
+        {{"-ailevel", "many"}, "Error: -ailevel takes a whole number, not \"many\"\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=60"};
+        options.timeoutSeconds = 120;
+        std::vector<std::string> args = {"-nosound", "-p2", "second"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const tkt::ToolRun run = tkt::RunTool("tarko", args, dir, options);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+        ExpectInOrder(run.err, {c.error, "T.A.R.K.O Command line options", "Options (case sensitive):\n",
+                                " -nosound            Disables all sound effects and music\n"});
+        ExpectInOrder(Log(dir), {"Command line: ", c.error});
+        EXPECT_EQ(Log(dir).find("Initializing..."), std::string::npos);
     }
-    // A bad player digit or a missing value shows the help without a message.
-    for (const char *args : {"-p5 hero", "-rounds"}) {
-        SCOPED_TRACE(args);
-        RunResult p = RunTarko(dir, args);
-        EXPECT_EQ(p.exitCode, 1);
-        EXPECT_EQ(p.output.find("Error: Invalid option"), std::string::npos);
-        EXPECT_NE(p.output.find("Quick VS Options:"), std::string::npos);
-        ExpectInOrder(Log(dir), {"Command line: ", "Error: Invalid command line\n"});
+}
+
+// A power the command line gives that is more than the fighter holds is taken as its most, and
+// the status log says so: the fight starts as with the most (3000, three levels) given.
+TEST(TarkoRun, APowerAboveTheFightersMostIsItsMost) {
+    const std::string dir = MakeGame("power");
+    tkt::Picture shots[2];
+    const char *const powers[] = {"99999", "3000"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(powers[i]);
+        std::remove((dir + "/tarko000.png").c_str());
+        RunResult r = RunTarko(
+            dir, std::string("-nosound -p1 basic -p2 second -s stage0 -sessionseed 7 -p1.power ") + powers[i],
+            {"TK_TEST_CAPTURE=4:150"}, 300);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &shots[i])) << r.output;
+        EXPECT_EQ(Log(dir).find("Warning: -p1.power 99999 is more than basic holds: 3000\n") !=
+                      std::string::npos,
+                  i == 0)
+            << Log(dir);
     }
+    EXPECT_TRUE(shots[0].pixels == shots[1].pixels)
+        << "the fight with 99999 shows another power than with 3000";
 }
 
 TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
@@ -369,7 +404,11 @@ TEST(TarkoRun, QuickVersusFromAnotherFolder) {
 // given by, nor of a file that holds anything (nothing records into the log); a FIFO, a folder,
 // a device or a folder that is not there is refused at once with the reason and exit code 1,
 // without waiting on anything; a run that fails leaves the file named as it was.
-TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
+// The match log takes the place of nothing but an empty file of its own: never a file the game
+// reads or writes, one that holds anything (one byte is something), a link or anything but a
+// regular file; a path longer than the 511 bytes the engine keeps is refused, not cut to
+// another name.
+TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReadsOrWrites) {
     const std::string dir = MakeGame("matchlog");
     const std::string def = dir + "/chars/basic/basic.def";
     const std::string defText = shelltest::ReadFile(def);
@@ -377,53 +416,72 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
     ASSERT_EQ(symlink("chars/basic/basic.def", (dir + "/def-link").c_str()), 0);
     ASSERT_EQ(link(def.c_str(), (dir + "/def-hard").c_str()), 0);
     ASSERT_EQ(symlink("/dev/null", (dir + "/dev-link").c_str()), 0);
+    ASSERT_EQ(symlink("old.txt", (dir + "/empty-link").c_str()), 0);
     ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0666), 0);
     ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0777), 0);
     // an empty file the game reads: only the run's own record of what it read tells it apart
     shelltest::WriteFile(dir + "/init.lua", "");
+    // paths of 511, 512 and 513 bytes: two folders of 200 bytes and a file named to the length
+    const std::string deep = std::string(200, 'a') + "/" + std::string(200, 'b');
+    tkt::MakeDirs(dir + "/" + deep);
+    const auto pathOf = [&](size_t bytes) {
+        return deep + "/" + std::string(bytes - deep.size() - 1 - 4, 'm') + ".txt";
+    };
+    const std::string aib = dir + "/chars/second/second.aib";
     const char *const notEmpty =
         "it is not empty, and the match log would take its place empty (a match log stays empty)";
+    const char *const learned = "it is a file the game writes (the learned AI of chars/second/second.def)";
+    const char *const tooLong = "the path is longer than 511 bytes";
     const struct Case {
-        const char *log;
+        std::string log;
         const char *fighters; // null: the usual fight
         int exitCode;
-        const char *says; // after "Can't write the match log <log>: "; null when it is written
+        const char *says;        // after "Can't write the match log <log>: "; null when it is written
+        bool withoutAib = false; // the learned AI is not there yet
     } cases[] = {
         {"match.txt", nullptr, 0, nullptr},
         {"old.txt", nullptr, 0, nullptr}, // an empty file the game does not read is replaced
         {"notes.txt", nullptr, 1, notEmpty},
-        {"chars/basic/basic.def", nullptr, 1, notEmpty},
-        {"CHARS/Basic/BASIC.DEF", nullptr, 1, notEmpty},
-        {"def-link", nullptr, 1, notEmpty},
-        {"def-hard", nullptr, 1, notEmpty},
+        {"one.txt", nullptr, 1, notEmpty}, // one byte
+        // (def-hard, made above, is the definition's second name)
+        {"chars/basic/basic.def", nullptr, 1, "a hard link: the file has 2 names"},
+        {"CHARS/Basic/BASIC.DEF", nullptr, 1, "a hard link: the file has 2 names"},
+        {"chars/second/second.def", nullptr, 1, notEmpty},
+        {"def-link", nullptr, 1, "a symbolic link (to chars/basic/basic.def)"},
+        {"def-hard", nullptr, 1, "a hard link: the file has 2 names"},
+        {"empty-link", nullptr, 1, "a symbolic link (to old.txt)"},
         {"data/tarko.cfg", nullptr, 1, "it is a file the game reads"}, // read before -log is seen to
         {"INIT.LUA", nullptr, 1, "it is a file the game reads"},       // read later: refused at the end
+        // files the game writes: its learned AI (there or not yet, in a seeded session that
+        // writes none), its status log, a screenshot's name
+        {"chars/second/second.aib", "-p1 basic -p2 second -sessionseed 3", 1, learned, true},
+        {"chars/second/second.aib", nullptr, 1, learned, true},
+        {"CHARS/SECOND/SECOND.AIB", nullptr, 1, learned},
+        {"tarko.log", nullptr, 1, "it is a file the game writes (its status log)"},
+        {"tarko000.png", nullptr, 1, "it is a file the game writes (a screenshot's name)"},
         {"pipe", nullptr, 1, "not a regular file (FIFO)"},
         {"folder", nullptr, 1, "not a regular file (folder)"},
-        {"dev-link", nullptr, 1, "not a regular file (character device)"},
+        {"dev-link", nullptr, 1, "a symbolic link (to /dev/null)"},
         {"nofolder/match.txt", nullptr, 1, "No such file or directory"},
-        // a path longer than the engine keeps is refused, not cut to another name
-        {"012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
-         "9"
-         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
-         "9"
-         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
-         "9"
-         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
-         "9"
-         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
-         "9"
-         "0123456789/match.txt",
-         nullptr, 1, "the path is longer than 511 bytes"},
+        // the engine keeps 511 bytes of the path: a longer one is refused, not cut to another name
+        {pathOf(511), nullptr, 0, nullptr},
+        {pathOf(512), nullptr, 1, tooLong},
+        {pathOf(513), nullptr, 1, tooLong},
         // a run that fails writes no log
         {"match.txt", "-p1 nobody -p2 second", 1, nullptr},
     };
     const std::string cfg = shelltest::ReadFile(dir + "/data/tarko.cfg");
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.log) + (c.fighters ? std::string(" ") + c.fighters : ""));
+        SCOPED_TRACE(c.log.substr(0, 40) + " (" + std::to_string(c.log.size()) + " bytes)" +
+                     (c.fighters ? std::string(" ") + c.fighters : ""));
         shelltest::WriteFile(dir + "/notes.txt", "the user's notes");
+        shelltest::WriteFile(dir + "/one.txt", "x");
         shelltest::WriteFile(dir + "/old.txt", "");
         std::remove((dir + "/match.txt").c_str());
+        for (const std::string &name : tkt::ListDir(dir + "/" + deep))
+            std::remove((dir + "/" + deep + "/" + name).c_str());
+        if (c.withoutAib) std::remove(aib.c_str());
+        const std::string aibBefore = shelltest::ReadFile(aib);
         tkt::ToolOptions options;
         options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=120"};
         options.mergeErr = true;
@@ -436,7 +494,7 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
         if (c.says) {
             const std::string message =
-                "Can't write the match log " + std::string(c.log).substr(0, 511) + ": " + c.says + "\n";
+                "Can't write the match log " + c.log.substr(0, 511) + ": " + c.says + "\n";
             EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
             ExpectInOrder(Log(dir), {"Error detected.\n", message.c_str(), "Exit with an error.\n"});
         }
@@ -444,43 +502,80 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
         EXPECT_EQ(shelltest::ReadFile(def), defText);
         EXPECT_EQ(shelltest::ReadFile(dir + "/data/tarko.cfg"), cfg);
         EXPECT_EQ(shelltest::ReadFile(dir + "/notes.txt"), "the user's notes");
+        EXPECT_EQ(shelltest::ReadFile(dir + "/one.txt"), "x");
         EXPECT_TRUE(tkt::FileExists(dir + "/init.lua"));
+        if (c.withoutAib) {
+            EXPECT_FALSE(tkt::FileExists(aib));
+        } else if (c.says == learned) {
+            EXPECT_EQ(shelltest::ReadFile(aib), aibBefore);
+        }
+        EXPECT_TRUE(tkt::FileExists(dir + "/tarko.log"));
+        EXPECT_FALSE(tkt::FileExists(dir + "/tarko000.png"));
         struct stat st;
         ASSERT_EQ(lstat((dir + "/pipe").c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
-        ASSERT_EQ(lstat((dir + "/dev-link").c_str(), &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        for (const char *link : {"/dev-link", "/def-link", "/empty-link"}) {
+            ASSERT_EQ(lstat((dir + link).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+        }
         if (c.exitCode == 0) {
             ASSERT_EQ(stat((dir + "/" + c.log).c_str(), &st), 0);
             EXPECT_EQ(st.st_size, 0);
         }
-        EXPECT_EQ(tkt::FileExists(dir + "/match.txt"), std::string(c.log) == "match.txt" && c.exitCode == 0);
+        EXPECT_EQ(tkt::FileExists(dir + "/match.txt"), c.log == "match.txt" && c.exitCode == 0);
+        // the long paths: only the one of 511 bytes is written, under its own name
+        const std::vector<std::string> made = tkt::ListDir(dir + "/" + deep);
+        if (c.log == pathOf(511)) {
+            EXPECT_EQ(made, std::vector<std::string>{c.log.substr(deep.size() + 1)});
+        } else {
+            EXPECT_TRUE(made.empty()) << made[0];
+        }
         for (const std::string &name : tkt::ListDir(dir))
             EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
     }
 }
 
-// The status log and the test of a writable folder take the place of no other file: a FIFO or a
-// folder named tarko.log is left as it is, said on standard error, and the run goes on without
-// the log; a file of the user's named _tarko__.tmp keeps its bytes, and a FIFO of that name is
-// never waited on.
+// The status log and the test of a writable folder take the place of no other file: a FIFO, a
+// folder, a symbolic link or a hard link named tarko.log is left as it is, nothing is written
+// through it, standard error says why, and the run goes on without the log; a file of the user's
+// named _tarko__.tmp keeps its bytes, and a FIFO of that name is never waited on.
 TEST(TarkoRun, TheStatusLogAndTheWritableTestTakeNoOtherFile) {
     const struct Case {
         const char *what;
         std::function<void(const std::string &dir)> make;
         const char *says; // on standard error
+        const char *kept; // a file (in the game folder) whose bytes the run keeps, or null
     } cases[] = {
         {"tarko.log is a FIFO",
          [](const std::string &dir) { ASSERT_EQ(mkfifo((dir + "/tarko.log").c_str(), 0666), 0); },
-         "Can't write tarko.log: not a regular file (FIFO); the run goes on without its status log\n"},
+         "Can't write tarko.log: not a regular file (FIFO); the run goes on without its status log\n",
+         nullptr},
         {"tarko.log is a folder",
          [](const std::string &dir) { ASSERT_EQ(mkdir((dir + "/tarko.log").c_str(), 0777), 0); },
-         "Can't write tarko.log: not a regular file (folder); the run goes on without its status log\n"},
+         "Can't write tarko.log: not a regular file (folder); the run goes on without its status log\n",
+         nullptr},
+        {"tarko.log is a symbolic link to the user's notes",
+         [](const std::string &dir) {
+             shelltest::WriteFile(dir + "/notes.txt", "the user's notes");
+             ASSERT_EQ(symlink("notes.txt", (dir + "/tarko.log").c_str()), 0);
+         },
+         "Can't write tarko.log: a symbolic link (to notes.txt); the run goes on without its status log\n",
+         "notes.txt"},
+        {"tarko.log is a symbolic link to a file not made yet",
+         [](const std::string &dir) { ASSERT_EQ(symlink("later.txt", (dir + "/tarko.log").c_str()), 0); },
+         "Can't write tarko.log: a symbolic link (to later.txt); the run goes on without its status log\n",
+         nullptr},
+        {"tarko.log is another name of a character's definition",
+         [](const std::string &dir) {
+             ASSERT_EQ(link((dir + "/chars/basic/basic.def").c_str(), (dir + "/tarko.log").c_str()), 0);
+         },
+         "Can't write tarko.log: a hard link: the file has 2 names; the run goes on without its status log\n",
+         "chars/basic/basic.def"},
         {"_tarko__.tmp is the user's",
          [](const std::string &dir) { shelltest::WriteFile(dir + "/_tarko__.tmp", "the user's file"); },
-         nullptr},
+         nullptr, "_tarko__.tmp"},
         {"_tarko__.tmp is a FIFO",
-         [](const std::string &dir) { ASSERT_EQ(mkfifo((dir + "/_tarko__.tmp").c_str(), 0666), 0); },
+         [](const std::string &dir) { ASSERT_EQ(mkfifo((dir + "/_tarko__.tmp").c_str(), 0666), 0); }, nullptr,
          nullptr},
     };
     for (const Case &c : cases) {
@@ -488,6 +583,7 @@ TEST(TarkoRun, TheStatusLogAndTheWritableTestTakeNoOtherFile) {
         const std::string dir = MakeGame("nolog");
         std::remove((dir + "/tarko.log").c_str());
         ASSERT_NO_FATAL_FAILURE(c.make(dir));
+        const std::string kept = c.kept ? shelltest::ReadFile(dir + "/" + c.kept) : "";
         struct stat before;
         const std::string special = dir + (c.says ? "/tarko.log" : "/_tarko__.tmp");
         ASSERT_EQ(lstat(special.c_str(), &before), 0);
@@ -505,9 +601,10 @@ TEST(TarkoRun, TheStatusLogAndTheWritableTestTakeNoOtherFile) {
         ASSERT_EQ(lstat(special.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
-        if (S_ISREG(after.st_mode)) {
-            EXPECT_EQ(shelltest::ReadFile(special), "the user's file");
+        if (c.kept) {
+            EXPECT_EQ(shelltest::ReadFile(dir + "/" + c.kept), kept);
         }
+        EXPECT_FALSE(tkt::FileExists(dir + "/later.txt"));
         if (!c.says) {
             EXPECT_NE(Log(dir).find("Successful program termination.\n"), std::string::npos);
         }
@@ -923,6 +1020,153 @@ TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
     EXPECT_LE(late - early, 64 * 1024) << "memory grew from match 10 to match 100\n" << mem;
 }
 
+// Closing the window ends the program on every screen and in every state. The window is asked
+// to close as a user's desktop does on logout (SIGTERM, which SDL turns into the close event)
+// once the state shows: the run captures a screen when it reaches it (the first screen file
+// appears only once written whole), then the signal goes. The run must end at once, cleanly,
+// with a status log of its usual size: the console held a screen's logic, so an arcade fight
+// closed with the console open went from screen to screen for good, a thousand log lines a
+// second. The frames are counted from each screen's start: the arcade fight starts at game tick
+// 521, the training fight at 435 (a pause holds the frame count where it was).
+struct CloseCase {
+    const char *name;
+    std::string keys;
+    const char *capture; // the screen (by its loop mode) and its frame where the state shows
+    std::vector<std::string> args;
+    const char *shown; // what the log says before the close
+};
+class ClosingTheWindow : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(ClosingTheWindow, EndsTheRunCleanly) {
+    const CloseCase &c = GetParam();
+    const char *script =
+        "cd \"$1\" || exit 2\n"
+        "tarko=$2 marker=$3\n"
+        "shift 3\n"
+        "alive() { [ -e /proc/$1 ] && ! grep -qs '^State:[[:space:]]*Z' /proc/$1/status; }\n"
+        "\"$tarko\" \"$@\" &\n"
+        "pid=$!\n"
+        "n=0\n"
+        "while [ ! -e \"$marker\" ]; do\n"
+        "  if ! alive $pid; then wait $pid; echo \"tarko ended before $marker showed ($?)\"; exit 3; fi\n"
+        "  n=$((n + 1))\n"
+        "  if [ $n -gt 2000 ]; then kill -KILL $pid; wait $pid; echo \"no $marker\"; exit 4; fi\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "kill -TERM $pid\n"
+        "n=0\n"
+        "while alive $pid; do\n"
+        "  n=$((n + 1))\n"
+        "  if [ $n -gt 600 ]; then kill -KILL $pid; wait $pid; echo 'it ran on'; exit 5; fi\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "wait $pid\n";
+    const std::string dir = MakeGame(std::string("close_") + c.name);
+    tkt::ToolOptions options;
+    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_KEYS=" + c.keys,
+                   std::string("TK_TEST_CAPTURE=") + c.capture};
+    options.mergeErr = true;
+    std::vector<std::string> args = {"-c",           script,    "bash", dir, TK_BIN_DIR "/tarko",
+                                     "tarko000.png", "-nosound"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const tkt::ToolRun run = tkt::RunTool("/bin/bash", args, dir, options);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string log = Log(dir);
+    ExpectInOrder(log, {c.shown, "Successful program termination.\n", "Log file successfully closed.\n"});
+    EXPECT_LE(Count(log, "CloseWindow event forced common loop quit.\n"), 1u);
+    EXPECT_LT(log.size(), 64u * 1024) << log.substr(log.size() - std::min<size_t>(log.size(), 2000));
+}
+
+const char *const kTrainingKeys = "300:274,304:274,308:274,312:274,316:274,320:274,324:274,330:13,360:122,"
+                                  "380:122,400:122,420:122";
+INSTANTIATE_TEST_SUITE_P(
+    ScreensAndStates, ClosingTheWindow,
+    ::testing::Values(
+        CloseCase{"TitleWithTheConsole", "300:^116", "1:200", {}, "Entering mode select.\n"},
+        CloseCase{"SelectWithTheConsole", "300:13,400:^116", "2:200", {}, "Entering character select.\n"},
+        CloseCase{"ArcadeFightWithTheConsole", "300:13,340:122,1000:^116", "4:600", {}, "Round 1 state 2"},
+        CloseCase{"PausedArcadeFight", "300:13,340:122,1000:19", "4:479", {}, "Round 1 state 2"},
+        CloseCase{"TrainingMenu", std::string(kTrainingKeys) + ",1000:19", "4:565", {}, "Round 1 state 2"},
+        CloseCase{"ContinueScreen",
+                  "300:13,340:122",
+                  "8:60",
+                  {"-p1.life", "1", "-sessionseed", "5"},
+                  "Entering continue screen.\n"},
+        CloseCase{"Storyboard", "", "10:30", {}, "Playing storyboard "},
+        CloseCase{"OptionsScreen",
+                  "300:274,304:274,308:274,312:274,316:274,320:274,324:274,328:274,332:274,340:13",
+                  "3:60",
+                  {},
+                  "Entering options screen.\n"}),
+    [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
+
+// The title menu at game tick 300 (the title has shown for a while): Return chooses, also when
+// it is let go within the same frame (a press shorter than a frame is still seen once, as is a
+// button tapped on the select screen); the Return of Alt+Enter is the engine's full-screen key
+// and chooses nothing.
+TEST(TarkoRun, TheMenusSeeEveryPressButNotTheEnginesKeys) {
+    const struct {
+        const char *what;
+        const char *keys;
+        std::vector<std::string> said, notSaid; // in the status log
+    } cases[] = {
+        {"Return", "300:13", {"Entering character select.\n"}, {"Fullscreen toggle"}},
+        {"Return pressed and let go within one frame", "300:*13", {"Entering character select.\n"}, {}},
+        {"A tapped on the select screen",
+         "300:13,400:*122",
+         {"Entering character select.\n", "Selected char "},
+         {}},
+        {"Alt+Enter", "300:~13", {"Fullscreen toggle 1\n"}, {"Entering character select.\n"}},
+        {"Alt+Enter tapped", "300:~*13", {"Fullscreen toggle 1\n"}, {"Entering character select.\n"}},
+    };
+    const std::string dir = MakeGame("menukeys");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult r = RunTarko(dir, "-nosound", {std::string("TK_TEST_KEYS=") + c.keys}, 600);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const std::string log = Log(dir);
+        std::vector<std::string> said = {"Entering mode select.\n"};
+        said.insert(said.end(), c.said.begin(), c.said.end());
+        said.push_back("Successful program termination.\n");
+        ExpectInOrder(log, said);
+        for (const std::string &text : c.notSaid)
+            EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
+    }
+}
+
+// Text typed into the console goes to the console alone. In a fight (two people playing, the
+// console open from tick 250 to 280): "tri" and Return, where t, r and i are keys of player 2's
+// and Return player 1's Start, run as a Lua line and move no fighter: the fight goes tick by tick
+// as with the console opened and closed without a key between. On the select screen, where the
+// console works as over every screen, the buttons typed into it pick no fighter.
+TEST(TarkoRun, TextTypedIntoTheConsoleGoesToTheConsoleAlone) {
+    const std::string dir = MakeGame("consoletyping");
+    const auto fight = [&](const std::string &keys, const std::string &hashes) {
+        RunResult r = RunTarko(dir, "-nosound -p1 basic -p2 second -s stage0 -sessionseed 7",
+                               {"TK_TEST_KEYS=" + keys, "TK_TEST_TICK_HASH=" + hashes}, 400);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return shelltest::ReadFile(hashes);
+    };
+    const std::string typed = fight("250:^116,260:116,262:114,264:105,266:13,280:^116", dir + "/typed.txt");
+    ExpectInOrder(Log(dir), {"Round 1 state 2", "[string \"tri\"]:1: '=' expected near '<eof>'\n",
+                             "Successful program termination.\n"});
+    const std::string untyped = fight("250:^116,280:^116", dir + "/untyped.txt");
+    EXPECT_GT(Count(typed, "\n"), 300u);
+    EXPECT_EQ(typed, untyped) << "the typed keys moved a fighter";
+
+    // Arcade: the select screen from about tick 320, where the console opens at 400: "ztri" and
+    // Return run as a Lua line (z is player 1's A), and B (x) typed in the frame where Ctrl+T
+    // closes the console is the console's too.
+    RunResult r = RunTarko(
+        dir, "-nosound",
+        {"TK_TEST_KEYS=300:13,400:^116,450:*122,452:*116,454:*114,456:*105,458:*13,470:*120,470:^116"}, 600);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string log = Log(dir);
+    ExpectInOrder(log, {"Entering character select.\n", "[string \"ztri\"]:1: '=' expected near '<eof>'\n",
+                        "Successful program termination.\n"});
+    EXPECT_EQ(log.find("Selected char "), std::string::npos) << log;
+}
+
 TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {
     std::string dir = MakeGame("storyboard");
     RunResult r = RunTarko(dir, "-nosound -storyboard intro.def");
@@ -1232,8 +1476,9 @@ TEST(TarkoRun, StressTestPlaysMatchesThroughEveryScreen) {
             if (at == std::string::npos) break;
         }
     }
-    ExpectInOrder(log, {"CloseWindow event forced common loop quit.\n", "Mode select init\n",
-                        "Returned from gameflow loop", "Successful program termination.\n"});
+    ExpectInOrder(log, {"CloseWindow event forced common loop quit.\n",
+                        "The window was closed: the game flow ends.\n", "Returned from gameflow loop",
+                        "Successful program termination.\n"});
 
     const char *const screens[] = {"title", "select", "versus", "fight", "fight_later", "victory"};
     tkt::Picture fights[2];

@@ -77,32 +77,34 @@ int Field(const LaunchOptions &o, const std::string &f) {
     return 0;
 }
 
-TEST(CommandLine, NumericOptionsAndClamps) {
+// Each number at the ends of its range is taken as given.
+TEST(CommandLine, NumericOptionsWithinTheirRanges) {
     const ValueCase cases[] = {
-        {{"-rounds", "0"}, "rounds", 1},
         {{"-rounds", "1"}, "rounds", 1},
-        {{"-rounds", "-7"}, "rounds", 1},
         {{"-rounds", "3"}, "rounds", 3},
-        {{"-rounds", "abc"}, "rounds", 1},
-        {{"-speed", "12"}, "speed", 999},
-        {{"-speed", "-10"}, "speed", 999},
+        {{"-rounds", "2147483647"}, "rounds", 2147483647},
         {{"-speed", "-9"}, "speed", -9},
         {{"-speed", "9"}, "speed", 9},
         {{"-speed", "0"}, "speed", 0},
-        {{"-ailevel", "0"}, "aiLevel", 4},
-        {{"-ailevel", "10"}, "aiLevel", 4},
-        {{"-ailevel", "7"}, "aiLevel", 7},
-        {{"-ailevel", "1x"}, "aiLevel", 1},
+        {{"-speed", "+4"}, "speed", 4},
+        {{"-ailevel", "1"}, "aiLevel", 1},
+        {{"-ailevel", "9"}, "aiLevel", 9},
         {{"-sessionseed", "12345"}, "sessionSeed", 12345},
-        {{"-sessionseed", "99999999999"}, "sessionSeed", 2147483647},
+        {{"-sessionseed", "-2147483648"}, "sessionSeed", -2147483647 - 1},
+        {{"-sessionseed", "2147483647"}, "sessionSeed", 2147483647},
         {{"-speedtest"}, "speedTest", 1},
+        {{"-stresstest", "1"}, "stressTest", 1},
         {{"-stresstest", "5"}, "stressTest", 5},
         {{"-nosound"}, "soundOff", 1},
         {{"-nomusic"}, "musicOff", 1},
         {{"-nojoy"}, "joyOff", 1},
         {{"-p3.ai", "1"}, "ai3", 1},
-        {{"-p1.color", "3"}, "color1", 2},
+        {{"-p3.ai", "0"}, "ai3", -1}, // player 3's keys play it, as without the option
+        {{"-p1.color", "1"}, "color1", 0},
+        {{"-p1.color", "12"}, "color1", 11},
+        {{"-p4.life", "1"}, "life4", 1},
         {{"-p4.life", "500"}, "life4", 500},
+        {{"-p2.power", "0"}, "power2", 0},
         {{"-p2.power", "3000"}, "power2", 3000},
         {{"-log", "match.txt"}, "matchLog", 1},
     };
@@ -192,36 +194,90 @@ TEST(CommandLine, IgnoredOptions) {
     EXPECT_STREQ(p.o.gameDir, "");
 }
 
-TEST(CommandLine, HelpAskedAndMalformedOptions) {
-    // The help asked for.
+TEST(CommandLine, HelpAskedFor) {
     for (const char *arg : {"-h", "-help", "-?", "-?x"}) {
         SCOPED_TRACE(arg);
-        Parsed p = Parse({arg});
+        Parsed p = Parse({"hero", arg, "-bogus"});
         EXPECT_EQ(p.ok, LAUNCH_HELP);
-        EXPECT_EQ(p.error, "");
-    }
-    // A known letter with a wrong word, a missing value or a bad player digit: malformed,
-    // without a message of its own.
-    const std::vector<std::vector<std::string>> malformed = {
-        {"-p5", "x"}, {"-p0", "x"},    {"-p1x", "x"},     {"-p1.aix", "1"}, {"-p1.ai"},   {"-p1"},
-        {"-rounds"},  {"-r"},          {"-speed"},        {"-ailevel"},     {"-log"},     {"-storyboard"},
-        {"-s"},       {"-stresstest"}, {"-sessionseed"},  {"-gamedir"},     {"-nothing"}, {"-ai"},
-        {"-rx", "1"}, {"-sx"},         {"-logfile", "x"},
-    };
-    for (auto &args : malformed) {
-        SCOPED_TRACE(args[0]);
-        Parsed p = Parse(args);
-        EXPECT_EQ(p.ok, LAUNCH_MALFORMED);
         EXPECT_EQ(p.error, "");
     }
 }
 
-TEST(CommandLine, UnknownLetterNamesTheOption) {
-    for (const char *arg : {"-x", "-", "-Z", "-1", "--help"}) {
-        SCOPED_TRACE(arg);
-        Parsed p = Parse({"hero", arg});
+// Every command line the engine cannot follow says what is wrong: an unknown option, a player
+// number out of range, a missing value, a number that is none or out of its option's range.
+TEST(CommandLine, EveryErrorSaysWhatIsWrong) {
+    const struct {
+        std::vector<std::string> args;
+        const char *error;
+    } cases[] = {
+        // unknown options, of a letter the parser knows or not
+        {{"-bogus"}, "Error: Invalid option -bogus"},
+        {{"-x"}, "Error: Invalid option -x"},
+        {{"-"}, "Error: Invalid option -"},
+        {{"--help"}, "Error: Invalid option --help"},
+        {{"-nothing"}, "Error: Invalid option -nothing"},
+        {{"-ai"}, "Error: Invalid option -ai"},
+        {{"-rx", "1"}, "Error: Invalid option -rx"},
+        {{"-sx"}, "Error: Invalid option -sx"},
+        {{"-logfile", "x"}, "Error: Invalid option -logfile"},
+        {{"-p1x", "x"}, "Error: Invalid option -p1x"},
+        {{"-p1.aix", "1"}, "Error: Invalid option -p1.aix"},
+        // a player other than 1 to 4
+        {{"-p5", "basic"}, "Error: -p5 names no player: the players are 1 to 4"},
+        {{"-p0", "basic"}, "Error: -p0 names no player: the players are 1 to 4"},
+        {{"-p9.ai", "1"}, "Error: -p9.ai names no player: the players are 1 to 4"},
+        // a value missing at the end, or an option in its place
+        {{"-p1"}, "Error: -p1 needs a value: -p1 <playername>"},
+        {{"-p1", "-nosound"}, "Error: -p1 needs a value: -p1 <playername>"},
+        {{"-p1.ai"}, "Error: -p1.ai needs a value: -p1.ai 1"},
+        {{"-rounds"}, "Error: -rounds needs a value: -rounds <num>"},
+        {{"-r"}, "Error: -r needs a value: -r <sysfile>"},
+        {{"-speed"}, "Error: -speed needs a value: -speed <speed>"},
+        {{"-ailevel"}, "Error: -ailevel needs a value: -ailevel <level>"},
+        {{"-log"}, "Error: -log needs a value: -log <logfile>"},
+        {{"-log", "-nosound"}, "Error: -log needs a value: -log <logfile>"},
+        {{"-storyboard"}, "Error: -storyboard needs a value: -storyboard <file>"},
+        {{"-s"}, "Error: -s needs a value: -s <stagename>"},
+        {{"-stresstest"}, "Error: -stresstest needs a value: -stresstest <skip>"},
+        {{"-sessionseed"}, "Error: -sessionseed needs a value: -sessionseed <seed>"},
+        {{"-gamedir"}, "Error: -gamedir needs a value: -gamedir <folder>"},
+        // numbers out of their ranges, one past each end
+        {{"-speed", "99"}, "Error: -speed 99 is out of range: -9 to 9"},
+        {{"-speed", "10"}, "Error: -speed 10 is out of range: -9 to 9"},
+        {{"-speed", "-10"}, "Error: -speed -10 is out of range: -9 to 9"},
+        {{"-ailevel", "0"}, "Error: -ailevel 0 is out of range: 1 to 9"},
+        {{"-ailevel", "10"}, "Error: -ailevel 10 is out of range: 1 to 9"},
+        {{"-p1.color", "99"}, "Error: -p1.color 99 is out of range: 1 to 12"},
+        {{"-p1.color", "13"}, "Error: -p1.color 13 is out of range: 1 to 12"},
+        {{"-p2.color", "0"}, "Error: -p2.color 0 is out of range: 1 to 12"},
+        {{"-p3.ai", "2"}, "Error: -p3.ai 2 is out of range: 0 to 1"},
+        {{"-rounds", "0"}, "Error: -rounds 0 is out of range: 1 or more"},
+        {{"-rounds", "-7"}, "Error: -rounds -7 is out of range: 1 or more"},
+        {{"-rounds", "2147483648"}, "Error: -rounds 2147483648 is out of range: 1 or more"},
+        {{"-p4.life", "0"}, "Error: -p4.life 0 is out of range: 1 or more"},
+        {{"-p2.power", "-1"}, "Error: -p2.power -1 is out of range: 0 or more"},
+        {{"-stresstest", "0"}, "Error: -stresstest 0 is out of range: 1 or more"},
+        {{"-sessionseed", "99999999999"},
+         "Error: -sessionseed 99999999999 is out of range: -2147483648 to 2147483647"},
+        // values that are no whole numbers
+        {{"-speed", "fast"}, "Error: -speed takes a whole number, not \"fast\""},
+        {{"-rounds", "abc"}, "Error: -rounds takes a whole number, not \"abc\""},
+        {{"-ailevel", "1x"}, "Error: -ailevel takes a whole number, not \"1x\""},
+        {{"-p1.life", "1.5"}, "Error: -p1.life takes a whole number, not \"1.5\""},
+        {{"-p1.power", ""}, "Error: -p1.power takes a whole number, not \"\""},
+        {{"-speed", "-"}, "Error: -speed takes a whole number, not \"-\""},
+    };
+    for (const auto &c : cases) {
+        std::string line;
+        for (auto &a : c.args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        // what comes before is taken; the first error ends the parse
+        std::vector<std::string> args = {"hero", "-nosound"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Parsed p = Parse(args);
         EXPECT_EQ(p.ok, LAUNCH_MALFORMED);
-        EXPECT_EQ(p.error, std::string("Error: Invalid option ") + arg + "\n\n");
+        EXPECT_EQ(p.error, std::string(c.error) + "\n\n");
     }
 }
 
@@ -232,19 +288,19 @@ TEST(CommandLine, HelpTextStartsWithTheBanner) {
     EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
 }
 
-// The options a list names, each with whether the list writes a value after it: the words
-// beginning with "-" in the option column of its lines (`column` characters wide).
-std::map<std::string, bool> OptionsOf(const std::vector<std::string> &columns) {
-    std::map<std::string, bool> options;
+// The options a list names, each with the value the list writes after it ("" for none): the
+// words beginning with "-" in the option column of its lines (`column` characters wide).
+std::map<std::string, std::string> OptionsOf(const std::vector<std::string> &columns) {
+    std::map<std::string, std::string> options;
     for (const std::string &column : columns) {
         std::istringstream words(column);
         std::string word, option;
         while (words >> word) {
             if (word[0] == '-') {
                 option = word;
-                options[option] = false;
+                options[option] = "";
             } else if (!option.empty()) {
-                options[option] = true;
+                options[option] = word;
             }
         }
     }
@@ -281,7 +337,7 @@ std::vector<std::string> ReadmeColumns() {
     return columns;
 }
 
-std::set<std::string> Names(const std::map<std::string, bool> &options) {
+std::set<std::string> Names(const std::map<std::string, std::string> &options) {
     std::set<std::string> names;
     for (const auto &o : options)
         names.insert(o.first);
@@ -289,19 +345,20 @@ std::set<std::string> Names(const std::map<std::string, bool> &options) {
 }
 
 // The help and the README list every option the parser takes, and nothing else; each option
-// as the help writes it (player 2 for <n>, 3 for a value) is one the parser follows.
+// as the help writes it (player 2 for <n>; its value when it writes a number, else 3) is one the
+// parser follows.
 TEST(CommandLine, TheHelpAndTheReadmeListEveryOptionTheParserTakes) {
     std::set<std::string> taken = {"-h", "-?"};
     for (int i = 0; i < LaunchOptions_WordCount(); ++i)
         taken.insert(std::string("-") + LaunchOptions_Word(i));
     EXPECT_EQ(LaunchOptions_Word(LaunchOptions_WordCount()), nullptr);
     EXPECT_TRUE(taken.count("-sessionseed"));
-    const std::map<std::string, bool> help = OptionsOf(HelpColumns());
+    const std::map<std::string, std::string> help = OptionsOf(HelpColumns());
     EXPECT_EQ(Names(help), taken) << "the options -h lists";
     EXPECT_EQ(Names(OptionsOf(ReadmeColumns())), taken) << "the options the README lists";
 
     const LaunchOptions defaults = Parse({}).o;
-    for (const auto &[option, hasValue] : help) {
+    for (const auto &[option, value] : help) {
         SCOPED_TRACE(option);
         if (option == "-h" || option == "-?") {
             EXPECT_EQ(Parse({option}).ok, LAUNCH_HELP);
@@ -311,7 +368,8 @@ TEST(CommandLine, TheHelpAndTheReadmeListEveryOptionTheParserTakes) {
         const size_t n = word.find("<n>");
         if (n != std::string::npos) word.replace(n, 3, "2");
         std::vector<std::string> args = {word};
-        if (hasValue) args.push_back("3");
+        if (!value.empty())
+            args.push_back(value.find_first_not_of("0123456789") == std::string::npos ? value : "3");
         const Parsed p = Parse(args);
         ASSERT_EQ(p.ok, LAUNCH_RUN);
         EXPECT_NE(std::memcmp(&p.o, &defaults, sizeof defaults), 0) << "the option changed nothing";

@@ -330,6 +330,81 @@ TEST_F(InputTest, ShippedPadSetsArriveAsThePlayersDefaultKeys) {
         }
 }
 
+// Presses reach the menus one by one in the order they came, each once, also a press let go
+// before the poll that reads it: two keys tapped within one poll are two presses.
+TEST_F(InputTest, EveryPressIsTakenOnceInOrder) {
+    Remap();
+    PushKey(274, true);
+    PushKey(274, false);
+    PushKey(13, true);
+    PushKey(13, false);
+    Input_PollEvents();
+    EXPECT_EQ(Input_PressPop(), 274);
+    EXPECT_EQ(Input_PressPop(), 13);
+    EXPECT_EQ(Input_PressPop(), 0);
+    // the input queue holds every event as before
+    EXPECT_EQ(DrainInput(), std::vector<int>({274, 274 | INPUT_RELEASE, 13, 13 | INPUT_RELEASE}));
+    PushKey(13, true);
+    Input_PollEvents();
+    Input_QueueClear();
+    EXPECT_EQ(Input_PressPop(), 0);
+    PushKey(13, false);
+    Input_PollEvents();
+}
+
+// Alt+Enter is the engine's full-screen key, whole: its Return is neither in the key queue nor
+// in the input queue, pressed or let go, whatever the window could do with it.
+TEST_F(InputTest, AltEnterIsTheEnginesKeyAlone) {
+    Remap();
+    GameVars->fullscreen = 0;
+    SDL_SetModState(KMOD_LALT);
+    PushKey(13, true);
+    Input_PollEvents();
+    SDL_SetModState(KMOD_NONE);
+    PushKey(13, false);
+    Input_PollEvents();
+    EXPECT_EQ(GameVars->fullscreen, 1);
+    EXPECT_EQ(KeyQueue_Pop(), 0);
+    EXPECT_TRUE(DrainInput().empty());
+    EXPECT_EQ(Input_PressPop(), 0);
+    // Return alone is Return
+    PushKey(13, true);
+    Input_PollEvents();
+    EXPECT_EQ(GameVars->fullscreen, 1);
+    EXPECT_EQ(KeyQueue_Pop(), 13);
+    EXPECT_EQ(DrainInput(), std::vector<int>({13}));
+    PushKey(13, false);
+    Input_PollEvents();
+}
+
+// A press the text hook takes goes nowhere else, and its release neither; a key the game held
+// before the hook took the keyboard is still let go in the game.
+TEST_F(InputTest, APressTheTextHookTakesGoesNowhereElse) {
+    Remap();
+    static std::vector<int> seen;
+    seen.clear();
+    PushKey(275, true); // held before
+    Input_PollEvents();
+    DrainInput();
+    KeyQueue_Clear();
+    ASSERT_EQ(Keyboard_SetTextHook([](int, int key, int pressed) {
+                  seen.push_back(pressed ? key : -key);
+                  return pressed;
+              }),
+              1);
+    PushKey(116, true);
+    PushKey(116, false);
+    PushKey(275, false);
+    Input_PollEvents();
+    EXPECT_EQ(seen, std::vector<int>({116, -116, -275}));
+    EXPECT_EQ(DrainInput(), std::vector<int>({275 | INPUT_RELEASE}));
+    EXPECT_EQ(KeyQueue_Pop(), 275 + 512);
+    EXPECT_EQ(KeyQueue_Pop(), 0);
+    EXPECT_EQ(Keyboard_KeyHeld(116), 0);
+    EXPECT_EQ(Input_MergedState(275), 0);
+    Keyboard_SetTextHook(nullptr);
+}
+
 TEST_F(InputTest, KeyEventRingKeepsTheNewest) {
     KeyEventRing ring;
     ASSERT_EQ(KeyEventRing_Create(&ring, 4), 1);

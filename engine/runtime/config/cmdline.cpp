@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/records/rosterrec.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
 
@@ -26,15 +27,6 @@ void CopyCut(char *dst, size_t cap, const char *src) {
     const unsigned char lead = (unsigned char)dst[start - 1];
     const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     if (n - (start - 1) < length) dst[start - 1] = 0;
-}
-
-// Leading number the C library's way; out-of-range values saturate.
-int ReadNumber(const char *text) {
-    errno = 0;
-    long v = std::strtol(text, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return (int)v;
 }
 
 int EndsWithDefNoCase(const char *s) {
@@ -127,44 +119,50 @@ enum OptionId {
     OPT_SESSIONSEED,
 };
 
+// Values: none, a text (a name or a path) or a whole number within [min, max].
+enum ValueKind { VALUE_NONE, VALUE_TEXT, VALUE_NUMBER };
+
 struct OptionWord {
     const char *word;
     OptionId id;
-    bool takesValue;
+    ValueKind value;
+    const char *valueName; // as the help writes it
+    int min, max;          // the numbers taken (VALUE_NUMBER)
 };
 
 const OptionWord kOptionWords[] = {
-    {"ailevel", OPT_AILEVEL, true},
-    {"gamedir", OPT_GAMEDIR, true},
-    {"log", OPT_LOG, true},
-    {"nomusic", OPT_NOMUSIC, false},
-    {"nosound", OPT_NOSOUND, false},
-    {"nojoy", OPT_NOJOY, false},
-    {"p<n>", OPT_PLAYER, true},
-    {"p<n>.ai", OPT_PLAYER_AI, true},
-    {"p<n>.color", OPT_PLAYER_COLOR, true},
-    {"p<n>.life", OPT_PLAYER_LIFE, true},
-    {"p<n>.power", OPT_PLAYER_POWER, true},
-    {"r", OPT_MOTIF, true},
-    {"rubric", OPT_MOTIF, true},
-    {"rounds", OPT_ROUNDS, true},
-    {"s", OPT_STAGE, true},
-    {"stage", OPT_STAGE, true},
-    {"speedtest", OPT_SPEEDTEST, false},
-    {"storyboard", OPT_STORYBOARD, true},
-    {"stresstest", OPT_STRESSTEST, true},
-    {"speed", OPT_SPEED, true},
-    {"sessionseed", OPT_SESSIONSEED, true},
+    {"ailevel", OPT_AILEVEL, VALUE_NUMBER, "<level>", 1, 9},
+    {"gamedir", OPT_GAMEDIR, VALUE_TEXT, "<folder>", 0, 0},
+    {"log", OPT_LOG, VALUE_TEXT, "<logfile>", 0, 0},
+    {"nomusic", OPT_NOMUSIC, VALUE_NONE, "", 0, 0},
+    {"nosound", OPT_NOSOUND, VALUE_NONE, "", 0, 0},
+    {"nojoy", OPT_NOJOY, VALUE_NONE, "", 0, 0},
+    {"p<n>", OPT_PLAYER, VALUE_TEXT, "<playername>", 0, 0},
+    {"p<n>.ai", OPT_PLAYER_AI, VALUE_NUMBER, "1", 0, 1},
+    {"p<n>.color", OPT_PLAYER_COLOR, VALUE_NUMBER, "<col>", 1, ROSTER_PALETTES},
+    {"p<n>.life", OPT_PLAYER_LIFE, VALUE_NUMBER, "<life>", 1, INT_MAX},
+    {"p<n>.power", OPT_PLAYER_POWER, VALUE_NUMBER, "<power>", 0, INT_MAX},
+    {"r", OPT_MOTIF, VALUE_TEXT, "<sysfile>", 0, 0},
+    {"rubric", OPT_MOTIF, VALUE_TEXT, "<sysfile>", 0, 0},
+    {"rounds", OPT_ROUNDS, VALUE_NUMBER, "<num>", 1, INT_MAX},
+    {"s", OPT_STAGE, VALUE_TEXT, "<stagename>", 0, 0},
+    {"stage", OPT_STAGE, VALUE_TEXT, "<stagename>", 0, 0},
+    {"speedtest", OPT_SPEEDTEST, VALUE_NONE, "", 0, 0},
+    {"storyboard", OPT_STORYBOARD, VALUE_TEXT, "<file>", 0, 0},
+    {"stresstest", OPT_STRESSTEST, VALUE_NUMBER, "<skip>", 1, INT_MAX},
+    {"speed", OPT_SPEED, VALUE_NUMBER, "<speed>", -9, 9},
+    {"sessionseed", OPT_SESSIONSEED, VALUE_NUMBER, "<seed>", INT_MIN, INT_MAX},
 };
 const int kOptionWordCount = (int)(sizeof kOptionWords / sizeof kOptionWords[0]);
 
 // The table entry of an option word, null when the parser does not take it. A player
-// option's digit (1 to 4) is looked up as "<n>" and returned in *player.
+// option's digit is looked up as "<n>" and returned in *player (0 to 3; it stays -1 when the
+// digit names no player, and for an option of no player).
 const OptionWord *FindOptionWord(const char *word, int *player) {
     char key[64];
     *player = -1;
-    if (word[0] == 'p' && word[1] >= '1' && word[1] <= '4' && (word[2] == '\0' || word[2] == '.')) {
-        *player = word[1] - '1';
+    if (word[0] == 'p' && word[1] >= '0' && word[1] <= '9' && (word[2] == '\0' || word[2] == '.')) {
+        if (word[1] >= '1' && word[1] <= '4') *player = word[1] - '1';
         std::snprintf(key, sizeof key, "p<n>%s", word + 2);
         word = key;
     }
@@ -173,10 +171,42 @@ const OptionWord *FindOptionWord(const char *word, int *player) {
     return nullptr;
 }
 
-// The letters whose words the parser knows: any other word of these letters is malformed
-// without a message of its own.
-bool KnownLetter(char c) {
-    return std::strchr("aglnprs", c) != nullptr && c != '\0';
+// The option as the help writes it with its value ("-p2 <playername>", "-speed <speed>").
+void Usage(const char *arg, const OptionWord *w, char *out, size_t size) {
+    std::snprintf(out, size, "%.80s%s%s", arg, w->value == VALUE_NONE ? "" : " ", w->valueName);
+}
+
+// The whole number a value writes (an optional sign and digits, nothing else) within the
+// option's range: 1, or 0 with the reason in errorText.
+int ReadWholeNumber(const char *arg, const OptionWord *w, const char *value, int *out, char *errorText) {
+    const char *p = value;
+    if (*p == '+' || *p == '-') ++p;
+    bool digits = *p != 0;
+    for (; *p; ++p)
+        if (*p < '0' || *p > '9') digits = false;
+    if (!digits) {
+        if (errorText)
+            std::snprintf(errorText, 600, "Error: %.80s takes a whole number, not \"%.200s\"\n\n", arg,
+                          value);
+        return 0;
+    }
+    errno = 0;
+    const long long v = std::strtoll(value, nullptr, 10);
+    if (errno == ERANGE || v < w->min || v > w->max) {
+        if (!errorText) return 0;
+        if (w->min == INT_MIN && w->max == INT_MAX)
+            std::snprintf(errorText, 600, "Error: %.80s %.200s is out of range: %i to %i\n\n", arg, value,
+                          INT_MIN, INT_MAX);
+        else if (w->max == INT_MAX)
+            std::snprintf(errorText, 600, "Error: %.80s %.200s is out of range: %i or more\n\n", arg, value,
+                          w->min);
+        else
+            std::snprintf(errorText, 600, "Error: %.80s %.200s is out of range: %i to %i\n\n", arg, value,
+                          w->min, w->max);
+        return 0;
+    }
+    *out = (int)v;
+    return 1;
 }
 
 } // namespace
@@ -218,20 +248,35 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
         const OptionWord *w = FindOptionWord(word, &n);
         if (!w) {
             if (word[0] == 'g') continue; // any other "g" word is ignored and takes no value
-            if (KnownLetter(word[0])) return LAUNCH_MALFORMED;
             if (errorText) std::snprintf(errorText, 600, "Error: Invalid option %.500s\n\n", arg);
             return LAUNCH_MALFORMED;
         }
-        // Value options take the next argument; a missing one shows the help.
+        char usage[128];
+        Usage(arg, w, usage, sizeof usage);
+        if (n < 0 && std::strncmp(w->word, "p<n>", 4) == 0) {
+            if (errorText)
+                std::snprintf(errorText, 600, "Error: %.80s names no player: the players are 1 to 4\n\n",
+                              arg);
+            return LAUNCH_MALFORMED;
+        }
+        // Value options take the next argument. A name or a path is no option: "-p1 -nosound"
+        // lacks the name.
         const char *value = nullptr;
-        if (w->takesValue) {
-            if (i + 1 >= argc || !argv[i + 1]) return LAUNCH_MALFORMED;
+        if (w->value != VALUE_NONE) {
+            const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
+            if (!next || (w->value == VALUE_TEXT && next[0] == '-')) {
+                if (errorText)
+                    std::snprintf(errorText, 600, "Error: %.80s needs a value: %s\n\n", arg, usage);
+                return LAUNCH_MALFORMED;
+            }
             value = argv[++i];
         }
+        int number = 0;
+        if (w->value == VALUE_NUMBER && !ReadWholeNumber(arg, w, value, &number, errorText))
+            return LAUNCH_MALFORMED;
         switch (w->id) {
         case OPT_AILEVEL:
-            o->aiLevel = ReadNumber(value);
-            if (o->aiLevel < 1 || o->aiLevel > 9) o->aiLevel = 4;
+            o->aiLevel = number;
             break;
         case OPT_GAMEDIR:
             CopyCut(o->gameDir, sizeof o->gameDir, value);
@@ -254,27 +299,24 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
             CopyCut(o->playerName[n], sizeof o->playerName[0], value);
             break;
         case OPT_PLAYER_AI:
-            o->overrides.ai[n] = ReadNumber(value);
+            // 1: the computer plays the player; 0: its keys do, as without the option.
+            o->overrides.ai[n] = number == 1 ? 1 : -1;
             break;
-        case OPT_PLAYER_COLOR: {
-            const int v = ReadNumber(value);
-            o->color[n] = v == INT_MIN ? INT_MIN : v - 1;
+        case OPT_PLAYER_COLOR:
+            o->color[n] = number - 1;
             break;
-        }
         case OPT_PLAYER_LIFE:
-            o->overrides.life[n] = ReadNumber(value);
+            o->overrides.life[n] = number;
             break;
         case OPT_PLAYER_POWER:
-            o->overrides.power[n] = ReadNumber(value);
+            o->overrides.power[n] = number;
             break;
         case OPT_MOTIF:
             SetMotifPath(o, value);
             break;
-        case OPT_ROUNDS: {
-            const int v = ReadNumber(value);
-            o->rounds = v > 1 ? v : 1;
+        case OPT_ROUNDS:
+            o->rounds = number;
             break;
-        }
         case OPT_STAGE:
             CopyCut(o->stageName, sizeof o->stageName, value);
             break;
@@ -285,15 +327,13 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
             CopyCut(o->storyboard, sizeof o->storyboard, value);
             break;
         case OPT_STRESSTEST:
-            o->stressTest = ReadNumber(value);
+            o->stressTest = number;
             break;
-        case OPT_SPEED: {
-            const int v = ReadNumber(value);
-            o->speed = (v < -9 || v > 9) ? 999 : v;
+        case OPT_SPEED:
+            o->speed = number;
             break;
-        }
         case OPT_SESSIONSEED:
-            o->sessionSeed = ReadNumber(value);
+            o->sessionSeed = number;
             break;
         }
     }
@@ -319,14 +359,12 @@ void ParseCommandLine(int argc, char **argv) {
     char error[600] = "";
     const int result = LaunchOptions_Parse(g_LaunchOptions, argc, argv, error);
     if (result == LAUNCH_RUN) return;
-    if (error[0]) {
-        std::fputs(error, stdout);
-        std::fflush(stdout);
-    }
-    // A run that ends here says why in the status log too.
-    if (result != LAUNCH_HELP) StatusLog_Printf("%s", error[0] ? error : "Error: Invalid command line\n\n");
-    // The help asked for ends the run successfully; a command line the engine cannot follow
-    // shows the help too, but the run failed.
+    // The help asked for ends the run successfully.
     if (result == LAUNCH_HELP) ShowHelpDialog();
+    // A command line the engine cannot follow: what is wrong, on standard error and in the status
+    // log, then the help; the run failed.
+    std::fputs(error, stderr);
+    std::fflush(stderr);
+    StatusLog_Printf("%s", error);
     ShowHelpAndExit(1);
 }

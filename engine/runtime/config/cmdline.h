@@ -17,14 +17,15 @@ struct LaunchOptions {
     int soundOff;              // -nosound
     int musicOff;              // -nomusic
     int joyOff;                // -nojoy
-    int rounds;                // -rounds (at least 1), 1000000 when not given
-    LaunchOverrides overrides; // -pN.ai, -pN.life, -pN.power, -1 when not given
-    int color[4];              // -pN.color minus 1, -1 when not given
-    int aiLevel;               // -ailevel (1..9, else 4), 0 when not given
+    int rounds;                // -rounds (1 or more), 1000000 when not given
+    LaunchOverrides overrides; // -pN.ai (1; 0 is not given), -pN.life (1 or more), -pN.power (0 or
+                               // more), -1 when not given
+    int color[4];              // -pN.color (1..12) minus 1, -1 when not given
+    int aiLevel;               // -ailevel (1..9), 0 when not given
     int speed;                 // -speed (-9..9), 999 when not given
     int sessionSeed;           // -sessionseed, 0 = take the clock
     int speedTest;             // -speedtest
-    int stressTest;            // -stresstest
+    int stressTest;            // -stresstest (1 or more), 0 when not given
     char storyboard[64];       // -storyboard
 };
 
@@ -36,15 +37,16 @@ enum { LAUNCH_MALFORMED = -1, LAUNCH_HELP = 0, LAUNCH_RUN = 1 };
 
 // Fills *opts from the arguments (clearing it first and setting the defaults).
 // Returns LAUNCH_RUN when the run may go on, LAUNCH_HELP for -h and -? (the help was asked
-// for), LAUNCH_MALFORMED for an option the engine cannot follow (an unknown letter, a known
-// letter with a wrong word, a missing value, a bad player digit). For an unknown option
-// letter, errorText (at least 600 bytes, may be null) receives "Error: Invalid option %s\n\n",
-// otherwise it is left empty.
+// for), LAUNCH_MALFORMED for a command line the engine cannot follow: an unknown option, a
+// player number other than 1 to 4, a missing value, a number that is none or out of the
+// option's range (each option's range is in the options table; nothing is clamped). Then
+// errorText (at least 600 bytes, may be null) receives what is wrong, beginning with "Error: "
+// ("Error: Invalid option %s\n\n" for an unknown option); otherwise it is left empty.
 int LaunchOptions_Parse(LaunchOptions *opts, int argc, char **argv, char *errorText);
 
 // Logs the command line and fills g_LaunchOptions. -h and -? show the help and end the
-// process with exit code 0; a malformed option prints its message (when it has one), shows
-// the help and ends the process with exit code 1.
+// process with exit code 0; a malformed command line prints what is wrong on standard error
+// (and in the status log), shows the help and ends the process with exit code 1.
 void ParseCommandLine(int argc, char **argv);
 
 // The help text, banner line included.

@@ -71,6 +71,9 @@ int g_joyActivity = 0;
 int *g_remap = nullptr;
 unsigned char g_merged[INPUT_CODE_COUNT];
 IntQueue *g_inputQueue = nullptr;
+// The presses of the input queue again, each kept until a frame takes it for the menus
+// (Input_PressPop): a press released before the frame that reads it is still seen once.
+IntQueue *g_pressQueue = nullptr;
 
 const KeySet kDefaultKeys[2] = {
     // -, Jump, Right, Crouch, Left, A, B, C, X, Y, Z, Start, spare
@@ -91,8 +94,10 @@ void MergedChange(int code, int bit, int pressed) {
     else
         g_merged[code] = (unsigned char)(before & ~bit);
     int after = g_merged[code];
-    if ((before != 0) != (after != 0) && g_inputQueue && (g_keyboardSetUp || g_joyOpen))
+    if ((before != 0) != (after != 0) && g_inputQueue && (g_keyboardSetUp || g_joyOpen)) {
         g_inputQueue->Push(after ? code : code | INPUT_RELEASE);
+        if (after && g_pressQueue) g_pressQueue->Push(code);
+    }
 }
 
 // A joystick code changed its held state: hook, queue and raw state.
@@ -312,11 +317,16 @@ int Input_Init(void) {
         g_inputQueue = new (std::nothrow) IntQueue();
         if (!g_inputQueue) return 0;
     }
+    if (!g_pressQueue) {
+        g_pressQueue = new (std::nothrow) IntQueue();
+        if (!g_pressQueue) return 0;
+    }
     if (g_keyHook || g_joyHook) return 0;
     g_keyHook = Input_OnKey;
     g_joyHook = Input_OnJoy;
     std::memset(g_merged, 0, sizeof g_merged);
     g_inputQueue->Clear();
+    g_pressQueue->Clear();
     Input_MergeKeyStates();
     return 1;
 }
@@ -328,6 +338,8 @@ void Input_Shutdown(void) {
     g_remap = nullptr;
     delete g_inputQueue;
     g_inputQueue = nullptr;
+    delete g_pressQueue;
+    g_pressQueue = nullptr;
 }
 
 void Input_OnKey(int code, int pressed) {
@@ -363,6 +375,11 @@ int Input_QueuePop(void) {
 }
 void Input_QueueClear(void) {
     if (g_inputQueue) g_inputQueue->Clear();
+    if (g_pressQueue) g_pressQueue->Clear();
+}
+
+int Input_PressPop(void) {
+    return (g_keyboardSetUp || g_joyOpen) && g_pressQueue ? g_pressQueue->Pop() : 0;
 }
 
 int Input_MergedState(int code) {
@@ -509,19 +526,39 @@ uint64_t MenuCommand_FromKey(const KeySet *sets, int setCount, int eventValue) {
 void HandleFullscreenKey(int *key) {
     if (!key || !GameVars) return;
     if (!(g_KeyModifiers & KMOD_ALT) || *key != KEY_RETURN) return;
+    // The combination is the engine's: the key goes no further, whether the window could change
+    // or not (only a window of render mode 2 can).
+    *key = 0;
     GameVars->fullscreen = !GameVars->fullscreen;
     StatusLog_Printf("Fullscreen toggle %i\n", GameVars->fullscreen);
     if (!Video_HasBorderlessFullscreen()) return;
     SDL_Surface *screen = SDL_GetVideoSurface();
     if (screen && (screen->flags & SDL_FULLSCREEN)) return;
     if (!Video_SetBorderlessFullscreen(GameVars->fullscreen)) return;
-    *key = 0;
     Render_MarkSurfaceChanged();
     if (GameVars->musicHostUp)
         BGMSetBackgroundMode(GameVars->fullscreen ? 0 : GameVars->bgmBackgroundConfigured);
     GameVars->frameSkipCounter = 0;
     GameVars->skipDrawing = 0;
     Timer_MarkFrame();
+}
+
+void Keyboard_Event(int code, int character, int pressed) {
+    g_KeyModifiers = (int)SDL_GetModState();
+    if (!pressed) {
+        if (g_textHook) g_textHook(character, code, 0);
+        // Only a key the game holds is released to it: the presses the engine or the console
+        // took never reached it.
+        if (Keyboard_KeyHeld(code)) Keyboard_OnKey(code, SDL_KEYUP, 0);
+        return;
+    }
+    if (!(GameVars && GameVars->safeMode)) {
+        int key = code;
+        HandleFullscreenKey(&key);
+        if (!key) return;
+    }
+    if (g_textHook && g_textHook(character, code, 1)) return;
+    Keyboard_OnKey(code, SDL_KEYDOWN, 1);
 }
 
 // ---- event pump --------------------------------------------------------
@@ -541,25 +578,30 @@ static long QuitTick(void) {
 // The key presses a test run types (TK_TEST_KEYS="tick:key,tick:key:held,..."): each key goes
 // down into the event queue once the game tick reaches its tick and up on the next poll, as a
 // typed key would, or, with a third number, once it has been held that many ticks (as a player
-// holds a direction); a key written "^key" is typed with Ctrl held. At most 64 are read; a
+// holds a direction). Before the key, "^" holds Ctrl and "~" holds Alt with it, and "*" taps it:
+// down and up in the same poll, a press shorter than a frame. A key below 128 carries its
+// character as a typed key does (a control character with Ctrl). At most 64 are read; a
 // malformed list types nothing past the malformed entry.
 struct TestKey {
     long tick;
     int key;
     long held; // ticks held; 0: up on the next poll
-    int ctrl;
+    int modifiers;
+    int tap;
     int stage; // 0 waiting, 1 down sent, 2 done
 };
 static TestKey g_testKeys[64];
 static int g_testKeyCount = -1;
 
-static void PushTestKey(int key, int down) {
+static void PushTestKey(int key, int down, int modifiers) {
     SDL_Event ev;
     std::memset(&ev, 0, sizeof ev);
     ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     ev.key.type = ev.type;
     ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     ev.key.keysym.sym = (SDLKey)key;
+    ev.key.keysym.mod = (SDLMod)modifiers;
+    if (down && key < 128) ev.key.keysym.unicode = (Uint16)((modifiers & KMOD_CTRL) ? key & 0x1F : key);
     SDL_PushEvent(&ev);
 }
 
@@ -572,8 +614,17 @@ static void TypeTestKeys(void) {
             long tick = std::strtol(v, &end, 10);
             if (end == v || *end != ':' || tick < 0) break;
             v = end + 1;
-            const int ctrl = *v == '^';
-            if (ctrl) ++v;
+            int modifiers = 0, tap = 0;
+            for (;; ++v) {
+                if (*v == '^')
+                    modifiers |= KMOD_LCTRL;
+                else if (*v == '~')
+                    modifiers |= KMOD_LALT;
+                else if (*v == '*')
+                    tap = 1;
+                else
+                    break;
+            }
             long key = std::strtol(v, &end, 10);
             if (end == v || key <= 0 || key >= SDLK_LAST) break;
             long held = 0;
@@ -582,22 +633,32 @@ static void TypeTestKeys(void) {
                 held = std::strtol(v, &end, 10);
                 if (end == v || held < 0 || held > 1000000) break;
             }
-            g_testKeys[g_testKeyCount++] = TestKey{tick, (int)key, held, ctrl, 0};
+            g_testKeys[g_testKeyCount++] = TestKey{tick, (int)key, held, modifiers, tap, 0};
             if (*end != ',') break;
             v = end + 1;
         }
     }
     if (!GameVars) return;
+    // The modifiers of a tapped key are let go at the next poll (its events are read in the
+    // poll that typed it); those of another key as the key goes up.
+    static int tappedModifiers = 0;
+    if (tappedModifiers) SDL_SetModState(KMOD_NONE);
+    tappedModifiers = 0;
     for (int i = 0; i < g_testKeyCount; ++i) {
         TestKey &k = g_testKeys[i];
         if (k.stage == 1 && (long)GameVars->gameTick >= k.tick + k.held) {
-            if (k.ctrl) SDL_SetModState(KMOD_NONE);
-            PushTestKey(k.key, 0);
+            if (k.modifiers) SDL_SetModState(KMOD_NONE);
+            PushTestKey(k.key, 0, k.modifiers);
             k.stage = 2;
         } else if (k.stage == 0 && (long)GameVars->gameTick >= k.tick) {
-            if (k.ctrl) SDL_SetModState(KMOD_LCTRL);
-            PushTestKey(k.key, 1);
+            if (k.modifiers) SDL_SetModState((SDLMod)k.modifiers);
+            PushTestKey(k.key, 1, k.modifiers);
             k.stage = 1;
+            if (k.tap) {
+                PushTestKey(k.key, 0, k.modifiers);
+                tappedModifiers |= k.modifiers;
+                k.stage = 2;
+            }
         }
     }
 }
@@ -635,12 +696,9 @@ void Input_PollEvents(void) {
             }
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            int pressed = ev.type == SDL_KEYDOWN;
-            Keyboard_OnKey((int)ev.key.keysym.sym, ev.type, pressed);
-            if (g_textHook) g_textHook((int)ev.key.keysym.unicode, (int)ev.key.keysym.sym, pressed);
+        case SDL_KEYUP:
+            Keyboard_Event((int)ev.key.keysym.sym, (int)ev.key.keysym.unicode, ev.type == SDL_KEYDOWN);
             break;
-        }
         case SDL_JOYAXISMOTION:
         case SDL_JOYHATMOTION:
         case SDL_JOYBUTTONDOWN:

@@ -51,7 +51,10 @@ enum {
 enum { KEY_RETURN = 13, KEY_ESCAPE = 27, KEY_PAUSE = 19, KEY_F12 = 293 };
 
 typedef void (*InputKeyHook)(int code, int pressed);
-typedef void (*InputTextHook)(int unicode, int key, int pressed);
+// The text hook (the developer console) sees every key event first; for a press it answers 1
+// when it takes the key, which then goes nowhere else (not to the key queue, the held states or
+// the input queue).
+typedef int (*InputTextHook)(int unicode, int key, int pressed);
 typedef void (*ActivationCallback)(int gained);
 
 // Called by the event pump on every focus change (installed by start-up).
@@ -70,9 +73,17 @@ extern int g_KeyQueuePressOnly;
 // environment variable TK_TEST_QUIT_TICK=n the pump asks to close the window, as its close
 // button does, once the game tick reaches n and the music worker has run the commands queued
 // until then (waiting up to 30 s); with TK_TEST_KEYS="tick:key,tick:key:held,..." it
-// types each key (an SDL key code, "^code" with Ctrl held) once the game tick reaches its tick:
-// down then, up on the next poll or after `held` ticks.
+// types each key (an SDL key code; "^code" with Ctrl held, "~code" with Alt, "*code" tapped:
+// down and up within one poll) once the game tick reaches its tick: down then, up on the next
+// poll or after `held` ticks.
 void Input_PollEvents(void);
+
+// What the pump does with a key event (SDL key code, Unicode character, pressed): a press the
+// engine takes as its own combination (Alt+Enter: HandleFullscreenKey) or the text hook takes
+// (a key bound to a console command, any key but F12 and Pause typed while the console is
+// shown) goes no further; any other press goes to Keyboard_OnKey. A release goes to the text
+// hook, and to Keyboard_OnKey when the game holds the key.
+void Keyboard_Event(int code, int character, int pressed);
 
 int Keyboard_Init(void);
 void Keyboard_Release(void);
@@ -104,7 +115,11 @@ void Input_OnJoy(int code, int pressed);
 void Input_MergeKeyStates(void);
 int Input_KeyQueued(void);
 int Input_QueuePop(void); // 0 when empty
+// Empties the input queue and the queue of presses for the menus.
 void Input_QueueClear(void);
+// The oldest press (a remapped code) of the input queue not taken yet, or 0: each press is taken
+// once, also one released within the frame that reads it.
+int Input_PressPop(void);
 // Merged state of a remapped code: bit 1 keyboard, bit 2 joystick.
 int Input_MergedState(int code);
 // The remap table (641 entries), or null before the first RemapKeys.
@@ -120,4 +135,8 @@ void KeyEventRing_Clear(KeyEventRing *ring);
 int RemapKeys(void);
 void Input_ReinitPads(void);
 uint64_t MenuCommand_FromKey(const KeySet *sets, int setCount, int eventValue);
+// Alt (either) held with Return: the engine's full-screen key. The key is consumed (set to 0),
+// the full-screen setting flips ("Fullscreen toggle %i"), and a window of render mode 2 that is
+// not in a full-screen video mode switches to or from borderless full screen. Any other key is
+// left as it is.
 void HandleFullscreenKey(int *key);

@@ -147,19 +147,19 @@ void Loop_ReadInput(LoopContext *ctx) {
     ctx->joyEvent = 0;
     ctx->lastInput = 0;
     ctx->menuCommands = 0;
+    // (Alt+Enter, the full-screen key, is taken by the event pump and never reaches the queues.)
     Input_PollEvents();
-    int key = Keyboard_IsSetUp() ? KeyQueue_Pop() : 0;
+    ctx->key = Keyboard_IsSetUp() ? KeyQueue_Pop() : 0;
     if (Joy_IsOpen() && Joy_EventQueued()) ctx->joyEvent = Joy_QueuePop();
-    if (!g->safeMode) HandleFullscreenKey(&key);
-    ctx->key = key;
     KeyEventRing_Clear(&g->input->keyEvents);
     int any = 0;
     while (Input_KeyQueued()) {
-        int ev = Input_QueuePop();
-        KeyEventRing_Push(&g->input->keyEvents, ev);
-        ctx->lastInput = ev;
+        KeyEventRing_Push(&g->input->keyEvents, Input_QueuePop());
         any = 1;
     }
+    // The menus read one press a frame, in the order they came: a press and its release within
+    // one frame still choose.
+    ctx->lastInput = Input_PressPop();
     if (ctx->menuKeySets && ctx->menuKeySetCount > 0)
         ctx->menuCommands = MenuCommand_FromKey(ctx->menuKeySets, ctx->menuKeySetCount, ctx->lastInput);
     if (ctx->key || ctx->joyEvent || any) ctx->idleFrames = 0;
@@ -254,7 +254,14 @@ int RunLoop(LoopContext *ctx) {
             if (!ctx->noMatchLayer) MatchLayer_Keys(ctx);
             if (ctx->logic && !Console_IsOpen()) ctx->logic(ctx, ctx->user);
             Loop_Events(ctx);
-            if (!ctx->noMatchLayer) MatchLayer_Tick(ctx);
+            if (!ctx->noMatchLayer) {
+                MatchLayer_Tick(ctx);
+            } else {
+                // The console works over every screen: what it was given runs once a frame (the
+                // match layer runs it in a match).
+                Console_RunPending();
+                Console_TickBlink();
+            }
             if (ctx->update && !ctx->update(ctx, ctx->user)) continue;
             if (!g->paused) Explod_UpdateAll(Match_Fight(ms), ms->fightScreen.sysExplods);
             int skip = g->skipDrawing;
@@ -276,6 +283,8 @@ int RunLoop(LoopContext *ctx) {
                 if (g->fade->kind == 2) Fade_DrawBars(g->fade);
             }
             if (ctx->postDraw) ctx->postDraw(ctx, ctx->user);
+            // (In a match the layer's overlay draws the console over the presented picture.)
+            if (ctx->noMatchLayer && !g->skipDrawing) Console_Draw();
             if (g->skipDrawing) ++ctx->skippedFrames;
             EndFrame();
             if (!g->paused) {

@@ -575,24 +575,9 @@ void ConsoleHistory_Step(int direction) {
 
 // ---- keys ----
 
-void Console_OnKey(int character, int key, int pressed) {
-    ConsoleRec *c = g_Console;
-    if (!c) return;
-    const char *bound = KeyBind_Find(c->bindings, g_KeyModifiers, key, character, pressed);
-    if (bound) {
-        bool typing = c->visible && character >= 32 && character <= 126;
-        // The binding's text is copied: the submitted line may rebind the key.
-        char *command = Dup(bound);
-        if (!command) return;
-        if (!typing) Console_Submit(command);
-        bool toggle = EqualsNoCase(command, "consoletoggle");
-        std::free(command);
-        if (toggle) {
-            FlushInputQueues();
-            return;
-        }
-    }
-    if (!c->visible || !pressed) return;
+namespace {
+// A key pressed while the pane is shown: edits, the history, the line run.
+void TypeKey(ConsoleRec *c, int character, int key) {
     c->blink = 0;
     switch (key) {
     case 27:
@@ -652,12 +637,44 @@ void Console_OnKey(int character, int key, int pressed) {
     }
 }
 
+} // namespace
+
+int Console_OnKey(int character, int key, int pressed) {
+    ConsoleRec *c = g_Console;
+    if (!c) return 0;
+    int taken = 0;
+    const char *bound = KeyBind_Find(c->bindings, g_KeyModifiers, key, character, pressed);
+    if (bound) {
+        bool typing = c->visible && character >= 32 && character <= 126;
+        // The binding's text is copied: the submitted line may rebind the key.
+        char *command = Dup(bound);
+        if (!command) return pressed;
+        if (!typing) Console_Submit(command);
+        bool toggle = EqualsNoCase(command, "consoletoggle");
+        std::free(command);
+        if (toggle) {
+            FlushInputQueues();
+            return pressed;
+        }
+        // A key that runs a command is the console's: the screens and the players never see it
+        // (Ctrl+T is no T for player 2).
+        if (!typing) taken = pressed;
+    }
+    if (!c->visible || !pressed) return taken;
+    // While the pane is shown every key typed is the console's alone, but the screenshot key and
+    // Pause, which type nothing.
+    if (key == KEY_F12 || key == KEY_PAUSE) return taken;
+    TypeKey(c, character, key);
+    return 1;
+}
+
 // ---- drawing ----
 
 void Console_Draw(void) {
     ConsoleRec *c = g_Console;
     if (!c || !c->visible) return;
     int x = (int)c->pane.x, y = (int)c->pane.y, w = (int)c->pane.width, h = (int)c->pane.height;
+    const RenderClip screenClip = g_RenderClip;
     Render_SetClip(x, y, x + w, y + h);
     if (g_Render.FillWeighted)
         g_Render.FillWeighted(x, y, x + w - 1, y + h - 1, Video_MapRGB(32, 0, 0), 192, 64);
@@ -688,7 +705,8 @@ void Console_Draw(void) {
             Font_DrawLine(&params, font, Lines(lines)[i]->data, -1, 0, 255, 255, 255);
         }
     }
-    Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
+    // The screen's clip comes back (a storyboard draws within its own).
+    Render_SetClip(screenClip.x1, screenClip.y1, screenClip.x2, screenClip.y2);
 }
 
 // ---- shared services ----

@@ -51,8 +51,11 @@ void Console_Toggle(void);
 // keyboard are held then).
 int Console_IsOpen(void);
 void Console_Draw(void);
-// The keyboard callback of the input module (character, SDL key symbol, pressed).
-void Console_OnKey(int character, int key, int pressed);
+// The keyboard callback of the input module (character, SDL key symbol, pressed): fires the key
+// bindings and, while the pane is shown, types. 1 when it takes a press as its own, which then
+// reaches neither the screens nor the players: a key that runs a bound command (Ctrl+T), and
+// while the pane is shown every key but F12 and Pause.
+int Console_OnKey(int character, int key, int pressed);
 void Console_Submit(const char *line);
 int Console_RunPending(void);
 void Console_Print(const char *text);

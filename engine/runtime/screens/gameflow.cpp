@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/runtime/input/input.h"
 #include "engine/runtime/loop/frameloop.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/screens/optionsscreen.h"
@@ -136,6 +137,14 @@ void RunGameflow(void) {
     }
     while (g_flow->state != GAMEFLOW_EXIT) {
         StatusLog_Printf("Gameflow %i\n", g_flow->state);
+        // A closed window ends the run whatever the screen that saw it answered: a screen that
+        // did not take the close as its way out (its logic held by the console, a pause, a match
+        // quit to the next series) would go on to the next screen, which ends at once, and so on.
+        if (g_CloseWindow) {
+            StatusLog_Printf("The window was closed: the game flow ends.\n");
+            g_flow->state = GAMEFLOW_EXIT;
+            break;
+        }
         g_flow->state = Step(g_flow->state);
     }
     BGMUnload();

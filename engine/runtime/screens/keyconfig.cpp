@@ -278,7 +278,6 @@ int KeyConfig_Run(int joystick, int frameCounter) {
         Input_PollEvents();
         int key = Keyboard_IsSetUp() ? KeyQueue_Pop() : 0;
         const int joy = Joy_IsOpen() && Joy_EventQueued() ? Joy_QueuePop() : 0;
-        HandleFullscreenKey(&key);
         if (g_CloseWindow || HandleInput(&s, key, joy)) break;
         if (bg) {
             BG_UpdateView(bg, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);

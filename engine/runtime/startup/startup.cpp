@@ -15,6 +15,8 @@
 #include <string>
 #include <ctime>
 #include <sys/stat.h>
+#include <dirent.h>
+#include <climits>
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/sound.h"
@@ -195,17 +197,105 @@ int WorkingFolderIsWritable(void) {
 }
 
 // The match log named with -log is an output like any other: start-up makes sure it can be
-// written (a regular file or nothing, in a folder that is there, none of the files read so far)
-// and the run creates it empty once it has ended well (MatchLog_Write), so that a failed run
-// leaves what was there and the log never takes the place of a file the run read. Nothing ever
-// records into the log: a file that holds anything is no match log of the engine's, and is
-// never replaced by an empty one. The target is kept with the folder it was named from, which
-// the end of the run has left.
+// written (nothing, or a regular file that is no link, in a folder that is there, none of the
+// files read so far nor one the game writes) and the run creates it empty once it has ended well
+// (MatchLog_Write), so that a failed run leaves what was there and the log never takes the place
+// of a file the run read or writes. Nothing ever records into the log: a file that holds
+// anything is no match log of the engine's, and is never replaced by an empty one. The target is
+// kept with the folder it was named from, which the end of the run has left.
 char g_matchLogTarget[2 * 4096 + 2] = "";
 
-// Why the file at path (resolved) must not give its place to the match log, or null.
-const char *MatchLog_Replaces(const char *path) {
+bool EqualNoCase(const char *a, const char *b) {
+    for (; *a && *b; ++a, ++b) {
+        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        if (x < 128 && x >= 'A' && x <= 'Z') x = (unsigned char)(x - 'A' + 'a');
+        if (y < 128 && y >= 'A' && y <= 'Z') y = (unsigned char)(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+// The folder part of a path ("." when it has none) and its last part.
+std::string FolderOf(const std::string &path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LastPartOf(const std::string &path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether two paths name one place: the same file, or (for a file not made yet) the same name,
+// in any letter case (as the game looks files up), in the same folder.
+bool SamePlace(const char *a, const char *b) {
+    if (Platform_SameFile(a, b)) return true;
+    struct stat fa, fb;
+    return EqualNoCase(LastPartOf(a).c_str(), LastPartOf(b).c_str()) && stat(FolderOf(a).c_str(), &fa) == 0 &&
+           stat(FolderOf(b).c_str(), &fb) == 0 && fa.st_dev == fb.st_dev && fa.st_ino == fb.st_ino;
+}
+
+// A screenshot's name: "tarko" with three digits or more and ".png", in the working folder.
+bool IsScreenshotName(const char *path) {
+    const std::string name = LastPartOf(path);
+    if (name.size() < 12 || !EqualNoCase(name.substr(name.size() - 4).c_str(), ".png") ||
+        !EqualNoCase(name.substr(0, 5).c_str(), "tarko"))
+        return false;
+    for (size_t i = 5; i + 4 < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return SamePlace(path, name.c_str());
+}
+
+// The character definition whose learned data the file at path is, into def: a character writes
+// its learned AI ([Files] ai) only within its folder, so the definition lies in the file's folder
+// or in one above it.
+bool LearnedDataOf(const char *path, std::string *def) {
+    char real[PATH_MAX];
+    if (!realpath(FolderOf(path).c_str(), real)) return false;
+    std::string folder = real;
+    for (;;) {
+        if (DIR *d = opendir(folder.c_str())) {
+            bool found = false;
+            while (struct dirent *e = readdir(d)) {
+                const size_t n = std::strlen(e->d_name);
+                if (n < 5 || !EqualNoCase(e->d_name + n - 4, ".def")) continue;
+                const std::string candidate = (folder == "/" ? "" : folder) + "/" + e->d_name;
+                char learned[TK_PATH_MAX];
+                if (Platform_IsRegularFile(candidate.c_str()) == 1 &&
+                    Char_LearnedDataFile(candidate.c_str(), learned) && SamePlace(learned, path)) {
+                    *def = candidate;
+                    found = true;
+                    break;
+                }
+            }
+            closedir(d);
+            if (found) return true;
+        }
+        if (folder == "/") return false;
+        folder = FolderOf(folder);
+    }
+}
+
+// Why the file at path (resolved) must not give its place to the match log, or null: it is no
+// file of its own name (a link, not a regular file), a file the game reads or writes, or it holds
+// something. why receives the reason (size bytes).
+const char *MatchLog_Replaces(const char *path, char *why, size_t size) {
     if (Platform_WasRead(path)) return "it is a file the game reads";
+    if (const char *problem = Platform_OwnFileProblem(path, -1, why, size)) return problem;
+    if (SamePlace(path, "tarko.log")) return "it is a file the game writes (its status log)";
+    if (IsScreenshotName(path)) return "it is a file the game writes (a screenshot's name)";
+    std::string def;
+    if (LearnedDataOf(path, &def)) {
+        // The definition named from the working folder when it lies in it.
+        char cwd[PATH_MAX];
+        if (realpath(".", cwd)) {
+            const std::string here = std::string(cwd) + (std::strcmp(cwd, "/") ? "/" : "");
+            if (def.compare(0, here.size(), here) == 0) def.erase(0, here.size());
+        }
+        std::snprintf(why, size, "it is a file the game writes (the learned AI of %s)", def.c_str());
+        return why;
+    }
     struct stat st;
     if (stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         return "it is not empty, and the match log would take its place empty (a match log stays empty)";
@@ -223,8 +313,10 @@ int MatchLog_Check(const char *path, char *why, size_t size) {
         std::snprintf(why, size, "the path is too long");
         return 0;
     }
-    // the file the game reads, or one that holds anything, said as such before any other reason
-    if (const char *problem = MatchLog_Replaces(resolved)) {
+    // the file the game reads or writes, or one that holds anything, said as such before any
+    // other reason
+    char reason[4200];
+    if (const char *problem = MatchLog_Replaces(resolved, reason, sizeof reason)) {
         std::snprintf(why, size, "%s", problem);
         return 0;
     }
@@ -248,7 +340,8 @@ int MatchLog_Check(const char *path, char *why, size_t size) {
 
 void MatchLog_Write(const GameVarsRec *g) {
     if (!g || !g->matchLog || !g_matchLogTarget[0]) return;
-    const char *failure = MatchLog_Replaces(g_matchLogTarget);
+    char reason[4200];
+    const char *failure = MatchLog_Replaces(g_matchLogTarget, reason, sizeof reason);
     SafeOutput out;
     if (!failure && (!SafeOutput_Open(&out, g_matchLogTarget, "w") || !SafeOutput_Commit(&out)))
         failure = out.error;
@@ -288,7 +381,7 @@ void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
     if (o->matchLog) {
         g->matchLog = 1;
         std::snprintf(g->matchLogPath, sizeof g->matchLogPath, "%s", o->matchLogPath);
-        char why[320] = "the path is longer than 511 bytes";
+        char why[4400] = "the path is longer than 511 bytes";
         if (o->matchLogCut || !MatchLog_Check(g->matchLogPath, why, sizeof why)) {
             ErrorPrintf("Can't write the match log %s: %s\n", g->matchLogPath, why);
             Fatal();
