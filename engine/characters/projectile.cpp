@@ -372,7 +372,6 @@ void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
 
 void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
     if (d->ghv.hitOnceLock > 0 || !HasProjArray(o)) return;
-    FightRec *w = d->fight;
     ProjArray *arr = o->projs;
     for (int i = NextProj(arr, -1); i >= 0; i = NextProj(arr, i)) {
         ProjRec *r = ProjAt(arr, i);
@@ -385,24 +384,9 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
                        d->pos.x + d->drawOffset.x, d->pos.y + d->drawOffset.y, d->facing))
             continue;
         if (!Hit_FlagsMatch(d, h.hitFlag)) continue;
-        // Guard or hit, kill or not.
-        bool guarded = false, kill = false;
-        if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !o->specialFlags[7]) {
-            int gd = Player_DamageAmount(d, h.guardDamage, h.guardKill);
-            if (SatMinus(SatMinus(d->life, d->ghv.damage), gd) > 0) {
-                guarded = true;
-            } else {
-                kill = true;
-                int wins = Players_RoundWins(d->fight, o->teamSide);
-                if (w->round->state != RoundPhase::PreOver && wins < 10)
-                    FightRec_SetWinIconType(o->fight, o->teamSide, 3, 0);
-            }
-        } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <=
-                   0) {
-            kill = true;
-            FightRec_AddWinIcon(o->fight, o->teamSide, d->teamSide, h.attr);
-        }
-        if (w->round->noKO) kill = false;
+        // Guard or hit, kill or not (a projectile kills helpers too).
+        GuardOrKill decided = DecideGuardOrKill(o, d, h, true);
+        bool guarded = decided.guarded, kill = decided.kill;
         int slot = OverrideSlot(d, h.attr);
         bool overridden = slot >= 0;
         TargetEntry *entry = nullptr;
