@@ -2,6 +2,11 @@
 // character on the kit's stage with the kit's fight screen (round intro, fight, time over, the
 // end of the round and the next), as a share of the 16.67 ms frame of 60 ticks a second.
 // Target: at most 1 % of the frame per tick.
+//
+// And the saving of walking the explod lists and the projectile arrays over their live slots
+// only: a frame's logic (the tick and the system explods' update) against the same with the
+// free-slot visits of the walks that looked at every slot put back (a copy of those loops, kept
+// here only), in alternating rounds of the same seeded match.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,13 +14,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "bench/bench_table.h"
+#include "engine/characters/explod.h"
 #include "engine/characters/player.h"
+#include "engine/records/projrec.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
 #include "engine/match/roster.h"
 #include "engine/match/stage.h"
+#include "engine/support/slotarray.h"
 #include "tests/common/standins/calls.h"
 #include "engine/match/matchstate.h"
 #include "tests/common/testmatch.h"
@@ -102,6 +111,101 @@ void MatchTick(benchmark::State &state) {
 }
 
 BENCHMARK(MatchTick)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The visits of the free slots that the walks over every slot made in a frame's logic: the
+// match's update of the players' explods and the frame loop's of the system explods looked at
+// each slot's record; the projectile update, the drawing parameters' and the afterimages' step
+// looked at each slot of every player's array. The live slots are left out: the tick has just
+// walked them.
+void FreeSlotVisits(MatchState *ms) {
+    for (ExplodList *list : {ms->fightScreen.playerExplods, ms->fightScreen.sysExplods})
+        for (int i = 0; list && i < list->capacity; ++i)
+            if (!list->items[i].active) benchmark::DoNotOptimize(&list->items[i]);
+    PlayerTable *t = Player_Table();
+    for (int p = 0; p < PLAYER_TABLE_SLOTS; ++p) {
+        PlayerRec *r = t->slots[p];
+        if (!Player_IsEnabled(r) || !r->projs || !r->projs->projs) continue;
+        const SlotArray *a = r->projs->projs;
+        for (int walk = 0; walk < 3; ++walk)
+            for (int i = 0; i < a->capacity; ++i)
+                if (!a->slots[i].used) benchmark::DoNotOptimize(&a->slots[i]);
+    }
+}
+
+// Seconds of `ticks` frames' logic of the loaded match; with `fullScans`, the free-slot visits
+// of the old walks after each.
+double FrameLogic(MatchState *ms, int ticks, bool fullScans, int64_t *visits) {
+    int exitFlag = 0, exitValue = 0;
+    const int64_t before = ms->fightScreen.playerExplods->visits + ms->fightScreen.sysExplods->visits;
+    auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < ticks; ++t) {
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t};
+        Match_FrameHook(ms, 0);
+        Match_TickBody(ms, &loop, 0, nullptr, 0);
+        Explod_UpdateAll(Match_Fight(ms), ms->fightScreen.sysExplods);
+        if (fullScans) FreeSlotVisits(ms);
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    *visits = ms->fightScreen.playerExplods->visits + ms->fightScreen.sysExplods->visits - before;
+    return seconds;
+}
+
+void MatchTickLiveWalks(benchmark::State &state) {
+    MatchState *ms = &tkt::Match();
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd) || chdir(TK_GAME_DIR) != 0) {
+        state.SkipWithError("no game folder");
+        return;
+    }
+    StandIn_SetRecording(0);
+    if (!Fight_ReadDef(ms, "data/fight.def") || !Roster_Init()) {
+        state.SkipWithError("the fight screen or the roster cannot be set up");
+        return;
+    }
+    RosterEntry &e = g_Roster.entries[g_Roster.count++];
+    std::memset(&e, 0, sizeof e);
+    std::snprintf(e.folder, sizeof e.folder, "chars/basic/");
+    std::snprintf(e.defName, sizeof e.defName, "basic.def");
+    const int ticks = 10000;
+    std::vector<double> live, full;
+    int64_t visits = 0, ignored = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 7; ++round)
+            for (bool fullScans : {true, false}) {
+                state.PauseTiming();
+                if (!LoadMatch()) {
+                    state.SkipWithError("the match does not load");
+                    break;
+                }
+                state.ResumeTiming();
+                double s = FrameLogic(ms, ticks, fullScans, fullScans ? &ignored : &visits);
+                (fullScans ? full : live).push_back(s / ticks);
+                state.PauseTiming();
+                Match_Finish(ms);
+                Stage_Unload(ms, &ms->stage.stage);
+                state.ResumeTiming();
+            }
+    }
+    if (!live.empty() && !full.empty()) {
+        tkb::Row row{
+            "engine: a frame's logic, two players, explods and projectiles walked over the live ones",
+            "Match_TickBody + Explod_UpdateAll (system)",
+            "the same with every slot looked at (old walks)",
+            "< 1",
+            1.0,
+            true};
+        tkb::Report(state, row, tkb::Timing{tkb::Median(live), tkb::Median(full)}, "a tick");
+        const int slots = ms->fightScreen.playerExplods->capacity + ms->fightScreen.sysExplods->capacity;
+        state.counters["explod_visits_per_tick"] = (double)visits / ticks;
+        std::printf("explod slot records read per tick: %.2f (the old walks: %d)\n", (double)visits / ticks,
+                    slots);
+    }
+    Fight_Free(ms);
+    CharInfo_Free();
+    if (chdir(cwd) != 0) state.SkipWithError("cannot go back");
+}
+
+BENCHMARK(MatchTickLiveWalks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

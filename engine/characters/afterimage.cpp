@@ -187,8 +187,7 @@ void AfterImage_Draw(const FightRec *fight, AfterImage *rec, int ownerPriority) 
 
 void Proj_AfterImageStep(const FightRec *fight, ProjArray *array) {
     if (!array || !array->projs) return;
-    for (int i = 0; i < array->projs->capacity; i++) {
-        if (!array->projs->slots[i].used) continue;
+    for (int i = SlotArray_NextUsed(array->projs, -1); i >= 0; i = SlotArray_NextUsed(array->projs, i)) {
         ProjRec *r = (ProjRec *)SlotArray_At(array->projs, i);
         if (!r->afterImage || r->pauseHeld) continue;
         if (!AfterImage_AddFrame(fight, &r->draw, r->afterImage, r->remap, r->hitPause < 1)) {
@@ -200,8 +199,7 @@ void Proj_AfterImageStep(const FightRec *fight, ProjArray *array) {
 
 void Proj_DrawAfterImages(const FightRec *fight, ProjArray *array) {
     if (!array || !array->projs) return;
-    for (int i = 0; i < array->projs->capacity; i++) {
-        if (!array->projs->slots[i].used) continue;
+    for (int i = SlotArray_NextUsed(array->projs, -1); i >= 0; i = SlotArray_NextUsed(array->projs, i)) {
         ProjRec *r = (ProjRec *)SlotArray_At(array->projs, i);
         if (r->afterImage) AfterImage_Draw(fight, r->afterImage, r->sprPriority);
     }

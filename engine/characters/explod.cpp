@@ -33,6 +33,23 @@ bool Live(const ExplodList *list, int i) {
     return list && list->items && i >= 0 && i < list->capacity && list->items[i].active;
 }
 
+void MarkLive(ExplodList *list, int i) {
+    list->live[i / 64] |= (uint64_t)1 << (i % 64);
+}
+
+void MarkFree(ExplodList *list, int i) {
+    list->live[i / 64] &= ~((uint64_t)1 << (i % 64));
+}
+
+// Slot i made live by an allocator: reset, entered in the index and counted.
+Explod *Take(ExplodList *list, int i) {
+    Explod *e = &list->items[i];
+    Explod_Reset(e);
+    MarkLive(list, i);
+    list->count++;
+    return e;
+}
+
 int FreeSlot(const ExplodList *list) {
     if (!list || !list->items) return -1;
     for (int i = 0; i < list->capacity; ++i)
@@ -90,7 +107,10 @@ ExplodList *Explod_NewList(int capacity) {
     list->capacity = capacity;
     if (capacity > 0) {
         list->items = (Explod *)Mem_Calloc(capacity, (int)sizeof(Explod));
-        if (!list->items) {
+        list->live = (uint64_t *)Mem_Calloc((capacity + 63) / 64, (int)sizeof(uint64_t));
+        if (!list->items || !list->live) {
+            std::free(list->items);
+            std::free(list->live);
             std::free(list);
             return nullptr;
         }
@@ -112,6 +132,7 @@ void Explod_FreeList(ExplodList *list) {
     for (int i = 0; list->items && i < list->capacity; ++i)
         std::free(list->items[i].anim);
     std::free(list->items);
+    std::free(list->live);
     std::free(list);
 }
 
@@ -119,6 +140,7 @@ void Explod_ClearList(ExplodList *list) {
     if (!list || !list->items) return;
     for (int i = 0; i < list->capacity; ++i)
         list->items[i].active = 0;
+    std::memset(list->live, 0, (size_t)(list->capacity + 63) / 64 * sizeof(uint64_t));
     list->count = 0;
 }
 
@@ -147,8 +169,7 @@ int Explod_AllocAnim(SprSet *sprites, ExplodList *list, int action, AnimSet *ani
     if (!anims || !AnimSet_FindAction(anims, action)) return -1;
     int i = FreeSlot(list);
     if (i < 0) return -1;
-    Explod *e = &list->items[i];
-    Explod_Reset(e);
+    Explod *e = Take(list, i);
     e->kind = 1;
     e->sprites = sprites;
     if (e->anim) {
@@ -156,7 +177,6 @@ int Explod_AllocAnim(SprSet *sprites, ExplodList *list, int action, AnimSet *ani
         e->anim->sprites = sprites;
         AnimInst_SetAction(e->anim, action);
     }
-    list->count++;
     return i;
 }
 
@@ -165,12 +185,10 @@ int Explod_AllocSprite(int group, int number, ExplodList *list, SprSet *sprites)
     if (index < 0) return -1;
     int i = FreeSlot(list);
     if (i < 0) return -1;
-    Explod *e = &list->items[i];
-    Explod_Reset(e);
+    Explod *e = Take(list, i);
     e->kind = 2;
     e->sprites = sprites;
     e->spriteIndex = index;
-    list->count++;
     return i;
 }
 
@@ -178,8 +196,7 @@ int Explod_AllocText(ExplodList *list, const char *text, Font *font, int bank, i
                      int b) {
     int i = FreeSlot(list);
     if (i < 0) return -1;
-    Explod *e = &list->items[i];
-    Explod_Reset(e);
+    Explod *e = Take(list, i);
     e->kind = 3;
     std::snprintf(e->text, sizeof e->text, "%s", text ? text : "");
     e->font = font;
@@ -188,7 +205,6 @@ int Explod_AllocText(ExplodList *list, const char *text, Font *font, int bank, i
     e->colourR = r;
     e->colourG = g;
     e->colourB = b;
-    list->count++;
     return i;
 }
 
@@ -199,52 +215,72 @@ void Explod_Remove(Explod *e) {
 void Explod_RemoveAt(ExplodList *list, int index) {
     if (!Live(list, index)) return;
     Explod_Remove(&list->items[index]);
+    MarkFree(list, index);
     list->count--;
 }
 
+int Explod_NextLive(ExplodList *list, int index) {
+    if (!list || !list->live) return -1;
+    const int from = index < 0 ? 0 : index + 1;
+    if (from >= list->capacity) return -1;
+    const int words = (list->capacity + 63) / 64;
+    int w = from / 64;
+    uint64_t bits = list->live[w] & (~(uint64_t)0 << (from % 64));
+    for (;;) {
+        while (bits) {
+            const int i = w * 64 + __builtin_ctzll(bits);
+            bits &= bits - 1;
+            list->visits++;
+            if (list->items[i].active) return i;
+            MarkFree(list, i); // freed by Explod_Remove alone
+        }
+        if (++w >= words) return -1;
+        bits = list->live[w];
+    }
+}
+
 void Explod_RemoveById(ExplodList *list, int ownerId, int id) {
-    for (int i = 0; list && i < list->capacity; ++i) {
+    for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i)) {
         const Explod &e = list->items[i];
-        if (e.active && e.ownerId == ownerId && (id == -1 || e.explodId == id)) Explod_RemoveAt(list, i);
+        if (e.ownerId == ownerId && (id == -1 || e.explodId == id)) Explod_RemoveAt(list, i);
     }
 }
 
 void Explod_RemoveOnGetHit(ExplodList *list, int ownerId) {
-    for (int i = 0; list && i < list->capacity; ++i) {
+    for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i)) {
         const Explod &e = list->items[i];
-        if (e.active && e.ownerId == ownerId && e.removeOnGetHit) Explod_RemoveAt(list, i);
+        if (e.ownerId == ownerId && e.removeOnGetHit) Explod_RemoveAt(list, i);
     }
 }
 
 int Explod_FindIndex(ExplodList *list, int id, int ownerId) {
-    for (int i = 0; list && i < list->capacity; ++i) {
+    for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i)) {
         const Explod &e = list->items[i];
-        if (e.active && e.ownerId == ownerId && (id == -1 || e.explodId == id)) return i;
+        if (e.ownerId == ownerId && (id == -1 || e.explodId == id)) return i;
     }
     return -1;
 }
 
 int Explod_CountById(ExplodList *list, int id, int ownerId) {
     int n = 0;
-    for (int i = 0; list && i < list->capacity; ++i) {
+    for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i)) {
         const Explod &e = list->items[i];
-        if (e.active && e.ownerId == ownerId && (id == -1 || e.explodId == id)) n++;
+        if (e.ownerId == ownerId && (id == -1 || e.explodId == id)) n++;
     }
     return n;
 }
 
 void Explod_SetBindTime(ExplodList *list, int bindTime, int id, int ownerId) {
-    for (int i = 0; list && i < list->capacity; ++i) {
+    for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i)) {
         Explod &e = list->items[i];
-        if (e.active && e.ownerId == ownerId && (id == -1 || e.explodId == id)) e.bindTime = bindTime;
+        if (e.ownerId == ownerId && (id == -1 || e.explodId == id)) e.bindTime = bindTime;
     }
 }
 
 void Explod_UnlinkPlayer(PlayerRec *p, ExplodList *list) {
     if (!p) return;
-    for (int i = 0; list && i < list->capacity; ++i) {
+    for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i)) {
         Explod &e = list->items[i];
-        if (!e.active) continue;
         if (e.bind.valid && e.bind.id == p->id && BoundPlayer(e.bind) == p) {
             std::memset(&e.bind, 0, sizeof e.bind);
             e.bindTime = 0;
@@ -300,7 +336,7 @@ void Explod_Update(const FightRec *fight, ExplodList *list, int index) {
 }
 
 void Explod_UpdateAll(const FightRec *fight, ExplodList *list) {
-    for (int i = 0; list && i < list->capacity; ++i)
+    for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i))
         Explod_Update(fight, list, i);
 }
 
@@ -360,9 +396,9 @@ void Explod_Draw(const FightRec *fight, Explod *e) {
 }
 
 void Explod_DrawLayer(const FightRec *fight, ExplodList *list, int layer) {
-    for (int i = 0; list && i < list->capacity; ++i) {
+    for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i)) {
         Explod *e = &list->items[i];
-        if (e->active && !e->elementDrawn && (layer == -1 || e->layer == layer)) Explod_Draw(fight, e);
+        if (!e->elementDrawn && (layer == -1 || e->layer == layer)) Explod_Draw(fight, e);
     }
 }
 
@@ -374,9 +410,9 @@ void Explod_DrawShadow(const FightRec *fight, Explod *e) {
 }
 
 void Explod_DrawShadows(const FightRec *fight, ExplodList *list) {
-    for (int i = 0; list && i < list->capacity; ++i) {
+    for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i)) {
         Explod *e = &list->items[i];
-        if (!e->active || e->elementDrawn || e->shadow == 0) continue;
+        if (e->elementDrawn || e->shadow == 0) continue;
         ExplodPalette palette(e);
         Explod_DrawShadow(fight, e);
     }

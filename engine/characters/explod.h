@@ -6,8 +6,10 @@
 // when its age reaches its remove time, by a remove call or by a list clear. Each slot keeps
 // one animation instance for the list's lifetime.
 //
-// Every tick the match updates each slot of the players' list (Explod_Update); the frame loop
-// updates the system list every frame. The match drawing draws them by layer (Explod_Draw,
+// A list keeps an index of its live slots; every walk over a list (the updates, the drawing,
+// the queries) goes through it (Explod_NextLive) and meets the live explods only, in slot
+// order. Every tick the match updates the live explods of the players' list (Explod_Update);
+// the frame loop updates the system list every frame. The match drawing draws them by layer (Explod_Draw,
 // Explod_DrawLayer) after their shadows (Explod_DrawShadows). Positions are game units in
 // stage space and screen pixels in screen space; what the explods read of the camera, the
 // pauses and the stage comes through the fight record handed in. Controller problems are player
@@ -43,14 +45,19 @@ int Explod_AllocSprite(int group, int number, ExplodList *list, SprSet *sprites)
 int Explod_AllocText(ExplodList *list, const char *text, Font *font, int bank, int alignment, int r, int g,
                      int b);
 // Every field back to its default, the slot active; the animation instance stays (its sprite
-// set, animation set, draw list and priority are cleared).
+// set, animation set, draw list and priority are cleared). A slot of a list is made live by
+// the allocators alone, which also enter it in the list's index.
 void Explod_Reset(Explod *e);
 
-// Removal only frees the slot. Explod_Remove leaves the count to the caller; Explod_RemoveAt
-// lowers it. Explod_RemoveById and Explod_RemoveOnGetHit are declared below.
+// Removal only frees the slot. Explod_Remove leaves the count (and the index) to the caller;
+// Explod_RemoveAt lowers the count and takes the slot out of the index. Explod_RemoveById and
+// Explod_RemoveOnGetHit are declared below.
 void Explod_Remove(Explod *e);
 void Explod_RemoveAt(ExplodList *list, int index);
 
+// The walk over the live explods in slot order: the live slot after `index` (-1: the first),
+// or -1. A slot made live behind the walk's position is met, one freed ahead of it skipped.
+int Explod_NextLive(ExplodList *list, int index);
 // The first live slot of that owner and id (-1: any id), or -1.
 int Explod_FindIndex(ExplodList *list, int id, int ownerId);
 // Live explods of that owner and id (-1: all of the owner's): the trigger numexplod.
@@ -64,7 +71,7 @@ void Explod_UnlinkPlayer(PlayerRec *p, ExplodList *list);
 // One tick of slot `index`: pauses and hit pauses hold it; removal at its remove time;
 // animation, motion, bind and age.
 void Explod_Update(const FightRec *fight, ExplodList *list, int index);
-// Explod_Update of every slot (the frame loop's system list); null is ignored.
+// Explod_Update of every live explod, in slot order; null is ignored.
 void Explod_UpdateAll(const FightRec *fight, ExplodList *list);
 // Screen position: as stored in screen space, through the camera in stage space.
 ScaledVec Explod_ScreenPos(const FightRec *fight, const Explod *e);

@@ -62,4 +62,17 @@ inline int OverrideSlot(const PlayerRec *d, int attr) {
     return -1;
 }
 
+// Guard or hit, kill or not: the first decision on a hit that reaches the defender d from the
+// attacker a (for a projectile, its owner) with the hit record h. Guarded when d guards, h's
+// guard flags fit d's posture, a's unguardable flag is off and the guard damage leaves d some
+// life; a guard that damage would break is a killing hit instead (a's side gets the
+// guard-break win icon while the round is not over and has fewer than 10 wins). Unguarded, a
+// hit whose damage takes d's last life kills (a's side gets the win icon of h's attribute); a
+// helper only when `helpersDie`. Nothing kills in a round without KOs.
+struct GuardOrKill {
+    bool guarded = false;
+    bool kill = false;
+};
+GuardOrKill DecideGuardOrKill(PlayerRec *a, PlayerRec *d, const HitDefRec &h, bool helpersDie);
+
 } // namespace hitphase

@@ -511,6 +511,28 @@ void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *d, const HitDefRec &h, int 
     entry->bindY = h.maxDistY != -1025 ? SatTrunc(Player_LocalToGame(attacker, h.maxDistY)) : 0;
 }
 
+GuardOrKill hitphase::DecideGuardOrKill(PlayerRec *a, PlayerRec *d, const HitDefRec &h, bool helpersDie) {
+    const FightRec *w = d->fight;
+    GuardOrKill out;
+    if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !a->specialFlags[ASSERT_UNGUARDABLE]) {
+        int gd = Player_DamageAmount(d, h.guardDamage, h.guardKill);
+        if (SatMinus(SatMinus(d->life, d->ghv.damage), gd) > 0) {
+            out.guarded = true;
+        } else {
+            out.kill = true;
+            int wins = Players_RoundWins(d->fight, a->teamSide);
+            if (w->round->state != RoundPhase::PreOver && wins < 10)
+                FightRec_SetWinIconType(a->fight, a->teamSide, 3, 0);
+        }
+    } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0 &&
+               (helpersDie || d->kind != PlayerKind::Helper)) {
+        out.kill = true;
+        FightRec_AddWinIcon(a->fight, a->teamSide, d->teamSide, h.attr);
+    }
+    if (w->round->noKO) out.kill = false;
+    return out;
+}
+
 void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
     HitDefRec &h = a->hitDef;
     FightRec *w = d->fight;
@@ -521,23 +543,8 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
         Player_ReleaseTargets(a, d);
     }
     // 2. Guard or hit, kill or not.
-    bool guarded = false, kill = false;
-    if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !a->specialFlags[ASSERT_UNGUARDABLE]) {
-        int gd = Player_DamageAmount(d, h.guardDamage, h.guardKill);
-        if (SatMinus(SatMinus(d->life, d->ghv.damage), gd) > 0) {
-            guarded = true;
-        } else {
-            kill = true;
-            int wins = Players_RoundWins(d->fight, a->teamSide);
-            if (w->round->state != RoundPhase::PreOver && wins < 10)
-                FightRec_SetWinIconType(a->fight, a->teamSide, 3, 0);
-        }
-    } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0 &&
-               d->kind != PlayerKind::Helper) {
-        kill = true;
-        FightRec_AddWinIcon(a->fight, a->teamSide, d->teamSide, h.attr);
-    }
-    if (w->round->noKO) kill = false;
+    GuardOrKill decided = DecideGuardOrKill(a, d, h, false);
+    bool guarded = decided.guarded, kill = decided.kill;
     // 3. HitOverride.
     int slot = OverrideSlot(d, h.attr);
     bool overridden = slot >= 0;

@@ -300,8 +300,8 @@ void SkipByButton(FightRec *w) {
 bool HasLiveProjectiles(const PlayerRec *q) {
     if (!q->projs || !q->projs->projs) return false;
     SlotArray *a = q->projs->projs;
-    for (int i = 0; i < a->capacity; i++)
-        if (a->slots[i].used && ((ProjRec *)SlotArray_At(a, i))->state == PROJ_FLYING) return true;
+    for (int i = SlotArray_NextUsed(a, -1); i >= 0; i = SlotArray_NextUsed(a, i))
+        if (((ProjRec *)SlotArray_At(a, i))->state == PROJ_FLYING) return true;
     return false;
 }
 

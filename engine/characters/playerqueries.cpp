@@ -181,8 +181,7 @@ int Player_InGuardDist(PlayerRec *a, PlayerRec *p) {
     }
     if (a->projs && a->projs->projs) {
         SlotArray *arr = a->projs->projs;
-        for (int i = 0; i < arr->capacity; i++) {
-            if (!arr->slots[i].used) continue;
+        for (int i = SlotArray_NextUsed(arr, -1); i >= 0; i = SlotArray_NextUsed(arr, i)) {
             const ProjRec *r = (const ProjRec *)SlotArray_At(arr, i);
             if (!r->hit.active) continue;
             double d = (p->pos.x - r->pos.x) * r->facing;

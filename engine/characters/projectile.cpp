@@ -35,6 +35,12 @@ bool Used(const ProjArray *a, int slot) {
     return a->projs->slots[slot].used != 0;
 }
 
+// The walk over the live projectiles, in slot order: the used slot after `slot` (-1: the
+// first), or -1.
+int NextProj(const ProjArray *a, int slot) {
+    return SlotArray_NextUsed(a->projs, slot);
+}
+
 double CameraScale(const FightRec *fight) {
     return Players_CameraScale(fight);
 }
@@ -152,8 +158,7 @@ void Proj_Remove(int slot, ProjArray *array) {
 void Proj_Update(const FightRec *fight, ProjArray *array) {
     if (!array || !array->projs) return;
     const int pause = fight->round->pauseIndex;
-    for (int i = 0; i < array->projs->capacity; i++) {
-        if (!Used(array, i)) continue;
+    for (int i = NextProj(array, -1); i >= 0; i = NextProj(array, i)) {
         ProjRec *r = At(array, i);
         // 1. Pauses.
         r->pauseHeld = 0;
@@ -201,8 +206,7 @@ void Proj_Update(const FightRec *fight, ProjArray *array) {
 void Proj_UpdateDrawParams(const FightRec *fight, ProjArray *array) {
     if (!array || !array->projs) return;
     const double k = CameraScale(fight);
-    for (int i = 0; i < array->projs->capacity; i++) {
-        if (!Used(array, i)) continue;
+    for (int i = NextProj(array, -1); i >= 0; i = NextProj(array, i)) {
         ProjRec *r = At(array, i);
         if (r->state < PROJ_FLYING || r->state > PROJ_HIT) continue;
         DrawParams *d = &r->draw;
@@ -230,8 +234,7 @@ void Proj_Draw(ProjArray *array) {
     if (!array || !array->projs) return;
     const PalFX *prevFX = g_PalFXCurrent;
     PalRemapList *prevRemap = g_PalRemapCurrent;
-    for (int i = 0; i < array->projs->capacity; i++) {
-        if (!Used(array, i)) continue;
+    for (int i = NextProj(array, -1); i >= 0; i = NextProj(array, i)) {
         ProjRec *r = At(array, i);
         if (r->state < PROJ_FLYING || r->state > PROJ_HIT || !r->anim.cur) continue;
         g_PalFXCurrent = r->palFX;
@@ -244,8 +247,7 @@ void Proj_Draw(ProjArray *array) {
 
 void Proj_DrawShadows(const FightRec *w, ProjArray *array) {
     if (!array || !array->projs || !w->drawShadowReflection) return;
-    for (int i = 0; i < array->projs->capacity; i++) {
-        if (!Used(array, i)) continue;
+    for (int i = NextProj(array, -1); i >= 0; i = NextProj(array, i)) {
         ProjRec *r = At(array, i);
         if (r->state < PROJ_FLYING || r->state > PROJ_HIT || !r->shadow || !r->anim.cur) continue;
         w->drawShadowReflection(w, &r->anim, &r->draw, (float)r->pos.y, 0.0f, 0.0f, 1.0f, 1.0f, 1);
@@ -255,8 +257,7 @@ void Proj_DrawShadows(const FightRec *w, ProjArray *array) {
 void Proj_DrawDebug(const FightRec *fight, ProjArray *array, int mode) {
     if (!array || !array->projs || !fight->drawBoxes) return;
     const float k = (float)CameraScale(fight);
-    for (int i = 0; i < array->projs->capacity; i++) {
-        if (!Used(array, i)) continue;
+    for (int i = NextProj(array, -1); i >= 0; i = NextProj(array, i)) {
         ProjRec *r = At(array, i);
         const AnimElem *e = r->anim.cur;
         if (!e) continue;
@@ -274,16 +275,16 @@ void Proj_DrawDebug(const FightRec *fight, ProjArray *array, int mode) {
 int Proj_Count(ProjArray *array) {
     if (!array || !array->projs) return 0;
     int n = 0;
-    for (int i = 0; i < array->projs->capacity; i++)
-        if (Used(array, i) && At(array, i)->state == PROJ_FLYING) n++;
+    for (int i = NextProj(array, -1); i >= 0; i = NextProj(array, i))
+        if (At(array, i)->state == PROJ_FLYING) n++;
     return n;
 }
 
 int Proj_CountById(ProjArray *array, int id) {
     if (!array || !array->projs) return 0;
     int n = 0;
-    for (int i = 0; i < array->projs->capacity; i++)
-        if (Used(array, i) && At(array, i)->state == PROJ_FLYING && At(array, i)->id == id) n++;
+    for (int i = NextProj(array, -1); i >= 0; i = NextProj(array, i))
+        if (At(array, i)->state == PROJ_FLYING && At(array, i)->id == id) n++;
     return n;
 }
 
@@ -320,16 +321,6 @@ ProjRec *ProjAt(ProjArray *a, int slot) {
     return a->projs->slots[slot].used ? (ProjRec *)SlotArray_At(a->projs, slot) : nullptr;
 }
 
-// The slots a walk of the projectiles visits: the used ones lie between the array's first and
-// last used slot (an empty array: none). The bounds are read at every step, as a walk of the
-// whole array would meet a projectile added behind the one it is at.
-int FirstProj(const ProjArray *a) {
-    return a->projs->usedCount > 0 ? a->projs->firstUsed : 0;
-}
-bool BeforeLastProj(const ProjArray *a, int slot) {
-    return a->projs->usedCount > 0 && slot <= a->projs->lastUsed;
-}
-
 bool HasProjArray(const PlayerRec *p) {
     return p->projs && p->projs->projs;
 }
@@ -348,7 +339,7 @@ void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
     if (!h.active || !(h.hitFlag & 0x80) || p->moveType == MoveType::Idle || !HasProjArray(o)) return;
     FightRec *fight = p->fight;
     ProjArray *arr = o->projs;
-    for (int i = FirstProj(arr); BeforeLastProj(arr, i) && h.active; i++) {
+    for (int i = NextProj(arr, -1); i >= 0 && h.active; i = NextProj(arr, i)) {
         ProjRec *r = ProjAt(arr, i);
         if (!r || r->state != PROJ_FLYING) continue;
         if (!SideAffected(h.affectTeam, p->teamSide, r->side)) continue;
@@ -381,9 +372,8 @@ void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
 
 void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
     if (d->ghv.hitOnceLock > 0 || !HasProjArray(o)) return;
-    FightRec *w = d->fight;
     ProjArray *arr = o->projs;
-    for (int i = FirstProj(arr); BeforeLastProj(arr, i); i++) {
+    for (int i = NextProj(arr, -1); i >= 0; i = NextProj(arr, i)) {
         ProjRec *r = ProjAt(arr, i);
         if (!r || (r->state != PROJ_FLYING && r->state != PROJ_REMOVING) || r->hitPause > 0) continue;
         HitDefRec &h = r->hit;
@@ -394,24 +384,9 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
                        d->pos.x + d->drawOffset.x, d->pos.y + d->drawOffset.y, d->facing))
             continue;
         if (!Hit_FlagsMatch(d, h.hitFlag)) continue;
-        // Guard or hit, kill or not.
-        bool guarded = false, kill = false;
-        if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !o->specialFlags[ASSERT_UNGUARDABLE]) {
-            int gd = Player_DamageAmount(d, h.guardDamage, h.guardKill);
-            if (SatMinus(SatMinus(d->life, d->ghv.damage), gd) > 0) {
-                guarded = true;
-            } else {
-                kill = true;
-                int wins = Players_RoundWins(d->fight, o->teamSide);
-                if (w->round->state != RoundPhase::PreOver && wins < 10)
-                    FightRec_SetWinIconType(o->fight, o->teamSide, 3, 0);
-            }
-        } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <=
-                   0) {
-            kill = true;
-            FightRec_AddWinIcon(o->fight, o->teamSide, d->teamSide, h.attr);
-        }
-        if (w->round->noKO) kill = false;
+        // Guard or hit, kill or not (a projectile kills helpers too).
+        GuardOrKill decided = DecideGuardOrKill(o, d, h, true);
+        bool guarded = decided.guarded, kill = decided.kill;
         int slot = OverrideSlot(d, h.attr);
         bool overridden = slot >= 0;
         TargetEntry *entry = nullptr;
@@ -467,7 +442,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
 void Proj_ApplyHitResults(PlayerRec *p) {
     if (!HasProjArray(p)) return;
     ProjArray *arr = p->projs;
-    for (int i = FirstProj(arr); BeforeLastProj(arr, i); i++) {
+    for (int i = NextProj(arr, -1); i >= 0; i = NextProj(arr, i)) {
         ProjRec *r = ProjAt(arr, i);
         if (!r || !r->pendingHit) continue;
         r->hitsLeft--;
@@ -503,10 +478,10 @@ void LoseClashHit(PlayerRec *owner, ProjRec *r) {
 void Proj_CancelPair(PlayerRec *P, PlayerRec *Q) {
     if (!HasProjArray(P) || !HasProjArray(Q)) return;
     ProjArray *pa = P->projs, *qa = Q->projs;
-    for (int i = FirstProj(pa); BeforeLastProj(pa, i); i++) {
+    for (int i = NextProj(pa, -1); i >= 0; i = NextProj(pa, i)) {
         ProjRec *p = ProjAt(pa, i);
         if (!p || p->state != PROJ_FLYING || !ProjBoxes(p, 2)) continue;
-        for (int j = FirstProj(qa); BeforeLastProj(qa, j); j++) {
+        for (int j = NextProj(qa, -1); j >= 0; j = NextProj(qa, j)) {
             ProjRec *q = ProjAt(qa, j);
             if (!q || q->state != PROJ_FLYING) continue;
             if (!SideAffected(p->hit.affectTeam, p->side, q->side) &&

@@ -64,6 +64,13 @@ struct ExplodList {
     Explod *items;
     int32_t capacity;
     int32_t count; // live explods
+    // The walks' index of the live slots: bit (i mod 64) of word i / 64 is set while slot i
+    // holds a live explod (a slot freed by Explod_Remove alone keeps its bit until a walk
+    // passes it).
+    uint64_t *live;
+    // Slot records the walks have read since the list was made: the work the ticks, the
+    // drawing and the queries do over the list.
+    int64_t visits;
 };
 
 #endif

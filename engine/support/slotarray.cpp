@@ -239,6 +239,14 @@ void *SlotArray_Next(SlotArray *array) {
     return array->elements + (size_t)i * array->elementSize;
 }
 
+int SlotArray_NextUsed(const SlotArray *array, int index) {
+    if (!array || array->usedCount == 0 || index >= array->lastUsed) return -1;
+    int i = index < array->firstUsed ? array->firstUsed : index + 1;
+    while (i <= array->lastUsed && !array->slots[i].used)
+        ++i;
+    return i <= array->lastUsed ? i : -1;
+}
+
 void *SlotArray_At(SlotArray *array, int index) {
     if (!array || index < 0 || index >= array->capacity) return nullptr;
     return array->elements + (size_t)index * array->elementSize;

@@ -63,6 +63,11 @@ void *SlotArray_Find(SlotArray *array, int group, int number);
 // returned. The element at the cursor may be removed during the walk. One walk per array.
 void *SlotArray_First(SlotArray *array);
 void *SlotArray_Next(SlotArray *array);
+// Walk of the used slots without the cursor (walks may nest): the first used slot after `index`
+// (-1: the first used slot), or -1. Only the range between the first and the last used slot is
+// looked at, and the bounds are read at each step, so a slot taken behind the walk's position
+// is met and one freed ahead of it is skipped.
+int SlotArray_NextUsed(const SlotArray *array, int index);
 void SlotArray_ClearCache(SlotArray *array);
 // Element pointer of a slot (null outside 0..capacity-1).
 void *SlotArray_At(SlotArray *array, int index);

@@ -1,7 +1,8 @@
 // Explods, game sounds and the debug overlay's texts on the two-player harness of the
 // generated character: explods made by the explod and modifyexplod controllers run for a
 // player (their warnings in the message ring), their ticks (removal, pauses, hit pauses,
-// binds), the stereo pan table and channel keys, sound volumes on the dummy audio driver.
+// binds), the lists' index of their live slots (the work of a tick over a list), the stereo pan table and
+// channel keys, sound volumes on the dummy audio driver.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <random>
 
 #include <cstdlib>
 #include <string>
@@ -414,6 +416,108 @@ TEST_F(ExplodTest, UnlinkPlayerCopiesWhatItShares) {
     EXPECT_EQ(e->ownRemap.entries[0].dstNumber, 3);
     Run(p, "type = Explod\nanim = 0\nownpal = 1\nremappal = 77, 1");
     EXPECT_TRUE(Warned("Explod invalid remappal 77,1"));
+}
+
+// ---------------------------------------------------------------- the live index
+
+namespace {
+
+// A text explod kept until removed (a text explod needs no sprites or animations).
+int Keep(ExplodList *list, int ownerId) {
+    int slot = Explod_AllocText(list, "x", nullptr, 0, 1, 256, 256, 256);
+    if (slot >= 0) {
+        list->items[slot].removeTime = -1;
+        list->items[slot].ownerId = ownerId;
+    }
+    return slot;
+}
+
+std::vector<int> Walk(ExplodList *list) {
+    std::vector<int> slots;
+    for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i))
+        slots.push_back(i);
+    return slots;
+}
+
+std::vector<int> ActiveSlots(const ExplodList *list) {
+    std::vector<int> slots;
+    for (int i = 0; i < list->capacity; i++)
+        if (list->items[i].active) slots.push_back(i);
+    return slots;
+}
+
+} // namespace
+
+// A tick's work over a list grows with its live explods, not with its capacity: the update and
+// the queries read the live slots' records alone, whatever the capacity and wherever the live
+// ones lie (the ends of the 64-slot words included).
+TEST(ExplodLiveIndex, TheTickReadsTheLiveExplodsOnly) {
+    struct Case {
+        int capacity;
+        std::vector<int> live;
+    } cases[] = {
+        {8, {}}, {8, {7}}, {64, {0, 63}}, {65, {64}}, {256, {3, 64, 65, 200}}, {4096, {0, 1, 2, 4095}},
+    };
+    tkt::TestFight f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE("capacity " + std::to_string(c.capacity) + ", " + std::to_string(c.live.size()) +
+                     " live");
+        ExplodList *list = Explod_NewList(c.capacity);
+        ASSERT_NE(list, nullptr);
+        // Every slot taken, then all but the live ones freed.
+        for (int i = 0; i < c.capacity; i++)
+            ASSERT_EQ(Keep(list, 1), i);
+        for (int i = 0; i < c.capacity; i++)
+            if (std::find(c.live.begin(), c.live.end(), i) == c.live.end()) Explod_RemoveAt(list, i);
+        const int64_t before = list->visits;
+        Explod_UpdateAll(&f.fight, list);
+        EXPECT_EQ(list->visits - before, (int64_t)c.live.size()) << "slot records read by the update";
+        for (int i = 0; i < c.capacity; i++)
+            EXPECT_EQ(list->items[i].age, list->items[i].active ? 1 : 0) << "slot " << i;
+        const int64_t counted = list->visits;
+        EXPECT_EQ(Explod_CountById(list, -1, 1), (int)c.live.size());
+        EXPECT_EQ(list->visits - counted, (int64_t)c.live.size()) << "slot records read by the count";
+        EXPECT_EQ(Walk(list), c.live);
+        Explod_FreeList(list);
+    }
+}
+
+// The walk meets exactly the slots a scan of every slot finds active, in slot order, through
+// every way a slot is taken or freed (a slot freed by Explod_Remove alone included), and as the
+// update frees explods at their remove time during its own walk.
+TEST(ExplodLiveIndex, TheWalkMeetsWhatAScanOfEverySlotFinds) {
+    for (unsigned seed : {1u, 5u, 77u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto next = [&rng](int n) { return (int)(rng() % (unsigned)n); };
+        tkt::TestFight f;
+        ExplodList *list = Explod_NewList(150);
+        ASSERT_NE(list, nullptr);
+        for (int step = 0; step < 3000; step++) {
+            const int op = next(20);
+            const int slot = next(list->capacity);
+            if (op < 9) {
+                int made = Keep(list, 1 + next(3));
+                if (made >= 0) list->items[made].removeTime = next(4) == 0 ? next(3) : -1;
+            } else if (op < 13) {
+                Explod_RemoveAt(list, slot);
+            } else if (op < 15) {
+                if (list->items[slot].active) {
+                    Explod_Remove(&list->items[slot]);
+                    list->count--;
+                }
+            } else if (op < 17) {
+                Explod_UpdateAll(&f.fight, list);
+            } else if (op < 19) {
+                Explod_RemoveById(list, 1 + next(3), -1);
+            } else if (next(10) == 0) {
+                Explod_ClearList(list);
+            }
+            ASSERT_EQ(Walk(list), ActiveSlots(list)) << "step " << step << ", op " << op;
+            ASSERT_EQ((int)ActiveSlots(list).size(), list->count);
+        }
+        Explod_FreeList(list);
+    }
 }
 
 // ---------------------------------------------------------------- game sounds

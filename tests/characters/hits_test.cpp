@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/characters/hitint.h"
 #include "engine/characters/playerhits.h"
 #include "engine/characters/playerinput.h"
 #include "engine/characters/playerqueries.h"
@@ -192,6 +193,73 @@ TEST(HitPhaseTest, AGuardThatWouldEmptyTheBarIsAKillingHit) {
             for (int i = 0; i < StandIn_CallCount(); i++)
                 icon = icon || std::string(StandIn_Call(i)).rfind("Fight_SetWinIconType(1, 3, 0)", 0) == 0;
             EXPECT_EQ(icon, !c.guarded) << "the guard-break win icon";
+        }
+}
+
+// Guard or hit, kill or not, as a HitDef and a projectile (helpersDie) have it decided, on a
+// standing defender with 100 life: the guard that fits and leaves life, the guard the damage
+// would break, a guard that does not fit the posture, the unguardable attack, an unguarded
+// killing hit, a helper (killed by a projectile only), a round without KOs and a guard broken
+// after the round is decided; the win icons given on the way.
+TEST(HitPhaseTest, GuardOrKillForHitDefsAndProjectiles) {
+    struct Case {
+        const char *what;
+        bool guarding;
+        int guardFlag;
+        bool unguardable;
+        int damage;
+        bool helper;
+        bool noKO;
+        bool preOver;
+        bool guarded;
+        bool killByHitDef, killByProjectile;
+        const char *icon; // the win icon's call, "" for none
+    } cases[] = {
+        {"guard that leaves life", true, 4, false, 10, false, false, false, true, false, false, ""},
+        {"guard broken", true, 4, false, 100, false, false, false, false, true, true,
+         "Fight_SetWinIconType(1, 3, 0)"},
+        {"guard broken, round decided", true, 4, false, 100, false, false, true, false, true, true, ""},
+        {"guard not fitting the posture", true, 8, false, 30, false, false, false, false, false, false, ""},
+        {"unguardable", true, 4, true, 100, false, false, false, false, true, true,
+         "Fight_AddWinIcon(1, 2, 5)"},
+        {"killing hit", false, 4, false, 100, false, false, false, false, true, true,
+         "Fight_AddWinIcon(1, 2, 5)"},
+        {"killing hit on a helper", false, 4, false, 100, true, false, false, false, false, true, "*"},
+        {"no KO", false, 4, false, 100, false, true, false, false, false, false, "Fight_AddWinIcon(1, 2, 5)"},
+        {"hit that leaves life", false, 4, false, 99, false, false, false, false, false, false, ""},
+    };
+    for (const Case &c : cases)
+        for (bool helpersDie : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (helpersDie ? ", projectile" : ", HitDef"));
+            Duel d(false);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            ASSERT_EQ(b->stateType, StateType::Stand);
+            b->life = 100;
+            b->guarding = c.guarding ? 1 : 0;
+            if (c.helper) b->kind = PlayerKind::Helper;
+            a->specialFlags[7] = c.unguardable ? 1 : 0;
+            d.h.round.noKO = c.noKO ? 1 : 0;
+            if (c.preOver) d.h.round.state = RoundPhase::PreOver;
+            HitDefRec h{};
+            h.attr = HA_S | 4;
+            h.hitFlag = 4;
+            h.guardFlag = c.guardFlag;
+            h.damage = h.guardDamage = c.damage;
+            h.kill = h.guardKill = 1;
+            StandIn_ClearCalls();
+            hitphase::GuardOrKill out = hitphase::DecideGuardOrKill(a, b, h, helpersDie);
+            b->kind = PlayerKind::Root;
+            EXPECT_EQ(out.guarded, c.guarded);
+            EXPECT_EQ(out.kill, helpersDie ? c.killByProjectile : c.killByHitDef);
+            std::string icon;
+            for (int i = 0; i < StandIn_CallCount(); i++)
+                if (std::string(StandIn_Call(i)).find("WinIcon") != std::string::npos) icon = StandIn_Call(i);
+            // "*": the icon of the killing hit, for the projectile's kill of a helper only.
+            const char *want = std::string(c.icon) != "*" ? c.icon
+                               : helpersDie               ? "Fight_AddWinIcon(1, 2, 5)"
+                                                          : "";
+            EXPECT_EQ(icon, want);
         }
 }
 

@@ -258,6 +258,41 @@ TEST(SlotArray, IterationSurvivesRemovalAtTheCursor) {
     EXPECT_EQ(SlotArray_Next(a), nullptr);
 }
 
+// The cursorless walk, changed while it runs: it sees what a scan of every slot would see at
+// each step (a slot taken behind its position is met, one freed ahead is skipped), and two
+// walks of one array nest.
+TEST(SlotArray, CursorlessWalkFollowsChangesAndNests) {
+    Arr a(16, sizeof(int));
+    int v = 0;
+    for (int n = 0; n < 8; ++n)
+        SlotArray_Add(a, &v, 0, n);
+    for (int n : {0, 2, 3, 5})
+        SlotArray_Remove(n, a);
+    // Used: 1 4 6 7.
+    std::vector<int> seen;
+    for (int i = SlotArray_NextUsed(a, -1); i >= 0; i = SlotArray_NextUsed(a, i)) {
+        seen.push_back(i);
+        if (i == 1) SlotArray_Remove(6, a); // ahead: skipped
+        if (i == 4) SlotArray_Remove(i, a); // itself
+        if (i == 7) {
+            // The adds fill the gaps 2 to 6, then slot 0 before the first used one (all
+            // behind: not met), then slot 8 past the last used one (met).
+            for (int k = 0; k < 7; ++k)
+                SlotArray_Add(a, &v, 1, k);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 4, 7, 8}));
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = SlotArray_NextUsed(a, -1); i >= 0; i = SlotArray_NextUsed(a, i))
+        for (int j = SlotArray_NextUsed(a, -1); j >= 0 && j < 3; j = SlotArray_NextUsed(a, j))
+            if (i < 3) pairs.push_back({i, j});
+    EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{
+                         {0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}}));
+    EXPECT_EQ(SlotArray_NextUsed(nullptr, -1), -1);
+    Arr empty(4, sizeof(int));
+    EXPECT_EQ(SlotArray_NextUsed(empty, -1), -1);
+}
+
 // Random adds, removes and finds against a reference model of the same rules.
 TEST(SlotArray, MatchesReferenceModel) {
     for (unsigned seed : {1u, 7u, 42u, 2024u}) {
@@ -311,6 +346,10 @@ TEST(SlotArray, MatchesReferenceModel) {
                     walk.push_back(a->cursor);
                 for (const auto &m : model)
                     want.push_back(m.first);
+                ASSERT_EQ(walk, want);
+                walk.clear();
+                for (int i = SlotArray_NextUsed(a, -1); i >= 0; i = SlotArray_NextUsed(a, i))
+                    walk.push_back(i);
                 ASSERT_EQ(walk, want);
             }
         }

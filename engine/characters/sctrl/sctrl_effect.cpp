@@ -678,9 +678,9 @@ void SpawnExplod(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, cons
 void ModifyExplods(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
     ExplodList *list = p->fight->explods;
     int id = SC_EvalWhole(p, s->id);
-    for (int i = 0; list && i < list->capacity; ++i) {
+    for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i)) {
         Explod *e = &list->items[i];
-        if (e->active && e->ownerId == p->id && (id == -1 || e->explodId == id))
+        if (e->ownerId == p->id && (id == -1 || e->explodId == id))
             ApplyExplodParams(p, e, s, ctx ? ctx->p2 : nullptr, 1, c);
     }
 }
