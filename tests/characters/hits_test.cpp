@@ -238,7 +238,7 @@ TEST(HitPhaseTest, GuardOrKillForHitDefsAndProjectiles) {
             b->life = 100;
             b->guarding = c.guarding ? 1 : 0;
             if (c.helper) b->kind = PlayerKind::Helper;
-            a->specialFlags[7] = c.unguardable ? 1 : 0;
+            a->specialFlags[ASSERT_UNGUARDABLE] = c.unguardable ? 1 : 0;
             d.h.round.noKO = c.noKO ? 1 : 0;
             if (c.preOver) d.h.round.state = RoundPhase::PreOver;
             HitDefRec h{};
