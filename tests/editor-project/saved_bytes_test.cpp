@@ -138,8 +138,21 @@ TEST(SavedBytes, EveryKindOfACharacterPlainAsACopyAndUnderANewName) {
     QObject::connect(&p, &QProject::spritesVersionToSave, [&](quint32) { return version; });
     ASSERT_TRUE(p.toFile(out + "/new.def", false));
     EXPECT_EQ(asked, QStringList({"1", "2", "3", "4", "4", "5"}));
-    expectWritten(out,
-                  character("new.def", "new.sff", "new.air", "new.cmd", "new1.cns", "new2.cns", "new.snd"));
+    // the definition written names each document's new file
+    QList<Written> renamed =
+        character("new.def", "new.sff", "new.air", "new.cmd", "new1.cns", "new2.cns", "new.snd");
+    QByteArray newDef = renamed[0].bytes;
+    for (const auto &name : {std::make_pair("cmd = hero.cmd", "cmd = new.cmd"),
+                             std::make_pair("cns = hero.cns", "cns = new1.cns"),
+                             std::make_pair("st = states\\extra.cns", "st = new2.cns"),
+                             std::make_pair("sprite = hero.sff", "sprite = new.sff"),
+                             std::make_pair("anim = hero.air", "anim = new.air"),
+                             std::make_pair("sound = hero.snd", "sound = new.snd")}) {
+        ASSERT_TRUE(newDef.contains(name.first)) << name.first;
+        newDef.replace(name.first, name.second);
+    }
+    renamed[0].bytes = newDef;
+    expectWritten(out, renamed);
     EXPECT_EQ(p.sprites()->fileName(), out + "/new.sff");
     EXPECT_EQ(p.states(1)->fileName(), out + "/new2.cns");
     EXPECT_EQ(p.sounds()->fileName(), out + "/new.snd");
