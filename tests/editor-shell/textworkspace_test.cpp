@@ -656,7 +656,8 @@ TEST(TextWorkspace, MatchesTheGolden) {
         s["show_sctrl_list"] = true;
         s["window_left"] = 0;
         s["window_top"] = 0;
-        s["window_width"] = 820;
+        // as wide as the test's screen (800 pixels) leaves room for with a window manager's frame
+        s["window_width"] = 790;
         s["window_height"] = 560;
         writeFile(folder + "/snippets/Hit definition.xml", "<snippet><code>[State CURSOR]</code></snippet>");
         writeFile(folder + "/sctrls/ChangeState.sctrl", "[State ]\ntype = ChangeState\n");
