@@ -20,6 +20,7 @@
 #include <QRect>
 #include <QThread>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -392,6 +393,79 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
     EXPECT_FALSE(settings->settings["show_left_panel"].toBool());
     EXPECT_TRUE(settings->settings["show_action_list"].toBool());
     EXPECT_EQ(text(historyIn(app + "/history.xml")), definition.toStdString());
+    expectNoSanitizerReport();
+    settings->loadDefaults();
+    settings->clearEntries();
+}
+
+// The Calculator opened over the sprites editor: wherever the Calculator does not lie, the window
+// shows what it showed before (the canvas with the character's sprite stays drawn).
+TEST_F(EditorProcessWalk, TheCanvasStaysDrawnUnderTheCalculator) {
+    QTarkoModel *settings = tarkoModel();
+    settings->loadDefaults();
+    settings->clearEntries();
+    settings->settings["confirm_close"] = false;
+    for (const auto &v : {std::make_pair("window_left", 10), std::make_pair("window_top", 40),
+                          std::make_pair("window_width", 660), std::make_pair("window_height", 500)})
+        settings->settings[v.first] = v.second;
+    ASSERT_TRUE(settings->save(app + "/config.xml")) << settings->errorString().toStdString();
+
+    QProcess *pm3 = start({hero + "/hero.def"});
+    const QString window = mainWindowOf(pm3);
+    ASSERT_FALSE(window.isEmpty()) << "no main window";
+    ASSERT_NO_FATAL_FAILURE(press(window, "alt+2"));
+    const QImage before = settled(window);
+    ASSERT_FALSE(before.isNull()) << "the sprites editor's picture never settled";
+
+    // View, Calculator: the menu by the mouse, its fifth entry by the keys.
+    const QStringList windowsBefore = visibleWindowsOf(pm3);
+    int code = -1;
+    xdotool({"mousemove", "--window", window, "118", "9", "click", "1"}, &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(waitFor([&] { return visibleWindowsOf(pm3).size() > windowsBefore.size(); }, 30000))
+        << "the View menu did not open";
+    xdotool({"key", "Down", "Down", "Down", "Down", "Down", "Return"}, &code);
+    EXPECT_EQ(code, 0);
+    xdotool({"mousemove", "799", "599"});
+    QString calculator;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            calculator = xdotool({"search", "--all", "--onlyvisible", "--pid",
+                                  QString::number(pm3->processId()), "--name", "^Calculator$"})
+                             .split('\n', Qt::SkipEmptyParts)
+                             .value(0);
+            return !calculator.isEmpty();
+        },
+        30000))
+        << "the Calculator did not open";
+    // (the Calculator away from the canvas's middle, where the sprite stands)
+    xdotool({"windowmove", "--sync", calculator, "420", "380"}, &code);
+    EXPECT_EQ(code, 0);
+    const QImage over = settled(window);
+    ASSERT_FALSE(over.isNull()) << "the window's picture under the Calculator never settled";
+    ASSERT_EQ(over.size(), before.size());
+    const QRect main = geometryOf(window), calc = geometryOf(calculator);
+    ASSERT_TRUE(main.intersects(calc)) << "the Calculator does not lie over the window";
+    const QRect covered = calc.translated(-main.topLeft()).adjusted(-2, -2, 2, 2);
+    int changed = 0;
+    for (int y = 0; y < over.height(); ++y)
+        for (int x = 0; x < over.width(); ++x)
+            if (!covered.contains(x, y)) {
+                const QRgb a = over.pixel(x, y), b = before.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) > shotTolerance.channel ||
+                    std::abs(qGreen(a) - qGreen(b)) > shotTolerance.channel ||
+                    std::abs(qBlue(a) - qBlue(b)) > shotTolerance.channel)
+                    ++changed;
+            }
+    if (changed > shotTolerance.pixels) {
+        over.save(here + "/under_calculator.png");
+        before.save(here + "/before_calculator.png");
+    }
+    EXPECT_LE(changed, shotTolerance.pixels)
+        << "pixels outside the Calculator that changed (pictures in " << here.toStdString() << ")";
+
+    ASSERT_NO_FATAL_FAILURE(press(window, "ctrl+q"));
+    ASSERT_TRUE(pm3->waitForFinished(60000)) << "pm3 did not end after Ctrl+Q";
     expectNoSanitizerReport();
     settings->loadDefaults();
     settings->clearEntries();
