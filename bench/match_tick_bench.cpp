@@ -56,22 +56,29 @@ bool LoadMatch() {
     return ms->round.assetsLoaded != 0;
 }
 
-void MatchTick(benchmark::State &state) {
-    MatchState *ms = &tkt::Match();
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd) || chdir(TK_GAME_DIR) != 0) {
+// Into the game folder (the folder it leaves into cwd), the fight screen read and the kit's
+// character in the roster; false, with the benchmark skipped, when any of it fails.
+bool SetUpGame(benchmark::State &state, MatchState *ms, char *cwd, size_t size) {
+    if (!getcwd(cwd, size) || chdir(TK_GAME_DIR) != 0) {
         state.SkipWithError("no game folder");
-        return;
+        return false;
     }
     StandIn_SetRecording(0);
     if (!Fight_ReadDef(ms, "data/fight.def") || !Roster_Init()) {
         state.SkipWithError("the fight screen or the roster cannot be set up");
-        return;
+        return false;
     }
     RosterEntry &e = g_Roster.entries[g_Roster.count++];
     std::memset(&e, 0, sizeof e);
     std::snprintf(e.folder, sizeof e.folder, "chars/basic/");
     std::snprintf(e.defName, sizeof e.defName, "basic.def");
+    return true;
+}
+
+void MatchTick(benchmark::State &state) {
+    MatchState *ms = &tkt::Match();
+    char cwd[4096];
+    if (!SetUpGame(state, ms, cwd, sizeof cwd)) return;
     const int ticks = 10000;
     double seconds = 0;
     long runs = 0;
@@ -153,19 +160,7 @@ double FrameLogic(MatchState *ms, int ticks, bool fullScans, int64_t *visits) {
 void MatchTickLiveWalks(benchmark::State &state) {
     MatchState *ms = &tkt::Match();
     char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd) || chdir(TK_GAME_DIR) != 0) {
-        state.SkipWithError("no game folder");
-        return;
-    }
-    StandIn_SetRecording(0);
-    if (!Fight_ReadDef(ms, "data/fight.def") || !Roster_Init()) {
-        state.SkipWithError("the fight screen or the roster cannot be set up");
-        return;
-    }
-    RosterEntry &e = g_Roster.entries[g_Roster.count++];
-    std::memset(&e, 0, sizeof e);
-    std::snprintf(e.folder, sizeof e.folder, "chars/basic/");
-    std::snprintf(e.defName, sizeof e.defName, "basic.def");
+    if (!SetUpGame(state, ms, cwd, sizeof cwd)) return;
     const int ticks = 10000;
     std::vector<double> live, full;
     int64_t visits = 0, ignored = 0;
