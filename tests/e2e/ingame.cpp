@@ -242,6 +242,9 @@ View Game::Look() {
     const FightRec &fight = ms->fight;
     for (int s = 1; s <= 4; ++s)
         f["quote" + std::to_string(s)] = fight.victoryQuote[s];
+    // the music worker runs its commands on a thread of its own: what it holds once it has run
+    // every command queued so far
+    BGMWaitForWorker(30000);
     f["music.paused"] = BGMIsPaused();
     int explods = 0;
     if (const ExplodList *list = ms->fightScreen.playerExplods)
