@@ -110,6 +110,28 @@ const VersionCase versionCases[] = {
     {QSprites::Version_201, "fixture_201.sff", true},
 };
 
+// Saves the archive while files may grow to no more than limit bytes (as on a full disk): whether
+// the save said it was written.
+bool savedUnderFileSizeLimit(QSprites &sprites, const QString &target, quint32 version, rlim_t limit) {
+    struct rlimit old;
+    if (getrlimit(RLIMIT_FSIZE, &old) != 0) {
+        ADD_FAILURE() << "no file size limit to change";
+        return true;
+    }
+    struct rlimit small = old;
+    small.rlim_cur = limit;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) {
+        signal(SIGXFSZ, previous);
+        ADD_FAILURE() << "the file size limit cannot be set";
+        return true;
+    }
+    const bool saved = sprites.toFile(target, version);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    return saved;
+}
+
 TEST(SpriteFiles, WrittenArchivesMatchGoldensAndReloadEqual) {
     QTemporaryDir dir;
     for (const VersionCase &c : versionCases) {
@@ -479,15 +501,7 @@ TEST(SpriteFiles, WriteFailureIsReportedAndKeepsModified) {
     for (quint32 version : {QSprites::Version_101, QSprites::Version_200, QSprites::Version_201}) {
         SCOPED_TRACE(version);
         prompt.boxes.clear();
-        struct rlimit old;
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        struct rlimit small = old;
-        small.rlim_cur = 1000;
-        void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool saved = sprites.toFile(target, version);
-        setrlimit(RLIMIT_FSIZE, &old);
-        signal(SIGXFSZ, previous);
+        const bool saved = savedUnderFileSizeLimit(sprites, target, version, 1000);
         EXPECT_FALSE(saved);
         EXPECT_TRUE(sprites.isModified());
         EXPECT_TRUE(sprites.fileName().isEmpty());
@@ -1035,15 +1049,7 @@ TEST(SpriteFiles, WriteAndCommitFailuresOfALargeArchive) {
         // a file size limit well below the archive: a write of the archive's data fails
         {
             ScriptedPrompt prompt;
-            struct rlimit old;
-            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-            struct rlimit small = old;
-            small.rlim_cur = 20000;
-            void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-            const bool saved = sprites.toFile(target, version);
-            setrlimit(RLIMIT_FSIZE, &old);
-            signal(SIGXFSZ, previous);
+            const bool saved = savedUnderFileSizeLimit(sprites, target, version, 20000);
             EXPECT_FALSE(saved);
             ASSERT_EQ(prompt.boxes.size(), 1);
             EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
