@@ -216,35 +216,25 @@ int SCtrl_Run(PlayerRec *p, StateController *c, PlayerRelations *ctx);
 int PlayerSCtrlApplyElem(PlayerRec *p, StateController *c, PlayerRelations *ctx);
 void SCtrl_Free(StateController *c);
 
-// Family readers and evaluators shared between types.
-int SCtrl_ReadHitDef(TxtParse *tp, HitDefParams *rec, CharData *chr);
+// Evaluators and releases of the records several types share.
 void SCtrl_ApplyHitDef(PlayerRec *p, const HitDefParams *rec, HitDefRec *hit, const StateController *c);
 void SCtrl_FreeHitDef(HitDefParams *rec);
-int SCtrl_ReadHitOverride(TxtParse *tp, CharData *chr, HitOverrideParams *rec);
 void SCtrl_ApplyHitOverride(int slot, PlayerRec *p, const HitOverrideParams *rec, const StateController *c);
-int SCtrl_ReadProjectile(CharData *chr, ProjectileParams *rec, TxtParse *tp);
 int SCtrl_ApplyProjectile(const ProjectileParams *rec, PlayerRec *p, PlayerRelations *ctx, PlayerRec *owner,
                           const StateController *c);
 void SCtrl_FreeProjectile(ProjectileParams *rec);
-int SCtrl_ReadExplod(TxtParse *tp, CharData *chr, int modify, ExplodParams *rec);
 void SCtrl_FreeExplod(ExplodParams *rec);
-int SCtrl_ReadAfterImage(AfterImageParams *rec, TxtParse *tp, CharData *chr, const char *prefix);
 void SCtrl_ApplyAfterImage(PlayerRec *p, const AfterImageParams *rec, AfterImage *ai, AnimInst *source,
                            const StateController *c);
 void SCtrl_FreeAfterImage(AfterImageParams *rec);
-int SCtrl_ReadEnvShake(const char *prefix, EnvShakeParams *rec, TxtParse *tp, CharData *chr);
 void SCtrl_ApplyEnvShake(const EnvShakeParams *rec, EnvShake *shake, PlayerRec *p, const StateController *c);
 void SCtrl_FreeEnvShake(EnvShakeParams *rec);
-int SCtrl_ReadPalFX(PalFXParams *rec, TxtParse *tp, CharData *chr, int prefixed);
 void SCtrl_ApplyPalFX(PalFXTimer *target, const PalFXParams *rec, PlayerRec *p, const StateController *c);
 void SCtrl_FreePalFX(PalFXParams *rec);
-int SCtrl_ReadPause(TxtParse *tp, CharData *chr, PauseParams *rec, int superPause);
-int SCtrl_ReadSuperPause(TxtParse *tp, CharData *chr, SuperPauseParams *rec);
 void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateController *c,
                       PlayerRelations *ctx);
 void SCtrl_FreePause(PauseParams *rec);
 void SCtrl_FreeSuperPause(SuperPauseParams *rec);
-int SCtrl_ReadPlaySnd(TxtParse *tp, CharData *chr, PlaySndParams *rec);
 void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *rec, const StateController *c);
 void SCtrl_FreePlaySnd(PlaySndParams *rec);
 

@@ -189,13 +189,6 @@ int SC_ReadAfterImageParams(SCRead &r, AfterImageParams *rec, const char *prefix
     return ReadAfterImageParams(r, rec, prefix);
 }
 
-int SCtrl_ReadExplod(TxtParse *tp, CharData *chr, int modify, ExplodParams *rec) {
-    StateController none;
-    memset(&none, 0, sizeof none);
-    SCRead r{tp, &none, chr, modify ? "modifyexplod" : "explod"};
-    return ReadExplodParams(r, rec, modify);
-}
-
 void SCtrl_FreeExplod(ExplodParams *e) {
     Expr *all[] = {
         &e->id,    &e->anim,   &e->superMove, &e->superMoveTime, &e->pauseMoveTime,  &e->removeTime,
@@ -213,13 +206,6 @@ void SCtrl_FreeExplod(ExplodParams *e) {
     SC_FreeN(e->alpha, 2);
 }
 
-int SCtrl_ReadAfterImage(AfterImageParams *rec, TxtParse *tp, CharData *chr, const char *prefix) {
-    StateController none;
-    memset(&none, 0, sizeof none);
-    SCRead r{tp, &none, chr, "afterimage"};
-    return ReadAfterImageParams(r, rec, prefix ? prefix : "");
-}
-
 void SCtrl_FreeAfterImage(AfterImageParams *a) {
     Expr *all[] = {&a->time, &a->length, &a->timegap, &a->framegap, &a->palcolor, &a->palinvertall};
     for (Expr *x : all)
@@ -232,7 +218,7 @@ void SCtrl_FreeAfterImage(AfterImageParams *a) {
     SC_FreeN(a->alpha, 2);
 }
 
-int SCtrl_ReadEnvShake(const char *prefix, EnvShakeParams *rec, TxtParse *tp, CharData *chr) {
+int SC_ReadEnvShake(const char *prefix, EnvShakeParams *rec, TxtParse *tp, CharData *chr) {
     StateController none;
     memset(&none, 0, sizeof none);
     SCRead r{tp, &none, chr, "envshake"};

@@ -295,9 +295,9 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     h->guardFlag = gf ? Hit_ParseFlags(gf) : 0;
     const char *hf = SC_Value(r, "hitflag"_key);
     h->hitFlag = Hit_ParseFlags(hf ? hf : "MAF");
-    if (!SCtrl_ReadPalFX(&h->palFX, r.tp, chr, 1)) return 0;
-    if (!SCtrl_ReadEnvShake("envshake.", &h->envShake, r.tp, chr)) return 0;
-    if (!SCtrl_ReadEnvShake("fall.envshake.", &h->fallEnvShake, r.tp, chr)) return 0;
+    if (!SC_ReadPalFX(&h->palFX, r.tp, chr, 1)) return 0;
+    if (!SC_ReadEnvShake("envshake.", &h->envShake, r.tp, chr)) return 0;
+    if (!SC_ReadEnvShake("fall.envshake.", &h->fallEnvShake, r.tp, chr)) return 0;
     return 1;
 }
 
@@ -316,22 +316,6 @@ int ReadHitOverride(SCRead &r, HitOverrideParams *h) {
 }
 
 } // namespace
-
-int SCtrl_ReadHitDef(TxtParse *tp, HitDefParams *rec, CharData *chr) {
-    StateController none;
-    memset(&none, 0, sizeof none);
-    SCRead r{tp, &none, chr, "hitdef"};
-    return SC_ReadHitDefParams(r, rec);
-}
-
-int SCtrl_ReadHitOverride(TxtParse *tp, CharData *chr, HitOverrideParams *rec) {
-    StateController none;
-    memset(&none, 0, sizeof none);
-    SCRead r{tp, &none, chr, "hitoverride"};
-    int ok = ReadHitOverride(r, rec);
-    SC_FreeN(none.e, 6);
-    return ok;
-}
 
 void SCtrl_FreeHitDef(HitDefParams *h) {
     Expr *all[] = {&h->id,

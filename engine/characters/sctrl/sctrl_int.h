@@ -70,6 +70,10 @@ void SC_FreeN(Expr *e, int n);
 // Parameter groups shared by several types (prefix: the key prefix, "" for none).
 int SC_ReadHitDefParams(SCRead &r, HitDefParams *rec);
 int SC_ReadAfterImageParams(SCRead &r, AfterImageParams *rec, const char *prefix);
+// A hit's palette effect (palfx.* keys) and screen shakes (prefix "envshake.", "fall.envshake.") of
+// the group of tp, read with their own key search (most groups hold none of them).
+int SC_ReadPalFX(PalFXParams *rec, TxtParse *tp, CharData *chr, int prefixed);
+int SC_ReadEnvShake(const char *prefix, EnvShakeParams *rec, TxtParse *tp, CharData *chr);
 
 // ---- families: readers by type code (r.c->type is set), executors and releases, which the
 // rows of the type table (sctrl_types.inc) name

@@ -84,34 +84,13 @@ int ReadPlaySndParams(SCRead &r, PlaySndParams *s) {
 
 // ---------------------------------------------------------------- readers and release
 
-int SCtrl_ReadPause(TxtParse *tp, CharData *chr, PauseParams *rec, int superPause) {
-    StateController none;
-    memset(&none, 0, sizeof none);
-    SCRead r{tp, &none, chr, "pause"};
-    return ReadPauseParams(r, rec, superPause);
-}
-
-int SCtrl_ReadSuperPause(TxtParse *tp, CharData *chr, SuperPauseParams *rec) {
-    StateController none;
-    memset(&none, 0, sizeof none);
-    SCRead r{tp, &none, chr, "superpause"};
-    return ReadSuperPauseParams(r, rec);
-}
-
-int SCtrl_ReadPalFX(PalFXParams *rec, TxtParse *tp, CharData *chr, int prefixed) {
+int SC_ReadPalFX(PalFXParams *rec, TxtParse *tp, CharData *chr, int prefixed) {
     StateController none;
     memset(&none, 0, sizeof none);
     SCRead r{tp, &none, chr, "palfx"};
     // Within another controller (a hit's palfx.* keys), most groups have none of them.
     r.noKeys = prefixed && !SC_HasKeysFrom(tp, "palfx.");
     return ReadPalFXParams(r, rec, prefixed ? "palfx." : "");
-}
-
-int SCtrl_ReadPlaySnd(TxtParse *tp, CharData *chr, PlaySndParams *rec) {
-    StateController none;
-    memset(&none, 0, sizeof none);
-    SCRead r{tp, &none, chr, "playsnd"};
-    return ReadPlaySndParams(r, rec);
 }
 
 void SCtrl_FreePause(PauseParams *p) {

@@ -108,13 +108,6 @@ int Checked(PlayerRec *p, const StateController *c, const Expr *e, int min, cons
 
 } // namespace
 
-int SCtrl_ReadProjectile(CharData *chr, ProjectileParams *rec, TxtParse *tp) {
-    StateController none;
-    memset(&none, 0, sizeof none);
-    SCRead r{tp, &none, chr, "projectile"};
-    return ReadProjectileParams(r, rec);
-}
-
 void SCtrl_FreeProjectile(ProjectileParams *pp) {
     Expr *all[] = {&pp->projId,         &pp->projAnim,      &pp->projHitAnim,     &pp->projRemAnim,
                    &pp->projCancelAnim, &pp->projHits,      &pp->projPriority,    &pp->projRemove,
