@@ -34,12 +34,24 @@ struct TypeEntry {
 };
 
 constexpr TypeEntry kTypes[] = {
-#define SCTRL_TYPE(id, name, code, family, minVersion)                                                       \
-    {name, id, SC_Read##family##Family, SC_Exec##family##Family, SC_Free##family##Family, minVersion},
+#define SCTRL_TYPE(id, name, code, read, run, release, minVersion)                                           \
+    {name, id, SC_Read##read, SC_Run##run, SC_Free##release, minVersion},
 #include "engine/characters/sctrl/sctrl_types.inc"
 #undef SCTRL_TYPE
 };
 constexpr int kTypeCount = (int)(sizeof kTypes / sizeof kTypes[0]);
+
+// A second name of a type (a row with the code of an earlier row) runs and is released as the
+// type's first row: the runner and the release go by the code.
+constexpr bool SecondNamesRunAsTheFirst() {
+    for (int i = 0; i < kTypeCount; i++)
+        for (int j = 0; j < i; j++)
+            if (kTypes[j].code == kTypes[i].code &&
+                (kTypes[j].run != kTypes[i].run || kTypes[j].release != kTypes[i].release))
+                return false;
+    return true;
+}
+static_assert(SecondNamesRunAsTheFirst(), "a second name of a type must name the type's runner and release");
 
 // The row of each code (the first row that has it), -1 for a number that is no code.
 constexpr int CodeLimit() {

@@ -1,9 +1,9 @@
 // State controllers: the type table, the reader of a [State n, label] group with the parameter
 // readers of every type, the executor that applies a controller to a player once its triggers
 // hold, and the state runner that runs a player's states each tick. Everything one controller
-// type is lives in this folder: its row (name, code, family, minimum version) in the type table
-// sctrl_types.inc, its reader, executor and release in the sctrl_<family>.cpp of its family,
-// with its parameter record (here only when several families share it).
+// type is lives in this folder: its row (name, code, reader, runner, release, minimum version)
+// in the type table sctrl_types.inc, and those functions in one of the sctrl_*.cpp, with its
+// parameter record (here only when several files share it).
 //
 // Controllers are read while a character's state files load (main thread or pre-caching
 // thread) and run on the main thread. Reader failures put their reason in the error ring
@@ -40,7 +40,7 @@ struct AnimInst;
 
 // Controller type codes, one per row of the type table (sctrl_types.inc).
 enum {
-#define SCTRL_TYPE(id, name, code, family, minVersion) id = code,
+#define SCTRL_TYPE(id, name, code, read, run, release, minVersion) id = code,
 #include "engine/characters/sctrl/sctrl_types.inc"
 #undef SCTRL_TYPE
 };
@@ -202,7 +202,6 @@ int SCtrl_TypeAllowed(int type, uint32_t version);
 // Number of type names and the name of entry i (in table order).
 int SCtrl_TypeNameCount(void);
 const char *SCtrl_TypeName(int i);
-
 // What the state reader takes to read and release controllers (State_ReadAll).
 const SCtrlReader *SCtrl_Reader(void);
 // Reads the current [State ...] group of tp into a new controller added to def's

@@ -218,13 +218,14 @@ void SCtrl_FreeAfterImage(AfterImageParams *a) {
     SC_FreeN(a->alpha, 2);
 }
 
-int SC_ReadEnvShake(const char *prefix, EnvShakeParams *rec, TxtParse *tp, CharData *chr) {
+int SC_ReadEnvShakeGroup(SCRead &outer, const char *prefix, EnvShakeParams *rec) {
     StateController none;
     memset(&none, 0, sizeof none);
-    SCRead r{tp, &none, chr, "envshake"};
+    SCRead r{outer.tp, &none, outer.chr, "envshake"};
     // Within another controller (a hit's envshake.* keys), most groups have none of them.
-    r.noKeys = prefix && *prefix && !SC_HasKeysFrom(tp, prefix);
-    return ReadEnvShakeParams(r, rec, prefix ? prefix : "");
+    r.noKeys = !SC_HasKeysFrom(outer.tp, prefix);
+    const int ok = ReadEnvShakeParams(r, rec, prefix);
+    return ok;
 }
 
 void SCtrl_FreeEnvShake(EnvShakeParams *s) {
@@ -303,71 +304,94 @@ void SCtrl_ApplyEnvShake(const EnvShakeParams *s, EnvShake *shake, PlayerRec *p,
     shake->phase = phase;
 }
 
-// ---------------------------------------------------------------- the family
+// ---------------------------------------------------------------- the controllers
 
-int SC_ReadEffectFamily(SCRead &r) {
+namespace {
+
+int ReadExplodRecord(SCRead &r, int modify) {
+    ExplodParams *e = NewParams<ExplodParams>(r.c);
+    return e && ReadExplodParams(r, e, modify);
+}
+
+// AfterImageTime's time (or value), given by one of the two keys.
+int ReadTimeOrValue(SCRead &r) {
+    const TxtKey key = SC_Value(r, "time"_key) ? "time"_key : "value"_key;
+    return SC_Value(r, key) && SC_Int(r, key, &r.c->e[0], 1);
+}
+
+} // namespace
+
+int SC_ReadExplod(SCRead &r) {
+    return ReadExplodRecord(r, 0);
+}
+
+int SC_ReadModifyExplod(SCRead &r) {
+    return ReadExplodRecord(r, 1);
+}
+
+int SC_ReadRemoveExplod(SCRead &r) {
+    return SC_Int(r, "id"_key, &r.c->e[0], -1);
+}
+
+int SC_ReadExplodBindTime(SCRead &r) {
     StateController *c = r.c;
-    int got = 0;
-    switch (c->type) {
-    case SCT_EXPLOD:
-    case SCT_MODIFYEXPLOD: {
-        ExplodParams *e = NewParams<ExplodParams>(c);
-        return e && ReadExplodParams(r, e, c->type == SCT_MODIFYEXPLOD);
-    }
-    case SCT_REMOVEEXPLOD:
-        return SC_Int(r, "id"_key, &c->e[0], -1);
-    case SCT_EXPLODBINDTIME:
-        return SC_Int(r, "id"_key, &c->e[0], -1) &&
-               SC_Int(r, SC_Value(r, "time"_key) ? "time"_key : "value"_key, &c->e[1], 1);
-    case SCT_AFTERIMAGE: {
-        AfterImageParams *a = NewParams<AfterImageParams>(c);
-        if (!a) return 0;
-        if (!ReadAfterImageParams(r, a, "")) {
-            SL_ErrorRing("Error parsing AfterImage\n");
-            return 0;
-        }
-        return 1;
-    }
-    case SCT_AFTERIMAGETIME: {
-        const TxtKey key = SC_Value(r, "time"_key) ? "time"_key : "value"_key;
-        return SC_Value(r, key) && SC_Int(r, key, &c->e[0], 1);
-    }
-    case SCT_ENVSHAKE: {
-        EnvShakeParams *s = NewParams<EnvShakeParams>(c);
-        if (!s) return 0;
-        if (!ReadEnvShakeParams(r, s, "")) {
-            SL_ErrorRing("Error parsing EnvShake\n");
-            return 0;
-        }
-        return 1;
-    }
-    case SCT_FALLENVSHAKE:
-        return 1;
-    case SCT_ENVCOLOR: {
-        SC_SetInts(c->e + 3, 3, 255);
-        Expr *rgb[3] = {&c->e[3], &c->e[4], &c->e[5]};
-        if (!SC_List(r, "value"_key, "iii", rgb, &got)) return 0;
-        if (SC_Value(r, "value"_key) && got != 3) return 0;
-        return SC_Int(r, "time"_key, &c->e[1], 1) && SC_Int(r, "under"_key, &c->e[2], 0);
-    }
-    case SCT_GAMEMAKEANIM: {
-        SC_SetFloats(c->e + 3, 2, 0);
-        Expr *pos[2] = {&c->e[3], &c->e[4]};
-        return SC_Int(r, "value"_key, &c->e[0], 0) && SC_Int(r, "under"_key, &c->e[1], 0) &&
-               SC_List(r, "pos"_key, "ff", pos, &got) && SC_Int(r, "random"_key, &c->e[2], 0);
-    }
-    case SCT_MAKEDUST: {
-        Expr *pos[2] = {&c->e[0], &c->e[1]};
-        Expr *pos2[2] = {&c->e[3], &c->e[4]};
-        SC_SetFloats(c->e + 3, 2, 0);
-        Expr_SetFloat(&c->e[5], 0.0f);
-        if (!SC_List(r, "pos"_key, "ii", pos, &got) || !SC_List(r, "pos2"_key, "ff", pos2, &got)) return 0;
-        if (got) Expr_SetFloat(&c->e[5], 1.0f);
-        return SC_Int(r, "spacing"_key, &c->e[2], 3);
-    }
-    default:
+    return SC_Int(r, "id"_key, &c->e[0], -1) &&
+           SC_Int(r, SC_Value(r, "time"_key) ? "time"_key : "value"_key, &c->e[1], 1);
+}
+
+int SC_ReadAfterImage(SCRead &r) {
+    AfterImageParams *a = NewParams<AfterImageParams>(r.c);
+    if (!a) return 0;
+    if (!ReadAfterImageParams(r, a, "")) {
+        SL_ErrorRing("Error parsing AfterImage\n");
         return 0;
     }
+    return 1;
+}
+
+int SC_ReadAfterImageTime(SCRead &r) {
+    return ReadTimeOrValue(r);
+}
+
+int SC_ReadEnvShake(SCRead &r) {
+    EnvShakeParams *s = NewParams<EnvShakeParams>(r.c);
+    if (!s) return 0;
+    if (!ReadEnvShakeParams(r, s, "")) {
+        SL_ErrorRing("Error parsing EnvShake\n");
+        return 0;
+    }
+    return 1;
+}
+
+int SC_ReadEnvColor(SCRead &r) {
+    StateController *c = r.c;
+    int got = 0;
+    SC_SetInts(c->e + 3, 3, 255);
+    Expr *rgb[3] = {&c->e[3], &c->e[4], &c->e[5]};
+    if (!SC_List(r, "value"_key, "iii", rgb, &got)) return 0;
+    if (SC_Value(r, "value"_key) && got != 3) return 0;
+    return SC_Int(r, "time"_key, &c->e[1], 1) && SC_Int(r, "under"_key, &c->e[2], 0);
+}
+
+int SC_ReadGameMakeAnim(SCRead &r) {
+    StateController *c = r.c;
+    int got = 0;
+    SC_SetFloats(c->e + 3, 2, 0);
+    Expr *pos[2] = {&c->e[3], &c->e[4]};
+    return SC_Int(r, "value"_key, &c->e[0], 0) && SC_Int(r, "under"_key, &c->e[1], 0) &&
+           SC_List(r, "pos"_key, "ff", pos, &got) && SC_Int(r, "random"_key, &c->e[2], 0);
+}
+
+int SC_ReadMakeDust(SCRead &r) {
+    StateController *c = r.c;
+    int got = 0;
+    Expr *pos[2] = {&c->e[0], &c->e[1]};
+    Expr *pos2[2] = {&c->e[3], &c->e[4]};
+    SC_SetFloats(c->e + 3, 2, 0);
+    Expr_SetFloat(&c->e[5], 0.0f);
+    if (!SC_List(r, "pos"_key, "ii", pos, &got) || !SC_List(r, "pos2"_key, "ff", pos2, &got)) return 0;
+    if (got) Expr_SetFloat(&c->e[5], 1.0f);
+    return SC_Int(r, "spacing"_key, &c->e[2], 3);
 }
 
 namespace {
@@ -673,95 +697,101 @@ void ModifyExplods(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, co
 
 } // namespace
 
-int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    FightRec *w = p->fight;
-    switch (c->type) {
-    case SCT_EXPLOD:
-        SpawnExplod(p, (const ExplodParams *)c->params, ctx, c);
-        break;
-    case SCT_MODIFYEXPLOD:
-        ModifyExplods(p, (const ExplodParams *)c->params, ctx, c);
-        break;
-    case SCT_REMOVEEXPLOD: {
-        int id = SC_EvalWhole(p, &c->e[0]);
-        if (id < -1) {
-            SC_Warn(p, c, "removal of illegal explod ID");
-            id = -1;
-        }
-        Explod_RemoveById(w->explods, p->id, id);
-        break;
+int SC_RunExplod(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    SpawnExplod(p, (const ExplodParams *)c->params, ctx, c);
+    return 0;
+}
+
+int SC_RunModifyExplod(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    ModifyExplods(p, (const ExplodParams *)c->params, ctx, c);
+    return 0;
+}
+
+int SC_RunRemoveExplod(PlayerRec *p, StateController *c, PlayerRelations *) {
+    int id = SC_EvalWhole(p, &c->e[0]);
+    if (id < -1) {
+        SC_Warn(p, c, "removal of illegal explod ID");
+        id = -1;
     }
-    case SCT_EXPLODBINDTIME: {
-        int id = SC_EvalWhole(p, &c->e[0]);
-        if (id < -1) {
-            SC_Warn(p, c, "illegal ID to explodbindtime");
-            id = -1;
-        }
-        int time = SC_EvalI(p, &c->e[1]);
-        if (time < -1) {
-            SC_Warn(p, c, "illegal explodbindtime");
-            time = -1;
-        }
-        Explod_SetBindTime(w->explods, time, id, p->id);
-        break;
+    Explod_RemoveById(p->fight->explods, p->id, id);
+    return 0;
+}
+
+int SC_RunExplodBindTime(PlayerRec *p, StateController *c, PlayerRelations *) {
+    int id = SC_EvalWhole(p, &c->e[0]);
+    if (id < -1) {
+        SC_Warn(p, c, "illegal ID to explodbindtime");
+        id = -1;
     }
-    case SCT_AFTERIMAGE:
-        if (!p->afterImage) p->afterImage = AfterImage_Acquire(w->afterImagePool);
-        if (p->afterImage)
-            SCtrl_ApplyAfterImage(p, (const AfterImageParams *)c->params, p->afterImage, p->animInst, c);
-        break;
-    case SCT_AFTERIMAGETIME: {
-        int time = SC_EvalI(p, &c->e[0]);
-        if (!p->afterImage) break;
-        if (time < -1) {
-            SC_Warn(p, c, "set illegal afterimagetime");
-            time = 1;
-        }
-        p->afterImage->clock = 0;
-        p->afterImage->time = time;
-        break;
+    int time = SC_EvalI(p, &c->e[1]);
+    if (time < -1) {
+        SC_Warn(p, c, "illegal explodbindtime");
+        time = -1;
     }
-    case SCT_ENVSHAKE:
-        SCtrl_ApplyEnvShake((const EnvShakeParams *)c->params, &w->shake, p, c);
-        break;
-    case SCT_FALLENVSHAKE:
-        if (p->ghv.fallEnvshakeTime >= 1) {
-            w->shake.counter = 0;
-            w->shake.time = p->ghv.fallEnvshakeTime;
-            w->shake.freq = p->ghv.fallEnvshakeFreq;
-            w->shake.ampl = p->ghv.fallEnvshakeAmpl;
-            w->shake.phase = p->ghv.fallEnvshakePhase;
-            p->ghv.fallEnvshakeTime = 0;
-        }
-        break;
-    case SCT_ENVCOLOR:
-        DoEnvColor(p, c);
-        break;
-    case SCT_GAMEMAKEANIM:
-        DoGameMakeAnim(p, c);
-        break;
-    case SCT_MAKEDUST:
-        DoMakeDust(p, c);
-        break;
-    default:
-        break;
+    Explod_SetBindTime(p->fight->explods, time, id, p->id);
+    return 0;
+}
+
+int SC_RunAfterImage(PlayerRec *p, StateController *c, PlayerRelations *) {
+    if (!p->afterImage) p->afterImage = AfterImage_Acquire(p->fight->afterImagePool);
+    if (p->afterImage)
+        SCtrl_ApplyAfterImage(p, (const AfterImageParams *)c->params, p->afterImage, p->animInst, c);
+    return 0;
+}
+
+int SC_RunAfterImageTime(PlayerRec *p, StateController *c, PlayerRelations *) {
+    int time = SC_EvalI(p, &c->e[0]);
+    if (!p->afterImage) return 0;
+    if (time < -1) {
+        SC_Warn(p, c, "set illegal afterimagetime");
+        time = 1;
+    }
+    p->afterImage->clock = 0;
+    p->afterImage->time = time;
+    return 0;
+}
+
+int SC_RunEnvShake(PlayerRec *p, StateController *c, PlayerRelations *) {
+    SCtrl_ApplyEnvShake((const EnvShakeParams *)c->params, &p->fight->shake, p, c);
+    return 0;
+}
+
+int SC_RunFallEnvShake(PlayerRec *p, StateController *, PlayerRelations *) {
+    if (p->ghv.fallEnvshakeTime >= 1) {
+        FightRec *w = p->fight;
+        w->shake.counter = 0;
+        w->shake.time = p->ghv.fallEnvshakeTime;
+        w->shake.freq = p->ghv.fallEnvshakeFreq;
+        w->shake.ampl = p->ghv.fallEnvshakeAmpl;
+        w->shake.phase = p->ghv.fallEnvshakePhase;
+        p->ghv.fallEnvshakeTime = 0;
     }
     return 0;
 }
 
-void SC_FreeEffectFamily(StateController *c) {
-    switch (c->type) {
-    case SCT_EXPLOD:
-    case SCT_MODIFYEXPLOD:
-        SCtrl_FreeExplod((ExplodParams *)c->params);
-        break;
-    case SCT_AFTERIMAGE:
-        SCtrl_FreeAfterImage((AfterImageParams *)c->params);
-        break;
-    case SCT_ENVSHAKE:
-        SCtrl_FreeEnvShake((EnvShakeParams *)c->params);
-        break;
-    default:
-        break;
-    }
+int SC_RunEnvColor(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoEnvColor(p, c);
+    return 0;
+}
+
+int SC_RunGameMakeAnim(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoGameMakeAnim(p, c);
+    return 0;
+}
+
+int SC_RunMakeDust(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoMakeDust(p, c);
+    return 0;
+}
+
+void SC_FreeExplod(StateController *c) {
+    SCtrl_FreeExplod((ExplodParams *)c->params);
+}
+
+void SC_FreeAfterImage(StateController *c) {
+    SCtrl_FreeAfterImage((AfterImageParams *)c->params);
+}
+
+void SC_FreeEnvShake(StateController *c) {
+    SCtrl_FreeEnvShake((EnvShakeParams *)c->params);
 }

@@ -116,50 +116,72 @@ int ReadBindToTarget(SCRead &r) {
 
 } // namespace
 
-int SC_ReadHelperFamily(SCRead &r) {
+namespace {
+
+// The time and pos of the binds (E1; E4, E5).
+int ReadBindTimePos(SCRead &r) {
     StateController *c = r.c;
     int got = 0;
-    switch (c->type) {
-    case SCT_HELPER: {
-        HelperParams *h = (HelperParams *)SC_NewParams(c, sizeof(HelperParams));
-        if (!h) return 0;
-        if (!ReadHelperParams(r, h)) {
-            SL_ErrorRing("Error parsing Helper\n");
-            return 0;
-        }
-        return 1;
-    }
-    case SCT_DESTROYSELF:
-        return SC_Int(r, "recursive"_key, &c->e[0], 0) && SC_Int(r, "removeexplods"_key, &c->e[1], 0);
-    case SCT_BINDTOPARENT:
-    case SCT_BINDTOROOT:
-    case SCT_TARGETBIND: {
-        SC_SetFloats(c->e + 3, 2, 0);
-        Expr *pos[2] = {&c->e[3], &c->e[4]};
-        if (!SC_Int(r, "time"_key, &c->e[0], 1) || !SC_List(r, "pos"_key, "ff", pos, &got)) return 0;
-        if (c->type == SCT_TARGETBIND) return SC_Int(r, "id"_key, &c->e[2], -1);
-        return SC_Int(r, "facing"_key, &c->e[1], 0);
-    }
-    case SCT_BINDTOTARGET:
-        return ReadBindToTarget(r);
-    case SCT_TARGETSTATE:
-    case SCT_TARGETPOWERADD:
-        return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "id"_key, &c->e[2], -1);
-    case SCT_TARGETLIFEADD:
-        return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "kill"_key, &c->e[1], 1) &&
-               SC_Int(r, "absolute"_key, &c->e[2], 0) && SC_Int(r, "id"_key, &c->e[5], -1);
-    case SCT_TARGETVELSET:
-    case SCT_TARGETVELADD:
-        return SC_Float(r, "x"_key, &c->e[3], PARAM_NOVALUE_FLOAT) &&
-               SC_Float(r, "y"_key, &c->e[4], PARAM_NOVALUE_FLOAT) &&
-               SC_Float(r, "z"_key, &c->e[5], PARAM_NOVALUE_FLOAT) && SC_Int(r, "id"_key, &c->e[2], -1);
-    case SCT_TARGETFACING:
-        return SC_Int(r, "value"_key, &c->e[0], 0) && SC_Int(r, "id"_key, &c->e[2], -1);
-    case SCT_TARGETDROP:
-        return SC_Int(r, "excludeid"_key, &c->e[0], -1) && SC_Int(r, "keepone"_key, &c->e[1], 1);
-    default:
+    SC_SetFloats(c->e + 3, 2, 0);
+    Expr *pos[2] = {&c->e[3], &c->e[4]};
+    return SC_Int(r, "time"_key, &c->e[0], 1) && SC_List(r, "pos"_key, "ff", pos, &got);
+}
+
+} // namespace
+
+int SC_ReadHelper(SCRead &r) {
+    HelperParams *h = (HelperParams *)SC_NewParams(r.c, sizeof(HelperParams));
+    if (!h) return 0;
+    if (!ReadHelperParams(r, h)) {
+        SL_ErrorRing("Error parsing Helper\n");
         return 0;
     }
+    return 1;
+}
+
+int SC_ReadDestroySelf(SCRead &r) {
+    StateController *c = r.c;
+    return SC_Int(r, "recursive"_key, &c->e[0], 0) && SC_Int(r, "removeexplods"_key, &c->e[1], 0);
+}
+
+int SC_ReadBindToParent(SCRead &r) {
+    return ReadBindTimePos(r) && SC_Int(r, "facing"_key, &r.c->e[1], 0);
+}
+
+int SC_ReadTargetBind(SCRead &r) {
+    return ReadBindTimePos(r) && SC_Int(r, "id"_key, &r.c->e[2], -1);
+}
+
+int SC_ReadBindToTarget(SCRead &r) {
+    return ReadBindToTarget(r);
+}
+
+int SC_ReadTargetValue(SCRead &r) {
+    StateController *c = r.c;
+    return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "id"_key, &c->e[2], -1);
+}
+
+int SC_ReadTargetLifeAdd(SCRead &r) {
+    StateController *c = r.c;
+    return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "kill"_key, &c->e[1], 1) &&
+           SC_Int(r, "absolute"_key, &c->e[2], 0) && SC_Int(r, "id"_key, &c->e[5], -1);
+}
+
+int SC_ReadTargetVel(SCRead &r) {
+    StateController *c = r.c;
+    return SC_Float(r, "x"_key, &c->e[3], PARAM_NOVALUE_FLOAT) &&
+           SC_Float(r, "y"_key, &c->e[4], PARAM_NOVALUE_FLOAT) &&
+           SC_Float(r, "z"_key, &c->e[5], PARAM_NOVALUE_FLOAT) && SC_Int(r, "id"_key, &c->e[2], -1);
+}
+
+int SC_ReadTargetFacing(SCRead &r) {
+    StateController *c = r.c;
+    return SC_Int(r, "value"_key, &c->e[0], 0) && SC_Int(r, "id"_key, &c->e[2], -1);
+}
+
+int SC_ReadTargetDrop(SCRead &r) {
+    StateController *c = r.c;
+    return SC_Int(r, "excludeid"_key, &c->e[0], -1) && SC_Int(r, "keepone"_key, &c->e[1], 1);
 }
 
 // ---------------------------------------------------------------- executors
@@ -442,103 +464,131 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
 
 } // namespace
 
-int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    switch (c->type) {
-    case SCT_HELPER:
-        SpawnHelper(p, (const HelperParams *)c->params, ctx, c);
-        return 0;
-    case SCT_DESTROYSELF: {
-        int recursive = SC_EvalI(p, &c->e[0]);
-        int removeExplods = SC_EvalI(p, &c->e[1]);
-        if (p->kind != PlayerKind::Helper) {
-            SC_Warn(p, c, "destroyself called for non-helper");
-            return 0;
+namespace {
+
+void DoTargetVel(PlayerRec *p, StateController *c, bool add) {
+    for (TargetEntry &t : p->targets) {
+        if (!Selected(p, t, &c->e[2])) continue;
+        PlayerRec *tg = t.target;
+        float x = SC_EvalF(p, &c->e[3]);
+        float y = SC_EvalF(p, &c->e[4]);
+        if (x != PARAM_NOVALUE_FLOAT) {
+            double v = Player_LocalToGame(p, (double)x * tg->facing);
+            tg->vel.x = add ? tg->vel.x + v : v;
         }
-        Helper_Destroy(p, recursive, removeExplods);
-        return SCTRL_DESTROYED;
-    }
-    case SCT_BINDTOPARENT:
-    case SCT_BINDTOROOT:
-        DoBindToParent(p, c, ctx, c->type == SCT_BINDTOROOT);
-        return 0;
-    case SCT_TARGETBIND:
-        for (TargetEntry &t : p->targets) {
-            if (!Selected(p, t, &c->e[2])) continue;
-            t.bindTime = BindTime(p, c);
-            t.bindX = SatTrunc(Player_LocalToGame(p, SC_EvalF(p, &c->e[3])));
-            t.bindY = SatTrunc(Player_LocalToGame(p, SC_EvalF(p, &c->e[4])));
+        if (y != PARAM_NOVALUE_FLOAT) {
+            double v = Player_LocalToGame(p, y);
+            tg->vel.y = add ? tg->vel.y + v : v;
         }
-        return 0;
-    case SCT_BINDTOTARGET:
-        DoBindToTarget(p, c);
-        return 0;
-    case SCT_TARGETSTATE:
-        for (TargetEntry &t : p->targets) {
-            if (!Selected(p, t, &c->e[2])) continue;
-            StateOwner owner;
-            Player_GetStateOwner(p, &owner);
-            Player_SetCustomState(t.target, &owner);
-            int value = SC_EvalI(p, &c->e[0]);
-            if (value < 0) {
-                SC_Warn(p, c, "attempted targetstate to negative");
-                value = 0;
-            }
-            Player_ChangeState(value, t.target);
-        }
-        return 0;
-    case SCT_TARGETPOWERADD:
-        for (TargetEntry &t : p->targets) {
-            if (!Selected(p, t, &c->e[2])) continue;
-            int v = SC_EvalI(p, &c->e[0]);
-            PlayerRec *tg = t.target;
-            Player_SetPower(tg, (int32_t)((uint32_t)(tg->power ? *tg->power : 0) + (uint32_t)v));
-        }
-        return 0;
-    case SCT_TARGETLIFEADD:
-        for (TargetEntry &t : p->targets) {
-            if (!Selected(p, t, &c->e[5])) continue;
-            int v = SC_EvalI(p, &c->e[0]);
-            int kill = SC_EvalI(p, &c->e[1]);
-            int absolute = SC_EvalI(p, &c->e[2]);
-            Player_LifeAdd(t.target, v, kill, absolute); // the value as given
-        }
-        return 0;
-    case SCT_TARGETVELSET:
-    case SCT_TARGETVELADD:
-        for (TargetEntry &t : p->targets) {
-            if (!Selected(p, t, &c->e[2])) continue;
-            PlayerRec *tg = t.target;
-            float x = SC_EvalF(p, &c->e[3]);
-            float y = SC_EvalF(p, &c->e[4]);
-            bool add = c->type == SCT_TARGETVELADD;
-            if (x != PARAM_NOVALUE_FLOAT) {
-                double v = Player_LocalToGame(p, (double)x * tg->facing);
-                tg->vel.x = add ? tg->vel.x + v : v;
-            }
-            if (y != PARAM_NOVALUE_FLOAT) {
-                double v = Player_LocalToGame(p, y);
-                tg->vel.y = add ? tg->vel.y + v : v;
-            }
-        }
-        return 0;
-    case SCT_TARGETFACING:
-        for (TargetEntry &t : p->targets) {
-            if (!Selected(p, t, &c->e[2], true)) continue;
-            int v = SC_EvalI(p, &c->e[0]);
-            if ((v > 0 && t.target->facing != p->facing) || (v < 0 && t.target->facing == p->facing))
-                Player_Turn(t.target);
-        }
-        return 0;
-    case SCT_TARGETDROP:
-        DoTargetDrop(p, c);
-        return 0;
-    default:
-        return 0;
     }
 }
 
-void SC_FreeHelperFamily(StateController *c) {
-    if (c->type != SCT_HELPER) return; // the binds and target controllers hold no record
+} // namespace
+
+int SC_RunHelper(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    SpawnHelper(p, (const HelperParams *)c->params, ctx, c);
+    return 0;
+}
+
+int SC_RunDestroySelf(PlayerRec *p, StateController *c, PlayerRelations *) {
+    int recursive = SC_EvalI(p, &c->e[0]);
+    int removeExplods = SC_EvalI(p, &c->e[1]);
+    if (p->kind != PlayerKind::Helper) {
+        SC_Warn(p, c, "destroyself called for non-helper");
+        return 0;
+    }
+    Helper_Destroy(p, recursive, removeExplods);
+    return SCTRL_DESTROYED;
+}
+
+int SC_RunBindToParent(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    DoBindToParent(p, c, ctx, false);
+    return 0;
+}
+
+int SC_RunBindToRoot(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    DoBindToParent(p, c, ctx, true);
+    return 0;
+}
+
+int SC_RunTargetBind(PlayerRec *p, StateController *c, PlayerRelations *) {
+    for (TargetEntry &t : p->targets) {
+        if (!Selected(p, t, &c->e[2])) continue;
+        t.bindTime = BindTime(p, c);
+        t.bindX = SatTrunc(Player_LocalToGame(p, SC_EvalF(p, &c->e[3])));
+        t.bindY = SatTrunc(Player_LocalToGame(p, SC_EvalF(p, &c->e[4])));
+    }
+    return 0;
+}
+
+int SC_RunBindToTarget(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoBindToTarget(p, c);
+    return 0;
+}
+
+int SC_RunTargetState(PlayerRec *p, StateController *c, PlayerRelations *) {
+    for (TargetEntry &t : p->targets) {
+        if (!Selected(p, t, &c->e[2])) continue;
+        StateOwner owner;
+        Player_GetStateOwner(p, &owner);
+        Player_SetCustomState(t.target, &owner);
+        int value = SC_EvalI(p, &c->e[0]);
+        if (value < 0) {
+            SC_Warn(p, c, "attempted targetstate to negative");
+            value = 0;
+        }
+        Player_ChangeState(value, t.target);
+    }
+    return 0;
+}
+
+int SC_RunTargetPowerAdd(PlayerRec *p, StateController *c, PlayerRelations *) {
+    for (TargetEntry &t : p->targets) {
+        if (!Selected(p, t, &c->e[2])) continue;
+        int v = SC_EvalI(p, &c->e[0]);
+        PlayerRec *tg = t.target;
+        Player_SetPower(tg, (int32_t)((uint32_t)(tg->power ? *tg->power : 0) + (uint32_t)v));
+    }
+    return 0;
+}
+
+int SC_RunTargetLifeAdd(PlayerRec *p, StateController *c, PlayerRelations *) {
+    for (TargetEntry &t : p->targets) {
+        if (!Selected(p, t, &c->e[5])) continue;
+        int v = SC_EvalI(p, &c->e[0]);
+        int kill = SC_EvalI(p, &c->e[1]);
+        int absolute = SC_EvalI(p, &c->e[2]);
+        Player_LifeAdd(t.target, v, kill, absolute); // the value as given
+    }
+    return 0;
+}
+
+int SC_RunTargetVelSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoTargetVel(p, c, false);
+    return 0;
+}
+
+int SC_RunTargetVelAdd(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoTargetVel(p, c, true);
+    return 0;
+}
+
+int SC_RunTargetFacing(PlayerRec *p, StateController *c, PlayerRelations *) {
+    for (TargetEntry &t : p->targets) {
+        if (!Selected(p, t, &c->e[2], true)) continue;
+        int v = SC_EvalI(p, &c->e[0]);
+        if ((v > 0 && t.target->facing != p->facing) || (v < 0 && t.target->facing == p->facing))
+            Player_Turn(t.target);
+    }
+    return 0;
+}
+
+int SC_RunTargetDrop(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoTargetDrop(p, c);
+    return 0;
+}
+
+void SC_FreeHelper(StateController *c) {
     HelperParams *h = (HelperParams *)c->params;
     Expr *all[] = {&h->id,          &h->pos[0],        &h->pos[1],        &h->facing,
                    &h->stateNo,     &h->keyCtrl,       &h->ownPal,        &h->remapPal[0],

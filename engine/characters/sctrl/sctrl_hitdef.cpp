@@ -295,9 +295,9 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     h->guardFlag = gf ? Hit_ParseFlags(gf) : 0;
     const char *hf = SC_Value(r, "hitflag"_key);
     h->hitFlag = Hit_ParseFlags(hf ? hf : "MAF");
-    if (!SC_ReadPalFX(&h->palFX, r.tp, chr, 1)) return 0;
-    if (!SC_ReadEnvShake("envshake.", &h->envShake, r.tp, chr)) return 0;
-    if (!SC_ReadEnvShake("fall.envshake.", &h->fallEnvShake, r.tp, chr)) return 0;
+    if (!SC_ReadPalFXGroup(r, &h->palFX)) return 0;
+    if (!SC_ReadEnvShakeGroup(r, "envshake.", &h->envShake)) return 0;
+    if (!SC_ReadEnvShakeGroup(r, "fall.envshake.", &h->fallEnvShake)) return 0;
     return 1;
 }
 
@@ -647,22 +647,16 @@ void SCtrl_ApplyHitOverride(int slot, PlayerRec *p, const HitOverrideParams *h, 
     s.forceAir = SC_EvalI(p, &h->forceAir);
 }
 
-// ---------------------------------------------------------------- the family
+// ---------------------------------------------------------------- the controllers
 
-int SC_ReadHitFamily(SCRead &r) {
-    StateController *c = r.c;
-    if (c->type == SCT_HITOVERRIDE) {
-        HitOverrideParams *h = (HitOverrideParams *)SC_NewParams(c, sizeof(HitOverrideParams));
-        if (!h) return 0;
-        if (!ReadHitOverride(r, h)) {
-            SL_ErrorRing("Error parsing HitOverride\n");
-            return 0;
-        }
-        return 1;
-    }
-    HitDefParams *h = (HitDefParams *)SC_NewParams(c, sizeof(HitDefParams));
+namespace {
+
+// The hit parameters of HitDef and ReversalDef into a new record (ReversalDef's reversal.attr
+// read first, when reversal is set).
+int ReadHit(SCRead &r, bool reversal) {
+    HitDefParams *h = (HitDefParams *)SC_NewParams(r.c, sizeof(HitDefParams));
     if (!h) return 0;
-    if (c->type == SCT_REVERSALDEF) {
+    if (reversal) {
         const char *v = SC_Value(r, "reversal.attr"_key);
         if (!v) {
             SL_ErrorRing("Missing reversal.attr parameter\n");
@@ -675,28 +669,19 @@ int SC_ReadHitFamily(SCRead &r) {
         }
     }
     if (!SC_ReadHitDefParams(r, h)) {
-        SL_ErrorRing(c->type == SCT_REVERSALDEF ? "Error parsing Reversaldef\n" : "Error parsing Hitdef\n");
+        SL_ErrorRing(reversal ? "Error parsing Reversaldef\n" : "Error parsing Hitdef\n");
         return 0;
     }
     return 1;
 }
 
-int SC_ExecHitFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    if (c->type == SCT_HITOVERRIDE) {
-        int slot = SC_EvalI(p, &c->e[0]);
-        if (slot < 0 || slot > 7) {
-            SC_Warn(p, c, "illegal override slot: 0 assumed");
-            slot = 0;
-        }
-        SCtrl_ApplyHitOverride(slot, p, (const HitOverrideParams *)c->params, c);
-        return 0;
-    }
+void RunHit(PlayerRec *p, StateController *c, bool reversal) {
     HitDefRec *hit = &p->hitDef;
     int juggle = hit->juggle;
     int guardDist = hit->guardDist;
     SCtrl_ApplyHitDef(p, (const HitDefParams *)c->params, hit, c);
     hit->active = 1;
-    if (c->type == SCT_REVERSALDEF) hit->onceUsed = 0;
+    if (reversal) hit->onceUsed = 0;
     hit->juggle = juggle; // a HitDef's air.juggle never replaces the state's juggle points
     hit->damage = Player_ScaleDamage(p, hit->damage);
     hit->guardDamage = Player_ScaleDamage(p, hit->guardDamage);
@@ -704,23 +689,55 @@ int SC_ExecHitFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     FightRec *w = p->fight;
     hit->serial = w->hitSerial++;
     hitphase::SyncView(p);
+}
+
+} // namespace
+
+int SC_ReadHitDef(SCRead &r) {
+    return ReadHit(r, false);
+}
+
+int SC_ReadReversalDef(SCRead &r) {
+    return ReadHit(r, true);
+}
+
+int SC_ReadHitOverride(SCRead &r) {
+    HitOverrideParams *h = (HitOverrideParams *)SC_NewParams(r.c, sizeof(HitOverrideParams));
+    if (!h) return 0;
+    if (!ReadHitOverride(r, h)) {
+        SL_ErrorRing("Error parsing HitOverride\n");
+        return 0;
+    }
+    return 1;
+}
+
+int SC_RunHitDef(PlayerRec *p, StateController *c, PlayerRelations *) {
+    RunHit(p, c, false);
     return 0;
 }
 
-void SC_FreeHitFamily(StateController *c) {
-    switch (c->type) {
-    case SCT_HITDEF:
-    case SCT_REVERSALDEF:
-        SCtrl_FreeHitDef((HitDefParams *)c->params);
-        break;
-    case SCT_HITOVERRIDE: {
-        HitOverrideParams *h = (HitOverrideParams *)c->params;
-        Expr_Free(&h->stateNo);
-        Expr_Free(&h->time);
-        Expr_Free(&h->forceAir);
-        break;
+int SC_RunReversalDef(PlayerRec *p, StateController *c, PlayerRelations *) {
+    RunHit(p, c, true);
+    return 0;
+}
+
+int SC_RunHitOverride(PlayerRec *p, StateController *c, PlayerRelations *) {
+    int slot = SC_EvalI(p, &c->e[0]);
+    if (slot < 0 || slot > 7) {
+        SC_Warn(p, c, "illegal override slot: 0 assumed");
+        slot = 0;
     }
-    default:
-        break;
-    }
+    SCtrl_ApplyHitOverride(slot, p, (const HitOverrideParams *)c->params, c);
+    return 0;
+}
+
+void SC_FreeHitDef(StateController *c) {
+    SCtrl_FreeHitDef((HitDefParams *)c->params);
+}
+
+void SC_FreeHitOverride(StateController *c) {
+    HitOverrideParams *h = (HitOverrideParams *)c->params;
+    Expr_Free(&h->stateNo);
+    Expr_Free(&h->time);
+    Expr_Free(&h->forceAir);
 }

@@ -71,37 +71,19 @@ void SC_FreeN(Expr *e, int n);
 int SC_ReadHitDefParams(SCRead &r, HitDefParams *rec);
 int SC_ReadAfterImageParams(SCRead &r, AfterImageParams *rec, const char *prefix);
 // A hit's palette effect (palfx.* keys) and screen shakes (prefix "envshake.", "fall.envshake.") of
-// the group of tp, read with their own key search (most groups hold none of them).
-int SC_ReadPalFX(PalFXParams *rec, TxtParse *tp, CharData *chr, int prefixed);
-int SC_ReadEnvShake(const char *prefix, EnvShakeParams *rec, TxtParse *tp, CharData *chr);
+// the group outer reads, each read with its own key search (most groups hold none of them).
+int SC_ReadPalFXGroup(SCRead &outer, PalFXParams *rec);
+int SC_ReadEnvShakeGroup(SCRead &outer, const char *prefix, EnvShakeParams *rec);
 
-// ---- families: readers by type code (r.c->type is set), executors and releases, which the
-// rows of the type table (sctrl_types.inc) name
+// ---- the controllers: the reader, runner and release each row of the type table
+// (sctrl_types.inc) names
 
-int SC_ReadStateFamily(SCRead &r);  // state, animation, variable and clipboard controllers
-int SC_ReadMotionFamily(SCRead &r); // position, velocity, drawing and attribute controllers
-int SC_ReadHitFamily(SCRead &r);    // HitDef, ReversalDef, HitOverride
-int SC_ReadProjFamily(SCRead &r);   // Projectile
-int SC_ReadHelperFamily(SCRead &r); // Helper, binds, targets
-int SC_ReadEffectFamily(SCRead &r); // Explod, afterimages, screen effects
-int SC_ReadPauseFamily(SCRead &r);  // Pause, palette effects, sounds
-
-int SC_ExecStateFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
-int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
-int SC_ExecHitFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
-int SC_ExecProjFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
-int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
-int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
-int SC_ExecPauseFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
-
-// Free the expressions of c's per-type record (c->params is set); SC_FreeParams releases it.
-void SC_FreeStateFamily(StateController *c);
-void SC_FreeMotionFamily(StateController *c);
-void SC_FreeHitFamily(StateController *c);
-void SC_FreeProjFamily(StateController *c);
-void SC_FreeHelperFamily(StateController *c);
-void SC_FreeEffectFamily(StateController *c);
-void SC_FreePauseFamily(StateController *c);
+#define SCTRL_TYPE(id, name, code, read, run, release, minVersion)                                           \
+    int SC_Read##read(SCRead &r);                                                                            \
+    int SC_Run##run(PlayerRec *p, StateController *c, PlayerRelations *ctx);                                 \
+    void SC_Free##release(StateController *c);
+#include "engine/characters/sctrl/sctrl_types.inc"
+#undef SCTRL_TYPE
 
 // Frees the per-type record of c (by its type's row) and sets params to null.
 void SC_FreeParams(StateController *c);

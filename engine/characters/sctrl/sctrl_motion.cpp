@@ -98,7 +98,7 @@ int ReadStateTypeSet(SCRead &r) {
     return 1;
 }
 
-int ReadHitBy(SCRead &r) {
+int ReadHitBy(SCRead &r, bool invert) {
     StateController *c = r.c;
     const char *v = SC_Value(r, "value"_key);
     int slot = 0;
@@ -109,7 +109,7 @@ int ReadHitBy(SCRead &r) {
     if (!v) return 0;
     int attr = Hit_ParseAttr(v, nullptr);
     if (attr < 0) return 0;
-    if (!strcmp(r.name, "nothitby")) attr = ~attr & 4095;
+    if (invert) attr = ~attr & 4095;
     Expr_SetInt(&c->e[0], attr);
     Expr_SetInt(&c->e[2], slot);
     return SC_Int(r, "time"_key, &c->e[1], 1);
@@ -140,93 +140,114 @@ int ReadAssertSpecial(SCRead &r) {
 
 } // namespace
 
-int SC_ReadMotionFamily(SCRead &r) {
+int SC_ReadRequiredValue(SCRead &r) {
+    return Required(r, "value"_key, &r.c->e[0]);
+}
+
+int SC_ReadLifeAdd(SCRead &r) {
+    StateController *c = r.c;
+    return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "kill"_key, &c->e[1], 1) &&
+           SC_Int(r, "absolute"_key, &c->e[2], 0);
+}
+
+int SC_ReadXYZ(SCRead &r) {
+    return ReadComponents(r, 3);
+}
+
+int SC_ReadXY(SCRead &r) {
+    return ReadComponents(r, 2);
+}
+
+int SC_ReadPosFreeze(SCRead &r) {
+    return SC_Int(r, "value"_key, &r.c->e[0], 1);
+}
+
+int SC_ReadWidth(SCRead &r) {
+    return ReadWidth(r);
+}
+
+int SC_ReadScreenBound(SCRead &r) {
     StateController *c = r.c;
     int got = 0;
-    switch (c->type) {
-    case SCT_LIFESET:
-    case SCT_POWERSET:
-    case SCT_POWERADD:
-    case SCT_ATTACKDIST:
-    case SCT_PLAYERPUSH:
-    case SCT_HITADD:
-        return Required(r, "value"_key, &c->e[0]);
-    case SCT_LIFEADD:
-        return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "kill"_key, &c->e[1], 1) &&
-               SC_Int(r, "absolute"_key, &c->e[2], 0);
-    case SCT_POSSET:
-    case SCT_POSADD:
-    case SCT_VELSET:
-    case SCT_VELADD:
-    case SCT_VELMUL:
-        return ReadComponents(r, 3);
-    case SCT_OFFSET:
-        return ReadComponents(r, 2);
-    case SCT_POSFREEZE:
-        return SC_Int(r, "value"_key, &c->e[0], 1);
-    case SCT_GRAVITY:
-    case SCT_MOVEHITRESET:
-    case SCT_HITFALLDAMAGE:
-    case SCT_HITFALLVEL:
-        return 1;
-    case SCT_WIDTH:
-        return ReadWidth(r);
-    case SCT_SCREENBOUND: {
-        Expr *cam[2] = {&c->e[1], &c->e[2]};
-        return SC_Int(r, "value"_key, &c->e[0], 0) && SC_List(r, "movecamera"_key, "ii", cam, &got);
-    }
-    case SCT_SPRPRIORITY:
-        return SC_Int(r, "value"_key, &c->e[0], 0);
-    case SCT_ANGLEDRAW: {
-        SC_SetFloats(c->e + 4, 2, 1.0f);
-        Expr *scale[2] = {&c->e[4], &c->e[5]};
-        return SC_Float(r, "value"_key, &c->e[3], PARAM_NOVALUE_FLOAT) &&
-               SC_List(r, "scale"_key, "ff", scale, &got);
-    }
-    case SCT_ANGLESET:
-    case SCT_ANGLEADD:
-    case SCT_ANGLEMUL:
-        return SC_Float(r, "value"_key, &c->e[3], 0);
-    case SCT_TRANS: {
-        int src = 256, dst = 0, kind = -1;
-        if (const char *v = SC_Value(r, "trans"_key)) {
-            kind = Render_ParseTrans(v, &src, &dst);
-            if (kind == -2) {
-                SL_ErrorRing("Invalid trans type: %s\n", v);
-                return 0;
-            }
+    Expr *cam[2] = {&c->e[1], &c->e[2]};
+    return SC_Int(r, "value"_key, &c->e[0], 0) && SC_List(r, "movecamera"_key, "ii", cam, &got);
+}
+
+int SC_ReadSprPriority(SCRead &r) {
+    return SC_Int(r, "value"_key, &r.c->e[0], 0);
+}
+
+int SC_ReadAngleDraw(SCRead &r) {
+    StateController *c = r.c;
+    int got = 0;
+    SC_SetFloats(c->e + 4, 2, 1.0f);
+    Expr *scale[2] = {&c->e[4], &c->e[5]};
+    return SC_Float(r, "value"_key, &c->e[3], PARAM_NOVALUE_FLOAT) &&
+           SC_List(r, "scale"_key, "ff", scale, &got);
+}
+
+int SC_ReadAngleValue(SCRead &r) {
+    return SC_Float(r, "value"_key, &r.c->e[3], 0);
+}
+
+int SC_ReadTrans(SCRead &r) {
+    StateController *c = r.c;
+    int got = 0;
+    int src = 256, dst = 0, kind = -1;
+    if (const char *v = SC_Value(r, "trans"_key)) {
+        kind = Render_ParseTrans(v, &src, &dst);
+        if (kind == -2) {
+            SL_ErrorRing("Invalid trans type: %s\n", v);
+            return 0;
         }
-        Expr_SetInt(&c->e[0], kind);
-        Expr_SetInt(&c->e[1], src);
-        Expr_SetInt(&c->e[2], dst);
-        Expr *alpha[2] = {&c->e[1], &c->e[2]};
-        return SC_List(r, "alpha"_key, "ii", alpha, &got);
     }
-    case SCT_ATTACKMULSET:
-    case SCT_DEFENCEMULSET:
-        return RequiredF(r, "value"_key, &c->e[3]);
-    case SCT_STATETYPESET:
-        return ReadStateTypeSet(r);
-    case SCT_HITBY:
-        return ReadHitBy(r);
-    case SCT_HITFALLSET: {
-        SC_SetFloats(c->e + 3, 2, PARAM_NOVALUE_FLOAT);
-        Expr *vel[2] = {&c->e[3], &c->e[4]};
-        return SC_Int(r, "value"_key, &c->e[0], -1) && SC_List(r, "velocity"_key, "ff", vel, &got);
-    }
-    case SCT_HITVELSET:
-        return SC_Int(r, "x"_key, &c->e[0], 0) && SC_Int(r, "y"_key, &c->e[1], 0);
-    case SCT_ASSERTSPECIAL:
-        return ReadAssertSpecial(r);
-    case SCT_ZOOM: {
-        SC_SetFloats(c->e, 2, 1.0f);
-        Expr *pos[2] = {&c->e[0], &c->e[1]};
-        return SC_List(r, "pos"_key, "ff", pos, &got) && SC_Float(r, "scale"_key, &c->e[3], 1.0f) &&
-               SC_Float(r, "lag"_key, &c->e[4], 0.0f);
-    }
-    default:
-        return 0;
-    }
+    Expr_SetInt(&c->e[0], kind);
+    Expr_SetInt(&c->e[1], src);
+    Expr_SetInt(&c->e[2], dst);
+    Expr *alpha[2] = {&c->e[1], &c->e[2]};
+    return SC_List(r, "alpha"_key, "ii", alpha, &got);
+}
+
+int SC_ReadMulValue(SCRead &r) {
+    return RequiredF(r, "value"_key, &r.c->e[3]);
+}
+
+int SC_ReadStateTypeSet(SCRead &r) {
+    return ReadStateTypeSet(r);
+}
+
+int SC_ReadHitBy(SCRead &r) {
+    return ReadHitBy(r, false);
+}
+
+int SC_ReadNotHitBy(SCRead &r) {
+    return ReadHitBy(r, true);
+}
+
+int SC_ReadHitFallSet(SCRead &r) {
+    StateController *c = r.c;
+    int got = 0;
+    SC_SetFloats(c->e + 3, 2, PARAM_NOVALUE_FLOAT);
+    Expr *vel[2] = {&c->e[3], &c->e[4]};
+    return SC_Int(r, "value"_key, &c->e[0], -1) && SC_List(r, "velocity"_key, "ff", vel, &got);
+}
+
+int SC_ReadHitVelSet(SCRead &r) {
+    StateController *c = r.c;
+    return SC_Int(r, "x"_key, &c->e[0], 0) && SC_Int(r, "y"_key, &c->e[1], 0);
+}
+
+int SC_ReadAssertSpecial(SCRead &r) {
+    return ReadAssertSpecial(r);
+}
+
+int SC_ReadZoom(SCRead &r) {
+    StateController *c = r.c;
+    int got = 0;
+    SC_SetFloats(c->e, 2, 1.0f);
+    Expr *pos[2] = {&c->e[0], &c->e[1]};
+    return SC_List(r, "pos"_key, "ff", pos, &got) && SC_Float(r, "scale"_key, &c->e[3], 1.0f) &&
+           SC_Float(r, "lag"_key, &c->e[4], 0.0f);
 }
 
 // ---------------------------------------------------------------- executors
@@ -245,60 +266,19 @@ float Clamped(PlayerRec *p, const StateController *c, const char *param, float v
     return v;
 }
 
-void DoMove(PlayerRec *p, StateController *c) {
-    bool hasX = SC_EvalI(p, &c->e[0]) != 0;
-    bool hasY = SC_EvalI(p, &c->e[1]) != 0;
-    double x = hasX ? SC_EvalF(p, &c->e[3]) : 0;
-    double y = hasY ? SC_EvalF(p, &c->e[4]) : 0;
-    switch (c->type) {
-    case SCT_POSSET:
-        if (hasX) p->pos.x = Player_LocalToGame(p, x) + p->fight->cameraCentreX;
-        if (hasY) p->pos.y = Player_LocalToGame(p, y);
-        break;
-    case SCT_POSADD:
-        if (hasX) p->pos.x += Player_LocalToGame(p, x * p->facing);
-        if (hasY) p->pos.y += Player_LocalToGame(p, y);
-        break;
-    case SCT_VELSET:
-        if (hasX) p->vel.x = Player_LocalToGame(p, x * p->facing);
-        if (hasY) p->vel.y = Player_LocalToGame(p, y);
-        break;
-    case SCT_VELADD:
-        if (hasX) p->vel.x += Player_LocalToGame(p, x * p->facing);
-        if (hasY) p->vel.y += Player_LocalToGame(p, y);
-        break;
-    case SCT_VELMUL:
-        if (hasX) p->vel.x *= x;
-        if (hasY) p->vel.y *= y;
-        break;
-    default: // SCT_OFFSET
-        if (hasX) p->drawOffset.x = Player_LocalToGame(p, x);
-        if (hasY) p->drawOffset.y = Player_LocalToGame(p, y);
-        break;
-    }
-}
+// The x and y a move controller gives (E1, E2: whether each was written; E4, E5: the values).
+struct Move {
+    bool hasX, hasY;
+    double x, y;
+};
 
-void DoAngle(PlayerRec *p, StateController *c) {
-    DrawParams *d = p->drawParams;
-    if (c->type == SCT_ANGLEDRAW) {
-        float value = SC_EvalF(p, &c->e[3]);
-        float sx = SC_EvalF(p, &c->e[4]);
-        float sy = SC_EvalF(p, &c->e[5]);
-        if (!d) return;
-        d->partMask |= DP_SCALE | DP_ANGLE;
-        if (value != PARAM_NOVALUE_FLOAT) d->angle = value;
-        d->scaleX *= sx;
-        d->scaleY *= sy;
-        return;
-    }
-    float v = SC_EvalF(p, &c->e[3]);
-    if (!d) return;
-    if (c->type == SCT_ANGLESET)
-        d->angle = v;
-    else if (c->type == SCT_ANGLEADD)
-        d->angle += v;
-    else
-        d->angle *= v;
+Move MoveOf(PlayerRec *p, StateController *c) {
+    Move m;
+    m.hasX = SC_EvalI(p, &c->e[0]) != 0;
+    m.hasY = SC_EvalI(p, &c->e[1]) != 0;
+    m.x = m.hasX ? SC_EvalF(p, &c->e[3]) : 0;
+    m.y = m.hasY ? SC_EvalF(p, &c->e[4]) : 0;
+    return m;
 }
 
 void DoTrans(PlayerRec *p, StateController *c) {
@@ -348,139 +328,228 @@ void DoZoom(PlayerRec *p, StateController *c) {
 
 } // namespace
 
-int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    PlayerRec *owner = ctx->powerOwner ? ctx->powerOwner : p;
-    switch (c->type) {
-    case SCT_LIFESET:
-        Player_SetLife(SC_EvalI(p, &c->e[0]), p);
-        break;
-    case SCT_LIFEADD: {
-        int32_t v = SC_EvalI(p, &c->e[0]);
-        int kill = SC_EvalI(p, &c->e[1]);
-        int absolute = SC_EvalI(p, &c->e[2]);
-        Player_LifeAdd(p, v, kill, absolute); // the value as given: the players add it
-        break;
-    }
-    case SCT_POWERSET:
-        Player_SetPower(owner, SC_EvalI(p, &c->e[0]));
-        break;
-    case SCT_POWERADD: {
-        int32_t v = SC_EvalI(p, &c->e[0]);
-        Player_SetPower(owner, (int32_t)((uint32_t)(owner->power ? *owner->power : 0) + (uint32_t)v));
-        break;
-    }
-    case SCT_POSSET:
-    case SCT_POSADD:
-    case SCT_VELSET:
-    case SCT_VELADD:
-    case SCT_VELMUL:
-    case SCT_OFFSET:
-        DoMove(p, c);
-        break;
-    case SCT_POSFREEZE:
-        p->posFreeze = SC_EvalI(p, &c->e[0]) != 0;
-        break;
-    case SCT_GRAVITY:
-        p->vel.y += Player_LocalToGame(p, p->consts.v[CONST_MOVEMENT_YACCEL].f);
-        break;
-    case SCT_WIDTH:
-        p->edgeWidthFront = SC_EvalI(p, &c->e[0]);
-        p->edgeWidthBack = SC_EvalI(p, &c->e[1]);
-        p->bodyWidthFront = SC_EvalI(p, &c->e[2]);
-        p->bodyWidthBack = SC_EvalI(p, &c->e[3]);
-        break;
-    case SCT_SCREENBOUND:
-        p->screenBound = SC_EvalI(p, &c->e[0]) != 0;
-        p->moveCameraX = SC_EvalI(p, &c->e[1]) != 0;
-        p->moveCameraY = SC_EvalI(p, &c->e[2]) != 0;
-        break;
-    case SCT_SPRPRIORITY:
-        p->sprPriority = SC_EvalI(p, &c->e[0]);
-        break;
-    case SCT_ANGLEDRAW:
-    case SCT_ANGLESET:
-    case SCT_ANGLEADD:
-    case SCT_ANGLEMUL:
-        DoAngle(p, c);
-        break;
-    case SCT_TRANS:
-        DoTrans(p, c);
-        break;
-    case SCT_ATTACKDIST:
-        p->hitDef.guardDist = SC_EvalI(p, &c->e[0]);
-        hitphase::SyncView(p);
-        break;
-    case SCT_PLAYERPUSH:
-        p->playerPush = SC_EvalI(p, &c->e[0]) != 0;
-        break;
-    case SCT_ATTACKMULSET:
-        p->attackMul = SC_EvalF(p, &c->e[3]) * (float)p->consts.v[CONST_DATA_ATTACK].i / 100.0f;
-        break;
-    case SCT_DEFENCEMULSET: {
-        int defence = p->consts.v[CONST_DATA_DEFENCE].i;
-        p->defenceMul = SC_EvalF(p, &c->e[3]) * 100.0f / (float)(defence ? defence : 100);
-        break;
-    }
-    case SCT_STATETYPESET:
-        DoStateTypeSet(p, c);
-        break;
-    case SCT_HITBY: {
-        int attr = SC_EvalI(p, &c->e[0]);
-        int time = SC_EvalI(p, &c->e[1]);
-        int slot = SC_EvalI(p, &c->e[2]) ? 1 : 0;
-        p->ghv.hitByAttr[slot] = attr;
-        p->ghv.hitByTime[slot] = time;
-        break;
-    }
-    case SCT_MOVEHITRESET:
-        p->moveContact = 0;
-        p->moveContactTime = 0;
-        break;
-    case SCT_HITFALLSET: {
-        int v = SC_EvalI(p, &c->e[0]);
-        if (v != -1) p->ghv.fall = v;
-        float x = SC_EvalF(p, &c->e[3]);
-        if (x != PARAM_NOVALUE_FLOAT) p->ghv.fallXvel = x;
-        float y = SC_EvalF(p, &c->e[4]);
-        if (y != PARAM_NOVALUE_FLOAT) p->ghv.fallYvel = y;
-        break;
-    }
-    case SCT_HITFALLDAMAGE:
-        Player_SetLife(p->life - p->ghv.fallDamage, p);
-        p->ghv.fallDamage = 0;
-        break;
-    case SCT_HITFALLVEL:
-        if (p->ghv.fallXvel != PARAM_NOVALUE_FLOAT) p->vel.x = p->facing * p->ghv.fallXvel;
-        if (p->ghv.fallYvel != PARAM_NOVALUE_FLOAT) p->vel.y = p->ghv.fallYvel;
-        break;
-    case SCT_HITVELSET: {
-        int x = SC_EvalI(p, &c->e[0]);
-        int y = SC_EvalI(p, &c->e[1]);
-        if (x) p->vel.x = p->ghv.xvel + p->ghv.xveladd;
-        if (y) p->vel.y = p->ghv.yvel + p->ghv.yveladd;
-        break;
-    }
-    case SCT_HITADD: {
-        int32_t v = SC_EvalI(p, &c->e[0]);
-        // counts that add up tick after tick saturate
-        p->comboHits = SatAdd(p->comboHits, v);
-        p->hitCount = SatAdd(p->hitCount, v);
-        p->uniqHitCount = SatAdd(p->uniqHitCount, v);
-        FightRec_ComboAdd(p->fight, p->teamSide, v);
-        break;
-    }
-    case SCT_ASSERTSPECIAL:
-        DoAssertSpecial(p, c);
-        break;
-    case SCT_ZOOM:
-        DoZoom(p, c);
-        break;
-    default:
-        break;
-    }
+int SC_RunLifeSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    Player_SetLife(SC_EvalI(p, &c->e[0]), p);
     return 0;
 }
 
-void SC_FreeMotionFamily(StateController *) {
-    // no controller of the family keeps a record: its parameters are the controller's own six
+int SC_RunLifeAdd(PlayerRec *p, StateController *c, PlayerRelations *) {
+    int32_t v = SC_EvalI(p, &c->e[0]);
+    int kill = SC_EvalI(p, &c->e[1]);
+    int absolute = SC_EvalI(p, &c->e[2]);
+    Player_LifeAdd(p, v, kill, absolute); // the value as given: the players add it
+    return 0;
+}
+
+int SC_RunPowerSet(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    PlayerRec *owner = ctx->powerOwner ? ctx->powerOwner : p;
+    Player_SetPower(owner, SC_EvalI(p, &c->e[0]));
+    return 0;
+}
+
+int SC_RunPowerAdd(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    PlayerRec *owner = ctx->powerOwner ? ctx->powerOwner : p;
+    int32_t v = SC_EvalI(p, &c->e[0]);
+    Player_SetPower(owner, (int32_t)((uint32_t)(owner->power ? *owner->power : 0) + (uint32_t)v));
+    return 0;
+}
+
+int SC_RunPosSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    const Move m = MoveOf(p, c);
+    if (m.hasX) p->pos.x = Player_LocalToGame(p, m.x) + p->fight->cameraCentreX;
+    if (m.hasY) p->pos.y = Player_LocalToGame(p, m.y);
+    return 0;
+}
+
+int SC_RunPosAdd(PlayerRec *p, StateController *c, PlayerRelations *) {
+    const Move m = MoveOf(p, c);
+    if (m.hasX) p->pos.x += Player_LocalToGame(p, m.x * p->facing);
+    if (m.hasY) p->pos.y += Player_LocalToGame(p, m.y);
+    return 0;
+}
+
+int SC_RunVelSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    const Move m = MoveOf(p, c);
+    if (m.hasX) p->vel.x = Player_LocalToGame(p, m.x * p->facing);
+    if (m.hasY) p->vel.y = Player_LocalToGame(p, m.y);
+    return 0;
+}
+
+int SC_RunVelAdd(PlayerRec *p, StateController *c, PlayerRelations *) {
+    const Move m = MoveOf(p, c);
+    if (m.hasX) p->vel.x += Player_LocalToGame(p, m.x * p->facing);
+    if (m.hasY) p->vel.y += Player_LocalToGame(p, m.y);
+    return 0;
+}
+
+int SC_RunVelMul(PlayerRec *p, StateController *c, PlayerRelations *) {
+    const Move m = MoveOf(p, c);
+    if (m.hasX) p->vel.x *= m.x;
+    if (m.hasY) p->vel.y *= m.y;
+    return 0;
+}
+
+int SC_RunOffset(PlayerRec *p, StateController *c, PlayerRelations *) {
+    const Move m = MoveOf(p, c);
+    if (m.hasX) p->drawOffset.x = Player_LocalToGame(p, m.x);
+    if (m.hasY) p->drawOffset.y = Player_LocalToGame(p, m.y);
+    return 0;
+}
+
+int SC_RunPosFreeze(PlayerRec *p, StateController *c, PlayerRelations *) {
+    p->posFreeze = SC_EvalI(p, &c->e[0]) != 0;
+    return 0;
+}
+
+int SC_RunGravity(PlayerRec *p, StateController *, PlayerRelations *) {
+    p->vel.y += Player_LocalToGame(p, p->consts.v[CONST_MOVEMENT_YACCEL].f);
+    return 0;
+}
+
+int SC_RunWidth(PlayerRec *p, StateController *c, PlayerRelations *) {
+    p->edgeWidthFront = SC_EvalI(p, &c->e[0]);
+    p->edgeWidthBack = SC_EvalI(p, &c->e[1]);
+    p->bodyWidthFront = SC_EvalI(p, &c->e[2]);
+    p->bodyWidthBack = SC_EvalI(p, &c->e[3]);
+    return 0;
+}
+
+int SC_RunScreenBound(PlayerRec *p, StateController *c, PlayerRelations *) {
+    p->screenBound = SC_EvalI(p, &c->e[0]) != 0;
+    p->moveCameraX = SC_EvalI(p, &c->e[1]) != 0;
+    p->moveCameraY = SC_EvalI(p, &c->e[2]) != 0;
+    return 0;
+}
+
+int SC_RunSprPriority(PlayerRec *p, StateController *c, PlayerRelations *) {
+    p->sprPriority = SC_EvalI(p, &c->e[0]);
+    return 0;
+}
+
+int SC_RunAngleDraw(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DrawParams *d = p->drawParams;
+    float value = SC_EvalF(p, &c->e[3]);
+    float sx = SC_EvalF(p, &c->e[4]);
+    float sy = SC_EvalF(p, &c->e[5]);
+    if (!d) return 0;
+    d->partMask |= DP_SCALE | DP_ANGLE;
+    if (value != PARAM_NOVALUE_FLOAT) d->angle = value;
+    d->scaleX *= sx;
+    d->scaleY *= sy;
+    return 0;
+}
+
+int SC_RunAngleSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    float v = SC_EvalF(p, &c->e[3]);
+    if (p->drawParams) p->drawParams->angle = v;
+    return 0;
+}
+
+int SC_RunAngleAdd(PlayerRec *p, StateController *c, PlayerRelations *) {
+    float v = SC_EvalF(p, &c->e[3]);
+    if (p->drawParams) p->drawParams->angle += v;
+    return 0;
+}
+
+int SC_RunAngleMul(PlayerRec *p, StateController *c, PlayerRelations *) {
+    float v = SC_EvalF(p, &c->e[3]);
+    if (p->drawParams) p->drawParams->angle *= v;
+    return 0;
+}
+
+int SC_RunTrans(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoTrans(p, c);
+    return 0;
+}
+
+int SC_RunAttackDist(PlayerRec *p, StateController *c, PlayerRelations *) {
+    p->hitDef.guardDist = SC_EvalI(p, &c->e[0]);
+    hitphase::SyncView(p);
+    return 0;
+}
+
+int SC_RunPlayerPush(PlayerRec *p, StateController *c, PlayerRelations *) {
+    p->playerPush = SC_EvalI(p, &c->e[0]) != 0;
+    return 0;
+}
+
+int SC_RunAttackMulSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    p->attackMul = SC_EvalF(p, &c->e[3]) * (float)p->consts.v[CONST_DATA_ATTACK].i / 100.0f;
+    return 0;
+}
+
+int SC_RunDefenceMulSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    int defence = p->consts.v[CONST_DATA_DEFENCE].i;
+    p->defenceMul = SC_EvalF(p, &c->e[3]) * 100.0f / (float)(defence ? defence : 100);
+    return 0;
+}
+
+int SC_RunStateTypeSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoStateTypeSet(p, c);
+    return 0;
+}
+
+int SC_RunHitBy(PlayerRec *p, StateController *c, PlayerRelations *) {
+    int attr = SC_EvalI(p, &c->e[0]);
+    int time = SC_EvalI(p, &c->e[1]);
+    int slot = SC_EvalI(p, &c->e[2]) ? 1 : 0;
+    p->ghv.hitByAttr[slot] = attr;
+    p->ghv.hitByTime[slot] = time;
+    return 0;
+}
+
+int SC_RunMoveHitReset(PlayerRec *p, StateController *, PlayerRelations *) {
+    p->moveContact = 0;
+    p->moveContactTime = 0;
+    return 0;
+}
+
+int SC_RunHitFallSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    int v = SC_EvalI(p, &c->e[0]);
+    if (v != -1) p->ghv.fall = v;
+    float x = SC_EvalF(p, &c->e[3]);
+    if (x != PARAM_NOVALUE_FLOAT) p->ghv.fallXvel = x;
+    float y = SC_EvalF(p, &c->e[4]);
+    if (y != PARAM_NOVALUE_FLOAT) p->ghv.fallYvel = y;
+    return 0;
+}
+
+int SC_RunHitFallDamage(PlayerRec *p, StateController *, PlayerRelations *) {
+    Player_SetLife(p->life - p->ghv.fallDamage, p);
+    p->ghv.fallDamage = 0;
+    return 0;
+}
+
+int SC_RunHitFallVel(PlayerRec *p, StateController *, PlayerRelations *) {
+    if (p->ghv.fallXvel != PARAM_NOVALUE_FLOAT) p->vel.x = p->facing * p->ghv.fallXvel;
+    if (p->ghv.fallYvel != PARAM_NOVALUE_FLOAT) p->vel.y = p->ghv.fallYvel;
+    return 0;
+}
+
+int SC_RunHitVelSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    int x = SC_EvalI(p, &c->e[0]);
+    int y = SC_EvalI(p, &c->e[1]);
+    if (x) p->vel.x = p->ghv.xvel + p->ghv.xveladd;
+    if (y) p->vel.y = p->ghv.yvel + p->ghv.yveladd;
+    return 0;
+}
+
+int SC_RunHitAdd(PlayerRec *p, StateController *c, PlayerRelations *) {
+    int32_t v = SC_EvalI(p, &c->e[0]);
+    // counts that add up tick after tick saturate
+    p->comboHits = SatAdd(p->comboHits, v);
+    p->hitCount = SatAdd(p->hitCount, v);
+    p->uniqHitCount = SatAdd(p->uniqHitCount, v);
+    FightRec_ComboAdd(p->fight, p->teamSide, v);
+    return 0;
+}
+
+int SC_RunAssertSpecial(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoAssertSpecial(p, c);
+    return 0;
+}
+
+int SC_RunZoom(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoZoom(p, c);
+    return 0;
 }

@@ -84,13 +84,14 @@ int ReadPlaySndParams(SCRead &r, PlaySndParams *s) {
 
 // ---------------------------------------------------------------- readers and release
 
-int SC_ReadPalFX(PalFXParams *rec, TxtParse *tp, CharData *chr, int prefixed) {
+int SC_ReadPalFXGroup(SCRead &outer, PalFXParams *rec) {
     StateController none;
     memset(&none, 0, sizeof none);
-    SCRead r{tp, &none, chr, "palfx"};
+    SCRead r{outer.tp, &none, outer.chr, "palfx"};
     // Within another controller (a hit's palfx.* keys), most groups have none of them.
-    r.noKeys = prefixed && !SC_HasKeysFrom(tp, "palfx.");
-    return ReadPalFXParams(r, rec, prefixed ? "palfx." : "");
+    r.noKeys = !SC_HasKeysFrom(outer.tp, "palfx.");
+    const int ok = ReadPalFXParams(r, rec, "palfx.");
+    return ok;
 }
 
 void SCtrl_FreePause(PauseParams *p) {
@@ -251,72 +252,91 @@ void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *s, const StateControl
     Sound_StartSlot(slot);
 }
 
-// ---------------------------------------------------------------- the family
+// ---------------------------------------------------------------- the controllers
 
-int SC_ReadPauseFamily(SCRead &r) {
-    StateController *c = r.c;
-    int got = 0;
-    switch (c->type) {
-    case SCT_PAUSE: {
-        PauseParams *p = NewParams<PauseParams>(c);
-        if (!p) return 0;
-        if (!ReadPauseParams(r, p, 0)) {
-            SL_ErrorRing("Error parsing Pause\n");
-            return 0;
-        }
-        return 1;
-    }
-    case SCT_SUPERPAUSE: {
-        SuperPauseParams *s = NewParams<SuperPauseParams>(c);
-        if (!s) return 0;
-        if (!ReadSuperPauseParams(r, s)) {
-            SL_ErrorRing("Error parsing SuperPause\n");
-            return 0;
-        }
-        return 1;
-    }
-    case SCT_PALFX: {
-        PalFXParams *f = NewParams<PalFXParams>(c);
-        if (!f) return 0;
-        f->kind = !strcmp(r.name, "bgpalfx") ? 1 : !strcmp(r.name, "allpalfx") ? 2 : 0;
-        return ReadPalFXParams(r, f, "");
-    }
-    case SCT_REMAPPAL: {
-        if (!SC_Value(r, "dest"_key)) return 0;
-        Expr_SetInt(&c->e[0], -1);
-        Expr_SetInt(&c->e[3], -1);
-        Expr *src[2] = {&c->e[0], &c->e[1]};
-        Expr *dst[2] = {&c->e[3], &c->e[4]};
-        return SC_List(r, "source"_key, "ii", src, &got) && SC_List(r, "dest"_key, "ii", dst, &got);
-    }
-    case SCT_PLAYSND: {
-        PlaySndParams *s = NewParams<PlaySndParams>(c);
-        if (!s) return 0;
-        if (!ReadPlaySndParams(r, s)) {
-            SL_ErrorRing("Error parsing PlaySnd\n");
-            return 0;
-        }
-        return 1;
-    }
-    case SCT_STOPSND:
-        if (!SC_Value(r, "channel"_key)) {
-            SL_ErrorRing("Missing channel parameter\n");
-            return 0;
-        }
-        return SC_Int(r, "channel"_key, &c->e[0], 0);
-    case SCT_SNDPAN: {
-        if (!SC_Value(r, "channel"_key)) {
-            SL_ErrorRing("Missing channel parameter\n");
-            return 0;
-        }
-        bool abs = SC_Value(r, "abspan"_key) != nullptr;
-        Expr_SetInt(&c->e[2], abs ? 1 : 0);
-        return SC_Int(r, "channel"_key, &c->e[0], 0) &&
-               SC_Int(r, abs ? "abspan"_key : "pan"_key, &c->e[1], 0);
-    }
-    default:
+namespace {
+
+// PalFX, BGPalFX and AllPalFX: one type, the kind telling which palette the effect is on.
+int ReadPalFX(SCRead &r, int kind) {
+    PalFXParams *f = NewParams<PalFXParams>(r.c);
+    if (!f) return 0;
+    f->kind = kind;
+    return ReadPalFXParams(r, f, "");
+}
+
+int RequiredChannel(SCRead &r) {
+    if (!SC_Value(r, "channel"_key)) {
+        SL_ErrorRing("Missing channel parameter\n");
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int SC_ReadPause(SCRead &r) {
+    PauseParams *p = NewParams<PauseParams>(r.c);
+    if (!p) return 0;
+    if (!ReadPauseParams(r, p, 0)) {
+        SL_ErrorRing("Error parsing Pause\n");
+        return 0;
+    }
+    return 1;
+}
+
+int SC_ReadSuperPause(SCRead &r) {
+    SuperPauseParams *s = NewParams<SuperPauseParams>(r.c);
+    if (!s) return 0;
+    if (!ReadSuperPauseParams(r, s)) {
+        SL_ErrorRing("Error parsing SuperPause\n");
+        return 0;
+    }
+    return 1;
+}
+
+int SC_ReadPalFX(SCRead &r) {
+    return ReadPalFX(r, 0);
+}
+
+int SC_ReadBGPalFX(SCRead &r) {
+    return ReadPalFX(r, 1);
+}
+
+int SC_ReadAllPalFX(SCRead &r) {
+    return ReadPalFX(r, 2);
+}
+
+int SC_ReadRemapPal(SCRead &r) {
+    StateController *c = r.c;
+    int got = 0;
+    if (!SC_Value(r, "dest"_key)) return 0;
+    Expr_SetInt(&c->e[0], -1);
+    Expr_SetInt(&c->e[3], -1);
+    Expr *src[2] = {&c->e[0], &c->e[1]};
+    Expr *dst[2] = {&c->e[3], &c->e[4]};
+    return SC_List(r, "source"_key, "ii", src, &got) && SC_List(r, "dest"_key, "ii", dst, &got);
+}
+
+int SC_ReadPlaySnd(SCRead &r) {
+    PlaySndParams *s = NewParams<PlaySndParams>(r.c);
+    if (!s) return 0;
+    if (!ReadPlaySndParams(r, s)) {
+        SL_ErrorRing("Error parsing PlaySnd\n");
+        return 0;
+    }
+    return 1;
+}
+
+int SC_ReadStopSnd(SCRead &r) {
+    return RequiredChannel(r) && SC_Int(r, "channel"_key, &r.c->e[0], 0);
+}
+
+int SC_ReadSndPan(SCRead &r) {
+    StateController *c = r.c;
+    if (!RequiredChannel(r)) return 0;
+    bool abs = SC_Value(r, "abspan"_key) != nullptr;
+    Expr_SetInt(&c->e[2], abs ? 1 : 0);
+    return SC_Int(r, "channel"_key, &c->e[0], 0) && SC_Int(r, abs ? "abspan"_key : "pan"_key, &c->e[1], 0);
 }
 
 namespace {
@@ -368,54 +388,56 @@ void DoSndPan(PlayerRec *p, StateController *c) {
 
 } // namespace
 
-int SC_ExecPauseFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    FightRec *w = p->fight;
-    switch (c->type) {
-    case SCT_PAUSE:
-        SCtrl_ApplyPause(0, p, c->params, c, ctx);
-        break;
-    case SCT_SUPERPAUSE:
-        SCtrl_ApplyPause(1, p, c->params, c, ctx);
-        break;
-    case SCT_PALFX: {
-        const PalFXParams *f = (const PalFXParams *)c->params;
-        PalFXTimer *t = f->kind == 1 ? &w->bgPalFX : f->kind == 2 ? &w->allPalFX : &p->palTimer;
-        SCtrl_ApplyPalFX(t, f, p, c);
-        break;
-    }
-    case SCT_REMAPPAL:
-        DoRemapPal(p, c);
-        break;
-    case SCT_PLAYSND:
-        SCtrl_ApplyPlaySnd(p, (const PlaySndParams *)c->params, c);
-        break;
-    case SCT_STOPSND:
-        DoStopSnd(p, c);
-        break;
-    case SCT_SNDPAN:
-        DoSndPan(p, c);
-        break;
-    default:
-        break;
-    }
+int SC_RunPause(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    SCtrl_ApplyPause(0, p, c->params, c, ctx);
     return 0;
 }
 
-void SC_FreePauseFamily(StateController *c) {
-    switch (c->type) {
-    case SCT_PAUSE:
-        SCtrl_FreePause((PauseParams *)c->params);
-        break;
-    case SCT_SUPERPAUSE:
-        SCtrl_FreeSuperPause((SuperPauseParams *)c->params);
-        break;
-    case SCT_PALFX:
-        SCtrl_FreePalFX((PalFXParams *)c->params);
-        break;
-    case SCT_PLAYSND:
-        SCtrl_FreePlaySnd((PlaySndParams *)c->params);
-        break;
-    default:
-        break;
-    }
+int SC_RunSuperPause(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    SCtrl_ApplyPause(1, p, c->params, c, ctx);
+    return 0;
+}
+
+int SC_RunPalFX(PlayerRec *p, StateController *c, PlayerRelations *) {
+    FightRec *w = p->fight;
+    const PalFXParams *f = (const PalFXParams *)c->params;
+    PalFXTimer *t = f->kind == 1 ? &w->bgPalFX : f->kind == 2 ? &w->allPalFX : &p->palTimer;
+    SCtrl_ApplyPalFX(t, f, p, c);
+    return 0;
+}
+
+int SC_RunRemapPal(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoRemapPal(p, c);
+    return 0;
+}
+
+int SC_RunPlaySnd(PlayerRec *p, StateController *c, PlayerRelations *) {
+    SCtrl_ApplyPlaySnd(p, (const PlaySndParams *)c->params, c);
+    return 0;
+}
+
+int SC_RunStopSnd(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoStopSnd(p, c);
+    return 0;
+}
+
+int SC_RunSndPan(PlayerRec *p, StateController *c, PlayerRelations *) {
+    DoSndPan(p, c);
+    return 0;
+}
+
+void SC_FreePause(StateController *c) {
+    SCtrl_FreePause((PauseParams *)c->params);
+}
+
+void SC_FreeSuperPause(StateController *c) {
+    SCtrl_FreeSuperPause((SuperPauseParams *)c->params);
+}
+
+void SC_FreePalFX(StateController *c) {
+    SCtrl_FreePalFX((PalFXParams *)c->params);
+}
+
+void SC_FreePlaySnd(StateController *c) {
+    SCtrl_FreePlaySnd((PlaySndParams *)c->params);
 }

@@ -255,18 +255,18 @@ int SCtrl_ApplyProjectile(const ProjectileParams *pp, PlayerRec *p, PlayerRelati
 
 // ---------------------------------------------------------------- the family
 
-int SC_ReadProjFamily(SCRead &r) {
+int SC_ReadProjectile(SCRead &r) {
     ProjectileParams *pp = (ProjectileParams *)SC_NewParams(r.c, sizeof(ProjectileParams));
     if (!pp) return 0;
     return ReadProjectileParams(r, pp);
 }
 
-int SC_ExecProjFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+int SC_RunProjectile(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     PlayerRec *owner = ctx && ctx->root ? ctx->root : p;
     SCtrl_ApplyProjectile((const ProjectileParams *)c->params, p, ctx, owner, c);
     return 0;
 }
 
-void SC_FreeProjFamily(StateController *c) {
+void SC_FreeProjectile(StateController *c) {
     SCtrl_FreeProjectile((ProjectileParams *)c->params);
 }

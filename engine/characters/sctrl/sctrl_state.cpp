@@ -103,68 +103,78 @@ int ReadClipboard(SCRead &r) {
 
 } // namespace
 
-int SC_ReadStateFamily(SCRead &r) {
+int SC_ReadNothing(SCRead &) {
+    return 1;
+}
+
+int SC_ReadChangeState(SCRead &r) {
     StateController *c = r.c;
-    switch (c->type) {
-    case SCT_NULL:
-    case SCT_TURN:
-    case SCT_CLEARCLIPBOARD:
-        return 1;
-    case SCT_CHANGESTATE:
-    case SCT_SELFSTATE:
-        return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "ctrl"_key, &c->e[1], -1) &&
-               SC_Int(r, "anim"_key, &c->e[2], -1);
-    case SCT_CTRLSET:
-        return Required(r, "value"_key, &c->e[0]);
-    case SCT_CHANGEANIM:
-    case SCT_CHANGEANIM2:
-        return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "elem"_key, &c->e[1], 0);
-    case SCT_VARSET:
-    case SCT_VARADD:
-        return ReadVarSet(r, false);
-    case SCT_PARENTVARSET:
-    case SCT_PARENTVARADD:
-        return ReadVarSet(r, true);
-    case SCT_VARRANGESET: {
-        int isFloat = 0;
-        if (SC_Value(r, "value"_key)) {
-            if (!SC_Int(r, "value"_key, &c->e[2], 0)) return 0;
-        } else if (SC_Value(r, "fvalue"_key)) {
-            if (!SC_Float(r, "fvalue"_key, &c->e[2], 0)) return 0;
-            isFloat = 1;
-        } else {
-            // An ordinary reader error: characters also load on the pre-caching thread.
-            SL_ErrorRing("VarRangeSet value not specified.\n");
-            return 0;
-        }
-        Expr_SetInt(&c->e[3], isFloat);
-        return SC_Int(r, "first"_key, &c->e[0], 0) && SC_Int(r, "last"_key, &c->e[1], isFloat ? 39 : 59);
-    }
-    case SCT_VARRANDOM: {
-        if (!Required(r, "v"_key, &c->e[1])) return 0;
-        Expr_SetInt(&c->e[0], 0);
-        Expr_SetInt(&c->e[2], 1000);
-        Expr *targets[2] = {&c->e[0], &c->e[2]};
-        int got = 0;
-        if (!SC_List(r, "range"_key, "ii", targets, &got)) return 0;
-        if (got == 1) { // one value is the high bound
-            Expr_Free(&c->e[2]);
-            c->e[2] = c->e[0];
-            c->e[0] = Expr{};
-            Expr_SetInt(&c->e[0], 0);
-        }
-        return 1;
-    }
-    case SCT_VICTORYQUOTE:
-        return SC_Int(r, "value"_key, &c->e[0], -1);
-    case SCT_DISPLAYTOCLIPBOARD:
-    case SCT_APPENDTOCLIPBOARD:
-        return ReadClipboard(r);
-    case SCT_TAG:
-        return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "partnerstateno"_key, &c->e[1], -1);
-    default:
+    return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "ctrl"_key, &c->e[1], -1) &&
+           SC_Int(r, "anim"_key, &c->e[2], -1);
+}
+
+int SC_ReadCtrlSet(SCRead &r) {
+    return Required(r, "value"_key, &r.c->e[0]);
+}
+
+int SC_ReadChangeAnim(SCRead &r) {
+    StateController *c = r.c;
+    return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "elem"_key, &c->e[1], 0);
+}
+
+int SC_ReadVarSet(SCRead &r) {
+    return ReadVarSet(r, false);
+}
+
+int SC_ReadParentVarSet(SCRead &r) {
+    return ReadVarSet(r, true);
+}
+
+int SC_ReadVarRangeSet(SCRead &r) {
+    StateController *c = r.c;
+    int isFloat = 0;
+    if (SC_Value(r, "value"_key)) {
+        if (!SC_Int(r, "value"_key, &c->e[2], 0)) return 0;
+    } else if (SC_Value(r, "fvalue"_key)) {
+        if (!SC_Float(r, "fvalue"_key, &c->e[2], 0)) return 0;
+        isFloat = 1;
+    } else {
+        // An ordinary reader error: characters also load on the pre-caching thread.
+        SL_ErrorRing("VarRangeSet value not specified.\n");
         return 0;
     }
+    Expr_SetInt(&c->e[3], isFloat);
+    return SC_Int(r, "first"_key, &c->e[0], 0) && SC_Int(r, "last"_key, &c->e[1], isFloat ? 39 : 59);
+}
+
+int SC_ReadVarRandom(SCRead &r) {
+    StateController *c = r.c;
+    if (!Required(r, "v"_key, &c->e[1])) return 0;
+    Expr_SetInt(&c->e[0], 0);
+    Expr_SetInt(&c->e[2], 1000);
+    Expr *targets[2] = {&c->e[0], &c->e[2]};
+    int got = 0;
+    if (!SC_List(r, "range"_key, "ii", targets, &got)) return 0;
+    if (got == 1) { // one value is the high bound
+        Expr_Free(&c->e[2]);
+        c->e[2] = c->e[0];
+        c->e[0] = Expr{};
+        Expr_SetInt(&c->e[0], 0);
+    }
+    return 1;
+}
+
+int SC_ReadVictoryQuote(SCRead &r) {
+    return SC_Int(r, "value"_key, &r.c->e[0], -1);
+}
+
+int SC_ReadClipboard(SCRead &r) {
+    return ReadClipboard(r);
+}
+
+int SC_ReadTag(SCRead &r) {
+    StateController *c = r.c;
+    return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "partnerstateno"_key, &c->e[1], -1);
 }
 
 // ---------------------------------------------------------------- executors
@@ -366,57 +376,90 @@ int DoTagIn(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
 
 } // namespace
 
-int SC_ExecStateFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    switch (c->type) {
-    case SCT_CHANGESTATE:
-        return DoChangeState(p, c, ctx, false);
-    case SCT_SELFSTATE:
-        return DoChangeState(p, c, ctx, true);
-    case SCT_TURN:
-        Player_Turn(p);
-        return 0;
-    case SCT_CTRLSET:
-        p->ctrl = SC_EvalI(p, &c->e[0]) != 0;
-        return 0;
-    case SCT_CHANGEANIM:
-        return DoChangeAnim(p, c, false);
-    case SCT_CHANGEANIM2:
-        return DoChangeAnim(p, c, true);
-    case SCT_VARSET:
-        return DoVarSet(p, c, false);
-    case SCT_VARADD:
-        return DoVarSet(p, c, true);
-    case SCT_PARENTVARSET:
-        return DoParentVar(p, c, ctx, false);
-    case SCT_PARENTVARADD:
-        return DoParentVar(p, c, ctx, true);
-    case SCT_VARRANGESET:
-        return DoVarRangeSet(p, c);
-    case SCT_VARRANDOM:
-        return DoVarRandom(p, c);
-    case SCT_VICTORYQUOTE:
-        if (p->kind == PlayerKind::Root && p->slot >= 1 && p->slot <= 4)
-            p->fight->victoryQuote[p->slot] = SC_EvalI(p, &c->e[0]);
-        return 0;
-    case SCT_DISPLAYTOCLIPBOARD:
-        return DoClipboard(p, c, false);
-    case SCT_APPENDTOCLIPBOARD:
-        return DoClipboard(p, c, true);
-    case SCT_CLEARCLIPBOARD:
-        if (p->clipboard) TextRing_SetPrintf("%s", p->clipboard, "");
-        return 0;
-    case SCT_TAG: // Tag's parameters are those of the tag-in handler: it runs that handler
-    case SCT_TAGIN:
-        return DoTagIn(p, c, ctx);
-    case SCT_TAGOUT:
-        p->taggedOut = 1;
-        return SCTRL_STOP | SCTRL_STATE_CHANGED;
-    default: // SCT_NULL
-        return 0;
-    }
+int SC_RunNothing(PlayerRec *, StateController *, PlayerRelations *) {
+    return 0;
 }
 
-void SC_FreeStateFamily(StateController *) {
-    // the message format of the clipboard controllers, the family's only record, holds no
-    // expression
+int SC_RunChangeState(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    return DoChangeState(p, c, ctx, false);
 }
+
+int SC_RunSelfState(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    return DoChangeState(p, c, ctx, true);
+}
+
+int SC_RunTurn(PlayerRec *p, StateController *, PlayerRelations *) {
+    Player_Turn(p);
+    return 0;
+}
+
+int SC_RunCtrlSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    p->ctrl = SC_EvalI(p, &c->e[0]) != 0;
+    return 0;
+}
+
+int SC_RunChangeAnim(PlayerRec *p, StateController *c, PlayerRelations *) {
+    return DoChangeAnim(p, c, false);
+}
+
+int SC_RunChangeAnim2(PlayerRec *p, StateController *c, PlayerRelations *) {
+    return DoChangeAnim(p, c, true);
+}
+
+int SC_RunVarSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    return DoVarSet(p, c, false);
+}
+
+int SC_RunVarAdd(PlayerRec *p, StateController *c, PlayerRelations *) {
+    return DoVarSet(p, c, true);
+}
+
+int SC_RunParentVarSet(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    return DoParentVar(p, c, ctx, false);
+}
+
+int SC_RunParentVarAdd(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    return DoParentVar(p, c, ctx, true);
+}
+
+int SC_RunVarRangeSet(PlayerRec *p, StateController *c, PlayerRelations *) {
+    return DoVarRangeSet(p, c);
+}
+
+int SC_RunVarRandom(PlayerRec *p, StateController *c, PlayerRelations *) {
+    return DoVarRandom(p, c);
+}
+
+int SC_RunVictoryQuote(PlayerRec *p, StateController *c, PlayerRelations *) {
+    if (p->kind == PlayerKind::Root && p->slot >= 1 && p->slot <= 4)
+        p->fight->victoryQuote[p->slot] = SC_EvalI(p, &c->e[0]);
+    return 0;
+}
+
+int SC_RunDisplayToClipboard(PlayerRec *p, StateController *c, PlayerRelations *) {
+    return DoClipboard(p, c, false);
+}
+
+int SC_RunAppendToClipboard(PlayerRec *p, StateController *c, PlayerRelations *) {
+    return DoClipboard(p, c, true);
+}
+
+int SC_RunClearClipboard(PlayerRec *p, StateController *, PlayerRelations *) {
+    if (p->clipboard) TextRing_SetPrintf("%s", p->clipboard, "");
+    return 0;
+}
+
+// Tag's parameters are those of the tag-in handler: it runs that handler.
+int SC_RunTagIn(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    return DoTagIn(p, c, ctx);
+}
+
+int SC_RunTagOut(PlayerRec *p, StateController *, PlayerRelations *) {
+    p->taggedOut = 1;
+    return SCTRL_STOP | SCTRL_STATE_CHANGED;
+}
+
+void SC_FreeNothing(StateController *) {}
+
+// The message format of the clipboard controllers, their record, holds no expression.
+void SC_FreeClipboard(StateController *) {}
