@@ -1,8 +1,11 @@
-// The parameters of the state controllers' readers (see sctrl_params.h).
+// The parameters of the state controllers' readers, from the type table (see sctrl_params.h).
 #include "tests/common/sctrl_params.h"
 
 #include <cctype>
 #include <sstream>
+#include <stdexcept>
+
+#include "engine/characters/sctrl/sctrl.h"
 
 namespace tkt {
 
@@ -23,131 +26,60 @@ std::string Trim(const std::string &s) {
     return s.substr(b, e - b);
 }
 
-// Parameter lists: "key:kind" entries separated by blanks. An entry may end in "<" and the
-// lines ("key=value", separated by ";") that the reader needs beside it to read the key,
-// which then replace the controller's own base lines (below); "<" alone: none. A
-// "prefix@group" entry takes the entries of a group with the prefix before each key (and
-// before the keys of their lines); the group entry's own lines are added to each.
-const std::map<std::string, std::string> &Groups() {
+// What the tests add to the parameter lists of the type table's rows (SCtrl_TypeParams): the
+// lines a reader needs to take a type at all (base), and the keys that need lines of their own
+// beside them ("key<lines", the lines "key=value" separated by ";", which then replace the base
+// lines; "key<" alone: none). A group's entry ("prefix@group<lines") adds its lines to each key of
+// the group. A type or key without an entry here needs nothing.
+struct Needs {
+    const char *types; // lower-case type names
+    const char *base;
+    const char *own;
+};
+
+const std::vector<Needs> &TypeNeeds() {
+    static const std::vector<Needs> n = {
+        {"changestate selfstate changeanim changeanim2 parentvarset parentvaradd tag lifeset powerset "
+         "poweradd "
+         "attackdist playerpush hitadd lifeadd width targetstate targetpoweradd targetlifeadd",
+         "value=0", ""},
+        {"ctrlset attackmulset defencemulset", "value=1", ""},
+        {"varset varadd", "value=0", "sysvar< sysfvar<"},
+        {"varrangeset", "value=0", "fvalue<"},
+        {"varrandom", "v=0", ""},
+        {"displaytoclipboard appendtoclipboard", "text=\"x\"", "params<text=\"%d%d\""},
+        {"hitby nothitby", "value=SCA", "value2<"},
+        {"assertspecial", "flag=nobg", ""},
+        {"reversaldef", "reversal.attr=SCA", ""},
+        {"projectile", "", "afterimage.@afterimage<afterimage.time=1"},
+        {"afterimagetime", "time=1", "value<"},
+        {"remappal", "dest=1,1", ""},
+        {"playsnd", "value=0,0", ""},
+        {"stopsnd sndpan", "channel=0", ""},
+    };
+    return n;
+}
+
+// The same for the keys of the shared parameter groups (SCtrl_ParamGroup).
+const std::map<std::string, std::string> &GroupNeeds() {
     static const std::map<std::string, std::string> g = {
-        {"hit",
-         "attr:attr affectteam:team id:int chainid:int nochainid:int2 sparkno:spark guard.sparkno:spark "
-         "sparkxy:int2 pausetime:int2 guard.pausetime:int2 kill:int guard.kill:int fall.kill:int "
-         "hitonce:int numhits:int damage:int2 getpower:int2 givepower:int2 priority:priority "
-         "hitsound:sound guardsound:sound ground.type:groundtype air.type:groundtype animtype:animtype "
-         "air.animtype:animtype fall.animtype:animtype ground.slidetime:int ground.hittime:int "
-         "ground.velocity:vel air.velocity:vel air.juggle:int air.hittime:int snap:int3 mindist:int2 "
-         "maxdist:int2 p1sprpriority:int sprpriority:int p2sprpriority:int p1facing:int "
-         "p1getp2facing:int p2facing:int p1stateno:int p2stateno:int p2getp1state:int forcestand:int "
-         "forcenofall:int fall:int air.fall:int fall.damage:int fall.xvelocity:float fall.yvelocity:float "
-         "fall.recover:int fall.recovertime:int yaccel:float down.velocity:float2 down.bounce:int "
-         "down.hittime:int guard.slidetime:int guard.hittime:int guard.velocity:float guard.ctrltime:int "
-         "guard.dist:int ground.cornerpush.veloff:float air.cornerpush.veloff:float "
-         "down.cornerpush.veloff:float guard.cornerpush.veloff:float airguard.cornerpush.veloff:float "
-         "airguard.velocity:float2 airguard.ctrltime:int guardflag:anyword hitflag:anyword palfx.@palfx "
-         "envshake.@shake fall.envshake.@shake"},
-        {"palfx", "time:int color:int invertall:int add:exact3 mul:exact3 sinadd:int3or4"},
-        {"shake", "time:int dir:int ampl:int freq:float phase:float"},
-        {"afterimage",
-         "time:int length:int timegap:int framegap:int palcolor:int palinvertall:int palbright:int3 "
-         "palcontrast:int3 palpostbright:int3 paladd:int3 palmul:float3 trans:anyword alpha:int2<trans=add"},
-        {"explod",
-         "id:int anim:animf space:anyword pos:float2 vel:float2 velocity:float2 accel:float2 random:int2 "
-         "supermove:int supermovetime:int pausemovetime:int removetime:int scale:float2 postype:postype "
-         "angle:float yangle:float xangle:float bindid:int bindtime:int sprpriority:int ontop:int "
-         "facing:int vfacing:int shadow:int3 ownpal:int remappal:int2 removeongethit:int "
-         "ignorehitpause:int trans:anyword alpha:int2<trans=add"},
-        {"pause", "time:int movetime:int endcmdbuftime:int pausebg:int"},
-        {"var", "v:int<value=0 fv:int<value=0 value:int<v=0 var:varint< fvar:varfloat<"},
+        {"afterimage", "alpha<trans=add"},
+        {"explod", "alpha<trans=add"},
+        {"var", "v<value=0 fv<value=0 value<v=0 var< fvar<"},
     };
     return g;
 }
 
-struct ControllerLists {
-    const char *types; // lower-case type names
-    const char *base;  // lines the reader needs to take the controller at all
-    const char *params;
-};
-
-const std::vector<ControllerLists> &Lists() {
-    static const std::vector<ControllerLists> c = {
-        {"null forcefeedback turn clearclipboard gravity movehitreset hitfalldamage hitfallvel fallenvshake",
-         "", ""},
-        {"changestate selfstate", "value=0", "value:int ctrl:int anim:int"},
-        {"ctrlset", "value=1", "value:int"},
-        {"changeanim changeanim2", "value=0", "value:int elem:int"},
-        {"varset varadd", "value=0", "@var sysvar:varint< sysfvar:varfloat<"},
-        {"parentvarset parentvaradd", "value=0", "@var"},
-        {"varrangeset", "value=0", "value:int fvalue:float< first:int last:int"},
-        {"varrandom", "v=0", "v:int range:int2"},
-        {"victoryquote", "", "value:int"},
-        {"displaytoclipboard appendtoclipboard", "text=\"x\"", "text:text params:params<text=\"%d%d\""},
-        {"tag", "value=0", "value:int partnerstateno:int"},
-        {"lifeset powerset poweradd attackdist playerpush hitadd", "value=0", "value:int"},
-        {"lifeadd", "value=0", "value:int kill:int absolute:int"},
-        {"posset posadd velset veladd velmul", "", "x:float y:float z:float"},
-        {"offset", "", "x:float y:float"},
-        {"posfreeze sprpriority", "", "value:int"},
-        {"width", "value=0", "value:int2 edge:int2 player:int2"},
-        {"screenbound", "", "value:int movecamera:int2"},
-        {"angledraw", "", "value:float scale:float2"},
-        {"angleset angleadd anglemul", "", "value:float"},
-        {"trans", "", "trans:trans alpha:int2"},
-        {"attackmulset defencemulset", "value=1", "value:float"},
-        {"statetypeset", "", "statetype:statetype value:statetype movetype:movetype physics:physics"},
-        {"hitby nothitby", "value=SCA", "value:attr value2:attr< time:int"},
-        {"hitfallset", "", "value:int velocity:float2"},
-        {"hitvelset", "", "x:int y:int"},
-        {"assertspecial", "flag=nobg", "flag:special flag2:special flag3:special"},
-        {"zoom", "", "pos:float2 scale:float lag:float"},
-        {"hitdef", "", "@hit"},
-        {"reversaldef", "reversal.attr=SCA", "@hit reversal.attr:attr"},
-        {"hitoverride", "", "attr:attr stateno:int time:int forceair:int slot:int"},
-        {"projectile", "",
-         "@hit projid:int projanim:int projhitanim:int projremanim:int projcancelanim:int offset:int2 "
-         "postype:postype velocity:float2 remvelocity:float2 velmul:float2 accel:float2 projscale:float2 "
-         "projhits:int projpriority:int projremove:int projremovetime:int projmisstime:int "
-         "projshadow:int3 projsprpriority:int projedgebound:int projstagebound:int projheightbound:int2 "
-         "pausemovetime:int supermovetime:int ownpal:int remappal:int2 "
-         "afterimage.@afterimage<afterimage.time=1"},
-        {"helper", "",
-         "helpertype:helpertype name:name id:int pos:float2 postype:postype facing:int stateno:int "
-         "keyctrl:int ownpal:int remappal:int2 pausemovetime:int supermovetime:int size.xscale:float "
-         "size.yscale:float size.ground.back:int size.ground.front:int size.air.back:int "
-         "size.air.front:int size.height:int size.proj.doscale:int size.shadowoffset:int "
-         "size.head.pos:int2 size.mid.pos:int2"},
-        {"destroyself", "", "recursive:int removeexplods:int"},
-        {"bindtoparent bindtoroot", "", "time:int pos:float2 facing:int"},
-        {"targetbind", "", "time:int pos:float2 id:int"},
-        {"bindtotarget", "", "time:int id:int pos:bindpos"},
-        {"targetstate targetpoweradd", "value=0", "value:int id:int"},
-        {"targetlifeadd", "value=0", "value:int kill:int absolute:int id:int"},
-        {"targetvelset targetveladd", "", "x:float y:float z:float id:int"},
-        {"targetfacing", "", "value:int id:int"},
-        {"targetdrop", "", "excludeid:int keepone:int"},
-        {"explod modifyexplod", "", "@explod"},
-        {"removeexplod", "", "id:int"},
-        {"explodbindtime", "", "id:int time:int value:int"},
-        {"afterimage", "", "@afterimage"},
-        {"afterimagetime", "time=1", "time:int value:int<"},
-        {"envshake", "", "@shake"},
-        {"envcolor", "", "value:exact3 time:int under:int"},
-        {"gamemakeanim", "", "value:int under:int pos:float2 random:int"},
-        {"makedust", "", "pos:int2 pos2:float2 spacing:int"},
-        {"pause", "", "@pause"},
-        {"superpause", "",
-         "@pause anim:soundvalue pos:float2 darken:int p2defmul:float poweradd:int unhittable:int "
-         "sound:sound"},
-        {"palfx bgpalfx allpalfx", "", "@palfx"},
-        {"remappal", "dest=1,1", "source:int2 dest:int2"},
-        {"playsnd", "value=0,0",
-         "value:sound volume:int volumescale:float channel:int lowpriority:int freqmul:float loop:int "
-         "pan:int "
-         "abspan:int"},
-        {"stopsnd", "channel=0", "channel:int"},
-        {"sndpan", "channel=0", "channel:int pan:int abspan:int"},
-    };
-    return c;
+// The "key<lines" entries of a needs list by their key.
+std::map<std::string, std::string> OwnLines(const std::string &own) {
+    std::map<std::string, std::string> out;
+    std::istringstream in(own);
+    std::string entry;
+    while (in >> entry) {
+        const size_t lt = entry.find('<');
+        out[entry.substr(0, lt)] = lt == std::string::npos ? std::string() : entry.substr(lt + 1);
+    }
+    return out;
 }
 
 std::vector<std::string> LinesOf(const std::string &spec, const std::string &prefix) {
@@ -165,30 +97,33 @@ std::vector<std::string> LinesOf(const std::string &spec, const std::string &pre
     return out;
 }
 
-void Expand(const std::string &list, const std::string &prefix, const std::vector<std::string> &extra,
-            std::vector<ControllerParam> &out) {
+// The entries of a row's parameter list (or a group's, each key after prefix), with the lines
+// own names for their keys and the lines extra adds to each.
+void Expand(const std::string &list, const std::string &prefix, const std::map<std::string, std::string> &own,
+            const std::vector<std::string> &extra, std::vector<ControllerParam> &out) {
     std::istringstream in(list);
-    std::string entry;
-    while (in >> entry) {
-        std::string head = entry, lineSpec;
-        const size_t lt = entry.find('<');
-        const bool own = lt != std::string::npos;
-        if (own) {
-            head = entry.substr(0, lt);
-            lineSpec = entry.substr(lt + 1);
-        }
-        std::vector<std::string> lines = LinesOf(lineSpec, prefix);
-        lines.insert(lines.end(), extra.begin(), extra.end());
+    std::string head;
+    while (in >> head) {
         const size_t at = head.find('@');
+        const size_t colon = head.find(':');
+        const std::string name = at != std::string::npos ? head : head.substr(0, colon);
+        const auto mine = own.find(name);
+        const bool hasOwn = mine != own.end();
+        std::vector<std::string> lines = LinesOf(hasOwn ? mine->second : std::string(), prefix);
+        lines.insert(lines.end(), extra.begin(), extra.end());
         if (at != std::string::npos) {
-            Expand(Groups().at(head.substr(at + 1)), prefix + head.substr(0, at), lines, out);
+            const std::string group = head.substr(at + 1);
+            const char *entries = SCtrl_ParamGroup(group.c_str());
+            if (!entries) throw std::runtime_error("no parameter group " + group);
+            const auto needs = GroupNeeds().find(group);
+            Expand(entries, prefix + head.substr(0, at),
+                   OwnLines(needs == GroupNeeds().end() ? std::string() : needs->second), lines, out);
             continue;
         }
-        const size_t colon = head.find(':');
         ControllerParam p;
-        p.key = prefix + head.substr(0, colon);
+        p.key = prefix + name;
         p.kind = colon == std::string::npos ? std::string() : head.substr(colon + 1);
-        p.ownLines = own || !extra.empty();
+        p.ownLines = hasOwn || !extra.empty();
         for (const std::string &l : lines)
             if (KeyOfLine(l) != p.key) p.lines.push_back(l);
         out.push_back(p);
@@ -221,15 +156,22 @@ std::vector<std::string> ControllerParams::LinesBeside(const std::string &key) c
 
 const std::map<std::string, ControllerParams> &ControllerParamTable() {
     static const std::map<std::string, ControllerParams> table = [] {
-        std::map<std::string, ControllerParams> t;
-        for (const ControllerLists &c : Lists()) {
-            ControllerParams ec;
-            ec.base = LinesOf(c.base, "");
-            Expand(c.params, "", {}, ec.params);
-            std::istringstream names(c.types);
+        std::map<std::string, const Needs *> needs;
+        for (const Needs &n : TypeNeeds()) {
+            std::istringstream names(n.types);
             std::string name;
             while (names >> name)
-                t[name] = ec;
+                needs[name] = &n;
+        }
+        std::map<std::string, ControllerParams> t;
+        for (int i = 0; i < SCtrl_TypeNameCount(); i++) {
+            const std::string name = SCtrl_TypeName(i);
+            const auto n = needs.find(name);
+            ControllerParams ec;
+            if (n != needs.end()) ec.base = LinesOf(n->second->base, "");
+            Expand(SCtrl_TypeParams(name.c_str()), "", OwnLines(n != needs.end() ? n->second->own : ""), {},
+                   ec.params);
+            t[name] = ec;
         }
         return t;
     }();

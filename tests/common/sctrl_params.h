@@ -1,10 +1,10 @@
 // The parameters the state controllers' readers take, type by type, with the kind of value each
 // takes and the lines a reader needs beside it: the table the tests of the readers share (the
 // editor's description of the language is checked against it, and the run of extreme values
-// walks it). The readers are code, not data: the table is written from them
-// (engine/characters/sctrl/sctrl_*.cpp), and the syntax agreement test proves it against them
-// (every value of a kind taken or refused as the kind says) and against the type table (a type
-// without its entry here fails it).
+// walks it). The keys and kinds are the rows' own (SCtrl_TypeParams, the type table
+// engine/characters/sctrl/sctrl_types.inc); the lines a reader needs are the tests' addition. The
+// syntax agreement test proves it against the readers (every value of a kind taken or refused as
+// the kind says) and against the editor's description.
 #pragma once
 
 #include <map>

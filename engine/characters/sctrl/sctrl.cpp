@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/records/playerrec.h"
@@ -31,11 +33,12 @@ struct TypeEntry {
     int (*run)(PlayerRec *p, StateController *c, PlayerRelations *ctx);
     void (*release)(StateController *c);
     uint32_t minVersion;
+    const char *params; // "key:kind" and "prefix@group" entries
 };
 
 constexpr TypeEntry kTypes[] = {
-#define SCTRL_TYPE(id, name, code, read, run, release, minVersion)                                           \
-    {name, id, SC_Read##read, SC_Run##run, SC_Free##release, minVersion},
+#define SCTRL_TYPE(id, name, code, read, run, release, minVersion, params)                                   \
+    {name, id, SC_Read##read, SC_Run##run, SC_Free##release, minVersion, params},
 #include "engine/characters/sctrl/sctrl_types.inc"
 #undef SCTRL_TYPE
 };
@@ -76,6 +79,89 @@ constexpr CodeIndex kRowOfCode = MakeCodeIndex();
 const TypeEntry *RowOfCode(int code) {
     if (code < 0 || code >= CodeLimit() || kRowOfCode.row[code] < 0) return nullptr;
     return &kTypes[kRowOfCode.row[code]];
+}
+
+// The parameter groups several types share: a row's "prefix@group" entry stands for the group's
+// entries, each key after the prefix.
+struct ParamGroup {
+    const char *name;
+    const char *params;
+};
+
+constexpr ParamGroup kParamGroups[] = {
+    {"hit", "attr:attr affectteam:team id:int chainid:int nochainid:int2 sparkno:spark "
+            "guard.sparkno:spark sparkxy:int2 pausetime:int2 guard.pausetime:int2 kill:int guard.kill:int "
+            "fall.kill:int hitonce:int numhits:int damage:int2 getpower:int2 givepower:int2 "
+            "priority:priority hitsound:sound guardsound:sound ground.type:groundtype air.type:groundtype "
+            "animtype:animtype air.animtype:animtype fall.animtype:animtype ground.slidetime:int "
+            "ground.hittime:int ground.velocity:vel air.velocity:vel air.juggle:int air.hittime:int "
+            "snap:int3 mindist:int2 maxdist:int2 p1sprpriority:int sprpriority:int p2sprpriority:int "
+            "p1facing:int p1getp2facing:int p2facing:int p1stateno:int p2stateno:int p2getp1state:int "
+            "forcestand:int forcenofall:int fall:int air.fall:int fall.damage:int fall.xvelocity:float "
+            "fall.yvelocity:float fall.recover:int fall.recovertime:int yaccel:float down.velocity:float2 "
+            "down.bounce:int down.hittime:int guard.slidetime:int guard.hittime:int guard.velocity:float "
+            "guard.ctrltime:int guard.dist:int ground.cornerpush.veloff:float air.cornerpush.veloff:float "
+            "down.cornerpush.veloff:float guard.cornerpush.veloff:float airguard.cornerpush.veloff:float "
+            "airguard.velocity:float2 airguard.ctrltime:int guardflag:anyword hitflag:anyword "
+            "palfx.@palfx envshake.@shake fall.envshake.@shake"},
+    {"palfx", "time:int color:int invertall:int add:exact3 mul:exact3 sinadd:int3or4"},
+    {"shake", "time:int dir:int ampl:int freq:float phase:float"},
+    {"afterimage",
+     "time:int length:int timegap:int framegap:int palcolor:int palinvertall:int palbright:int3 "
+     "palcontrast:int3 palpostbright:int3 paladd:int3 palmul:float3 trans:anyword alpha:int2"},
+    {"explod", "id:int anim:animf space:anyword pos:float2 vel:float2 velocity:float2 accel:float2 "
+               "random:int2 supermove:int supermovetime:int pausemovetime:int removetime:int scale:float2 "
+               "postype:postype angle:float yangle:float xangle:float bindid:int bindtime:int "
+               "sprpriority:int ontop:int facing:int vfacing:int shadow:int3 ownpal:int remappal:int2 "
+               "removeongethit:int ignorehitpause:int trans:anyword alpha:int2"},
+    {"pause", "time:int movetime:int endcmdbuftime:int pausebg:int"},
+    {"var", "v:int fv:int value:int var:varint fvar:varfloat"},
+};
+
+const char *GroupParams(const char *name, size_t n) {
+    for (const ParamGroup &g : kParamGroups)
+        if (strlen(g.name) == n && !strncmp(g.name, name, n)) return g.params;
+    return nullptr;
+}
+
+// The keys of a parameter list (groups expanded, each key after prefix) into keys; 0 for a group
+// that is not in the table.
+int ExpandParams(const char *params, const std::string &prefix, std::vector<std::string> &keys) {
+    for (const char *s = params; *s;) {
+        while (*s == ' ')
+            s++;
+        const char *end = s;
+        while (*end && *end != ' ')
+            end++;
+        if (end == s) break;
+        const char *at = (const char *)memchr(s, '@', (size_t)(end - s));
+        if (at) {
+            const char *group = GroupParams(at + 1, (size_t)(end - at - 1));
+            if (!group || !ExpandParams(group, prefix + std::string(s, at), keys)) return 0;
+        } else {
+            const char *colon = (const char *)memchr(s, ':', (size_t)(end - s));
+            keys.push_back(prefix + std::string(s, colon ? colon : end));
+        }
+        s = end;
+    }
+    return 1;
+}
+
+// The sorted hashes of the keys of each row (by the row's index).
+const std::vector<std::vector<uint32_t>> &ListedKeys() {
+    static const std::vector<std::vector<uint32_t>> listed = [] {
+        std::vector<std::vector<uint32_t>> all(kTypeCount);
+        for (int i = 0; i < kTypeCount; i++) {
+            std::vector<std::string> keys;
+            if (!ExpandParams(kTypes[i].params, "", keys))
+                SL_Fatal("Unknown parameter group in %s\n", kTypes[i].params);
+            for (const std::string &k : keys)
+                all[(size_t)i].push_back(TxtKey::Of(k.c_str()).hash);
+            std::sort(all[(size_t)i].begin(), all[(size_t)i].end());
+        }
+        return all;
+    }();
+    return listed;
 }
 
 const TypeEntry *FindType(const char *lowerName) {
@@ -153,6 +239,15 @@ const char *SCtrl_TypeName(int i) {
     return nullptr;
 }
 
+const char *SCtrl_TypeParams(const char *lowerName) {
+    const TypeEntry *t = lowerName ? FindType(lowerName) : nullptr;
+    return t ? t->params : nullptr;
+}
+
+const char *SCtrl_ParamGroup(const char *name) {
+    return name ? GroupParams(name, strlen(name)) : nullptr;
+}
+
 // ---------------------------------------------------------------- reading
 
 int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
@@ -178,7 +273,13 @@ int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
     }
     c->type = t->code;
     SCRead r{tp, c, chr, t->name};
+    r.listed = &ListedKeys()[(size_t)(t - kTypes)];
     int ok = t->read(r);
+    if (r.unlisted[0]) {
+        SL_ErrorRing("Controller %s reads the key %s, which its row of the type table does not list\n", name,
+                     r.unlisted);
+        return 0;
+    }
     if (!ok) return 0;
     if (!SCtrl_TypeAllowed(c->type, chr ? chr->tarkoversion : 0)) {
         SL_ErrorRing("Controller not valid for tarkoversion of character: %s\n", name);

@@ -40,7 +40,7 @@ struct AnimInst;
 
 // Controller type codes, one per row of the type table (sctrl_types.inc).
 enum {
-#define SCTRL_TYPE(id, name, code, read, run, release, minVersion) id = code,
+#define SCTRL_TYPE(id, name, code, read, run, release, minVersion, params) id = code,
 #include "engine/characters/sctrl/sctrl_types.inc"
 #undef SCTRL_TYPE
 };
@@ -202,6 +202,14 @@ int SCtrl_TypeAllowed(int type, uint32_t version);
 // Number of type names and the name of entry i (in table order).
 int SCtrl_TypeNameCount(void);
 const char *SCtrl_TypeName(int i);
+// The parameters the reader of a type name reads, from its row: "key:kind" entries (the key lower
+// case; for the indexed variables the name before "(") separated by blanks, and "prefix@group"
+// for each key of a shared group after the prefix; null for a name that is no type.
+const char *SCtrl_TypeParams(const char *lowerName);
+// The entries of a shared parameter group by its name (hit, palfx, shake, afterimage, explod,
+// pause, var); null for a name that is no group.
+const char *SCtrl_ParamGroup(const char *name);
+
 // What the state reader takes to read and release controllers (State_ReadAll).
 const SCtrlReader *SCtrl_Reader(void);
 // Reads the current [State ...] group of tp into a new controller added to def's

@@ -222,9 +222,11 @@ int SC_ReadEnvShakeGroup(SCRead &outer, const char *prefix, EnvShakeParams *rec)
     StateController none;
     memset(&none, 0, sizeof none);
     SCRead r{outer.tp, &none, outer.chr, "envshake"};
+    r.listed = outer.listed;
     // Within another controller (a hit's envshake.* keys), most groups have none of them.
     r.noKeys = !SC_HasKeysFrom(outer.tp, prefix);
     const int ok = ReadEnvShakeParams(r, rec, prefix);
+    outer.TakeUnlisted(r);
     return ok;
 }
 

@@ -3,8 +3,13 @@
 #ifndef TK_CHARACTERS_SCTRL_SCTRL_INT_H
 #define TK_CHARACTERS_SCTRL_SCTRL_INT_H
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "engine/statelang/params.h"
 #include "engine/characters/hitint.h"
@@ -28,12 +33,25 @@ struct SCRead {
     int filtered = 0;
     TxtKeyFilter filter;
 
+    // The hashes of the keys the type's row lists (sorted; null: not checked), and the first key
+    // read that the row does not list (empty: none). Every read passes through Absent.
+    const std::vector<uint32_t> *listed = nullptr;
+    mutable char unlisted[64] = {};
+
     SCRead(TxtParse *tp, StateController *c, CharData *chr, const char *name)
         : tp(tp), c(c), chr(chr), name(name) {
         filtered = TP_GetKeyFilter(tp, &filter);
     }
     // Whether a read of key finds nothing, known without a search.
-    bool Absent(const TxtKey &key) const { return noKeys || (filtered && !filter.MayHold(key)); }
+    bool Absent(const TxtKey &key) const {
+        if (listed && !unlisted[0] && !std::binary_search(listed->begin(), listed->end(), key.hash))
+            snprintf(unlisted, sizeof unlisted, "%.*s", (int)key.length, key.text);
+        return noKeys || (filtered && !filter.MayHold(key));
+    }
+    // The unlisted key of a read within this one's group.
+    void TakeUnlisted(const SCRead &inner) {
+        if (!unlisted[0] && inner.unlisted[0]) memcpy(unlisted, inner.unlisted, sizeof unlisted);
+    }
 };
 
 // ---- reading (each returns 1, or 0 when the group is to be rejected)
@@ -78,7 +96,7 @@ int SC_ReadEnvShakeGroup(SCRead &outer, const char *prefix, EnvShakeParams *rec)
 // ---- the controllers: the reader, runner and release each row of the type table
 // (sctrl_types.inc) names
 
-#define SCTRL_TYPE(id, name, code, read, run, release, minVersion)                                           \
+#define SCTRL_TYPE(id, name, code, read, run, release, minVersion, params)                                   \
     int SC_Read##read(SCRead &r);                                                                            \
     int SC_Run##run(PlayerRec *p, StateController *c, PlayerRelations *ctx);                                 \
     void SC_Free##release(StateController *c);
