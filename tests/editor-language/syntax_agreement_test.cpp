@@ -131,12 +131,12 @@ class EngineStates {
 
 // ---------------------------------------------------------------- the readers' parameters
 
-// The kinds of value the controller readers take. The readers are code, not data: the
-// parameter table (tests/common/sctrl_params.cpp) is written from them
-// (engine/characters/sctrl/sctrl_*.cpp) and proven against them here: every value of `accepted` must be taken
-// and every value of `refused` refused for each parameter of the kind. Each kind names the description's type
-// (and value pattern) that checks the same values; where no type of the description checks what the reader
-// checks, `differs` says how they differ.
+// The kinds of value the controller readers take. Each row of the type table lists its reader's
+// keys with their kinds (engine/characters/sctrl/sctrl_types.inc, through the tests' description
+// tests/common/sctrl_params.cpp), and the lists are proven against the readers here: every value
+// of `accepted` must be taken and every value of `refused` refused for each parameter of the kind. Each kind
+// names the description's type (and value pattern) that checks the same values; where no type of the
+// description checks what the reader checks, `differs` says how they differ.
 struct Kind {
     const char *name;
     quint32 type;
