@@ -124,6 +124,11 @@ const char *GroupParams(const char *name, size_t n) {
     return nullptr;
 }
 
+#ifndef NDEBUG
+// The check of a reader's keys against its row is a check of the code, which only a change to a
+// reader or a row can fail: the builds that run the tests make it, an optimised build skips its
+// cost (a lookup for every key every reader asks for).
+
 // The keys of a parameter list (groups expanded, each key after prefix) into keys; 0 for a group
 // that is not in the table.
 int ExpandParams(const char *params, const std::string &prefix, std::vector<std::string> &keys) {
@@ -163,6 +168,7 @@ const std::vector<std::vector<uint32_t>> &ListedKeys() {
     }();
     return listed;
 }
+#endif
 
 const TypeEntry *FindType(const char *lowerName) {
     for (const TypeEntry &t : kTypes)
@@ -273,7 +279,9 @@ int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
     }
     c->type = t->code;
     SCRead r{tp, c, chr, t->name};
+#ifndef NDEBUG
     r.listed = &ListedKeys()[(size_t)(t - kTypes)];
+#endif
     int ok = t->read(r);
     if (r.unlisted[0]) {
         SL_ErrorRing("Controller %s reads the key %s, which its row of the type table does not list\n", name,

@@ -33,8 +33,9 @@ struct SCRead {
     int filtered = 0;
     TxtKeyFilter filter;
 
-    // The hashes of the keys the type's row lists (sorted; null: not checked), and the first key
-    // read that the row does not list (empty: none). Every read passes through Absent.
+    // The hashes of the keys the type's row lists (sorted; null: not checked, as in an optimised
+    // build), and the first key read that the row does not list (empty: none). Every read passes
+    // through Absent.
     const std::vector<uint32_t> *listed = nullptr;
     mutable char unlisted[64] = {};
 
