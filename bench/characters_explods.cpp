@@ -54,7 +54,8 @@ struct Fixture {
         player->fight = &fight.fight;
         player->id = 1;
         player->enabled = 1;
-        PlayerTable *t = Player_Table();
+        PlayerTable *t = &fight.players;
+        fight.fight.players = t;
         t->slots[0] = player;
         t->firstActive = t->lastActive = 0;
         t->activeCount = 1;
@@ -90,8 +91,6 @@ struct Fixture {
     }
     ~Fixture() {
         Explod_FreeList(list);
-        std::memset(Player_Table(), 0, sizeof(PlayerTable));
-        Player_Table()->lastActive = -1;
         std::free(player);
         AnimSet_Free(anims);
     }

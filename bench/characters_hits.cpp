@@ -35,6 +35,7 @@ struct Fixture {
     std::vector<AnimElem> elems;
     std::vector<ClsnList *> lists;
     tkt::TestFight fight;
+    HitScratch scratch{};
 
     // Boxes 40 units wide and 3 high, in bands 12 units apart: band k of a list starts at
     // -200 + 12 k + offset, the offset by kind: 0 the attack boxes of side 2, 3 the body boxes
@@ -54,9 +55,10 @@ struct Fixture {
         fight.fight.coordScale = 320;
         fight.round.state = RoundPhase::Fight;
         StandIn_SetRecording(0);
-        PlayerTable *t = Player_Table();
-        std::memset(t, 0, sizeof *t);
-        t->lastActive = -1;
+        PlayerTable *t = &fight.players;
+        PlayerTable_Clear(t);
+        fight.fight.players = t;
+        fight.fight.hitScratch = &scratch;
         insts.resize(n);
         elems.resize(n);
         for (int i = 0; i < n; i++) {
@@ -104,7 +106,7 @@ struct Fixture {
             a.cur = &e;
             p->animInst = &a;
             t->slots[i] = p;
-            Player_SetActive(i, 1);
+            Player_SetActive(t, i, 1);
         }
         t->maxIndex = n - 1;
         return true;
@@ -118,9 +120,6 @@ struct Fixture {
         }
         for (ClsnList *l : lists)
             ClsnList_Release(l);
-        PlayerTable *t = Player_Table();
-        std::memset(t, 0, sizeof *t);
-        t->lastActive = -1;
     }
 };
 
@@ -181,7 +180,7 @@ void BM_ResolveHits(benchmark::State &state) {
             [&] { benchmark::DoNotOptimize(PeerPhase(f.players)); });
     }
     int count = 0;
-    Hit_Participants(&count);
+    Hit_Participants(&f.fight.fight, &count);
     if (count != n || PeerPhase(f.players) != 0 || f.players[0]->pos.x != (interleaved ? 0 : 0)) {
         state.SkipWithError("not every player took part, or boxes met");
         return;

@@ -128,7 +128,7 @@ void FreeSlotVisits(MatchState *ms) {
     for (ExplodList *list : {ms->fightScreen.playerExplods, ms->fightScreen.sysExplods})
         for (int i = 0; list && i < list->capacity; ++i)
             if (!list->items[i].active) benchmark::DoNotOptimize(&list->items[i]);
-    PlayerTable *t = Player_Table();
+    const PlayerTable *t = &ms->players;
     for (int p = 0; p < PLAYER_TABLE_SLOTS; ++p) {
         PlayerRec *r = t->slots[p];
         if (!Player_IsEnabled(r) || !r->projs || !r->projs->projs) continue;

@@ -231,7 +231,7 @@ void AI_ApplyForcedCommands(PlayerRec *p) {
 
 int AI_Broadcast(PlayerRec *poster, int kind, int stateno, int list) {
     int taken = 0;
-    PlayerTable *t = Player_Table();
+    const PlayerTable *t = Player_TableOf(poster->fight);
     for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
         PlayerRec *q = t->slots[i];
         if (!Player_IsEnabled(q) || q == poster || !q->aiOn || !q->ai) continue;

@@ -58,9 +58,9 @@ int FreeSlot(const ExplodList *list) {
 }
 
 // The player the reference names while it is live and still carries the reference's id.
-PlayerRec *BoundPlayer(const PlayerRef &ref) {
+PlayerRec *BoundPlayer(const FightRec *fight, const PlayerRef &ref) {
     if (!ref.valid || ref.slot < 0 || ref.slot >= PLAYER_TABLE_SLOTS) return nullptr;
-    PlayerRec *p = Player_Table()->slots[ref.slot];
+    PlayerRec *p = Player_TableOf(fight)->slots[ref.slot];
     return Player_IsEnabled(p) && p->id == ref.id ? p : nullptr;
 }
 
@@ -281,7 +281,7 @@ void Explod_UnlinkPlayer(PlayerRec *p, ExplodList *list) {
     if (!p) return;
     for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i)) {
         Explod &e = list->items[i];
-        if (e.bind.valid && e.bind.id == p->id && BoundPlayer(e.bind) == p) {
+        if (e.bind.valid && e.bind.id == p->id && BoundPlayer(p->fight, e.bind) == p) {
             std::memset(&e.bind, 0, sizeof e.bind);
             e.bindTime = 0;
         }
@@ -308,8 +308,9 @@ void Explod_Update(const FightRec *fight, ExplodList *list, int index) {
         if (moveTime != -1 && e->age > moveTime) return;
     }
     if (e->ownerId != 0 && !e->ignoreHitPause) {
-        int owner = Player_IndexById(e->ownerId);
-        if (owner >= 0 && Player_Table()->slots[owner]->hitPauseTime > 0) return;
+        const PlayerTable *players = Player_TableOf(fight);
+        int owner = Player_IndexById(players, e->ownerId);
+        if (owner >= 0 && players->slots[owner]->hitPauseTime > 0) return;
     }
     if (e->removeTime != -1 && e->age >= e->removeTime) {
         Explod_RemoveAt(list, index);
@@ -321,7 +322,7 @@ void Explod_Update(const FightRec *fight, ExplodList *list, int index) {
         e->vel = ScaledVec_AddScaled(e->vel, e->accel);
     }
     if (e->bindTime != 0) {
-        PlayerRec *bound = BoundPlayer(e->bind);
+        PlayerRec *bound = BoundPlayer(fight, e->bind);
         if (bound) {
             double x = bound->pos.x, y = bound->pos.y;
             if (e->bind.value) {

@@ -29,7 +29,7 @@ void Helper_Destroy(PlayerRec *h, int recursive, int removeExplods) {
     if (removeExplods) Explod_RemoveById(explods, h->id, -1);
     Explod_UnlinkPlayer(h, explods);
     // 4.
-    PlayerTable *t = Player_Table();
+    const PlayerTable *t = Player_TableOf(h->fight);
     for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
         PlayerRec *q = i >= 0 ? t->slots[i] : nullptr;
         if (!Player_IsEnabled(q) || q == h) continue;
@@ -57,13 +57,13 @@ void Helper_Destroy(PlayerRec *h, int recursive, int removeExplods) {
     h->helperId = h->parentId = 0;
     h->parent = h->root = nullptr;
     h->helperType = 0;
-    Player_SetActive(h->index, 0);
+    Player_SetActive(h->fight->players, h->index, 0);
 }
 
 int Helper_Count(PlayerRec *p, int id) {
     if (!p) return 0;
     PlayerRec *root = Player_RootOf(p);
-    PlayerTable *t = Player_Table();
+    const PlayerTable *t = Player_TableOf(p->fight);
     int n = 0;
     for (int i = HELPER_FIRST_SLOT; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
         PlayerRec *q = t->slots[i];
@@ -77,7 +77,7 @@ int Helper_Count(PlayerRec *p, int id) {
 PlayerRec *Helper_FindById(PlayerRec *p, int id) {
     if (!p) return nullptr;
     PlayerRec *root = Player_RootOf(p);
-    PlayerTable *t = Player_Table();
+    const PlayerTable *t = Player_TableOf(p->fight);
     for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
         PlayerRec *q = t->slots[i];
         if (Player_IsEnabled(q) && q->kind == PlayerKind::Helper && q->root == root &&

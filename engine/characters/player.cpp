@@ -20,10 +20,6 @@
 #include "engine/characters/projectile.h"
 #include "engine/statelang/statedef.h"
 
-namespace {
-int g_palFxSerial = 1;
-} // namespace
-
 double Players_GameWidth(const FightRec *fight) {
     double w = fight->coordScale;
     return w > 0 ? w : 320.0;
@@ -33,8 +29,8 @@ double Players_Per320(const FightRec *fight, double value) {
     return value * (double)(int)Players_GameWidth(fight) / 320.0;
 }
 
-int Players_NextPalFxSerial(void) {
-    return g_palFxSerial++;
+int Players_NextPalFxSerial(FightRec *fight) {
+    return fight->palFxSerial++;
 }
 
 // ---------------------------------------------------------------- setters
@@ -73,7 +69,7 @@ double LocalWidth(const CharData *c) {
 
 const CharData *UnitChar(PlayerRec *p) {
     if (p->customOwner >= 0 && p->customChar) {
-        PlayerTable *t = Player_Table();
+        const PlayerTable *t = Player_TableOf(p->fight);
         if (p->customOwner < PLAYER_TABLE_SLOTS && Player_IsEnabled(t->slots[p->customOwner]))
             return p->customChar;
     }
@@ -113,7 +109,7 @@ float Math_Sign(float x) {
 void Player_Reset(PlayerRec *p) {
     if (!p || !p->chr) return;
     const ConstBlock &k = p->consts;
-    PlayerTable *t = Player_Table();
+    const PlayerTable *t = Player_TableOf(p->fight);
     PlayerRec *leader =
         p->teamSide >= 1 && p->teamSide <= 2 && t->leaders[p->teamSide - 1] ? t->leaders[p->teamSide - 1] : p;
     // 1. Facing, power, multipliers.
@@ -206,7 +202,7 @@ void Player_Reset(PlayerRec *p) {
     p->ownPalFx.colour = 256;
     p->ownPalFx.addR = p->ownPalFx.addG = p->ownPalFx.addB = 0;
     p->ownPalFx.mulR = p->ownPalFx.mulG = p->ownPalFx.mulB = 256;
-    p->serial = Players_NextPalFxSerial();
+    p->serial = Players_NextPalFxSerial(p->fight);
     // 12. The chosen palette: a root player draws what uses palette (1,1) with its own (1,n).
     // Archives of every version: a version-2 archive keeps its palettes under (1,n) too, and a
     // mirror match would otherwise show two fighters in the same colours.

@@ -29,27 +29,33 @@ struct Font;
 
 // ---------------------------------------------------------------- player table
 
-// The engine's one player table (PlayerTable, engine/records/fight.h; empty at start).
-PlayerTable *Player_Table(void);
+// The player table is the match's (PlayerTable, engine/records/fight.h): the players reach it
+// through their fight record (FightRec::players), the match through its state. Each function
+// takes the table it works on; a null table holds no players.
 // Marks slot `index` active (on != 0) or inactive and keeps the first, last and count.
-void Player_SetActive(int index, int on);
+void Player_SetActive(PlayerTable *table, int index, int on);
 // 1 when the pointer is not null and the record is enabled.
 int Player_IsEnabled(const PlayerRec *player);
 // Table index of the active player with this id, or -1; its record, or null.
-int Player_IndexById(int id);
-PlayerRec *Player_FromId(int id);
+int Player_IndexById(const PlayerTable *table, int id);
+PlayerRec *Player_FromId(const PlayerTable *table, int id);
+// An empty table: no slots, no active one (first 0, last -1).
+void PlayerTable_Clear(PlayerTable *table);
+// The table of the fight's players; an empty one when the fight has none (a player made
+// without a match).
+const PlayerTable *Player_TableOf(const FightRec *fight);
 
 // Player references (PlayerRef, engine/records/playerref.h): a player's table slot and id.
 // 1 when the player exists and is active (the reference is filled), else 0 (left unchanged).
 int PlayerRef_Init(PlayerRef *ref, PlayerRec *player, int value);
-// The active player of that id, value 1.
-int PlayerRef_InitById(PlayerRef *ref, int id);
-// 1 when the reference is valid and its slot holds the active player of its id (and the given
-// player, when one is given, is active and carries that id).
-int PlayerRef_IsValid(const PlayerRef *ref, const PlayerRec *player);
+// The active player of that id in the table, value 1.
+int PlayerRef_InitById(const PlayerTable *table, PlayerRef *ref, int id);
+// 1 when the reference is valid and its slot of the table holds the active player of its id
+// (and the given player, when one is given, is active and carries that id).
+int PlayerRef_IsValid(const PlayerTable *table, const PlayerRef *ref, const PlayerRec *player);
 // Position (plus the draw offset when the value is non-zero) and facing of the referenced
-// player; each output may be null. 0 when the slot holds no player.
-int PlayerRef_GetPos(const PlayerRef *ref, float *x, float *y, int *facing);
+// player of the table; each output may be null. 0 when the slot holds no player.
+int PlayerRef_GetPos(const PlayerTable *table, const PlayerRef *ref, float *x, float *y, int *facing);
 
 // ---------------------------------------------------------------- record operations
 
@@ -93,12 +99,13 @@ int Char_CheckRequired(PlayerRec *player);
 // Detaches a root player from everything that refers to it before it is removed: its
 // explods, bound targets, helpers, other players' custom states, p2 links and binds. 1.
 int Player_Unlink(PlayerRec *player);
-// Persistent variables: the block of team side 1 or 2, team record 0..3, member 0..3.
-PersistBlock *Player_PersistBlock(int side, int team, int member);
+// Persistent variables: the block of team side 1 or 2, team record 0..3, member 0..3 (null
+// outside those).
+PersistBlock *Player_PersistBlock(PersistVars *vars, int side, int team, int member);
 void Player_SavePersistVars(PlayerRec *player, PersistBlock *block);
 // Copies the persisting ranges of a block into the player (match set-up).
 void Player_LoadPersistVars(PlayerRec *player, const PersistBlock *block);
-void Player_ResetPersistVars(int side);
+void Player_ResetPersistVars(PersistVars *vars, int side);
 // AI level 1..8 for a player created now.
 int Player_AILevel(const FightRec *fight);
 

@@ -180,7 +180,7 @@ void Player_ApplyBind(PlayerRec *p) {
     const PlayerRef &r = p->bindTarget;
     PlayerRec *t = nullptr;
     if (r.valid && r.slot >= 0 && r.slot < PLAYER_TABLE_SLOTS) {
-        PlayerRec *s = Player_Table()->slots[r.slot];
+        PlayerRec *s = Player_TableOf(p->fight)->slots[r.slot];
         if (Player_IsEnabled(s) && s->id == r.id) t = s;
     }
     if (!t) {

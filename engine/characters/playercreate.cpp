@@ -22,8 +22,6 @@
 
 namespace {
 
-PersistBlock g_persist[2][16];
-
 const int kRequiredSprites[][2] = {
     {5000, 0},  {5001, 0},  {5002, 0},  {5000, 10}, {5001, 10}, {5002, 10}, {5000, 20}, {5001, 20},
     {5002, 20}, {5010, 0},  {5011, 0},  {5012, 0},  {5010, 10}, {5011, 10}, {5012, 10}, {5010, 20},
@@ -121,7 +119,7 @@ PlayerRec *Player_Create(CharData *chr, FightRec *fight) {
     // 3. Own palette effect and remap list.
     p->ownPalFx.colour = 256;
     p->ownPalFx.mulR = p->ownPalFx.mulG = p->ownPalFx.mulB = 256;
-    p->ownPalFx.stamp = Players_NextPalFxSerial();
+    p->ownPalFx.stamp = Players_NextPalFxSerial(p->fight);
     p->palFx = &p->ownPalFx;
     p->remap = &p->ownRemap;
     p->drawParams = &p->drawTick;
@@ -153,7 +151,9 @@ PlayerRec *Player_Create(CharData *chr, FightRec *fight) {
             return Fail(p, "Can't create state controller.\n");
     }
     // 7. The target list is part of the record. 8. Per-attacker tables.
-    int size = Player_Table()->maxIndex + 1;
+    // A bare record made without a fight (a helper's, which takes its spawner's fight when
+    // spawned) has a place for every slot of a table.
+    int size = fight ? Player_TableOf(fight)->maxIndex + 1 : PLAYER_TABLE_SLOTS;
     if (size < 1) size = 1;
     p->lastHitSerial = (int *)Mem_Calloc(size, (int)sizeof(int));
     p->hitPending = (int *)Mem_Calloc(size, (int)sizeof(int));
@@ -213,7 +213,7 @@ int Player_Unlink(PlayerRec *p) {
     Player_ReleaseTargets(p, nullptr);
     Players_DetachAfterImage(p);
     // 2.
-    PlayerTable *t = Player_Table();
+    const PlayerTable *t = Player_TableOf(p->fight);
     for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
         PlayerRec *q = i >= 0 ? t->slots[i] : nullptr;
         if (!q || q == p) continue;
@@ -235,9 +235,9 @@ int Player_Unlink(PlayerRec *p) {
 
 // ---------------------------------------------------------------- persistent variables
 
-PersistBlock *Player_PersistBlock(int side, int team, int member) {
+PersistBlock *Player_PersistBlock(PersistVars *vars, int side, int team, int member) {
     if (side < 1 || side > 2 || team < 0 || team > 3 || member < 0 || member > 3) return nullptr;
-    return &g_persist[side - 1][team * 4 + member];
+    return &vars->blocks[side - 1][team * 4 + member];
 }
 
 void Player_SavePersistVars(PlayerRec *p, PersistBlock *b) {
@@ -257,10 +257,10 @@ void Player_LoadPersistVars(PlayerRec *p, const PersistBlock *b) {
         p->fvar[j] = b->fvar[j];
 }
 
-void Player_ResetPersistVars(int side) {
+void Player_ResetPersistVars(PersistVars *vars, int side) {
     StatusLog_Printf("Reset persist vars team %i\n", side);
     if (side < 1 || side > 2) return;
-    for (PersistBlock &b : g_persist[side - 1]) {
+    for (PersistBlock &b : vars->blocks[side - 1]) {
         std::memset(b.var, 0, sizeof b.var);
         std::memset(b.fvar, 0, sizeof b.fvar);
     }

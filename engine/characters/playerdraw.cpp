@@ -41,7 +41,7 @@ float SizeScaleY(const PlayerRec *p) {
 void OwnerRatio(const PlayerRec *p, float *rx, float *ry) {
     *rx = *ry = 1.0f;
     if (!p->anim2 || p->customOwner < 0 || p->customOwner >= PLAYER_TABLE_SLOTS) return;
-    const PlayerRec *owner = Player_Table()->slots[p->customOwner];
+    const PlayerRec *owner = Player_TableOf(p->fight)->slots[p->customOwner];
     if (!Player_IsEnabled(owner)) return;
     float ox = SizeScaleX(p), oy = SizeScaleY(p);
     if (ox != 0) *rx = SizeScaleX(owner) / ox;

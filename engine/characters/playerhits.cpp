@@ -30,31 +30,8 @@ using namespace hitphase;
 
 namespace {
 
-PlayerRec *g_parts[HIT_PARTICIPANTS_MAX + 1];
-int g_partCount = 0;
-// Per participant of the phase: its HitDef may connect, it holds a ReversalDef, it has
-// projectiles.
-bool g_reverses[HIT_PARTICIPANTS_MAX], g_projs[HIT_PARTICIPANTS_MAX];
-
-// The box that holds every box of a list, in its owner's space (unmirrored), and how many
-// boxes the list has: a pair whose holding boxes do not meet is passed over without testing
-// box by box, and for two single boxes the holding boxes are the boxes. The current elements
-// do not change during the phase.
-struct Extent {
-    int x1, x2, y1, y2;
-    int count; // 0: no list (nothing meets it)
-};
-Extent g_extent[HIT_PARTICIPANTS_MAX][2]; // attack boxes, body boxes
-
-// What the pair loops read of each participant, kept together: its place (position plus draw
-// offset), facing and side, and the sides its armed HitDef affects (0 when unarmed). Only the
-// push moves players during the phase; it refreshes the place.
-struct Spot {
-    double x, y;
-    int facing, side;
-    int affects;
-};
-Spot g_spot[HIT_PARTICIPANTS_MAX];
+using Extent = HitScratch::Extent;
+using Spot = HitScratch::Spot;
 
 Extent ExtentOf(const ClsnList *l) {
     Extent e{0, 0, 0, 0, 0};
@@ -70,26 +47,26 @@ Extent ExtentOf(const ClsnList *l) {
     return e;
 }
 
-void RefreshSpot(int i) {
-    const PlayerRec *p = g_parts[i];
-    g_spot[i].x = p->pos.x + p->drawOffset.x;
-    g_spot[i].y = p->pos.y + p->drawOffset.y;
-    g_spot[i].facing = p->facing;
-    g_spot[i].side = p->teamSide;
+void RefreshSpot(HitScratch &s, int i) {
+    const PlayerRec *p = s.parts[i];
+    s.spot[i].x = p->pos.x + p->drawOffset.x;
+    s.spot[i].y = p->pos.y + p->drawOffset.y;
+    s.spot[i].facing = p->facing;
+    s.spot[i].side = p->teamSide;
 }
 
-void RefreshExtents(int i) {
-    g_extent[i][0] = ExtentOf(Boxes(g_parts[i], 1));
-    g_extent[i][1] = ExtentOf(Boxes(g_parts[i], 2));
-    RefreshSpot(i);
+void RefreshExtents(HitScratch &s, int i) {
+    s.extent[i][0] = ExtentOf(Boxes(s.parts[i], 1));
+    s.extent[i][1] = ExtentOf(Boxes(s.parts[i], 2));
+    RefreshSpot(s, i);
 }
 
 // The box test of two lists (of participants i and j) on their holding boxes, placed as
 // Clsn_Overlap places boxes (j at the owners' distance truncated to whole units, each mirrored
 // by its owner's facing, edges touching count): 0 when no box can meet, 1 when two single
 // boxes meet, 2 when the lists must be tested box by box.
-inline int ExtentTest(int i, const Extent &ea, int j, const Extent &eb) {
-    const Spot &a = g_spot[i], &b = g_spot[j];
+inline int ExtentTest(const HitScratch &s, int i, const Extent &ea, int j, const Extent &eb) {
+    const Spot &a = s.spot[i], &b = s.spot[j];
     if (!ea.count || !eb.count) return 0;
     double dxd = b.x - a.x, dyd = b.y - a.y;
     if (!(std::fabs(dxd) < 1e9 && std::fabs(dyd) < 1e9)) return 0;
@@ -149,9 +126,10 @@ void NoteAttacker(PlayerRec *d, PlayerRec *a, const HitDefRec *h) {
 
 } // namespace
 
-PlayerRec **Hit_Participants(int *count) {
-    if (count) *count = g_partCount;
-    return g_parts;
+PlayerRec **Hit_Participants(const FightRec *fight, int *count) {
+    HitScratch *s = fight->hitScratch;
+    if (count) *count = s ? s->partCount : 0;
+    return s ? s->parts : nullptr;
 }
 
 // ---------------------------------------------------------------- rules
@@ -632,17 +610,17 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
 
 namespace {
 
-void PushAll() {
-    for (int i = 0; i < g_partCount; i++)
-        for (int j = i + 1; j < g_partCount; j++) {
-            PlayerRec *a = g_parts[i], *b = g_parts[j];
+void PushAll(HitScratch &s) {
+    for (int i = 0; i < s.partCount; i++)
+        for (int j = i + 1; j < s.partCount; j++) {
+            PlayerRec *a = s.parts[i], *b = s.parts[j];
             // The push's own first test, here to spare the call for players apart.
             if (!Enemies(a, b) || !a->playerPush || !b->playerPush ||
-                !ExtentTest(i, g_extent[i][1], j, g_extent[j][1]))
+                !ExtentTest(s, i, s.extent[i][1], j, s.extent[j][1]))
                 continue;
             Player_PushPair(a, b);
-            RefreshSpot(i);
-            RefreshSpot(j);
+            RefreshSpot(s, i);
+            RefreshSpot(s, j);
         }
 }
 
@@ -662,65 +640,67 @@ void SetPending(PlayerRec *defender, PlayerRec *attacker, bool on) {
 } // namespace
 
 void Player_ResolveHits(const FightRec *fight) {
+    if (!fight->hitScratch) return;
+    HitScratch &s = *fight->hitScratch;
     // 1. Participants.
-    g_partCount = 0;
-    PlayerTable *t = Player_Table();
+    s.partCount = 0;
+    const PlayerTable *t = Player_TableOf(fight);
     for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
         if (i < 0) continue;
         PlayerRec *p = t->slots[i];
-        if (!Player_IsEnabled(p) || g_partCount >= HIT_PARTICIPANTS_MAX) continue;
+        if (!Player_IsEnabled(p) || s.partCount >= HIT_PARTICIPANTS_MAX) continue;
         bool projs = HasLiveProjectiles(p);
         if (Boxes(p, 1) || Boxes(p, 2) || projs) {
-            g_projs[g_partCount] = projs;
-            g_parts[g_partCount++] = p;
+            s.projs[s.partCount] = projs;
+            s.parts[s.partCount++] = p;
         }
     }
-    g_parts[g_partCount] = nullptr;
+    s.parts[s.partCount] = nullptr;
     bool anyProjs = false, anyReversal = false;
-    for (int i = 0; i < g_partCount; i++) {
-        const HitDefRec &h = g_parts[i]->hitDef;
-        g_reverses[i] = h.active && h.reversalAttr;
-        RefreshExtents(i);
-        anyReversal = anyReversal || g_reverses[i];
-        anyProjs = anyProjs || g_projs[i];
+    for (int i = 0; i < s.partCount; i++) {
+        const HitDefRec &h = s.parts[i]->hitDef;
+        s.reverses[i] = h.active && h.reversalAttr;
+        RefreshExtents(s, i);
+        anyReversal = anyReversal || s.reverses[i];
+        anyProjs = anyProjs || s.projs[i];
     }
     // 2.
-    for (int i = 0; i < g_partCount; i++) {
-        PlayerRec *p = g_parts[i];
+    for (int i = 0; i < s.partCount; i++) {
+        PlayerRec *p = s.parts[i];
         if (p->ghv.hitOnceLock > 0) p->ghv.hitOnceLock--;
         p->juggleCost = 0;
     }
     // 3. Push.
-    PushAll();
+    PushAll(s);
     // 4. Reversals (only a ReversalDef can reverse).
     if (anyReversal)
-        for (int i = 0; i < g_partCount; i++)
-            for (int j = i + 1; j < g_partCount; j++) {
-                PlayerRec *a = g_parts[i], *b = g_parts[j];
+        for (int i = 0; i < s.partCount; i++)
+            for (int j = i + 1; j < s.partCount; j++) {
+                PlayerRec *a = s.parts[i], *b = s.parts[j];
                 if (!Enemies(a, b)) continue;
-                if (g_reverses[i] && Hit_CanReverse(a, b)) Hit_ApplyReversal(a, b);
-                if (g_reverses[j] && Hit_CanReverse(b, a)) Hit_ApplyReversal(b, a);
+                if (s.reverses[i] && Hit_CanReverse(a, b)) Hit_ApplyReversal(a, b);
+                if (s.reverses[j] && Hit_CanReverse(b, a)) Hit_ApplyReversal(b, a);
             }
     // 5. Which armed hits connect, by priority (a reversal above may have disarmed a HitDef).
-    for (int i = 0; i < g_partCount; i++) {
-        const PlayerRec *p = g_parts[i];
+    for (int i = 0; i < s.partCount; i++) {
+        const PlayerRec *p = s.parts[i];
         const HitDefRec &h = p->hitDef;
         bool armed = h.active && p->moveType != MoveType::Idle && !h.reversalAttr;
         int m = h.affectTeam;
         if (p->teamSide == 2) m = ((m & 1) << 1) | ((m & 2) >> 1);
-        g_spot[i].affects = armed ? m : 0;
+        s.spot[i].affects = armed ? m : 0;
     }
     // The side and the holding boxes first, from the participants' spots; then the whole test.
     bool anyPending = false; // only this step sets pending hits; step 6 clears each it finds
-    auto mayHit = [](int a, int d) -> int {
-        if (!(g_spot[a].affects & g_spot[d].side)) return 0;
-        return ExtentTest(a, g_extent[a][0], d, g_extent[d][1]);
+    auto mayHit = [&s](int a, int d) -> int {
+        if (!(s.spot[a].affects & s.spot[d].side)) return 0;
+        return ExtentTest(s, a, s.extent[a][0], d, s.extent[d][1]);
     };
-    for (int i = 0; i < g_partCount; i++)
-        for (int j = i + 1; j < g_partCount; j++) {
+    for (int i = 0; i < s.partCount; i++)
+        for (int j = i + 1; j < s.partCount; j++) {
             int mxy = mayHit(i, j), myx = mayHit(j, i);
             if (!mxy && !myx) continue; // both 0, as every flag already is
-            PlayerRec *x = g_parts[i], *y = g_parts[j];
+            PlayerRec *x = s.parts[i], *y = s.parts[j];
             bool xy = mxy && CanConnect(y, x, mxy) != 0;
             bool yx = myx && CanConnect(x, y, myx) != 0;
             // Every flag is 0 here (step 6 clears those it finds set): only a win is stored.
@@ -729,10 +709,10 @@ void Player_ResolveHits(const FightRec *fight) {
         }
     // 6. Applying: defenders forward on odd ticks, backward on even ones.
     bool odd = (fight->tick & 1) != 0;
-    for (int n = 0; anyPending && n < g_partCount; n++) {
-        PlayerRec *d = g_parts[odd ? n : g_partCount - 1 - n];
-        for (int m = 0; m < g_partCount; m++) {
-            PlayerRec *a = g_parts[m];
+    for (int n = 0; anyPending && n < s.partCount; n++) {
+        PlayerRec *d = s.parts[odd ? n : s.partCount - 1 - n];
+        for (int m = 0; m < s.partCount; m++) {
+            PlayerRec *a = s.parts[m];
             int *e = AttackerEntry(d->hitPending, d, a);
             if (!e || !*e) continue;
             *e = 0;
@@ -741,23 +721,23 @@ void Player_ResolveHits(const FightRec *fight) {
     }
     // 7-10. Projectiles: a step whose owner has none does nothing, so only pairs with one run.
     if (anyProjs) {
-        for (int i = 0; i < g_partCount; i++)
-            for (int j = i + 1; j < g_partCount; j++) {
-                if (g_projs[j]) Hit_AttackProjectiles(g_parts[i], g_parts[j]);
-                if (g_projs[i]) Hit_AttackProjectiles(g_parts[j], g_parts[i]);
+        for (int i = 0; i < s.partCount; i++)
+            for (int j = i + 1; j < s.partCount; j++) {
+                if (s.projs[j]) Hit_AttackProjectiles(s.parts[i], s.parts[j]);
+                if (s.projs[i]) Hit_AttackProjectiles(s.parts[j], s.parts[i]);
             }
-        for (int i = 0; i < g_partCount; i++)
-            for (int j = i + 1; j < g_partCount; j++) {
-                PlayerRec *a = g_parts[i], *b = g_parts[j];
-                if (g_projs[i] && (b->ghv.hitByAttr[0] & b->ghv.hitByAttr[1])) Hit_ProjectilesOnPlayer(a, b);
-                if (g_projs[j] && (a->ghv.hitByAttr[0] & a->ghv.hitByAttr[1])) Hit_ProjectilesOnPlayer(b, a);
+        for (int i = 0; i < s.partCount; i++)
+            for (int j = i + 1; j < s.partCount; j++) {
+                PlayerRec *a = s.parts[i], *b = s.parts[j];
+                if (s.projs[i] && (b->ghv.hitByAttr[0] & b->ghv.hitByAttr[1])) Hit_ProjectilesOnPlayer(a, b);
+                if (s.projs[j] && (a->ghv.hitByAttr[0] & a->ghv.hitByAttr[1])) Hit_ProjectilesOnPlayer(b, a);
             }
-        for (int i = 0; i < g_partCount; i++)
-            if (g_projs[i]) Proj_ApplyHitResults(g_parts[i]);
-        for (int i = 0; i < g_partCount; i++)
-            for (int j = i + 1; j < g_partCount; j++)
-                if (g_projs[i] && g_projs[j]) Proj_CancelPair(g_parts[i], g_parts[j]);
+        for (int i = 0; i < s.partCount; i++)
+            if (s.projs[i]) Proj_ApplyHitResults(s.parts[i]);
+        for (int i = 0; i < s.partCount; i++)
+            for (int j = i + 1; j < s.partCount; j++)
+                if (s.projs[i] && s.projs[j]) Proj_CancelPair(s.parts[i], s.parts[j]);
     }
     // 11. Push again.
-    PushAll();
+    PushAll(s);
 }

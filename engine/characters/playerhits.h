@@ -17,10 +17,38 @@
 
 enum { HIT_THROW_CLASSES = 0x1C0, HIT_PARTICIPANTS_MAX = 128 };
 
-// The hit phase of the tick.
+// The hit phase's scratch: the participants of the fight's last hit phase and what the pair
+// loops read of them. The match keeps one for its fight (FightRec::hitScratch).
+struct HitScratch {
+    // The box that holds every box of a list, in its owner's space (unmirrored), and how many
+    // boxes the list has: a pair whose holding boxes do not meet is passed over without testing
+    // box by box, and for two single boxes the holding boxes are the boxes. The current elements
+    // do not change during the phase.
+    struct Extent {
+        int x1, x2, y1, y2;
+        int count; // 0: no list (nothing meets it)
+    };
+    // What the pair loops read of each participant, kept together: its place (position plus
+    // draw offset), facing and side, and the sides its armed HitDef affects (0 when unarmed).
+    // Only the push moves players during the phase; it refreshes the place.
+    struct Spot {
+        double x, y;
+        int facing, side;
+        int affects;
+    };
+    PlayerRec *parts[HIT_PARTICIPANTS_MAX + 1]; // null-terminated
+    int partCount;
+    // Per participant: it holds a ReversalDef, it has projectiles.
+    bool reverses[HIT_PARTICIPANTS_MAX], projs[HIT_PARTICIPANTS_MAX];
+    Extent extent[HIT_PARTICIPANTS_MAX][2]; // attack boxes, body boxes
+    Spot spot[HIT_PARTICIPANTS_MAX];
+};
+
+// The hit phase of the tick, in the fight's hit scratch (a fight without one has no hit phase).
 void Player_ResolveHits(const FightRec *fight);
-// The players of the last hit phase (null-terminated) and their count.
-PlayerRec **Hit_Participants(int *count);
+// The players of the fight's last hit phase (null-terminated) and their count (none without a
+// hit scratch: null and 0).
+PlayerRec **Hit_Participants(const FightRec *fight, int *count);
 
 // 1 when the attacker's armed HitDef can hit the defender now (boxes, flags, teams, once per
 // activation, juggle points, attributes). Captures the attacker's juggle cost and sets the

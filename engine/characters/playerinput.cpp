@@ -308,7 +308,7 @@ bool HasLiveProjectiles(const PlayerRec *q) {
 // Guarding: some enemy attacks; the decision is guard when this player is inside the guard
 // distance of one of them.
 bool GuardDecision(PlayerRec *p) {
-    PlayerTable *t = Player_Table();
+    const PlayerTable *t = Player_TableOf(p->fight);
     bool guard = false;
     for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
         PlayerRec *q = i >= 0 ? t->slots[i] : nullptr;

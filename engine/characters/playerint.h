@@ -20,8 +20,8 @@ double Players_GameWidth(const FightRec *fight);
 double Players_Per320(const FightRec *fight, double value);
 // gamewidth / the player's own character's localcoord width.
 double Players_OwnScale(const PlayerRec *p);
-// The next value of the process-wide palette-effect serial counter.
-int Players_NextPalFxSerial(void);
+// The next value of the fight's palette-effect serial counter (FightRec::palFxSerial).
+int Players_NextPalFxSerial(FightRec *fight);
 // The next player id of the fight (the round's counter, which the match sets back to 0 as its
 // assets load; then counted up).
 int Players_NextId(FightRec *fight);

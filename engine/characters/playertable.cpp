@@ -1,63 +1,71 @@
-// The player table (see player.h). An object of its own: the camera and the stage read the
-// table without pulling in the rest of the players.
+// The player table's operations (see player.h). An object of its own: the camera and the stage
+// use them without pulling in the rest of the players.
 #include "engine/characters/player.h"
 
+#include <cstring>
+
 namespace {
-PlayerTable g_table = {{}, 0, -1, 0, {nullptr, nullptr}, 0};
+const PlayerTable kNoPlayers = {{}, 0, -1, 0, {nullptr, nullptr}, 0};
 
 bool Enabled(const PlayerRec *p) {
     return p && p->enabled;
 }
 } // namespace
 
-PlayerTable *Player_Table(void) {
-    return &g_table;
+void PlayerTable_Clear(PlayerTable *t) {
+    std::memset(t, 0, sizeof *t);
+    t->lastActive = -1;
+}
+
+const PlayerTable *Player_TableOf(const FightRec *fight) {
+    return fight && fight->players ? fight->players : &kNoPlayers;
 }
 
 int Player_IsEnabled(const PlayerRec *player) {
     return Enabled(player) ? 1 : 0;
 }
 
-void Player_SetActive(int index, int on) {
-    if (index < 0 || index >= PLAYER_TABLE_SLOTS) return;
-    PlayerRec *p = g_table.slots[index];
+void Player_SetActive(PlayerTable *t, int index, int on) {
+    if (!t || index < 0 || index >= PLAYER_TABLE_SLOTS) return;
+    PlayerRec *p = t->slots[index];
     if (!p) return;
     on = on ? 1 : 0;
     if (p->enabled == on) return;
     if (on) {
-        if (g_table.activeCount == 0) {
-            g_table.firstActive = g_table.lastActive = index;
+        if (t->activeCount == 0) {
+            t->firstActive = t->lastActive = index;
         } else {
-            if (index < g_table.firstActive) g_table.firstActive = index;
-            if (index > g_table.lastActive) g_table.lastActive = index;
+            if (index < t->firstActive) t->firstActive = index;
+            if (index > t->lastActive) t->lastActive = index;
         }
-    } else if (g_table.activeCount == 1) {
-        g_table.firstActive = 0;
-        g_table.lastActive = -1;
-    } else if (index == g_table.firstActive) {
+    } else if (t->activeCount == 1) {
+        t->firstActive = 0;
+        t->lastActive = -1;
+    } else if (index == t->firstActive) {
         int i = index + 1;
-        while (i < g_table.lastActive && !Enabled(g_table.slots[i]))
+        while (i < t->lastActive && !Enabled(t->slots[i]))
             i++;
-        g_table.firstActive = i;
-    } else if (index == g_table.lastActive) {
+        t->firstActive = i;
+    } else if (index == t->lastActive) {
         int i = index - 1;
-        while (i > g_table.firstActive && !Enabled(g_table.slots[i]))
+        while (i > t->firstActive && !Enabled(t->slots[i]))
             i--;
-        g_table.lastActive = i;
+        t->lastActive = i;
     }
     p->enabled = on;
-    g_table.activeCount += on ? 1 : -1;
+    t->activeCount += on ? 1 : -1;
 }
 
-int Player_IndexById(int id) {
-    for (int i = g_table.firstActive; i <= g_table.lastActive && i < PLAYER_TABLE_SLOTS; ++i)
-        if (i >= 0 && Enabled(g_table.slots[i]) && g_table.slots[i]->id == id) return i;
+int Player_IndexById(const PlayerTable *t, int id) {
+    if (!t) return -1;
+    for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
+        if (i >= 0 && Enabled(t->slots[i]) && t->slots[i]->id == id) return i;
     return -1;
 }
 
-PlayerRec *Player_FromId(int id) {
-    int i = Player_IndexById(id);
-    return i < 0 ? nullptr : g_table.slots[i];
+PlayerRec *Player_FromId(const PlayerTable *t, int id) {
+    int i = Player_IndexById(t, id);
+    return i < 0 ? nullptr : t->slots[i];
 }
 
 // ---------------------------------------------------------------- player references
@@ -71,23 +79,23 @@ int PlayerRef_Init(PlayerRef *ref, PlayerRec *player, int value) {
     return 1;
 }
 
-int PlayerRef_InitById(PlayerRef *ref, int id) {
-    int index = Player_IndexById(id);
+int PlayerRef_InitById(const PlayerTable *t, PlayerRef *ref, int id) {
+    int index = Player_IndexById(t, id);
     if (index < 0) return 0;
-    return PlayerRef_Init(ref, Player_Table()->slots[index], 1);
+    return PlayerRef_Init(ref, t->slots[index], 1);
 }
 
-int PlayerRef_IsValid(const PlayerRef *ref, const PlayerRec *player) {
-    if (!ref || !ref->valid || ref->slot < 0 || ref->slot >= PLAYER_TABLE_SLOTS) return 0;
-    const PlayerRec *held = Player_Table()->slots[ref->slot];
+int PlayerRef_IsValid(const PlayerTable *t, const PlayerRef *ref, const PlayerRec *player) {
+    if (!t || !ref || !ref->valid || ref->slot < 0 || ref->slot >= PLAYER_TABLE_SLOTS) return 0;
+    const PlayerRec *held = t->slots[ref->slot];
     if (!Player_IsEnabled(held) || held->id != ref->id) return 0;
     if (player && (!Player_IsEnabled(player) || player->id != ref->id)) return 0;
     return 1;
 }
 
-int PlayerRef_GetPos(const PlayerRef *ref, float *x, float *y, int *facing) {
-    if (!ref || ref->slot < 0 || ref->slot >= PLAYER_TABLE_SLOTS) return 0;
-    const PlayerRec *p = Player_Table()->slots[ref->slot];
+int PlayerRef_GetPos(const PlayerTable *t, const PlayerRef *ref, float *x, float *y, int *facing) {
+    if (!t || !ref || ref->slot < 0 || ref->slot >= PLAYER_TABLE_SLOTS) return 0;
+    const PlayerRec *p = t->slots[ref->slot];
     if (!p) return 0;
     double px = p->pos.x, py = p->pos.y;
     if (ref->value) {

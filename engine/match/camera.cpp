@@ -33,14 +33,14 @@ double RightEdge(const PlayerRec *p) {
     return p->pos.x + GroundWidth(p, p->facing > 0);
 }
 
-template <typename F> void ForEachActive(F f) {
-    PlayerTable *t = Player_Table();
+template <typename F> void ForEachActive(MatchState *ms, F f) {
+    const PlayerTable *t = &ms->players;
     for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
         if (i >= 0 && Player_IsEnabled(t->slots[i])) f(t->slots[i]);
 }
 
-void RebuildDrawParams(void) {
-    ForEachActive([](PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
+void RebuildDrawParams(MatchState *ms) {
+    ForEachActive(ms, [](PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
 }
 
 double Sign(double v) {
@@ -123,9 +123,9 @@ void Camera_Update(MatchState *ms) {
     const bool followMode = s.verticalFollow >= 0;
 
     // 1, 2: drawing parameters, then the outermost players.
-    RebuildDrawParams();
+    RebuildDrawParams(ms);
     PlayerRec *L = nullptr, *R = nullptr, *T = nullptr, *B = nullptr;
-    ForEachActive([&](PlayerRec *p) {
+    ForEachActive(ms, [&](PlayerRec *p) {
         if (p->moveCameraX) {
             if (!L || LeftEdge(p) < LeftEdge(L)) L = p;
             if (!R || RightEdge(p) > RightEdge(R)) R = p;
@@ -270,7 +270,7 @@ void Camera_Update(MatchState *ms) {
     c.x = (c.left + c.right) / 2;
     if (c.right > c.left) c.zoom = (float)(W / (c.right - c.left));
     Camera_UpdateVertical(ms);
-    RebuildDrawParams();
+    RebuildDrawParams(ms);
 }
 
 void Camera_UpdateZoom(MatchState *ms, const ZoomRequest &request) {

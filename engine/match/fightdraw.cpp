@@ -30,9 +30,9 @@ FightScreen &Screen(MatchState *ms) {
     return ms->fightScreen.screen;
 }
 
-PlayerRec *Root(int slot) {
+PlayerRec *Root(MatchState *ms, int slot) {
     if (slot < 1 || slot > 4) return nullptr;
-    return Player_Table()->slots[slot];
+    return ms->players.slots[slot];
 }
 
 int Power(const PlayerRec *p) {
@@ -132,7 +132,7 @@ static bool SurvivalOpponents(MatchState *ms, int sideIndex) {
 
 int Fight_SideLayout(MatchState *ms, int side) {
     if (side < 1 || side > 2) return FIGHT_SINGLE;
-    if (Root(side + 2)) return FIGHT_SIMUL;
+    if (Root(ms, side + 2)) return FIGHT_SIMUL;
     if (ms->teams.side[side - 1].count > 1) return FIGHT_TURNS;
     return FIGHT_SINGLE;
 }
@@ -159,14 +159,14 @@ void Fight_Update(MatchState *ms) {
     if (rs.state == RoundPhase::Over && rs.stateTimer == r.winTime + 1) {
         char text[64];
         if (rs.winner == 1 || rs.winner == 2) {
-            PlayerRec *first = Root(rs.winner);
-            PlayerRec *second = Root(rs.winner + 2);
+            PlayerRec *first = Root(ms, rs.winner);
+            PlayerRec *second = Root(ms, rs.winner + 2);
             FightFormatArg args[2] = {{1, 0, DisplayName(first)}, {1, 0, DisplayName(second)}};
             const DisplayElem &e = second ? r.win2 : r.win;
             Fight_FormatText(text, sizeof text, e.text, args, second ? 2 : 1);
             SpawnAnnouncement(ms, WithText(e, text));
         } else if (rs.winType == WinType::TimeOver) {
-            FightFormatArg arg{1, 0, DisplayName(Root(2))};
+            FightFormatArg arg{1, 0, DisplayName(Root(ms, 2))};
             Fight_FormatText(text, sizeof text, r.draw.text, &arg, 1);
             SpawnAnnouncement(ms, WithText(r.draw, text));
         }
@@ -228,9 +228,9 @@ void Fight_UpdatePower(MatchState *ms, PlayerRec *p) {
 void Fight_UpdateBars(MatchState *ms) {
     if (!ms->fightScreen.loaded) return;
     for (int slot = 1; slot <= 4; ++slot)
-        Fight_UpdateLifeValue(ms, Root(slot));
-    Fight_UpdatePower(ms, Root(1));
-    Fight_UpdatePower(ms, Root(2));
+        Fight_UpdateLifeValue(ms, Root(ms, slot));
+    Fight_UpdatePower(ms, Root(ms, 1));
+    Fight_UpdatePower(ms, Root(ms, 2));
 }
 
 // ---------------------------------------------------------------------------------
@@ -425,7 +425,7 @@ void Fight_DrawBars(MatchState *ms, int layer) {
                 DrawBackgrounds(ms, *s.life[m], k, layer);
     for (const SideSets &s : sides)
         for (int m = 0; m < s.count; ++m)
-            Fight_DrawLifeBar(ms, s.life[m], layer, Root(s.slots[m]));
+            Fight_DrawLifeBar(ms, s.life[m], layer, Root(ms, s.slots[m]));
 
     // 3. Power bars.
     for (int k = 0; k < 3; ++k)
@@ -434,10 +434,10 @@ void Fight_DrawBars(MatchState *ms, int layer) {
     for (int i = 0; i < 2; ++i) {
         int s = 0, e = 0;
         BarEnds(f.power[i], &s, &e);
-        Fight_DrawPowerBar(ms, i + 1, Root(i + 1), s, e, layer);
+        Fight_DrawPowerBar(ms, i + 1, Root(ms, i + 1), s, e, layer);
     }
     for (int i = 0; i < 2; ++i) {
-        PlayerRec *p = Root(i + 1);
+        PlayerRec *p = Root(ms, i + 1);
         if (!p) continue;
         char text[16];
         std::snprintf(text, sizeof text, "%i", ms->fightScreen.bars[i].shownPower / 1000);
@@ -466,7 +466,7 @@ void Fight_DrawBars(MatchState *ms, int layer) {
                 DrawElem(ms, s.faces[m]->bg[k], layer, (float)s.faces[m]->posX, (float)s.faces[m]->posY);
     for (const SideSets &s : sides)
         for (int m = 0; m < s.count; ++m) {
-            PlayerRec *p = Root(s.slots[m]);
+            PlayerRec *p = Root(ms, s.slots[m]);
             const FightFace *face = s.faces[m];
             if (!p) continue;
             SprSet *sprites = p->sprites ? p->sprites : (p->chr ? p->chr->sprites : nullptr);
@@ -509,7 +509,7 @@ void Fight_DrawBars(MatchState *ms, int layer) {
         for (int m = 0; m < s.count; ++m)
             DrawElem(ms, s.names[m]->bg, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
         for (int m = 0; m < s.count; ++m, ++n) {
-            PlayerRec *p = Root(s.slots[m]);
+            PlayerRec *p = Root(ms, s.slots[m]);
             if (!p) continue;
             std::snprintf(ms->fightScreen.names[n], sizeof ms->fightScreen.names[n], "%s", DisplayName(p));
             DisplayElem e = s.names[m]->name;
@@ -557,8 +557,8 @@ void Fight_DrawBars(MatchState *ms, int layer) {
 // Win icons
 // ---------------------------------------------------------------------------------
 
-int Match_TeamAtFullLife(int team) {
-    PlayerTable *t = Player_Table();
+int Match_TeamAtFullLife(MatchState *ms, int team) {
+    const PlayerTable *t = &ms->players;
     for (int i = t->firstActive; i <= t->lastActive; ++i) {
         if (i < 0 || i >= PLAYER_TABLE_SLOTS) continue;
         const PlayerRec *p = t->slots[i];
@@ -582,7 +582,7 @@ void Fight_SetWinIconType(MatchState *ms, int side, int type, int attributes) {
             type = WINICON_HYPER;
     }
     rs.winIcons[side - 1][wins] = type;
-    rs.perfect[side - 1][wins] = Match_TeamAtFullLife(side) ? WINICON_PERFECT : -1;
+    rs.perfect[side - 1][wins] = Match_TeamAtFullLife(ms, side) ? WINICON_PERFECT : -1;
 }
 
 void Fight_AddWinIcon(MatchState *ms, int attackerTeam, int victimTeam, int attributes) {

@@ -39,7 +39,7 @@ void Fight_DrawPowerBar(MatchState *ms, int side, PlayerRec *player, int start, 
 // Win icons.
 void Fight_AddWinIcon(MatchState *ms, int attackerTeam, int victimTeam, int attributes);
 void Fight_SetWinIconType(MatchState *ms, int side, int type, int attributes);
-int Match_TeamAtFullLife(int team);
+int Match_TeamAtFullLife(MatchState *ms, int team);
 
 // Debug overlay: the boxes of a list at screen (x, y), scaled (a negative x scale mirrors),
 // filled in the colour (mode 1 half transparent, 2 solid, else outline only) with an outline.

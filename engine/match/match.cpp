@@ -33,6 +33,7 @@ MatchState *MatchState_Create(void) {
     MatchState *ms = new (std::nothrow) MatchState();
     if (!ms) return nullptr;
     MatchConfig_Init(&ms->config);
+    PlayerTable_Clear(&ms->players);
     ms->camera.zoom = ms->camera.zoomFactor = 1.0f;
     // The match's fight points at the match's own records from the start; until the match sets
     // it up (Match_InstallFight) it holds the neutral values.
@@ -40,7 +41,8 @@ MatchState *MatchState_Create(void) {
     f.round = &ms->round;
     f.camera = &ms->camera;
     f.teams = ms->teamCopies;
-    f.players = Player_Table();
+    f.players = &ms->players;
+    f.hitScratch = &ms->hitScratch;
     f.rules = &ms->config.rules;
     FightRec_Init(&f);
     f.host = ms;
@@ -48,6 +50,16 @@ MatchState *MatchState_Create(void) {
 }
 
 void MatchState_Free(MatchState *ms) {
+    if (!ms) return;
+    // The records still in the table (the helpers' records; the players a finished match freed
+    // are gone): their characters may already be gone with the cache, so what they learned is
+    // not handed back.
+    for (PlayerRec *&p : ms->players.slots) {
+        if (!p) continue;
+        p->chr = nullptr;
+        Player_Free(p);
+        p = nullptr;
+    }
     delete ms;
 }
 
@@ -76,8 +88,8 @@ int FramesPerCount(MatchState *ms) {
 }
 
 // The player table's entry of slot n (slots 1..4 are the root players; entry 0 stays empty).
-PlayerRec *&SlotRef(int n) {
-    return Player_Table()->slots[n];
+PlayerRec *&SlotRef(MatchState *ms, int n) {
+    return ms->players.slots[n];
 }
 
 int Clamp(int v, int lo, int hi) {
@@ -102,9 +114,9 @@ void SetShownPower(MatchState *ms, PlayerRec *p, int power) {
 
 } // namespace
 
-PlayerRec *Match_RootPlayer(int slot) {
+PlayerRec *Match_RootPlayer(MatchState *ms, int slot) {
     if (slot < 1 || slot > 4) return nullptr;
-    return SlotRef(slot);
+    return SlotRef(ms, slot);
 }
 
 // ---------------------------------------------------------------- generator
@@ -145,7 +157,7 @@ void Team_SetLife(MatchState *ms, TeamSide *side, int force) {
     int si = side == &ms->teams.side[1] ? 1 : 0;
     const TeamRec &rec = ms->teamCopies[si];
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
-        PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
+        PlayerRec *p = Match_RootPlayer(ms, rec.members[m].slot);
         if (!p || !p->chr) continue;
         int max = Player_LifeMaximum(p, ms->config.rules.lifeOption, side->lifeRatio);
         p->lifeMax = max;
@@ -191,7 +203,7 @@ int Team_CreatePlayers(MatchState *ms, int si) {
             return 0;
         }
     }
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &ms->players;
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         const TeamMember &mem = rec.members[m];
         if (!chars[m] || mem.slot < 1 || mem.slot > 4) continue;
@@ -209,17 +221,17 @@ int Team_CreatePlayers(MatchState *ms, int si) {
         p->teamSide = si + 1;
         p->teamSideIndex = side.current;
         p->teamMember = m;
-        Player_LoadPersistVars(p, Player_PersistBlock(si + 1, side.current, m));
+        Player_LoadPersistVars(p, Player_PersistBlock(&ms->persist, si + 1, side.current, m));
         p->aiOn = mem.computer;
         p->palNo = mem.palette < 0 ? 0 : mem.palette;
         const int *keys =
             mem.controller == 0 || mem.controller == 1 ? ms->config.keySets[mem.controller] : nullptr;
         if (keys) std::memcpy(p->keySet, keys, sizeof p->keySet);
         PalFXList_SlotMask(n, p->slotMask);
-        SlotRef(n) = p;
+        SlotRef(ms, n) = p;
         if (m == 0) t->leaders[si] = p;
         if (t->maxIndex < n) t->maxIndex = n;
-        Player_SetActive(n, 1);
+        Player_SetActive(&ms->players, n, 1);
         Char_CheckRequired(p);
     }
     return 1;
@@ -227,28 +239,29 @@ int Team_CreatePlayers(MatchState *ms, int si) {
 
 int Team_FreePlayers(MatchState *ms, int si) {
     const TeamRec &rec = ms->teamCopies[si];
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &ms->players;
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         int n = rec.members[m].slot;
         if (n < 1 || n > 4) continue;
-        PlayerRec *p = SlotRef(n);
+        PlayerRec *p = SlotRef(ms, n);
         if (!p) continue;
-        if (p->enabled) Player_SetActive(n, 0);
+        if (p->enabled) Player_SetActive(&ms->players, n, 0);
         if (p->teamSide >= 1 && p->teamSide <= 2 && p->teamSideIndex >= 0 &&
             p->teamSideIndex < TEAM_RECORDS && p->teamMember >= 0 && p->teamMember < TEAM_MEMBERS)
-            Player_SavePersistVars(p, Player_PersistBlock(p->teamSide, p->teamSideIndex, p->teamMember));
+            Player_SavePersistVars(
+                p, Player_PersistBlock(&ms->persist, p->teamSide, p->teamSideIndex, p->teamMember));
         Player_Unlink(p);
         if (t->leaders[si] == p) t->leaders[si] = nullptr;
         Player_Free(p);
         Char_CacheRelease(rec.members[m].rosterIndex, 0);
-        SlotRef(n) = nullptr;
+        SlotRef(ms, n) = nullptr;
     }
     return 1;
 }
 
 int Team_LoadSide(MatchState *ms, int si) {
     Precache_Wait(); // the side's characters come from the cache
-    PlayerRec *first = Match_RootPlayer(si + 1);
+    PlayerRec *first = Match_RootPlayer(ms, si + 1);
     int hadPower = first != nullptr && first->power != nullptr;
     int power = hadPower ? *first->power : 0;
     PalFXList_Clear(ms);
@@ -256,7 +269,7 @@ int Team_LoadSide(MatchState *ms, int si) {
     ms->teamCopies[si] = ms->teams.side[si].records[ms->teams.side[si].current];
     if (!Team_CreatePlayers(ms, si)) return 0;
     PalFXList_Init(ms);
-    PlayerRec *p = Match_RootPlayer(si + 1);
+    PlayerRec *p = Match_RootPlayer(ms, si + 1);
     if (hadPower && p && p->power) {
         *p->power = power;
         SetShownPower(ms, p, power);
@@ -266,7 +279,7 @@ int Team_LoadSide(MatchState *ms, int si) {
             TeamRec &r = ms->teams.side[s].records[ms->teams.side[s].current];
             for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {
                 r.members[m].computer = 1;
-                PlayerRec *q = Match_RootPlayer(r.members[m].slot);
+                PlayerRec *q = Match_RootPlayer(ms, r.members[m].slot);
                 if (q) q->aiOn = 1;
             }
             ms->teamCopies[s] = r;
@@ -280,7 +293,7 @@ void Match_PlaceRootPlayers(MatchState *ms) {
     const StageRec &st = ms->stage.stage;
     double f = Stage_CoordFactor(ms);
     for (int n = 1; n <= 4; ++n) {
-        PlayerRec *p = Match_RootPlayer(n);
+        PlayerRec *p = Match_RootPlayer(ms, n);
         if (!p) continue;
         p->vel = ScaledVec_Make2D(0, 0);
         int facing = st.facing[n - 1] < 0 ? -1 : 1;
@@ -314,7 +327,7 @@ void Match_ResetRound(MatchState *ms) {
     ms->camera.zoomOffsetX = ms->camera.zoomOffsetY = 0;
     ms->camera.zoomLeft = ms->camera.left;
     ms->camera.zoomRight = ms->camera.right;
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &ms->players;
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
         if (!p) continue;
@@ -323,7 +336,7 @@ void Match_ResetRound(MatchState *ms) {
         p->inputLock = 0;
         if (!p->chr) continue;
         if (p->kind != PlayerKind::Root) {
-            if (p->enabled) Player_SetActive(i, 0);
+            if (p->enabled) Player_SetActive(&ms->players, i, 0);
             continue;
         }
         int power = p->power ? *p->power : 0;
@@ -346,7 +359,7 @@ void Match_ResetRound(MatchState *ms) {
         double sum = 0;
         int n = 0;
         for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {
-            PlayerRec *p = Match_RootPlayer(r.members[m].slot);
+            PlayerRec *p = Match_RootPlayer(ms, r.members[m].slot);
             if (!p) continue;
             sum += (double)p->life / (p->lifeMax > 0 ? p->lifeMax : 1);
             ++n;
@@ -356,7 +369,7 @@ void Match_ResetRound(MatchState *ms) {
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
         if (t->slots[i]) t->slots[i]->ctrl = 0;
     for (int n = 1; n <= 4; ++n) {
-        PlayerRec *p = Match_RootPlayer(n);
+        PlayerRec *p = Match_RootPlayer(ms, n);
         if (!p) continue;
         if (c.launch.ai[n - 1] >= 0) p->aiOn = 1;
         if (c.launch.life[n - 1] >= 0) {
@@ -401,7 +414,8 @@ void Match_Start(MatchState *ms) {
     const MatchConfig &c = ms->config;
     Match_Seed(ms, (unsigned)c.matchSeed);
     for (int s = 0; s < 2; ++s)
-        if (!(ms->teams.arcadeSide && ms->teams.arcadeSide == s + 1)) Player_ResetPersistVars(s + 1);
+        if (!(ms->teams.arcadeSide && ms->teams.arcadeSide == s + 1))
+            Player_ResetPersistVars(&ms->persist, s + 1);
     for (int s = 0; s < 2; ++s)
         if (!Team_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
     const FightRound &r = Round(ms);
@@ -440,7 +454,7 @@ void Match_Start(MatchState *ms) {
         }
     }
     if (Host_QuickMatch()) ms->teams.side[0].lifeRatio = ms->teams.side[1].lifeRatio = 1.0f;
-    PlayerTable *pt = Player_Table();
+    PlayerTable *pt = &ms->players;
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = pt->slots[i];
         if (!p) continue;
@@ -539,7 +553,7 @@ void Match_PickVictoryQuote(MatchState *ms) {
     if (rec < 0 || rec >= TEAM_RECORDS) return;
     const TeamMember &mem = t.records[rec].members[0];
     if (t.records[rec].memberCount < 1 || mem.rosterIndex < 0) return;
-    PlayerRec *p = Match_RootPlayer(mem.slot);
+    PlayerRec *p = Match_RootPlayer(ms, mem.slot);
     const CharData *chr = p ? p->chr : nullptr;
     if (!chr) return;
     int index = t.persist[rec][0].quoteIndex;
@@ -566,8 +580,8 @@ void Match_PickVictoryQuote(MatchState *ms) {
 
 void Match_ClearSeries(MatchState *ms) {
     RoundState &rs = ms->round;
-    Player_ResetPersistVars(1);
-    Player_ResetPersistVars(2);
+    Player_ResetPersistVars(&ms->persist, 1);
+    Player_ResetPersistVars(&ms->persist, 2);
     rs.seriesMatch = 0;
     rs.continued = 0;
     rs.seriesWins[0] = rs.seriesWins[1] = rs.seriesWins[2] = 0;
@@ -609,14 +623,15 @@ void Match_FreePlayers(MatchState *ms) {
     // The players give their characters back to the cache: a pre-cache job that still runs (one
     // started as the last round ended) finishes first, so that only one thread uses the cache.
     Precache_Wait();
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &ms->players;
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
         if (!p) continue;
-        if (p->enabled) Player_SetActive(i, 0);
+        if (p->enabled) Player_SetActive(&ms->players, i, 0);
         if (p->kind == PlayerKind::Root && p->teamSide >= 1 && p->teamSide <= 2 && p->teamSideIndex >= 0 &&
             p->teamSideIndex < TEAM_RECORDS && p->teamMember >= 0 && p->teamMember < TEAM_MEMBERS)
-            Player_SavePersistVars(p, Player_PersistBlock(p->teamSide, p->teamSideIndex, p->teamMember));
+            Player_SavePersistVars(
+                p, Player_PersistBlock(&ms->persist, p->teamSide, p->teamSideIndex, p->teamMember));
         int roster = -1;
         if (p->kind == PlayerKind::Root && p->chr && p->teamSide >= 1 && p->teamSide <= 2) {
             const TeamRec &r = ms->teamCopies[p->teamSide - 1];

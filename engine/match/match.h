@@ -140,7 +140,7 @@ void Match_FreePlayers(MatchState *ms);
 int Match_LoadTeammateFaces(MatchState *ms);
 void Match_FreeAnimSlots(MatchState *ms);
 // The root player of match slot 1..4, or null.
-PlayerRec *Match_RootPlayer(int slot);
+PlayerRec *Match_RootPlayer(MatchState *ms, int slot);
 
 // ---------------------------------------------------------------- round and tick
 

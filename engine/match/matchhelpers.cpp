@@ -9,7 +9,7 @@
 
 void Match_AllocHelpers(MatchState *ms) {
     StatusLog_Printf("  Allocating helpers...");
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &ms->players;
     int count = ms->config.rules.helperMax < 4
                     ? 4
                     : (ms->config.rules.helperMax > 56 ? 56 : ms->config.rules.helperMax);
@@ -20,7 +20,7 @@ void Match_AllocHelpers(MatchState *ms) {
     for (int n = HELPER_FIRST_SLOT; n <= last; ++n) {
         PlayerRec *p = t->slots[n];
         if (p) {
-            if (p->enabled) Player_SetActive(n, 0);
+            if (p->enabled) Player_SetActive(t, n, 0);
             p->chr = nullptr;
             continue;
         }

@@ -1,13 +1,15 @@
 // The match's state: one record owns the round, the camera, the stage, the two sides' teams
-// and their copies in play, the configuration with the rules, the fight record (the requests
-// the controllers make of the match), the palette-effect list, the fight screen and the
-// training menu. The match makes it (MatchState_Create) and every match function is handed it;
-// the runtime holds it in its game variables and hands it on to the match, the screens and the
-// Lua binding. The players, their controllers and the triggers read the match through the
+// and their copies in play, the players (the player table, the hit phase's scratch, what the
+// team members keep between matches), the configuration with the rules, the fight record (the
+// requests the controllers make of the match), the palette-effect list, the fight screen and
+// the training menu. The match makes it (MatchState_Create) and every match function is handed
+// it; the runtime holds it in its game variables and hands it on to the match, the screens and
+// the Lua binding. The players, their controllers and the triggers read the match through the
 // fight record they are handed (the match's hooks find the state again through the record).
 // Main thread only.
 #pragma once
 
+#include "engine/characters/playerhits.h"
 #include "engine/match/arcade.h"
 #include "engine/match/camera.h"
 #include "engine/match/fightscreen.h"
@@ -23,6 +25,11 @@ struct MatchState {
     MatchTeams teams;      // the two sides' team lists (teams.side[0], teams.side[1])
     TeamRec teamCopies[2]; // the match copy of each side's record in play
     TeammateFaces teammateFaces[2];
+    // The match's players: root players in slots 1..4, the helpers' records from slot 5 on.
+    // The fight record points at it (FightRec::players).
+    PlayerTable players;
+    HitScratch hitScratch; // the hit phase's (FightRec::hitScratch)
+    PersistVars persist;   // what the team members keep between rounds and matches
     MatchConfig config;
     FightRec fight; // what the players, controllers and triggers read of the match
     PalFXList palFX;
@@ -40,6 +47,7 @@ struct MatchState {
 // A new match state: the configuration's defaults, the fight pointing at the match's own
 // records with the neutral values, no match in force. Null when memory runs out.
 MatchState *MatchState_Create(void);
+// Frees the state and the player records still in its table.
 void MatchState_Free(MatchState *state);
 // The match state whose fight record this is (the match's hooks are handed the record).
 MatchState *MatchState_OfFight(const FightRec *fight);

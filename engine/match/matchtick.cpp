@@ -76,7 +76,7 @@ int MatchIsOver(const FightRec *w) {
     return Match_IsOver(MatchState_OfFight(w));
 }
 int TeamAtFullLife(const FightRec *w, int side) {
-    return Match_TeamAtFullLife(side);
+    return Match_TeamAtFullLife(MatchState_OfFight(w), side);
 }
 ScaledVec WorldToScreen(const FightRec *w, double x, double y) {
     return Camera_WorldToScreen(MatchState_OfFight(w), x, y);
@@ -94,8 +94,8 @@ void SetWinIconType(const FightRec *w, int side, int type, int flag) {
     Fight_SetWinIconType(MatchState_OfFight(w), side, type, flag);
 }
 
-template <class F> void ForActive(F f, bool reverse = false) {
-    PlayerTable *t = Player_Table();
+template <class F> void ForActive(MatchState *ms, F f, bool reverse = false) {
+    const PlayerTable *t = &ms->players;
     int first = t->firstActive < 0 ? 0 : t->firstActive;
     int last = t->lastActive >= PLAYER_TABLE_SLOTS ? PLAYER_TABLE_SLOTS - 1 : t->lastActive;
     if (!reverse) {
@@ -115,7 +115,8 @@ void Match_InstallFight(MatchState *ms) {
     f.round = &ms->round;
     f.camera = &ms->camera;
     f.teams = ms->teamCopies;
-    f.players = Player_Table();
+    f.players = &ms->players;
+    f.hitScratch = &ms->hitScratch;
     f.rules = &c.rules;
     // The console's max-power switch holds from match to match.
     const int fullPower = f.fullPower;
@@ -238,7 +239,7 @@ int Match_FrameHook(MatchState *ms, int paused) {
 int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys, int keyCount) {
     RoundState &rs = ms->round;
     const MatchConfig &c = ms->config;
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &ms->players;
     const LoopMode loopMode = loop ? loop->loopMode : LoopMode::Match;
     bool matchLoop = loopMode == LoopMode::Match;
     // 1. The loop ends once the match is over.
@@ -253,7 +254,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     fight.loopMode = loopMode;
     // 3. Max power: the power setter keeps the gauges full.
     if (fight.fullPower)
-        ForActive([](int, PlayerRec *p) {
+        ForActive(ms, [](int, PlayerRec *p) {
             if (p->power) Player_SetPower(p, *p->power);
         });
     // 4. Who runs (and who was active as the tick began).
@@ -270,17 +271,17 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     // 6. The pause holds those that may not move during it.
     int pause = rs.pauseIndex;
     if (pause >= 0)
-        ForActive([pause, ms](int i, PlayerRec *p) {
+        ForActive(ms, [pause, ms](int i, PlayerRec *p) {
             if (p->pauseMoveTime[pause] == 0) ms->runs[i] = 0;
         });
     // 7. Input mirror follows facing.
-    ForActive([](int, PlayerRec *p) { PlayerInput_SetMirror(&p->input, p->facing < 0); });
+    ForActive(ms, [](int, PlayerRec *p) { PlayerInput_SetMirror(&p->input, p->facing < 0); });
     // 8. Key events.
     for (int k = 0; k < keyCount; ++k) {
         int code = keys[k];
         if (code == 0) break;
         if (paused && !(code & 0x1000)) continue;
-        ForActive([code](int, PlayerRec *p) {
+        ForActive(ms, [code](int, PlayerRec *p) {
             if (p->aiOn) return;
             int cc = PlayerInput_MapKey(code, p->keySet);
             if (cc == 0 || (cc & 15) == 0 || p->input.disabled) return;
@@ -296,18 +297,18 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     // 9. The rest only while not paused and not held by slow motion.
     if (paused || rs.slowPhase > 0) return 0;
     // The AI: the ends of the moves the players had announced, then the computer players' keys.
-    ForActive([](int, PlayerRec *p) { AI_PostMoveEnd(p); });
-    ForActive([](int, PlayerRec *p) { AI_Step(p); });
+    ForActive(ms, [](int, PlayerRec *p) { AI_PostMoveEnd(p); });
+    ForActive(ms, [](int, PlayerRec *p) { AI_Step(p); });
     if (matchLoop) {
         if (Round_Step(ms, loop)) return 1;
         if (!paused && Host_DemoMode() && Match_DemoTick(ms, loop)) return 1;
     }
-    ForActive([ms](int i, PlayerRec *p) {
+    ForActive(ms, [ms](int i, PlayerRec *p) {
         if (p->held) ms->runs[i] = 0;
     });
     // Automatic turning.
     if (ms->stage.stage.autoTurn && !LoopMode_AfterMatch(loopMode))
-        ForActive([&rs, ms](int i, PlayerRec *p) {
+        ForActive(ms, [&rs, ms](int i, PlayerRec *p) {
             if (p->kind != PlayerKind::Root || !Runs(ms, i)) return;
             if (!Player_IsEnabled(p->p2)) return;
             int s = p->stateno;
@@ -321,7 +322,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
             (void)rs;
             if (turnable) Player_TurnToEnemy(p, p->p2);
         });
-    ForActive([](int, PlayerRec *p) { Player_CommandStep(p); });
+    ForActive(ms, [](int, PlayerRec *p) { Player_CommandStep(p); });
     // Assert flags and the zoom request of this tick.
     std::memset(fight.specialFlags, 0, sizeof fight.specialFlags);
     fight.zoom.active = 0;
@@ -330,15 +331,15 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     // The camera shows no zoom window until it reads this tick's request (the players' drawing
     // positions of the state machines and the projectiles are taken without one).
     ms->camera.zoomActive = 0;
-    ForActive([ms](int i, PlayerRec *p) {
+    ForActive(ms, [ms](int i, PlayerRec *p) {
         if (Runs(ms, i)) std::memset(p->specialFlags, 0, sizeof p->specialFlags);
     });
     // State machines, attackers first.
-    ForActive([ms](int i, PlayerRec *p) {
+    ForActive(ms, [ms](int i, PlayerRec *p) {
         if (Runs(ms, i) && p->moveType == MoveType::Attack) Player_RunStateMachine(p);
     });
     auto secondPass = [ms] {
-        ForActive([ms](int i, PlayerRec *p) {
+        ForActive(ms, [ms](int i, PlayerRec *p) {
             if (Runs(ms, i) && p->lastRunTick != ms->fight.tick) Player_RunStateMachine(p);
         });
     };
@@ -349,7 +350,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         secondPass();
     }
     // Binds.
-    ForActive([ms](int i, PlayerRec *p) {
+    ForActive(ms, [ms](int i, PlayerRec *p) {
         if (Runs(ms, i)) Player_ApplyBind(p);
     });
     // Screen shake.
@@ -367,11 +368,12 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         }
     }
     // Animations.
-    ForActive([ms](int i, PlayerRec *p) {
+    ForActive(ms, [ms](int i, PlayerRec *p) {
         if (Runs(ms, i) && !p->inHitPause && p->animInst) AnimInst_Advance(p->animInst);
     });
     // Projectiles: those of running players fly, everyone's are made ready to draw.
     ForActive(
+        ms,
         [ms](int i, PlayerRec *p) {
             if (Runs(ms, i)) Proj_Update(p->fight, p->projs);
             Proj_UpdateDrawParams(p->fight, p->projs);
@@ -380,6 +382,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     // Afterimages: a running player's captures its frame (an ended one frees its record), then
     // its projectiles' afterimages step.
     ForActive(
+        ms,
         [ms](int i, PlayerRec *p) {
             if (Runs(ms, i) && !p->held && p->afterImage &&
                 !AfterImage_AddFrame(p->fight, &p->drawPersist, p->afterImage, p->remap, !p->inHitPause)) {
@@ -391,6 +394,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         true);
     // Hit pause.
     ForActive(
+        ms,
         [ms](int i, PlayerRec *p) {
             if (Runs(ms, i) && p->hitPauseTime > 0) --p->hitPauseTime;
         },
@@ -400,12 +404,14 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     // Dust.
     if (rs.pauseIndex < 0)
         ForActive(
+            ms,
             [ms](int i, PlayerRec *p) {
                 if (SatTrunc(p->pos.x) != ms->lastX[i]) Player_MakeDust(p);
             },
             true);
     // What the players learned this tick.
     ForActive(
+        ms,
         [ms](int, PlayerRec *p) {
             if (!p->held) AI_LearnStep(p, p->lastRunTick == ms->fight.tick);
         },
@@ -415,9 +421,9 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     Camera_UpdateZoom(ms, fight.zoom);
     if (!LoopMode_AfterMatch(loopMode)) Stage_UpdateBG(ms, loop ? loop->frame : 0, loopMode);
     // Drawing parameters, combos, explods, the fight screen.
-    ForActive([](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
+    ForActive(ms, [](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
     if (c.animList) AnimObjList_Update(c.animList);
-    ForActive([ms](int, PlayerRec *p) { Fight_ComboTrack(ms, p); });
+    ForActive(ms, [ms](int, PlayerRec *p) { Fight_ComboTrack(ms, p); });
     if (ms->fightScreen.playerExplods) Explod_UpdateAll(&ms->fight, ms->fightScreen.playerExplods);
     Fight_Update(ms);
     return 0;

@@ -86,7 +86,7 @@ void PalFXList_Init(MatchState *ms) {
         return;
     }
     ms->palFX.capacity = INITIAL_CAPACITY;
-    PlayerTable *table = Player_Table();
+    const PlayerTable *table = &ms->players;
     for (int slot = 1; slot < PLAYER_TABLE_SLOTS; ++slot) {
         PlayerRec *p = table->slots[slot];
         if (!p || !p->palFx || IsZero(p->slotMask)) continue;
@@ -194,8 +194,8 @@ void Advance(PalFXTimer *t) {
     t->resetPending = 1;
 }
 
-template <typename F> void ForActivePlayers(bool lastFirst, F f) {
-    PlayerTable *table = Player_Table();
+template <typename F> void ForActivePlayers(MatchState *ms, bool lastFirst, F f) {
+    const PlayerTable *table = &ms->players;
     const int first = table->firstActive < 1 ? 1 : table->firstActive;
     const int last = table->lastActive < PLAYER_TABLE_SLOTS ? table->lastActive : PLAYER_TABLE_SLOTS - 1;
     if (lastFirst) {
@@ -212,7 +212,7 @@ template <typename F> void ForActivePlayers(bool lastFirst, F f) {
 void PalFXList_AdvanceTimers(MatchState *ms, int pauseIndex) {
     FightRec *w = &ms->fight;
     Advance(&w->bgPalFX);
-    ForActivePlayers(false, [pauseIndex](PlayerRec *p) {
+    ForActivePlayers(ms, false, [pauseIndex](PlayerRec *p) {
         if ((pauseIndex == 0 || pauseIndex == 1) && p->pauseMoveTime[pauseIndex] == 0) return;
         Advance(&p->palTimer);
     });
@@ -223,7 +223,7 @@ void PalFXList_ApplyTimers(MatchState *ms, const uint32_t frameMask[PALFX_MASK_W
     FightRec *w = &ms->fight;
     const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
     PalFXList_Tick(ms, &w->bgPalFX, bg, 0);
-    ForActivePlayers(true, [ms](PlayerRec *p) {
+    ForActivePlayers(ms, true, [ms](PlayerRec *p) {
         if (!IsZero(p->slotMask)) PalFXList_Tick(ms, &p->palTimer, p->slotMask, 0);
     });
     PalFXList_Tick(ms, &w->allPalFX, frameMask, 1);

@@ -42,8 +42,8 @@ void PlayOverSound(MatchState *ms, WinType winType) {
     if (winType == WinType::TimeOver) PlaySound(ms, r.toSnd);
 }
 
-template <class F> void ForActive(F f) {
-    PlayerTable *t = Player_Table();
+template <class F> void ForActive(MatchState *ms, F f) {
+    const PlayerTable *t = &ms->players;
     for (int i = t->firstActive; i <= t->lastActive; ++i) {
         if (i < 0 || i >= PLAYER_TABLE_SLOTS) continue;
         PlayerRec *p = t->slots[i];
@@ -68,7 +68,7 @@ int SideStatus(MatchState *ms, int si, int *average) {
     bool present = false, up = false;
     const PlayerRec *prev = nullptr;
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
-        const PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
+        const PlayerRec *p = Match_RootPlayer(ms, rec.members[m].slot);
         ++members;
         if (p) {
             int max = p->lifeMax > 0 ? p->lifeMax : 1;
@@ -108,7 +108,7 @@ void Decide(MatchState *ms) {
             rs.winner = w;
             if (rs.state != RoundPhase::PreOver && rs.wins[w] < 10) {
                 rs.winIcons[w - 1][rs.wins[w]] = 4;
-                rs.perfect[w - 1][rs.wins[w]] = Match_TeamAtFullLife(w) ? 8 : -1;
+                rs.perfect[w - 1][rs.wins[w]] = Match_TeamAtFullLife(ms, w) ? 8 : -1;
             }
         } else {
             Fight_SetWinIconType(ms, 1, 4, 0);
@@ -125,13 +125,13 @@ void IntroSkip(MatchState *ms) {
     Match_PlaceRootPlayers(ms);
     rs.stateTimer = -1;
     StartFade(ms, 12, 0);
-    ForActive([](PlayerRec *p) {
+    ForActive(ms, [](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) return;
         Player_ChangeState(0, p);
         p->stateTime = 0;
     });
-    ForActive([](PlayerRec *p) { p->held = 0; });
-    ForActive([](PlayerRec *p) {
+    ForActive(ms, [](PlayerRec *p) { p->held = 0; });
+    ForActive(ms, [](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) Helper_Destroy(p, 1, 1);
     });
     if (ms->fightScreen.playerExplods) Explod_ClearList(ms->fightScreen.playerExplods);
@@ -158,7 +158,7 @@ int State1(MatchState *ms) {
         if (rs.stateTimer < 0)
             ms->fight.specialFlags[ASSERT_INTRO] = 1;
         else
-            ForActive([](PlayerRec *p) {
+            ForActive(ms, [](PlayerRec *p) {
                 if (p->kind == PlayerKind::Root) p->held = 0;
             });
     }
@@ -191,7 +191,7 @@ int State2(MatchState *ms) {
     }
     if (rs.stateTimer == r.fightSndTime && !Host_DemoMode()) PlaySound(ms, r.fightSnd);
     if (rs.stateTimer == r.ctrlTime)
-        ForActive([](PlayerRec *p) {
+        ForActive(ms, [](PlayerRec *p) {
             if (p->kind != PlayerKind::Root || !p->alive) return;
             p->ctrl = 1;
             if (p->stateno != 0) {
@@ -228,7 +228,7 @@ int State3(MatchState *ms) {
         if (rate > 0) rs.slowRate = rs.slowPhase = rate;
     }
     if (t == r.overWaitTime || (t == 0 && rs.roundTimer == 0))
-        ForActive([](PlayerRec *p) { p->inputLock = 1; });
+        ForActive(ms, [](PlayerRec *p) { p->inputLock = 1; });
     // The characters of what comes next load on the pre-cache thread while the round ends: a
     // losing side's next team record, the next arcade opponents when the arcade player wins the
     // match, the computer team again when it wins.
@@ -252,14 +252,14 @@ int State3(MatchState *ms) {
     }
     if (t >= r.overWaitTime + 180) rs.hitPhase = 0;
     bool ready = true;
-    ForActive([&ready](PlayerRec *p) {
+    ForActive(ms, [&ready](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) return;
         bool idle = p->ctrl && p->stateType == StateType::Stand && p->moveType == MoveType::Idle;
         bool down = p->stateno == 5150 && p->stateTime >= 1;
         if (!idle && !down) ready = false;
     });
     if ((t < 900 && !ready) || t < r.overWaitTime) return 0;
-    ForActive([](PlayerRec *p) {
+    ForActive(ms, [](PlayerRec *p) {
         if (p->kind == PlayerKind::Root) p->ctrl = 0;
     });
     rs.state = RoundPhase::Over;
@@ -275,7 +275,7 @@ int State4(MatchState *ms) {
     if (rs.stateTimer + r.overWaitTime == r.koSndTime) PlayOverSound(ms, rs.winType);
     if (rs.stateTimer == r.overWinTime) {
         int winner = rs.winner;
-        ForActive([winner](PlayerRec *p) {
+        ForActive(ms, [winner](PlayerRec *p) {
             if (p->kind != PlayerKind::Root) return;
             if (winner != 0 && p->teamSide == winner) {
                 p->inputLock = 0;
@@ -298,7 +298,7 @@ int State4(MatchState *ms) {
                 int amount = Team_RecoveryAmount(ms, winner - 1);
                 const TeamRec &rec = ms->teams.side[winner - 1].records[ms->teams.side[winner - 1].current];
                 for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
-                    PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
+                    PlayerRec *p = Match_RootPlayer(ms, rec.members[m].slot);
                     if (p) Player_SetLife(p->life + amount * p->lifeMax / 1000, p);
                 }
             }
@@ -327,7 +327,7 @@ int State4(MatchState *ms) {
         rs.matchOver = 1;
         rs.winnerRecord = ms->teams.side[over - 1].current;
     } else {
-        ForActive([](PlayerRec *p) {
+        ForActive(ms, [](PlayerRec *p) {
             if (p->kind == PlayerKind::Root) ++p->roundsExisted;
         });
         Precache_Wait();

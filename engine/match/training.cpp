@@ -63,11 +63,11 @@ int DistanceIndex(int approach, int keepAway) {
 }
 
 PlayerRec *Human(MatchState *ms) {
-    return Match_RootPlayer(ms->config.trainingSide == 1 ? 2 : 1);
+    return Match_RootPlayer(ms, ms->config.trainingSide == 1 ? 2 : 1);
 }
 
 PlayerRec *Dummy(MatchState *ms) {
-    return Match_RootPlayer(ms->config.trainingSide == 1 ? 1 : 2);
+    return Match_RootPlayer(ms, ms->config.trainingSide == 1 ? 1 : 2);
 }
 
 // The dummy's fields into the value array of the current control.

@@ -33,6 +33,7 @@ void FightRec_Init(FightRec *f) {
     const CameraVars *camera = f->camera;
     const TeamRec *teams = f->teams;
     PlayerTable *players = f->players;
+    HitScratch *hitScratch = f->hitScratch;
     const MatchRules *rules = f->rules;
     void *host = f->host;
     std::memset(f, 0, sizeof *f);
@@ -41,12 +42,14 @@ void FightRec_Init(FightRec *f) {
     f->camera = camera;
     f->teams = teams;
     f->players = players;
+    f->hitScratch = hitScratch;
     f->rules = rules ? rules : &g_neutralRules;
     f->leftBound = INT_MIN / 2; // no stage: bounds far beyond any screen
     f->rightBound = INT_MAX / 2;
     f->coordScaleFactor = 1.0;
     f->matchNo = 1;
     f->inputOn = 1;
+    f->palFxSerial = 1;
     f->playerProjectileMax = 50;
     f->zoom.scale = 1.0f;
     f->fightFxScale = 1.0f;

@@ -34,6 +34,7 @@ struct ExplodList;
 struct ClsnList;
 struct DrawParams;
 struct Font;
+struct HitScratch;
 
 // ---------------------------------------------------------------- the match's records
 
@@ -113,7 +114,7 @@ struct CameraVars {
 
 enum { PLAYER_TABLE_SLOTS = 128 };
 
-// The player table (the characters module's one table, Player_Table): slots of player records
+// The player table (the match's, MatchState::players; the fight points at it): slots of player records
 // (null = free), the first and last active index (no active slot: 0 and -1), the active count,
 // the two team leaders and the largest player index of the match (it sizes the per-attacker
 // tables). A slot's record is active when it exists and its enabled field is set.
@@ -221,6 +222,7 @@ struct FightRec {
     const CameraVars *camera;
     const TeamRec *teams;    // the match copy of each side's team record in play: teams[0], teams[1]
     PlayerTable *players;    // the player table the triggers look through (null: none)
+    HitScratch *hitScratch;  // the hit phase's scratch (null: no hit phase)
     const MatchRules *rules; // never null: FightRec_Init points a record without rules at the neutral ones
     void *host; // the owner's record, which its hooks are handed back through (kept by FightRec_Init)
 
@@ -228,6 +230,7 @@ struct FightRec {
     int tick;        // match ticks since the fight was set up (warnings, gametime, command buffers)
     int hitSerial;   // the next serial of an armed hit
     int rerunStates; // set when a helper was made during the state-machine passes of the tick
+    int palFxSerial; // the next serial of a player's palette effect (from 1)
 
     // ---- the screen and the stage (set as the fight is set up)
     double coordScale;  // the game width in game units (the triggers' coordinate scale)

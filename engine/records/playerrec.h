@@ -106,6 +106,11 @@ struct PersistBlock {
     float fvar[40];
     int32_t spare; // neither saved nor restored
 };
+// The blocks of both team sides: side 1 or 2, team record 0..3 x member 0..3 (the match keeps
+// them from match to match).
+struct PersistVars {
+    PersistBlock blocks[2][16];
+};
 
 // One target of a player (a player it has hit); at most PLAYER_MAX_TARGETS.
 struct TargetEntry {

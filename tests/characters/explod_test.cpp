@@ -237,12 +237,12 @@ TEST_F(ExplodTest, BindsAndTheirWarnings) {
     ASSERT_NE(e, nullptr);
     Update();
     EXPECT_DOUBLE_EQ(e->pos.x, q->pos.x);
-    Player_SetActive(q->index, 0);
+    Player_SetActive(q->fight->players, q->index, 0);
     q->pos.x = 0;
     Update(2);
     EXPECT_DOUBLE_EQ(e->pos.x, 70) << "where the player last was";
     EXPECT_EQ(e->bindTime, 7);
-    Player_SetActive(q->index, 1);
+    Player_SetActive(q->fight->players, q->index, 1);
     // Warnings: a screen-space bind, an unknown id, an illegal bind time.
     struct Case {
         const char *lines;

@@ -139,6 +139,31 @@ TEST(HelperTest, ASpawnFillsAFreeRecordAndRunsInItsSpawnTick) {
     }
 }
 
+// Each fight has its own players: a helper spawned in one fight takes a record of that fight's
+// table, and the other fight neither counts it nor meets it in its hit phase.
+TEST(HelperTest, EachFightSpawnsIntoItsOwnTableAndHitsWithItsOwnPlayers) {
+    PlayerHarness one(kStates), two(kStates);
+    ASSERT_TRUE(one.Ready() && two.Ready());
+    ASSERT_EQ(one.AddHelperSlots(3), 3);
+    ASSERT_EQ(two.AddHelperSlots(3), 3);
+    PlayerHarness::Enter(one.p[0], 3400);
+    one.Tick();
+    two.Tick();
+    ASSERT_EQ(one.Helpers().size(), 1u);
+    EXPECT_EQ(two.Helpers().size(), 0u);
+    EXPECT_EQ(Helper_Count(one.p[0], 7), 1);
+    EXPECT_EQ(Helper_Count(two.p[0], 7), 0) << "the other fight has no helper";
+    EXPECT_EQ(one.players.activeCount, 3);
+    EXPECT_EQ(two.players.activeCount, 2);
+    for (PlayerHarness *h : {&one, &two}) {
+        int n = 0;
+        PlayerRec **parts = Hit_Participants(&h->fight, &n);
+        ASSERT_GE(n, 2) << "both root players have boxes";
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(parts[i]->fight, &h->fight) << "participant " << i;
+    }
+}
+
 TEST(HelperTest, TheFamilyCountsThroughItsRootAndNamesFollowTheParent) {
     PlayerHarness h(kStates);
     ASSERT_TRUE(h.Ready());

@@ -25,13 +25,8 @@
 
 namespace chartest {
 
-namespace {
-
-PlayerRec *g_players[PLAYER_TABLE_SLOTS];
-int g_playerCount = 0; // the entries of g_players the triggers look through
-} // namespace
-
-PlayerHarness::PlayerHarness(const std::string &extraStates) {
+PlayerHarness::PlayerHarness(const std::string &extraStates, PlayerTable *table)
+    : players(table ? *table : ownPlayers) {
     CopyBasic();
     if (!extraStates.empty())
         WriteText("chars/basic/basic.cns", ReadText("chars/basic/basic.cns") + extraStates);
@@ -45,7 +40,8 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
     fight.round = &round;
     fight.camera = &camera;
     fight.teams = teams;
-    fight.players = &view;
+    fight.players = &players;
+    fight.hitScratch = &hitScratch;
     MatchRules_InitNeutral(&rules);
     fight.rules = &rules;
     FightRec_Init(&fight);
@@ -67,27 +63,23 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
     fight.screenLeft = fight.screenRight = 30;
     MoveCamera(0);
 
-    PlayerTable *t = Player_Table();
-    std::memset(t, 0, sizeof *t);
-    std::memset(g_players, 0, sizeof g_players);
-    t->lastActive = -1;
+    PlayerTable *t = &players;
+    PlayerTable_Clear(t);
     t->maxIndex = kHarnessTableSlots - 1;
     for (int i = 0; i < 2; i++) {
         PlayerRec *q = Player_Create(chr, &fight);
         EXPECT_NE(q, nullptr);
         if (!q) return;
-        p[i] = g_players[i] = q;
+        p[i] = q;
         all.push_back(q);
-        q->index = i;
+        q->index = i + 1;
         q->teamSide = i + 1;
         q->teamSideIndex = 0;
         q->slot = i + 1;
-        t->slots[i] = q;
+        t->slots[q->index] = q;
         t->leaders[i] = q;
-        Player_SetActive(i, 1);
+        Player_SetActive(t, q->index, 1);
     }
-    g_playerCount = 2;
-    UpdateView();
     for (int i = 0; i < 2; i++) {
         PlayerRec *q = p[i];
         Player_Reset(q);
@@ -99,7 +91,6 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
 }
 
 PlayerHarness::~PlayerHarness() {
-    PlayerTable *t = Player_Table();
     // p[0] and p[1] as they are now (a test may have replaced them), then the added players.
     for (size_t i = 2; i < all.size(); i++)
         Player_Free(all[i]);
@@ -111,32 +102,35 @@ PlayerHarness::~PlayerHarness() {
     for (PlayerRec *q : helperSlots)
         Player_Free(q);
     helperSlots.clear();
-    std::memset(t, 0, sizeof *t);
-    std::memset(g_players, 0, sizeof g_players);
-    t->lastActive = -1;
+    PlayerTable_Clear(&players);
     CharData_Free(chr);
 }
 
 PlayerRec *PlayerHarness::AddPlayer(int side, double x, int facing) {
-    PlayerTable *t = Player_Table();
-    int index = (int)all.size();
-    if (index >= 8) {
+    PlayerTable *t = &players;
+    if (all.size() >= 8) {
         ADD_FAILURE() << "the harness holds at most 8 players";
+        return nullptr;
+    }
+    // The side's match slot 3 or 4 when it is free, else the first free slot from 5 on.
+    const int slot = side == 1 ? 3 : 4;
+    int index = slot;
+    for (int i = HELPER_FIRST_SLOT; t->slots[index] && i < kHarnessTableSlots; i++)
+        index = i;
+    if (t->slots[index]) {
+        ADD_FAILURE() << "no free table slot";
         return nullptr;
     }
     PlayerRec *q = Player_Create(chr, &fight);
     EXPECT_NE(q, nullptr);
     if (!q) return nullptr;
     all.push_back(q);
-    g_players[index] = q;
     q->index = index;
     q->teamSide = side;
     q->teamSideIndex = 0;
-    q->slot = side == 1 ? 3 : 4;
+    q->slot = slot;
     t->slots[index] = q;
-    Player_SetActive(index, 1);
-    if (g_playerCount < (int)all.size()) g_playerCount = (int)all.size();
-    UpdateView();
+    Player_SetActive(t, index, 1);
     Player_Reset(q);
     q->pos.x = x;
     q->facing = facing;
@@ -145,7 +139,7 @@ PlayerRec *PlayerHarness::AddPlayer(int side, double x, int facing) {
 }
 
 int PlayerHarness::AddHelperSlots(int count) {
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &players;
     int made = 0;
     for (int i = HELPER_FIRST_SLOT; i < kHarnessTableSlots && made < count; i++) {
         if (t->slots[i]) continue;
@@ -155,12 +149,9 @@ int PlayerHarness::AddHelperSlots(int count) {
         if (!q) break;
         q->index = i;
         t->slots[i] = q;
-        g_players[i] = q;
         helperSlots.push_back(q);
         made++;
     }
-    g_playerCount = kHarnessTableSlots;
-    UpdateView();
     return made;
 }
 
@@ -178,26 +169,6 @@ void PlayerHarness::MoveCamera(float x) {
     camera.right = x + half;
     camera.zoom = 1;
     camera.zoomFactor = 1;
-}
-
-void PlayerHarness::UpdateView() {
-    // The match slots as the players were added: p[0] and p[1] in slots 1 and 2, the first
-    // added player of each side in 3 or 4; the other players the triggers look through from 5
-    // on, in the order of the player table.
-    std::memset(&view, 0, sizeof view);
-    view.lastActive = -1;
-    int next = 5;
-    for (int i = 0; i < g_playerCount && i < PLAYER_TABLE_SLOTS; i++) {
-        PlayerRec *q = g_players[i];
-        if (!q) continue;
-        int at = -1;
-        if (q->kind == PlayerKind::Root && q->slot >= 1 && q->slot <= 4 && !view.slots[q->slot]) at = q->slot;
-        if (at < 0 && next < PLAYER_TABLE_SLOTS) at = next++;
-        if (at < 0) continue;
-        view.slots[at] = q;
-        if (at > view.lastActive) view.lastActive = at;
-    }
-    view.maxIndex = 59; // the channel-key stride of a fight without a match
 }
 
 void PlayerHarness::Enter(PlayerRec *q, int state) {

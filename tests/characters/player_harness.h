@@ -20,6 +20,7 @@
 
 #include "engine/characters/player.h"
 #include "engine/characters/playerbounds.h"
+#include "engine/characters/playerhits.h"
 #include "engine/statelang/expr.h"
 #include "engine/characters/sctrl/sctrl.h"
 
@@ -33,7 +34,9 @@ class PlayerHarness {
     // needs) and creates the two players: p[0] on side 1 at x = -70 facing right, p[1] on
     // side 2 at x = 70 facing left, both in state 0 with control. The test fails when the
     // character does not load.
-    explicit PlayerHarness(const std::string &extraStates = "");
+    // The players go into `table` when one is given (a match's, for code that reads the match's
+    // table), else into the harness's own.
+    explicit PlayerHarness(const std::string &extraStates = "", PlayerTable *table = nullptr);
     ~PlayerHarness();
     PlayerHarness(const PlayerHarness &) = delete;
     PlayerHarness &operator=(const PlayerHarness &) = delete;
@@ -49,9 +52,9 @@ class PlayerHarness {
     static int Action(const PlayerRec *player);
     // The label id of a command name of the character, or -1.
     int Label(const char *name) const;
-    // A further player of the character on the side (its table slot is the next free one, its
-    // match slot 3 or 4), at x facing the way given, reset and active. Null when it cannot be
-    // made (the test fails).
+    // A further player of the character on the side (its match slot 3 or 4; its table slot is
+    // that one when free, else the first free one from 5 on), at x facing the way given, reset
+    // and active. Null when it cannot be made (the test fails).
     PlayerRec *AddPlayer(int side, double x, int facing);
     // Puts a player into a state as a state controller would (the statedef's settings apply
     // at its next run).
@@ -73,15 +76,18 @@ class PlayerHarness {
     CharData *chr = nullptr;
     PlayerRec *p[2] = {nullptr, nullptr};
     // The fight record the players read (handed to each player the harness makes) and the round,
-    // camera and teams it points at. Its player table is the harness's view of the players as
-    // the triggers see them: p[0] and p[1] in match slots 1 and 2, the first added player of
-    // each side in slot 3 or 4, the others from index 5 on in the order of the player table.
+    // camera and teams it points at. Its player table holds the players as a match does: p[0]
+    // and p[1] in slots 1 and 2, the first added player of each side in slot 3 or 4, the others
+    // and the helpers' records from slot 5 on.
     FightRec fight{};
     MatchRules rules{}; // the neutral rules as made
     RoundState round{};
     CameraVars camera{};
     TeamRec teams[2]{};
-    PlayerTable view{};
+    PlayerTable ownPlayers{};
+    PlayerTable &players;
+    HitScratch hitScratch{}; // the hit phase's
+
     // Whether the automatic turn of the match tick runs, and the hit phase.
     bool autoTurn = true;
     bool hits = true;
@@ -89,10 +95,6 @@ class PlayerHarness {
     std::vector<PlayerRec *> all;
     // The bare helper records (AddHelperSlots), live or not.
     std::vector<PlayerRec *> helperSlots;
-
-  private:
-    // Fills `view` from the players added so far.
-    void UpdateView();
 };
 
 // The stress states: every fighter re-arms a HitDef, fires projectiles and keeps explods alive;

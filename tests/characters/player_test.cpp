@@ -193,9 +193,9 @@ TEST(PlayerHarnessTest, BackGuardsAnAttackInGuardDistance) {
 // ---------------------------------------------------------------- the player table
 
 TEST(PlayerTableTest, FirstAndLastActiveFollowTheActiveSlots) {
-    PlayerTable *t = Player_Table();
-    std::memset(t, 0, sizeof *t);
-    t->lastActive = -1;
+    PlayerTable table;
+    PlayerTable_Clear(&table);
+    PlayerTable *t = &table;
     PlayerRec recs[6] = {};
     for (int i = 0; i < 6; i++)
         if (i != 2) t->slots[i] = &recs[i]; // slot 2 stays empty
@@ -211,23 +211,22 @@ TEST(PlayerTableTest, FirstAndLastActiveFollowTheActiveSlots) {
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(testing::Message() << "slot " << s.index << (s.on ? " on" : " off"));
-        Player_SetActive(s.index, s.on);
+        Player_SetActive(t, s.index, s.on);
         EXPECT_EQ(t->firstActive, s.first);
         EXPECT_EQ(t->lastActive, s.last);
         EXPECT_EQ(t->activeCount, s.count);
     }
     recs[3].id = 77;
-    EXPECT_EQ(Player_IndexById(77), 3);
-    EXPECT_EQ(Player_FromId(77), &recs[3]);
-    EXPECT_EQ(Player_IndexById(5), -1);
-    Player_SetActive(3, 0);
+    EXPECT_EQ(Player_IndexById(t, 77), 3);
+    EXPECT_EQ(Player_FromId(t, 77), &recs[3]);
+    EXPECT_EQ(Player_IndexById(t, 5), -1);
+    EXPECT_EQ(Player_IndexById(nullptr, 77), -1) << "no table, no players";
+    Player_SetActive(t, 3, 0);
     EXPECT_EQ(t->firstActive, 0);
     EXPECT_EQ(t->lastActive, -1) << "the only active slot turned off";
     EXPECT_EQ(t->activeCount, 0);
     EXPECT_EQ(Player_IsEnabled(&recs[3]), 0);
     EXPECT_EQ(Player_IsEnabled(nullptr), 0);
-    std::memset(t, 0, sizeof *t);
-    t->lastActive = -1;
 }
 
 // ---------------------------------------------------------------- life, power, reset
@@ -326,6 +325,7 @@ TEST(PlayerRulesTest, PersistentVariablesCopyTheirRangesOnly) {
     PlayerHarness h;
     ASSERT_TRUE(h.Ready());
     PlayerRec *p = h.p[0];
+    PersistVars persist{};
     struct Case {
         int intIndex, floatIndex;
         int firstInt, firstFloat; // first index that persists (60 / 40: none)
@@ -340,7 +340,7 @@ TEST(PlayerRulesTest, PersistentVariablesCopyTheirRangesOnly) {
             p->var[i] = 100 + i;
         for (int i = 0; i < 40; i++)
             p->fvar[i] = 0.5f + (float)i;
-        PersistBlock *b = Player_PersistBlock(1, 0, 0);
+        PersistBlock *b = Player_PersistBlock(&persist, 1, 0, 0);
         ASSERT_NE(b, nullptr);
         b->var[0] = -1;
         Player_SavePersistVars(p, b);
@@ -356,9 +356,9 @@ TEST(PlayerRulesTest, PersistentVariablesCopyTheirRangesOnly) {
             EXPECT_EQ(q->var[i], i >= c.firstInt ? 100 + i : 0) << "var " << i;
         Player_Free(q);
     }
-    Player_ResetPersistVars(1);
-    EXPECT_EQ(Player_PersistBlock(1, 0, 0)->var[59], 0);
-    EXPECT_EQ(Player_PersistBlock(3, 0, 0), nullptr);
+    Player_ResetPersistVars(&persist, 1);
+    EXPECT_EQ(Player_PersistBlock(&persist, 1, 0, 0)->var[59], 0);
+    EXPECT_EQ(Player_PersistBlock(&persist, 3, 0, 0), nullptr);
     EXPECT_NE(cap.Log().find("Save persist vars P"), std::string::npos);
     EXPECT_NE(cap.Log().find("Reset persist vars team 1\n"), std::string::npos);
 }
@@ -997,7 +997,7 @@ TEST(CreationTest, APlayerStartsFromItsCharacterAndGivesBackWhatItLearned) {
     Player_Free(bare);
     Player_Free(p);
     h.p[0] = nullptr;
-    Player_Table()->slots[0] = nullptr;
+    h.players.slots[1] = nullptr;
     EXPECT_NE(SlotArray_Find(h.chr->aiHints.lists[0], 0, 4242), nullptr);
     PlayerRec *next = Player_Create(h.chr, &h.fight);
     ASSERT_NE(next, nullptr);

@@ -224,12 +224,12 @@ TEST(BoundsTest, BindsFollowTheTargetAndEndWithIt) {
     Player_ApplyBind(p);
     EXPECT_EQ(p->bindTime, -1);
     EXPECT_DOUBLE_EQ(p->pos.x, 40);
-    Player_SetActive(t->index, 0);
+    Player_SetActive(p->fight->players, t->index, 0);
     Player_ApplyBind(p);
     EXPECT_EQ(p->bindTime, 0);
     EXPECT_EQ(p->bindTarget.valid, 0);
     EXPECT_EQ(p->bindFacing, 0);
-    Player_SetActive(t->index, 1);
+    Player_SetActive(p->fight->players, t->index, 1);
 }
 
 // ---------------------------------------------------------------- queries

@@ -252,8 +252,8 @@ View Game::Look() {
             if (list->items[i].active) ++explods;
     f["explods"] = explods;
     for (int n = 1; n <= 2; ++n)
-        if (const PlayerRec *p = Match_RootPlayer(n)) AddPlayer(v, "p" + std::to_string(n), p);
-    const PlayerTable *t = Player_Table();
+        if (const PlayerRec *p = Match_RootPlayer(ms, n)) AddPlayer(v, "p" + std::to_string(n), p);
+    const PlayerTable *t = &ms->players;
     int helpers = 0;
     for (int i = 5; i < PLAYER_TABLE_SLOTS; ++i) {
         const PlayerRec *p = t->slots[i];

@@ -62,7 +62,7 @@ class CameraTest : public ::testing::Test {
     }
     void TearDown() override {
         MatchState *ms = &tkt::Match();
-        PlayerTable *t = Player_Table();
+        PlayerTable *t = &tkt::Match().players;
         std::memset(t, 0, sizeof *t);
         t->lastActive = -1;
         std::memset(&ms->stage.stage, 0, sizeof ms->stage.stage);
@@ -71,7 +71,7 @@ class CameraTest : public ::testing::Test {
     // The first n players in the table.
     void Table(int n) {
         MatchState *ms = &tkt::Match();
-        PlayerTable *t = Player_Table();
+        PlayerTable *t = &tkt::Match().players;
         std::memset(t, 0, sizeof *t);
         for (int i = 0; i < n; ++i)
             t->slots[i] = &players[i], players[i].fight = &ms->fight;
@@ -433,31 +433,31 @@ TEST_F(CameraTest, PlayerReferences) {
     EXPECT_EQ(ref.valid, 1);
     EXPECT_EQ(ref.id, 57);
     EXPECT_EQ(ref.slot, 1);
-    EXPECT_EQ(PlayerRef_IsValid(&ref, nullptr), 1);
-    EXPECT_EQ(PlayerRef_IsValid(&ref, &players[1]), 1);
-    EXPECT_EQ(PlayerRef_IsValid(&ref, &players[0]), 0) << "another player's id";
+    EXPECT_EQ(PlayerRef_IsValid(&tkt::Match().players, &ref, nullptr), 1);
+    EXPECT_EQ(PlayerRef_IsValid(&tkt::Match().players, &ref, &players[1]), 1);
+    EXPECT_EQ(PlayerRef_IsValid(&tkt::Match().players, &ref, &players[0]), 0) << "another player's id";
     players[1].pos.x = 12, players[1].pos.y = -3, players[1].drawOffset.x = 5, players[1].drawOffset.y = 1;
     float x = 0, y = 0;
     int facing = 0;
-    ASSERT_EQ(PlayerRef_GetPos(&ref, &x, &y, &facing), 1);
+    ASSERT_EQ(PlayerRef_GetPos(&tkt::Match().players, &ref, &x, &y, &facing), 1);
     EXPECT_EQ(x, 12);
     EXPECT_EQ(y, -3);
     EXPECT_EQ(facing, -1);
     PlayerRef byId{};
-    ASSERT_EQ(PlayerRef_InitById(&byId, 57), 1);
+    ASSERT_EQ(PlayerRef_InitById(&tkt::Match().players, &byId, 57), 1);
     EXPECT_EQ(byId.value, 1);
-    ASSERT_EQ(PlayerRef_GetPos(&byId, &x, nullptr, nullptr), 1);
+    ASSERT_EQ(PlayerRef_GetPos(&tkt::Match().players, &byId, &x, nullptr, nullptr), 1);
     EXPECT_EQ(x, 17) << "value 1 adds the draw offset";
-    EXPECT_EQ(PlayerRef_InitById(&byId, 999), 0);
+    EXPECT_EQ(PlayerRef_InitById(&tkt::Match().players, &byId, 999), 0);
     // The slot taken by another player (the same slot, a new id) makes the reference stale.
     players[1].id = 80;
-    EXPECT_EQ(PlayerRef_IsValid(&ref, nullptr), 0);
+    EXPECT_EQ(PlayerRef_IsValid(&tkt::Match().players, &ref, nullptr), 0);
     players[1].id = 57;
     players[1].enabled = 0;
-    EXPECT_EQ(PlayerRef_IsValid(&ref, nullptr), 0);
+    EXPECT_EQ(PlayerRef_IsValid(&tkt::Match().players, &ref, nullptr), 0);
     ref.slot = 500;
-    EXPECT_EQ(PlayerRef_IsValid(&ref, nullptr), 0);
-    EXPECT_EQ(PlayerRef_GetPos(&ref, &x, &y, &facing), 0);
+    EXPECT_EQ(PlayerRef_IsValid(&tkt::Match().players, &ref, nullptr), 0);
+    EXPECT_EQ(PlayerRef_GetPos(&tkt::Match().players, &ref, &x, &y, &facing), 0);
 }
 
 } // namespace

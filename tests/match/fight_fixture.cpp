@@ -105,7 +105,7 @@ TestPlayer::TestPlayer(int slot, const char *name, int life, int lifeMax) {
 
 void SeatPlayers(const std::vector<TestPlayer *> &players) {
     ClearTable();
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &tkt::Match().players;
     t->firstActive = PLAYER_TABLE_SLOTS;
     t->lastActive = -1;
     for (TestPlayer *p : players) {
@@ -119,7 +119,7 @@ void SeatPlayers(const std::vector<TestPlayer *> &players) {
 }
 
 void ClearTable() {
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &tkt::Match().players;
     std::memset(t, 0, sizeof *t);
     t->lastActive = -1;
 }

@@ -619,8 +619,8 @@ TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
     Fight_SetWinIconType(ms, 2, -1, 0);
     EXPECT_EQ(ms->round.winIcons[1][3], WINICON_NORMAL);
     EXPECT_EQ(ms->round.perfect[1][3], -1);
-    EXPECT_EQ(Match_TeamAtFullLife(1), 1);
-    EXPECT_EQ(Match_TeamAtFullLife(2), 0);
+    EXPECT_EQ(Match_TeamAtFullLife(&tkt::Match(), 1), 1);
+    EXPECT_EQ(Match_TeamAtFullLife(&tkt::Match(), 2), 0);
     // Nothing in round state 3, nor beyond the ten entries.
     ms->round.winIcons[0][0] = -1;
     ms->round.wins[1] = 0;

@@ -204,14 +204,15 @@ class MatchRun : public rt::RenderEnv {
                 mix(rs.slowPhase);
             mix((int64_t)(ms->camera.x * 1000));
             for (int n = 1; n <= 2; ++n) {
-                const PlayerRec *p = Match_RootPlayer(n);
+                const PlayerRec *p = Match_RootPlayer(&tkt::Match(), n);
                 if (!p) continue;
                 mix((int64_t)(p->pos.x * 1000)), mix((int64_t)(p->pos.y * 1000)), mix(p->life),
                     mix(p->stateno), mix(p->ctrl), mix(p->facing);
             }
             if (t % 60 == 0) {
                 char line[160];
-                const PlayerRec *a = Match_RootPlayer(1), *b = Match_RootPlayer(2);
+                const PlayerRec *a = Match_RootPlayer(&tkt::Match(), 1),
+                                *b = Match_RootPlayer(&tkt::Match(), 2);
                 std::snprintf(line, sizeof line, "%5d round %d state %d timer %d p1 %d x %.1f p2 %d x %.1f\n",
                               t, rs.roundNo, (int)rs.state, rs.roundTimer, a ? a->stateno : -1,
                               a ? a->pos.x : 0.0, b ? b->stateno : -1, b ? b->pos.x : 0.0);
@@ -290,12 +291,12 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
         EXPECT_LT(ran, kLimit) << "seed " << seed << " did not end\n" << trace;
         EXPECT_EQ(ms->round.matchOver, 1);
         for (int n = 1; n <= 2; ++n)
-            EXPECT_EQ(Match_RootPlayer(n)->aiOn, 1);
+            EXPECT_EQ(Match_RootPlayer(&tkt::Match(), n)->aiOn, 1);
         // The side left standing wins.
         const int winner = ms->round.matchWinner;
         if (ms->round.winType == WinType::KO && (winner == 1 || winner == 2)) {
-            EXPECT_GT(Match_RootPlayer(winner)->life, 0) << "seed " << seed;
-            EXPECT_EQ(Match_RootPlayer(3 - winner)->life, 0) << "seed " << seed;
+            EXPECT_GT(Match_RootPlayer(&tkt::Match(), winner)->life, 0) << "seed " << seed;
+            EXPECT_EQ(Match_RootPlayer(&tkt::Match(), 3 - winner)->life, 0) << "seed " << seed;
         }
         *winType = (int)ms->round.winType;
         Match_Finish(ms);
@@ -325,7 +326,7 @@ TEST_F(MatchRun, AThrowAndAKnockOutAtTheScreenEdgeKeepTheFightersInTheirBounds) 
     ms->config.rules.timeOption = -1;
     Match_LoadAssets(ms);
     ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
-    PlayerRec *p1 = Match_RootPlayer(1), *p2 = Match_RootPlayer(2);
+    PlayerRec *p1 = Match_RootPlayer(&tkt::Match(), 1), *p2 = Match_RootPlayer(&tkt::Match(), 2);
     ASSERT_NE(p1, nullptr);
     ASSERT_NE(p2, nullptr);
     int t = 0;
@@ -386,7 +387,7 @@ TEST_F(MatchRun, AHelperRunsItsFirstStateInTheTickItIsMadeIn) {
     ms->config.rules.helperMax = 4;
     Match_LoadAssets(ms);
     ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &tkt::Match().players;
     EXPECT_EQ(t->maxIndex, 8);
     for (int n = 5; n <= 9; ++n) {
         SCOPED_TRACE(n);
@@ -409,7 +410,8 @@ TEST_F(MatchRun, AHelperRunsItsFirstStateInTheTickItIsMadeIn) {
     EXPECT_EQ(helper->index, 5) << "the first free record";
     EXPECT_EQ(helper->kind, PlayerKind::Helper);
     EXPECT_EQ(helper->stateno, 9000);
-    EXPECT_EQ(helper->lastRunTick, Match_RootPlayer(1)->lastRunTick) << "it ran in the tick it was made in";
+    EXPECT_EQ(helper->lastRunTick, Match_RootPlayer(&tkt::Match(), 1)->lastRunTick)
+        << "it ran in the tick it was made in";
     EXPECT_NE(helper->var[0], 0) << "its first state's controllers ran";
 }
 
@@ -427,7 +429,7 @@ TEST_F(MatchRun, ProjectilesFlyAndAfterimagesCaptureInTheTick) {
     UseAfterImages(4);
     Match_LoadAssets(ms);
     ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
-    PlayerRec *p1 = Match_RootPlayer(1);
+    PlayerRec *p1 = Match_RootPlayer(&tkt::Match(), 1);
     int tick = 0;
     for (; tick < 400 && Proj_Count(p1->projs) == 0; ++tick)
         Tick(tick);
@@ -464,7 +466,7 @@ TEST_F(MatchRun, AFrameOfTheFight) {
     Stage_DrawBack(ms);
     Fight_DrawBars(ms, 0);
     for (int n = 1; n <= 2; ++n)
-        Player_Draw(Match_RootPlayer(n));
+        Player_Draw(Match_RootPlayer(&tkt::Match(), n));
     Fight_DrawBars(ms, 1);
     Stage_DrawFront(ms);
     Fight_DrawBars(ms, 2);
@@ -500,9 +502,9 @@ TEST_F(MatchRun, LaunchLifeOfZeroKeepsAMaximumOfOne) {
     ms->config.launch.life[0] = 0;
     ms->config.launch.life[1] = 500;
     Run(1);
-    EXPECT_EQ(Match_RootPlayer(1)->lifeMax, 1);
-    EXPECT_EQ(Match_RootPlayer(1)->life, 1);
-    EXPECT_EQ(Match_RootPlayer(2)->lifeMax, 500);
+    EXPECT_EQ(Match_RootPlayer(&tkt::Match(), 1)->lifeMax, 1);
+    EXPECT_EQ(Match_RootPlayer(&tkt::Match(), 1)->life, 1);
+    EXPECT_EQ(Match_RootPlayer(&tkt::Match(), 2)->lifeMax, 500);
 }
 
 // Each root player plays with its input controller's keys, and the players' world reads the held
@@ -528,7 +530,7 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
     g_heldCode = P1_RIGHT;
     Match_LoadAssets(ms);
     ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
-    PlayerRec *one = Match_RootPlayer(1), *two = Match_RootPlayer(2);
+    PlayerRec *one = Match_RootPlayer(&tkt::Match(), 1), *two = Match_RootPlayer(&tkt::Match(), 2);
     ASSERT_NE(one, nullptr);
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(one->keySet[KEYSLOT_FORWARD], P1_RIGHT);
@@ -589,12 +591,12 @@ TEST_F(MatchRun, AKnockOutEndsInSlowMotionATimeOverAtFullSpeed) {
         ms->fightScreen.screen.round.matchWins = 1;
         Match_LoadAssets(ms);
         ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
-        PlayerRec *winner = Match_RootPlayer(1);
+        PlayerRec *winner = Match_RootPlayer(&tkt::Match(), 1);
         int t = 0;
         while (t < 1000 && !(ms->round.state == RoundPhase::Fight && winner->ctrl))
             Tick(t++);
         ASSERT_TRUE(winner->ctrl) << "the fight began";
-        c.end(Match_RootPlayer(2));
+        c.end(Match_RootPlayer(&tkt::Match(), 2));
         while (t < 5000 && ms->round.state == RoundPhase::Fight)
             Tick(t++);
         ASSERT_EQ(ms->round.state, RoundPhase::PreOver) << "the round ended";
@@ -639,7 +641,7 @@ TEST_F(MatchRun, TeamLoseOnKODecidesWhetherAFallenHumanEndsTheRound) {
         ms->fightScreen.screen.round.matchWins = 1;
         Match_LoadAssets(ms);
         ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
-        PlayerRec *human = Match_RootPlayer(1), *partner = Match_RootPlayer(3);
+        PlayerRec *human = Match_RootPlayer(&tkt::Match(), 1), *partner = Match_RootPlayer(&tkt::Match(), 3);
         ASSERT_NE(human, nullptr);
         ASSERT_NE(partner, nullptr);
         ASSERT_EQ(human->aiOn, 0);
@@ -648,7 +650,7 @@ TEST_F(MatchRun, TeamLoseOnKODecidesWhetherAFallenHumanEndsTheRound) {
         while (t < 1000 && !(ms->round.state == RoundPhase::Fight && human->ctrl))
             Tick(t++);
         ASSERT_TRUE(human->ctrl) << "the fight began";
-        PlayerRec *fallen = Match_RootPlayer(c.falls);
+        PlayerRec *fallen = Match_RootPlayer(&tkt::Match(), c.falls);
         Player_SetLife(0, fallen);
         for (int k = 0; k < 120 && ms->round.state == RoundPhase::Fight; ++k)
             Tick(t++);
@@ -688,7 +690,7 @@ TEST_F(MatchRun, ASurvivalSideMeetsFreshOpponents) {
     EXPECT_EQ(opponents.records[1].memberCount, 1);
     EXPECT_EQ(opponents.records[1].members[0].computer, 1);
     EXPECT_EQ(ms->round.rngOpen, 1) << "the generator is seeded again";
-    EXPECT_NE(Match_RootPlayer(2), nullptr);
+    EXPECT_NE(Match_RootPlayer(&tkt::Match(), 2), nullptr);
 }
 
 // The stage music starts held paused as the match starts, except in a demo whose fight plays no
@@ -779,8 +781,8 @@ TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
     ms->config.rules.helperMax = 8;
     Match_LoadAssets(ms);
     ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
-    PlayerTable *t = Player_Table();
-    PlayerRec *p1 = Match_RootPlayer(1);
+    PlayerTable *t = &tkt::Match().players;
+    PlayerRec *p1 = Match_RootPlayer(&tkt::Match(), 1);
     PlayerRec *helper9 = t->slots[9];
     ASSERT_NE(helper9, nullptr);
     EXPECT_EQ(p1->slotMask[0], 0u) << "the flag word is the stage's and the fight screen's";
@@ -841,7 +843,7 @@ TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
     ms->config.animList = anims;
     Match_LoadAssets(ms);
     ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
-    PlayerRec *p1 = Match_RootPlayer(1);
+    PlayerRec *p1 = Match_RootPlayer(&tkt::Match(), 1);
     for (int tick = 0; tick < 1000 && p1->palTimer.time == 0; ++tick)
         PalFXFrame(tick, 0);
     ASSERT_EQ(p1->palTimer.time, 100) << RingText(errors);
@@ -1061,7 +1063,7 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
         tick = 0;
         Match_LoadAssets(ms);
         ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
-        PlayerRec *human = Match_RootPlayer(1), *dummy = Match_RootPlayer(2);
+        PlayerRec *human = Match_RootPlayer(&tkt::Match(), 1), *dummy = Match_RootPlayer(&tkt::Match(), 2);
         ASSERT_NE(dummy->ai, nullptr);
         Training_Begin(ms);
         // The first paused frame shows the menu and writes its settings into the dummy.
@@ -1171,7 +1173,7 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
             Tick(t++);
         ASSERT_EQ(rs.state, RoundPhase::Fight);
-        PlayerRec *one = Match_RootPlayer(1), *two = Match_RootPlayer(2);
+        PlayerRec *one = Match_RootPlayer(&tkt::Match(), 1), *two = Match_RootPlayer(&tkt::Match(), 2);
         ASSERT_NE(one, nullptr);
         ASSERT_NE(two, nullptr);
         EXPECT_EQ(one->lifeMax, 1000 * c.lifeOption / 100);
@@ -1240,7 +1242,7 @@ TEST_F(TrainingRun, TheMenuStepsItsItems) {
     MatchState *ms = &tkt::Match();
     Match_LoadAssets(ms);
     ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
-    PlayerRec *dummy = Match_RootPlayer(2);
+    PlayerRec *dummy = Match_RootPlayer(&tkt::Match(), 2);
     Training_Begin(ms);
     EXPECT_EQ(Training_MenuShown(ms), 1);
     EXPECT_EQ(Training_MenuStep(ms, K_DOWN), 0) << "not paused: the keys are the match's";
@@ -1300,11 +1302,11 @@ TEST_F(MatchRun, AMissingRoundStateIsWarnedOnce) {
     int t = 0;
     while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
         Tick(t++);
-    Match_RootPlayer(2)->life = 0;
+    Match_RootPlayer(&tkt::Match(), 2)->life = 0;
     while (t < 5000 && !(rs.state == RoundPhase::Over && rs.stateTimer > r.overWinTime))
         Tick(t++);
     ASSERT_EQ(rs.state, RoundPhase::Over);
-    EXPECT_EQ(Match_RootPlayer(1)->stateno, 180) << "entered all the same";
+    EXPECT_EQ(Match_RootPlayer(&tkt::Match(), 1)->stateno, 180) << "entered all the same";
     const std::string warnings = RingText(messages);
     auto count = [&warnings](const std::string &what) {
         int n = 0;
@@ -1368,7 +1370,8 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
         while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
             Tick(t++);
         ASSERT_EQ(rs.state, RoundPhase::Fight);
-        PlayerRec *starter = Match_RootPlayer(1), *owner = Match_RootPlayer(c.whose);
+        PlayerRec *starter = Match_RootPlayer(&tkt::Match(), 1),
+                  *owner = Match_RootPlayer(&tkt::Match(), c.whose);
         ASSERT_NE(starter, nullptr);
         ASSERT_NE(owner, nullptr);
         int label = -1;
@@ -1426,8 +1429,8 @@ class StateRequests : public MatchRun {
         while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
             Tick(t++);
         ASSERT_EQ(rs.state, RoundPhase::Fight);
-        one = Match_RootPlayer(1);
-        two = Match_RootPlayer(2);
+        one = Match_RootPlayer(&tkt::Match(), 1);
+        two = Match_RootPlayer(&tkt::Match(), 2);
         ASSERT_NE(one, nullptr);
         ASSERT_NE(two, nullptr);
     }
@@ -2078,14 +2081,15 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
                 if (Tick(t)) break;
                 ++ran;
                 for (int k = 1; k <= 2; ++k)
-                    if (PlayerRec *p = Match_RootPlayer(k)) hit += p->moveType == MoveType::Hit;
+                    if (PlayerRec *p = Match_RootPlayer(&tkt::Match(), k))
+                        hit += p->moveType == MoveType::Hit;
                 // what the fighters asked of the match has been seen: pauses end so that the
                 // next tick runs the states again
                 for (PauseRec &pause : Match_Fight(ms)->pause)
                     pause.time = 0;
                 // the frame as the match draws it, with everything the fighters made (helpers,
                 // projectiles, explods, after-images, shadows) and their boxes
-                PlayerTable *table = Player_Table();
+                PlayerTable *table = &tkt::Match().players;
                 auto each = [table](const std::function<void(PlayerRec *)> &f) {
                     for (int i = 0; i < PLAYER_TABLE_SLOTS && i <= table->lastActive; ++i)
                         if (Player_IsEnabled(table->slots[i])) f(table->slots[i]);

@@ -11,7 +11,7 @@ namespace screenplayers {
 
 bool Make(CharData *first, CharData *second) {
     MatchState *ms = &tkt::Match();
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &tkt::Match().players;
     std::memset(t, 0, sizeof *t);
     t->lastActive = -1;
     // As the match lays them out: slot n at table index n (index 0 stays empty).
@@ -22,7 +22,7 @@ bool Make(CharData *first, CharData *second) {
         p->slot = i + 1;
         p->teamSide = i % 2 + 1;
         t->slots[i + 1] = p;
-        Player_SetActive(i + 1, 1);
+        Player_SetActive(&tkt::Match().players, i + 1, 1);
         Player_Reset(p);
     }
     t->leaders[0] = t->slots[1];
@@ -31,7 +31,7 @@ bool Make(CharData *first, CharData *second) {
 }
 
 void Free() {
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &tkt::Match().players;
     for (int i = 1; i <= 4; ++i)
         Player_Free(t->slots[i]);
     std::memset(t, 0, sizeof *t);
@@ -39,7 +39,7 @@ void Free() {
 }
 
 PlayerRec *Slot(int slot) {
-    return slot >= 1 && slot <= 4 ? Player_Table()->slots[slot] : nullptr;
+    return slot >= 1 && slot <= 4 ? tkt::Match().players.slots[slot] : nullptr;
 }
 
 Look Of(int slot) {
@@ -49,7 +49,7 @@ Look Of(int slot) {
 }
 
 void SetActive(int slot, int on) {
-    Player_SetActive(slot, on);
+    Player_SetActive(&tkt::Match().players, slot, on);
 }
 
 void SetLife(int slot, int life) {

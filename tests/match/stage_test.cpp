@@ -599,10 +599,10 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
             p[i].moveCameraX = p[i].moveCameraY = 1;
             p[i].index = i;
             p[i].pos.x = i ? 1e30 : -1e30;
-            Player_Table()->slots[i] = &p[i];
+            tkt::Match().players.slots[i] = &p[i];
         }
-        Player_Table()->firstActive = 0;
-        Player_Table()->lastActive = 1;
+        tkt::Match().players.firstActive = 0;
+        tkt::Match().players.lastActive = 1;
         Camera_Reset(ms);
         for (int t = 0; t < 5; ++t) {
             ms->round.tickCount = t;

@@ -528,7 +528,7 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
 // are cleared before the match loads again.
 TEST_F(MotifLayerTest, AMatchReloadClearsThePersistentVariables) {
     for (int side = 1; side <= 2; ++side) {
-        PersistBlock *b = Player_PersistBlock(side, 0, 0);
+        PersistBlock *b = Player_PersistBlock(&tkt::Match().persist, side, 0, 0);
         ASSERT_NE(b, nullptr);
         b->var[3] = 7;
         b->fvar[2] = 1.5f;
@@ -540,8 +540,8 @@ TEST_F(MotifLayerTest, AMatchReloadClearsThePersistentVariables) {
     EXPECT_EQ(GameVars->match->matchReloadRequest, 0);
     for (int side = 1; side <= 2; ++side) {
         SCOPED_TRACE(side);
-        EXPECT_EQ(Player_PersistBlock(side, 0, 0)->var[3], 0);
-        EXPECT_EQ(Player_PersistBlock(side, 0, 0)->fvar[2], 0.0f);
+        EXPECT_EQ(Player_PersistBlock(&tkt::Match().persist, side, 0, 0)->var[3], 0);
+        EXPECT_EQ(Player_PersistBlock(&tkt::Match().persist, side, 0, 0)->fvar[2], 0.0f);
     }
 }
 
@@ -730,11 +730,11 @@ TEST_F(MotifLayerTest, CtrlDStepsTheOverlayThroughTheActivePlayers) {
     MatchState *ms = &tkt::Match();
     static PlayerRec one{}, helper{};
     one.fight = helper.fight = &ms->fight;
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &tkt::Match().players;
     t->slots[1] = &one;
     t->slots[5] = &helper;
-    Player_SetActive(1, 1);
-    Player_SetActive(5, 1);
+    Player_SetActive(&tkt::Match().players, 1, 1);
+    Player_SetActive(&tkt::Match().players, 5, 1);
     GameVarsRec *g = GameVars;
     g->allowDebugMode = 1;
     g->match->matchLoaded = 1;
@@ -759,8 +759,8 @@ TEST_F(MotifLayerTest, CtrlDStepsTheOverlayThroughTheActivePlayers) {
     EXPECT_EQ(g->match->debugDisplay, 1) << "not allowed: nothing";
     g_KeyModifiers = 0;
     g->match->debugDisplay = 0;
-    Player_SetActive(1, 0);
-    Player_SetActive(5, 0);
+    Player_SetActive(&tkt::Match().players, 1, 0);
+    Player_SetActive(&tkt::Match().players, 5, 0);
     t->slots[1] = t->slots[5] = nullptr;
 }
 

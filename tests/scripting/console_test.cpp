@@ -152,12 +152,12 @@ class PlayerEnv : public CommandEnv {
         player.enabled = 1;
         player.id = 56;
         player.fight = &ms->fight;
-        Player_Table()->slots[0] = &player;
-        Player_Table()->firstActive = 0;
-        Player_Table()->lastActive = 0;
+        tkt::Match().players.slots[0] = &player;
+        tkt::Match().players.firstActive = 0;
+        tkt::Match().players.lastActive = 0;
     }
     void TearDown() override {
-        Player_Table()->slots[0] = nullptr;
+        tkt::Match().players.slots[0] = nullptr;
         CommandEnv::TearDown();
     }
     PlayerRec player{};

@@ -58,12 +58,12 @@ class LuaPlayers : public scripting::ConsoleEnv {
     void SetUp() override {
         MatchState *ms = &tkt::Match();
         ConsoleEnv::SetUp();
-        h = std::make_unique<chartest::PlayerHarness>();
+        h = std::make_unique<chartest::PlayerHarness>("", &ms->players);
         ASSERT_TRUE(h->Ready());
         g_ScriptMatch = ScriptMatch{.matchMode = MatchMode::Ordinary, .barDisplay = 1};
         ms->round.roundTimer = -1;
         TakeLog();
-        Ok("p0 = player.getplayer(0) p1 = player.getplayer(1)");
+        Ok("p0 = player.getplayer(1) p1 = player.getplayer(2)");
     }
     void TearDown() override {
         if (explods) {
@@ -85,26 +85,26 @@ class LuaPlayers : public scripting::ConsoleEnv {
 TEST_F(LuaPlayers, TheTablePlayer) {
     PlayerRec *a = h->p[0], *b = h->p[1];
     EXPECT_EQ(Eval("p1"), "Player basic:" + std::to_string(b->id));
-    EXPECT_EQ(Ok("local l = player.getplayerlist() tarko.log(#l .. ' ' .. l[1] .. ' ' .. l[2])"), "2 0 1");
-    EXPECT_EQ(Fails("player.getplayer(2)"), "Invalid player at idx 2\n");
+    EXPECT_EQ(Ok("local l = player.getplayerlist() tarko.log(#l .. ' ' .. l[1] .. ' ' .. l[2])"), "2 1 2");
+    EXPECT_EQ(Fails("player.getplayer(3)"), "Invalid player at idx 3\n");
     EXPECT_EQ(Fails("player.getplayer(-1)"), "Invalid player at idx -1\n");
-    EXPECT_EQ(Eval("player.indexisvalid(1)") + Eval("player.indexisvalid(2)"), "truefalse");
-    EXPECT_EQ(Eval("player.indexfromid(" + std::to_string(b->id) + ")"), "1");
+    EXPECT_EQ(Eval("player.indexisvalid(2)") + Eval("player.indexisvalid(3)"), "truefalse");
+    EXPECT_EQ(Eval("player.indexfromid(" + std::to_string(b->id) + ")"), "2");
     EXPECT_EQ(Eval("player.indexfromid(" + std::to_string(a->id + b->id + 100) + ")"), "nil");
     // enabled and enableset take any slot up to the table's highest; the last is free.
-    const std::string top = std::to_string(Player_Table()->maxIndex);
-    const std::string past = std::to_string(Player_Table()->maxIndex + 1);
-    EXPECT_EQ(Eval("player.enabled(1)") + Eval("player.enabled(" + top + ")"), "truefalse");
+    const std::string top = std::to_string(tkt::Match().players.maxIndex);
+    const std::string past = std::to_string(tkt::Match().players.maxIndex + 1);
+    EXPECT_EQ(Eval("player.enabled(2)") + Eval("player.enabled(" + top + ")"), "truefalse");
     EXPECT_EQ(Fails("player.enabled(" + past + ")"), "Invalid player at idx " + past + "\n");
     EXPECT_EQ(Fails("player.enableset(-1, true)"), "Invalid player at idx -1\n");
-    EXPECT_EQ(Fails("player.enableset(1, 0)"), "bad argument #2 to 'enableset' (boolean expected)");
-    Ok("player.enableset(1, false)");
+    EXPECT_EQ(Fails("player.enableset(2, 0)"), "bad argument #2 to 'enableset' (boolean expected)");
+    Ok("player.enableset(2, false)");
     EXPECT_FALSE(b->enabled);
-    EXPECT_EQ(Player_Table()->lastActive, 0);
+    EXPECT_EQ(tkt::Match().players.lastActive, 1);
     EXPECT_EQ(Ok("local l = player.getplayerlist() tarko.log(#l)"), "1");
-    Ok("player.enableset(1, true)");
+    Ok("player.enableset(2, true)");
     EXPECT_TRUE(b->enabled);
-    EXPECT_EQ(Player_Table()->lastActive, 1);
+    EXPECT_EQ(tkt::Match().players.lastActive, 2);
 }
 
 // An object outlives its player: every method raises, isvalid answers 0.
@@ -113,7 +113,7 @@ TEST_F(LuaPlayers, StaleObjects) {
     const std::string error = "Invalid player reference ID " + std::to_string(b->id) + "\n";
     EXPECT_EQ(Eval("p1:isvalid()"), "1");
     const char *const methods[] = {"life()", "var(0)", "pos()", "changestate({value = 0})", "rc()", "name()"};
-    Ok("player.enableset(1, false)");
+    Ok("player.enableset(2, false)");
     for (const char *m : methods) {
         SCOPED_TRACE(m);
         EXPECT_EQ(Fails(std::string("p1:") + m), error);
@@ -121,7 +121,7 @@ TEST_F(LuaPlayers, StaleObjects) {
     EXPECT_EQ(Fails("tostring(p1)"), error);
     EXPECT_EQ(Eval("p1:isvalid()"), "0");
     // Back in its slot it is valid again; another player in the slot (another id) is not it.
-    Ok("player.enableset(1, true)");
+    Ok("player.enableset(2, true)");
     EXPECT_EQ(Eval("p1:isvalid()"), "1");
     int id = b->id;
     b->id = id + 1000;
@@ -246,7 +246,7 @@ TEST_F(LuaPlayers, HelperReadings) {
     q->parent = q->root = a;
     q->parentId = a->id;
     q->pos.y = -10;
-    Ok("hp = player.getplayer(2)");
+    Ok("hp = player.getplayer(3)");
     EXPECT_EQ(Eval("hp:parentdist()") + " " + Eval("hp:rootdist()"), "(50, 10) @1 (50, 10) @1");
     EXPECT_EQ(Eval("tostring(hp:ishelper()) .. tostring(hp:ishelper(3)) .. tostring(hp:ishelper(4)) .. "
                    "tostring(p0:ishelper())"),

@@ -579,8 +579,9 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
             PlayerRef_Init(&e->bind, p, 1);
         } else if (bindId >= 0) {
             // The active player of that id, the reference adding its draw offset.
-            int slot = Player_IndexById(bindId);
-            if (slot < 0 || !PlayerRef_Init(&e->bind, Player_Table()->slots[slot], 1))
+            const PlayerTable *players = Player_TableOf(p->fight);
+            int slot = Player_IndexById(players, bindId);
+            if (slot < 0 || !PlayerRef_Init(&e->bind, players->slots[slot], 1))
                 WarnPlayerLinef(c, p, "bindid %i not found for explod", bindId);
         }
     }

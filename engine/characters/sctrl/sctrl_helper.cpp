@@ -298,7 +298,8 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
                        const StateController *c) {
     if (!parent || !hp) return nullptr;
     // 1.
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = parent->fight->players;
+    if (!t) return nullptr;
     int index = -1;
     for (int i = HELPER_FIRST_SLOT; i < PLAYER_TABLE_SLOTS; i++) {
         PlayerRec *q = t->slots[i];
@@ -383,7 +384,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
     Player_Reset(h);
     std::memset(h->var, 0, sizeof h->var);
     std::memset(h->fvar, 0, sizeof h->fvar);
-    h->ownPalFx.stamp = Players_NextPalFxSerial();
+    h->ownPalFx.stamp = Players_NextPalFxSerial(h->fight);
     // The reset points the palette effect and remap list at the helper's own; put back what
     // step 4 chose.
     if (!ownPal) {
@@ -453,7 +454,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
     h->pauseMoveTime[1] = superMove;
     // 2 (marking the slot active) before the first state: the state's controllers may look
     // for the helper among the players.
-    Player_SetActive(index, 1);
+    Player_SetActive(t, index, 1);
     Player_ChangeState(state, h);
     // 19.
     h->p2 = Player_FindP2(h);

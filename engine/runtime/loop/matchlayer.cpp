@@ -99,8 +99,8 @@ void Trace(const char *step) {
 }
 
 // The next active slot of the player table after `slot`, or 0 past the last.
-int NextActiveSlot(int slot) {
-    PlayerTable *t = Player_Table();
+int NextActiveSlot(const MatchState *ms, int slot) {
+    const PlayerTable *t = &ms->players;
     for (int i = slot + 1; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
         if (Player_IsEnabled(t->slots[i])) return i;
     return 0;
@@ -115,8 +115,8 @@ void MatchLayer_Init(LoopContext *ctx) {
     if (m->matchReloadRequest) {
         StatusLog_Printf("Reloading match\n");
         UnloadMatchAssets();
-        Player_ResetPersistVars(1);
-        Player_ResetPersistVars(2);
+        Player_ResetPersistVars(&ms->persist, 1);
+        Player_ResetPersistVars(&ms->persist, 2);
         Char_CacheFlush();
         m->matchReloadRequest = 0;
     }
@@ -202,7 +202,7 @@ void DebugKeys_Handle(LoopContext *ctx) {
     if (k == KEY_D && g->allowDebugMode) {
         MatchVars *m = g->match;
         if (m->matchLoaded) {
-            m->overlayPlayer = NextActiveSlot(m->overlayPlayer);
+            m->overlayPlayer = NextActiveSlot(g->matchState, m->overlayPlayer);
             m->debugDisplay = m->overlayPlayer > 0;
         } else {
             m->overlayPlayer = 0;
@@ -363,7 +363,7 @@ void DebugOverlay_Draw(int playerIndex) {
     char skip = g->frameSkipLimit == -1 ? 'a' : (char)('0' + (g->frameSkipLimit % 10));
     Font_Printf(f, 110, y0, FONT_ALIGN_LEFT, 0, 256, 256, 256, "VRet: %i, Speed: %i, Skip: %c", g->vretrace,
                 g->speedup, skip);
-    PlayerTable *t = Player_Table();
+    const PlayerTable *t = &g->matchState->players;
     PlayerRec *p = playerIndex < PLAYER_TABLE_SLOTS ? t->slots[playerIndex] : nullptr;
     if (!Player_IsEnabled(p)) {
         Font_Printf(f, 10, h - 31, FONT_ALIGN_LEFT, 0, 256, 256, 256, "Player %i Disabled", playerIndex);

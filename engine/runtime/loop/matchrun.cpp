@@ -113,8 +113,8 @@ void PrebufferMusic(void) {
     if (GameVars->musicHostUp) BGMPrebuffer();
 }
 
-template <class F> void ForActive(F f) {
-    PlayerTable *t = Player_Table();
+template <class F> void ForActive(const MatchState *ms, F f) {
+    const PlayerTable *t = &ms->players;
     for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
         if (Player_IsEnabled(t->slots[i])) f(t->slots[i]);
 }
@@ -146,7 +146,7 @@ void WriteTickHash(void) {
     const RoundState &rs = ms->round;
     mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),
         mix((int64_t)rs.rngState);
-    ForActive([&mix](PlayerRec *p) {
+    ForActive(ms, [&mix](PlayerRec *p) {
         mix(p->index), mix(SatTrunc64(p->pos.x * 1000)), mix(SatTrunc64(p->pos.y * 1000)), mix(p->life);
         mix(p->stateno), mix(p->ctrl), mix(p->facing), mix(Proj_Count(p->projs));
     });
@@ -426,20 +426,21 @@ int MatchRun_Tick(LoopContext *ctx) {
 void MatchRun_DrawShadows(void) {
     MatchState *ms = GameVars->matchState;
     Trace("MatchRun_DrawShadows");
-    ForActive([](PlayerRec *p) { Player_DrawShadow(p); });
-    ForActive([](PlayerRec *p) { Proj_DrawShadows(p->fight, p->projs); });
+    ForActive(ms, [](PlayerRec *p) { Player_DrawShadow(p); });
+    ForActive(ms, [](PlayerRec *p) { Proj_DrawShadows(p->fight, p->projs); });
     if (ms->fightScreen.playerExplods) Explod_DrawShadows(Match_Fight(ms), ms->fightScreen.playerExplods);
 }
 
 void MatchRun_DrawPlayers(void) {
     Trace("MatchRun_DrawPlayers");
-    ForActive([](PlayerRec *p) { Player_Draw(p); });
-    ForActive([](PlayerRec *p) { Proj_Draw(p->projs); });
+    const MatchState *ms = GameVars->matchState;
+    ForActive(ms, [](PlayerRec *p) { Player_Draw(p); });
+    ForActive(ms, [](PlayerRec *p) { Proj_Draw(p->projs); });
 }
 
 void MatchRun_DrawAfterImages(void) {
     Trace("MatchRun_DrawAfterImages");
-    ForActive([](PlayerRec *p) {
+    ForActive(GameVars->matchState, [](PlayerRec *p) {
         if (p->afterImage) AfterImage_Draw(p->fight, p->afterImage, p->sprPriority);
         Proj_DrawAfterImages(p->fight, p->projs);
     });
@@ -473,7 +474,7 @@ void MatchRun_DrawSystemExplods(void) {
 
 void MatchRun_DrawClsn(int boxMode, int info) {
     Trace("MatchRun_DrawClsn");
-    PlayerTable *t = Player_Table();
+    const PlayerTable *t = &GameVars->matchState->players;
     int first = t->firstActive < 0 ? 0 : t->firstActive;
     int last = t->lastActive < PLAYER_TABLE_SLOTS ? t->lastActive : PLAYER_TABLE_SLOTS - 1;
     for (int i = last; i >= first; --i)

@@ -379,7 +379,7 @@ void SetEditLine(const char *text) {
 }
 
 PlayerRec *ActivePlayer(int index) {
-    PlayerTable *t = Player_Table();
+    const PlayerTable *t = &GameVars->matchState->players;
     if (!t || index < 0 || index >= PLAYER_TABLE_SLOTS) return nullptr;
     PlayerRec *p = t->slots[index];
     return Player_IsEnabled(p) ? p : nullptr;
@@ -789,7 +789,7 @@ int ValSet(int index, const VarDesc *desc, double value) {
 
 void ResetLifePowerTime(void) {
     MatchState *ms = GameVars->matchState;
-    PlayerTable *t = Player_Table();
+    PlayerTable *t = &ms->players;
     for (int i = 0; t && i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = ActivePlayer(i);
         if (!p || p->kind != PlayerKind::Root) continue;

@@ -16,6 +16,7 @@ extern "C" {
 #include "engine/graphics/anim.h"
 #include "engine/graphics/sprite.h"
 #include "engine/records/projrec.h"
+#include "engine/match/matchstate.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/lua/luaengine.h"
 #include "engine/runtime/lua/luastate.h"
@@ -31,22 +32,27 @@ const char kMeta[] = "tarko.player";
 
 // ---------------------------------------------------------------- the player table
 
+// The match's player table.
+PlayerTable *Table() {
+    return &GameVars->matchState->players;
+}
+
 PlayerRec *ActiveAt(int index) {
     if (index < 0 || index >= PLAYER_TABLE_SLOTS) return nullptr;
-    PlayerRec *q = Player_Table()->slots[index];
+    PlayerRec *q = Table()->slots[index];
     return Player_IsEnabled(q) ? q : nullptr;
 }
 
 // An index of the used range (first to last active) that names an active player.
 PlayerRec *UsedAt(int index) {
-    const PlayerTable *t = Player_Table();
+    const PlayerTable *t = Table();
     if (index < t->firstActive || index > t->lastActive) return nullptr;
     return ActiveAt(index);
 }
 
 // The highest slot index of the player table.
 int HighestSlot() {
-    int m = Player_Table()->maxIndex;
+    int m = Table()->maxIndex;
     return m < 0 ? 0 : m >= PLAYER_TABLE_SLOTS ? PLAYER_TABLE_SLOTS - 1 : m;
 }
 
@@ -129,7 +135,7 @@ int ProjCount(PlayerRec *p, int id) {
 }
 
 int HelperCount(PlayerRec *p, int id) {
-    const PlayerTable *t = Player_Table();
+    const PlayerTable *t = Player_TableOf(p->fight);
     int n = 0;
     for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *q = i >= 0 ? t->slots[i] : nullptr;
@@ -875,7 +881,7 @@ int F_GetPlayer(lua_State *L) {
 }
 
 int F_GetPlayerList(lua_State *L) {
-    const PlayerTable *t = Player_Table();
+    const PlayerTable *t = Table();
     lua_newtable(L);
     int n = 0;
     for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
@@ -891,7 +897,7 @@ int F_IndexIsValid(lua_State *L) {
 }
 
 int F_IndexFromId(lua_State *L) {
-    int index = Player_IndexById((int)luaL_checkinteger(L, 1));
+    int index = Player_IndexById(Table(), (int)luaL_checkinteger(L, 1));
     if (index < 0)
         lua_pushnil(L);
     else
@@ -906,7 +912,7 @@ int F_Enabled(lua_State *L) {
 int F_EnableSet(lua_State *L) {
     int index = CheckSlotIndex(L, 1);
     bool on = CheckBool(L, 2);
-    Player_SetActive(index, on ? 1 : 0);
+    Player_SetActive(Table(), index, on ? 1 : 0);
     return 0;
 }
 

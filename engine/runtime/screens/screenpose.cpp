@@ -11,8 +11,8 @@ namespace {
 
 // The root player of match slot 1..4: the match keeps it at table index `slot` (index 0 stays
 // empty).
-PlayerRec *PlayerOfSlot(int slot) {
-    PlayerTable *t = Player_Table();
+PlayerRec *PlayerOfSlot(const MatchState *ms, int slot) {
+    const PlayerTable *t = &ms->players;
     return slot >= 1 && slot <= 4 ? t->slots[slot] : nullptr;
 }
 
@@ -20,18 +20,18 @@ PlayerRec *PlayerOfSlot(int slot) {
 
 void Screen_PoseSide(int side, int state, bool activate, bool noCommands, PlayerRec **leaderOut,
                      PlayerRec **partnerOut) {
-    const MatchState *ms = GameVars->matchState;
-    PlayerRec *leader = PlayerOfSlot(side), *partner = PlayerOfSlot(side + 2);
+    MatchState *ms = GameVars->matchState;
+    PlayerRec *leader = PlayerOfSlot(ms, side), *partner = PlayerOfSlot(ms, side + 2);
     const float d = ScaleFrom320(50.0f);
     if (leader) {
-        if (activate) Player_SetActive(side, 1);
+        if (activate) Player_SetActive(&ms->players, side, 1);
         Player_Reset(leader);
         Player_ChangeState(state, leader);
         leader->pos.x = ms->camera.x;
         if (noCommands) leader->noCommandState = 1;
     }
     if (partner) {
-        if (activate) Player_SetActive(side + 2, 1);
+        if (activate) Player_SetActive(&ms->players, side + 2, 1);
         Player_Reset(partner);
         Player_ChangeState(state, partner);
         const int facing = leader ? leader->facing : 1;
@@ -45,6 +45,7 @@ void Screen_PoseSide(int side, int state, bool activate, bool noCommands, Player
 }
 
 void Screen_DeactivateSide(int side) {
-    Player_SetActive(side, 0);
-    Player_SetActive(side + 2, 0);
+    PlayerTable *t = &GameVars->matchState->players;
+    Player_SetActive(t, side, 0);
+    Player_SetActive(t, side + 2, 0);
 }
