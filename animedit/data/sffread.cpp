@@ -276,9 +276,9 @@ static bool selected(const SpriteKey *sel, int32_t group, int32_t number) {
 
 struct LdataReader {
     DataStream *s;
-    long base;
+    long base; // where offsets count from: the archive's start, or its ldata
 };
-static int read_ldata(uint64_t offset, uint64_t length, uint8_t *to, void *user) {
+static int read_at(uint64_t offset, uint64_t length, uint8_t *to, void *user) {
     const LdataReader *r = (const LdataReader *)user;
     return !DataStream_Seek(r->s, r->base + (long)offset, 0) &&
            DataStream_Read(to, 1, (size_t)length, r->s) == (size_t)length;
@@ -289,41 +289,29 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
     long fileSize = DataStream_Size(s);
     if (start < 0 || fileSize < start) return nullptr;
     uint64_t avail = (uint64_t)(fileSize - start);
-    Sff2Layout layout;
-    Sff2_ReadLayout(header, &layout);
-    const uint32_t sprOff = layout.spriteOffset, sprCount = layout.spriteCount;
-    const uint32_t palOff = layout.paletteOffset, palCount = layout.paletteCount;
-    const uint32_t ldOff = layout.ldataOffset, ldLen = layout.ldataLength;
-    const uint32_t tdOff = layout.tdataOffset;
-    // Counts, tables and blocks must lie inside the file before anything is made for them.
-    if (!Sff2_TablesFit(layout, avail) || (uint64_t)ldOff + ldLen > avail || tdOff > avail) return nullptr;
+    Sff2Layout named;
+    Sff2_ReadLayout(header, &named);
+    Sff2Tables tables;
+    LdataReader whole{s, start};
+    Sff2Fault fault;
+    // Counts, tables, areas and every node's data must lie inside the file before anything is
+    // made for them.
+    if (Sff2_ReadTables(named, avail, read_at, &whole, &tables) != SFF2_TABLES_READ ||
+        !Sff2_CheckNodes(tables, avail, &fault))
+        return nullptr;
+    const Sff2Layout &layout = tables.layout;
+    const uint32_t sprCount = layout.spriteCount, palCount = layout.paletteCount;
+    const uint32_t ldOff = layout.ldataOffset, tdOff = layout.tdataOffset;
+    const std::vector<SffPaletteNode> &pals = tables.palettes;
+    const std::vector<SffSpriteNode> &sprs = tables.sprites;
     bool all = !selection || selection[0].group == -1;
-    std::vector<SffPaletteNode> pals(palCount);
-    std::vector<SffSpriteNode> sprs(sprCount);
-    uint8_t buf[SFF2_SPRITE_NODE_SIZE];
-    if (palCount && DataStream_Seek(s, start + (long)palOff, 0)) return nullptr;
-    for (auto &p : pals) {
-        if (DataStream_Read(buf, 1, SFF2_PALETTE_NODE_SIZE, s) != SFF2_PALETTE_NODE_SIZE) return nullptr;
-        Sff2_ReadPaletteNode(buf, &p);
-    }
-    if (sprCount && DataStream_Seek(s, start + (long)sprOff, 0)) return nullptr;
-    for (auto &n : sprs) {
-        if (DataStream_Read(buf, 1, SFF2_SPRITE_NODE_SIZE, s) != SFF2_SPRITE_NODE_SIZE) return nullptr;
-        Sff2_ReadSpriteNode(buf, &n);
-    }
     // Where each palette's and each ldata sprite's bytes lie inside the data block: the selected
-    // sprites' data and every palette, each inside ldata.
+    // sprites' data and every palette.
     std::vector<char> need;
     if (!all) {
-        for (const SffPaletteNode &p : pals)
-            if ((uint64_t)p.offset + p.length > ldLen) return nullptr;
         need.resize(sprCount);
-        for (uint32_t i = 0; i < sprCount; i++) {
-            const SffSpriteNode &n = sprs[i];
-            need[i] = selected(selection, n.group, n.number) ? 1 : 0;
-            if (need[i] && !(n.flags & 1) && n.length != 0 && (uint64_t)n.offset + n.length > ldLen)
-                return nullptr;
-        }
+        for (uint32_t i = 0; i < sprCount; i++)
+            need[i] = selected(selection, sprs[i].group, sprs[i].number) ? 1 : 0;
     }
     std::vector<uint64_t> palAt(palCount, 0), sprAt(sprCount, 0);
     const char *needSprite = all ? nullptr : need.data();
@@ -337,7 +325,7 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
         LdataReader reader{s, start + (long)ldOff};
         ok = set->sharedData != nullptr &&
              Sff2_FillBlock(layout, pals.data(), sprs.data(), needSprite, palAt.data(), sprAt.data(),
-                            set->sharedData, read_ldata, &reader);
+                            set->sharedData, read_at, &reader);
     }
     // palettes
     for (uint32_t i = 0; i < palCount && ok; i++) {
@@ -459,31 +447,34 @@ SpriteSet *SpriteSet_ReadV2All(DataStream *s, const uint8_t *header) {
     return SpriteSet_ReadV2(s, header, nullptr);
 }
 
-static const char kSignature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
-
 // Reads the archive at the stream's position; on failure Platform_FileError says why.
 static SpriteSet *read_archive(DataStream *s, const SpriteKey *selection) {
     long start = DataStream_Tell(s);
-    uint8_t header[512];
+    uint8_t header[SFF_HEADER_SIZE];
     SpriteSet *set = nullptr;
-    if (start < 0 || DataStream_Read(header, 1, 512, s) != 512 || memcmp(header, kSignature, 12) != 0) {
+    const size_t got = start < 0 ? 0 : DataStream_Read(header, 1, SFF_HEADER_SIZE, s);
+    const SffIdentity id = Sff_Identify(header, got, SFF_READER_TOVRIN);
+    switch (id.verdict) {
+    case SFF_KNOWN:
+        DataStream_Seek(s, start, 0);
+        Platform_ClearFileError();
+        set = id.body == 1 ? SpriteSet_ReadV1(s, header) : SpriteSet_ReadV2(s, header, selection);
+        if (set)
+            set->version = id.version;
+        else if (!Platform_HasFileError())
+            Platform_SetFileError("a damaged sprite archive (a part of it lies outside the file or cannot "
+                                  "be decoded)");
+        break;
+    case SFF_UNKNOWN_VERSION:
+        Platform_SetFileError("a sprite archive of an unknown version (%08X)", id.version);
+        break;
+    case SFF_NEWER_READER:
+        Platform_SetFileError("a sprite archive that asks for a newer reader (compatible version %08X)",
+                              id.compat);
+        break;
+    default:
         Platform_SetFileError("not a sprite archive");
-    } else {
-        uint32_t version = DataStream_U32(header + 12);
-        if ((version >= SFF_VERSION_101 && version <= SFF_VERSION_200) || version == SFF_VERSION_201) {
-            DataStream_Seek(s, start, 0);
-            Platform_ClearFileError();
-            set = version == SFF_VERSION_101 ? SpriteSet_ReadV1(s, header)
-                                             : SpriteSet_ReadV2(s, header, selection);
-            if (set)
-                set->version = version;
-            else if (!Platform_HasFileError())
-                Platform_SetFileError(
-                    "a damaged sprite archive (a part of it lies outside the file or cannot "
-                    "be decoded)");
-        } else {
-            Platform_SetFileError("a sprite archive of an unknown version (%08X)", version);
-        }
+        break;
     }
     DataStream_Seek(s, start, 0);
     return set;

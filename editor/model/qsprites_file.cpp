@@ -22,8 +22,6 @@
 #include "engine/graphics/sff1.h"
 #include "engine/graphics/sff2.h"
 
-static const char signature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
-
 // The text the editor writes into the headers of its archives.
 static const char kComment[] = "Made in Nemquist\nPowered by Pelmora 3\nhttps://nemquist.invalid/pelmora\n";
 
@@ -203,6 +201,11 @@ int filterForCode(int code) {
 
 } // namespace
 
+// The names scripts see for the versions are the words of the one table of versions.
+static_assert(QSprites::Version_101 == SFF_VERSION_101 && QSprites::Version_200 == SFF_VERSION_200 &&
+                  QSprites::Version_201 == SFF_VERSION_201,
+              "the archive's version names and the table of versions differ");
+
 // --- reading ------------------------------------------------------------------------
 
 bool QSprites::fromFile(const QString &path, bool keepName) {
@@ -216,7 +219,6 @@ bool QSprites::fromFile(const QString &path, bool keepName) {
     if (keepName) fileName_ = ownName;
     recordUndo = false;
     inChange = true;
-    const quint32 previousVersion = version_;
     FileWindowReader r(file);
     auto abort = [&]() {
         clear();
@@ -225,24 +227,25 @@ bool QSprites::fromFile(const QString &path, bool keepName) {
         inChange = false;
         return false;
     };
-    if (r.size < 16 || r.bytes(0, 12) != QByteArray(signature, 12)) return abort();
-    const quint32 word = r.u32(12);
-    version_ = word;
-    bool ok;
-    if (word == Version_101) {
-        ok = readV1From(r, name);
-    } else if (word == Version_200 || word == Version_201) {
-        ok = readV2From(r, name);
-    } else {
+    const QByteArray head = r.bytes(0, std::min<qint64>(r.size, SFF_HEADER_SIZE));
+    const SffIdentity id = Sff_Identify(reinterpret_cast<const uint8_t *>(head.constData()),
+                                        size_t(head.size()), SFF_READER_PM3);
+    // a header cut after its version word is read as far as it goes
+    const bool known = id.verdict == SFF_KNOWN || (id.verdict == SFF_CUT_IN_HEADER && id.body != 0);
+    if (!known && id.verdict != SFF_UNKNOWN_VERSION && id.verdict != SFF_NEWER_READER) return abort();
+    if (!known) {
+        // the version the archive needs: its own word, or the compatible version it names
+        const quint32 word = id.verdict == SFF_NEWER_READER ? id.compat : id.version;
         loadError(QSprites::tr("%1(0): SFF version '%2.%3.%4.%5' not supported yet")
                       .arg(name)
-                      .arg(r.u8(15))
-                      .arg(r.u8(14))
-                      .arg(r.u8(13))
-                      .arg(r.u8(12)));
-        version_ = previousVersion; // a later save must not write the unknown word
-        return abort();
+                      .arg(word >> 24)
+                      .arg((word >> 16) & 0xFF)
+                      .arg((word >> 8) & 0xFF)
+                      .arg(word & 0xFF));
+        return abort(); // version_ stays: a later save must not write the unknown word
     }
+    version_ = id.version;
+    const bool ok = id.body == 1 ? readV1From(r, name) : readV2From(r, name);
     if (!ok) return abort();
     sharingPass();
     recordUndo = true;
@@ -436,11 +439,12 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
     return readV2From(r, name);
 }
 
-// Copies the node of N bytes at `offset` into `bytes`; what lies past the
-// file's end stays as it was.
-template <class R, size_t N> static void readNode(R &r, qint64 offset, uint8_t (&bytes)[N]) {
-    const QByteArray nb = r.bytes(offset, N);
-    std::memcpy(bytes, nb.constData(), std::min<size_t>(size_t(nb.size()), N));
+// Reads `length` bytes at `offset` of the file for the node tables; 0 when the file holds fewer.
+template <class R> static int readTableBytes(uint64_t offset, uint64_t length, uint8_t *to, void *user) {
+    const QByteArray got = static_cast<R *>(user)->bytes(qint64(offset), qint64(length));
+    if (quint64(got.size()) != length) return 0;
+    std::memcpy(to, got.constData(), size_t(length));
+    return 1;
 }
 
 template <class R> bool QSprites::readV2From(R &r, const QString &name) {
@@ -454,7 +458,9 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
     const quint32 ldata = layout.ldataOffset, tdata = layout.tdataOffset;
     // Node tables the file cannot hold (counts far above it, or a file cut inside its tables) are
     // damage, refused before anything is made for them.
-    if (!Sff2_TablesFit(layout, quint64(r.size))) {
+    Sff2Tables tables;
+    const Sff2TablesResult read = Sff2_ReadTables(layout, quint64(r.size), readTableBytes<R>, &r, &tables);
+    if (read != SFF2_TABLES_READ) {
         loadError(QSprites::tr("%1(0): The archive's node tables (%2 palettes from byte %3, %4 sprites from "
                                "byte %5) do not fit in its %6 bytes")
                       .arg(name)
@@ -472,10 +478,7 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
     const bool v200 = version_ == Version_200;
     uint done = 0;
     for (quint32 i = 0; i < P; ++i) {
-        SffPaletteNode node;
-        uint8_t bytes[SFF2_PALETTE_NODE_SIZE] = {};
-        readNode(r, qint64(paletteOffset) + SFF2_PALETTE_NODE_SIZE * qint64(i), bytes);
-        Sff2_ReadPaletteNode(bytes, &node);
+        const SffPaletteNode &node = tables.palettes[i];
         QSpritePalette *p = new QSpritePalette(this);
         p->group = node.group;
         p->number = node.number;
@@ -502,10 +505,7 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
         if (!proceed) return false;
     }
     for (quint32 k = 0; k < S; ++k) {
-        SffSpriteNode node;
-        uint8_t bytes[SFF2_SPRITE_NODE_SIZE] = {};
-        readNode(r, qint64(spriteOffset) + SFF2_SPRITE_NODE_SIZE * qint64(k), bytes);
-        Sff2_ReadSpriteNode(bytes, &node);
+        const SffSpriteNode &node = tables.sprites[k];
         QSprite *s = new QSprite(this);
         s->group = node.group;
         s->number = node.number;
@@ -874,7 +874,7 @@ bool QSprites::numbersFit(quint32 version) const {
 
 bool QSprites::writeV1(QSaveFile &file, bool &proceed) {
     Writer w;
-    w.out.append(signature, 12);
+    w.out.append(kSffSignature, sizeof kSffSignature);
     w.u32(version_);
     w.u32(groupCount());
     w.u32(quint32(sprites.size()));

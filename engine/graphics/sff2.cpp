@@ -1,6 +1,10 @@
 // The layout of version-2 sprite archives (see sff2.h).
 #include "engine/graphics/sff2.h"
 
+#include <cstring>
+
+#include "engine/graphics/codecs.h"
+
 namespace {
 
 uint32_t U32(const uint8_t *p) {
@@ -30,6 +34,47 @@ void Sff2_LayoutFromWords(const uint32_t w[SFF2_WORDS], Sff2Layout *l) {
 
 uint32_t Sff_Version(const uint8_t *header) {
     return U32(header + 12);
+}
+
+const char kSffSignature[12] = "VandelorSpr";
+
+const SffVersionRow kSffVersions[] = {
+    {SFF_VERSION_101, 1, SFF_ALL_READERS},
+    {SFF_VERSION_200, 2, SFF_ALL_READERS},
+    {SFF_VERSION_201, 2, SFF_ALL_READERS},
+};
+const int kSffVersionCount = (int)(sizeof kSffVersions / sizeof kSffVersions[0]);
+
+SffIdentity Sff_Identify(const uint8_t *bytes, size_t size, SffReader reader) {
+    SffIdentity id = {SFF_NOT_ARCHIVE, 0, 0, 0};
+    const size_t signature = size < sizeof kSffSignature ? size : sizeof kSffSignature;
+    if (size == 0 || memcmp(bytes, kSffSignature, signature) != 0) return id;
+    if (size < sizeof kSffSignature) {
+        id.verdict = SFF_CUT_IN_SIGNATURE;
+        return id;
+    }
+    id.verdict = SFF_CUT_IN_HEADER;
+    if (size < 16) return id;
+    id.version = Sff_Version(bytes);
+    const SffVersionRow *row = nullptr;
+    for (int i = 0; i < kSffVersionCount; i++)
+        if (kSffVersions[i].word == id.version && (kSffVersions[i].readers & (1u << reader)))
+            row = &kSffVersions[i];
+    if (!row) {
+        id.verdict = SFF_UNKNOWN_VERSION;
+        return id;
+    }
+    id.body = row->body;
+    if (size < SFF_HEADER_SIZE) return id;
+    if (row->body == 2) {
+        id.compat = U32(bytes + 16 + 4 * SFF2_COMPATVER);
+        if (id.compat > SFF_VERSION_201) {
+            id.verdict = SFF_NEWER_READER;
+            return id;
+        }
+    }
+    id.verdict = SFF_KNOWN;
+    return id;
 }
 
 void Sff2_ReadWords(const uint8_t *header, uint32_t words[SFF2_WORDS]) {
@@ -74,6 +119,72 @@ void Sff2_ReadPaletteNode(const uint8_t *p, SffPaletteNode *o) {
     o->linked = U16(p + 6);
     o->offset = U32(p + 8);
     o->length = U32(p + 12);
+}
+
+Sff2TablesResult Sff2_ReadTables(const Sff2Layout &layout, uint64_t size, Sff2ReadFn read, void *user,
+                                 Sff2Tables *t) {
+    t->layout = layout;
+    t->palettes.clear();
+    t->sprites.clear();
+    const Sff2Layout &l = t->layout;
+    if (!Sff2_TablesFit(l, size)) return SFF2_TABLES_OUTSIDE;
+    std::vector<uint8_t> bytes((size_t)l.paletteCount * SFF2_PALETTE_NODE_SIZE);
+    if (!bytes.empty() && !read(l.paletteOffset, bytes.size(), bytes.data(), user))
+        return SFF2_TABLES_UNREADABLE;
+    t->palettes.resize(l.paletteCount);
+    for (uint32_t i = 0; i < l.paletteCount; i++)
+        Sff2_ReadPaletteNode(bytes.data() + (size_t)i * SFF2_PALETTE_NODE_SIZE, &t->palettes[i]);
+    bytes.assign((size_t)l.spriteCount * SFF2_SPRITE_NODE_SIZE, 0);
+    if (!bytes.empty() && !read(l.spriteOffset, bytes.size(), bytes.data(), user))
+        return SFF2_TABLES_UNREADABLE;
+    t->sprites.resize(l.spriteCount);
+    for (uint32_t i = 0; i < l.spriteCount; i++)
+        Sff2_ReadSpriteNode(bytes.data() + (size_t)i * SFF2_SPRITE_NODE_SIZE, &t->sprites[i]);
+    return SFF2_TABLES_READ;
+}
+
+int Sff2_CheckNodes(const Sff2Tables &t, uint64_t size, Sff2Fault *fault) {
+    auto inside = [](uint64_t offset, uint64_t length, uint64_t area) {
+        return offset <= area && length <= area - offset;
+    };
+    auto fail = [fault](Sff2FaultKind kind, uint32_t index) {
+        *fault = Sff2Fault{kind, index};
+        return 0;
+    };
+    const Sff2Layout &l = t.layout;
+    if (!inside(l.ldataOffset, l.ldataLength, size) || !inside(l.tdataOffset, l.tdataLength, size))
+        return fail(SFF2_FAULT_AREAS, 0);
+    for (uint32_t i = 0; i < (uint32_t)t.palettes.size(); i++) {
+        const SffPaletteNode &n = t.palettes[i];
+        if (n.length == 0) {
+            if (n.linked >= i)
+                return fail(n.colourCount == 0 ? SFF2_FAULT_PALETTE_EMPTY : SFF2_FAULT_PALETTE_LINK, i);
+            continue;
+        }
+        if (n.colourCount < 1 || n.colourCount > 256 || n.length < 4u * n.colourCount ||
+            !inside(n.offset, n.length, l.ldataLength))
+            return fail(SFF2_FAULT_PALETTE_COLOURS, i);
+    }
+    for (uint32_t k = 0; k < (uint32_t)t.sprites.size(); k++) {
+        const SffSpriteNode &n = t.sprites[k];
+        if (n.length == 0) {
+            if (n.linked >= k) return fail(SFF2_FAULT_SPRITE_LINK, k);
+            continue;
+        }
+        const bool tdata = (n.flags & 1) != 0;
+        if (n.length < 4 || !inside(n.offset, n.length, tdata ? l.tdataLength : l.ldataLength))
+            return fail(SFF2_FAULT_SPRITE_DATA, k);
+        if (!((n.depth >= 1 && n.depth <= 8) || n.depth == 24 || n.depth == 32))
+            return fail(SFF2_FAULT_SPRITE_DEPTH, k);
+        // indexed codes need an indexed depth, the colour PNG codes their own depth
+        bool fits = true;
+        if (n.format == CODEC_RLE5 || n.format == CODEC_LZ5 || n.format == CODEC_PNG8) fits = n.depth <= 8;
+        if (n.format == CODEC_PNG24) fits = n.depth == 24;
+        if (n.format == CODEC_PNG32) fits = n.depth == 32;
+        if (!fits) return fail(SFF2_FAULT_SPRITE_CODE, k);
+    }
+    *fault = Sff2Fault{SFF2_FAULT_NONE, 0};
+    return 1;
 }
 
 uint64_t Sff2_PlanBlock(const Sff2Layout &l, const SffPaletteNode *pals, const SffSpriteNode *sprs,
@@ -251,9 +362,8 @@ int Sff2_WriteHead(const Sff2Output &a, uint32_t version, const Sff2WriteRules &
     const uint32_t ldataOffset = (uint32_t)(SFF_HEADER_SIZE + nodes);
     std::vector<uint8_t> &h = *head;
     h.assign((size_t)(SFF_HEADER_SIZE + nodes), 0);
-    static const char kSignature[12] = "VandelorSpr";
     for (int i = 0; i < 12; i++)
-        h[(size_t)i] = (uint8_t)kSignature[i];
+        h[(size_t)i] = (uint8_t)kSffSignature[i];
     Put32(&h[12], version);
     uint32_t w[SFF2_WORDS] = {};
     w[SFF2_COMPATVER] = rules.leastCompatVersion ? LeastVersion(a) : version;

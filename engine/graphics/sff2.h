@@ -1,11 +1,14 @@
-// The layout of version-2 sprite archives (2.00 and 2.01): the header's words, the 16-byte
-// palette nodes and 28-byte sprite nodes, the data block a load keeps (the whole literal data
-// area, or the pieces a selection needs, packed), and the writing of a whole archive.
+// The gate of every sprite archive (the signature, the known versions and which reader takes
+// each) and the layout of version-2 sprite archives (2.00 and 2.01): the header's words, the
+// 16-byte palette nodes and 28-byte sprite nodes, the data block a load keeps (the whole literal
+// data area, or the pieces a selection needs, packed), and the writing of a whole archive.
 //
 // Plain C++ over byte spans: no stream, SDL, Qt or Allegro. The engine (sprarchive.cpp), tovrin
-// (animedit/data/sffread.cpp) and the editor (editor/model/qsprites_file.cpp) read archives
-// through it into their own records; what each does with a node that does not fit its file
-// (refuse the archive, or report the sprite and go on) is its own. kelbin2
+// (animedit/data/sffread.cpp), dravik (its reasons for a refusal) and the editor
+// (editor/model/qsprites_file.cpp) identify archives through Sff_Identify; the engine, tovrin and
+// the editor read the node tables through Sff2_ReadTables into their own records. The engine and
+// tovrin refuse an archive whose nodes fail Sff2_CheckNodes; the editor reports each sprite that
+// does not fit its file and goes on. kelbin2
 // (tools/kelbin2/sprites.cpp, palettes.cpp, sffwrite.cpp) and the editor write archives through
 // it: each chooses its nodes' values, codes its pictures and finds what may be linked; where the
 // two write the same choice differently (the compatible version, what a link node holds, the
@@ -25,6 +28,47 @@ enum : uint32_t {
 };
 
 enum { SFF_HEADER_SIZE = 512, SFF2_PALETTE_NODE_SIZE = 16, SFF2_SPRITE_NODE_SIZE = 28 };
+
+// ---- identifying an archive
+
+// The first 12 bytes of every sprite archive: "VandelorSpr" and a zero byte.
+extern const char kSffSignature[12];
+
+// The programs that read sprite archives (kelbin2 writes them only, as 2.01).
+enum SffReader { SFF_READER_ENGINE, SFF_READER_TOVRIN, SFF_READER_DRAVIK, SFF_READER_PM3, SFF_READERS };
+enum { SFF_ALL_READERS = (1u << SFF_READERS) - 1 };
+
+// A known version: its word, the body its archives have (1: subfiles of PCX pictures, 2: node
+// tables and data areas) and the readers that take it (bit 1 << SffReader). A new version is a
+// row here and, when its body is new, a body in each reader.
+struct SffVersionRow {
+    uint32_t word;
+    int body;
+    unsigned readers;
+};
+extern const SffVersionRow kSffVersions[];
+extern const int kSffVersionCount;
+
+// What the start of a file is, for one reader.
+enum SffVerdict {
+    SFF_KNOWN,            // an archive of a version the reader takes
+    SFF_NOT_ARCHIVE,      // the bytes differ from the signature
+    SFF_CUT_IN_SIGNATURE, // fewer than 12 bytes, all of them the signature's
+    SFF_CUT_IN_HEADER,    // the signature, then less than the 512-byte header (version: 0 when
+                          // the file ends before the version word)
+    SFF_UNKNOWN_VERSION,  // a version word the reader does not take
+    SFF_NEWER_READER      // a version-2 archive whose compatible version is above 2.01
+};
+struct SffIdentity {
+    SffVerdict verdict;
+    uint32_t version; // the version word (0 when the file ends before it)
+    uint32_t compat;  // version 2: the compatible version (word 2 of the header)
+    int body;         // 1 or 2 for a known version, else 0
+};
+// Identifies the archive whose first `size` bytes are `bytes` (the whole 512-byte header when
+// the file holds it) for `reader`: the signature, then the version word against the table, then
+// the header's length, then the compatible version of a version-2 archive.
+SffIdentity Sff_Identify(const uint8_t *bytes, size_t size, SffReader reader);
 
 // Names of the version-2 words: the fifteen little-endian words from offset 16 of the header,
 // word n at offset 16 + 4 n.
@@ -79,6 +123,47 @@ int Sff2_TablesFit(const Sff2Layout &layout, uint64_t size);
 void Sff2_ReadSpriteNode(const uint8_t *node, SffSpriteNode *out);
 void Sff2_ReadPaletteNode(const uint8_t *node, SffPaletteNode *out);
 
+// The node tables of a version-2 archive, as every reader reads them.
+struct Sff2Tables {
+    Sff2Layout layout;
+    std::vector<SffPaletteNode> palettes;
+    std::vector<SffSpriteNode> sprites;
+};
+enum Sff2TablesResult {
+    SFF2_TABLES_READ,
+    SFF2_TABLES_OUTSIDE,   // a table does not lie whole inside the archive (Sff2_TablesFit)
+    SFF2_TABLES_UNREADABLE // a read failed
+};
+// Reads from `offset` (from the archive's start) `length` bytes into `destination`; 0 on failure.
+typedef int (*Sff2ReadFn)(uint64_t offset, uint64_t length, uint8_t *destination, void *user);
+// Reads the palette and the sprite node tables a version-2 layout names from an archive of
+// `size` bytes through `read`; tables->layout becomes the layout. Tables that do not fit are
+// refused before anything is made for them.
+Sff2TablesResult Sff2_ReadTables(const Sff2Layout &layout, uint64_t size, Sff2ReadFn read, void *user,
+                                 Sff2Tables *tables);
+
+// The first fault of read node tables, in this order: the data areas, the palettes in node
+// order, the sprites in node order.
+enum Sff2FaultKind {
+    SFF2_FAULT_NONE,
+    SFF2_FAULT_AREAS,           // ldata or tdata passes the archive's end
+    SFF2_FAULT_PALETTE_EMPTY,   // no colours, no data and no link to an earlier palette
+    SFF2_FAULT_PALETTE_LINK,    // no data and a link to no earlier palette
+    SFF2_FAULT_PALETTE_COLOURS, // 1 to 256 colours whose bytes lie inside ldata it has not
+    SFF2_FAULT_SPRITE_LINK,     // no data and a link to no earlier sprite
+    SFF2_FAULT_SPRITE_DATA,     // a record shorter than its size word, or outside its area
+    SFF2_FAULT_SPRITE_DEPTH,    // a colour depth other than 1 to 8, 24 or 32
+    SFF2_FAULT_SPRITE_CODE      // a known code with a depth it cannot have
+};
+struct Sff2Fault {
+    Sff2FaultKind kind;
+    uint32_t index; // the palette's or the sprite's node
+};
+// Checks the nodes of an archive of `size` bytes against their data areas and each other; the
+// nodes a check passes can be loaded without reading outside the file (each record's own
+// contents are the codecs' to check). 1 when every node passes, else 0 with the first fault.
+int Sff2_CheckNodes(const Sff2Tables &tables, uint64_t size, Sff2Fault *fault);
+
 // The data block of a load, and where each palette's and each literal sprite's bytes lie in it.
 // Without a selection (needSprite null) the block is the whole literal data area and every
 // piece keeps its offset; with one it holds, packed in node order, the palettes with data and
@@ -89,7 +174,6 @@ uint64_t Sff2_PlanBlock(const Sff2Layout &layout, const SffPaletteNode *palettes
                         uint64_t *sprAt);
 // Fills a planned block with read(offset in ldata, length, destination, user), the whole
 // area in one read without a selection; 0 as soon as a read fails.
-typedef int (*Sff2ReadFn)(uint64_t offset, uint64_t length, uint8_t *destination, void *user);
 int Sff2_FillBlock(const Sff2Layout &layout, const SffPaletteNode *palettes, const SffSpriteNode *sprites,
                    const char *needSprite, const uint64_t *palAt, const uint64_t *sprAt, uint8_t *block,
                    Sff2ReadFn read, void *user);

@@ -22,8 +22,6 @@ void SFF_SetBufferedRead(int on) {
     s_bufferedRead = on ? 1 : 0;
 }
 
-static const char kSignature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
-
 static SffReportFn s_reportHook = nullptr;
 // The name of the archive this thread reads (null when the reader was given a stream only) and
 // the reports of the read so far: a damaged archive of thousands of sprites says the first few.
@@ -76,31 +74,33 @@ struct ReportCount {
     ~ReportCount() { t_reports = saved; }
 };
 
-int SFF_ReadHeader(Stream *s, SffHeader *h, uint32_t *version) {
-    if (!s || !h) return 0;
+int SFF_ReadHeader(Stream *s, SffHeader *h, SffIdentity *id) {
+    if (!s || !h || !id) return 0;
     memset(h, 0, sizeof *h);
     uint8_t header[SFF_HEADER_SIZE];
-    if (Stream_Read(header, 1, 12, s) != 12 || memcmp(header, kSignature, 12) != 0) {
+    const size_t got = Stream_Read(header, 1, SFF_HEADER_SIZE, s);
+    *id = Sff_Identify(header, got, SFF_READER_ENGINE);
+    switch (id->verdict) {
+    case SFF_NOT_ARCHIVE:
+    case SFF_CUT_IN_SIGNATURE:
         Platform_SetFileError("not a sprite archive");
         return 0;
-    }
-    memcpy(h->signature, header, 12);
-    const auto cut = [] {
+    case SFF_CUT_IN_HEADER:
         Platform_SetFileError("cut short in its 512-byte header");
         return 0;
-    };
-    if (Stream_Read(header + 12, 1, 4, s) != 4) return cut();
-    h->version = Sff_Version(header);
-    if (h->version < SFF_VERSION_101 || h->version > SFF_VERSION_201) {
-        Platform_SetFileError("a sprite archive of an unknown version (%08X)", h->version);
+    case SFF_UNKNOWN_VERSION:
+        Platform_SetFileError("a sprite archive of an unknown version (%08X)", id->version);
         return 0;
+    case SFF_KNOWN:
+    case SFF_NEWER_READER:
+        break;
     }
-    if (Stream_Read(header + 16, 1, SFF_HEADER_SIZE - 16, s) != SFF_HEADER_SIZE - 16) return cut();
-    if (h->version == SFF_VERSION_101)
+    memcpy(h->signature, header, 12);
+    h->version = id->version;
+    if (id->body == 1)
         Sff1_ReadHeader(header, &h->v1);
     else
         Sff2_ReadWords(header, h->v2);
-    if (version) *version = h->version;
     return 1;
 }
 
@@ -379,34 +379,15 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
     return set;
 }
 
-SprSet *SFF_ReadV1(Stream *s, const SffHeader *h) {
-    return read_v1(s, h, nullptr);
-}
-SprSet *SFF_ReadV1Selected(Stream *s, const SffHeader *h, const SffSelect *list) {
-    return read_v1(s, h, list);
-}
-
 // ---------------------------------------------------------------------------------
 // Version 2
 // ---------------------------------------------------------------------------------
-
-static bool inside(uint64_t offset, uint64_t length, uint64_t area) {
-    return offset <= area && length <= area - offset;
-}
-
-// Reads `count` nodes of `size` bytes at `offset` into `bytes`.
-static bool read_nodes(Stream *s, uint64_t offset, uint32_t count, int size, std::vector<uint8_t> &bytes) {
-    bytes.resize((size_t)count * size);
-    if (count == 0) return true;
-    return Stream_Seek(s, (long)offset, 0) == 0 &&
-           Stream_Read(bytes.data(), 1, bytes.size(), s) == bytes.size();
-}
 
 struct LdataReader {
     Stream *s;
     uint64_t base;
 };
-static int read_ldata(uint64_t offset, uint64_t length, uint8_t *to, void *user) {
+static int read_at(uint64_t offset, uint64_t length, uint8_t *to, void *user) {
     const LdataReader *r = (const LdataReader *)user;
     return Stream_Seek(r->s, (long)(r->base + offset), 0) == 0 &&
            Stream_Read(to, 1, (size_t)length, r->s) == (size_t)length;
@@ -419,88 +400,70 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
     long total = Stream_Size(s);
     if (total < 0) return nullptr;
     const uint64_t fileSize = (uint64_t)total;
-    Sff2Layout layout;
-    Sff2_LayoutFromWords(h->v2, &layout);
-    const uint32_t P = layout.paletteCount, S = layout.spriteCount;
-    const uint64_t palOff = layout.paletteOffset, sprOff = layout.spriteOffset;
-    const uint64_t ldOff = layout.ldataOffset, ldLen = layout.ldataLength;
-    const uint64_t tdOff = layout.tdataOffset, tdLen = layout.tdataLength;
-    if (!Sff2_TablesFit(layout, fileSize)) {
-        Report(3, "node tables (%u palettes, %u sprites) do not fit in the file\n", P, S);
+    Sff2Layout header;
+    Sff2_LayoutFromWords(h->v2, &header);
+    Sff2Tables tables;
+    LdataReader whole{s, 0};
+    switch (Sff2_ReadTables(header, fileSize, read_at, &whole, &tables)) {
+    case SFF2_TABLES_OUTSIDE:
+        Report(3, "node tables (%u palettes, %u sprites) do not fit in the file\n",
+               tables.layout.paletteCount, tables.layout.spriteCount);
         return nullptr;
+    case SFF2_TABLES_UNREADABLE:
+        return nullptr;
+    case SFF2_TABLES_READ:
+        break;
     }
-    if (!inside(ldOff, ldLen, fileSize) || !inside(tdOff, tdLen, fileSize)) {
+    const Sff2Layout &layout = tables.layout;
+    const uint32_t P = layout.paletteCount, S = layout.spriteCount;
+    const uint64_t ldOff = layout.ldataOffset, tdOff = layout.tdataOffset;
+    const std::vector<SffPaletteNode> &pals = tables.palettes;
+    const std::vector<SffSpriteNode> &sprs = tables.sprites;
+
+    // check every node against its area before anything is built
+    Sff2Fault fault;
+    const bool sound = Sff2_CheckNodes(tables, fileSize, &fault);
+    if (fault.kind == SFF2_FAULT_AREAS) {
         Report(3, "data areas do not fit in the file\n");
         return nullptr;
     }
     if (S == 0) Report(5, "the archive holds no sprites\n");
-    std::vector<SffPaletteNode> pals(P);
-    std::vector<SffSpriteNode> sprs(S);
-    {
-        std::vector<uint8_t> bytes;
-        if (!read_nodes(s, palOff, P, SFF2_PALETTE_NODE_SIZE, bytes)) return nullptr;
-        for (uint32_t i = 0; i < P; i++)
-            Sff2_ReadPaletteNode(bytes.data() + (size_t)i * SFF2_PALETTE_NODE_SIZE, &pals[i]);
-        if (!read_nodes(s, sprOff, S, SFF2_SPRITE_NODE_SIZE, bytes)) return nullptr;
-        for (uint32_t i = 0; i < S; i++)
-            Sff2_ReadSpriteNode(bytes.data() + (size_t)i * SFF2_SPRITE_NODE_SIZE, &sprs[i]);
-    }
-
-    // check every node against its area before anything is built
-    for (uint32_t i = 0; i < P; i++) {
-        const SffPaletteNode &n = pals[i];
-        if (n.length == 0) {
-            if (n.linked >= i && n.colourCount == 0) {
-                // no colours and no data: an empty palette, not a link
-                Report(3, "palette %u has no colours (0 colours and no colour data)\n", i);
-                return nullptr;
-            }
-            if (n.linked >= i) {
-                Report(3, "palette %u linked to index %u, which is not an earlier palette\n", i, n.linked);
-                return nullptr;
-            }
-            continue;
+    if (!sound) {
+        const uint32_t i = fault.index;
+        switch (fault.kind) {
+        case SFF2_FAULT_PALETTE_EMPTY:
+            Report(3, "palette %u has no colours (0 colours and no colour data)\n", i);
+            break;
+        case SFF2_FAULT_PALETTE_LINK:
+            Report(3, "palette %u linked to index %u, which is not an earlier palette\n", i, pals[i].linked);
+            break;
+        case SFF2_FAULT_PALETTE_COLOURS:
+            Report(3, "palette %u has bad colour data (%u colours, offset %u, length %u)\n", i,
+                   pals[i].colourCount, pals[i].offset, pals[i].length);
+            break;
+        case SFF2_FAULT_SPRITE_LINK:
+            Report(3, "sprite %u linked to index %u, which is not an earlier sprite\n", i, sprs[i].linked);
+            break;
+        case SFF2_FAULT_SPRITE_DATA:
+            Report(3, "sprite %u data (offset %u, length %u) lies outside its area\n", i, sprs[i].offset,
+                   sprs[i].length);
+            break;
+        case SFF2_FAULT_SPRITE_DEPTH:
+            Report(3, "sprite %u has colour depth %u\n", i, sprs[i].depth);
+            break;
+        case SFF2_FAULT_SPRITE_CODE:
+            Report(3, "sprite %u: compression code %u does not match colour depth %u\n", i, sprs[i].format,
+                   sprs[i].depth);
+            break;
+        case SFF2_FAULT_NONE:
+        case SFF2_FAULT_AREAS:
+            break;
         }
-        if (n.colourCount < 1 || n.colourCount > 256 || n.length < 4u * n.colourCount ||
-            !inside(n.offset, n.length, ldLen)) {
-            Report(3, "palette %u has bad colour data (%u colours, offset %u, length %u)\n", i, n.colourCount,
-                   n.offset, n.length);
-            return nullptr;
-        }
+        return nullptr;
     }
     std::vector<uint32_t> root(S); // node holding the data of each sprite
-    for (uint32_t k = 0; k < S; k++) {
-        const SffSpriteNode &n = sprs[k];
-        if (n.length == 0) {
-            if (n.linked >= k) {
-                Report(3, "sprite %u linked to index %u, which is not an earlier sprite\n", k, n.linked);
-                return nullptr;
-            }
-            root[k] = root[n.linked];
-            continue;
-        }
-        root[k] = k;
-        bool tdata = (n.flags & 1) != 0;
-        if (n.length < 4 || !inside(n.offset, n.length, tdata ? tdLen : ldLen)) {
-            Report(3, "sprite %u data (offset %u, length %u) lies outside its area\n", k, n.offset, n.length);
-            return nullptr;
-        }
-        bool depthOk = (n.depth >= 1 && n.depth <= 8) || n.depth == 24 || n.depth == 32;
-        if (!depthOk) {
-            Report(3, "sprite %u has colour depth %u\n", k, n.depth);
-            return nullptr;
-        }
-        // indexed codes need an indexed depth, the colour PNG codes their own depth
-        bool fits = true;
-        if (n.format == CODEC_RLE5 || n.format == CODEC_LZ5 || n.format == CODEC_PNG8) fits = n.depth <= 8;
-        if (n.format == CODEC_PNG24) fits = n.depth == 24;
-        if (n.format == CODEC_PNG32) fits = n.depth == 32;
-        if (!fits) {
-            Report(3, "sprite %u: compression code %u does not match colour depth %u\n", k, n.format,
-                   n.depth);
-            return nullptr;
-        }
-    }
+    for (uint32_t k = 0; k < S; k++)
+        root[k] = sprs[k].length == 0 ? root[sprs[k].linked] : k;
 
     // which nodes are loaded, and which data records the block must hold
     std::vector<char> want(S, 0), needData(S, 0);
@@ -539,7 +502,7 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
         }
         LdataReader reader{s, ldOff};
         if (!Sff2_FillBlock(layout, pals.data(), sprs.data(), need, palAt.data(), sprAt.data(), set->data,
-                            read_ldata, &reader))
+                            read_at, &reader))
             return failSet();
     }
 
@@ -641,10 +604,6 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
     return set;
 }
 
-SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
-    return read_v2(s, h, list, false);
-}
-
 // ---------------------------------------------------------------------------------
 // Entry points
 // ---------------------------------------------------------------------------------
@@ -655,17 +614,18 @@ static SprSet *read_any(Stream *s, const SffSelect *list, bool adopt = false) {
     ReportCount count;
     long pos = Stream_Tell(s);
     SffHeader h;
-    uint32_t version = 0;
-    if (!SFF_ReadHeader(s, &h, &version)) {
+    SffIdentity id;
+    if (!SFF_ReadHeader(s, &h, &id)) {
         Stream_Seek(s, pos, 0);
         return nullptr;
     }
-    uint32_t compat = version == SFF_VERSION_101 ? h.v1.firstSubfile : h.v2[SFF2_COMPATVER];
+    const uint32_t version = id.version;
+    uint32_t compat = id.body == 1 ? h.v1.firstSubfile : id.compat;
     Log_Printf(7, "SFF version %08X (compatver %08X)\n", version, compat);
     SprSet *set = nullptr;
-    if (version == SFF_VERSION_101) {
+    if (id.body == 1) {
         set = read_v1(s, &h, list);
-    } else if (compat > SFF_VERSION_201) {
+    } else if (id.verdict == SFF_NEWER_READER) {
         Log_Printf(3, "SFF version not supported: %08X (compatver %08X)\n", version, compat);
         Platform_SetFileError("a sprite archive that asks for a newer reader (compatible version %08X)",
                               compat);

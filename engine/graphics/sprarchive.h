@@ -45,12 +45,12 @@ SprSet *SFF_ReadNamed(Stream *stream, const char *name);
 typedef void (*SffReportFn)(int level, const char *name, const char *text);
 void SFF_SetReportHook(SffReportFn hook);
 SprSet *SFF_ReadSelected(Stream *stream, const SffSelect *list);
-int SFF_ReadHeader(Stream *stream, SffHeader *header, uint32_t *version);
+// Reads the 512-byte header and identifies the archive (Sff_Identify, sff2.h): 1 for a version
+// the engine takes, also when a version-2 archive asks for a newer reader (id says so); else 0,
+// with the reason in Platform_FileError.
+int SFF_ReadHeader(Stream *stream, SffHeader *header, SffIdentity *id);
 // The rules the engine walks the subfiles of a version-1 archive with (sff1.h).
 extern const Sff1Rules kEngineSff1;
-SprSet *SFF_ReadV1(Stream *stream, const SffHeader *header);
-SprSet *SFF_ReadV1Selected(Stream *stream, const SffHeader *header, const SffSelect *list);
-SprSet *SFF_ReadV2(Stream *stream, const SffHeader *header, const SffSelect *list);
 
 // Reads a PCX picture at the stream position (restored afterwards). Returns a malloc'd
 // pixel block with width, height, depth (8 or 24) and byte size; with pal given and an

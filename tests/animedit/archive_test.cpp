@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,7 +16,9 @@
 #include "animedit/data/decodecache.h"
 #include "animedit/data/sffread.h"
 #include "engine/graphics/codecs.h"
+#include "engine/support/platform.h"
 #include "tests/animedit/fixtures.h"
+#include "tests/common/sff_versions.h"
 
 using namespace aetest;
 
@@ -168,7 +171,7 @@ TEST_F(ArchiveTest, Version200LoadsExactly) {
         {0, 4, 30, 20, 9, 9, 2, 8, {}, 0, 0},                       // linked to sprite 0
         {0, 5, 33, 5, 1, 1, 4, 8, Encode(4, f, 33, 5), 0, 0, true}, // tdata: decoded at load
     };
-    for (uint32_t version : {0x02000000u, 0x01020000u}) {
+    for (uint32_t version : {0x02000000u}) { // other words: TakesTheVersionsEveryReaderTakes
         SCOPED_TRACE(version);
         SpriteSet *set = Load(MakeSffV2(pals, sprs, version));
         ASSERT_NE(set, nullptr);
@@ -327,6 +330,36 @@ TEST_F(ArchiveTest, VersionsAndSignaturesRefused) {
     EXPECT_NE(set, nullptr);
     SpriteSet_Free(set);
     DataStream_Close(s);
+}
+
+// tovrin takes the versions every reader takes (tests/common/sff_versions.h) and says why it
+// refuses the others.
+TEST_F(ArchiveTest, TakesTheVersionsEveryReaderTakes) {
+    for (const sfftest::VersionCase &c : sfftest::kVersionCases) {
+        SCOPED_TRACE(c.name);
+        const sfftest::Bytes file = sfftest::VersionCaseFile(c);
+        Platform_ClearFileError();
+        SpriteSet *set = Load(Bytes(file.begin(), file.end()));
+        EXPECT_EQ(set != nullptr, c.taken);
+        if (set) {
+            EXPECT_EQ(set->version, c.word);
+            SpriteEntry *s = SpriteSet_SpriteAt(set, SpriteSet_FindSprite(set, 0, 0));
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->width, 4);
+            EXPECT_EQ(s->height, 2);
+        } else {
+            char word[9];
+            snprintf(word, sizeof word, "%08X", c.word);
+            const std::string why = Platform_FileError();
+            if (c.badSignature)
+                EXPECT_EQ(why, "not a sprite archive");
+            else if (c.compat > 0x02000100u && c.word == 0x02000000u)
+                EXPECT_EQ(why, "a sprite archive that asks for a newer reader (compatible version 02000200)");
+            else
+                EXPECT_EQ(why, std::string("a sprite archive of an unknown version (") + word + ")");
+        }
+        SpriteSet_Free(set);
+    }
 }
 
 // Links must name an element read before: a link forward, to itself or past the end makes

@@ -14,6 +14,7 @@
 
 #include "editor/model/sprcodecs.h"
 #include "engine/graphics/codecs.h"
+#include "tests/common/sff_versions.h"
 
 using namespace spr;
 
@@ -414,6 +415,40 @@ TEST(SpriteFiles, AlphaOf200PalettesIsFixedAnd201KeptAndColourZeroOfAddedPalette
         opaque[0].alpha = 255;
         back.paletteAt(0)->setPal(&opaque, QSpriteShareMode::NoShare);
         EXPECT_EQ(qAlpha(back.paletteAt(0)->colors()[0]), 0);
+    }
+}
+
+// pm3 opens the versions every reader takes (tests/common/sff_versions.h); an archive of another
+// version word, or one that asks for a newer reader, is reported with the version it needs, and
+// a file that is no archive is refused.
+TEST(SpriteFiles, OpensTheVersionsEveryReaderTakes) {
+    QTemporaryDir dir;
+    for (const sfftest::VersionCase &c : sfftest::kVersionCases) {
+        SCOPED_TRACE(c.name);
+        const sfftest::Bytes file = sfftest::VersionCaseFile(c);
+        const QString path = dir.filePath(QStringLiteral("case.sff"));
+        ASSERT_TRUE(
+            writeFile(path, QByteArray(reinterpret_cast<const char *>(file.data()), int(file.size()))));
+        ScriptedPrompt prompt;
+        QSprites sprites(nullptr, 0, false);
+        EXPECT_EQ(sprites.fromFile(path), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(sprites.version(), c.word);
+            ASSERT_EQ(sprites.count(), 1);
+            EXPECT_EQ(sprites.at(0)->image(0).size(), QSize(4, 2));
+            EXPECT_TRUE(prompt.boxes.isEmpty());
+        } else if (c.badSignature) {
+            EXPECT_TRUE(prompt.boxes.isEmpty());
+        } else {
+            const quint32 needs = c.word == 0x02000000u ? c.compat : c.word;
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            EXPECT_EQ(prompt.boxes[0].text,
+                      QStringLiteral("case.sff(0): SFF version '%1.%2.%3.%4' not supported yet")
+                          .arg(needs >> 24)
+                          .arg((needs >> 16) & 0xFF)
+                          .arg((needs >> 8) & 0xFF)
+                          .arg(needs & 0xFF));
+        }
     }
 }
 

@@ -1,13 +1,16 @@
 // Sprite archive reader: versions 1.01, 2.00 and 2.01, selective loading, refusals, PCX.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/graphics/sprarchive.h"
+#include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
 #include "tests/common/files.h"
+#include "tests/common/sff_versions.h"
 #include "tests/graphics/sprdata_testutil.h"
 
 using namespace sfftest;
@@ -221,6 +224,35 @@ TEST(SpriteArchive, Version1LoadsPicturesLinksAndSharedPalettes) {
     SprSet_Free(set);
 }
 
+// The versions the engine takes are the ones every reader takes (tests/common/sff_versions.h); a
+// refusal names its reason.
+TEST(SpriteArchive, TakesTheVersionsEveryReaderTakes) {
+    for (const VersionCase &c : kVersionCases) {
+        SCOPED_TRACE(c.name);
+        Platform_ClearFileError();
+        SprSet *set = LoadBytes(VersionCaseFile(c));
+        EXPECT_EQ(set != nullptr, c.taken);
+        if (set) {
+            EXPECT_EQ(set->version, c.word);
+            const SpriteRec *rec = SprSet_GetSprite(set, SprSet_FindSprite(set, 0, 0));
+            ASSERT_NE(rec, nullptr);
+            EXPECT_EQ(rec->width, 4);
+            EXPECT_EQ(rec->height, 2);
+        } else {
+            char word[9];
+            snprintf(word, sizeof word, "%08X", c.word);
+            const std::string why = Platform_FileError();
+            if (c.badSignature)
+                EXPECT_EQ(why, "not a sprite archive");
+            else if (c.compat > 0x02000100u && c.word == 0x02000000u)
+                EXPECT_EQ(why, "a sprite archive that asks for a newer reader (compatible version 02000200)");
+            else
+                EXPECT_EQ(why, std::string("a sprite archive of an unknown version (") + word + ")");
+        }
+        SprSet_Free(set);
+    }
+}
+
 TEST(SpriteArchive, HeaderChecks) {
     std::vector<Pal2> pals = {{1, 1, 256, Colours(256, 1)}};
     std::vector<Spr2> sprs = {{0, 0, 4, 4, 0, 0, CODEC_RLE8, 8, Bytes(16, 1), 0, 0}};
@@ -231,7 +263,7 @@ TEST(SpriteArchive, HeaderChecks) {
         bool loads;
         const char *message;
     } cases[] = {
-        {"between 1.01 and 2.00 reads as 2", 0x01800000, 0x02000000, 0, true, nullptr},
+        {"between 1.01 and 2.00 is no known version", 0x01800000, 0x02000000, 0, false, nullptr},
         {"compat 0 accepted", 0x02000100, 0, 0, true, nullptr},
         {"compat too high", 0x02000100, 0x02000101, 0, false,
          "SFF version not supported: 02000100 (compatver 02000101)"},

@@ -21,6 +21,7 @@
 #include "tests/common/bytes.h"
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
+#include "tests/common/sff_versions.h"
 #include "tests/graphics/sprdata_sffwriter.h"
 
 using namespace tkt;
@@ -278,6 +279,43 @@ TEST(Dravik, FourDigitNamesFromSprite1000) {
     EXPECT_FALSE(FileExists(dir + "/x0999.png"));
     std::string def = ReadFile(dir + "/x-sff.def");
     EXPECT_NE(def.find(Line(1, 999, "x999.png", 0, 0) + Line(1, 1000, "x1000.png", 0, 0)), std::string::npos);
+}
+
+// dravik unpacks the versions every reader takes (tests/common/sff_versions.h) and says why it
+// refuses the others.
+TEST(Dravik, TakesTheVersionsEveryReaderTakes) {
+    std::string dir = ScratchDir();
+    for (const sfftest::VersionCase &c : sfftest::kVersionCases) {
+        SCOPED_TRACE(c.name);
+        const sfftest::Bytes file = sfftest::VersionCaseFile(c);
+        WriteFile(dir + "/case.sff", std::string(file.begin(), file.end()));
+        ToolRun r = RunTool("dravik", {"case.sff", "x"}, dir);
+        EXPECT_EQ(r.exitCode, c.taken ? 0 : 1) << r.out;
+        if (c.taken) {
+            EXPECT_TRUE(FileExists(dir + "/x000.png"));
+            continue;
+        }
+        const char *why = c.badSignature          ? "case.sff is not a sprite archive"
+                          : c.word == 0x02000000u ? "(compatver 02000200)"
+                                                  : "case.sff is a sprite archive of an unknown version";
+        EXPECT_NE(r.out.find(std::string("Can't load case: ") + (c.word == 0x02000000u ? "case.sff: " : "")),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find(why), std::string::npos) << r.out;
+    }
+}
+
+// kelbin2 reads no archive; the one it writes is of a version every reader takes.
+TEST(Dravik, Kelbin2WritesAVersionEveryReaderTakes) {
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(3, 3, 1));
+    BuildArchive(dir, "[Sprite]\n0,0, a.png, 0, 0\n");
+    const std::string built = ReadFile(dir + "/a.sff");
+    for (int reader = 0; reader < SFF_READERS; reader++) {
+        const SffIdentity id = Sff_Identify((const uint8_t *)built.data(), built.size(), SffReader(reader));
+        EXPECT_EQ(id.verdict, SFF_KNOWN) << reader;
+        EXPECT_EQ(id.version, uint32_t(SFF_VERSION_201)) << reader;
+    }
 }
 
 // An archive that cannot be loaded keeps its line, "Can't load" with the name as given (its

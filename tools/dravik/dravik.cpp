@@ -160,31 +160,33 @@ static void DescribeLoadFailure(const char *input, const char *withExt, const st
         return;
     }
     const long size = (long)st.st_size;
-    static const char kSignature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
     if (size == 0) {
         snprintf(why, whySize, "%s is empty", path);
         return;
     }
-    if (memcmp(head, kSignature, got < 12 ? got : 12) != 0) {
+    const SffIdentity id = Sff_Identify(head, got, SFF_READER_DRAVIK);
+    switch (id.verdict) {
+    case SFF_NOT_ARCHIVE:
         snprintf(why, whySize, "%s is not a sprite archive", path);
         return;
-    }
-    if (got < 512) {
+    case SFF_CUT_IN_SIGNATURE:
+    case SFF_CUT_IN_HEADER:
         snprintf(why, whySize, "%s is truncated at byte %ld (the header alone is 512 bytes)", path, size);
         return;
+    case SFF_UNKNOWN_VERSION:
+        snprintf(why, whySize, "%s is a sprite archive of an unknown version (%u.%u%u)", path,
+                 (unsigned)(id.version >> 24) & 0xFF, (unsigned)(id.version >> 16) & 0xFF,
+                 (unsigned)(id.version >> 8) & 0xFF);
+        return;
+    case SFF_NEWER_READER: // the reader's own words below
+    case SFF_KNOWN:
+        break;
     }
     auto u32 = [&](size_t at) {
         return (uint64_t)head[at] | (uint64_t)head[at + 1] << 8 | (uint64_t)head[at + 2] << 16 |
                (uint64_t)head[at + 3] << 24;
     };
-    const uint64_t version = u32(12);
-    if (version != SFF_VERSION_101 && version != SFF_VERSION_200 && version != SFF_VERSION_201) {
-        snprintf(why, whySize, "%s is a sprite archive of an unknown version (%u.%u%u)", path,
-                 (unsigned)(version >> 24) & 0xFF, (unsigned)(version >> 16) & 0xFF,
-                 (unsigned)(version >> 8) & 0xFF);
-        return;
-    }
-    if (version != SFF_VERSION_101) {
+    if (id.body == 2) {
         // Where the node tables and data areas end, by the header.
         const uint64_t ends[] = {u32(16 + 4 * SFF2_PALETTE_OFFSET) + u32(16 + 4 * SFF2_PALETTE_COUNT) * 16,
                                  u32(16 + 4 * SFF2_SPRITE_OFFSET) + u32(16 + 4 * SFF2_SPRITE_COUNT) * 28,
