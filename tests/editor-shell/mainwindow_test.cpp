@@ -39,6 +39,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "editor/project/qprojectfilekinds.h"
 #include "editor/editors/common/qorganizereditor.h"
 #include "editor/editors/sprites/qpaletteseditor.h"
 #include "editor/editors/animations/qthumbnailseditor.h"
@@ -163,14 +164,19 @@ TEST(MainWindow, FormHasTheFiveMenusInOrderAndTheActionListDockedRight) {
     EXPECT_EQ(ui->actions->minimumWidth(), 160);
     EXPECT_EQ(ui->actions->maximumWidth(), 160);
     EXPECT_EQ(ui->actList->model(), window.frame()->actions()->contextList());
-    // Every editor kind is registered with its own editor.
-    for (int type = 0; type < 6; ++type) {
-        SCOPED_TRACE(type);
-        QInterfaceEditor *editor = window.frame()->editor(QProjectFileType(type));
+    // Every kind of document is registered with the editor its record names,
+    // which edits that kind; the archives' editors are not text editors.
+    for (const QProjectFileKind &kind : projectFileKinds()) {
+        SCOPED_TRACE(kind.suffix);
+        QInterfaceEditor *editor = window.frame()->editor(kind.type);
         ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->type(), QProjectFileType(type));
-        EXPECT_EQ(dynamic_cast<QTextDocumentEditor *>(editor) != nullptr, type != 1 && type != 5);
+        EXPECT_EQ(editor->type(), kind.type);
+        EXPECT_EQ(window.frame()->editorAction(kind.type),
+                  window.frame()->actions()->findAction(QLatin1String(kind.editor)));
+        EXPECT_EQ(dynamic_cast<QTextDocumentEditor *>(editor) != nullptr,
+                  kind.type != QProjectFileType::SffFile && kind.type != QProjectFileType::SndFile);
     }
+    EXPECT_EQ(window.frame()->editor(QProjectFileType::None), nullptr);
     for (int type = 0; type < 3; ++type)
         EXPECT_NE(window.frame()->extraEditor(QExtraEditorType(type)), nullptr);
     EXPECT_NE(dynamic_cast<QOrganizerEditor *>(window.frame()->extraEditor(QExtraEditorType::Organizer)),
