@@ -116,7 +116,7 @@ QInterface::QInterface(QMainWindow *mainWindow, QDockWidget *dock, QListView *vi
 QInterface::~QInterface() {
     // Nothing may still show a document once the projects go: leave the current
     // editor and hand every registered object the null project first.
-    if (currentEditor != QEditorType::None) switchEditor(QEditorType::None);
+    if (currentEditor != QProjectFileType::None) switchEditor(QProjectFileType::None);
     for (QInterfaceWorkspace *w : workspaces) {
         w->deactivate();
         w->setProject(nullptr);
@@ -248,7 +248,7 @@ void QInterface::init() {
         switches.first()->setChecked(true);
         currentEditor = switchedType(switches.first());
     } else {
-        switchEditor(QEditorType::None);
+        switchEditor(QProjectFileType::None);
     }
     newProject(false);
     applyConfig();
@@ -292,7 +292,7 @@ void QInterface::checkCurrentEditor() {
         unwireEditor(old);
         old->deactivate();
     }
-    currentEditor = QEditorType::None;
+    currentEditor = QProjectFileType::None;
     QAction *selected = editorGroup.checkedAction();
     const ToolBarList *main = toolBarContents.value("main");
     if (!selected || !selected->isVisible() || !main || !main->contains(selected)) {

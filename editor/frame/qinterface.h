@@ -158,19 +158,19 @@ class QInterface : public QObject, public QPresetHost {
     QWidget *controlWidget(const QString &name, int index);
 
     // Makes the document editor of the type current (None: none).
-    void switchEditor(QEditorType type);
+    void switchEditor(QProjectFileType type);
     // Shows the extra editor of the type in the right panel (None: none).
     void switchExtraEditor(QExtraEditorType type);
     // Hands the current project to every registered object.
     void rebindProject();
 
     QInterfaceWorkspace *workspace(QWorkspaceType type) const { return workspaces.value(type); }
-    QInterfaceEditor *editor(QEditorType type) const { return editors.value(type); }
+    QInterfaceEditor *editor(QProjectFileType type) const { return editors.value(type); }
     QInterfaceExtraEditor *extraEditor(QExtraEditorType type) const { return extraEditors.value(type); }
-    QEditorType currentEditorType() const { return currentEditor; }
+    QProjectFileType currentEditorType() const { return currentEditor; }
     QWorkspaceType currentWorkspaceType() const { return currentWorkspace; }
     QExtraEditorType currentExtraEditorType() const { return currentExtraEditor; }
-    QAction *editorAction(QEditorType type) const { return editorActions.value(type); }
+    QAction *editorAction(QProjectFileType type) const { return editorActions.value(type); }
     QActionGroup *editorActionGroup() { return &editorGroup; }
     QActionManager *actions() { return &interfaceActions; }
     QWin7Taskbar *taskbarButton() { return &taskbar; }
@@ -272,10 +272,10 @@ class QInterface : public QObject, public QPresetHost {
     void restoreToolWindows();
     void saveToolWindows();
     // The editor type a switch action stands for (its object name).
-    static QEditorType switchedType(const QAction *switchAction);
+    static QProjectFileType switchedType(const QAction *switchAction);
     // The switch action at the type's position in the editor group (the
     // actions are in registration order); null when there is none.
-    QAction *groupAction(QEditorType type) const;
+    QAction *groupAction(QProjectFileType type) const;
     void wireEditor(QInterfaceEditor *editor);
     void unwireEditor(QInterfaceEditor *editor);
     void fillToolBar(QToolbarHolder *holder, const QString &key, bool append);
@@ -319,9 +319,9 @@ class QInterface : public QObject, public QPresetHost {
     QTabBar *projectTabs = nullptr;
     QProject *currentProject = nullptr;
     QList<QProject *> projects;
-    QEditorType currentEditor = QEditorType::None;
-    QMap<QEditorType, QInterfaceEditor *> editors;
-    QMap<QEditorType, QAction *> editorActions;
+    QProjectFileType currentEditor = QProjectFileType::None;
+    QMap<QProjectFileType, QInterfaceEditor *> editors;
+    QMap<QProjectFileType, QAction *> editorActions;
     QExtraEditorType currentExtraEditor = QExtraEditorType::None;
     QMap<QExtraEditorType, QInterfaceExtraEditor *> extraEditors;
     QStackedLayout *workspaceStack = nullptr;

@@ -287,7 +287,7 @@ void QInterface::charPalette(QRGBPal *pal) {
 void QInterface::navigateTo(QProjectFileType kind, int fileIndex, int index, int line) {
     for (QInterfaceEditor *e : editors) {
         QAction *action = groupAction(e->type());
-        if (e->fileType() != kind || !action || !action->isVisible()) continue;
+        if (e->type() != kind || !action || !action->isVisible()) continue;
         switchEditor(e->type());
         e->navigateTo(fileIndex, index, line);
         return;

@@ -173,7 +173,7 @@ bool QInterface::askSaveAsUtf8() {
 }
 
 void QInterface::followNewName(QProject *project, QProjectFile *document, const QString &oldPath) {
-    if (!project || !document || document->kind().isProject) return;
+    if (!project || !document || projectFileKind(document).isProject) return;
     QString previous;
     const QProject::Reference reference = project->followNewName(document, oldPath, &previous);
     const QString file = QDir::toNativeSeparators(document->filePath());

@@ -19,16 +19,16 @@ void QInterface::addWorkspace(QInterfaceWorkspace *workspace) {
     toolBarContents.insert(workspace->name(), new ToolBarList);
 }
 
-QEditorType QInterface::switchedType(const QAction *switchAction) {
-    return static_cast<QEditorType>(switchAction->objectName().toInt());
+QProjectFileType QInterface::switchedType(const QAction *switchAction) {
+    return static_cast<QProjectFileType>(switchAction->objectName().toInt());
 }
 
-QAction *QInterface::groupAction(QEditorType type) const {
+QAction *QInterface::groupAction(QProjectFileType type) const {
     return editorGroup.actions().value(static_cast<int>(type));
 }
 
 void QInterface::addEditor(QInterfaceEditor *editor) {
-    const QEditorType type = editor->type();
+    const QProjectFileType type = editor->type();
     editors.insert(type, editor);
     QAction *action = interfaceActions.createAction({7}, editor->actionName(), editor->textId(), true);
     editorGroup.addAction(action);
@@ -105,7 +105,7 @@ void QInterface::fillToolBar(QToolbarHolder *holder, const QString &key, bool ap
     if (holder) holder->fill(key.isNull() ? nullptr : toolBarContents.value(key), append);
 }
 
-void QInterface::switchEditor(QEditorType type) {
+void QInterface::switchEditor(QProjectFileType type) {
     QInterfaceEditor *old = editors.value(currentEditor);
     if (old) {
         if (currentEditor != type) unwireEditor(old);
@@ -115,7 +115,7 @@ void QInterface::switchEditor(QEditorType type) {
     if (currentEditor != type) {
         now = editors.value(type);
         // A type without an editor leaves no editor current.
-        currentEditor = now ? type : QEditorType::None;
+        currentEditor = now ? type : QProjectFileType::None;
         if (now) {
             wireEditor(now);
             updateEditorName();

@@ -10,11 +10,17 @@
 #include "editor/frame/qinterface.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/language/qtarkosyntaxhierarchy.h"
+#include "editor/project/qprojectfilekinds.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/qtranslationunit.h"
 #include "editor/settings/shellhelpers.h"
 #include "editor/widgets/qtexteditor.h"
+
+const char *QInterfaceEditor::actionName() {
+    const QProjectFileKind *kind = projectFileKind(type());
+    return kind ? kind->editor : "";
+}
 
 void QInterfaceEditor::makeCurrent() {
     if (!active && QInterface::instance()) QInterface::instance()->switchEditor(type());

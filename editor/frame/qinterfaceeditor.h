@@ -29,26 +29,14 @@ class QWidget;
 // page in the central stack. None: no workspace is current.
 enum class QWorkspaceType : int { Text = 0, Graphic = 1, None = 3 };
 
-// The kinds of document editor: the key of each in the interface's registry,
-// the object name of its switch action (the number), its page in the left
-// panel and the action context of its own actions. None: no editor is current.
-enum class QEditorType : int {
-    Definitions = 0,
-    Sprites = 1,
-    Animations = 2,
-    Commands = 3,
-    States = 4,
-    Sounds = 5,
-    None = 8
-};
-
 // The kinds of extra editor, the tools of the right panel: the key of each in
 // the interface's registry and its page in the right panel. None: none is shown.
 enum class QExtraEditorType : int { Organizer = 0, Palettes = 1, Thumbnails = 2, None = 3 };
 
 // The action context of an editor's own actions (QActionManager::createAction):
-// its kind's number; None's number is no context, so no shortcut acts.
-constexpr int actionContextOf(QEditorType type) {
+// the number of the kind of document it edits; None's number is no context, so
+// no shortcut acts.
+constexpr int actionContextOf(QProjectFileType type) {
     return static_cast<int>(type);
 }
 
@@ -103,9 +91,13 @@ class QInterfaceEditor : public QObject {
     // Panel flags: what the frame shows while the editor is current.
     enum PanelFlag : unsigned { ExtraToolBar = 1, LeftPanel = 2, RightPanel = 4, StateControllerList = 8 };
 
-    virtual QEditorType type() = 0;
-    // The action id of the editor's switch action ("editor_def" ...).
-    virtual const char *actionName() = 0;
+    // The kind of project document it edits: the key of the editor in the
+    // interface's registry, the object name of its switch action (the number),
+    // its page in the left panel and the action context of its own actions.
+    virtual QProjectFileType type() = 0;
+    // The action id of the editor's switch action ("editor_def" ...): the one
+    // the record of its kind of document names.
+    virtual const char *actionName();
     // The key of its tool bar contents and of its left-panel page ("definitions" ...).
     virtual const char *panelKey() = 0;
     virtual bool isModified() = 0;
@@ -114,8 +106,6 @@ class QInterfaceEditor : public QObject {
     virtual unsigned panelFlags() = 0;
     // The workspace that shows the editor.
     virtual QWorkspaceType workspaceType() = 0;
-    // The kind of project document it edits.
-    virtual QProjectFileType fileType() = 0;
     // Once, as the last step of its registration.
     virtual void registered() {}
     // With true when it becomes the current editor; with false for every editor

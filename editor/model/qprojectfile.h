@@ -1,8 +1,8 @@
 // Document bases: QProjectFile ties a document to its project, gives it a file
 // kind and its message list, and opens, saves and reloads it the same way
 // whatever its kind; QOrganizableObject is the list model whose rows the
-// organizer panel reorders and deletes. The kinds of document and what the
-// editor knows of each (suffix, file filter, save question) are one table here.
+// organizer panel reorders and deletes. What the editor knows of each kind of
+// document is the table of editor/project/qprojectfilekinds.h.
 #ifndef PM3_MODEL_QPROJECTFILE_H
 #define PM3_MODEL_QPROJECTFILE_H
 
@@ -23,52 +23,18 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(QProjectTypes)
 constexpr QProjectTypes AllProjectTypes =
     QProjectType::Character | QProjectType::Storyboard | QProjectType::Stage | QProjectType::Font;
 
-// Kinds of document within a project. 6 marks the script runner's message list.
+// Kinds of document within a project, which are also the kinds of document
+// editor. 6 marks the script runner's message list; None is no document (and
+// no editor is current).
 enum class QProjectFileType : quint32 {
     DefFile = 0,
     SffFile = 1,
     AirFile = 2,
     CmdFile = 3,
     StateFile = 4,
-    SndFile = 5
+    SndFile = 5,
+    None = 8
 };
-
-// What the editor knows of one kind of document: one record per kind, all in
-// the table that projectFileKind reads.
-struct QProjectFileKind {
-    QProjectFileType type;
-    // The suffix of its files, without the dot: the one a name the project
-    // makes up for it ends in, and by which a file handed to the editor on
-    // its own is known to be of this kind (in any letter case).
-    const char *suffix;
-    // The filter of its file questions.
-    const char *filter;
-    // The caption of its save question: the UI text of this id, or when the
-    // id is 0 the text `caption`, translated in the interface's context.
-    unsigned captionText;
-    const char *caption;
-    // The project's own file, the definition: opening it opens a project,
-    // saving it under a new name saves the whole project, and a name typed for
-    // it without a suffix gets its suffix.
-    bool isProject;
-    // A character's own file: the other kinds of project keep none, so that
-    // their saves, backups and copies leave it out.
-    bool characterOnly;
-    // A project holds any number of documents of this kind, one made for each
-    // of its files (the state files); of the other kinds it holds one each.
-    bool many;
-    // It is written in a version, asked before its name when it is saved
-    // under a new name (the sprite archive).
-    bool versioned;
-    // A file of this kind opened on its own leaves the document's name as it
-    // was, so that the next save asks for one (and for the version to write).
-    bool openedKeepsName;
-};
-
-// The record of a kind; null for a value that names none (the script runner's 6).
-const QProjectFileKind *projectFileKind(QProjectFileType type);
-// The kind whose files have that suffix, in any letter case; null when none has.
-const QProjectFileKind *projectFileKindOfSuffix(const QString &suffix);
 
 class QProjectFile {
   public:
@@ -139,7 +105,6 @@ class QProjectFile {
     virtual bool hasContent() { return !isEmpty(); }
 
     QProjectFileType fileType() const { return QProjectFileType(messages.fileKind()); }
-    const QProjectFileKind &kind() const;
 
     QProject *project;
     QMessages messages;

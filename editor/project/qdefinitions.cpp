@@ -10,25 +10,30 @@
 #include "editor/project/qanimations.h"
 #include "editor/project/qcommands.h"
 #include "editor/project/qproject.h"
+#include "editor/project/qprojectfilekinds.h"
 #include "editor/language/qsyntaxprocessor.h"
 
 QString QDefinitionFiles::name(QProjectFileType type, int index) const {
-    // Where each kind's name is kept: one name, or a list of them.
-    static const struct {
-        QProjectFileType type;
-        QString QDefinitionFiles::*name;
-        QStringList QDefinitionFiles::*names;
-    } kept[] = {
-        {.type = QProjectFileType::SffFile, .name = &QDefinitionFiles::spriteFile, .names = nullptr},
-        {.type = QProjectFileType::AirFile, .name = &QDefinitionFiles::animationFile, .names = nullptr},
-        {.type = QProjectFileType::CmdFile, .name = &QDefinitionFiles::commandFile, .names = nullptr},
-        {.type = QProjectFileType::StateFile, .name = nullptr, .names = &QDefinitionFiles::stateFiles},
-        {.type = QProjectFileType::SndFile, .name = &QDefinitionFiles::soundFile, .names = nullptr},
-    };
-    for (const auto &k : kept)
-        if (k.type == type) return k.name ? this->*k.name : (this->*k.names).value(index);
+    const QProjectFileKind *kind = projectFileKind(type);
+    if (!kind) return QString();
+    if (kind->fileName) return this->*kind->fileName;
+    if (kind->fileNames) return (this->*kind->fileNames).value(index);
     return QString();
 }
+
+namespace {
+// Whether `key` of the section `section` names a file of `kind`.
+bool namesKind(const QProjectFileKind &kind, const QString &section, const QString &key) {
+    for (const QDefinitionKey &k : kind.keys) {
+        if (!k.section) break;
+        if (section.compare(QLatin1String(k.section), Qt::CaseInsensitive) != 0) continue;
+        if (k.prefix ? key.startsWith(QLatin1String(k.key), Qt::CaseInsensitive)
+                     : key.compare(QLatin1String(k.key), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 QDefinitions::QDefinitions(QProject *project)
     : QSyntaxTextEditor(project, QProjectFileType::DefFile, true, 0x01010000, true) {}
@@ -172,19 +177,19 @@ QDefinitionFiles QDefinitions::files() {
                     break;
                 case Files:
                     if (!assigned) break;
-                    if (key == QLatin1String("sprite") || key == QLatin1String("spr"))
-                        f.spriteFile = value(t);
-                    else if (key == QLatin1String("anim"))
-                        f.animationFile = value(t);
-                    else if (key == QLatin1String("sound"))
-                        f.soundFile = value(t);
-                    else if (key.startsWith(QLatin1String("pal")))
+                    if (key.startsWith(QLatin1String("pal"))) {
                         f.palettes.append(value(t));
-                    else if (key == QLatin1String("cmd"))
-                        f.commandFile = value(t);
-                    else if (key == QLatin1String("cns") || key.startsWith(QLatin1String("st"))) {
+                        break;
+                    }
+                    // the kind of document whose file the key names: one name, or a list without repeats
+                    for (const QProjectFileKind &kind : projectFileKinds()) {
+                        if (!namesKind(kind, QStringLiteral("files"), key)) continue;
                         const QString name = value(t);
-                        if (!f.stateFiles.contains(name)) f.stateFiles.append(name);
+                        if (kind.fileName)
+                            f.*kind.fileName = name;
+                        else if (kind.fileNames && !(f.*kind.fileNames).contains(name))
+                            (f.*kind.fileNames).append(name);
+                        break;
                     }
                     break;
                 case BGDef:
@@ -219,41 +224,11 @@ QDefinitionFiles QDefinitions::files() {
     return f;
 }
 
-// Where a definition names the file of each kind of document: a key of a
-// section (or each key that starts so).
-namespace {
-const struct {
-    QProjectFileType type;
-    const char *section;
-    const char *key;
-    bool keyPrefix;
-} fileKeys[] = {
-    {QProjectFileType::SffFile, "files", "sprite", false},
-    {QProjectFileType::SffFile, "files", "spr", false},
-    {QProjectFileType::SffFile, "bgdef", "spr", false},
-    {QProjectFileType::SffFile, "scenedef", "spr", false},
-    {QProjectFileType::SffFile, "def", "file", false},
-    {QProjectFileType::AirFile, "files", "anim", false},
-    {QProjectFileType::CmdFile, "files", "cmd", false},
-    {QProjectFileType::SndFile, "files", "sound", false},
-    {QProjectFileType::StateFile, "files", "cns", false},
-    {QProjectFileType::StateFile, "files", "st", true},
-};
-
-bool namesKind(QProjectFileType type, const QString &section, const QString &key) {
-    for (const auto &k : fileKeys) {
-        if (k.type != type || section.compare(QLatin1String(k.section), Qt::CaseInsensitive) != 0) continue;
-        if (k.keyPrefix ? key.startsWith(QLatin1String(k.key), Qt::CaseInsensitive)
-                        : key.compare(QLatin1String(k.key), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-} // namespace
-
 bool QDefinitions::renameFile(QProjectFileType type, const QString &from, const QString &to) {
     static const QRegularExpression keyLine(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_.]*)\\s*=([^;]*)"));
     static const QRegularExpression header(QStringLiteral("^\\s*\\[\\s*([A-Za-z_][A-Za-z0-9_]*)"));
+    const QProjectFileKind *kind = projectFileKind(type);
+    if (!kind) return false;
     QTextCursor cursor(document());
     bool renamed = false;
     QString section;
@@ -265,7 +240,7 @@ bool QDefinitions::renameFile(QProjectFileType type, const QString &from, const 
             continue;
         }
         const QRegularExpressionMatch m = keyLine.match(line);
-        if (!m.hasMatch() || !namesKind(type, section, m.captured(1))) continue;
+        if (!m.hasMatch() || !namesKind(*kind, section, m.captured(1))) continue;
         // the value as the scanner reads it: trimmed, with "/" for "\\"; a
         // stage's sprite file may carry the folder "stages/" in front
         const QString raw = m.captured(2);

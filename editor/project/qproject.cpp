@@ -1,5 +1,7 @@
 #include "editor/project/qproject.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include "editor/project/qanimations.h"
 #include "editor/project/qcommands.h"
 #include "editor/project/qdefinitions.h"
+#include "editor/project/qprojectfilekinds.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/settings/codepages.h"
 #include "engine/support/platform.h"
@@ -80,15 +83,19 @@ bool copyFile(const QString &source, const QString &target) {
     return writeWholeFile(target, bytes);
 }
 
+QSyntaxTextEditor *stateOf(QProjectFile *document) {
+    return static_cast<QSyntaxTextEditor *>(document);
+}
+
 // The first state document whose file name ends with "/" + name, else the first
 // one without a file whose title is the name.
-QSyntaxTextEditor *stateNamed(const QList<QSyntaxTextEditor *> &states, const QString &name) {
+QSyntaxTextEditor *stateNamed(const QList<QProjectFile *> &states, const QString &name) {
     const QString suffix = QLatin1Char('/') + name;
-    for (QSyntaxTextEditor *s : states)
-        if (s->fileName().endsWith(suffix)) return s;
+    for (QProjectFile *doc : states)
+        if (stateOf(doc)->fileName().endsWith(suffix)) return stateOf(doc);
     // A state document that was never saved (a new project's) goes by the name it was made with.
-    for (QSyntaxTextEditor *s : states)
-        if (s->fileName().isEmpty() && s->documentTitle() == name) return s;
+    for (QProjectFile *doc : states)
+        if (stateOf(doc)->fileName().isEmpty() && stateOf(doc)->documentTitle() == name) return stateOf(doc);
     return nullptr;
 }
 } // namespace
@@ -102,55 +109,89 @@ bool QProject::nameStaysInside(const QString &name) {
     return staysInside(name);
 }
 
-QProject::QProject(int cacheType, bool compression) {
+QProject::QProject(int cacheType, bool compression) : cacheType_(cacheType), compression_(compression) {
     static const bool resolversSet = [] {
         QProjectFile::setProjectMessageListResolver(&projectMessages);
         QSprites::setProjectTypeResolver(&projectType);
         return true;
     }();
     (void)resolversSet;
-    definitions_ = new QDefinitions(this);
-    animationText_ = new QSyntaxTextEditor(this, QProjectFileType::AirFile, true, 0x01010000, true);
-    sprites_ = new QSprites(this, quint32(cacheType), compression, -1);
-    animations_ = new QAnimations(this, animationText_);
-    commands_ = new QCommands(this);
-    sounds_ = new QSounds(this, quint32(cacheType), compression, -1);
+    // one document of each kind of which the project holds one, in the order of the kinds
+    for (const QProjectFileKind &kind : projectFileKinds()) {
+        if (kind.many) continue;
+        documents_[kind.type] << kind.make(this);
+        // the animation model's text comes right after the definition, so that
+        // the project's problem list shows its problems in that order
+        if (kind.isProject)
+            animationText_ = new QSyntaxTextEditor(this, QProjectFileType::AirFile, true, 0x01010000, true);
+    }
 }
 
 QProject::~QProject() {
     // the model may be attached to the definition document
-    animations_->setDocument(animationText_);
-    // each pointer goes with its document: a document deleted later finds no dangling neighbour
-    delete sounds_;
-    sounds_ = nullptr;
-    delete commands_;
-    commands_ = nullptr;
-    delete animations_;
-    animations_ = nullptr;
-    delete animationText_;
-    animationText_ = nullptr;
-    delete sprites_;
-    sprites_ = nullptr;
-    delete definitions_;
-    definitions_ = nullptr;
-    while (!states_.isEmpty())
-        delete states_.takeFirst();
+    animations()->setDocument(animationText_);
+    // Each document leaves the project before it is deleted, so that one
+    // deleted later finds no dangling neighbour: the ones made with the
+    // project last first, the animation model's text after the model, then
+    // the state files (any number of one kind) from the front.
+    const QProjectFileKinds kinds = projectFileKinds();
+    for (const QProjectFileKind *kind = kinds.end(); kind-- != kinds.begin();) {
+        if (kind->many) continue;
+        QProjectFile *doc = documents_.take(kind->type).value(0);
+        delete dynamic_cast<QObject *>(doc);
+        if (kind->type == QProjectFileType::AirFile) {
+            delete animationText_;
+            animationText_ = nullptr;
+        }
+    }
+    for (const QProjectFileKind &kind : kinds) {
+        QList<QProjectFile *> &many = documents_[kind.type];
+        while (!many.isEmpty())
+            delete dynamic_cast<QObject *>(many.takeFirst());
+    }
+}
+
+QDefinitions *QProject::definitions() const {
+    return static_cast<QDefinitions *>(document(QProjectFileType::DefFile));
+}
+
+QSprites *QProject::sprites() const {
+    return static_cast<QSprites *>(document(QProjectFileType::SffFile));
+}
+
+QAnimations *QProject::animations() const {
+    return static_cast<QAnimations *>(document(QProjectFileType::AirFile));
+}
+
+QCommands *QProject::commands() const {
+    return static_cast<QCommands *>(document(QProjectFileType::CmdFile));
+}
+
+QSounds *QProject::sounds() const {
+    return static_cast<QSounds *>(document(QProjectFileType::SndFile));
+}
+
+int QProject::statesCount() const {
+    return documents_.value(QProjectFileType::StateFile).size();
+}
+
+QSyntaxTextEditor *QProject::states(int i) const {
+    return stateOf(document(QProjectFileType::StateFile, i));
 }
 
 QProjectType QProject::type() const {
-    return definitions_->type();
+    return definitions()->type();
 }
 
 void QProject::setType(QProjectType type) {
-    definitions_->setType(type);
+    definitions()->setType(type);
 }
 
 // ------------------------------------------------------------------ state documents
 
 QSyntaxTextEditor *QProject::newStateDocument() {
-    auto *doc =
-        new QSyntaxTextEditor(this, QProjectFileType::StateFile, false, definitions_->version(), true);
-    doc->messages.setDocumentIndex(states_.size());
+    QSyntaxTextEditor *doc = stateOf(projectFileKind(QProjectFileType::StateFile)->make(this));
+    doc->messages.setDocumentIndex(states().size());
     return doc;
 }
 
@@ -158,25 +199,25 @@ QSyntaxTextEditor *QProject::addState(const QString &fileName) {
     QSyntaxTextEditor *doc = newStateDocument();
     doc->updateHierarchy();
     doc->setDocumentTitle(fileName);
-    states_.append(doc);
+    states().append(doc);
     return doc;
 }
 
 void QProject::renumberStates(int from) {
-    for (int i = qMax(0, from); i < states_.size(); ++i)
-        states_.at(i)->messages.setDocumentIndex(i);
+    for (int i = qMax(0, from); i < states().size(); ++i)
+        states().at(i)->messages.setDocumentIndex(i);
 }
 
 void QProject::moveState(int from, int to) {
-    if (uint(from) >= uint(states_.size()) || uint(to) >= uint(states_.size())) return;
-    states_.move(from, to);
+    if (uint(from) >= uint(states().size()) || uint(to) >= uint(states().size())) return;
+    states().move(from, to);
     renumberStates(0);
     messages_.recount();
 }
 
 void QProject::removeState(int i) {
-    if (uint(i) >= uint(states_.size())) return;
-    delete states_.takeAt(i);
+    if (uint(i) >= uint(states().size())) return;
+    delete stateOf(states().takeAt(i));
     renumberStates(i);
     messages_.recount();
 }
@@ -184,21 +225,28 @@ void QProject::removeState(int i) {
 // ------------------------------------------------------------------ the documents
 
 QList<QProjectFile *> QProject::documents() const {
-    QList<QProjectFile *> out{definitions_, sprites_, animations_, commands_};
-    for (QSyntaxTextEditor *s : states_)
-        out << s;
-    out << sounds_;
+    QList<QProjectFile *> out;
+    for (const QProjectFileKind &kind : projectFileKinds())
+        out << documents_.value(kind.type);
     return out;
 }
 
 QList<QProjectFile *> QProject::namedOnce() const {
-    return {sprites_, animations_, sounds_, commands_};
+    QList<const QProjectFileKind *> kinds;
+    for (const QProjectFileKind &kind : projectFileKinds())
+        if (kind.namedOnce > 0) kinds << &kind;
+    std::sort(kinds.begin(), kinds.end(), [](const QProjectFileKind *a, const QProjectFileKind *b) {
+        return a->namedOnce < b->namedOnce;
+    });
+    QList<QProjectFile *> out;
+    for (const QProjectFileKind *kind : kinds)
+        out << document(kind->type);
+    return out;
 }
 
 QProjectFile *QProject::document(QProjectFileType type, int index) const {
-    for (QProjectFile *doc : documents())
-        if (doc->fileType() == type && index-- == 0) return doc;
-    return nullptr;
+    const auto it = documents_.constFind(type);
+    return it == documents_.constEnd() ? nullptr : it->value(index);
 }
 
 bool QProject::holdsFileOf(QProjectFileType type) const {
@@ -238,24 +286,25 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
         copyFile(source, target);
     };
 
-    if (!definitions_->fromFile(path, codePage, keepName)) return false;
+    if (!definitions()->fromFile(path, codePage, keepName)) return false;
     // A load over documents already open (a backup loaded into the project)
     // replaces them: the palettes and the state files come anew from the files
     // the definition names, never beside the ones held.
     // The state documents held are filled again in order (keeping their names
     // when asked to); the ones left over go when the load ends.
-    if (sprites_->paletteCount() > 0) sprites_->clearPalettes();
+    if (sprites()->paletteCount() > 0) sprites()->clearPalettes();
     struct Leftover {
-        QList<QSyntaxTextEditor *> states;
+        QList<QProjectFile *> states;
         QMessageList *messages;
         ~Leftover() {
             if (states.isEmpty()) return;
-            qDeleteAll(states);
+            for (QProjectFile *doc : states)
+                delete stateOf(doc);
             messages->recount();
         }
     } leftover{.states = {}, .messages = &messages_};
-    leftover.states.swap(states_);
-    const QDefinitionFiles f = definitions_->files();
+    leftover.states.swap(states());
+    const QDefinitionFiles f = definitions()->files();
     const QString base = f.folder + QLatin1Char('/');
     const uint total = uint(f.palettes.size() + f.stateFiles.size() + 4);
     bool allow = true;
@@ -268,7 +317,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
         backupCopy(source, name);
         QRGBPal pal;
         QRGBPalette reader(&pal);
-        if (reader.fromFile(source)) sprites_->addRGBPalette(&pal, false, 1, qint32(n));
+        if (reader.fromFile(source)) sprites()->addRGBPalette(&pal, false, 1, qint32(n));
         allow = true;
         emit progress(n, total, allow);
         ++n;
@@ -281,13 +330,13 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     const QList<QProjectFile *> named = namedOnce();
     for (int i = 0; i < named.size(); ++i) {
         QProjectFile *doc = named.at(i);
-        if (doc != animations_ || type() == QProjectType::Character) {
+        if (doc != animations() || type() == QProjectType::Character) {
             const QString name = f.name(doc->fileType());
             const QString source = dataPath(base + name);
             backupCopy(source, name);
             doc->open(source, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName}, nullptr);
         } else if (type() == QProjectType::Stage || type() == QProjectType::Storyboard) {
-            animations_->setDocument(definitions_);
+            animations()->setDocument(definitions());
         }
         allow = true;
         emit progress(n + uint(i), total, allow);
@@ -299,10 +348,10 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
         const QString source = dataPath(base + name);
         if (!isFile(source)) continue;
         backupCopy(source, name);
-        QSyntaxTextEditor *doc = leftover.states.isEmpty() ? newStateDocument() : leftover.states.takeFirst();
-        doc->messages.setDocumentIndex(states_.size());
+        QProjectFile *doc = leftover.states.isEmpty() ? newStateDocument() : leftover.states.takeFirst();
+        doc->messages.setDocumentIndex(states().size());
         doc->open(source, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName}, nullptr);
-        states_.append(doc);
+        states().append(doc);
         allow = true;
         emit progress(n, total, allow);
         ++n;
@@ -317,11 +366,11 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
 // that a question the user cancels ends the save with nothing written.
 
 QString QProject::suggestedName(QProjectFile *document, const QString &definition) {
-    const QProjectFileKind &kind = document->kind();
+    const QProjectFileKind &kind = projectFileKind(document);
     if (kind.isProject || definition.isEmpty()) return lastPath(QStringLiteral("proj_path"));
     const QFileInfo info(definition);
     const int index = indexInKind(document);
-    QString name = definitions_->files().name(kind.type, index);
+    QString name = definitions()->files().name(kind.type, index);
     if (name.isEmpty() || !nameStaysInside(name))
         name = info.completeBaseName() +
                (index == 0 ? QStringLiteral(".") : QStringLiteral("-%1.").arg(index + 1)) +
@@ -341,7 +390,7 @@ int QProject::indexInKind(QProjectFile *document) const {
 bool QProject::askNewName(QProjectFile *document, bool forceUtf8, const QString &definition,
                           QList<PlannedWrite> &writes) {
     if (!document->hasContent()) return true;
-    const QProjectFileKind &kind = document->kind();
+    const QProjectFileKind &kind = projectFileKind(document);
     // the version before the name: whether the document may be saved depends on it
     quint32 version = 0;
     if (kind.versioned && isSignalConnected(QMetaMethod::fromSignal(&QProject::spritesVersionToSave))) {
@@ -368,14 +417,14 @@ bool QProject::askOwnFile(QProjectFile *document, const QString &definition, QLi
 }
 
 bool QProject::skippedInSave(QProjectFile *document) const {
-    return document->kind().isProject ||
-           (document->kind().characterOnly && type() != QProjectType::Character);
+    return projectFileKind(document).isProject ||
+           (projectFileKind(document).characterOnly && type() != QProjectType::Character);
 }
 
 QString QProject::referenceOf(QProjectFile *document, const QString &folder) {
     const QString path = document->filePath();
     if (!folder.isEmpty() && !path.isEmpty()) return QDir::cleanPath(QDir(folder).relativeFilePath(path));
-    return definitions_->files().name(document->fileType(), indexInKind(document));
+    return definitions()->files().name(document->fileType(), indexInKind(document));
 }
 
 QProject::Reference QProject::nameNewFile(QProjectFile *document, const QString &reference,
@@ -384,17 +433,17 @@ QProject::Reference QProject::nameNewFile(QProjectFile *document, const QString 
     const QString name = QDir::cleanPath(QDir(folder).relativeFilePath(path));
     if (!nameStaysInside(name)) return Reference::Outside;
     if (name == reference) return Reference::Unchanged;
-    if (reference.isEmpty() || !definitions_->renameFile(document->fileType(), reference, name))
+    if (reference.isEmpty() || !definitions()->renameFile(document->fileType(), reference, name))
         return Reference::NotNamed;
     return Reference::Named;
 }
 
 QProject::Reference QProject::followNewName(QProjectFile *document, const QString &oldPath,
                                             QString *previous) {
-    const QString folder = definitions_->files().folder;
+    const QString folder = definitions()->files().folder;
     const QString reference = !folder.isEmpty() && !oldPath.isEmpty()
                                   ? QDir::cleanPath(QDir(folder).relativeFilePath(oldPath))
-                                  : definitions_->files().name(document->fileType(), indexInKind(document));
+                                  : definitions()->files().name(document->fileType(), indexInKind(document));
     if (previous) *previous = reference;
     return nameNewFile(document, reference, document->filePath(), folder);
 }
@@ -407,7 +456,7 @@ bool QProject::write(const QList<PlannedWrite> &writes) {
     };
     const QList<QProjectFile *> all = documents();
     // the definition first, then the others with a progress report after each
-    bool ok = writeOf(definitions_);
+    bool ok = writeOf(definitions());
     const uint total = uint(all.size() - 1);
     bool allow = true;
     emit progress(0, total, allow);
@@ -420,10 +469,10 @@ bool QProject::write(const QList<PlannedWrite> &writes) {
 }
 
 void QProject::nameNewFiles(const QList<PlannedWrite> &writes, const QString &definition) {
-    const QString oldFolder = definitions_->files().folder;
+    const QString oldFolder = definitions()->files().folder;
     const QString newFolder = definition.isEmpty() ? QString() : QFileInfo(definition).absolutePath();
     for (const PlannedWrite &w : writes)
-        if (w.options.mode == QProjectFile::SaveMode::NewName && !w.document->kind().isProject)
+        if (w.options.mode == QProjectFile::SaveMode::NewName && !projectFileKind(w.document).isProject)
             nameNewFile(w.document, referenceOf(w.document, oldFolder), w.options.path, newFolder);
 }
 
@@ -432,12 +481,12 @@ bool QProject::save(bool *cancelled) {
     QList<PlannedWrite> writes;
     // The definition first: a new project's is asked its name before the
     // others, whose questions then start beside it.
-    const bool named = isFile(definitions_->filePath());
-    if (!named && !askNewName(definitions_, false, QString(), writes)) {
+    const bool named = isFile(definitions()->filePath());
+    if (!named && !askNewName(definitions(), false, QString(), writes)) {
         if (cancelled) *cancelled = true;
         return true;
     }
-    const QString definition = named              ? definitions_->filePath()
+    const QString definition = named              ? definitions()->filePath()
                                : writes.isEmpty() ? QString()
                                                   : writes[0].options.path;
     for (QProjectFile *doc : documents()) {
@@ -451,8 +500,8 @@ bool QProject::save(bool *cancelled) {
         setLastPath(QStringLiteral("proj_path"), QFileInfo(definition).absolutePath());
     // documents given new names are named so by the definition, which is then written too
     nameNewFiles(writes, definition);
-    if (named && definitions_->isModified() && definitions_->canSave(0))
-        writes.prepend(PlannedWrite{definitions_, QProjectFile::SaveOptions{}});
+    if (named && definitions()->isModified() && definitions()->canSave(0))
+        writes.prepend(PlannedWrite{definitions(), QProjectFile::SaveOptions{}});
     return write(writes);
 }
 
@@ -468,8 +517,8 @@ bool QProject::toFile(const QString &path, bool forceUtf8, bool *cancelled) {
     }
     nameNewFiles(writes, path);
     writes.prepend(PlannedWrite{
-        definitions_, QProjectFile::SaveOptions{
-                          .mode = QProjectFile::SaveMode::NewName, .path = path, .forceUtf8 = forceUtf8}});
+        definitions(), QProjectFile::SaveOptions{
+                           .mode = QProjectFile::SaveMode::NewName, .path = path, .forceUtf8 = forceUtf8}});
     // the project's own folder is the new one: its next questions open there
     setLastPath(QStringLiteral("proj_path"), QFileInfo(path).absolutePath());
     return write(writes);
@@ -483,7 +532,7 @@ bool QProject::saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex)
     if (!doc) return true;
     const QString oldPath = doc->filePath();
     QList<PlannedWrite> writes;
-    if (!askNewName(doc, forceUtf8, definitions_->filePath(), writes) || writes.isEmpty()) return true;
+    if (!askNewName(doc, forceUtf8, definitions()->filePath(), writes) || writes.isEmpty()) return true;
     if (!doc->save(writes.first().options, nullptr)) return false;
     followNewName(doc, oldPath);
     return true;
@@ -492,7 +541,7 @@ bool QProject::saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex)
 // ------------------------------------------------------------------ backup and test copy
 
 bool QProject::backup(QString *made) {
-    const QDefinitionFiles f = definitions_->files();
+    const QDefinitionFiles f = definitions()->files();
     if (f.folder.isEmpty() || !QFileInfo(f.folder).isDir()) return false;
     const QString folder = makeBackupFolder(f.folder);
     if (folder.isEmpty()) return false;
@@ -502,7 +551,7 @@ bool QProject::backup(QString *made) {
     auto copyTo = [](const QString &target) {
         return QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::AsCopy, .path = target};
     };
-    bool ok = definitions_->save(copyTo(folder + QFileInfo(definitions_->fileName()).fileName()), nullptr);
+    bool ok = definitions()->save(copyTo(folder + QFileInfo(definitions()->fileName()).fileName()), nullptr);
 
     const uint total = uint(f.palettes.size() + f.stateFiles.size() + 4);
     bool allow = true;
@@ -517,9 +566,9 @@ bool QProject::backup(QString *made) {
         if (staysInside(name)) {
             const QString target = folder + name;
             ensureFolders(target);
-            const int at = sprites_->findPalette(0, 1, n);
+            const int at = sprites()->findPalette(0, 1, n);
             if (at >= 0)
-                ok = sprites_->paletteAt(uint(at))->toFile(target) && ok;
+                ok = sprites()->paletteAt(uint(at))->toFile(target) && ok;
             else
                 ok = copyFile(source, target) && ok;
         }
@@ -528,7 +577,7 @@ bool QProject::backup(QString *made) {
     }
     const bool character = type() == QProjectType::Character;
     for (QProjectFile *doc : namedOnce()) {
-        if (doc->kind().characterOnly && !character) continue;
+        if (projectFileKind(doc).characterOnly && !character) continue;
         const QString name = f.name(doc->fileType());
         if (staysInside(name)) {
             ensureFolders(folder + name);
@@ -538,7 +587,7 @@ bool QProject::backup(QString *made) {
     }
     if (!character) return ok;
     for (const QString &name : f.stateFiles) {
-        QSyntaxTextEditor *doc = stateNamed(states_, name);
+        QSyntaxTextEditor *doc = stateNamed(documents_.value(QProjectFileType::StateFile), name);
         if (doc && staysInside(name)) {
             ensureFolders(folder + name);
             ok = doc->save(copyTo(folder + name), nullptr) && ok;
@@ -549,7 +598,7 @@ bool QProject::backup(QString *made) {
 }
 
 bool QProject::saveCopy(const QString &folder, const QString &name, QStringList &created) {
-    const QDefinitionFiles f = definitions_->files();
+    const QDefinitionFiles f = definitions()->files();
     const QString base = f.folder + QLatin1Char('/');
     const QString definitionTarget = folder + name + QStringLiteral(".def");
     ensureFolders(definitionTarget);
@@ -562,12 +611,12 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         static const QRegularExpression spr(QStringLiteral("spr\\s*=\\s*[^\\r\\n]*"),
                                             QRegularExpression::CaseInsensitiveOption);
         spriteFile = name + QStringLiteral(".sff");
-        QString text = definitions_->toPlainText();
+        QString text = definitions()->toPlainText();
         text.replace(spr, QStringLiteral("spr = ") + spriteFile);
-        writeWholeFile(definitionTarget, encodeText(text, definitions_->codePage()));
+        writeWholeFile(definitionTarget, encodeText(text, definitions()->codePage()));
         created << definitionTarget << folder + spriteFile;
     } else {
-        definitions_->save(copyTo(definitionTarget), nullptr);
+        definitions()->save(copyTo(definitionTarget), nullptr);
     }
 
     const uint total = uint(f.palettes.size() + f.stateFiles.size() + 4);
@@ -586,7 +635,7 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         else
             copyOwn(fileName, target);
     };
-    if (staysInside(spriteFile)) copyOf(sprites_, f.spriteFile, folder + spriteFile);
+    if (staysInside(spriteFile)) copyOf(sprites(), f.spriteFile, folder + spriteFile);
     emit progress(0, total, allow);
     if (type() != QProjectType::Character) {
         emit progress(total, 0, allow); // the copy is done: its progress ends
@@ -599,9 +648,9 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         if (staysInside(palette)) {
             const QString target = folder + palette;
             ensureFolders(target);
-            const int at = sprites_->findPalette(0, 1, n);
+            const int at = sprites()->findPalette(0, 1, n);
             if (at >= 0)
-                sprites_->paletteAt(uint(at))->toFile(target);
+                sprites()->paletteAt(uint(at))->toFile(target);
             else
                 copyOwn(palette, target);
         }
@@ -610,7 +659,7 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
     }
     // a character's own files; the sprite archive went first, under its own name
     for (QProjectFile *doc : namedOnce()) {
-        if (!doc->kind().characterOnly) continue;
+        if (!projectFileKind(doc).characterOnly) continue;
         const QString file = f.name(doc->fileType());
         if (staysInside(file)) copyOf(doc, file, folder + file);
         emit progress(n++, 0, allow);
@@ -620,7 +669,7 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         if (!staysInside(state)) continue;
         const QString target = folder + state;
         ensureFolders(target);
-        if (QSyntaxTextEditor *doc = stateNamed(states_, state))
+        if (QSyntaxTextEditor *doc = stateNamed(documents_.value(QProjectFileType::StateFile), state))
             doc->save(copyTo(target), nullptr);
         else
             copyOwn(state, target);
@@ -639,16 +688,16 @@ bool QProject::confirmDiscard() {
     const QList<QProjectFile *> all = documents();
     bool agreed = true;
     for (QProjectFile *doc : all)
-        if (doc->kind().many) agreed = doc->confirmDiscard() && agreed;
+        if (projectFileKind(doc).many) agreed = doc->confirmDiscard() && agreed;
     if (!agreed) return false;
     for (QProjectFile *doc : all)
-        if (!doc->kind().many && !doc->confirmDiscard()) return false;
+        if (!projectFileKind(doc).many && !doc->confirmDiscard()) return false;
     return true;
 }
 
 bool QProject::isEmpty() {
     // a state document is something the project holds, whatever it holds itself
-    if (!states_.isEmpty()) return false;
+    if (statesCount() > 0) return false;
     for (QProjectFile *doc : documents())
         if (!doc->isEmpty()) return false;
     return true;

@@ -13,7 +13,7 @@
 #include <QStringList>
 
 #include "editor/model/qmessages.h"
-#include "editor/model/qprojectfile.h"
+#include "editor/project/qprojectfilekinds.h"
 
 class QDefinitions;
 class QSyntaxTextEditor;
@@ -32,20 +32,24 @@ class QProject : public QObject {
     QProject(int cacheType, bool compression);
     ~QProject() override;
 
-    QDefinitions *definitions() const { return definitions_; }
+    QDefinitions *definitions() const;
     QSyntaxTextEditor *animationText() const { return animationText_; }
-    QSprites *sprites() const { return sprites_; }
-    QAnimations *animations() const { return animations_; }
-    QCommands *commands() const { return commands_; }
-    QSounds *sounds() const { return sounds_; }
+    QSprites *sprites() const;
+    QAnimations *animations() const;
+    QCommands *commands() const;
+    QSounds *sounds() const;
     QMessageList *messages() { return &messages_; }
 
-    int statesCount() const { return states_.size(); }
-    QSyntaxTextEditor *states(int i) const { return states_.value(i); }
+    int statesCount() const;
+    QSyntaxTextEditor *states(int i) const;
 
-    // Every document of the project in the order a save takes them: the
-    // definition, the sprite archive, the animations, the commands, each state
-    // document and the sound archive (the order of their kinds).
+    // The cache kind and compression the archive documents are made with.
+    int cacheType() const { return cacheType_; }
+    bool compression() const { return compression_; }
+
+    // Every document of the project in the order a save takes them, the order
+    // of their kinds: the definition, the sprite archive, the animations, the
+    // commands, each state document and the sound archive.
     QList<QProjectFile *> documents() const;
     // The index-th document of a kind (the state documents in their order);
     // null when there is none.
@@ -173,15 +177,19 @@ class QProject : public QObject {
     // report after each of the others. False when one failed.
     bool write(const QList<PlannedWrite> &writes);
 
+    // The state documents, the project's documents of that kind.
+    QList<QProjectFile *> &states() { return documents_[QProjectFileType::StateFile]; }
+
     QMap<QString, QString> paths;
     QMessageList messages_;
-    QDefinitions *definitions_ = nullptr;
+    int cacheType_;
+    bool compression_;
+    // The documents of each kind, made from the table of kinds: one of each
+    // kind, and any number of the state files.
+    QMap<QProjectFileType, QList<QProjectFile *>> documents_;
+    // The text the animation model is made over (its document when the model
+    // is not attached to a stage's or storyboard's definition).
     QSyntaxTextEditor *animationText_ = nullptr;
-    QSprites *sprites_ = nullptr;
-    QAnimations *animations_ = nullptr;
-    QCommands *commands_ = nullptr;
-    QSounds *sounds_ = nullptr;
-    QList<QSyntaxTextEditor *> states_;
 };
 
 #endif

@@ -77,7 +77,7 @@ TEST(EditorEndToEnd, TypedDefinitionTextIsSavedExactlyAndNothingElseChanges) {
             QTimer::singleShot(0, &window, [&] {
                 QInterface *frame = window.frame();
                 frame->openProject(def);
-                frame->switchEditor(QEditorType::Definitions);
+                frame->switchEditor(QProjectFileType::DefFile);
                 QTextEditor *text =
                     static_cast<QTextWorkspace *>(frame->workspace(QWorkspaceType::Text))->textEditor();
                 if (text) {

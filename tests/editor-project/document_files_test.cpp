@@ -38,7 +38,7 @@ TEST(DocumentFiles, EveryKindOpensSavesAndReloadsItself) {
     // one of each kind in the order of the kinds, the state documents in theirs
     QStringList kinds;
     for (QProjectFile *doc : documents)
-        kinds << QString::fromLatin1(doc->kind().suffix);
+        kinds << QString::fromLatin1(projectFileKind(doc).suffix);
     EXPECT_EQ(kinds, QStringList({"def", "sff", "air", "cmd", "cns", "cns", "snd"}));
 
     // what each file holds as the project was loaded
@@ -49,7 +49,7 @@ TEST(DocumentFiles, EveryKindOpensSavesAndReloadsItself) {
 
     for (int i = 0; i < documents.size(); ++i) {
         QProjectFile *doc = documents.at(i);
-        const QProjectFileKind &kind = doc->kind();
+        const QProjectFileKind &kind = projectFileKind(doc);
         const QString own = doc->filePath();
         SCOPED_TRACE(own.toStdString());
         ASSERT_TRUE(doc->isModified());
@@ -117,7 +117,7 @@ TEST(DocumentFiles, WithoutAFileOrAPlaceToWriteEveryKindSaysWhy) {
     const QString blocked = dir.filePath("blocked");
     ASSERT_TRUE(QDir().mkpath(blocked + "/x.file")); // a folder where the file would go
     for (QProjectFile *doc : p.documents()) {
-        SCOPED_TRACE(doc->kind().suffix);
+        SCOPED_TRACE(projectFileKind(doc).suffix);
         ASSERT_EQ(doc->filePath(), QString());
         QString error;
         EXPECT_FALSE(doc->save(QProjectFile::SaveOptions{}, &error));

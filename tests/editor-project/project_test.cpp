@@ -760,6 +760,41 @@ TEST(Project, StateDocuments) {
     EXPECT_EQ(p.states(1)->messages.documentIndex(), 1);
 }
 
+// The project makes its documents from the table of kinds, one of each kind it
+// holds one of, and the problem list shows their problems in the order they
+// were made: the definition, the animation text, the sprite archive, the
+// animation model, the commands, the sound archive, then the state files.
+TEST(Project, MakesItsDocumentsByKindAndListsTheirProblemsInThatOrder) {
+    QProject p(0, false);
+    for (const QProjectFileKind &kind : projectFileKinds()) {
+        SCOPED_TRACE(kind.suffix);
+        QProjectFile *doc = p.document(kind.type);
+        if (kind.many) {
+            EXPECT_EQ(doc, nullptr);
+            continue;
+        }
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->fileType(), kind.type);
+        EXPECT_EQ(doc->project, &p);
+        EXPECT_EQ(p.document(kind.type, 1), nullptr);
+    }
+    EXPECT_EQ(p.animations()->document(), p.animationText());
+    p.addState(QStringLiteral("a.cns"));
+    ASSERT_NE(p.document(QProjectFileType::StateFile), nullptr);
+
+    QList<QProjectFile *> all = p.documents();
+    all << p.animationText();
+    for (QProjectFile *doc : all)
+        doc->messages.add(0, QString::fromLatin1(projectFileKind(doc).suffix) +
+                                 (doc == p.animationText() ? QStringLiteral(" text") : QString()));
+    QStringList shown;
+    for (int row = 0; row < p.messages()->rowCount(); ++row) {
+        int index = -1;
+        shown << p.messages()->message(row, index).text;
+    }
+    EXPECT_EQ(shown, QStringList({"def", "air text", "sff", "air", "cmd", "snd", "cns"}));
+}
+
 TEST(Project, ConfirmDiscardAsksEveryStateThenTheOthersInTurn) {
     QTemporaryDir dir;
     const QString def = writeCharacter(dir.path());

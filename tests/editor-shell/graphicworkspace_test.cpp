@@ -314,7 +314,7 @@ TEST(GraphicWorkspace, ExtraCrossAndItsDialog) {
     auto extraShown = [&] { return QSprRenderTestAccess::shown(*w.canvas()).last(); };
 
     // the sprite view: the toggle keeps its state, nothing is seen
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     w.canvas()->setViewMode(0);
     extra->setChecked(true);
     EXPECT_TRUE(extra->isChecked());
@@ -349,11 +349,11 @@ TEST(GraphicWorkspace, ExtraCrossAndItsDialog) {
     // animation view brings it back there
     const QRect moved(QPoint(120, 90), placed.size());
     dialog->setGeometry(moved);
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(extra->isChecked());
     dialog->move(0, 0);
-    w.frame->switchEditor(QEditorType::Sounds); // the canvas is still in the animation view
+    w.frame->switchEditor(QProjectFileType::SndFile); // the canvas is still in the animation view
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->geometry(), moved);
 
@@ -367,7 +367,7 @@ TEST(GraphicWorkspace, ExtraCrossAndItsDialog) {
     extra->setChecked(true);
     ASSERT_TRUE(dialog->isVisible());
     w.canvas()->setViewMode(0);
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(extraShown());
     EXPECT_TRUE(extra->isChecked());
@@ -395,15 +395,15 @@ TEST(GraphicWorkspace, VersionQuestionOnlyInTheSpritesEditor) {
     freshSettings();
     const struct {
         const char *name;
-        QEditorType editor;
+        QProjectFileType editor;
         int viewMode;
         bool withProject;
         bool asks;
     } cases[] = {
-        {"sprites editor", QEditorType::Sprites, 0, true, true},
-        {"sounds editor", QEditorType::Sounds, 0, true, false},
-        {"animation view", QEditorType::Sprites, 1, true, false},
-        {"no project", QEditorType::Sprites, 0, false, false},
+        {"sprites editor", QProjectFileType::SffFile, 0, true, true},
+        {"sounds editor", QProjectFileType::SndFile, 0, true, false},
+        {"animation view", QProjectFileType::SffFile, 1, true, false},
+        {"no project", QProjectFileType::SffFile, 0, false, false},
     };
     for (const auto &c : cases) {
         TestWindow w;

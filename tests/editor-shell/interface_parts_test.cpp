@@ -56,7 +56,7 @@ TEST_F(InterfacePartsTest, FindWindowAndClipboardReachTheCurrentEditorOnly) {
     w.frame->init();
     ASSERT_NE(findWindow, nullptr);
     for (int type : {1, 5, 1})
-        w.frame->switchEditor(QEditorType(type));
+        w.frame->switchEditor(QProjectFileType(type));
     PlaceholderEditor *sprites = w.set->plain(1), *sounds = w.set->plain(5);
     emit findWindow->find("a", {});
     emit findWindow->replace("a", "b", {}, true);
@@ -71,13 +71,13 @@ TEST_F(InterfacePartsTest, FindWindowAndClipboardReachTheCurrentEditorOnly) {
     EXPECT_EQ(sprites->calls.copy, 1);
     EXPECT_EQ(sprites->calls.paste, 1);
 
-    w.frame->switchEditor(QEditorType::Sounds);
+    w.frame->switchEditor(QProjectFileType::SndFile);
     emit findWindow->find("a", {});
     EXPECT_EQ(sprites->calls.find, 1);
     EXPECT_EQ(sounds->calls.find, 1);
 
     // Without an editor a clipboard request changes nothing.
-    w.frame->switchEditor(QEditorType::None);
+    w.frame->switchEditor(QProjectFileType::None);
     emit clipboardWindow->execAction(ClipboardPaste);
     EXPECT_EQ(sounds->calls.paste, 0);
     EXPECT_EQ(sprites->calls.paste, 1);
@@ -119,7 +119,7 @@ TEST_F(InterfacePartsTest, AClickInTheActionListRunsTheCommand) {
     QAction *probe = w.frame->actions()->createAction({0}, "probe", 12, false);
     QSignalSpy runs(probe, SIGNAL(triggered()));
     w.action("view_actions")->setChecked(true);
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     QAbstractItemModel *model = w.view->model();
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->rowCount(), 1);
@@ -131,7 +131,7 @@ TEST_F(InterfacePartsTest, AClickInTheActionListRunsTheCommand) {
     emit w.view->clicked(QModelIndex());
     EXPECT_EQ(runs.size(), 1);
     // Another editor's context lists other commands.
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_EQ(model->rowCount(), 0);
 }
 

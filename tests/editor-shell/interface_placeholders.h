@@ -99,7 +99,7 @@ class PlaceholderGraphicWorkspace : public QInterfaceWorkspace {
 
 // What every document editor placeholder gives the frame.
 struct EditorTraits {
-    QEditorType type;
+    QProjectFileType type;
     const char *actionName;
     const char *panelKey;
     unsigned panelFlags;
@@ -108,13 +108,16 @@ struct EditorTraits {
     unsigned textId;
 };
 inline const EditorTraits editorTraits[6] = {
-    {QEditorType::Definitions, "editor_def", "definitions", 3, QWorkspaceType::Text, AllProjectTypes, 64},
-    {QEditorType::Sprites, "editor_sff", "sprites", 7, QWorkspaceType::Graphic, AllProjectTypes, 69},
-    {QEditorType::Animations, "editor_air", "animations", 7, QWorkspaceType::Text,
+    {QProjectFileType::DefFile, "editor_def", "definitions", 3, QWorkspaceType::Text, AllProjectTypes, 64},
+    {QProjectFileType::SffFile, "editor_sff", "sprites", 7, QWorkspaceType::Graphic, AllProjectTypes, 69},
+    {QProjectFileType::AirFile, "editor_air", "animations", 7, QWorkspaceType::Text,
      QProjectType::Character | QProjectType::Storyboard | QProjectType::Stage, 140},
-    {QEditorType::Commands, "editor_cmd", "commands", 15, QWorkspaceType::Text, QProjectType::Character, 203},
-    {QEditorType::States, "editor_st", "states", 11, QWorkspaceType::Text, QProjectType::Character, 208},
-    {QEditorType::Sounds, "editor_snd", "sounds", 7, QWorkspaceType::Graphic, QProjectType::Character, 221},
+    {QProjectFileType::CmdFile, "editor_cmd", "commands", 15, QWorkspaceType::Text, QProjectType::Character,
+     203},
+    {QProjectFileType::StateFile, "editor_st", "states", 11, QWorkspaceType::Text, QProjectType::Character,
+     208},
+    {QProjectFileType::SndFile, "editor_snd", "sounds", 7, QWorkspaceType::Graphic, QProjectType::Character,
+     221},
 };
 
 // The counters of the requests an editor received.
@@ -129,14 +132,13 @@ class PlaceholderEditor : public QInterfaceEditor {
   public:
     explicit PlaceholderEditor(int type) : traits(editorTraits[type]) {}
     ~PlaceholderEditor() override { touchProject(project); }
-    QEditorType type() override { return traits.type; }
+    QProjectFileType type() override { return traits.type; }
     const char *actionName() override { return traits.actionName; }
     const char *panelKey() override { return traits.panelKey; }
     bool isModified() override { return modified; }
     QMenu *menu() override { return nullptr; }
     unsigned panelFlags() override { return traits.panelFlags; }
     QWorkspaceType workspaceType() override { return traits.workspaceType; }
-    QProjectFileType fileType() override { return QProjectFileType(traits.type); }
     void activate(bool current) override {
         QInterfaceEditor::activate(current);
         frameLog() << QStringLiteral("%1.activate(%2)").arg(traits.panelKey).arg(current);
@@ -184,17 +186,16 @@ class PlaceholderTextEditor : public QTextDocumentEditor {
   public:
     explicit PlaceholderTextEditor(int type) : traits(editorTraits[type]) {}
     ~PlaceholderTextEditor() override { touchProject(project); }
-    QEditorType type() override { return traits.type; }
+    QProjectFileType type() override { return traits.type; }
     const char *actionName() override { return traits.actionName; }
     const char *panelKey() override { return traits.panelKey; }
     QMenu *menu() override { return nullptr; }
     unsigned panelFlags() override { return traits.panelFlags; }
-    QProjectFileType fileType() override { return QProjectFileType(traits.type); }
     void activate(bool current) override {
         QTextDocumentEditor::activate(current);
         frameLog() << QStringLiteral("%1.activate(%2)").arg(traits.panelKey).arg(current);
         if (current && workspace) workspace->setDocument(document());
-        if (current && traits.type == QEditorType::Commands && QInterface::instance())
+        if (current && traits.type == QProjectFileType::CmdFile && QInterface::instance())
             QInterface::instance()->switchExtraEditor(QExtraEditorType::Organizer);
     }
     void deactivate() override {
@@ -212,11 +213,11 @@ class PlaceholderTextEditor : public QTextDocumentEditor {
     QSyntaxTextEditor *document() override {
         if (!project) return nullptr;
         switch (traits.type) {
-        case QEditorType::Definitions:
+        case QProjectFileType::DefFile:
             return project->definitions();
-        case QEditorType::Animations:
+        case QProjectFileType::AirFile:
             return project->animationText();
-        case QEditorType::Commands:
+        case QProjectFileType::CmdFile:
             return project->commands();
         default:
             return project->states(0);

@@ -60,12 +60,12 @@ TEST_F(InterfaceTest, StartGivesOneEmptyProjectWithTheDefinitionsEditor) {
     EXPECT_EQ(w.frame->tabs()->count(), 1);
     EXPECT_EQ(w.frame->tabs()->tabText(0), QStringLiteral("Project 1"));
     EXPECT_EQ(w.frame->project(), w.frame->current());
-    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Definitions);
+    EXPECT_EQ(w.frame->currentEditorType(), QProjectFileType::DefFile);
     EXPECT_EQ(w.frame->currentWorkspaceType(), QWorkspaceType::Text);
     EXPECT_TRUE(w.set->editors[0]->isActive());
     EXPECT_TRUE(w.set->text->isActive());
     EXPECT_FALSE(w.set->graphic->isActive());
-    EXPECT_TRUE(w.frame->editorAction(QEditorType::Definitions)->isChecked());
+    EXPECT_TRUE(w.frame->editorAction(QProjectFileType::DefFile)->isChecked());
     // The definitions editor shows the new project's definition document.
     EXPECT_EQ(w.set->text->editor->document(), w.frame->current()->definitions()->document());
     // Every registered object was handed the project.
@@ -129,7 +129,7 @@ TEST_F(InterfaceTest, MenusHoldTheirActionsInOrder) {
 // it, which one was deactivated, where the status field's clicks go, and the
 // panels with both view actions on.
 struct SwitchCase {
-    QEditorType to;
+    QProjectFileType to;
     QWorkspaceType workspace;
     bool textDeactivated;
     bool leftShown;
@@ -140,16 +140,16 @@ struct SwitchCase {
 TEST_F(InterfaceTest, SwitchMatrixFromTheDefinitionsEditor) {
     const SwitchCase cases[] = {
         // again: reactivated, panels as before
-        {QEditorType::Definitions, QWorkspaceType::Text, false, true, false, QExtraEditorType::None},
+        {QProjectFileType::DefFile, QWorkspaceType::Text, false, true, false, QExtraEditorType::None},
         // sprites: graphic workspace, palettes on the right
-        {QEditorType::Sprites, QWorkspaceType::Graphic, true, true, true, QExtraEditorType::Palettes},
+        {QProjectFileType::SffFile, QWorkspaceType::Graphic, true, true, true, QExtraEditorType::Palettes},
         // animations in text mode
-        {QEditorType::Animations, QWorkspaceType::Text, false, true, false, QExtraEditorType::None},
+        {QProjectFileType::AirFile, QWorkspaceType::Text, false, true, false, QExtraEditorType::None},
         // commands: the organizer on the right
-        {QEditorType::Commands, QWorkspaceType::Text, false, true, true, QExtraEditorType::Organizer},
+        {QProjectFileType::CmdFile, QWorkspaceType::Text, false, true, true, QExtraEditorType::Organizer},
         // states: no right panel (flags 11)
-        {QEditorType::States, QWorkspaceType::Text, false, true, false, QExtraEditorType::None},
-        {QEditorType::Sounds, QWorkspaceType::Graphic, true, true, true, QExtraEditorType::Palettes},
+        {QProjectFileType::StateFile, QWorkspaceType::Text, false, true, false, QExtraEditorType::None},
+        {QProjectFileType::SndFile, QWorkspaceType::Graphic, true, true, true, QExtraEditorType::Palettes},
     };
     for (const SwitchCase &c : cases) {
         SCOPED_TRACE(int(c.to));
@@ -159,7 +159,7 @@ TEST_F(InterfaceTest, SwitchMatrixFromTheDefinitionsEditor) {
         TestWindow w;
         w.frame->init();
         w.window->show();
-        ASSERT_EQ(w.frame->currentEditorType(), QEditorType::Definitions);
+        ASSERT_EQ(w.frame->currentEditorType(), QProjectFileType::DefFile);
         frameLog().clear();
         w.frame->switchEditor(c.to);
         EXPECT_EQ(w.frame->currentEditorType(), c.to);
@@ -189,7 +189,7 @@ TEST_F(InterfaceTest, RequestsReachTheCurrentEditorExactlyOnce) {
     w.frame->init();
     // Back and forth, and to the same editor again, before any request.
     for (int type : {1, 5, 1, 1, 0, 1})
-        w.frame->switchEditor(QEditorType(type));
+        w.frame->switchEditor(QProjectFileType(type));
     PlaceholderEditor *sprites = w.set->plain(1), *sounds = w.set->plain(5);
 
     struct Request {
@@ -215,7 +215,7 @@ TEST_F(InterfaceTest, RequestsReachTheCurrentEditorExactlyOnce) {
 
     // After a project rebind the current editor is wired once again.
     w.frame->rebindProject();
-    w.frame->switchEditor(QEditorType::Sounds);
+    w.frame->switchEditor(QProjectFileType::SndFile);
     w.action("edit_undo")->trigger();
     EXPECT_EQ(sprites->calls.undo, 1);
     EXPECT_EQ(sounds->calls.undo, 1);
@@ -242,7 +242,7 @@ TEST_F(InterfaceTest, PanelsAndToolBarsFollowTheFlagsAndViewActions) {
     w.action("view_right_panel")->setChecked(true);
     for (int type : {1, 0, 3}) {
         SCOPED_TRACE(type);
-        w.frame->switchEditor(QEditorType(type));
+        w.frame->switchEditor(QProjectFileType(type));
         EXPECT_FALSE(w.frame->panel(false)->isVisible());
     }
     // Commands (text workspace): the extra actions, then the workspace's.
@@ -255,24 +255,24 @@ TEST_F(InterfaceTest, PanelsAndToolBarsFollowTheFlagsAndViewActions) {
     EXPECT_TRUE(w.frame->toolBar(1)->isVisible());
     // The workspace bar shows the editor's own list; the commands editor has none.
     EXPECT_FALSE(w.frame->toolBar(2)->isVisible());
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_EQ(w.frame->toolBar(2)->actions(), QList<QAction *>{w.action("edit_copy")});
     EXPECT_TRUE(w.frame->toolBar(2)->isVisible());
 
     // Definitions (flags 3) never show the right panel, even with its view on.
     w.action("view_left_panel")->setChecked(true);
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     EXPECT_TRUE(w.frame->panel(false)->isVisible());
     EXPECT_FALSE(w.frame->panel(true)->isVisible());
 
     // Both lists empty: the extra bar is hidden.
     w.frame->toolBarList("extra")->actions.clear();
     w.frame->toolBarList("text")->actions.clear();
-    w.frame->switchEditor(QEditorType::Commands);
+    w.frame->switchEditor(QProjectFileType::CmdFile);
     EXPECT_FALSE(w.frame->toolBar(1)->isVisible());
     // No editor: nothing current, both bars and panels hidden.
-    w.frame->switchEditor(QEditorType::None);
-    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::None);
+    w.frame->switchEditor(QProjectFileType::None);
+    EXPECT_EQ(w.frame->currentEditorType(), QProjectFileType::None);
     EXPECT_EQ(w.frame->currentWorkspaceType(), QWorkspaceType::None);
     EXPECT_EQ(w.frame->currentExtraEditorType(), QExtraEditorType::None);
     EXPECT_FALSE(w.frame->toolBar(1)->isVisible());
@@ -289,7 +289,7 @@ TEST_F(InterfaceTest, ExtraEditorsAndTitles) {
     TestWindow w;
     w.frame->init();
     w.window->show();
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_EQ(w.frame->panel(false)->panelTitle(), QStringLiteral("Sprites"));
     EXPECT_EQ(w.frame->panel(true)->panelTitle(), QStringLiteral("Palettes"));
     w.set->plain(1)->modified = true;
@@ -327,17 +327,17 @@ TEST_F(InterfaceTest, RebindHandsTheProjectOverInOrder) {
     EXPECT_EQ(frameLog().mid(0, expected.size()), expected);
     // Then the type check makes the definitions editor current afresh.
     EXPECT_TRUE(frameLog().mid(expected.size()).contains("definitions.activate(1)"));
-    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Definitions);
+    EXPECT_EQ(w.frame->currentEditorType(), QProjectFileType::DefFile);
 
     // A project type hides the editors it has no use for, and a hidden
     // current editor gives way to the first visible one.
-    w.frame->switchEditor(QEditorType::Commands);
+    w.frame->switchEditor(QProjectFileType::CmdFile);
     w.frame->current()->setType(QProjectType::Stage);
     emit w.frame->current()->definitions()->typeChanged(w.frame->current());
-    EXPECT_FALSE(w.frame->editorAction(QEditorType::Commands)->isVisible());
-    EXPECT_FALSE(w.frame->editorAction(QEditorType::Sounds)->isVisible());
-    EXPECT_TRUE(w.frame->editorAction(QEditorType::Animations)->isVisible());
-    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Definitions);
+    EXPECT_FALSE(w.frame->editorAction(QProjectFileType::CmdFile)->isVisible());
+    EXPECT_FALSE(w.frame->editorAction(QProjectFileType::SndFile)->isVisible());
+    EXPECT_TRUE(w.frame->editorAction(QProjectFileType::AirFile)->isVisible());
+    EXPECT_EQ(w.frame->currentEditorType(), QProjectFileType::DefFile);
 }
 
 TEST_F(InterfaceTest, ProjectsTakeTabsNamedByTheirCounterAndDefinition) {
@@ -382,7 +382,7 @@ TEST_F(InterfaceTest, TeardownReleasesTheProjectBeforeDeletingIt) {
         freshSettings();
         TestWindow w;
         w.frame->init();
-        w.frame->switchEditor(QEditorType(type));
+        w.frame->switchEditor(QProjectFileType(type));
         w.frame->newProject();
         ASSERT_EQ(w.frame->projectCount(), 2);
         frameLog().clear();
@@ -497,7 +497,7 @@ TEST(InterfaceWithoutEditors, PanelsStayHidden) {
     auto *frame = new QInterface(&window, nullptr, nullptr);
     frame->init();
     window.show();
-    EXPECT_EQ(frame->currentEditorType(), QEditorType::None);
+    EXPECT_EQ(frame->currentEditorType(), QProjectFileType::None);
     frame->actions()->findAction("view_left_panel")->setChecked(true);
     frame->actions()->findAction("view_right_panel")->setChecked(true);
     EXPECT_FALSE(frame->panel(false)->isVisible());

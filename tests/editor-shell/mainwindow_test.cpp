@@ -39,6 +39,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "editor/project/qprojectfilekinds.h"
 #include "editor/editors/common/qorganizereditor.h"
 #include "editor/editors/sprites/qpaletteseditor.h"
 #include "editor/editors/animations/qthumbnailseditor.h"
@@ -91,7 +92,7 @@ QString readText(const QString &path) {
 // place of the registered one.
 class RecordingEditor : public TestEditor {
   public:
-    RecordingEditor() : TestEditor(QEditorType::Definitions) {}
+    RecordingEditor() : TestEditor(QProjectFileType::DefFile) {}
     void activate(bool current) override {
         TestEditor::activate(current);
         calls << QStringLiteral("activate(%1)").arg(current);
@@ -105,12 +106,12 @@ class RecordingEditor : public TestEditor {
 };
 
 RecordingEditor *replaceDefinitionsEditor(QInterface *frame) {
-    QInterfaceEditor *old = frame->editor(QEditorType::Definitions);
+    QInterfaceEditor *old = frame->editor(QProjectFileType::DefFile);
     auto *recording = new RecordingEditor;
     frame->addEditor(recording);
     delete old;
-    frame->switchEditor(QEditorType::None);
-    frame->switchEditor(QEditorType::Definitions);
+    frame->switchEditor(QProjectFileType::None);
+    frame->switchEditor(QProjectFileType::DefFile);
     recording->calls.clear();
     return recording;
 }
@@ -163,14 +164,19 @@ TEST(MainWindow, FormHasTheFiveMenusInOrderAndTheActionListDockedRight) {
     EXPECT_EQ(ui->actions->minimumWidth(), 160);
     EXPECT_EQ(ui->actions->maximumWidth(), 160);
     EXPECT_EQ(ui->actList->model(), window.frame()->actions()->contextList());
-    // Every editor kind is registered with its own editor.
-    for (int type = 0; type < 6; ++type) {
-        SCOPED_TRACE(type);
-        QInterfaceEditor *editor = window.frame()->editor(QEditorType(type));
+    // Every kind of document is registered with the editor its record names,
+    // which edits that kind; the archives' editors are not text editors.
+    for (const QProjectFileKind &kind : projectFileKinds()) {
+        SCOPED_TRACE(kind.suffix);
+        QInterfaceEditor *editor = window.frame()->editor(kind.type);
         ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->type(), QEditorType(type));
-        EXPECT_EQ(dynamic_cast<QTextDocumentEditor *>(editor) != nullptr, type != 1 && type != 5);
+        EXPECT_EQ(editor->type(), kind.type);
+        EXPECT_EQ(window.frame()->editorAction(kind.type),
+                  window.frame()->actions()->findAction(QLatin1String(kind.editor)));
+        EXPECT_EQ(dynamic_cast<QTextDocumentEditor *>(editor) != nullptr,
+                  kind.type != QProjectFileType::SffFile && kind.type != QProjectFileType::SndFile);
     }
+    EXPECT_EQ(window.frame()->editor(QProjectFileType::None), nullptr);
     for (int type = 0; type < 3; ++type)
         EXPECT_NE(window.frame()->extraEditor(QExtraEditorType(type)), nullptr);
     EXPECT_NE(dynamic_cast<QOrganizerEditor *>(window.frame()->extraEditor(QExtraEditorType::Organizer)),
@@ -800,19 +806,20 @@ TEST(MainWindow, ADocumentSavedAsAnotherFileIsTheOneTheProjectNames) {
     ProgramSetup program;
     struct Case {
         const char *name;
-        QEditorType editor;
+        QProjectFileType editor;
         const char *action;
         const char *saveAs;  // relative to the character's folder
         const char *names;   // the line the definition then holds; null: it is not changed
         const char *warning; // a part of the box's text; null: no box
     };
     const Case cases[] = {
-        {"commands", QEditorType::Commands, "cmd_saveas", "copy.cmd", "cmd = copy.cmd", nullptr},
-        {"states", QEditorType::States, "st_saveas", "states/more.cns", "cns = states/more.cns", nullptr},
-        {"animations", QEditorType::Animations, "air_saveas", "copy.air", "anim = copy.air", nullptr},
-        {"sounds", QEditorType::Sounds, "snd_saveas", "copy.snd", "sound = copy.snd", nullptr},
-        {"sprites", QEditorType::Sprites, "spr_saveas", "copy.sff", "sprite = copy.sff", nullptr},
-        {"outside the folder", QEditorType::Commands, "cmd_saveas", "../elsewhere/copy.cmd", nullptr,
+        {"commands", QProjectFileType::CmdFile, "cmd_saveas", "copy.cmd", "cmd = copy.cmd", nullptr},
+        {"states", QProjectFileType::StateFile, "st_saveas", "states/more.cns", "cns = states/more.cns",
+         nullptr},
+        {"animations", QProjectFileType::AirFile, "air_saveas", "copy.air", "anim = copy.air", nullptr},
+        {"sounds", QProjectFileType::SndFile, "snd_saveas", "copy.snd", "sound = copy.snd", nullptr},
+        {"sprites", QProjectFileType::SffFile, "spr_saveas", "copy.sff", "sprite = copy.sff", nullptr},
+        {"outside the folder", QProjectFileType::CmdFile, "cmd_saveas", "../elsewhere/copy.cmd", nullptr,
          "outside the folder of the definition"},
     };
     for (const Case &c : cases) {
@@ -829,7 +836,7 @@ TEST(MainWindow, ADocumentSavedAsAnotherFileIsTheOneTheProjectNames) {
         QProject *p = window.frame()->current();
         ASSERT_EQ(p->definitions()->fileName(), def);
         window.frame()->switchEditor(c.editor);
-        if (c.editor == QEditorType::Sprites) whenModal<SaveSpr>([](SaveSpr *d) { d->accept(); });
+        if (c.editor == QProjectFileType::SffFile) whenModal<SaveSpr>([](SaveSpr *d) { d->accept(); });
         whenModal<QFileDialog>([target](QFileDialog *d) {
             d->selectFile(target);
             static_cast<QDialog *>(d)->accept();
@@ -851,7 +858,7 @@ TEST(MainWindow, ADocumentSavedAsAnotherFileIsTheOneTheProjectNames) {
             EXPECT_TRUE(defText.contains(QLatin1String(c.names) + QLatin1Char('\n')))
                 << defText.toStdString();
             // then an edit and Project, Save: the character on disk loads the new file, with the edit
-            if (c.editor == QEditorType::Commands) {
+            if (c.editor == QProjectFileType::CmdFile) {
                 QTextCursor(p->commands()->document()).insertText(QStringLiteral("; edited\n"));
                 window.frame()->actions()->findAction(QStringLiteral("file_save"))->trigger();
                 EXPECT_TRUE(fixture::readFile(target).startsWith("; edited\r\n"));
@@ -1006,7 +1013,7 @@ TEST(MainWindow, TheStatusBarFollowsTheCurrentEditorAndTheIssues) {
 
     QProject *p = frame->current();
     QCommands *commands = p->commands();
-    frame->switchEditor(QEditorType::Commands);
+    frame->switchEditor(QProjectFileType::CmdFile);
     QTextCursor cursor(commands->document());
     cursor.insertText(QStringLiteral("[Command]\nname = \"x\"\nnot.a.key = 1\n"));
     commands->updateHierarchy();
@@ -1030,15 +1037,15 @@ TEST(MainWindow, TheStatusBarFollowsTheCurrentEditorAndTheIssues) {
     EXPECT_TRUE(frame->statusText(0).startsWith(QLatin1String("Line: ")))
         << frame->statusText(0).toStdString();
     const struct {
-        QEditorType editor;
+        QProjectFileType editor;
         const char *first;
-    } editors[] = {{QEditorType::Sprites, "Position: "},
-                   {QEditorType::Sounds, ""},
-                   {QEditorType::Animations, "Position: "},
-                   {QEditorType::Sprites, "Position: "}};
+    } editors[] = {{QProjectFileType::SffFile, "Position: "},
+                   {QProjectFileType::SndFile, ""},
+                   {QProjectFileType::AirFile, "Position: "},
+                   {QProjectFileType::SffFile, "Position: "}};
     for (const auto &e : editors) {
         SCOPED_TRACE(int(e.editor));
-        frame->switchEditor(QEditorType::Commands);
+        frame->switchEditor(QProjectFileType::CmdFile);
         frame->switchEditor(e.editor);
         QCoreApplication::processEvents();
         const QString first = frame->statusText(0);
@@ -1067,8 +1074,8 @@ TEST(MainWindow, MatchesTheGolden) {
     s["window_height"] = 560;
     MainWindow window;
     window.show();
-    window.frame()->switchEditor(QEditorType::Sprites);
-    window.frame()->switchEditor(QEditorType::Definitions);
+    window.frame()->switchEditor(QProjectFileType::SffFile);
+    window.frame()->switchEditor(QProjectFileType::DefFile);
     QApplication::processEvents();
     EXPECT_TRUE(prompt.boxes.isEmpty());
 
@@ -1098,8 +1105,8 @@ TEST(MainWindow, TheSpritesEditorsStatusBarAndAddDialogMatchTheirGoldens) {
     s["window_height"] = 560;
     MainWindow window;
     window.show();
-    window.frame()->switchEditor(QEditorType::Commands);
-    window.frame()->switchEditor(QEditorType::Sprites);
+    window.frame()->switchEditor(QProjectFileType::CmdFile);
+    window.frame()->switchEditor(QProjectFileType::SffFile);
     QApplication::processEvents();
     goldentest::expectGolden(window.statusBar()->grab().toImage().convertToFormat(QImage::Format_RGB32),
                              "sprites_status_bar", QStringLiteral("editor-shell/golden"));

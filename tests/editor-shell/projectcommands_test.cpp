@@ -337,22 +337,22 @@ TEST_F(ProjectCommands, RenameTypeChangeAndNavigation) {
     auto visible = [&] {
         QString shown;
         for (int t = 0; t < 6; ++t)
-            shown += frame()->editorAction(QEditorType(t))->isVisible() ? '1' : '0';
+            shown += frame()->editorAction(QProjectFileType(t))->isVisible() ? '1' : '0';
         return shown;
     };
     EXPECT_EQ(visible(), "111111");
-    frame()->switchEditor(QEditorType::Commands);
+    frame()->switchEditor(QProjectFileType::CmdFile);
     setDefinition(p, "[Info]\nname = \"Forest\"\n[BGdef]\nspr = forest.sff\n");
     EXPECT_EQ(visible(), "111000");
-    EXPECT_EQ(frame()->currentEditorType(), QEditorType::Definitions); // the commands editor went
+    EXPECT_EQ(frame()->currentEditorType(), QProjectFileType::DefFile); // the commands editor went
     EXPECT_TRUE(frame()->statusText(3).startsWith("Project: Stage"));
 
     // a place in a kind of file whose editor is hidden shows nothing; another switches
     QMetaObject::invokeMethod(frame(), "navigateTo", Q_ARG(QProjectFileType, QProjectFileType::CmdFile),
                               Q_ARG(int, 0), Q_ARG(int, 0), Q_ARG(int, 2));
-    EXPECT_EQ(frame()->currentEditorType(), QEditorType::Definitions);
+    EXPECT_EQ(frame()->currentEditorType(), QProjectFileType::DefFile);
     emit parts.issues->navigateTo(QProjectFileType::AirFile, 0, 0, 1);
-    EXPECT_EQ(frame()->currentEditorType(), QEditorType::Animations);
+    EXPECT_EQ(frame()->currentEditorType(), QProjectFileType::AirFile);
     // the project of another tab does not change what is shown
     frame()->tabs()->setCurrentIndex(0);
     setDefinition(p, "[Info]\nname = \"Hero\"\n[Files]\n");

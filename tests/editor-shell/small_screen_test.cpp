@@ -214,16 +214,16 @@ struct LaptopWindow {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     QAction *action(const char *name) const { return frame->actions()->findAction(QLatin1String(name)); }
-    void show(QEditorType type, bool organizer) {
+    void show(QProjectFileType type, bool organizer) {
         if (action("view_organizer")->isChecked() != organizer) action("view_organizer")->trigger();
         frame->switchEditor(type);
         QApplication::processEvents();
     }
 };
 
-const QEditorType documentEditors[] = {QEditorType::Definitions, QEditorType::Sprites,
-                                       QEditorType::Animations,  QEditorType::Commands,
-                                       QEditorType::States,      QEditorType::Sounds};
+const QProjectFileType documentEditors[] = {QProjectFileType::DefFile,   QProjectFileType::SffFile,
+                                            QProjectFileType::AirFile,   QProjectFileType::CmdFile,
+                                            QProjectFileType::StateFile, QProjectFileType::SndFile};
 // The panel pages: the document editors' on the left, the extra editors' on the right.
 const struct {
     const char *name;
@@ -250,7 +250,7 @@ TEST(SmallScreen, EveryPanelControlAndToolBarButtonCanBeReached) {
             EXPECT_EQ(w.window->size(), QSize(1000, 736)) << "the window changed its size";
         }
         for (bool organizer : {false, true})
-            for (QEditorType type : documentEditors) {
+            for (QProjectFileType type : documentEditors) {
                 w.show(type, organizer);
                 const QString editor =
                     QString::fromLatin1(w.frame->editor(type)->panelKey()) + QLatin1String(when);
@@ -291,7 +291,7 @@ TEST(SmallScreen, TheImageAndPaletteEditorsFitTheScreen) {
     LaptopWindow w;
     QStringList faults;
 
-    w.show(QEditorType::Sprites, false);
+    w.show(QProjectFileType::SffFile, false);
     w.action("spr_edit_img")->trigger();
     auto *image = w.window->findChild<ImgEdit *>();
     ASSERT_NE(image, nullptr);
@@ -368,7 +368,7 @@ TEST(SmallScreen, TheActionListShowsItsTextsWhole) {
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->isVisible());
     QStringList faults;
-    for (QEditorType type : documentEditors) {
+    for (QProjectFileType type : documentEditors) {
         w.show(type, false);
         QAbstractItemModel *model = list->model();
         ASSERT_GT(model->rowCount(), 5);
@@ -397,7 +397,7 @@ TEST(SmallScreen, TheActionListShowsItsTextsWhole) {
 TEST(SmallScreen, TheAnimationsPanelAndTheSpritesToolBarsMatchTheirGoldens) {
     ASSERT_NE(QApplication::instance(), nullptr) << "no virtual X display";
     LaptopWindow w;
-    w.show(QEditorType::Animations, false);
+    w.show(QProjectFileType::AirFile, false);
     QWidget *last = w.frame->panelPage(QStringLiteral("animations"), false)
                         ->findChild<QWidget *>(QStringLiteral("air_frame_intp_angle"));
     ASSERT_NE(last, nullptr);
@@ -407,7 +407,7 @@ TEST(SmallScreen, TheAnimationsPanelAndTheSpritesToolBarsMatchTheirGoldens) {
                              QStringLiteral("small_screen_animations_panel"),
                              QStringLiteral("editor-shell/golden"));
 
-    w.show(QEditorType::Sprites, false);
+    w.show(QProjectFileType::SffFile, false);
     QToolBar *main = w.frame->toolBar(0), *extra = w.frame->toolBar(1);
     const QRect bars = main->geometry().united(extra->geometry());
     goldentest::expectGolden(w.window->grab(QRect(0, bars.top(), w.window->width(), bars.height()))

@@ -130,7 +130,7 @@ TEST(TemplateSprites, ColourZeroShowsAsTransparencyWhereverTheTemplatesSpritesAr
     const QRgb colourZero = sprites->at(0)->image(QSpriteImagePalette::Default).color(0);
 
     // the sprites editor with the template's standing sprite
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     w.canvas()->setZoomLevel(3);
     w.canvas()->setAxisPos(130, 330);
     // the tab takes the character's name from its definition at once, not a moment later
@@ -164,7 +164,7 @@ TEST(TemplateSprites, ColourZeroShowsAsTransparencyWhereverTheTemplatesSpritesAr
                     QSubItem(sprites->at(0)->palette()->itemGroup(), sprites->at(0)->palette()->itemIndex()));
     sprites->setCurrentIndex(sprites->count() - 1);
     w.frame->rebindProject();
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_GT(checkColourZero(w, colourZero), 0);
 
     // saved and read again
@@ -176,12 +176,12 @@ TEST(TemplateSprites, ColourZeroShowsAsTransparencyWhereverTheTemplatesSpritesAr
     ASSERT_TRUE(sprites->fromFile(saved, true));
     sprites->setCurrentIndex(0);
     w.frame->rebindProject();
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_GT(checkColourZero(w, colourZero), 0);
 
     // the animations editor shows the standing action's frame the same way, and its thumbnails
     // leave colour 0 see-through
-    w.frame->switchEditor(QEditorType::Animations);
+    w.frame->switchEditor(QProjectFileType::AirFile);
     EXPECT_GT(checkColourZero(w, colourZero), 0);
     auto *thumbnails = qobject_cast<QThumbnailsEditor *>(w.frame->extraEditor(QExtraEditorType::Thumbnails));
     ASSERT_NE(thumbnails, nullptr);

@@ -5,16 +5,17 @@
 #include "editor/widgets/qtexteditor.h"
 
 const TestEditorKind testEditorKinds[6] = {
-    {QEditorType::Definitions, "editor_def", "definitions", QWorkspaceType::Text, AllProjectTypes, 64},
-    {QEditorType::Sprites, "editor_sff", "sprites", QWorkspaceType::Graphic, AllProjectTypes, 69},
-    {QEditorType::Animations, "editor_air", "animations", QWorkspaceType::Graphic,
+    {QProjectFileType::DefFile, "editor_def", "definitions", QWorkspaceType::Text, AllProjectTypes, 64},
+    {QProjectFileType::SffFile, "editor_sff", "sprites", QWorkspaceType::Graphic, AllProjectTypes, 69},
+    {QProjectFileType::AirFile, "editor_air", "animations", QWorkspaceType::Graphic,
      QProjectType::Character | QProjectType::Storyboard | QProjectType::Stage, 140},
-    {QEditorType::Commands, "editor_cmd", "commands", QWorkspaceType::Text, QProjectType::Character, 203},
-    {QEditorType::States, "editor_st", "states", QWorkspaceType::Text, QProjectType::Character, 208},
-    {QEditorType::Sounds, "editor_snd", "sounds", QWorkspaceType::Graphic, QProjectType::Character, 221},
+    {QProjectFileType::CmdFile, "editor_cmd", "commands", QWorkspaceType::Text, QProjectType::Character, 203},
+    {QProjectFileType::StateFile, "editor_st", "states", QWorkspaceType::Text, QProjectType::Character, 208},
+    {QProjectFileType::SndFile, "editor_snd", "sounds", QWorkspaceType::Graphic, QProjectType::Character,
+     221},
 };
 
-TestEditor::TestEditor(QEditorType type) : kind(testEditorKinds[int(type)]) {}
+TestEditor::TestEditor(QProjectFileType type) : kind(testEditorKinds[int(type)]) {}
 
 void TestEditor::activate(bool current) {
     QInterfaceEditor::activate(current);

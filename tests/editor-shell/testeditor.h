@@ -8,7 +8,7 @@
 
 // What the frame needs to know of a document editor kind.
 struct TestEditorKind {
-    QEditorType type;
+    QProjectFileType type;
     const char *actionName;
     const char *panelKey;
     QWorkspaceType workspaceType;
@@ -21,15 +21,14 @@ extern const TestEditorKind testEditorKinds[6];
 class TestEditor : public QInterfaceEditor {
     Q_OBJECT
   public:
-    explicit TestEditor(QEditorType type);
-    QEditorType type() override { return kind.type; }
+    explicit TestEditor(QProjectFileType type);
+    QProjectFileType type() override { return kind.type; }
     const char *actionName() override { return kind.actionName; }
     const char *panelKey() override { return kind.panelKey; }
     bool isModified() override { return false; }
     QMenu *menu() override { return nullptr; }
     unsigned panelFlags() override { return LeftPanel; }
     QWorkspaceType workspaceType() override { return kind.workspaceType; }
-    QProjectFileType fileType() override { return QProjectFileType(kind.type); }
     void activate(bool current) override;
     void applyConfig() override {}
     QProjectTypes projectTypes() override { return kind.projectTypes; }

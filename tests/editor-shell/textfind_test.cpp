@@ -291,7 +291,7 @@ TEST_F(TextFindTest, NavigationAndStatusFields) {
     EXPECT_TRUE(w->frame->statusText(2).startsWith(QStringLiteral("Encoding: ")));
 
     // Switching away stops the status updates of this editor.
-    w->frame->switchEditor(QEditorType::Sprites);
+    w->frame->switchEditor(QProjectFileType::SffFile);
     w->frame->setStatusText(0, QString());
     edit->setTextCursor(QTextCursor(edit->document()->findBlockByNumber(2)));
     EXPECT_TRUE(w->frame->statusText(0).isEmpty());

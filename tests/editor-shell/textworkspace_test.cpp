@@ -74,7 +74,7 @@ struct Program {
     QAction *action(const char *name) const { return frame()->actions()->findAction(name); }
     // The definitions editor current, showing `content`, the cursor at `position`.
     QSyntaxTextEditor *showDefinitions(const QString &content, int position = 0) {
-        frame()->switchEditor(QEditorType::Definitions);
+        frame()->switchEditor(QProjectFileType::DefFile);
         QSyntaxTextEditor *doc = frame()->current()->definitions();
         doc->document()->setPlainText(content);
         QTextCursor cursor(doc->document());
@@ -108,10 +108,10 @@ TEST(TextWorkspace, IsTheProgramsTextPage) {
     // The states editor fills the workspace's tab bar.
     p.frame()->current()->addState(QStringLiteral("One"));
     p.frame()->current()->addState(QStringLiteral("Two"));
-    p.frame()->switchEditor(QEditorType::States);
+    p.frame()->switchEditor(QProjectFileType::StateFile);
     EXPECT_EQ(p.text->tabBar()->count(), 2);
     EXPECT_FALSE(p.text->tabBar()->isHidden());
-    p.frame()->switchEditor(QEditorType::Definitions);
+    p.frame()->switchEditor(QProjectFileType::DefFile);
     EXPECT_TRUE(p.text->tabBar()->isHidden());
 }
 
@@ -166,7 +166,7 @@ TEST(TextWorkspace, NavigatesErrorsAndDeprecations) {
     mark(2, {{QTextProblem::Error, 0, 4, "e2"},
              {QTextProblem::Error, 5, 9, "e3"},
              {QTextProblem::Notice, 0, 1, "n"}});
-    p.frame()->switchEditor(QEditorType::Definitions);
+    p.frame()->switchEditor(QProjectFileType::DefFile);
     p.text->setDocument(&doc);
 
     struct Case {
@@ -216,7 +216,7 @@ TEST(TextWorkspace, ProblemListMovesTheCursorToTheProblem) {
     QTextCursor(state->document())
         .insertText(QStringLiteral("[Statedef 0]\ntype = S\n\n[State 0, Odd]\ntype = Unheard\n"));
     state->updateHierarchy();
-    p.frame()->switchEditor(QEditorType::States);
+    p.frame()->switchEditor(QProjectFileType::StateFile);
     QComboBox *box = p.text->problemBox();
     ASSERT_GT(box->count(), 0);
     const QMessage problem = state->messages.message(0);
@@ -352,7 +352,7 @@ TEST(TextWorkspace, MakesEditsAndDeletesTemplates) {
     };
     p.window->show();
     p.frame()->current()->addState(QStringLiteral("One"));
-    p.frame()->switchEditor(QEditorType::States);
+    p.frame()->switchEditor(QProjectFileType::StateFile);
     ASSERT_TRUE(list->isVisible());
     EXPECT_EQ(names(), QStringList({"Jump"}));
 
@@ -425,7 +425,7 @@ TEST(TextWorkspace, ShowsTheTemplateListOnlyForEditorsThatHaveIt) {
     tarkoModel()->settings["show_text_bar"] = false;
     Program p;
     p.window->show();
-    p.frame()->switchEditor(QEditorType::Definitions);
+    p.frame()->switchEditor(QProjectFileType::DefFile);
     QAction *list = p.action("view_sctrl_list");
     QAction *bar = p.action("view_text_bar");
     list->setChecked(false);
@@ -435,7 +435,7 @@ TEST(TextWorkspace, ShowsTheTemplateListOnlyForEditorsThatHaveIt) {
     EXPECT_FALSE(p.text->textBar()->isVisible());
     bar->setChecked(true);
     EXPECT_TRUE(p.text->textBar()->isVisible());
-    p.frame()->switchEditor(QEditorType::Commands);
+    p.frame()->switchEditor(QProjectFileType::CmdFile);
     EXPECT_TRUE(p.text->templateList()->isVisible());
     EXPECT_TRUE(p.text->templateBar()->isVisible());
     list->setChecked(false);
@@ -582,14 +582,14 @@ TEST(TextWorkspace, TheReadmesCommandAndStateTypedKeyByKeyComeOutAsWritten) {
                     QTest::keyClicks(target, QString(c));
             }
         };
-        auto show = [&](QEditorType type, QSyntaxTextEditor *doc, const QString &text) {
+        auto show = [&](QProjectFileType type, QSyntaxTextEditor *doc, const QString &text) {
             p.frame()->switchEditor(type);
             doc->document()->setPlainText(text);
             EXPECT_EQ(editor->document(), doc->document());
             editor->setFocus();
         };
 
-        show(QEditorType::Commands, project->commands(), commands);
+        show(QProjectFileType::CmdFile, project->commands(), commands);
         editor->moveCursor(QTextCursor::Start);
         type(command[0] + QLatin1Char('\n'));
         editor->moveCursor(QTextCursor::End);
@@ -597,7 +597,7 @@ TEST(TextWorkspace, TheReadmesCommandAndStateTypedKeyByKeyComeOutAsWritten) {
         EXPECT_EQ(project->commands()->toPlainText().toStdString(),
                   (command[0] + QLatin1Char('\n') + commands + QLatin1Char('\n') + command[1]).toStdString());
 
-        show(QEditorType::States, project->states(0), states);
+        show(QProjectFileType::StateFile, project->states(0), states);
         editor->moveCursor(QTextCursor::End);
         type(QLatin1Char('\n') + state[0]);
         EXPECT_EQ(project->states(0)->toPlainText().toStdString(),
@@ -673,7 +673,7 @@ TEST(TextWorkspace, MatchesTheGolden) {
     kit->document()->setModified(false);
     kit->updateHierarchy();
     project->addState(QStringLiteral("moves.st"));
-    p.frame()->switchEditor(QEditorType::States);
+    p.frame()->switchEditor(QProjectFileType::StateFile);
     p.frame()->retranslate();
     QApplication::processEvents();
     EXPECT_EQ(p.text->tabBar()->count(), 2);

@@ -45,20 +45,20 @@ TEST(UndoHeadings, TheMarkOfAChangeFollowsTheUndoHistoryInEveryEditor) {
     ASSERT_TRUE(undo && redo);
 
     const struct {
-        QEditorType editor;
+        QProjectFileType editor;
         const char *heading;
         std::function<void()> change;
         QProjectFile *document;
     } editors[] = {
-        {QEditorType::Definitions, "Definitions", [&] { typeInto(project->definitions()); },
+        {QProjectFileType::DefFile, "Definitions", [&] { typeInto(project->definitions()); },
          project->definitions()},
-        {QEditorType::Sprites, "Sprites", [&] { project->sprites()->at(0)->setOffsetX(17); },
+        {QProjectFileType::SffFile, "Sprites", [&] { project->sprites()->at(0)->setOffsetX(17); },
          project->sprites()},
-        {QEditorType::Animations, "Animations", [&] { typeInto(project->animationText()); },
+        {QProjectFileType::AirFile, "Animations", [&] { typeInto(project->animationText()); },
          project->animationText()},
-        {QEditorType::Commands, "Commands", [&] { typeInto(project->commands()); }, project->commands()},
-        {QEditorType::States, "States", [&] { typeInto(project->states(0)); }, project->states(0)},
-        {QEditorType::Sounds, "Sounds", [&] { project->sounds()->setSubItem(0, QSubItem(9, 9)); },
+        {QProjectFileType::CmdFile, "Commands", [&] { typeInto(project->commands()); }, project->commands()},
+        {QProjectFileType::StateFile, "States", [&] { typeInto(project->states(0)); }, project->states(0)},
+        {QProjectFileType::SndFile, "Sounds", [&] { project->sounds()->setSubItem(0, QSubItem(9, 9)); },
          project->sounds()},
     };
     for (const auto &e : editors) {

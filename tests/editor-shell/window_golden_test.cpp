@@ -42,8 +42,8 @@ TEST(InterfaceWindow, MatchesTheGolden) {
         QStringLiteral("[Info]\nname = \"Kit\"\n\n[Files]\nsprite = kit.sff\n"));
     w.frame->newProject();
     w.frame->tabs()->setCurrentIndex(0);
-    w.frame->switchEditor(QEditorType::Commands); // commands: the organizer on the right
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::CmdFile); // commands: the organizer on the right
+    w.frame->switchEditor(QProjectFileType::DefFile);
     // The cursor on the name line: the status fields tell its place.
     w.set->text->editor->setTextCursor(
         QTextCursor(w.frame->current()->definitions()->document()->findBlockByNumber(1)));

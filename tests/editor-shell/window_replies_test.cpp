@@ -108,7 +108,7 @@ TEST(WindowReplies, TheActionListGreysTheCommandsThatCannotBeUsed) {
     MainWindow window;
     window.show();
     QInterface *frame = window.frame();
-    frame->switchEditor(QEditorType::Sounds);
+    frame->switchEditor(QProjectFileType::SndFile);
     auto *list = window.findChild<QListView *>(QStringLiteral("actList"));
     ASSERT_NE(list, nullptr);
     if (!list->isVisible()) frame->actions()->findAction("view_actions")->trigger();

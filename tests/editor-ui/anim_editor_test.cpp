@@ -50,7 +50,7 @@ bool enabled(const AnimWindow &w, const char *name) {
 
 TEST(AnimationsEditor, ActivationShowsTheFirstAnimation) {
     AnimWindow w;
-    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Animations);
+    EXPECT_EQ(w.frame->currentEditorType(), QProjectFileType::AirFile);
     EXPECT_EQ(w.frame->currentWorkspaceType(), QWorkspaceType::Graphic);
     EXPECT_EQ(w.canvas().viewMode(), 1);
     EXPECT_EQ(label(w, "air_sel_lb"), QStringLiteral("1 / 3"));
@@ -601,7 +601,7 @@ TEST(AnimationsEditor, TextModeSwitchesWorkspaceAndFollowsTheFrame) {
     AnimWindow w;
     w.action("air_text_mode")->trigger();
     EXPECT_EQ(w.frame->currentWorkspaceType(), QWorkspaceType::Text);
-    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Animations);
+    EXPECT_EQ(w.frame->currentEditorType(), QProjectFileType::AirFile);
     EXPECT_EQ(w.text->editor->document(), w.project()->animationText()->document());
     w.select(1, 1);
     EXPECT_EQ(w.text->editor->textCursor().blockNumber(), 19); // "10,0, 5,0, 3, , A"
@@ -651,23 +651,23 @@ TEST(AnimationsEditor, TextModeKeepsThePositionPerDocument) {
     QSyntaxTextEditor *first = w.project()->animationText();
 
     // Another editor and back.
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     EXPECT_NE(edit->document(), first->document());
-    w.frame->switchEditor(QEditorType::Animations);
+    w.frame->switchEditor(QProjectFileType::AirFile);
     EXPECT_EQ(edit->document(), first->document());
     EXPECT_EQ(at(), QPoint(4, 19));
     EXPECT_EQ(edit->verticalScrollBar()->value(), scroll);
 
     // Another project's document has its own position.
     w.frame->newProject();
-    w.frame->switchEditor(QEditorType::Animations);
+    w.frame->switchEditor(QProjectFileType::AirFile);
     QSyntaxTextEditor *second = w.project()->animationText();
     ASSERT_NE(second, first);
     second->document()->setPlainText(fixtureText());
     place(3, 2);
     EXPECT_EQ(second->viewPosition.line, 3);
     w.frame->tabs()->setCurrentIndex(0);
-    w.frame->switchEditor(QEditorType::Animations);
+    w.frame->switchEditor(QProjectFileType::AirFile);
     ASSERT_EQ(edit->document(), first->document());
     EXPECT_EQ(at(), QPoint(4, 19));
     EXPECT_EQ(first->viewPosition.line, 19);
@@ -736,7 +736,7 @@ TEST(AnimationsEditor, EditAsTextReplacesTheAnimation) {
                                                        "10,0, 0,0, 6, H", "10,0, 0,0, 8, H"}));
     EXPECT_EQ(label(w, "air_frame_sel_lb"), QStringLiteral("3 / 3 - 20 ticks"));
     // Deactivation hides it.
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     EXPECT_FALSE(dialog->isVisible());
 }
 

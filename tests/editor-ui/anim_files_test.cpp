@@ -283,7 +283,7 @@ struct TwoAnimProjects : AnimWindow {
         frame->newProject();
         QProject *p = frame->current();
         p->animationText()->document()->setPlainText(destination);
-        frame->switchEditor(QEditorType::Animations);
+        frame->switchEditor(QProjectFileType::AirFile);
         select(0);
     }
 };

@@ -188,7 +188,7 @@ struct AnimWindow {
         }
         p->animationText()->document()->setPlainText(content);
         p->animationText()->document()->setModified(false);
-        frame->switchEditor(QEditorType::Animations);
+        frame->switchEditor(QProjectFileType::AirFile);
     }
     // The interface deletes the projects, then the editors and workspaces.
     ~AnimWindow() {

@@ -49,7 +49,7 @@ class Organizer : public ::testing::Test {
         QCommands *cmd = w.project()->commands();
         cmd->document()->setPlainText(commandFile(n));
         cmd->document()->clearUndoRedoStacks();
-        w.frame->switchEditor(QEditorType::Commands);
+        w.frame->switchEditor(QProjectFileType::CmdFile);
         return cmd;
     }
     ScriptedPrompt prompt;
@@ -75,8 +75,8 @@ TEST_F(Organizer, ShowsTheCommandListWhenSwitchedOn) {
     // Switched off: no extra editor with the commands editor, and the moves
     // stay disabled even where the list shows items.
     tarkoModel()->settings["show_organizer"] = false;
-    w.frame->switchEditor(QEditorType::Definitions);
-    w.frame->switchEditor(QEditorType::Commands);
+    w.frame->switchEditor(QProjectFileType::DefFile);
+    w.frame->switchEditor(QProjectFileType::CmdFile);
     EXPECT_EQ(w.frame->currentExtraEditorType(), QExtraEditorType::None);
     w.frame->switchExtraEditor(QExtraEditorType::Organizer);
     EXPECT_EQ(w.organizer->list()->model()->rowCount(), 1);
@@ -86,7 +86,7 @@ TEST_F(Organizer, ShowsTheCommandListWhenSwitchedOn) {
 TEST_F(Organizer, NoEditorAnswersWhileTheStatesEditorIsCurrent) {
     EditorsWindow w;
     showCommands(w, 2);
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     w.frame->switchExtraEditor(QExtraEditorType::None);
     w.frame->switchExtraEditor(QExtraEditorType::Organizer);
     EXPECT_EQ(w.organizer->object(), nullptr);
@@ -165,7 +165,7 @@ TEST_F(Organizer, ADoubleClickedRowMovesTheCodeEditorToItsCommand) {
 
 TEST_F(Organizer, ThePalettesToggleShowsOnlyWithTheSpritesEditor) {
     EditorsWindow w;
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     w.frame->switchExtraEditor(QExtraEditorType::Organizer);
     EXPECT_TRUE(w.organizer->paletteAction()->isVisible());
     // Its button, placed in the organizer's page as a preset places it, follows it.

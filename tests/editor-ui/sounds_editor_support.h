@@ -119,7 +119,7 @@ struct Window {
         for (int t = 1; t < 3; ++t)
             frame->addExtraEditor(new PlaceholderExtraEditor(t));
         frame->init();
-        frame->switchEditor(QEditorType::Sounds);
+        frame->switchEditor(QProjectFileType::SndFile);
     }
     // The interface deletes the workspaces and editors registered with it.
     ~Window() {

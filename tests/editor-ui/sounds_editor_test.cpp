@@ -72,7 +72,7 @@ TEST(SoundsEditor, BuildsItsMenuActionsAndControls) {
         EXPECT_TRUE(w.action(name)->isCheckable());
         EXPECT_FALSE(w.action(name)->isChecked());
     }
-    EXPECT_EQ(w.editor->type(), QEditorType::Sounds);
+    EXPECT_EQ(w.editor->type(), QProjectFileType::SndFile);
     EXPECT_EQ(w.editor->panelFlags(), 7u);
 }
 
@@ -214,11 +214,11 @@ TEST(SoundsEditor, AnswersTheOrganizer) {
     // another editor current: the organizer's signals do not reach this one,
     // also after it was activated several times (each connection made once)
     for (int i = 0; i < 3; ++i) {
-        w.frame->switchEditor(QEditorType::Sprites);
-        w.frame->switchEditor(QEditorType::Sounds);
+        w.frame->switchEditor(QProjectFileType::SffFile);
+        w.frame->switchEditor(QProjectFileType::SndFile);
     }
     EXPECT_EQ(w.organizer->receiversOf(), 3);
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_EQ(w.organizer->receiversOf(), 0);
     emit w.organizer->itemClicked(0);
     EXPECT_EQ(w.position(), 1);
@@ -240,7 +240,7 @@ TEST(SoundsEditor, TypedGroupAndNumberChangeTheSoundAsUndoSteps) {
     EXPECT_EQ(w.ids(), QStringList({"1,0", "40,7"}));
 
     // not while another editor is current
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     w.control<QSpinBox>("snd_grp")->setValue(3);
     EXPECT_EQ(w.ids(), QStringList({"1,0", "40,7"}));
 }
@@ -497,8 +497,8 @@ TEST(SoundsEditor, HearsTheEndOfPlaybackOnlyWhileActive) {
     fill(w.sounds(), {{1, 0}});
     w.editor->refresh();
     for (int i = 0; i < 3; ++i) {
-        w.frame->switchEditor(QEditorType::Sprites);
-        w.frame->switchEditor(QEditorType::Sounds);
+        w.frame->switchEditor(QProjectFileType::SffFile);
+        w.frame->switchEditor(QProjectFileType::SndFile);
     }
     w.editor->play(true);
     const int before = backend.calls.size();
@@ -507,7 +507,7 @@ TEST(SoundsEditor, HearsTheEndOfPlaybackOnlyWhileActive) {
     EXPECT_EQ(backend.calls.size(), before + 1); // one stop, not one per activation
 
     w.editor->play(true);
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     emit w.sounds()->stopped();
     EXPECT_EQ(checkedPlayback(w), QStringLiteral("snd_play"));
 }
@@ -522,19 +522,19 @@ TEST(SoundsEditor, SetsTheSharedCanvasUpOnActivation) {
     EXPECT_EQ(QSprRenderTestAccess::sprite(canvas), nullptr); // the project has no sprite 9000,1
 
     // another editor changed the canvas; activation sets it up again
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     canvas.setLocked(false);
     canvas.setViewMode(1);
     w.frame->setStatusText(0, QStringLiteral("x"));
     tarkoModel()->settings[QStringLiteral("show_organizer")] = true;
-    w.frame->switchEditor(QEditorType::Sounds);
+    w.frame->switchEditor(QProjectFileType::SndFile);
     EXPECT_TRUE(QSprRenderTestAccess::locked(canvas));
     EXPECT_EQ(canvas.viewMode(), 0);
     EXPECT_EQ(w.frame->statusText(0), QString());
     EXPECT_EQ(w.frame->currentExtraEditorType(), QExtraEditorType::Organizer);
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     tarkoModel()->settings[QStringLiteral("show_organizer")] = false;
-    w.frame->switchEditor(QEditorType::Sounds);
+    w.frame->switchEditor(QProjectFileType::SndFile);
     EXPECT_EQ(w.frame->currentExtraEditorType(), QExtraEditorType::None);
 
     // the canvas shows the project's sprite 9000,1 wherever it stands
@@ -544,8 +544,8 @@ TEST(SoundsEditor, SetsTheSharedCanvasUpOnActivation) {
     spr::addSprite(*sprites, 0, 0, 0, 0, pal, spr::indexedImage(4, 4, 1));
     spr::addSprite(*sprites, 9000, 0, 0, 0, pal, spr::indexedImage(4, 4, 2));
     QSprite *portrait = spr::addSprite(*sprites, 9000, 1, 0, 0, pal, spr::indexedImage(5, 5, 3));
-    w.frame->switchEditor(QEditorType::Sprites);
-    w.frame->switchEditor(QEditorType::Sounds);
+    w.frame->switchEditor(QProjectFileType::SffFile);
+    w.frame->switchEditor(QProjectFileType::SndFile);
     EXPECT_EQ(QSprRenderTestAccess::sprite(canvas), portrait);
     EXPECT_TRUE(QSprRenderTestAccess::locked(canvas));
 }

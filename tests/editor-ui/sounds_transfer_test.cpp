@@ -228,7 +228,7 @@ struct TwoProjects : Window {
         fillSounds(source->sounds(), {{3, 0}, {5, 1}, {5, 2}, {7, 9}, {8, 0}, {0, 6}, {2147483647, 1}});
         frame->newProject();
         fillSounds(sounds(), {{1, 1}}, 40);
-        frame->switchEditor(QEditorType::Sounds);
+        frame->switchEditor(QProjectFileType::SndFile);
     }
 };
 
@@ -345,7 +345,7 @@ TEST(SoundTransfer, ProjectImportNeedsASecondProject) {
 
     // a cancelled dialog imports nothing and says nothing
     w.frame->newProject();
-    w.frame->switchEditor(QEditorType::Sounds);
+    w.frame->switchEditor(QProjectFileType::SndFile);
     answerDialog<TabImport>(nullptr, false);
     run([&] { w.action("snd_import_proj")->trigger(); });
     EXPECT_EQ(prompt.boxes.size(), 1);

@@ -432,10 +432,10 @@ TEST(SpritesEditorCommands, ImageEditorWindowFollowsTheEditor) {
     EXPECT_TRUE(window->isWindow());
     EXPECT_FALSE(window->isVisible());
 
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     trigger(w, "spr_edit_img");
     EXPECT_TRUE(prompt.boxes.isEmpty());
-    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Sprites);
+    EXPECT_EQ(w.frame->currentEditorType(), QProjectFileType::SffFile);
     EXPECT_TRUE(window->isVisible());
 
     // the window moves the archive's position (as its next-sprite command does)

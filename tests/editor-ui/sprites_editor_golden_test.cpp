@@ -38,7 +38,7 @@ TEST(SpritesEditorWindow, OnionSkinMatchesTheGolden) {
     w.frame->current()->definitions()->updateHierarchy();
     w.frame->tabs()->setTabText(0, QStringLiteral("kit"));
     w.window->show();
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     w.canvas()->setZoomLevel(7);
     w.canvas()->setAxisPos(260, 220);
     w.editor->definePos(16); // 10,11: 13 x 7 with a transparent border

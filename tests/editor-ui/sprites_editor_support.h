@@ -139,7 +139,7 @@ struct SpritesWindow {
         frame->init();
         frame->retranslate();
         if (!fixture.isEmpty()) load(fixture);
-        frame->switchEditor(QEditorType::Sprites);
+        frame->switchEditor(QProjectFileType::SffFile);
     }
     // The interface deletes what is registered with it.
     ~SpritesWindow() {
@@ -149,7 +149,7 @@ struct SpritesWindow {
     void load(const QString &fixture) {
         EXPECT_TRUE(sprites()->fromFile(fixture, true));
         sprites()->setCurrentIndex(0);
-        if (frame->currentEditorType() == QEditorType::Sprites) editor->refresh();
+        if (frame->currentEditorType() == QProjectFileType::SffFile) editor->refresh();
     }
     QSprites *sprites() const { return frame->current()->sprites(); }
     QSprRender *canvas() const { return graphic->renderer(); }

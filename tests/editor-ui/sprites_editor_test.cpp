@@ -65,7 +65,7 @@ TEST(SpritesEditor, ShowsTheCurrentSpriteInItsControls) {
     ScriptedPrompt prompt;
     SpritesWindow w(writeSpritesFixture());
 
-    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Sprites);
+    EXPECT_EQ(w.frame->currentEditorType(), QProjectFileType::SffFile);
     EXPECT_TRUE(w.editor->isActive());
     EXPECT_EQ(labelText(w, "spr_sel_lb"), QStringLiteral("1 / 21"));
     EXPECT_EQ(w.control<QScrollBar>("spr_sel")->maximum(), 20);
@@ -254,7 +254,7 @@ TEST(SpritesEditor, TheStatusBarTellsPointerGuidesAndVersion) {
     EXPECT_EQ(w.frame->statusText(2), QStringLiteral("Version: 1.0.1.0"));
 
     // another editor current: the canvas no longer writes the sprites editor's texts
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     emit w.canvas()->cursorChanged(QPoint(9, 9));
     EXPECT_NE(w.frame->statusText(0), QStringLiteral("Position: 9, 9"));
 }
@@ -284,25 +284,25 @@ TEST(SpritesEditor, TheOnionSkinIsKeptPerArchive) {
     w.frame->newProject();
     ASSERT_NE(w.sprites(), first);
     w.load(writeSpritesFixture(QStringLiteral("second.sff")));
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_FALSE(onion->isChecked());
     EXPECT_EQ(labelText(w, "spr_sel_lb"), QStringLiteral("1 / 21"));
     w.editor->definePos(2);
 
     w.frame->tabs()->setCurrentIndex(0);
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_TRUE(onion->isChecked());
     EXPECT_EQ(onionBar->value(), 12);
     EXPECT_EQ(labelText(w, "spr_sel_lb"), QStringLiteral("6 / 21"));
     EXPECT_EQ(w.canvas()->currentOnionSprite(), first->at(12));
     w.frame->tabs()->setCurrentIndex(1);
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_EQ(labelText(w, "spr_sel_lb"), QStringLiteral("3 / 21"));
     EXPECT_FALSE(onion->isChecked());
 
     // removing the onion sprite's end of the list keeps the slider inside the archive
     w.frame->tabs()->setCurrentIndex(0);
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     tarkoModel()->settings["confirm_delete"] = false;
     for (int i = 0; i < 10; ++i) {
         w.editor->definePos(20 - i);
@@ -334,7 +334,7 @@ TEST(SpritesEditor, DisplayOptionsAreStoredAsSettings) {
 
     // the frame-sprite choice is remembered when the editor goes
     w.action("spr_frame_spr")->setChecked(true);
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     delete w.frame;
     w.frame = nullptr;
     EXPECT_TRUE(tarkoModel()->settings["switch_frame_spr"].toBool());
@@ -350,7 +350,7 @@ TEST(SpritesEditor, SwitchesToTheSpriteOfTheFrameLeftOnTheCanvas) {
     ASSERT_EQ(w.frame->current()->animations()->rowCount(), 1);
     const auto leaveFrame = [&](int frame) {
         // what the animations editor leaves on the shared canvas
-        w.frame->switchEditor(QEditorType::Definitions);
+        w.frame->switchEditor(QProjectFileType::DefFile);
         w.canvas()->setViewMode(1);
         w.canvas()->setItem(0);
         w.canvas()->setFrame(uint(frame));
@@ -358,16 +358,16 @@ TEST(SpritesEditor, SwitchesToTheSpriteOfTheFrameLeftOnTheCanvas) {
     w.editor->definePos(1);
 
     leaveFrame(0);
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_EQ(w.sprites()->currentIndex(), 1); // the action is off
 
     w.action("spr_frame_spr")->setChecked(true); // current: applies the rule at once
     leaveFrame(1);
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_EQ(w.sprites()->currentIndex(), 18); // 10,13
     EXPECT_EQ(labelText(w, "spr_sel_lb"), QStringLiteral("19 / 21"));
     leaveFrame(0);
-    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchEditor(QProjectFileType::SffFile);
     EXPECT_EQ(w.sprites()->currentIndex(), 10); // 5,2
     EXPECT_EQ(w.canvas()->viewMode(), 0);
 }

@@ -258,7 +258,7 @@ struct TwoSpriteProjects : SpritesWindow {
         QRGBPal pal = spr::rampPal(3);
         QSpritePalette *p = sprites()->addRGBPalette(&pal, false, 1, 1);
         spr::addSprite(*sprites(), 900, 0, 1, 1, p, spr::indexedImage(4, 4, 77));
-        frame->switchEditor(QEditorType::Sprites);
+        frame->switchEditor(QProjectFileType::SffFile);
         editor->refresh();
     }
 };

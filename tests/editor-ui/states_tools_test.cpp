@@ -27,7 +27,7 @@ class StatesTools : public ::testing::Test {
   protected:
     void SetUp() override {
         defaultSettings();
-        w.frame->switchEditor(QEditorType::States);
+        w.frame->switchEditor(QProjectFileType::StateFile);
         w.states->clear();
         doc = w.project()->states(0);
         doc->document()->setPlainText(QString::fromLatin1(statesText));
@@ -166,9 +166,9 @@ TEST_F(StatesTools, TheOffsetViewerAndThrowCreatorRunTheProgramsDialogs) {
     EXPECT_EQ(tail(), QString());
     // once accepted the states editor is made current and the text goes in at its cursor
     accepted = true;
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     w.states->throwCreator();
-    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::States);
+    EXPECT_EQ(w.frame->currentEditorType(), QProjectFileType::StateFile);
     EXPECT_EQ(tail(), QStringLiteral("; throw\n"));
     QStatesEditor::setTools(QStatesEditorTools());
 }

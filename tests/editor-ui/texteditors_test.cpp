@@ -101,7 +101,7 @@ TEST_F(TextEditors, MenusStandBeforeToolsWithTheirActions) {
 
 TEST_F(TextEditors, NewStateFilesGetTabsAndARunWideNumber) {
     EditorsWindow w;
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     // Without state files: no tabs, tools disabled, nothing to type into.
     EXPECT_FALSE(w.tabs()->isVisible() && w.tabs()->count() > 0);
     EXPECT_TRUE(w.tabs()->isHidden());
@@ -120,7 +120,7 @@ TEST_F(TextEditors, NewStateFilesGetTabsAndARunWideNumber) {
 
     // A second project continues the numbering.
     w.frame->newProject();
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     EXPECT_EQ(w.project()->statesCount(), 0);
     EXPECT_TRUE(w.code()->isReadOnly());
     w.states->clear();
@@ -130,7 +130,7 @@ TEST_F(TextEditors, NewStateFilesGetTabsAndARunWideNumber) {
     w.code()->insertPlainText(QStringLiteral("[Statedef 0]"));
     EXPECT_EQ(w.tabTexts(), QStringList{QStringLiteral("States %1*").arg(first + 1)});
     w.frame->tabs()->setCurrentIndex(0);
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     EXPECT_TRUE(w.tabs()->isHidden());
     EXPECT_FALSE(w.code()->isReadOnly());
 }
@@ -140,7 +140,7 @@ TEST_F(TextEditors, NewStateFilesGetTabsAndARunWideNumber) {
 // up and deleted, cut, pasted back, undone and redone.
 TEST_F(TextEditors, TheStatusCountsFollowEveryEdit) {
     EditorsWindow w;
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     w.states->clear();
     QTextEditor *code = w.code();
     code->setPlainText(QStringLiteral("[Statedef 200]\ntype = S\n\n[State 200, end]\ntype = ChangeState\n"
@@ -206,7 +206,7 @@ TEST_F(TextEditors, TheStatusCountsFollowEveryEdit) {
 
 TEST_F(TextEditors, ClosingATabAsksBeforeDiscarding) {
     EditorsWindow w;
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     for (int i = 0; i < 3; ++i)
         w.states->clear();
     QProject *p = w.project();
@@ -257,7 +257,7 @@ TEST_F(TextEditors, ClosingATabAsksBeforeDiscarding) {
 
 TEST_F(TextEditors, SelectedTabAndPositionsSurviveProjectSwitches) {
     EditorsWindow w;
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     w.states->clear();
     w.states->clear();
     QProject *a = w.project();
@@ -285,11 +285,11 @@ TEST_F(TextEditors, SelectedTabAndPositionsSurviveProjectSwitches) {
 
     // Another project (with a state file of its own) and back.
     w.frame->newProject();
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     w.states->clear();
     EXPECT_EQ(w.tabs()->count(), 1);
     w.frame->tabs()->setCurrentIndex(0);
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     EXPECT_EQ(w.project(), a);
     EXPECT_EQ(w.tabs()->count(), 2);
     EXPECT_EQ(w.tabs()->currentIndex(), 1);
@@ -298,17 +298,17 @@ TEST_F(TextEditors, SelectedTabAndPositionsSurviveProjectSwitches) {
     EXPECT_EQ(w.code()->verticalScrollBar()->value(), scroll);
 
     // The definitions editor keeps its own position the same way.
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     w.code()->setPlainText(numberedLines(QStringLiteral("def")));
     placeCursor(w.code(), 12, 2);
-    w.frame->switchEditor(QEditorType::States);
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::StateFile);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     EXPECT_EQ(cursorOf(w.code()), QPoint(12, 2));
 }
 
 TEST_F(TextEditors, OutlineItemsAndCommandsMoveTheCursorToTheirLines) {
     EditorsWindow w;
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     w.states->clear();
     QSyntaxTextEditor *st = w.project()->states(0);
     st->document()->setPlainText(QStringLiteral("; states\n[Statedef 200]\ntype = S\n\n[State 200, hit]\n"
@@ -334,7 +334,7 @@ TEST_F(TextEditors, OutlineItemsAndCommandsMoveTheCursorToTheirLines) {
     EXPECT_EQ(w.project()->states(1)->processor()->hierarchy()->mode(), 0u);
 
     // Commands: the organizer's double click reaches the command's header.
-    w.frame->switchEditor(QEditorType::Commands);
+    w.frame->switchEditor(QProjectFileType::CmdFile);
     QCommands *cmd = w.project()->commands();
     cmd->document()->setPlainText(QStringLiteral("[Command]\nname = \"a\"\ncommand = x\n\n"
                                                  "[Command]\nname = \"b\"\ncommand = y\n"));
@@ -344,7 +344,7 @@ TEST_F(TextEditors, OutlineItemsAndCommandsMoveTheCursorToTheirLines) {
     w.commands->definePos(7);
     EXPECT_EQ(w.code()->textCursor().blockNumber(), 4);
     // An outline click while another editor is current does nothing.
-    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QProjectFileType::DefFile);
     const QPoint before = cursorOf(w.code());
     w.states->viewSelItem(statedef);
     EXPECT_EQ(cursorOf(w.code()), before);
@@ -352,7 +352,7 @@ TEST_F(TextEditors, OutlineItemsAndCommandsMoveTheCursorToTheirLines) {
 
 TEST_F(TextEditors, AStateFileThatCannotBeReadLeavesNoNamelessState) {
     EditorsWindow w;
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     // A FIFO lists like a file but is no regular file, so it cannot be loaded.
     const QString fifo = QDir::current().filePath(QStringLiteral("pipe.st"));
     ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
@@ -410,7 +410,7 @@ TEST_F(TextEditors, AFailedSaveAsIsReportedAndKeepsTheChanges) {
     };
 
     // The states editor asks through the save dialog.
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     w.states->clear();
     QSyntaxTextEditor *st = w.project()->states(0);
     w.code()->insertPlainText(QStringLiteral("[Statedef 1]"));
@@ -423,7 +423,7 @@ TEST_F(TextEditors, AFailedSaveAsIsReportedAndKeepsTheChanges) {
 
     // The commands editor too.
     const QString cmdPath = QDir::current().filePath(QStringLiteral("nowhere/kit.cmd"));
-    w.frame->switchEditor(QEditorType::Commands);
+    w.frame->switchEditor(QProjectFileType::CmdFile);
     w.code()->insertPlainText(QStringLiteral("[Command]\nname = \"a\"\ncommand = x\n"));
     prompt.boxes.clear();
     answerFileDialog(cmdPath);
@@ -433,7 +433,7 @@ TEST_F(TextEditors, AFailedSaveAsIsReportedAndKeepsTheChanges) {
     EXPECT_TRUE(w.project()->commands()->isModified());
 
     // A good name writes, clears the mark and renames the tab.
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     const QString good = QDir::current().filePath(QStringLiteral("out.st"));
     prompt.boxes.clear();
     answerFileDialog(good);
@@ -461,7 +461,7 @@ TEST_F(TextEditors, TheUtf8QuestionComesOnlyWithAnEngineVersion) {
         QDefinitions *def = w.project()->definitions();
         def->document()->setPlainText(QString::fromLatin1(c.definition));
         def->updateHierarchy();
-        w.frame->switchEditor(QEditorType::States);
+        w.frame->switchEditor(QProjectFileType::StateFile);
         w.states->clear();
         w.code()->insertPlainText(QStringLiteral("[Statedef 5]"));
         prompt.boxes.clear();
@@ -486,7 +486,7 @@ TEST_F(TextEditors, OpeningADefinitionRemembersItsFolder) {
     }
     answerFileDialog(def);
     w.definitions->open();
-    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Definitions);
+    EXPECT_EQ(w.frame->currentEditorType(), QProjectFileType::DefFile);
     EXPECT_EQ(w.project()->definitions()->documentTitle(), QStringLiteral("kit.def"));
     EXPECT_EQ(w.project()->lastPath(QStringLiteral("proj_path")), QFileInfo(def).absolutePath());
     EXPECT_EQ(tarkoModel()->settings["proj_path"].toString(), QFileInfo(def).absolutePath());

@@ -73,7 +73,7 @@ TEST(TextEditorsWindow, StatesAndOrganizerMatchTheGoldens) {
     }
 
     // Two state files made with New, the second one selected.
-    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QProjectFileType::StateFile);
     w.states->clear();
     w.states->clear();
     // Typed in, so that the files keep their names and show as modified.
@@ -97,7 +97,7 @@ TEST(TextEditorsWindow, StatesAndOrganizerMatchTheGoldens) {
                              QStringLiteral("texteditors_states"));
 
     // The commands editor: the organizer lists the commands, one selected.
-    w.frame->switchEditor(QEditorType::Commands);
+    w.frame->switchEditor(QProjectFileType::CmdFile);
     p->commands()->updateHierarchy();
     p->commands()->outlineTimer().stop();
     w.commands->outlineTree()->expandAll();

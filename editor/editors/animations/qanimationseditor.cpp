@@ -370,8 +370,9 @@ void QAnimationsEditor::createActions() {
          .separatorBefore = false},
     };
     for (const Entry &e : entries) {
-        QAction *a = manager->createAction({actionContextOf(QEditorType::Animations)}, QLatin1String(e.name),
-                                           e.textId, e.checkable, this, e.slot, e.enabler);
+        QAction *a =
+            manager->createAction({actionContextOf(QProjectFileType::AirFile)}, QLatin1String(e.name),
+                                  e.textId, e.checkable, this, e.slot, e.enabler);
         if (e.inMenu) {
             if (e.separatorBefore) menu_->addSeparator();
             menu_->addAction(a);
@@ -728,7 +729,7 @@ void QAnimationsEditor::retranslate(QTranslationUnit *unit) {
 
 void QAnimationsEditor::navigateTo(int fileIndex, int index, int line) {
     if (textModeAction && !textModeAction->isChecked()) textModeAction->setChecked(true);
-    if (QInterface *frame = QInterface::instance()) frame->switchEditor(QEditorType::Animations);
+    if (QInterface *frame = QInterface::instance()) frame->switchEditor(QProjectFileType::AirFile);
     QTextDocumentEditor::navigateTo(fileIndex, index, line);
 }
 
@@ -1036,7 +1037,7 @@ void QAnimationsEditor::forceStop() {
 // --- text mode ------------------------------------------------------------------------------
 
 void QAnimationsEditor::txtModeChanged(bool) {
-    if (QInterface *frame = QInterface::instance()) frame->switchEditor(QEditorType::Animations);
+    if (QInterface *frame = QInterface::instance()) frame->switchEditor(QProjectFileType::AirFile);
 }
 
 void QAnimationsEditor::syncTextCursor() {
@@ -1142,7 +1143,7 @@ void QAnimationsEditor::deactivate() {
 
 void QAnimationsEditor::updated(bool full) {
     QInterface *frame = QInterface::instance();
-    if (!isActive() || (frame && frame->currentEditorType() != QEditorType::Animations)) return;
+    if (!isActive() || (frame && frame->currentEditorType() != QProjectFileType::AirFile)) return;
     QSprRender *c = canvas();
     if (c && c->isEditingBoxes()) {
         animChanged();

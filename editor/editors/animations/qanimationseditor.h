@@ -36,14 +36,12 @@ class QAnimationsEditor : public QTextDocumentEditor {
     QAnimationsEditor();
     ~QAnimationsEditor() override;
 
-    QEditorType type() override { return QEditorType::Animations; }
-    const char *actionName() override { return "editor_air"; }
+    QProjectFileType type() override { return QProjectFileType::AirFile; }
     const char *panelKey() override { return "animations"; }
     bool isModified() override;
     QMenu *menu() override { return menu_; }
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel | RightPanel; }
     QWorkspaceType workspaceType() override;
-    QProjectFileType fileType() override { return QProjectFileType::AirFile; }
     void activate(bool current) override;
     void deactivate() override;
     void applyConfig() override;

@@ -106,7 +106,7 @@ QThumbnailsEditor::QThumbnailsEditor() : model_(new QThumbModel) {
                         {.name = "thumb_save", .textId = 258, .slot = SLOT(save())}};
     QList<QAction *> made;
     for (const Row &r : rows)
-        made << actions->createAction({actionContextOf(QEditorType::Animations)}, QLatin1String(r.name),
+        made << actions->createAction({actionContextOf(QProjectFileType::AirFile)}, QLatin1String(r.name),
                                       r.textId, false, this, r.slot, SIGNAL(enabled(bool)));
     frame->addControl(QStringLiteral("thumb_grp_list"),
                       new QInterfaceControlWidget(8, QInterfaceControlWidgetBase::noText, this,
@@ -194,8 +194,8 @@ QList<int> QThumbnailsEditor::allRows() const {
 
 QAnimation *QThumbnailsEditor::editedAnimation() {
     QInterface *frame = QInterface::instance();
-    if (frame && frame->currentEditorType() != QEditorType::Animations)
-        frame->switchEditor(QEditorType::Animations);
+    if (frame && frame->currentEditorType() != QProjectFileType::AirFile)
+        frame->switchEditor(QProjectFileType::AirFile);
     QSprRender *canvas = workspace ? workspace->renderer() : nullptr;
     return canvas ? canvas->currentAnimation() : nullptr;
 }

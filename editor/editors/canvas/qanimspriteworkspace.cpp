@@ -148,7 +148,7 @@ QAnimSpriteWorkspace::QAnimSpriteWorkspace(QWidget *parent)
         QList<QAction *> zoomEntries;
         for (const ZoomAction &a : zoomActions) {
             QAction *action = manager->createAction(
-                {actionContextOf(QEditorType::Sprites), actionContextOf(QEditorType::Animations)},
+                {actionContextOf(QProjectFileType::SffFile), actionContextOf(QProjectFileType::AirFile)},
                 QLatin1String(a.name), a.textId, false, this, a.slot);
             zoom->addAction(action);
             zoomEntries << action;
@@ -281,7 +281,7 @@ void QAnimSpriteWorkspace::statusClicked() {
     // The sounds editor shows the sprite view as well; the archive version
     // belongs to the sprites editor only.
     const QInterface *frame = QInterface::instance();
-    if (!frame || frame->currentEditorType() != QEditorType::Sprites) return;
+    if (!frame || frame->currentEditorType() != QProjectFileType::SffFile) return;
     QSprites *sprites = project->sprites();
     SaveSpr dialog(page ? page->window() : nullptr, sprites->version());
     if (dialog.exec() == QDialog::Accepted) sprites->setVersion(dialog.version());

@@ -15,8 +15,8 @@ QOrganizerEditor::QOrganizerEditor() {
     QInterface *frame = QInterface::instance();
     if (!frame) return;
     QActionManager *actions = frame->actions();
-    palettes = actions->createAction({actionContextOf(QEditorType::Sprites)}, "org_palette", 116, true, this,
-                                     SLOT(palToggled(bool)));
+    palettes = actions->createAction({actionContextOf(QProjectFileType::SffFile)}, "org_palette", 116, true,
+                                     this, SLOT(palToggled(bool)));
     struct Row {
         const char *name;
         unsigned textId;
@@ -55,7 +55,7 @@ void QOrganizerEditor::activate(bool current) {
     QInterfaceExtraEditor::activate(current);
     if (current) {
         QInterface *frame = QInterface::instance();
-        const bool sprites = frame && frame->currentEditorType() == QEditorType::Sprites;
+        const bool sprites = frame && frame->currentEditorType() == QProjectFileType::SffFile;
         if (palettes) palettes->setVisible(sprites);
         // A panel's tool button does not follow its action's visibility by itself.
         if (auto *control =

@@ -195,9 +195,9 @@ QSoundsEditor::QSoundsEditor() {
     QActionManager *manager = frame->actions();
     for (int i = 0; i < int(sizeof soundActions / sizeof *soundActions); ++i) {
         const SoundAction &a = soundActions[i];
-        QAction *action =
-            manager->createAction({actionContextOf(QEditorType::Sounds)}, QLatin1String(a.name), a.textId,
-                                  a.checkable, this, a.slot, a.needsSound ? SIGNAL(enabled(bool)) : nullptr);
+        QAction *action = manager->createAction({actionContextOf(QProjectFileType::SndFile)},
+                                                QLatin1String(a.name), a.textId, a.checkable, this, a.slot,
+                                                a.needsSound ? SIGNAL(enabled(bool)) : nullptr);
         manager->translateAction(action);
         if (i < menuActionCount) {
             if (a.separatorBefore) menu_->addSeparator();

@@ -28,14 +28,12 @@ class QSoundsEditor : public QInterfaceEditor {
     QSoundsEditor();
     ~QSoundsEditor() override;
 
-    QEditorType type() override { return QEditorType::Sounds; }
-    const char *actionName() override { return "editor_snd"; }
+    QProjectFileType type() override { return QProjectFileType::SndFile; }
     const char *panelKey() override { return "sounds"; }
     bool isModified() override;
     QMenu *menu() override { return menu_; }
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel | RightPanel; }
     QWorkspaceType workspaceType() override { return QWorkspaceType::Graphic; }
-    QProjectFileType fileType() override { return QProjectFileType::SndFile; }
     void activate(bool current) override;
     void deactivate() override;
     void applyConfig() override {}

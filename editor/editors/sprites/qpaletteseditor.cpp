@@ -223,9 +223,10 @@ QPalettesEditor::QPalettesEditor() {
     if (!frame) return;
     QActionManager *manager = frame->actions();
     for (const PalAction &a : palActions) {
-        QList<int> contexts{actionContextOf(QEditorType::Sprites)};
+        QList<int> contexts{actionContextOf(QProjectFileType::SffFile)};
         if (std::strcmp(a.name, "pal_remap") == 0)
-            contexts = {actionContextOf(QEditorType::Sprites), actionContextOf(QEditorType::Animations)};
+            contexts = {actionContextOf(QProjectFileType::SffFile),
+                        actionContextOf(QProjectFileType::AirFile)};
         if (std::strcmp(a.name, "pal_advanced") == 0) contexts = {7};
         QAction *action = manager->createAction(contexts, QLatin1String(a.name), a.textId, a.checkable, this,
                                                 a.slot, a.follows ? SIGNAL(enabled(bool)) : nullptr);
@@ -292,8 +293,8 @@ bool QPalettesEditor::validIndex() const {
 
 void QPalettesEditor::toSpritesEditor() {
     QInterface *frame = QInterface::instance();
-    if (frame && frame->currentEditorType() != QEditorType::Sprites)
-        frame->switchEditor(QEditorType::Sprites);
+    if (frame && frame->currentEditorType() != QProjectFileType::SffFile)
+        frame->switchEditor(QProjectFileType::SffFile);
 }
 
 void QPalettesEditor::repaintCanvas() {
@@ -305,7 +306,7 @@ void QPalettesEditor::repaintCanvas() {
 
 void QPalettesEditor::showCurrentSprite() {
     QInterface *frame = QInterface::instance();
-    auto *editor = frame ? qobject_cast<QSpritesEditor *>(frame->editor(QEditorType::Sprites)) : nullptr;
+    auto *editor = frame ? qobject_cast<QSpritesEditor *>(frame->editor(QProjectFileType::SffFile)) : nullptr;
     if (editor && sprites) editor->definePos(sprites->currentIndex());
 }
 
@@ -703,10 +704,10 @@ void QPalettesEditor::remapChanged(QModelIndex topLeft, QModelIndex bottomRight)
     Q_UNUSED(bottomRight);
     QInterface *frame = QInterface::instance();
     if (!frame) return;
-    if (frame->currentEditorType() == QEditorType::Sprites)
+    if (frame->currentEditorType() == QProjectFileType::SffFile)
         selectPalette(currentIndex());
-    else if (frame->currentEditorType() == QEditorType::Animations)
-        frame->switchEditor(QEditorType::Animations);
+    else if (frame->currentEditorType() == QProjectFileType::AirFile)
+        frame->switchEditor(QProjectFileType::AirFile);
 }
 
 // ------------------------------------------------------------------ giving the palette to sprites
@@ -757,7 +758,7 @@ void QPalettesEditor::advanced() {
     toSpritesEditor();
     PalEditor dialog(mainWindow(), &project->pathMap(), sprites);
     QInterface *frame = QInterface::instance();
-    if (QInterfaceEditor *editor = frame ? frame->editor(QEditorType::Sprites) : nullptr)
+    if (QInterfaceEditor *editor = frame ? frame->editor(QProjectFileType::SffFile) : nullptr)
         connect(&dialog, SIGNAL(setSprite(QImage &)), editor, SLOT(setSprite(QImage &)));
     connect(&dialog, SIGNAL(setPalette(QRGBPal *)), this, SLOT(setPalette(QRGBPal *)));
     dialog.selectImage(sprites->currentIndex());

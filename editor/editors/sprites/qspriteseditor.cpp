@@ -383,7 +383,7 @@ QSpritesEditor::QSpritesEditor() {
     int i = 0;
     for (const ActionDef &def : actionDefs) {
         const bool checkable = qstrcmp(def.name, "spr_frame_spr") == 0;
-        QAction *action = manager->createAction({actionContextOf(QEditorType::Sprites)},
+        QAction *action = manager->createAction({actionContextOf(QProjectFileType::SffFile)},
                                                 QString::fromLatin1(def.name), def.textId, checkable, this,
                                                 def.slot, def.needsSprite ? SIGNAL(enabled(bool)) : nullptr);
         if (checkable) frameSprAction = action;
@@ -723,7 +723,7 @@ QObject *QSpritesEditor::orgObject(bool palettes) {
 
 void QSpritesEditor::frameSpr(bool on) {
     Q_UNUSED(on);
-    if (busy == 0 && isActive()) QInterface::instance()->switchEditor(QEditorType::Sprites);
+    if (busy == 0 && isActive()) QInterface::instance()->switchEditor(QProjectFileType::SffFile);
 }
 
 // ------------------------------------------------------------------ find

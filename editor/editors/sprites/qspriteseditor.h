@@ -36,14 +36,12 @@ class QSpritesEditor : public QInterfaceEditor {
     QSpritesEditor();
     ~QSpritesEditor() override;
 
-    QEditorType type() override { return QEditorType::Sprites; }
-    const char *actionName() override { return "editor_sff"; }
+    QProjectFileType type() override { return QProjectFileType::SffFile; }
     const char *panelKey() override { return "sprites"; }
     bool isModified() override;
     QMenu *menu() override { return menu_; }
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel | RightPanel; }
     QWorkspaceType workspaceType() override { return QWorkspaceType::Graphic; }
-    QProjectFileType fileType() override { return QProjectFileType::SffFile; }
     void registered() override;
     void activate(bool current) override;
     void deactivate() override;

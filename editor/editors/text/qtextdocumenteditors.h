@@ -88,9 +88,7 @@ class QDefinitionsEditor : public QTextFileEditor {
   public:
     QDefinitionsEditor();
 
-    QEditorType type() override { return QEditorType::Definitions; }
-    QProjectFileType fileType() override { return QProjectFileType::DefFile; }
-    const char *actionName() override { return "editor_def"; }
+    QProjectFileType type() override { return QProjectFileType::DefFile; }
     const char *panelKey() override { return "definitions"; }
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel; }
     void activate(bool current) override;
@@ -114,9 +112,7 @@ class QCommandsEditor : public QTextFileEditor {
   public:
     QCommandsEditor();
 
-    QEditorType type() override { return QEditorType::Commands; }
-    QProjectFileType fileType() override { return QProjectFileType::CmdFile; }
-    const char *actionName() override { return "editor_cmd"; }
+    QProjectFileType type() override { return QProjectFileType::CmdFile; }
     const char *panelKey() override { return "commands"; }
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel | RightPanel | StateControllerList; }
     void activate(bool current) override;
@@ -175,9 +171,7 @@ class QStatesEditor : public QTextFileEditor {
     QStatesEditor();
     static void setTools(const QStatesEditorTools &tools);
 
-    QEditorType type() override { return QEditorType::States; }
-    QProjectFileType fileType() override { return QProjectFileType::StateFile; }
-    const char *actionName() override { return "editor_st"; }
+    QProjectFileType type() override { return QProjectFileType::StateFile; }
     const char *panelKey() override { return "states"; }
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel | StateControllerList; }
     void activate(bool current) override;

@@ -1,5 +1,6 @@
 // The editors' registry: one line per kind of workspace, document editor and side-panel
-// editor, with the factory that makes it.
+// editor, with the factory that makes it. The document editors are registered in the
+// order of the kinds of document, each the one its kind's record names.
 #include "editor/shell/window/editorsregistry.h"
 
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "editor/editors/text/qtextdocumenteditors.h"
 #include "editor/editors/animations/qthumbnailseditor.h"
 #include "editor/frame/qinterface.h"
+#include "editor/project/qprojectfilekinds.h"
 #include "editor/shell/window/qcodeworkspace.h"
 
 namespace {
@@ -24,8 +26,9 @@ struct WorkspaceKind {
     QWorkspaceType type;
     QInterfaceWorkspace *(*make)(QWidget *central);
 };
-struct DocumentKind {
-    QEditorType type;
+struct DocumentEditor {
+    // the id its kind's record names it by
+    const char *name;
     QInterfaceEditor *(*make)();
 };
 struct ExtraKind {
@@ -33,7 +36,8 @@ struct ExtraKind {
     QInterfaceExtraEditor *(*make)();
 };
 
-// Each table in ascending type order, without gaps: the order of registration.
+// Each table of workspaces and extra editors in ascending type order, without gaps: the
+// order of registration.
 const WorkspaceKind workspaceKinds[] = {
     {.type = QWorkspaceType::Text,
      .make = [](QWidget *central) -> QInterfaceWorkspace * { return new QCodeWorkspace(central); }},
@@ -41,13 +45,13 @@ const WorkspaceKind workspaceKinds[] = {
      .make = [](QWidget *central) -> QInterfaceWorkspace * { return new QAnimSpriteWorkspace(central); }},
 };
 
-const DocumentKind documentKinds[] = {
-    {.type = QEditorType::Definitions, .make = []() -> QInterfaceEditor * { return new QDefinitionsEditor; }},
-    {.type = QEditorType::Sprites, .make = []() -> QInterfaceEditor * { return new QSpritesEditor; }},
-    {.type = QEditorType::Animations, .make = []() -> QInterfaceEditor * { return new QAnimationsEditor; }},
-    {.type = QEditorType::Commands, .make = []() -> QInterfaceEditor * { return new QCommandsEditor; }},
-    {.type = QEditorType::States, .make = []() -> QInterfaceEditor * { return new QStatesEditor; }},
-    {.type = QEditorType::Sounds, .make = []() -> QInterfaceEditor * { return new QSoundsEditor; }},
+const DocumentEditor documentEditors[] = {
+    {.name = "editor_def", .make = []() -> QInterfaceEditor * { return new QDefinitionsEditor; }},
+    {.name = "editor_sff", .make = []() -> QInterfaceEditor * { return new QSpritesEditor; }},
+    {.name = "editor_air", .make = []() -> QInterfaceEditor * { return new QAnimationsEditor; }},
+    {.name = "editor_cmd", .make = []() -> QInterfaceEditor * { return new QCommandsEditor; }},
+    {.name = "editor_st", .make = []() -> QInterfaceEditor * { return new QStatesEditor; }},
+    {.name = "editor_snd", .make = []() -> QInterfaceEditor * { return new QSoundsEditor; }},
 };
 
 const ExtraKind extraKinds[] = {
@@ -64,8 +68,9 @@ const ExtraKind extraKinds[] = {
 void registerEditors(QInterface *frame) {
     for (const WorkspaceKind &k : workspaceKinds)
         frame->addWorkspace(k.make(frame->window()->centralWidget()));
-    for (const DocumentKind &k : documentKinds)
-        frame->addEditor(k.make());
+    for (const QProjectFileKind &kind : projectFileKinds())
+        for (const DocumentEditor &e : documentEditors)
+            if (kind.editor && qstrcmp(kind.editor, e.name) == 0) frame->addEditor(e.make());
     for (const ExtraKind &k : extraKinds)
         frame->addExtraEditor(k.make());
 }
