@@ -22,6 +22,7 @@ struct SprSet;
 struct PlayerRec;
 struct AnimObjList;
 struct SlotArray;
+struct SprList;
 
 // The match and round variables (RoundState, engine/records/fight.h).
 
@@ -172,3 +173,44 @@ void Match_UninstallFight(MatchState *ms);
 // The fight the match's screens and effects draw and run with: the match's record while it is
 // in force, else the neutral record (engine/records/fight.h).
 FightRec *Match_Fight(MatchState *ms);
+
+// ---------------------------------------------------------------- drawing
+
+// What the engine around the match asks of a frame's match picture.
+struct MatchDrawRequest {
+    int loaded;      // a match is loaded: the fight screen's bars follow its players
+    int fightScreen; // the match screen's own frame (not a screen posing the players): the bars,
+                     // the collision boxes and the combo texts belong to it
+    int bars;        // the fight screen's bars are wanted (a controller's NoBarDisplay still hides them)
+    int clsnShown;   // the collision boxes: shown, their mode (0 outlined, 1 half filled,
+    int clsnMode;    // 2 filled) and the players' debug texts beside them
+    int clsnInfo;
+    int combos;                      // the combo texts are drawn
+    int paused;                      // the game is paused: the combo texts hold
+    AnimObjList *persistAnims;       // the engine's persistent animations (hit sparks), can be null
+    float originX, originY;          // the stage position of the screen's reference point this frame
+    SprList *layer1;                 // the sprites queued for the layer over the players, can be null
+    void (*trace)(const char *step); // test runs follow the picture's steps (can be null)
+};
+// The match picture, in its order: the stage behind (or the cleared screen of NoBG, or nothing
+// under EnvColor's screen colour), the bars' layer 0, the shadows and the persistent animations
+// of layer 2, the players and their projectiles, the player explods of layer 0, the afterimages,
+// the sprites of layer 1, the player explods of layer 1, the bars' layer 1, the stage in front,
+// the system explods, the persistent animations of layer 1, the player explods of layer 2, then
+// on the match screen the bars' layer 2, the collision boxes and the combo texts.
+void Match_Draw(MatchState *ms, const MatchDrawRequest *r);
+
+// ---------------------------------------------------------------- the export table
+
+// How the engine around the match drives it: begin (Match_LoadAssets), one tick (Match_TickBody
+// once the match's assets are loaded, else nothing and 0), the picture (Match_Draw) and finish
+// (Match_Finish). The runtime drives the match only through such a table; a test hands it one
+// of its own.
+struct MatchExports {
+    void (*begin)(MatchState *ms);
+    int (*tick)(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents, int keyCount);
+    void (*draw)(MatchState *ms, const MatchDrawRequest *r);
+    void (*finish)(MatchState *ms);
+};
+// The match's own table.
+const MatchExports *Match_Exports(void);

@@ -521,16 +521,18 @@ TEST_F(LoopTest, FocusChangesPauseAndMute) {
 TEST_F(LoopTest, QuickVersusVisitsItsStates) {
     GameVars->match->quickVersus = 1;
     // A match without fighters that ends on its first tick: the flow is what is tested here.
-    g_MatchEntries = MatchEntries{.loadAssets = [] {},
-                                  .finish = [] {},
-                                  .tick =
-                                      [](LoopContext *ctx) {
-                                          if (!ctx->finishing) ctx->finishing = 1;
-                                          return 0;
-                                      }};
+    const MatchExports empty = {.begin = [](MatchState *) {},
+                                .tick =
+                                    [](MatchState *, MatchLoop *loop, int, const int *, int) {
+                                        *loop->exitFlag = 1;
+                                        return 0;
+                                    },
+                                .draw = Match_Draw,
+                                .finish = [](MatchState *) {}};
+    GameVars->matchExports = &empty;
     shelltest::TakeLog();
     RunGameflow();
-    MatchEntries_Reset();
+    GameVars->matchExports = Match_Exports();
     std::string log = shelltest::TakeLog();
     std::string states;
     for (size_t p = log.find("Gameflow "); p != std::string::npos; p = log.find("Gameflow ", p + 1))

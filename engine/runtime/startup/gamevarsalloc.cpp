@@ -7,6 +7,7 @@
 
 #include "engine/match/fighthost.h"
 #include "engine/records/fight.h"
+#include "engine/match/match.h"
 #include "engine/match/matchhost.h"
 #include "engine/match/matchstate.h"
 #include "engine/runtime/loop/fade.h"
@@ -54,6 +55,7 @@ GameVarsRec *GameVars_Alloc(void) {
     g->matchHost = (MatchHost *)std::calloc(1, sizeof(MatchHost));
     g->rules = (MatchRules *)std::calloc(1, sizeof(MatchRules));
     g->matchState = MatchState_Create();
+    g->matchExports = Match_Exports();
     if (!g->input || !g->fade || !g->motif || !g->screens || !g->match || !g->matchHost || !g->rules ||
         !g->matchState) {
         GameVars_Release(g);
