@@ -228,14 +228,15 @@ void MatchLayer_Tick(LoopContext *ctx) {
         Trace("PalFXList_ResetAll");
         PalFXList_ResetAll(ms);
     }
-    m->activePause = Match_FrameHook(ms, g->paused);
+    // The pause of this tick (-1 none, 0 Pause, 1 SuperPause).
+    const int activePause = Match_FrameHook(ms, g->paused);
     if (!g->paused && ms->round.slowPhase <= 0) {
         Trace("PalFXList_AdvanceTimers");
-        PalFXList_AdvanceTimers(ms, m->activePause);
+        PalFXList_AdvanceTimers(ms, activePause);
     }
     if (MatchRun_Tick(ctx)) return;
-    if (!g->paused && m->activePause >= 0) {
-        const PauseRec &pause = ms->fight.pause[m->activePause];
+    if (!g->paused && activePause >= 0) {
+        const PauseRec &pause = ms->fight.pause[activePause];
         if (pause.darken) {
             // A darkening pause: the stage and the fight screen darker, the players it holds
             // less so.
@@ -425,14 +426,14 @@ void MatchLoop_Setup(LoopContext *ctx) {
 
 namespace {
 
-// The game-flow state after the match loop ended.
-GameflowState AfterMatch(void) {
+// The game-flow state after the match loop ended (quit: the player quit the match).
+GameflowState AfterMatch(bool quit) {
     GameVarsRec *g = GameVars;
     MatchVars *m = g->match;
     if (m->matchReloadRequest) return GAMEFLOW_MATCH;
     if (m->quickVersus) return GAMEFLOW_EXIT;
     if (m->demoMode) return GAMEFLOW_TITLE;
-    if (m->quitMatch) return GAMEFLOW_SERIES;
+    if (quit) return GAMEFLOW_SERIES;
     if (m->seriesRunning && m->survival) return GAMEFLOW_RESULT;
     if (m->seriesRunning && m->humanSide) {
         if (m->winningSide != m->humanSide) return GAMEFLOW_CONTINUE;
@@ -473,8 +474,7 @@ GameflowState MatchLayer_Run(void) {
     if (!ctx.user) FatalErrorf("Out of memory\n");
     if (!RunLoop(&ctx)) FatalErrorf("Error running match loop\n");
     std::free(ctx.user);
-    g->match->quitMatch = ctx.quitRequested;
-    const GameflowState next = AfterMatch();
+    const GameflowState next = AfterMatch(ctx.quitRequested != 0);
     // The players a finished match held stay only for a screen that poses them.
     if (!PosesPlayers(next)) Match_ReleasePlayers(ms);
     return next;
