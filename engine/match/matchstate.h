@@ -23,6 +23,7 @@ struct MatchState {
     MatchTeams teams;      // the two sides' team lists (teams.side[0], teams.side[1])
     TeamRec teamCopies[2]; // the match copy of each side's record in play
     TeammateFaces teammateFaces[2];
+    MatchImports imports; // what the match asks of the engine around it
     MatchConfig config;
     FightRec fight; // what the players, controllers and triggers read of the match
     PalFXList palFX;
@@ -37,9 +38,10 @@ struct MatchState {
     int lastX[PLAYER_TABLE_SLOTS];
 };
 
-// A new match state: the configuration's defaults, the fight pointing at the match's own
-// records with the neutral values, no match in force. Null when memory runs out.
-MatchState *MatchState_Create(void);
+// A new match state with the import table it keeps (null: none): the configuration's defaults,
+// the fight pointing at the match's own records with the neutral values, no match in force.
+// Null when memory runs out.
+MatchState *MatchState_Create(const MatchImports *imports);
 void MatchState_Free(MatchState *state);
 // The match state whose fight record this is (the match's hooks are handed the record).
 MatchState *MatchState_OfFight(const FightRec *fight);

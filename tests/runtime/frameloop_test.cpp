@@ -518,6 +518,20 @@ TEST_F(LoopTest, FocusChangesPauseAndMute) {
     g_ActivationCallback = nullptr;
 }
 
+// The match the runtime holds asks the runtime through the table it was made with: a match
+// seed left to chance is drawn from the session generator, which moves on.
+TEST_F(LoopTest, TheMatchSeedComesFromTheSessionGenerator) {
+    GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
+    const RoundState saved = ms->round;
+    SessionRng_Seed(12345);
+    const uint64_t before = g->sessionRng.state;
+    const unsigned seed = Match_Seed(ms, 0);
+    EXPECT_NE(g->sessionRng.state, before) << "the generator moved on";
+    EXPECT_EQ(seed, (unsigned)((g->sessionRng.state + 1) % 2147483647u));
+    ms->round = saved;
+}
+
 TEST_F(LoopTest, QuickVersusVisitsItsStates) {
     GameVars->match->quickVersus = 1;
     // A match without fighters that ends on its first tick: the flow is what is tested here.

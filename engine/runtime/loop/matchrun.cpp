@@ -95,6 +95,16 @@ void PrebufferMusic(void) {
     if (GameVars->musicHostUp) BGMPrebuffer();
 }
 
+const MatchImports kImports = {.sessionNext = SessionNext,
+                               .startFade = StartFade,
+                               .fadeRunning = FadeRunning,
+                               .clearAndPresent = ClearAndPresent,
+                               .restartTiming = RestartTiming,
+                               .stopSounds = StopSounds,
+                               .cameraOrigin = CameraOrigin,
+                               .keyHeld = Input_MergedState,
+                               .prebufferMusic = PrebufferMusic};
+
 template <class F> void ForActive(F f) {
     PlayerTable *t = Player_Table();
     for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
@@ -139,6 +149,10 @@ void WriteTickHash(void) {
 
 } // namespace
 
+const MatchImports *MatchRun_Imports(void) {
+    return &kImports;
+}
+
 void MatchRun_TestHooksAfterMatch(void) {
     static int matches = 0;
     ++matches;
@@ -181,21 +195,12 @@ void MatchRun_Configure(void) {
     c.gameWidth = g->gameWidth > 0 ? g->gameWidth : 320;
     c.animList = g->persistAnims;
     c.afterImagePool = g->afterImagePool;
-    c.sessionNext = SessionNext;
     c.sessionModulus = g->sessionRng.modulus ? g->sessionRng.modulus : 2147483647u;
-    c.startFade = StartFade;
-    c.fadeRunning = FadeRunning;
-    c.clearAndPresent = ClearAndPresent;
-    c.restartTiming = RestartTiming;
-    c.stopSounds = StopSounds;
-    c.cameraOrigin = CameraOrigin;
     if (g->input) {
         static_assert(sizeof(KeySet) == sizeof(int) * KEYSLOT_COUNT, "a key set fills a player's keys");
         c.keySets[0] = g->input->keysDefault[0];
         c.keySets[1] = g->input->keysDefault[1];
     }
-    c.keyHeld = Input_MergedState;
-    c.prebufferMusic = PrebufferMusic;
     if (g->motif) c.titleIntroPlayed = &g->motif->introPlayed;
     c.demoMatchCount = &g->match->demoMatchCount;
     // An arcade or survival match may be followed by a screen that poses its players.

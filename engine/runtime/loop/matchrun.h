@@ -10,6 +10,7 @@
 #include "engine/runtime/base/flowstate.h"
 
 struct LoopContext;
+struct MatchImports;
 
 // Test runs follow the match layer's steps through this hook (null in the program): each step
 // of the tick and of the drawing reports its name.
@@ -19,6 +20,10 @@ extern void (*g_MatchTrace)(const char *step);
 // stage choice.
 GameflowState MatchRun_InitSeries(void);
 void MatchRun_SelectStage(void);
+
+// What the match asks of the runtime (the session generator, the fade, the screen, the sounds,
+// the keys, the music's prebuffering): the import table start-up hands to the match.
+const MatchImports *MatchRun_Imports(void);
 
 // After each match loop's end: what test runs ask for through the environment (the allocator's
 // bytes in use after each match into TK_TEST_MEMSTATS, the window closed after
