@@ -43,7 +43,8 @@ bool LoadMatch() {
     std::memset(&ms->round, 0, sizeof ms->round);
     MatchConfig_Init(&ms->config);
     g_session = 7;
-    ms->config.sessionNext = SessionNext;
+    ms->imports = MatchImports{};
+    ms->imports.sessionNext = SessionNext;
     ms->config.rules.timeOption = 99;
     for (int s = 0; s < 2; ++s) {
         TeamSide &t = ms->teams.side[s];

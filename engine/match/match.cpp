@@ -29,9 +29,10 @@
 #include "engine/support/util.h"
 #include "engine/match/matchstate.h"
 
-MatchState *MatchState_Create(void) {
+MatchState *MatchState_Create(const MatchImports *imports) {
     MatchState *ms = new (std::nothrow) MatchState();
     if (!ms) return nullptr;
+    if (imports) ms->imports = *imports;
     MatchConfig_Init(&ms->config);
     PlayerTable_Clear(&ms->players);
     ms->camera.zoom = ms->camera.zoomFactor = 1.0f;
@@ -124,7 +125,7 @@ PlayerRec *Match_RootPlayer(MatchState *ms, int slot) {
 unsigned Match_Seed(MatchState *ms, unsigned seed) {
     RoundState &rs = ms->round;
     unsigned given = seed;
-    uint64_t state = ms->config.sessionNext ? ms->config.sessionNext() : 0;
+    uint64_t state = ms->imports.sessionNext ? ms->imports.sessionNext() : 0;
     if (seed == 0) {
         uint64_t m = ms->config.sessionModulus ? ms->config.sessionModulus : 2147483647u;
         seed = (unsigned)((((uint64_t)(uint32_t)state) + 1) % m);
@@ -310,7 +311,7 @@ void Match_ResetRound(MatchState *ms) {
     RoundState &rs = ms->round;
     const MatchConfig &c = ms->config;
     StatusLog_Printf("Resetting round\n");
-    if (c.stopSounds) c.stopSounds();
+    if (ms->imports.stopSounds) ms->imports.stopSounds();
     rs.resultCounted = 0;
     rs.overSkip = 0;
     rs.roundEndTick = Round(ms).overTime;
@@ -484,7 +485,8 @@ void Match_Start(MatchState *ms) {
     Camera_SetPos(ms, (float)st.cameraStartX, (float)st.cameraStartY);
     ms->camera.targetY = (float)st.cameraStartY;
     rs.hitPhase = 1;
-    if (c.prebufferMusic && !(Host_DemoMode() && Host_DemoFightPlayBgm() != 1)) c.prebufferMusic();
+    if (ms->imports.prebufferMusic && !(Host_DemoMode() && Host_DemoFightPlayBgm() != 1))
+        ms->imports.prebufferMusic();
 }
 
 int Match_Begin(MatchState *ms) {
@@ -506,7 +508,7 @@ void Match_NextRound(MatchState *ms) {
         if (rs.winner == s + 1) continue;
         TeamSide &t = ms->teams.side[s];
         if (t.current + 1 < t.count && t.current + 1 < TEAM_RECORDS) {
-            if (ms->config.clearAndPresent) ms->config.clearAndPresent(1);
+            if (ms->imports.clearAndPresent) ms->imports.clearAndPresent(1);
             ++t.current;
             if (!Team_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
         }
@@ -521,7 +523,7 @@ void Match_NextRound(MatchState *ms) {
         Match_Seed(ms, (unsigned)ms->config.matchSeed);
     }
     Match_ResetRound(ms);
-    if (ms->config.restartTiming) ms->config.restartTiming();
+    if (ms->imports.restartTiming) ms->imports.restartTiming();
 }
 
 int Match_IsOver(MatchState *ms) {
@@ -677,9 +679,9 @@ void Match_RandomTeams(MatchState *ms) {
         m.slot = i + 1;
         m.controller = i;
         ms->teams.sideInput[i] = i;
-        uint32_t pick = ms->config.sessionNext ? (uint32_t)ms->config.sessionNext() : 0;
+        uint32_t pick = ms->imports.sessionNext ? (uint32_t)ms->imports.sessionNext() : 0;
         m.rosterIndex = g_Roster.count > 0 ? (int)(pick % (uint32_t)g_Roster.count) : -1;
-        uint32_t palette = ms->config.sessionNext ? (uint32_t)ms->config.sessionNext() : 0;
+        uint32_t palette = ms->imports.sessionNext ? (uint32_t)ms->imports.sessionNext() : 0;
         m.palette = m.rosterIndex >= 0 ? Select_ReservePalette((int)(palette % 12u), m.rosterIndex) : 0;
         ++r.memberCount;
         ++t.selected;

@@ -3,9 +3,11 @@
 // teardown (match.cpp); the round state machine (round.cpp); the match tick and the fight record
 // that the players, triggers and controllers read while a match runs (matchtick.cpp).
 //
-// The match sits below the runtime: what it reads of the engine around it (options, launch
-// overrides, mode, the session generator, the fade and the screen) comes through one
-// MatchConfig record that the runtime fills before the match loads (a test fills its own).
+// The match sits below the runtime: what it asks of the engine around it (the session
+// generator, the fade, the screen, the sounds, the keys) comes through one import table
+// (MatchImports) handed to the match when its state is made; the values of a match (options,
+// launch overrides, mode) through the MatchConfig record that the runtime fills before the
+// match loads (a test fills its own).
 // Every function here works on the match state it is handed (MatchState, matchstate.h), which
 // the match makes (MatchState_Create) and the runtime holds in its game variables.
 // Main thread only.
@@ -22,6 +24,7 @@ struct SprSet;
 struct PlayerRec;
 struct AnimObjList;
 struct SlotArray;
+struct SprList;
 
 // The match and round variables (RoundState, engine/records/fight.h).
 
@@ -34,8 +37,33 @@ struct TeammateFaces {
     float scale[TEAM_RECORDS];
 };
 
-// What the match reads of the engine around it. Zero-filled it is a versus match of the
-// default options (MatchConfig_Init); every callback can be null.
+// What the match asks of the engine around it, handed to MatchState_Create and kept by the
+// match for its whole life. Every entry can be null (nothing done, 0 answered).
+struct MatchImports {
+    // The session generator: advances it once and answers the new state.
+    uint64_t (*sessionNext)(void);
+    // The loop around the match: a fade of that many frames (out: 1 fade-out), whether one
+    // runs, clearing and presenting the screen, restarting the frame timing.
+    void (*startFade)(int frames, int out);
+    int (*fadeRunning)(void);
+    void (*clearAndPresent)(int times);
+    void (*restartTiming)(void);
+    // Stops every sound channel.
+    void (*stopSounds)(void);
+    // The stage position of the screen's reference point, from which the engine draws the
+    // animations that GameMakeAnim places on the screen (so that they keep their place on the
+    // stage as the camera moves); null: (0, 0).
+    void (*cameraOrigin)(double *x, double *y);
+    // Whether the key of a code is held (the input layer's merged states).
+    int (*keyHeld)(int code);
+    // Starts the loaded stage music held paused so that its buffer fills (the music host's
+    // prebuffer command, when the host runs). Demo mode, the command line's match and the
+    // demo's settings are the host's (Host_DemoMode ...).
+    void (*prebufferMusic)(void);
+};
+
+// The values of a match. Zero-filled it is a versus match of the default options
+// (MatchConfig_Init).
 struct MatchConfig {
     // The rules the fight record points at (life, input, the computer players, sound).
     MatchRules rules;
@@ -47,30 +75,12 @@ struct MatchConfig {
     int matchNo;               // the match number of the series
     AnimObjList *animList;     // the engine's animation object list (hit sparks), can be null
     SlotArray *afterImagePool; // can be null
-    // The session generator: advances it once and answers the new state; its modulus.
-    uint64_t (*sessionNext)(void);
+    // The session generator's modulus (the generator is the import table's).
     uint64_t sessionModulus;
-    // The loop around the match: a fade of that many frames (out: 1 fade-out), whether one
-    // runs, clearing and presenting the screen, restarting the frame timing.
-    void (*startFade)(int frames, int out);
-    int (*fadeRunning)(void);
-    void (*clearAndPresent)(int times);
-    void (*restartTiming)(void);
-    // Stops every sound channel.
-    void (*stopSounds)(void);
-    // The stage position of the screen's reference point, from which the engine draws the
-    // animations that GameMakeAnim places on the screen (so that they keep their place on the
-    // stage as the camera moves); can be null (0, 0).
-    void (*cameraOrigin)(double *x, double *y);
     // The in-match key set (13 slots, codes as the input layer keeps them) of input controller
     // 0 and 1, which a root player takes from its team member's controller; can be null (no
-    // keys). Whether the key of a code is held (the input layer's merged states); can be null.
+    // keys).
     const int *keySets[2];
-    int (*keyHeld)(int code);
-    // Starts the loaded stage music held paused so that its buffer fills (the music host's
-    // prebuffer command, when the host runs); can be null. Demo mode, the command line's
-    // match and the demo's settings are the host's (Host_DemoMode ...).
-    void (*prebufferMusic)(void);
     // Demo mode: the demo match counter and the title screen's intro flag that a finished
     // cycle clears (each can be null).
     int *demoMatchCount;
@@ -172,3 +182,44 @@ void Match_UninstallFight(MatchState *ms);
 // The fight the match's screens and effects draw and run with: the match's record while it is
 // in force, else the neutral record (engine/records/fight.h).
 FightRec *Match_Fight(MatchState *ms);
+
+// ---------------------------------------------------------------- drawing
+
+// What the engine around the match asks of a frame's match picture.
+struct MatchDrawRequest {
+    int loaded;      // a match is loaded: the fight screen's bars follow its players
+    int fightScreen; // the match screen's own frame (not a screen posing the players): the bars,
+                     // the collision boxes and the combo texts belong to it
+    int bars;        // the fight screen's bars are wanted (a controller's NoBarDisplay still hides them)
+    int clsnShown;   // the collision boxes: shown, their mode (0 outlined, 1 half filled,
+    int clsnMode;    // 2 filled) and the players' debug texts beside them
+    int clsnInfo;
+    int combos;                      // the combo texts are drawn
+    int paused;                      // the game is paused: the combo texts hold
+    AnimObjList *persistAnims;       // the engine's persistent animations (hit sparks), can be null
+    float originX, originY;          // the stage position of the screen's reference point this frame
+    SprList *layer1;                 // the sprites queued for the layer over the players, can be null
+    void (*trace)(const char *step); // test runs follow the picture's steps (can be null)
+};
+// The match picture, in its order: the stage behind (or the cleared screen of NoBG, or nothing
+// under EnvColor's screen colour), the bars' layer 0, the shadows and the persistent animations
+// of layer 2, the players and their projectiles, the player explods of layer 0, the afterimages,
+// the sprites of layer 1, the player explods of layer 1, the bars' layer 1, the stage in front,
+// the system explods, the persistent animations of layer 1, the player explods of layer 2, then
+// on the match screen the bars' layer 2, the collision boxes and the combo texts.
+void Match_Draw(MatchState *ms, const MatchDrawRequest *r);
+
+// ---------------------------------------------------------------- the export table
+
+// How the engine around the match drives it: begin (Match_LoadAssets), one tick (Match_TickBody
+// once the match's assets are loaded, else nothing and 0), the picture (Match_Draw) and finish
+// (Match_Finish). The runtime drives the match only through such a table; a test hands it one
+// of its own.
+struct MatchExports {
+    void (*begin)(MatchState *ms);
+    int (*tick)(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents, int keyCount);
+    void (*draw)(MatchState *ms, const MatchDrawRequest *r);
+    void (*finish)(MatchState *ms);
+};
+// The match's own table.
+const MatchExports *Match_Exports(void);

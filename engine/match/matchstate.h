@@ -30,6 +30,7 @@ struct MatchState {
     PlayerTable players;
     HitScratch hitScratch; // the hit phase's (FightRec::hitScratch)
     PersistVars persist;   // what the team members keep between rounds and matches
+    MatchImports imports;  // what the match asks of the engine around it
     MatchConfig config;
     FightRec fight; // what the players, controllers and triggers read of the match
     PalFXList palFX;
@@ -44,9 +45,10 @@ struct MatchState {
     int lastX[PLAYER_TABLE_SLOTS];
 };
 
-// A new match state: the configuration's defaults, the fight pointing at the match's own
-// records with the neutral values, no match in force. Null when memory runs out.
-MatchState *MatchState_Create(void);
+// A new match state with the import table it keeps (null: none): the configuration's defaults,
+// the fight pointing at the match's own records with the neutral values, no match in force.
+// Null when memory runs out.
+MatchState *MatchState_Create(const MatchImports *imports);
 // Frees the state and the player records still in its table.
 void MatchState_Free(MatchState *state);
 // The match state whose fight record this is (the match's hooks are handed the record).

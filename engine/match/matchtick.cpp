@@ -47,7 +47,7 @@ void ShadowReflection(const FightRec *w, AnimInst *item, const DrawParams *param
 
 void StartFadeFrames(const FightRec *w, int frames) {
     const MatchState *ms = MatchState_OfFight(w);
-    if (ms->config.startFade) ms->config.startFade(frames, 0);
+    if (ms->imports.startFade) ms->imports.startFade(frames, 0);
 }
 
 bool Runs(MatchState *ms, int i) {
@@ -184,8 +184,8 @@ void Match_InstallFight(MatchState *ms) {
     f.topEdge = TopEdge;
     f.bottomEdge = BottomEdge;
     f.explodCount = TrigExplodCount;
-    f.cameraOrigin = c.cameraOrigin;
-    f.keyHeld = c.keyHeld;
+    f.cameraOrigin = ms->imports.cameraOrigin;
+    f.keyHeld = ms->imports.keyHeld;
     f.startFade = StartFadeFrames;
     f.worldToScreen = WorldToScreen;
     f.screenToWorld = ScreenToWorld;
@@ -209,7 +209,7 @@ int Match_DemoTick(MatchState *ms, MatchLoop *loop) {
     const MatchConfig &c = ms->config;
     if (rs.state != RoundPhase::Fight || !Host_DemoMode()) return 0;
     int end = Host_DemoFightEndTime();
-    if (rs.demoTimer == end - 120 && c.startFade) c.startFade(120, 1);
+    if (rs.demoTimer == end - 120 && ms->imports.startFade) ms->imports.startFade(120, 1);
     if (rs.demoTimer >= end) {
         if (loop && loop->exitFlag) *loop->exitFlag = 1;
         if (loop && loop->exitValue) *loop->exitValue = 0;

@@ -52,11 +52,11 @@ template <class F> void ForActive(MatchState *ms, F f) {
 }
 
 void StartFade(MatchState *ms, int frames, int out) {
-    if (ms->config.startFade) ms->config.startFade(frames, out);
+    if (ms->imports.startFade) ms->imports.startFade(frames, out);
 }
 
 bool FadeRunning(MatchState *ms) {
-    return ms->config.fadeRunning && ms->config.fadeRunning();
+    return ms->imports.fadeRunning && ms->imports.fadeRunning();
 }
 
 // Team status: the average life in thousandths and whether the side is down (1), up (0) or
@@ -331,7 +331,7 @@ int State4(MatchState *ms) {
             if (p->kind == PlayerKind::Root) ++p->roundsExisted;
         });
         Precache_Wait();
-        if (ms->config.clearAndPresent) ms->config.clearAndPresent(2);
+        if (ms->imports.clearAndPresent) ms->imports.clearAndPresent(2);
         Match_NextRound(ms);
     }
     return 2;

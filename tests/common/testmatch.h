@@ -11,7 +11,7 @@ namespace tkt {
 
 inline MatchState &Match() {
     static MatchState *state = [] {
-        MatchState *s = MatchState_Create();
+        MatchState *s = MatchState_Create(nullptr);
         if (!s) std::abort();
         return s;
     }();

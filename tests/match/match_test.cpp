@@ -74,7 +74,8 @@ void ResetMatchRecords() {
     ms->teams = MatchTeams{};
     std::memset(ms->teamCopies, 0, sizeof ms->teamCopies);
     MatchConfig_Init(&ms->config);
-    ms->config.sessionNext = SessionNext;
+    ms->imports = MatchImports{};
+    ms->imports.sessionNext = SessionNext;
 }
 
 // A 1 against 1 versus of roster entry 0 on both sides.
@@ -525,7 +526,7 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
     keys[1][KEYSLOT_FORWARD] = P2_RIGHT;
     ms->config.keySets[0] = keys[0];
     ms->config.keySets[1] = keys[1];
-    ms->config.keyHeld = HeldKey;
+    ms->imports.keyHeld = HeldKey;
     ms->config.rules.timeOption = 30;
     g_heldCode = P1_RIGHT;
     Match_LoadAssets(ms);
@@ -711,7 +712,7 @@ TEST_F(MatchRun, TheStageMusicIsPrebuffered) {
         g_prebuffers = 0;
         ResetMatchRecords();
         VersusTeams();
-        ms->config.prebufferMusic = CountPrebuffer;
+        ms->imports.prebufferMusic = CountPrebuffer;
         mt::TestHost host(320, 240);
         host.demoMode = c.demo;
         host.demoPlayBgm = c.playBgm;
@@ -2477,7 +2478,7 @@ TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
     host.demoIntroWaitCycles = 2;
     ms->config.demoMatchCount = &count;
     ms->config.titleIntroPlayed = &introPlayed;
-    ms->config.startFade = RecordFade;
+    ms->imports.startFade = RecordFade;
     for (int demo = 1; demo <= 2; ++demo) {
         SCOPED_TRACE(demo);
         ms->round.demoTimer = 0;

@@ -127,10 +127,10 @@ TEST(MatchScreens, FormatNumber) {
 }
 
 // The match tick, with player 1 or 2 knocked out as the fight begins (its life taken to 0).
-template <int slot> int KnockOut(LoopContext *ctx) {
-    MatchState *ms = &tkt::Match();
+using MatchTick = int (*)(MatchState *ms, MatchLoop *loop, int paused, const int *keys, int keyCount);
+template <int slot> int KnockOut(MatchState *ms, MatchLoop *loop, int paused, const int *keys, int keyCount) {
     if (ms->round.state == RoundPhase::Fight) screenplayers::SetLife(slot, 0);
-    return MatchRun_Tick(ctx);
+    return Match_Exports()->tick(ms, loop, paused, keys, keyCount);
 }
 
 class MatchScreensTest : public ScreenFixture {
@@ -146,7 +146,7 @@ class MatchScreensTest : public ScreenFixture {
     }
     void TearDown() override {
         MatchState *ms = &tkt::Match();
-        MatchEntries_Reset();
+        GameVars->matchExports = Match_Exports();
         Match_ReleasePlayers(ms);
         FreePlayers();
         Stage_Unload(ms, &ms->stage.stage);
@@ -190,7 +190,7 @@ class MatchScreensTest : public ScreenFixture {
     // time over and the computer's side wins (arcade play only: a survival round has no time
     // limit). The series is a survival series, or arcade play with one opponent left. The
     // players stay held for the screen that poses them. A tick given replaces the match's.
-    GameflowState PlayMatch(int knockedOut, bool survival, int (*tick)(LoopContext *) = nullptr) {
+    GameflowState PlayMatch(int knockedOut, bool survival, MatchTick tick = nullptr) {
         MatchState *ms = &tkt::Match();
         GameVarsRec *g = GameVars;
         teams::Reset();
@@ -211,13 +211,20 @@ class MatchScreensTest : public ScreenFixture {
         ms->fightScreen.screen.round.matchWins = 1;
         std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "stages/stage0.def");
         g->motif->continueScreenEnabled = g->motif->winScreenEnabled = g->motif->resultScreenEnabled = 1;
-        g_MatchEntries.tick = tick              ? tick
-                              : knockedOut == 1 ? KnockOut<1>
-                              : knockedOut == 2 ? KnockOut<2>
-                                                : MatchRun_Tick;
+        DriveWith(tick              ? tick
+                  : knockedOut == 1 ? KnockOut<1>
+                  : knockedOut == 2 ? KnockOut<2>
+                                    : Match_Exports()->tick);
         const GameflowState next = MatchLayer_Run();
-        MatchEntries_Reset();
+        GameVars->matchExports = Match_Exports();
         return next;
+    }
+    // The match's own table with the tick given.
+    MatchExports exports{};
+    void DriveWith(MatchTick tick) {
+        exports = *Match_Exports();
+        exports.tick = tick;
+        GameVars->matchExports = &exports;
     }
     // What is left of the match once the screen after it has ended.
     void EndMatch() {
@@ -629,19 +636,18 @@ TEST_F(MatchScreensTest, ContinueTakesOnlyPressesMadeWhileItShows) {
 // screen: in the match, frames counted from the KO; on the screen, its own frames.
 std::function<void(bool onScreen, int frame)> g_acrossInput;
 int g_sinceKO = -1, g_endedAt = -1;
-int AcrossTheKO(LoopContext *ctx) {
-    MatchState *ms = &tkt::Match();
-    if (ctx->mode == LoopMode::Match) {
-        const int r = KnockOut<1>(ctx);
+int AcrossTheKO(MatchState *ms, MatchLoop *loop, int paused, const int *keys, int keyCount) {
+    if (loop->loopMode == LoopMode::Match) {
+        const int r = KnockOut<1>(ms, loop, paused, keys, keyCount);
         if (g_sinceKO >= 0 || ms->round.state >= RoundPhase::PreOver) g_acrossInput(false, ++g_sinceKO);
         return r;
     }
-    if (ctx->mode == LoopMode::Continue) {
-        if (g_endedAt < 0 && ctx->finishing) g_endedAt = ctx->frameCount;
-        g_acrossInput(true, ctx->frameCount);
-        if (ctx->frameCount == 120) g_CloseWindow = 1;
+    if (loop->loopMode == LoopMode::Continue) {
+        if (g_endedAt < 0 && *loop->exitFlag) g_endedAt = loop->frame;
+        g_acrossInput(true, loop->frame);
+        if (loop->frame == 120) g_CloseWindow = 1;
     }
-    return MatchRun_Tick(ctx);
+    return Match_Exports()->tick(ms, loop, paused, keys, keyCount);
 }
 
 // A lost arcade match (the human side knocked out as the fight begins) and its continue screen,
@@ -712,9 +718,9 @@ TEST_F(MatchScreensTest, ContinueAfterALostMatchTakesNoPressMadeForTheFight) {
         g_sinceKO = g_endedAt = -1;
         ASSERT_EQ(PlayMatch(1, false, AcrossTheKO), GAMEFLOW_CONTINUE) << shelltest::ErrorText();
         EXPECT_GT(g_sinceKO, 0) << "the KO came";
-        g_MatchEntries.tick = AcrossTheKO;
+        DriveWith(AcrossTheKO);
         EXPECT_EQ(Continue_Run(), c.next);
-        MatchEntries_Reset();
+        GameVars->matchExports = Match_Exports();
         g_CloseWindow = 0;
         EXPECT_EQ(g_endedAt, c.endedAt);
         EndMatch();

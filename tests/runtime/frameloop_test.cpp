@@ -518,19 +518,35 @@ TEST_F(LoopTest, FocusChangesPauseAndMute) {
     g_ActivationCallback = nullptr;
 }
 
+// The match the runtime holds asks the runtime through the table it was made with: a match
+// seed left to chance is drawn from the session generator, which moves on.
+TEST_F(LoopTest, TheMatchSeedComesFromTheSessionGenerator) {
+    GameVarsRec *g = GameVars;
+    MatchState *ms = g->matchState;
+    const RoundState saved = ms->round;
+    SessionRng_Seed(12345);
+    const uint64_t before = g->sessionRng.state;
+    const unsigned seed = Match_Seed(ms, 0);
+    EXPECT_NE(g->sessionRng.state, before) << "the generator moved on";
+    EXPECT_EQ(seed, (unsigned)((g->sessionRng.state + 1) % 2147483647u));
+    ms->round = saved;
+}
+
 TEST_F(LoopTest, QuickVersusVisitsItsStates) {
     GameVars->match->quickVersus = 1;
     // A match without fighters that ends on its first tick: the flow is what is tested here.
-    g_MatchEntries = MatchEntries{.loadAssets = [] {},
-                                  .finish = [] {},
-                                  .tick =
-                                      [](LoopContext *ctx) {
-                                          if (!ctx->finishing) ctx->finishing = 1;
-                                          return 0;
-                                      }};
+    const MatchExports empty = {.begin = [](MatchState *) {},
+                                .tick =
+                                    [](MatchState *, MatchLoop *loop, int, const int *, int) {
+                                        *loop->exitFlag = 1;
+                                        return 0;
+                                    },
+                                .draw = Match_Draw,
+                                .finish = [](MatchState *) {}};
+    GameVars->matchExports = &empty;
     shelltest::TakeLog();
     RunGameflow();
-    MatchEntries_Reset();
+    GameVars->matchExports = Match_Exports();
     std::string log = shelltest::TakeLog();
     std::string states;
     for (size_t p = log.find("Gameflow "); p != std::string::npos; p = log.find("Gameflow ", p + 1))

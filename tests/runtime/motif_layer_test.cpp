@@ -18,6 +18,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "engine/match/match.h"
 #include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
 #include "engine/match/training.h"
@@ -43,30 +44,35 @@
 
 namespace {
 
-// A match that plays no fight: it reports each entry through the trace hook and, once loaded,
-// ends after g_fakeMatchFrames ticks (-1 never) with side 1 the winner and the loop finishing
-// with its fade-out.
+// A match that plays no fight: it reports its begin and finish through the trace hook and, once
+// loaded, ends after g_fakeMatchFrames ticks (-1 never) with side 1 the winner and the loop
+// finishing with its fade-out. Its tick and picture report themselves too; the picture is the
+// match's own.
 int g_fakeMatchFrames = 60;
 int g_fakeMatchTickResult = 0;
 void FakeTrace(const char *step) {
     if (g_MatchTrace) g_MatchTrace(step);
 }
-void FakeLoadAssets() {
+void FakeBegin(MatchState *) {
     FakeTrace("Match_LoadAssets");
 }
-void FakeFinish() {
+void FakeFinish(MatchState *) {
     FakeTrace("Match_Finish");
 }
-int FakeTick(LoopContext *ctx) {
-    FakeTrace("MatchRun_Tick");
-    if (g_fakeMatchFrames >= 0 && ctx && GameVars->match->matchLoaded && !ctx->finishing &&
-        ctx->frameCount + 1 >= g_fakeMatchFrames) {
+int FakeTick(MatchState *, MatchLoop *loop, int, const int *, int) {
+    FakeTrace("exports.tick");
+    if (g_fakeMatchFrames >= 0 && !*loop->exitFlag && loop->frame + 1 >= g_fakeMatchFrames) {
         GameVars->match->winningSide = 1;
-        ctx->finishing = 1;
-        ctx->fadeOutCount = ctx->fadeOutTime;
+        *loop->exitFlag = 1;
     }
     return g_fakeMatchTickResult;
 }
+void FakeDraw(MatchState *ms, const MatchDrawRequest *r) {
+    FakeTrace("exports.draw");
+    Match_Draw(ms, r);
+}
+const MatchExports kFakeMatch = {
+    .begin = FakeBegin, .tick = FakeTick, .draw = FakeDraw, .finish = FakeFinish};
 
 struct FastClock {
     static int64_t now;
@@ -125,7 +131,7 @@ class MotifLayerTest : public ::testing::Test {
         g->systemFont[1] = Font_Load("font/sys-large.def", 0);
         std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/");
         std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "system.def");
-        g_MatchEntries = MatchEntries{.loadAssets = FakeLoadAssets, .finish = FakeFinish, .tick = FakeTick};
+        GameVars->matchExports = &kFakeMatch;
         g_MatchTrace = Record;
         g_fakeMatchFrames = 60;
         g_fakeMatchTickResult = 0;
@@ -134,7 +140,7 @@ class MotifLayerTest : public ::testing::Test {
     void TearDown() override {
         GameVarsRec *g = GameVars;
         g_MatchTrace = nullptr;
-        MatchEntries_Reset();
+        GameVars->matchExports = Match_Exports();
         Motif_Unload();
         Font_Free(g->systemFont[0]);
         Font_Free(g->systemFont[1]);
@@ -500,22 +506,25 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     RunLoop(&ctx);
     std::free(ctx.user);
     // The first frame: the tick, then the match picture in the layer's order (the fight
-    // screen's passes between them are the fight screen's own).
+    // screen's passes between them are the fight screen's own); the runtime reaches the match
+    // through the table it holds.
     std::vector<std::string> want = {"Match_LoadAssets",
                                      "PalFXList_ResetAll",
                                      "PalFXList_AdvanceTimers",
                                      "MatchRun_Tick",
+                                     "exports.tick",
                                      "PalFXList_ApplyTimers",
-                                     "MatchRun_DrawShadows",
-                                     "MatchRun_DrawPersistentAnims 2",
-                                     "MatchRun_DrawPlayers",
-                                     "MatchRun_DrawExplods 0",
-                                     "MatchRun_DrawAfterImages",
-                                     "MatchRun_DrawExplods 1",
-                                     "MatchRun_DrawSystemExplods",
-                                     "MatchRun_DrawPersistentAnims 1",
-                                     "MatchRun_DrawExplods 2",
-                                     "MatchRun_DrawClsn"};
+                                     "exports.draw",
+                                     "Match_DrawShadows",
+                                     "Match_DrawPersistentAnims 2",
+                                     "Match_DrawPlayers",
+                                     "Match_DrawExplods 0",
+                                     "Match_DrawAfterImages",
+                                     "Match_DrawExplods 1",
+                                     "Match_DrawSystemExplods",
+                                     "Match_DrawPersistentAnims 1",
+                                     "Match_DrawExplods 2",
+                                     "Match_DrawClsn"};
     ASSERT_GE(trace.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + (long)want.size()), want);
     EXPECT_EQ(trace.back(), "Match_Finish");

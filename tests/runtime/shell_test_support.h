@@ -20,7 +20,9 @@ namespace shelltest {
 struct ScopedGameVars {
     ScopedGameVars() {
         GameVars = GameVars_Alloc();
-        // The runtime and the test share the test program's match state.
+        // The runtime and the test share the test program's match state, which asks the
+        // runtime what the runtime's own would.
+        tkt::Match().imports = GameVars->matchState->imports;
         MatchState_Free(GameVars->matchState);
         GameVars->matchState = &tkt::Match();
         if (!StatusLog_Get()) StatusLog_Open();
@@ -34,6 +36,7 @@ struct ScopedGameVars {
         TextRing_Free(errorRing);
         BGMFreePluginList(GameVars->musicPlugins);
         GameVars->matchState = nullptr;
+        tkt::Match().imports = MatchImports{};
         GameVars_Release(GameVars);
         GameVars = nullptr;
     }

@@ -24,6 +24,7 @@ struct ScreenFadeRec; // engine/runtime/loop/fade.h
 struct MotifVars;     // engine/runtime/motif/motif.h
 struct ScreenVars;    // engine/runtime/base/screenvars.h
 struct MatchVars;     // engine/runtime/base/matchvars.h
+struct MatchExports;  // engine/match/match.h
 struct MatchHost;     // engine/match/matchhost.h
 
 // Session random generator (Park-Miller).
@@ -164,6 +165,9 @@ struct GameVarsRec {
     // The match's state (made by the match at start-up, engine/match/matchstate.h): the runtime
     // hands it to the match, the screens and the Lua binding.
     MatchState *matchState;
+    // How the runtime drives the match (begin, tick, draw, finish): the match's own table
+    // (Match_Exports); a test puts one of its own here.
+    const MatchExports *matchExports;
 };
 
 extern GameVarsRec *GameVars;

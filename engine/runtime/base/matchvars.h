@@ -22,11 +22,6 @@ struct MatchVars {
     int seriesWins, seriesMatches;
     int opponentsLeft;
     int nextTeamSize;
-    int quitMatch; // the player quit the match
-    // The pause of the match's last tick (-1 none, 0 Pause, 1 SuperPause). What the
-    // controllers ask of the picture and the music (the screen colour, the AssertSpecial flags)
-    // the match layer reads from the match's fight record.
-    int activePause;
     // Training pause menu and the debug display.
     int trainingMenuActive;
     int debugDisplay;

@@ -28,6 +28,7 @@
 #include "engine/runtime/loop/frameloop.h"
 #include "engine/match/fightscreen.h"
 #include "engine/runtime/base/gamevars.h"
+#include "engine/runtime/base/screencoords.h"
 #include "engine/runtime/input/input.h"
 #include "engine/runtime/loop/matchrun.h"
 #include "engine/runtime/motif/motif.h"
@@ -122,7 +123,7 @@ void MatchLayer_Init(LoopContext *ctx) {
     }
     if (ctx->loadMatch) {
         MatchRun_Configure();
-        g_MatchEntries.loadAssets();
+        g->matchExports->begin(ms);
         m->matchLoaded = 1;
     } else if (!ctx->keepMatch) {
         UnloadMatchAssets();
@@ -141,7 +142,7 @@ void MatchLayer_Exit(LoopContext *ctx) {
     Explod_ClearList(ms->fightScreen.playerExplods);
     Explod_ClearList(ms->fightScreen.sysExplods);
     if (ctx->loadMatch) {
-        g_MatchEntries.finish();
+        g->matchExports->finish(ms);
         MatchRun_TestHooksAfterMatch();
     }
     // The screen that posed the last match's players is over: they go now.
@@ -227,14 +228,15 @@ void MatchLayer_Tick(LoopContext *ctx) {
         Trace("PalFXList_ResetAll");
         PalFXList_ResetAll(ms);
     }
-    m->activePause = Match_FrameHook(ms, g->paused);
+    // The pause of this tick (-1 none, 0 Pause, 1 SuperPause).
+    const int activePause = Match_FrameHook(ms, g->paused);
     if (!g->paused && ms->round.slowPhase <= 0) {
         Trace("PalFXList_AdvanceTimers");
-        PalFXList_AdvanceTimers(ms, m->activePause);
+        PalFXList_AdvanceTimers(ms, activePause);
     }
-    if (g_MatchEntries.tick(ctx)) return;
-    if (!g->paused && m->activePause >= 0) {
-        const PauseRec &pause = ms->fight.pause[m->activePause];
+    if (MatchRun_Tick(ctx)) return;
+    if (!g->paused && activePause >= 0) {
+        const PauseRec &pause = ms->fight.pause[activePause];
         if (pause.darken) {
             // A darkening pause: the stage and the fight screen darker, the players it holds
             // less so.
@@ -264,60 +266,25 @@ void MatchLayer_Draw(LoopContext *ctx) {
     MatchState *ms = g->matchState;
     MatchVars *m = g->match;
     if (g->skipDrawing) return;
-    // What the controllers of this tick ask of the picture: the screen colour of EnvColor
-    // (under the players or over everything, for its time) and AssertSpecial's NoBG, NoFG and
-    // NoBarDisplay (the shadows read GlobalNoShadow and NoShadow, the players Invisible).
-    const FightRec *fight = Match_Fight(ms);
-    const ScreenColour &env = fight->screenColour;
-    const bool envShown = env.time > 0 || env.time == -1;
-    if (!envShown) {
-        if (fight->specialFlags[ASSERT_NOBG]) {
-            if (g_Render.Clear) g_Render.Clear(0);
-        } else {
-            Stage_DrawBack(ms);
-        }
-    }
-    bool bars = false;
-    if (m->matchLoaded) {
-        if (ctx->mode == LoopMode::Match) {
-            // The console and scripts switch the bars off and on (togglebardisplay).
-            bars = g->sysDataPresent && !fight->specialFlags[ASSERT_NOBARDISPLAY] &&
-                   g_ScriptMatch.barDisplay && (!m->demoMode || g->motif->demo.fightBarsDisplay);
-            if (bars) Fight_DrawBars(ms, 0);
-        }
-        Fight_UpdateBars(ms);
-    }
-    if (!envShown) {
-        MatchRun_DrawShadows();
-        MatchRun_DrawPersistentAnims(2);
-    }
-    if (envShown && env.under && g_Render.Clear) g_Render.Clear(env.colour);
-    MatchRun_DrawPlayers();
-    MatchRun_DrawExplods(0);
-    MatchRun_DrawAfterImages();
-    SprList_Draw(g->sprLayer1);
-    MatchRun_DrawExplods(1);
-    if (bars) Fight_DrawBars(ms, 1);
-    if (!fight->specialFlags[ASSERT_NOFG]) Stage_DrawFront(ms);
-    MatchRun_DrawSystemExplods();
-    if (envShown && !env.under && g_Render.Clear) g_Render.Clear(env.colour);
-    MatchRun_DrawPersistentAnims(1);
-    MatchRun_DrawExplods(2);
-    if (ctx->mode == LoopMode::Match) {
-        if (bars) Fight_DrawBars(ms, 2);
-        // The debug display, or the collision-box display of the console and scripts
-        // (toggleclsndisplay: 1 half filled, 2 filled boxes).
-        if (m->debugDisplay || g_ScriptMatch.clsnDisplay)
-            MatchRun_DrawClsn(g_ScriptMatch.clsnDisplay, m->debugDisplay);
-        if (g->sysDataPresent) {
-            Fight_DrawCombo(ms, 1);
-            Fight_DrawCombo(ms, 2);
-        }
-        if (!g->paused && ms->round.slowRate <= 0) {
-            Fight_ComboUpdate(ms, 1);
-            Fight_ComboUpdate(ms, 2);
-        }
-    }
+    // The console and scripts switch the bars off and on (togglebardisplay) and show the
+    // collision boxes (toggleclsndisplay: 1 half filled, 2 filled boxes); the debug display
+    // shows them too.
+    MatchDrawRequest r{};
+    r.loaded = m->matchLoaded;
+    r.fightScreen = ctx->mode == LoopMode::Match;
+    r.bars =
+        g->sysDataPresent && g_ScriptMatch.barDisplay && (!m->demoMode || g->motif->demo.fightBarsDisplay);
+    r.clsnShown = m->debugDisplay || g_ScriptMatch.clsnDisplay;
+    r.clsnMode = g_ScriptMatch.clsnDisplay;
+    r.clsnInfo = m->debugDisplay;
+    r.combos = g->sysDataPresent;
+    r.paused = g->paused;
+    r.persistAnims = g->persistAnims;
+    r.originX = Camera_OriginX();
+    r.originY = Camera_OriginY();
+    r.layer1 = g->sprLayer1;
+    r.trace = g_MatchTrace;
+    g->matchExports->draw(ms, &r);
 }
 
 void Overlay_Draw(SprSet *target, int index) {
@@ -459,14 +426,14 @@ void MatchLoop_Setup(LoopContext *ctx) {
 
 namespace {
 
-// The game-flow state after the match loop ended.
-GameflowState AfterMatch(void) {
+// The game-flow state after the match loop ended (quit: the player quit the match).
+GameflowState AfterMatch(bool quit) {
     GameVarsRec *g = GameVars;
     MatchVars *m = g->match;
     if (m->matchReloadRequest) return GAMEFLOW_MATCH;
     if (m->quickVersus) return GAMEFLOW_EXIT;
     if (m->demoMode) return GAMEFLOW_TITLE;
-    if (m->quitMatch) return GAMEFLOW_SERIES;
+    if (quit) return GAMEFLOW_SERIES;
     if (m->seriesRunning && m->survival) return GAMEFLOW_RESULT;
     if (m->seriesRunning && m->humanSide) {
         if (m->winningSide != m->humanSide) return GAMEFLOW_CONTINUE;
@@ -507,8 +474,7 @@ GameflowState MatchLayer_Run(void) {
     if (!ctx.user) FatalErrorf("Out of memory\n");
     if (!RunLoop(&ctx)) FatalErrorf("Error running match loop\n");
     std::free(ctx.user);
-    g->match->quitMatch = ctx.quitRequested;
-    const GameflowState next = AfterMatch();
+    const GameflowState next = AfterMatch(ctx.quitRequested != 0);
     // The players a finished match held stay only for a screen that poses them.
     if (!PosesPlayers(next)) Match_ReleasePlayers(ms);
     return next;

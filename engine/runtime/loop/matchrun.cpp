@@ -15,12 +15,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include <strings.h>
 
 #include "engine/audio/bgm.h"
-#include "engine/characters/afterimage.h"
-#include "engine/characters/explod.h"
 #include "engine/characters/player.h"
-#include "engine/characters/playerdraw.h"
 #include "engine/characters/projectile.h"
-#include "engine/graphics/anim.h"
 #include "engine/graphics/render.h"
 #include "engine/match/arcade.h"
 #include "engine/match/camera.h"
@@ -48,20 +44,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/match/matchstate.h"
 
 void (*g_MatchTrace)(const char *step) = nullptr;
-namespace {
-
-const MatchEntries kMatchEntries = {.loadAssets = [] { Match_LoadAssets(GameVars->matchState); },
-                                    .finish = [] { Match_Finish(GameVars->matchState); },
-                                    .tick = MatchRun_Tick};
-
-} // namespace
-
-MatchEntries g_MatchEntries = kMatchEntries;
-
-void MatchEntries_Reset(void) {
-    g_MatchEntries = kMatchEntries;
-}
-
 namespace {
 
 void Trace(const char *step) {
@@ -113,6 +95,16 @@ void PrebufferMusic(void) {
     if (GameVars->musicHostUp) BGMPrebuffer();
 }
 
+const MatchImports kImports = {.sessionNext = SessionNext,
+                               .startFade = StartFade,
+                               .fadeRunning = FadeRunning,
+                               .clearAndPresent = ClearAndPresent,
+                               .restartTiming = RestartTiming,
+                               .stopSounds = StopSounds,
+                               .cameraOrigin = CameraOrigin,
+                               .keyHeld = Input_MergedState,
+                               .prebufferMusic = PrebufferMusic};
+
 template <class F> void ForActive(const MatchState *ms, F f) {
     const PlayerTable *t = &ms->players;
     for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
@@ -157,6 +149,10 @@ void WriteTickHash(void) {
 
 } // namespace
 
+const MatchImports *MatchRun_Imports(void) {
+    return &kImports;
+}
+
 void MatchRun_TestHooksAfterMatch(void) {
     static int matches = 0;
     ++matches;
@@ -199,21 +195,12 @@ void MatchRun_Configure(void) {
     c.gameWidth = g->gameWidth > 0 ? g->gameWidth : 320;
     c.animList = g->persistAnims;
     c.afterImagePool = g->afterImagePool;
-    c.sessionNext = SessionNext;
     c.sessionModulus = g->sessionRng.modulus ? g->sessionRng.modulus : 2147483647u;
-    c.startFade = StartFade;
-    c.fadeRunning = FadeRunning;
-    c.clearAndPresent = ClearAndPresent;
-    c.restartTiming = RestartTiming;
-    c.stopSounds = StopSounds;
-    c.cameraOrigin = CameraOrigin;
     if (g->input) {
         static_assert(sizeof(KeySet) == sizeof(int) * KEYSLOT_COUNT, "a key set fills a player's keys");
         c.keySets[0] = g->input->keysDefault[0];
         c.keySets[1] = g->input->keysDefault[1];
     }
-    c.keyHeld = Input_MergedState;
-    c.prebufferMusic = PrebufferMusic;
     if (g->motif) c.titleIntroPlayed = &g->motif->introPlayed;
     c.demoMatchCount = &g->match->demoMatchCount;
     // An arcade or survival match may be followed by a screen that poses its players.
@@ -397,7 +384,9 @@ int MatchRun_Tick(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
     Trace("MatchRun_Tick");
-    if (!g->match->matchLoaded || !ms->round.assetsLoaded) return 0;
+    if (!g->match->matchLoaded) return 0;
+    // The match answers only once its assets are loaded (the tick hash follows its ticks).
+    const bool running = ms->round.assetsLoaded;
     int keys[64];
     int count = 0;
     KeyEventRing &ring = g->input->keyEvents;
@@ -411,74 +400,12 @@ int MatchRun_Tick(LoopContext *ctx) {
     int exitFlag = ctx ? ctx->finishing : 0;
     int exitValue = 0;
     MatchLoop loop{ctx ? ctx->mode : LoopMode::Match, &exitFlag, &exitValue, ctx ? ctx->frameCount : 0};
-    int r = Match_TickBody(ms, &loop, g->paused, keys, count);
-    WriteTickHash();
+    int r = g->matchExports->tick(ms, &loop, g->paused, keys, count);
+    if (running) WriteTickHash();
     if (ctx && exitFlag && !ctx->finishing) {
         ctx->finishing = 1;
         ctx->fadeOutCount = ctx->fadeOutTime;
     }
-    if (ms->round.matchOver) g->match->winningSide = ms->round.matchWinner;
+    if (running && ms->round.matchOver) g->match->winningSide = ms->round.matchWinner;
     return r;
-}
-
-// ---------------------------------------------------------------- drawing
-
-void MatchRun_DrawShadows(void) {
-    MatchState *ms = GameVars->matchState;
-    Trace("MatchRun_DrawShadows");
-    ForActive(ms, [](PlayerRec *p) { Player_DrawShadow(p); });
-    ForActive(ms, [](PlayerRec *p) { Proj_DrawShadows(p->fight, p->projs); });
-    if (ms->fightScreen.playerExplods) Explod_DrawShadows(Match_Fight(ms), ms->fightScreen.playerExplods);
-}
-
-void MatchRun_DrawPlayers(void) {
-    Trace("MatchRun_DrawPlayers");
-    const MatchState *ms = GameVars->matchState;
-    ForActive(ms, [](PlayerRec *p) { Player_Draw(p); });
-    ForActive(ms, [](PlayerRec *p) { Proj_Draw(p->projs); });
-}
-
-void MatchRun_DrawAfterImages(void) {
-    Trace("MatchRun_DrawAfterImages");
-    ForActive(GameVars->matchState, [](PlayerRec *p) {
-        if (p->afterImage) AfterImage_Draw(p->fight, p->afterImage, p->sprPriority);
-        Proj_DrawAfterImages(p->fight, p->projs);
-    });
-}
-
-void MatchRun_DrawExplods(int layer) {
-    MatchState *ms = GameVars->matchState;
-    static const char *const names[3] = {"MatchRun_DrawExplods 0", "MatchRun_DrawExplods 1",
-                                         "MatchRun_DrawExplods 2"};
-    if (layer >= 0 && layer < 3) Trace(names[layer]);
-    if (ms->fightScreen.playerExplods)
-        Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.playerExplods, layer);
-}
-
-void MatchRun_DrawPersistentAnims(int layer) {
-    Trace(layer == 2 ? "MatchRun_DrawPersistentAnims 2" : "MatchRun_DrawPersistentAnims 1");
-    // The animations keep their place on the stage: they were placed at the camera's origin of
-    // their time, and are drawn from the origin of this frame.
-    const float x = (float)-std::floor(Camera_OriginX() + 0.5);
-    const float y = (float)-std::floor(Camera_OriginY() + 0.5);
-    AnimObjList_Draw(GameVars->persistAnims, x, y, layer == 2 ? 2 : 1, 1.0f);
-}
-
-// The system explods: the round calls and the other display elements the fight screen spawned
-// to stay for a while (faces and combo texts are drawn and freed at once).
-void MatchRun_DrawSystemExplods(void) {
-    MatchState *ms = GameVars->matchState;
-    Trace("MatchRun_DrawSystemExplods");
-    if (ms->fightScreen.sysExplods) Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.sysExplods, -1);
-}
-
-void MatchRun_DrawClsn(int boxMode, int info) {
-    Trace("MatchRun_DrawClsn");
-    const PlayerTable *t = &GameVars->matchState->players;
-    int first = t->firstActive < 0 ? 0 : t->firstActive;
-    int last = t->lastActive < PLAYER_TABLE_SLOTS ? t->lastActive : PLAYER_TABLE_SLOTS - 1;
-    for (int i = last; i >= first; --i)
-        if (Player_IsEnabled(t->slots[i])) Player_DrawDebug(t->slots[i], boxMode, info);
-    for (int i = last; i >= first; --i)
-        if (Player_IsEnabled(t->slots[i])) Proj_DrawDebug(t->slots[i]->fight, t->slots[i]->projs, boxMode);
 }

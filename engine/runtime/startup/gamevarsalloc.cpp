@@ -7,9 +7,11 @@
 
 #include "engine/match/fighthost.h"
 #include "engine/records/fight.h"
+#include "engine/match/match.h"
 #include "engine/match/matchhost.h"
 #include "engine/match/matchstate.h"
 #include "engine/runtime/loop/fade.h"
+#include "engine/runtime/loop/matchrun.h"
 #include "engine/runtime/input/input.h"
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/base/matchvars.h"
@@ -53,7 +55,8 @@ GameVarsRec *GameVars_Alloc(void) {
     g->match = (MatchVars *)std::calloc(1, sizeof(MatchVars));
     g->matchHost = (MatchHost *)std::calloc(1, sizeof(MatchHost));
     g->rules = (MatchRules *)std::calloc(1, sizeof(MatchRules));
-    g->matchState = MatchState_Create();
+    g->matchState = MatchState_Create(MatchRun_Imports());
+    g->matchExports = Match_Exports();
     if (!g->input || !g->fade || !g->motif || !g->screens || !g->match || !g->matchHost || !g->rules ||
         !g->matchState) {
         GameVars_Release(g);
