@@ -28,6 +28,7 @@
 #include "engine/runtime/loop/matchlayer.h"
 #include "engine/runtime/loop/matchrun.h"
 #include "engine/runtime/loop/screenctx.h"
+#include "engine/runtime/screens/gameflow.h"
 #include "engine/runtime/startup/startup.h"
 #include "engine/graphics/anim.h"
 #include "engine/support/log.h"
@@ -200,10 +201,12 @@ tkt::Picture Game::Play(const std::function<bool(int frame)> &each, int maxFrame
     ms->round.matchCount = 0;
     Char_CacheFlush(); // the roster's entries hold the cached characters
     g_Roster.count = g_rosterCount;
-    MatchRun_InitSeries();
+    ScreenContext screen = Gameflow_ScreenContext(GAMEFLOW_SERIES);
+    MatchRun_InitSeries(screen);
     MatchRun_SelectStage();
+    screen.loopMode = Gameflow_Row(GAMEFLOW_MATCH)->loopMode;
     LoopContext ctx;
-    MatchLoop_Setup(&ctx);
+    MatchLoop_Setup(&ctx, &screen);
     EXPECT_NE(ctx.user, nullptr);
     if (!ctx.user) return tkt::Picture();
     ctx.update = Update;

@@ -41,7 +41,7 @@ void Reset() {
     MatchState *ms = &tkt::Match();
     ms->teams = MatchTeams{};
     ms->round = RoundState{};
-    if (GameVars) GameVars->screens->continueFlag = 1;
+    if (GameVars) SharedScreen().reselectOnContinue = 1;
 }
 // One single-member record on a side (0 or 1).
 void Single(int side, int rosterIndex, int palette) {
@@ -215,7 +215,7 @@ class MatchScreensTest : public ScreenFixture {
                   : knockedOut == 1 ? KnockOut<1>
                   : knockedOut == 2 ? KnockOut<2>
                                     : Match_Exports()->tick);
-        const GameflowState next = MatchLayer_Run();
+        const GameflowState next = MatchLayer_Run(*ScreenFor(GAMEFLOW_MATCH));
         GameVars->matchExports = Match_Exports();
         return next;
     }
@@ -237,8 +237,8 @@ class MatchScreensTest : public ScreenFixture {
     // A screen's context and record, its init run.
     struct Run {
         LoopContext ctx;
-        explicit Run(int (*make)(LoopContext *)) {
-            EXPECT_EQ(make(&ctx), 1);
+        Run(int (*make)(LoopContext *, ScreenContext *), GameflowState state) {
+            EXPECT_EQ(make(&ctx, ScreenFor(state)), 1);
             EXPECT_EQ(ctx.init(&ctx, ctx.user), 1);
         }
         ~Run() { std::free(ctx.user); }
@@ -259,7 +259,7 @@ TEST_F(MatchScreensTest, VersusEnds) {
     teams::Single(1, 1, 2);
     const VSScreenInfo &v = GameVars->motif->versus;
     {
-        Run run(Versus_InitContext);
+        Run run(Versus_InitContext, GAMEFLOW_VERSUS);
         EXPECT_EQ(run.s<PortraitScreenState>()->cells[0][0], &g_Roster.cells[0]);
         EXPECT_EQ(run.s<PortraitScreenState>()->cells[1][0], &g_Roster.cells[1]);
         EXPECT_EQ(run.s<PortraitScreenState>()->cells[0][1], nullptr);
@@ -270,7 +270,7 @@ TEST_F(MatchScreensTest, VersusEnds) {
         EXPECT_EQ(run.ctx.fadeOutCount, v.fadeOutTime - 1);
     }
     {
-        Run run(Versus_InitContext);
+        Run run(Versus_InitContext, GAMEFLOW_VERSUS);
         for (int i = 0; i < v.time; ++i)
             Frame(&run.ctx);
         EXPECT_EQ(run.ctx.finishing, 0);
@@ -280,7 +280,7 @@ TEST_F(MatchScreensTest, VersusEnds) {
     }
     {
         // Escape (the runner marks the quit request): the fade-out takes 10 frames.
-        Run run(Versus_InitContext);
+        Run run(Versus_InitContext, GAMEFLOW_VERSUS);
         run.ctx.quitRequested = 1;
         Frame(&run.ctx, 0, KEY_ESCAPE);
         EXPECT_EQ(run.ctx.result, 1);
@@ -295,7 +295,7 @@ TEST_F(MatchScreensTest, VersusEnds) {
     // the character it loads), and the job is waited for before the answer.
     ASSERT_EQ(Precache_Init(1), 1);
     g_CloseWindow = 1;
-    EXPECT_EQ(Versus_Run(), 11);
+    EXPECT_EQ(Versus_Run(*ScreenFor(GAMEFLOW_VERSUS)), 11);
     g_CloseWindow = 0;
     EXPECT_EQ(Precache_Pending(), 0);
     EXPECT_NE(g_Roster.entries[0].cached, nullptr);
@@ -313,7 +313,7 @@ TEST_F(MatchScreensTest, VersusEnds) {
         PushKey(KEY_ESCAPE);
         Render_PrePresentHook = nullptr;
     };
-    EXPECT_EQ(Versus_Run(), 6);
+    EXPECT_EQ(Versus_Run(*ScreenFor(GAMEFLOW_VERSUS)), 6);
     Render_PrePresentHook = nullptr;
     EXPECT_EQ(Precache_Pending(), 0);
     for (int i = 0; i < 2; ++i)
@@ -336,7 +336,7 @@ TEST_F(MatchScreensTest, VersusPicture) {
     Script script({30});
     script.at[40] = [](LoopContext *ctx) { ctx->menuCommands = 0x10; };
     LoopContext ctx;
-    ASSERT_EQ(Versus_InitContext(&ctx), 1);
+    ASSERT_EQ(Versus_InitContext(&ctx, ScreenFor(GAMEFLOW_VERSUS)), 1);
     script.Run(&ctx);
     EXPECT_EQ(ctx.result, 0);
     script.Expect(30, "versus");
@@ -358,14 +358,14 @@ TEST_F(MatchScreensTest, Victory) {
                   "A quote longer than the sixty-three characters that a display element's own text holds.");
     Script script({20});
     LoopContext ctx;
-    ASSERT_EQ(Victory_InitContext(&ctx), 1);
+    ASSERT_EQ(Victory_InitContext(&ctx, ScreenFor(GAMEFLOW_VICTORY)), 1);
     script.at[30] = [](LoopContext *c) { c->menuCommands = 0x10; };
     script.Run(&ctx);
     script.Expect(20, "victory");
 
     GameVars->motif->victory.player.number = 7;
     shelltest::TakeLog();
-    Run run(Victory_InitContext);
+    Run run(Victory_InitContext, GAMEFLOW_VICTORY);
     for (int i = 0; i < 3; ++i) {
         Victory_Draw(&run.ctx, run.ctx.user);
         Frame(&run.ctx);
@@ -382,7 +382,7 @@ TEST_F(MatchScreensTest, Victory) {
     {
         Script bare({20});
         LoopContext c;
-        ASSERT_EQ(Victory_InitContext(&c), 1);
+        ASSERT_EQ(Victory_InitContext(&c, ScreenFor(GAMEFLOW_VICTORY)), 1);
         bare.at[30] = [](LoopContext *l) { l->menuCommands = 0x10; };
         bare.Run(&c);
         g_Roster.cells[1].sprites = sprites;
@@ -411,12 +411,12 @@ TEST_F(MatchScreensTest, Victory) {
         << "the sprite it names is missing";
 
     g_CloseWindow = 1;
-    EXPECT_EQ(Victory_Run(), 6);
+    EXPECT_EQ(Victory_Run(*ScreenFor(GAMEFLOW_VICTORY)), 6);
     g_CloseWindow = 0;
     teams::SetArcade(2);
     GameVars->motif->victory.enabled = 0;
     shelltest::TakeLog();
-    EXPECT_EQ(Victory_Run(), 8);
+    EXPECT_EQ(Victory_Run(*ScreenFor(GAMEFLOW_VICTORY)), 8);
     EXPECT_EQ(shelltest::TakeLog(), "Entering victory screen.\n") << "a disabled screen does not run";
 }
 
@@ -433,7 +433,7 @@ TEST_F(MatchScreensTest, Continue) {
     ms->camera.x = 40;
     const float d = 640.0f * 50 / 320;
     {
-        Run run(Continue_InitContext);
+        Run run(Continue_InitContext, GAMEFLOW_CONTINUE);
         PoseScreenState *s = run.s<PoseScreenState>();
         EXPECT_EQ(s->leader, screenplayers::Slot(1));
         EXPECT_EQ(s->partner, screenplayers::Slot(3));
@@ -480,7 +480,7 @@ TEST_F(MatchScreensTest, Continue) {
         EXPECT_EQ(ms->round.continued, 1);
     }
     {
-        Run run(Continue_InitContext);
+        Run run(Continue_InitContext, GAMEFLOW_CONTINUE);
         Frame(&run.ctx, 0, KEY_ESCAPE);
         EXPECT_EQ(run.s<PoseScreenState>()->choice, 0);
         EXPECT_EQ(run.ctx.finishing, 1);
@@ -490,7 +490,7 @@ TEST_F(MatchScreensTest, Continue) {
     EXPECT_NE(shelltest::TakeLog().find("Continue screen init\n"), std::string::npos);
     // The run: cancelled by a closed window, it is game over.
     g_CloseWindow = 1;
-    EXPECT_EQ(Continue_Run(), 14);
+    EXPECT_EQ(Continue_Run(*ScreenFor(GAMEFLOW_CONTINUE)), 14);
     g_CloseWindow = 0;
 }
 
@@ -616,7 +616,7 @@ TEST_F(MatchScreensTest, ContinueTakesOnlyPressesMadeWhileItShows) {
             };
         }
         LoopContext ctx;
-        ASSERT_EQ(Continue_InitContext(&ctx), 1);
+        ASSERT_EQ(Continue_InitContext(&ctx, ScreenFor(GAMEFLOW_CONTINUE)), 1);
         script.Run(&ctx);
         g_CloseWindow = 0;
         EXPECT_EQ(endedAt, c.endsAt) << "choosing " << choice;
@@ -719,7 +719,7 @@ TEST_F(MatchScreensTest, ContinueAfterALostMatchTakesNoPressMadeForTheFight) {
         ASSERT_EQ(PlayMatch(1, false, AcrossTheKO), GAMEFLOW_CONTINUE) << shelltest::ErrorText();
         EXPECT_GT(g_sinceKO, 0) << "the KO came";
         DriveWith(AcrossTheKO);
-        EXPECT_EQ(Continue_Run(), c.next);
+        EXPECT_EQ(Continue_Run(*ScreenFor(GAMEFLOW_CONTINUE)), c.next);
         GameVars->matchExports = Match_Exports();
         g_CloseWindow = 0;
         EXPECT_EQ(g_endedAt, c.endedAt);
@@ -751,7 +751,7 @@ TEST_F(MatchScreensTest, ResultAndWin) {
     } cases[] = {{roundsToWin - 1, 170}, {roundsToWin, 180}, {roundsToWin + 3, 180}};
     for (const auto &c : cases) {
         ms->round.seriesWins[2] = c.wins;
-        Run run(Result_InitContext);
+        Run run(Result_InitContext, GAMEFLOW_RESULT);
         EXPECT_EQ(Slot(2).state, c.state);
         EXPECT_EQ(Slot(4).state, c.state);
         EXPECT_EQ(Slot(2).enabled, 1) << "made active";
@@ -768,13 +768,13 @@ TEST_F(MatchScreensTest, ResultAndWin) {
     }
     GameVars->motif->survival.showTime = 0;
     {
-        Run run(Result_InitContext);
+        Run run(Result_InitContext, GAMEFLOW_RESULT);
         Frame(&run.ctx);
         EXPECT_EQ(run.ctx.finishing, 1) << "show.time 0 fades out on the first frame";
     }
     teams::SetArcade(1);
     {
-        Run run(WinScreen_InitContext);
+        Run run(WinScreen_InitContext, GAMEFLOW_WIN);
         EXPECT_EQ(Slot(1).state, 180);
         EXPECT_EQ(Slot(3).state, 180);
         EXPECT_EQ(Slot(1).noCommands, 1);
@@ -793,8 +793,8 @@ TEST_F(MatchScreensTest, ResultAndWin) {
     EXPECT_NE(log.find("Result screen init\n"), std::string::npos);
     EXPECT_NE(log.find("Win screen init\n"), std::string::npos);
     g_CloseWindow = 1;
-    EXPECT_EQ(Result_Run(), 6);
-    EXPECT_EQ(WinScreen_Run(), 17);
+    EXPECT_EQ(Result_Run(*ScreenFor(GAMEFLOW_RESULT)), 6);
+    EXPECT_EQ(WinScreen_Run(*ScreenFor(GAMEFLOW_WIN)), 17);
     g_CloseWindow = 0;
 }
 
@@ -807,7 +807,7 @@ TEST_F(MatchScreensTest, ResultPicture) {
     Script script({40});
     script.at[50] = [](LoopContext *c) { c->menuCommands = 0x10; };
     LoopContext ctx;
-    ASSERT_EQ(Result_InitContext(&ctx), 1);
+    ASSERT_EQ(Result_InitContext(&ctx, ScreenFor(GAMEFLOW_RESULT)), 1);
     script.Run(&ctx);
     script.Expect(40, "result");
 }
@@ -822,7 +822,7 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
     const struct Case {
         const char *golden;
         int knockedOut, state;
-        int (*make)(LoopContext *);
+        int (*make)(LoopContext *, ScreenContext *);
         uint64_t menu; // before the picture, once the screen shows (right: No on the continue screen)
     } cases[] = {
         {"continue", 0, 13, Continue_InitContext, kRight},
@@ -842,7 +842,7 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
         script.at[15] = [menu](LoopContext *l) { l->menuCommands = menu; };
         script.at[50] = [](LoopContext *l) { l->menuCommands = kA; };
         LoopContext ctx;
-        ASSERT_EQ(c.make(&ctx), 1);
+        ASSERT_EQ(c.make(&ctx, ScreenFor((GameflowState)c.state)), 1);
         script.Run(&ctx);
         script.Expect(40, c.golden);
         EXPECT_EQ(Match_PlayersHeld(ms), 0) << "freed as the screen ended";
@@ -871,7 +871,7 @@ TEST_F(MatchScreensTest, APosingScreenEndsOnAButtonOfItsPlayer) {
         int knockedOut; // the arcade's last opponent, or the survival side's player
         bool survival;
         int state;
-        int (*make)(LoopContext *);
+        int (*make)(LoopContext *, ScreenContext *);
     } screens[] = {{"win", 2, false, 16, WinScreen_InitContext}, {"result", 1, true, 15, Result_InitContext}};
     const struct Keys {
         const char *name;
@@ -903,7 +903,7 @@ TEST_F(MatchScreensTest, APosingScreenEndsOnAButtonOfItsPlayer) {
                 };
             }
             LoopContext ctx;
-            ASSERT_EQ(screen.make(&ctx), 1);
+            ASSERT_EQ(screen.make(&ctx, ScreenFor((GameflowState)screen.state)), 1);
             script.Run(&ctx);
             g_CloseWindow = 0;
             if (k.ends)

@@ -27,6 +27,8 @@
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/screens/optionsscreen.h"
 #include "engine/runtime/base/timer.h"
+#include "engine/runtime/loop/screenctx.h"
+#include "engine/runtime/screens/gameflow.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
 #include "tests/runtime/shell_test_support.h"
@@ -35,6 +37,20 @@ namespace screentest {
 
 constexpr uint64_t kUp = 0x1, kRight = 0x2, kDown = 0x4, kLeft = 0x8, kA = 0x10, kStart = 0x400;
 constexpr uint64_t kPlayer2 = 1ull << 32;
+
+// The screen context the screens of a test share, as the game flow's is shared by the screens of
+// a run (made afresh for each test).
+inline ScreenContext &SharedScreen() {
+    static ScreenContext screen;
+    return screen;
+}
+// The shared context with the loop mode of the state's row, as the game flow hands it.
+inline ScreenContext *ScreenFor(GameflowState state) {
+    ScreenContext &screen = SharedScreen();
+    screen.loopMode = Gameflow_Row(state)->loopMode;
+    screen.motif = GameVars->motif;
+    return &screen;
+}
 
 struct FastClock {
     static inline int64_t now = 0;
@@ -112,6 +128,7 @@ class ScreenFixture : public ::testing::Test {
         ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, "."));
         original = tkt::ReadFile("data/tarko.cfg");
         GameVarsRec *g = GameVars;
+        SharedScreen() = Gameflow_ScreenContext(GAMEFLOW_START);
         ASSERT_EQ(ReadConfig(), 1) << shelltest::ErrorText();
         g->gameWidth = 640;
         g->gameHeight = 480;
@@ -148,7 +165,7 @@ class ScreenFixture : public ::testing::Test {
         g->systemFont[1] = Font_Load("font/sys-large.def", 0);
         Options_SetDefaults();
         Options_Load();
-        ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
+        ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1) << shelltest::ErrorText();
         ASSERT_EQ(SetScreenAspect(320, 240, 0), 1);
         ASSERT_EQ(Roster_Init(), 1);
         shelltest::TakeLog();

@@ -48,7 +48,7 @@ struct TitleRun {
     LoopContext ctx;
     TitleState *state() { return (TitleState *)ctx.user; }
     TitleRun() {
-        EXPECT_EQ(Title_InitContext(&ctx), 1);
+        EXPECT_EQ(Title_InitContext(&ctx, ScreenFor(GAMEFLOW_TITLE)), 1);
         EXPECT_EQ(Title_Init(&ctx, ctx.user), 1);
     }
     ~TitleRun() {
@@ -66,7 +66,7 @@ void HideItems(std::initializer_list<int> items) {
 // visible one; a button chooses for the player who pressed it and the screen fades out.
 TEST_F(ScreensTest, TitleMenu) {
     HideItems({1, 2, 9});
-    GameVars->screens->gameMode = 1;
+    SharedScreen().gameMode = 1;
     {
         TitleRun t;
         EXPECT_EQ(t.state()->current, 3) << "a hidden last mode moves on to the next visible item";
@@ -92,8 +92,8 @@ TEST_F(ScreensTest, TitleMenu) {
         EXPECT_EQ(t.state()->current, 3);
         EXPECT_EQ(t.state()->box.shown, 0);
     }
-    EXPECT_EQ(GameVars->screens->gameMode, 3);
-    EXPECT_EQ(GameVars->screens->startSide, 1);
+    EXPECT_EQ(SharedScreen().gameMode, 3);
+    EXPECT_EQ(SharedScreen().startSide, 1);
     EXPECT_NE(shelltest::TakeLog().find("Mode select init\nEnd of mode select loop\n"), std::string::npos);
 }
 
@@ -118,16 +118,16 @@ TEST_F(ScreensTest, TitleEscape) {
 TEST_F(ScreensTest, TitleWithoutItems) {
     for (auto &name : GameVars->motif->title.itemNames)
         name[0] = 0;
-    EXPECT_EQ(Title_Run(), 20);
+    EXPECT_EQ(Title_Run(*ScreenFor(GAMEFLOW_TITLE)), 20);
     EXPECT_EQ(GameVars->match->demoMode, 0);
     g_Roster.count = 1;
-    EXPECT_EQ(Title_Run(), 6);
+    EXPECT_EQ(Title_Run(*ScreenFor(GAMEFLOW_TITLE)), 6);
     EXPECT_EQ(GameVars->match->demoMode, 1);
-    EXPECT_EQ(GameVars->screens->gameMode, 1);
-    EXPECT_EQ(GameVars->screens->startSide, 0);
+    EXPECT_EQ(SharedScreen().gameMode, 1);
+    EXPECT_EQ(SharedScreen().startSide, 0);
     // A closing window ends the program even with characters.
     g_CloseWindow = 1;
-    EXPECT_EQ(Title_Run(), 20);
+    EXPECT_EQ(Title_Run(*ScreenFor(GAMEFLOW_TITLE)), 20);
     EXPECT_EQ(GameVars->match->demoMode, 0);
     g_Roster.count = 0;
 }
@@ -230,9 +230,9 @@ TEST_F(ScreensTest, TitlePictures) {
         script.at[f] = [](LoopContext *ctx) { ctx->menuCommands = kDown; };
     script.at[160] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
     LoopContext ctx;
-    ASSERT_EQ(Title_InitContext(&ctx), 1);
+    ASSERT_EQ(Title_InitContext(&ctx, ScreenFor(GAMEFLOW_TITLE)), 1);
     script.Run(&ctx);
-    EXPECT_EQ(GameVars->screens->gameMode, TITLE_ITEM_EXIT);
+    EXPECT_EQ(SharedScreen().gameMode, TITLE_ITEM_EXIT);
     script.Expect(20, "title");
     script.Expect(80, "title_info");
     script.Expect(140, "title_scrolled");
@@ -244,7 +244,7 @@ struct OptionsRun {
     LoopContext ctx;
     OptionsState *state() { return (OptionsState *)ctx.user; }
     OptionsRun() {
-        EXPECT_EQ(Options_InitContext(&ctx), 1);
+        EXPECT_EQ(Options_InitContext(&ctx, ScreenFor(GAMEFLOW_OPTIONS)), 1);
         EXPECT_EQ(Options_Init(&ctx, ctx.user), 1);
     }
     ~OptionsRun() {
@@ -570,7 +570,7 @@ TEST_F(ScreensTest, OptionsPictures) {
     script.at[70] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
     script.at[75] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
     LoopContext ctx;
-    ASSERT_EQ(Options_InitContext(&ctx), 1);
+    ASSERT_EQ(Options_InitContext(&ctx, ScreenFor(GAMEFLOW_OPTIONS)), 1);
     script.Run(&ctx);
     script.Expect(30, "options");
     script.Expect(60, "options_input");

@@ -70,9 +70,9 @@ class SelectTest : public ScreenFixture {
         LoopContext ctx;
         SelectState *s() { return (SelectState *)ctx.user; }
         Run(int mode, int side = 0) {
-            GameVars->screens->gameMode = mode;
-            GameVars->screens->startSide = side;
-            EXPECT_EQ(Select_InitContext(&ctx), 1);
+            SharedScreen().gameMode = mode;
+            SharedScreen().startSide = side;
+            EXPECT_EQ(Select_InitContext(&ctx, ScreenFor(GAMEFLOW_SELECT)), 1);
             EXPECT_EQ(Select_Init(&ctx, ctx.user), 1);
         }
         ~Run() { std::free(ctx.user); }
@@ -491,7 +491,7 @@ TEST_F(SelectTest, SurvivalFillsTheComputerTeams) {
     run.Finish();
     run.Exit();
     EXPECT_EQ(ms->teams.survivalSide, 1);
-    EXPECT_EQ(GameVars->screens->playMode, 1);
+    EXPECT_EQ(SharedScreen().matchMode, MatchMode::Survival);
     const TeamSide &cpu = ms->teams.side[1];
     EXPECT_EQ(cpu.count, 2);
     EXPECT_GE(cpu.records[0].members[0].rosterIndex, 0);
@@ -652,7 +652,7 @@ TEST_F(SelectTest, Cancel) {
     run.Exit();
     EXPECT_EQ(run.ctx.result, 1) << "player 2 had not chosen";
     g_CloseWindow = 1;
-    EXPECT_EQ(Select_Run(), 4);
+    EXPECT_EQ(Select_Run(*ScreenFor(GAMEFLOW_SELECT)), 4);
     g_CloseWindow = 0;
     const std::string log = shelltest::TakeLog();
     EXPECT_NE(log.find("Entering character select.\n"), std::string::npos);
@@ -672,8 +672,8 @@ void Press(Script &script, int frame, int key) {
 // the random cell, whose highlight shows a random character's portrait under the name "Random";
 // the picture shows both portraits, the cursors, the names, the stage line and the mode's title.
 TEST_F(SelectTest, Picture) {
-    GameVars->screens->gameMode = 1;
-    GameVars->screens->startSide = 0;
+    SharedScreen().gameMode = 1;
+    SharedScreen().startSide = 0;
     Script script({40});
     // The keys of data/tarko.cfg: player 1 right and B (x), then right at the stage select;
     // player 2 left (j) onto the random cell.
@@ -683,7 +683,7 @@ TEST_F(SelectTest, Picture) {
     Press(script, 24, 275);
     script.at[60] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
     LoopContext ctx;
-    ASSERT_EQ(Select_InitContext(&ctx), 1);
+    ASSERT_EQ(Select_InitContext(&ctx, ScreenFor(GAMEFLOW_SELECT)), 1);
     script.Run(&ctx);
     EXPECT_EQ(ctx.result, 1);
     script.Expect(40, "select");
@@ -692,8 +692,8 @@ TEST_F(SelectTest, Picture) {
 // The select screen draws the system explods that no element draws: a text explod put into the
 // system list while the screen runs shows on its picture, and nothing else changes.
 TEST_F(SelectTest, DrawsTheSystemExplods) {
-    GameVars->screens->gameMode = 1;
-    GameVars->screens->startSide = 0;
+    SharedScreen().gameMode = 1;
+    SharedScreen().startSide = 0;
     auto run = [](bool withExplod) {
         Script script({12});
         if (withExplod)
@@ -711,7 +711,7 @@ TEST_F(SelectTest, DrawsTheSystemExplods) {
             };
         script.at[20] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
         LoopContext ctx;
-        EXPECT_EQ(Select_InitContext(&ctx), 1);
+        EXPECT_EQ(Select_InitContext(&ctx, ScreenFor(GAMEFLOW_SELECT)), 1);
         script.Run(&ctx);
         SDL_Surface *shot = script.shots[12];
         script.shots[12] = nullptr;
@@ -742,14 +742,14 @@ TEST_F(SelectTest, DrawsTheSystemExplods) {
 // Team Versus through the frame loop: both team menus, player 1 on Turns with three members
 // (the arrow, the item fonts and the value squares), player 2 on Simul.
 TEST_F(SelectTest, TeamMenuPicture) {
-    GameVars->screens->gameMode = 3;
-    GameVars->screens->startSide = 0;
+    SharedScreen().gameMode = 3;
+    SharedScreen().startSide = 0;
     Script script({30});
     Press(script, 12, 274); // player 1 down to Turns
     Press(script, 16, 275); // and right: three members
     script.at[60] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
     LoopContext ctx;
-    ASSERT_EQ(Select_InitContext(&ctx), 1);
+    ASSERT_EQ(Select_InitContext(&ctx, ScreenFor(GAMEFLOW_SELECT)), 1);
     script.Run(&ctx);
     script.Expect(30, "select_team");
 }

@@ -534,10 +534,14 @@ TEST_F(LoopTest, TheMatchSeedComesFromTheSessionGenerator) {
 
 TEST_F(LoopTest, QuickVersusVisitsItsStates) {
     GameVars->match->quickVersus = 1;
-    // A match without fighters that ends on its first tick: the flow is what is tested here.
+    // A match without fighters that ends on its first tick: the flow is what is tested here, and
+    // the loop mode the match runs in.
+    static LoopMode tickedIn;
+    tickedIn = LoopMode::None;
     const MatchExports empty = {.begin = [](MatchState *) {},
                                 .tick =
                                     [](MatchState *, MatchLoop *loop, int, const int *, int) {
+                                        tickedIn = GameVars->loopMode;
                                         *loop->exitFlag = 1;
                                         return 0;
                                     },
@@ -552,6 +556,7 @@ TEST_F(LoopTest, QuickVersusVisitsItsStates) {
     for (size_t p = log.find("Gameflow "); p != std::string::npos; p = log.find("Gameflow ", p + 1))
         states += log.substr(p + 9, log.find('\n', p) - p - 9) + ",";
     EXPECT_EQ(states, "0,1,2,3,6,8,9,10,11,");
+    EXPECT_EQ(tickedIn, LoopMode::Match);
     EXPECT_EQ(Gameflow_State(), GAMEFLOW_EXIT);
     EXPECT_EQ(log.find("Entering versus screen."), std::string::npos);
 }

@@ -5,9 +5,10 @@
 #include "engine/match/camera.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/base/screencoords.h"
+#include "engine/runtime/loop/screenctx.h"
+#include "engine/runtime/screens/gameflow.h"
 #include "tests/runtime/shell_test_support.h"
 #include "engine/runtime/base/matchvars.h"
-#include "engine/runtime/base/screenvars.h"
 #include "engine/support/version.h"
 #include "engine/match/matchstate.h"
 #include "tests/common/testmatch.h"
@@ -84,7 +85,7 @@ TEST(Coordinates, ScaleAndPostMatch) {
         GameVars->loopMode = (LoopMode)m.mode;
         EXPECT_EQ(InPostMatchScreen(), m.post) << m.mode;
     }
-    GameVars->screens->stageCoordScale = 320.0;
+    GameVars->stageCoordScale = 320.0;
     // The camera's factors are its draw offsets; the shake is the vertical integer offset.
     const CameraVars saved = ms->camera;
     ms->camera.drawOffsetX = 0.5f;
@@ -101,3 +102,37 @@ TEST(Coordinates, ScaleAndPostMatch) {
 }
 
 } // namespace
+
+// Every state the game flow can be in has one row of its table, with a step; the exit has none
+// (it ends the run), and nor has a state the flow does not know. A screen's row names the loop
+// mode it runs in (the number scripts read as the game mode), and a run's screen context starts
+// with it and with nothing chosen.
+TEST(GameflowTable, OneRowForEachState) {
+    for (int state = GAMEFLOW_START; state < GAMEFLOW_EXIT; ++state) {
+        const ScreenRow *row = Gameflow_Row((GameflowState)state);
+        ASSERT_NE(row, nullptr) << state;
+        EXPECT_EQ(row->state, state);
+        EXPECT_NE(row->run, nullptr) << state;
+    }
+    EXPECT_EQ(Gameflow_Row(GAMEFLOW_EXIT), nullptr);
+    EXPECT_EQ(Gameflow_Row((GameflowState)99), nullptr);
+    const struct {
+        GameflowState state;
+        LoopMode mode;
+    } screens[] = {
+        {GAMEFLOW_TITLE, LoopMode::Title},     {GAMEFLOW_SELECT, LoopMode::Select},
+        {GAMEFLOW_OPTIONS, LoopMode::Options}, {GAMEFLOW_MATCH, LoopMode::Match},
+        {GAMEFLOW_VICTORY, LoopMode::Victory}, {GAMEFLOW_WIN, LoopMode::Win},
+        {GAMEFLOW_RESULT, LoopMode::Result},   {GAMEFLOW_CONTINUE, LoopMode::Continue},
+        {GAMEFLOW_VERSUS, LoopMode::Versus},
+    };
+    for (const auto &c : screens) {
+        EXPECT_EQ(Gameflow_Row(c.state)->loopMode, c.mode) << c.state;
+        const ScreenContext screen = Gameflow_ScreenContext(c.state);
+        EXPECT_EQ(screen.loopMode, c.mode) << c.state;
+        EXPECT_EQ(screen.gameMode, 0);
+        EXPECT_EQ(screen.titleShown, 0);
+        EXPECT_EQ(screen.reselectOnContinue, 1);
+        EXPECT_EQ(screen.matchMode, MatchMode::Ordinary);
+    }
+}

@@ -30,7 +30,8 @@
 #include "engine/runtime/loop/matchrun.h"
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/base/matchvars.h"
-#include "engine/runtime/base/screenvars.h"
+#include "engine/runtime/loop/screenctx.h"
+#include "engine/runtime/screens/gameflow.h"
 #include "engine/runtime/screens/storyboardloop.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/characters/sctrl/sctrl.h"
@@ -177,7 +178,15 @@ std::vector<std::string> MotifLayerTest::trace;
 // ---- motif ----------------------------------------------------------------------
 
 TEST_F(MotifLayerTest, DefaultMotifLoads) {
-    ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
+    shelltest::TakeLog();
+    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1) << shelltest::ErrorText();
+    // The screens' groups are read in the order the game flow's table gives, each once.
+    const std::string log = shelltest::TakeLog();
+    std::string groups;
+    for (size_t p = log.find("Load ["); p != std::string::npos; p = log.find("Load [", p + 1))
+        groups += log.substr(p + 6, log.find(']', p) - p - 6) + ",";
+    EXPECT_EQ(groups, "Title Info,Option Info,Select Info,VS Screen,Victory Screen,Demo Mode,Continue Screen,"
+                      "Game Over Screen,Win Screen,Survival Results Screen,Default Ending,End Credits,");
     MotifVars *m = GameVars->motif;
     EXPECT_EQ(m->motifLocalW, 320);
     EXPECT_EQ(m->motifLocalH, 240);
@@ -238,7 +247,7 @@ TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
         shelltest::WriteFile("data/system.def", original);
         EditMotif(c.from, c.to);
         shelltest::ClearErrors();
-        EXPECT_EQ(LoadMotif(), 0);
+        EXPECT_EQ(LoadMotif(Gameflow_MotifSections()), 0);
         EXPECT_NE(shelltest::ErrorText().find(c.message), std::string::npos) << shelltest::ErrorText();
         // A failed load leaves nothing behind (the leak check of the sanitizer build).
         EXPECT_EQ(GameVars->motif->sprites, nullptr);
@@ -247,7 +256,7 @@ TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
     shelltest::WriteFile("data/system.def", original);
     std::remove("data/system.def");
     shelltest::ClearErrors();
-    EXPECT_EQ(LoadMotif(), 0);
+    EXPECT_EQ(LoadMotif(Gameflow_MotifSections()), 0);
     EXPECT_NE(shelltest::ErrorText().find("Can't open data/system.def: No such file or directory\n"),
               std::string::npos);
 }
@@ -255,7 +264,7 @@ TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
 TEST_F(MotifLayerTest, MissingVictoryBackgroundStillLoadsAndReloads) {
     EditMotif("[VictoryBG Back]", "[NoVictoryBG]");
     shelltest::TakeLog();
-    ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
+    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1) << shelltest::ErrorText();
     EXPECT_EQ(GameVars->motif->backgrounds[MOTIF_BG_VICTORY], nullptr);
     EXPECT_NE(shelltest::TakeLog().find("VictoryBG...Error loading VictoryBG\nSelectBG..."),
               std::string::npos);
@@ -279,12 +288,12 @@ TEST_F(MotifLayerTest, MissingVictoryBackgroundStillLoadsAndReloads) {
     Motif_Unload();
     Motif_Unload();
     // Loaded afresh after an unload.
-    ASSERT_EQ(LoadMotif(), 1);
+    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1);
 }
 
 TEST_F(MotifLayerTest, LocalSpaceAndScreenAspect) {
     EditMotif("localcoord = 320,240", "localcoord = 0,0");
-    ASSERT_EQ(LoadMotif(), 1);
+    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1);
     EXPECT_EQ(GameVars->motif->motifLocalW, 1);
     EXPECT_EQ(GameVars->motif->motifLocalH, 1);
     GameVars->gameWidth = 640;
@@ -422,7 +431,7 @@ TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
     GameVarsRec *g = GameVars;
     g->gameWidth = g->gameWidthF = 640;
     g->gameHeight = g->gameHeightF = 480;
-    ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
+    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1) << shelltest::ErrorText();
     ASSERT_EQ(g->motif->motifScale, 2.0);
     sfftest::Bytes rgba(1024, 0);
     rgba[5 * 4] = 255, rgba[5 * 4 + 3] = 255; // colour 5 is red
@@ -491,15 +500,23 @@ SDL_Event Key(int sym) {
     return ev;
 }
 
-LoopContext MatchContext(int frames) {
+// The match screen's context, its screen context set up for a match of the kind given.
+ScreenContext &MatchScreen(MatchMode mode = MatchMode::Ordinary) {
+    static ScreenContext screen;
+    screen = Gameflow_ScreenContext(GAMEFLOW_MATCH);
+    screen.matchMode = mode;
+    return screen;
+}
+
+LoopContext MatchContext(int frames, MatchMode mode = MatchMode::Ordinary) {
     g_fakeMatchFrames = frames;
     LoopContext ctx;
-    MatchLoop_Setup(&ctx);
+    MatchLoop_Setup(&ctx, &MatchScreen(mode));
     return ctx;
 }
 
 TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
-    ASSERT_EQ(LoadMotif(), 1);
+    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1);
     GameVars->sysDataPresent = 1;
     GameVars->match->debugDisplay = 1;
     LoopContext ctx = MatchContext(1);
@@ -655,17 +672,21 @@ TEST_F(MotifLayerTest, APadsStartPausesATrainingMatch) {
     InputVars *in = g->input;
     const struct Case {
         const char *name;
-        int playMode;
+        MatchMode matchMode;
         int player;                   // the player who plays with the pad (-1: nobody)
         std::vector<SDL_Event> press; // pushed on frame 3, read on frame 4
         int pausedFrom;               // -1: never
     } cases[] = {
-        {"training, player 1's pad", PLAY_TRAINING, 0, {JoyButton(0, 8, true), JoyButton(0, 8, false)}, 4},
-        {"training, player 2's pad", PLAY_TRAINING, 1, {JoyButton(1, 8, true)}, 4},
-        {"training, the keyboard's Pause", PLAY_TRAINING, -1, {Key(KEY_PAUSE)}, 4},
-        {"training, another button of the pad", PLAY_TRAINING, 0, {JoyButton(0, 0, true)}, -1},
-        {"training, a pad nobody plays with", PLAY_TRAINING, -1, {JoyButton(0, 8, true)}, -1},
-        {"another match", PLAY_ORDINARY, 0, {JoyButton(0, 8, true)}, -1},
+        {"training, player 1's pad",
+         MatchMode::Training,
+         0,
+         {JoyButton(0, 8, true), JoyButton(0, 8, false)},
+         4},
+        {"training, player 2's pad", MatchMode::Training, 1, {JoyButton(1, 8, true)}, 4},
+        {"training, the keyboard's Pause", MatchMode::Training, -1, {Key(KEY_PAUSE)}, 4},
+        {"training, another button of the pad", MatchMode::Training, 0, {JoyButton(0, 0, true)}, -1},
+        {"training, a pad nobody plays with", MatchMode::Training, -1, {JoyButton(0, 8, true)}, -1},
+        {"another match", MatchMode::Ordinary, 0, {JoyButton(0, 8, true)}, -1},
     };
     static std::vector<int> paused;
     static const Case *now;
@@ -681,8 +702,7 @@ TEST_F(MotifLayerTest, APadsStartPausesATrainingMatch) {
         }
         Joy_AttachLayout(0, 2, 1, 12);
         Joy_AttachLayout(1, 2, 1, 12);
-        g->screens->playMode = c.playMode;
-        LoopContext ctx = MatchContext(-1);
+        LoopContext ctx = MatchContext(-1, c.matchMode);
         // Frames are counted here: a paused loop holds its own frame counter.
         ctx.logic = [](LoopContext *l, void *u) {
             const int frame = (int)paused.size();
@@ -705,7 +725,7 @@ TEST_F(MotifLayerTest, APadsStartPausesATrainingMatch) {
             EXPECT_EQ(paused[f], c.pausedFrom >= 0 && f >= c.pausedFrom) << "frame " << f;
         if (c.pausedFrom >= 0)
             EXPECT_EQ(g->match->trainingMenuActive && Training_MenuShown(&tkt::Match()),
-                      c.playMode == PLAY_TRAINING);
+                      c.matchMode == MatchMode::Training);
         g->paused = 0;
         g_UserPause = 0;
         Joy_CloseAll();
@@ -728,7 +748,6 @@ TEST_F(MotifLayerTest, APadsStartPausesATrainingMatch) {
     g->paused = 0;
     g_UserPause = 0;
     g->match->trainingMenuActive = 0;
-    g->screens->playMode = PLAY_ORDINARY;
     in->usesJoystick[0] = 0;
 }
 
@@ -834,7 +853,7 @@ TEST_F(MotifLayerTest, MatchRunResults) {
                 if (std::strcmp(step, "MatchRun_Tick") == 0) GameVars->match->matchReloadRequest = 1;
             };
         g_Roster.order.position = 0;
-        EXPECT_EQ(MatchLayer_Run(), c.result);
+        EXPECT_EQ(MatchLayer_Run(MatchScreen()), c.result);
         if (c.result == 12 || c.result == 16) {
             EXPECT_EQ(g_Roster.order.position, m->seriesRunning ? 1 : 0)
                 << "a won arcade match moves the list on";

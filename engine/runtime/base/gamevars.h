@@ -22,7 +22,6 @@ struct InputVars;     // engine/runtime/input/input.h
 struct MatchRules;    // engine/records/fight.h
 struct ScreenFadeRec; // engine/runtime/loop/fade.h
 struct MotifVars;     // engine/runtime/motif/motif.h
-struct ScreenVars;    // engine/runtime/base/screenvars.h
 struct MatchVars;     // engine/runtime/base/matchvars.h
 struct MatchExports;  // engine/match/match.h
 struct MatchHost;     // engine/match/matchhost.h
@@ -154,12 +153,12 @@ struct GameVarsRec {
     int overlayLines;
     TextRing *errorRing;
     int sfxMutedInBackground;
+    double stageCoordScale; // stage units across the screen for the camera's offsets (0: the game width)
 
     // Regions of other modules.
     InputVars *input;     // input configuration and the event ring (input devices)
     ScreenFadeRec *fade;  // screen fade (frame loop)
     MotifVars *motif;     // motif files and screen data (motif loader)
-    ScreenVars *screens;  // select, roster and title data (screens)
     MatchVars *match;     // match, round and rules (match)
     MatchHost *matchHost; // what the match module reads of this record: installed while it lives
     // The match's state (made by the match at start-up, engine/match/matchstate.h): the runtime

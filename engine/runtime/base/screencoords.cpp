@@ -3,7 +3,6 @@
 
 #include "engine/match/camera.h"
 #include "engine/runtime/base/gamevars.h"
-#include "engine/runtime/base/screenvars.h"
 #include "engine/match/matchstate.h"
 
 float ScaleFrom320(float value) {
@@ -11,7 +10,7 @@ float ScaleFrom320(float value) {
 }
 
 static double StageUnitsPerScreen(void) {
-    double scale = GameVars->screens->stageCoordScale;
+    double scale = GameVars->stageCoordScale;
     return scale != 0.0 ? GameVars->gameWidth / scale : GameVars->gameWidth;
 }
 

@@ -32,7 +32,6 @@
 #include "engine/runtime/lua/console.h"
 #include "engine/match/match.h"
 #include "engine/runtime/base/matchvars.h"
-#include "engine/runtime/base/screenvars.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/match/matchstate.h"
 

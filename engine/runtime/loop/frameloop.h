@@ -13,6 +13,7 @@ struct BGMDesc;
 struct BGDef;
 struct Storyboard;
 struct LoopContext;
+struct ScreenContext;
 
 // Each callback gets the context and its user data.
 //  init: once before the first frame; 0 skips the frames (exit still runs).
@@ -26,6 +27,7 @@ typedef int (*LoopCallback)(LoopContext *ctx, void *user);
 
 struct LoopContext {
     LoopMode mode;
+    ScreenContext *screen; // the screen this loop runs (null for a storyboard)
     void *user;
     int palFlags;
     int palMask[4];

@@ -35,7 +35,6 @@
 #include "engine/characters/charcache.h"
 #include "engine/runtime/lua/console.h"
 #include "engine/runtime/base/matchvars.h"
-#include "engine/runtime/base/screenvars.h"
 #include "engine/runtime/lua/scriptmatch.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/support/log.h"
@@ -122,13 +121,14 @@ void MatchLayer_Init(LoopContext *ctx) {
         m->matchReloadRequest = 0;
     }
     if (ctx->loadMatch) {
-        MatchRun_Configure();
+        MatchRun_Configure(ctx->screen);
         g->matchExports->begin(ms);
         m->matchLoaded = 1;
     } else if (!ctx->keepMatch) {
         UnloadMatchAssets();
     }
-    m->trainingMenuActive = g->screens->playMode == PLAY_TRAINING && g->loopMode == LoopMode::Match;
+    m->trainingMenuActive =
+        ctx->screen && ctx->screen->matchMode == MatchMode::Training && g->loopMode == LoopMode::Match;
     if (m->trainingMenuActive) Training_Begin(ms);
     Render_PrePresentHook = Overlay_Draw;
     StatusLog_Printf("Game loop init\n");
@@ -405,10 +405,10 @@ int MatchLoop_Update(LoopContext *ctx, void *) {
     return 1;
 }
 
-void MatchLoop_Setup(LoopContext *ctx) {
+void MatchLoop_Setup(LoopContext *ctx, ScreenContext *screen) {
     GameVarsRec *g = GameVars;
     // Out of memory leaves ctx->user null, which the caller reports.
-    Screen_MakeContext(ctx, LoopMode::Match, sizeof(int));
+    Screen_MakeContext(ctx, screen, sizeof(int));
     // The match runs at the game speed of the options and draws no motif behind it.
     int rate = g->gameSpeed + 5 * g->gameSpeedOption;
     ctx->frameRate = rate < 10 ? 10 : rate;
@@ -466,11 +466,11 @@ bool PosesPlayers(GameflowState state) {
 
 } // namespace
 
-GameflowState MatchLayer_Run(void) {
+GameflowState MatchLayer_Run(ScreenContext &screen) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
     LoopContext ctx;
-    MatchLoop_Setup(&ctx);
+    MatchLoop_Setup(&ctx, &screen);
     if (!ctx.user) FatalErrorf("Out of memory\n");
     if (!RunLoop(&ctx)) FatalErrorf("Error running match loop\n");
     std::free(ctx.user);

@@ -7,6 +7,7 @@
 #include "engine/runtime/base/flowstate.h"
 
 struct LoopContext;
+struct ScreenContext;
 struct SprSet;
 
 void MatchLayer_Init(LoopContext *ctx);
@@ -24,8 +25,8 @@ void Overlay_Draw(SprSet *target, int index);
 void DebugOverlay_Draw(int playerIndex);
 
 // The match screen: sets up the match loop, runs it and answers the next game-flow state.
-GameflowState MatchLayer_Run(void);
-void MatchLoop_Setup(LoopContext *ctx);
+GameflowState MatchLayer_Run(ScreenContext &screen);
+void MatchLoop_Setup(LoopContext *ctx, ScreenContext *screen);
 int MatchLoop_Init(LoopContext *ctx, void *user);
 int MatchLoop_Exit(LoopContext *ctx, void *user);
 int MatchLoop_Logic(LoopContext *ctx, void *user);

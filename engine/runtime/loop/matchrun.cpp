@@ -28,12 +28,12 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/runtime/config/config.h"
 #include "engine/runtime/loop/fade.h"
 #include "engine/runtime/loop/frameloop.h"
+#include "engine/runtime/loop/screenctx.h"
 #include "engine/runtime/base/screencoords.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/input/input.h"
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/base/matchvars.h"
-#include "engine/runtime/base/screenvars.h"
 #include "engine/runtime/lua/scriptmatch.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/support/log.h"
@@ -178,7 +178,7 @@ void MatchRun_TestHooksAfterMatch(void) {
     if (quit && quit[0] && matches >= std::atoi(quit)) g_CloseWindow = 1;
 }
 
-void MatchRun_Configure(void) {
+void MatchRun_Configure(const ScreenContext *screen) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
     MatchConfig &c = ms->config;
@@ -186,10 +186,10 @@ void MatchRun_Configure(void) {
     // The rules as the configuration and the options left them; the mode of the match beside them.
     c.rules = *g->rules;
     if (c.rules.lifeOption <= 0) c.rules.lifeOption = 100;
-    const bool training = (g->screens && g->screens->playMode == PLAY_TRAINING) ||
+    const bool training = (screen && screen->matchMode == MatchMode::Training) ||
                           g_ScriptMatch.matchMode == MatchMode::Training;
     c.rules.mode = training ? MatchMode::Training : MatchMode::Ordinary;
-    c.trainingSide = g->screens && g->screens->startSide == 1 ? 1 : 0;
+    c.trainingSide = screen && screen->startSide == 1 ? 1 : 0;
     c.matchNo = g->match->sessionMatches;
     if (g_LaunchOptions) c.launch = g_LaunchOptions->overrides;
     c.gameWidth = g->gameWidth > 0 ? g->gameWidth : 320;
@@ -289,7 +289,7 @@ int MatchRun_SetupFromCommandLine(void) {
     return 1;
 }
 
-GameflowState MatchRun_InitSeries(void) {
+GameflowState MatchRun_InitSeries(ScreenContext &screen) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
     Match_ClearSeries(ms);
@@ -300,7 +300,7 @@ GameflowState MatchRun_InitSeries(void) {
     m->seriesWins = m->seriesMatches = m->opponentsLeft = m->nextTeamSize = 0;
     if (g->match->quickVersus) return GAMEFLOW_STAGE;
     if (g->match->demoMode && g->motif && !g->motif->demo.selectEnabled) {
-        MatchRun_Configure();
+        MatchRun_Configure(&screen);
         Match_RandomTeams(ms);
         return GAMEFLOW_STAGE;
     }

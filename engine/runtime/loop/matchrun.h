@@ -11,6 +11,7 @@
 
 struct LoopContext;
 struct MatchImports;
+struct ScreenContext;
 
 // Test runs follow the match layer's steps through this hook (null in the program): each step
 // of the tick and of the drawing reports its name.
@@ -18,7 +19,7 @@ extern void (*g_MatchTrace)(const char *step);
 
 // The game flow's steps before a match: the series start (the next game-flow state) and the
 // stage choice.
-GameflowState MatchRun_InitSeries(void);
+GameflowState MatchRun_InitSeries(ScreenContext &screen);
 void MatchRun_SelectStage(void);
 
 // What the match asks of the runtime (the session generator, the fade, the screen, the sounds,
@@ -29,8 +30,10 @@ const MatchImports *MatchRun_Imports(void);
 // bytes in use after each match into TK_TEST_MEMSTATS, the window closed after
 // TK_TEST_QUIT_MATCHES matches). Nothing without them.
 void MatchRun_TestHooksAfterMatch(void);
-// Fills the match configuration (the match state's config) from the game variables and the launch options.
-void MatchRun_Configure(void);
+// Fills the match configuration (the match state's config) from the game variables, the launch
+// options and what the screens chose (the kind of match and the starting side; none: an
+// ordinary match from side 1).
+void MatchRun_Configure(const ScreenContext *screen);
 // Builds the teams and the stage path of a match named on the command line (-p1 .. -p4, -s,
 // -rounds, -pN.color): 1, or 0 when a character's definition cannot be found.
 int MatchRun_SetupFromCommandLine(void);

@@ -9,14 +9,15 @@
 #include "engine/runtime/base/gamevars.h"
 #include "engine/support/util.h"
 
-int Screen_MakeContext(LoopContext *ctx, LoopMode mode, size_t userSize) {
+int Screen_MakeContext(LoopContext *ctx, ScreenContext *screen, size_t userSize) {
     std::memset(ctx, 0, sizeof *ctx);
     ctx->user = std::calloc(1, userSize);
     if (!ctx->user) {
         SetOutOfMemory();
         return 0;
     }
-    ctx->mode = mode;
+    ctx->screen = screen;
+    ctx->mode = screen->loopMode;
     ctx->frameRate = 60;
     ctx->fadeInTime = 10;
     ctx->fadeOutTime = 10;

@@ -8,11 +8,29 @@
 #include "engine/records/modes.h"
 
 struct LoopContext;
+struct MotifVars;
+
+// What the game flow hands the screen it runs (the frame loop's context points at it while the
+// screen runs): the motif the screen reads its settings from and draws with, the loop mode of
+// the screen's row in the game flow's table, and what the screens leave for each other during
+// a run.
+struct ScreenContext {
+    MotifVars *motif;
+    LoopMode loopMode;
+    int gameMode;   // the title's choice (TitleItem, titlescreen.h)
+    int startSide;  // side index of the player who chose it
+    int titleShown; // a title screen ran in this run
+    // A player who continues after a lost arcade match chooses again (1) or goes on to the
+    // versus screen (0).
+    int reselectOnContinue;
+    MatchMode matchMode; // the kind of match the select screen set up
+};
 
 // Zeroes the context and gives it a zeroed working record of userSize bytes (the caller frees
-// ctx->user), the mode, 60 frames a second, fade-in and fade-out times of 10 and the motif's
-// system data: 1, or 0 (the out-of-memory flag set) when memory runs out.
-int Screen_MakeContext(LoopContext *ctx, LoopMode mode, size_t userSize);
+// ctx->user), the screen context and its loop mode, 60 frames a second, fade-in and fade-out
+// times of 10 and the motif's system data: 1, or 0 (the out-of-memory flag set) when memory runs
+// out.
+int Screen_MakeContext(LoopContext *ctx, ScreenContext *screen, size_t userSize);
 // The runner's fade goes out over `frames` and the loop ends after them.
 void Screen_FadeOut(LoopContext *ctx, int frames);
 // 1, and nothing else.

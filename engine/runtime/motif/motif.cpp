@@ -300,10 +300,136 @@ int SetScreenAspect(double localWidth, double localHeight, int fit) {
 }
 
 // ---------------------------------------------------------------------------------
+// The screens' groups
+// ---------------------------------------------------------------------------------
+
+int Motif_ReadTitle(TxtParse *tp, MotifVars *m) {
+    StatusLog_Printf("  Load [Title Info]...");
+    if (!Group(tp, "Title Info")) {
+        ErrorPrintf("Can't access [Title Info]\n");
+        return 0;
+    }
+    ReadTitleInfo(tp, &m->title);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
+int Motif_ReadOptions(TxtParse *tp, MotifVars *m) {
+    StatusLog_Printf("  Load [Option Info]...");
+    if (!Group(tp, "Option Info")) {
+        ErrorPrintf("Can't access [Option Info]\n");
+        return 0;
+    }
+    ReadOptionInfo(tp, &m->option);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
+int Motif_ReadSelect(TxtParse *tp, MotifVars *) {
+    StatusLog_Printf("  Load [Select Info]...");
+    if (!Group(tp, "Select Info")) {
+        ErrorPrintf("Can't access [Select Info]\n");
+        return 0;
+    }
+    if (!Select_ReadInfo(tp)) return 0;
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
+int Motif_ReadVersus(TxtParse *tp, MotifVars *m) {
+    StatusLog_Printf("  Load [VS Screen]...");
+    if (!Group(tp, "VS Screen")) {
+        ErrorPrintf("Can't access [VS Screen]\n");
+        return 0;
+    }
+    ReadVersus(tp, &m->versus);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
+int Motif_ReadVictory(TxtParse *tp, MotifVars *m) {
+    StatusLog_Printf("  Load [Victory Screen]...");
+    if (!Group(tp, "Victory Screen")) {
+        StatusLog_Printf("Couldn't load\n");
+    } else {
+        ReadVictory(tp, &m->victory);
+        StatusLog_Printf("OK\n");
+    }
+    m->victoryScreenEnabled = m->victory.enabled;
+    return 1;
+}
+
+int Motif_ReadDemo(TxtParse *tp, MotifVars *m) {
+    m->demo.titleWaitTime = -1;
+    if (OptionalGroup(tp, "Demo Mode")) {
+        ReadDemo(tp, &m->demo);
+        StatusLog_Printf("OK\n");
+    }
+    return 1;
+}
+
+int Motif_ReadContinue(TxtParse *tp, MotifVars *m) {
+    if (!OptionalGroup(tp, "Continue Screen")) return 1;
+    TP_GetInt(tp, "enabled", &m->continueScreenEnabled);
+    ReadString(tp, "storyboard", m->continueStoryboard, (int)sizeof m->continueStoryboard);
+    m->continueStoryboardEnabled = m->continueStoryboard[0] != 0;
+    m->cont.posX = 159;
+    m->cont.posY = 40;
+    ReadPair(tp, "pos", &m->cont.posX, &m->cont.posY);
+    Elem_Read("continue", &m->cont.cont, tp);
+    Elem_Read("yes", &m->cont.yes, tp);
+    Elem_Read("no", &m->cont.no, tp);
+    Elem_Read("yes.active", &m->cont.yesActive, tp);
+    Elem_Read("no.active", &m->cont.noActive, tp);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
+int Motif_ReadGameOver(TxtParse *tp, MotifVars *m) {
+    ReadStoryboardGroup(tp, "Game Over Screen", &m->gameOverEnabled, m->gameOverStoryboard,
+                        sizeof m->gameOverStoryboard);
+    return 1;
+}
+
+int Motif_ReadWin(TxtParse *tp, MotifVars *m) {
+    if (!OptionalGroup(tp, "Win Screen")) return 1;
+    TP_GetInt(tp, "enabled", &m->winScreenEnabled);
+    Elem_Read("wintext", &m->win.winText, tp);
+    TP_GetInt(tp, "fadein.time", &m->win.fadeInTime);
+    TP_GetInt(tp, "pose.time", &m->win.poseTime);
+    TP_GetInt(tp, "fadeout.time", &m->win.fadeOutTime);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
+int Motif_ReadSurvivalResults(TxtParse *tp, MotifVars *m) {
+    if (!OptionalGroup(tp, "Survival Results Screen")) return 1;
+    TP_GetInt(tp, "enabled", &m->resultScreenEnabled);
+    Elem_Read("winstext", &m->survival.winsText, tp);
+    TP_GetInt(tp, "fadein.time", &m->survival.fadeInTime);
+    TP_GetInt(tp, "show.time", &m->survival.showTime);
+    TP_GetInt(tp, "fadeout.time", &m->survival.fadeOutTime);
+    TP_GetInt(tp, "roundstowin", &m->survival.roundsToWin);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
+int Motif_ReadDefaultEnding(TxtParse *tp, MotifVars *m) {
+    ReadStoryboardGroup(tp, "Default Ending", &m->defaultEndingEnabled, m->defaultEnding,
+                        sizeof m->defaultEnding);
+    return 1;
+}
+
+int Motif_ReadEndCredits(TxtParse *tp, MotifVars *m) {
+    ReadStoryboardGroup(tp, "End Credits", &m->endCreditsEnabled, m->endCredits, sizeof m->endCredits);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------
 // Loading
 // ---------------------------------------------------------------------------------
 
-int LoadMotif(void) {
+int LoadMotif(const MotifSectionReader *sections) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
     MotifVars *m = g->motif;
@@ -402,88 +528,8 @@ int LoadMotif(void) {
             StrAppendBounded(m->infoboxText, add.c_str(), (int)sizeof m->infoboxText);
         }
 
-    StatusLog_Printf("  Load [Title Info]...");
-    if (!Group(tp, "Title Info")) {
-        ErrorPrintf("Can't access [Title Info]\n");
-        return fail();
-    }
-    ReadTitleInfo(tp, &m->title);
-    StatusLog_Printf("OK\n");
-
-    StatusLog_Printf("  Load [Option Info]...");
-    if (!Group(tp, "Option Info")) {
-        ErrorPrintf("Can't access [Option Info]\n");
-        return fail();
-    }
-    ReadOptionInfo(tp, &m->option);
-    StatusLog_Printf("OK\n");
-
-    StatusLog_Printf("  Load [Select Info]...");
-    if (!Group(tp, "Select Info")) {
-        ErrorPrintf("Can't access [Select Info]\n");
-        return fail();
-    }
-    if (!Select_ReadInfo(tp)) return fail();
-    StatusLog_Printf("OK\n");
-
-    StatusLog_Printf("  Load [VS Screen]...");
-    if (!Group(tp, "VS Screen")) {
-        ErrorPrintf("Can't access [VS Screen]\n");
-        return fail();
-    }
-    ReadVersus(tp, &m->versus);
-    StatusLog_Printf("OK\n");
-
-    StatusLog_Printf("  Load [Victory Screen]...");
-    if (!Group(tp, "Victory Screen")) {
-        StatusLog_Printf("Couldn't load\n");
-    } else {
-        ReadVictory(tp, &m->victory);
-        StatusLog_Printf("OK\n");
-    }
-    m->victoryScreenEnabled = m->victory.enabled;
-
-    m->demo.titleWaitTime = -1;
-    if (OptionalGroup(tp, "Demo Mode")) {
-        ReadDemo(tp, &m->demo);
-        StatusLog_Printf("OK\n");
-    }
-    if (OptionalGroup(tp, "Continue Screen")) {
-        TP_GetInt(tp, "enabled", &m->continueScreenEnabled);
-        ReadString(tp, "storyboard", m->continueStoryboard, (int)sizeof m->continueStoryboard);
-        m->continueStoryboardEnabled = m->continueStoryboard[0] != 0;
-        m->cont.posX = 159;
-        m->cont.posY = 40;
-        ReadPair(tp, "pos", &m->cont.posX, &m->cont.posY);
-        Elem_Read("continue", &m->cont.cont, tp);
-        Elem_Read("yes", &m->cont.yes, tp);
-        Elem_Read("no", &m->cont.no, tp);
-        Elem_Read("yes.active", &m->cont.yesActive, tp);
-        Elem_Read("no.active", &m->cont.noActive, tp);
-        StatusLog_Printf("OK\n");
-    }
-    ReadStoryboardGroup(tp, "Game Over Screen", &m->gameOverEnabled, m->gameOverStoryboard,
-                        sizeof m->gameOverStoryboard);
-    if (OptionalGroup(tp, "Win Screen")) {
-        TP_GetInt(tp, "enabled", &m->winScreenEnabled);
-        Elem_Read("wintext", &m->win.winText, tp);
-        TP_GetInt(tp, "fadein.time", &m->win.fadeInTime);
-        TP_GetInt(tp, "pose.time", &m->win.poseTime);
-        TP_GetInt(tp, "fadeout.time", &m->win.fadeOutTime);
-        StatusLog_Printf("OK\n");
-    }
-    if (OptionalGroup(tp, "Survival Results Screen")) {
-        TP_GetInt(tp, "enabled", &m->resultScreenEnabled);
-        Elem_Read("winstext", &m->survival.winsText, tp);
-        TP_GetInt(tp, "fadein.time", &m->survival.fadeInTime);
-        TP_GetInt(tp, "show.time", &m->survival.showTime);
-        TP_GetInt(tp, "fadeout.time", &m->survival.fadeOutTime);
-        TP_GetInt(tp, "roundstowin", &m->survival.roundsToWin);
-        StatusLog_Printf("OK\n");
-    }
-    ReadStoryboardGroup(tp, "Default Ending", &m->defaultEndingEnabled, m->defaultEnding,
-                        sizeof m->defaultEnding);
-    ReadStoryboardGroup(tp, "End Credits", &m->endCreditsEnabled, m->endCredits, sizeof m->endCredits);
+    for (const MotifSectionReader *read = sections; read && *read; ++read)
+        if (!(*read)(tp, m)) return fail();
 
     // Backgrounds.
     static const char *const logs[MOTIF_BG_COUNT] = {"  Load TitleBG...", "VersusBG...", "VictoryBG...",

@@ -9,7 +9,6 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/match/displayelem.h"
-#include "engine/runtime/base/screenvars.h"
 
 struct SprSet;
 struct SoundSet;
@@ -153,9 +152,31 @@ struct MotifVars {
     SurvivalResultsInfo survival;
 };
 
-// Reads the motif named by the motif directory and file name. 1, or 0 with the reason in the
-// error ring (start-up then goes fatal).
-int LoadMotif(void);
+// Reads one screen's group of the motif into the motif record: 1, or 0 with the reason in the
+// error ring (the load then fails and leaves nothing behind).
+typedef int (*MotifSectionReader)(TxtParse *parser, MotifVars *motif);
+
+// Reads the motif named by the motif directory and file name: its files, fonts, animations,
+// music and information box, then the screens' groups with the readers of `sections` in their
+// order (a list ended by a null reader: the game flow's table, Gameflow_MotifSections), then the
+// backgrounds and the fight data. 1, or 0 with the reason in the error ring (start-up then goes
+// fatal).
+int LoadMotif(const MotifSectionReader *sections);
+
+// The screens' groups: a required group that is missing is "Can't access [name]"; an optional
+// one leaves the settings as they were.
+int Motif_ReadTitle(TxtParse *parser, MotifVars *motif);           // [Title Info], required
+int Motif_ReadOptions(TxtParse *parser, MotifVars *motif);         // [Option Info], required
+int Motif_ReadSelect(TxtParse *parser, MotifVars *motif);          // [Select Info], required (selectinfo.h)
+int Motif_ReadVersus(TxtParse *parser, MotifVars *motif);          // [VS Screen], required
+int Motif_ReadVictory(TxtParse *parser, MotifVars *motif);         // [Victory Screen]
+int Motif_ReadDemo(TxtParse *parser, MotifVars *motif);            // [Demo Mode]; else no demo
+int Motif_ReadContinue(TxtParse *parser, MotifVars *motif);        // [Continue Screen]
+int Motif_ReadGameOver(TxtParse *parser, MotifVars *motif);        // [Game Over Screen]
+int Motif_ReadWin(TxtParse *parser, MotifVars *motif);             // [Win Screen]
+int Motif_ReadSurvivalResults(TxtParse *parser, MotifVars *motif); // [Survival Results Screen]
+int Motif_ReadDefaultEnding(TxtParse *parser, MotifVars *motif);   // [Default Ending]
+int Motif_ReadEndCredits(TxtParse *parser, MotifVars *motif);      // [End Credits]
 // Frees everything LoadMotif made (fonts that are the first system font are skipped).
 void Motif_Unload(void);
 // Before a match: frees the backgrounds and the system sprites (the sound set stays).

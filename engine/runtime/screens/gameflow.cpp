@@ -13,6 +13,7 @@
 #include "engine/runtime/screens/titlescreen.h"
 #include "engine/runtime/loop/matchlayer.h"
 #include "engine/runtime/loop/matchrun.h"
+#include "engine/runtime/loop/screenctx.h"
 #include "engine/match/match.h"
 #include "engine/runtime/screens/matchscreens.h"
 #include "engine/runtime/motif/motif.h"
@@ -28,6 +29,7 @@ namespace {
 
 struct GameflowHolder {
     GameflowState state;
+    ScreenContext screen; // handed to every step
 };
 
 GameflowHolder *g_flow = nullptr;
@@ -55,77 +57,131 @@ void PlayCharacterIntro(void) {
     Storyboard_Play(path);
 }
 
-GameflowState Step(GameflowState state) {
+// The steps of the states that run no screen of their own: storyboards and set-ups.
+GameflowState RunStart(ScreenContext &) {
+    return GAMEFLOW_LOGO;
+}
+
+GameflowState RunLogo(ScreenContext &screen) {
+    if (!GameVars->match->quickVersus) Storyboard_Play(screen.motif->logoStoryboard);
+    return GAMEFLOW_CHAR_INFO;
+}
+
+GameflowState RunCharInfo(ScreenContext &) {
+    Select_InitCharInfo();
+    return GAMEFLOW_INTRO;
+}
+
+GameflowState RunIntro(ScreenContext &screen) {
+    MotifVars *motif = screen.motif;
+    if (GameVars->match->quickVersus) return GAMEFLOW_SERIES;
+    if (motif->introStoryboard[0] && !motif->introPlayed) {
+        Storyboard_Play(motif->introStoryboard);
+        motif->introPlayed = 1;
+    }
+    return GAMEFLOW_TITLE;
+}
+
+GameflowState RunStage(ScreenContext &) {
+    MatchRun_SelectStage();
+    return GAMEFLOW_CHAR_INTRO;
+}
+
+GameflowState RunCharIntro(ScreenContext &) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
-    switch (state) {
-    case GAMEFLOW_START:
-        return GAMEFLOW_LOGO;
-    case GAMEFLOW_LOGO:
-        if (!g->match->quickVersus) Storyboard_Play(g->motif->logoStoryboard);
-        return GAMEFLOW_CHAR_INFO;
-    case GAMEFLOW_CHAR_INFO:
-        Select_InitCharInfo();
-        return GAMEFLOW_INTRO;
-    case GAMEFLOW_INTRO:
-        if (g->match->quickVersus) return GAMEFLOW_SERIES;
-        if (g->motif->introStoryboard[0] && !g->motif->introPlayed) {
-            Storyboard_Play(g->motif->introStoryboard);
-            g->motif->introPlayed = 1;
-        }
-        return GAMEFLOW_TITLE;
-    case GAMEFLOW_TITLE:
-        return Title_Run();
-    case GAMEFLOW_OPTIONS:
-        return Options_Run();
-    case GAMEFLOW_SERIES:
-        return MatchRun_InitSeries();
-    case GAMEFLOW_SELECT:
-        return Select_Run();
-    case GAMEFLOW_STAGE:
-        MatchRun_SelectStage();
-        return GAMEFLOW_CHAR_INTRO;
-    case GAMEFLOW_CHAR_INTRO:
-        if (!NoVersusScreen() && g->match->humanSide && ms->round.seriesMatch <= 1) PlayCharacterIntro();
-        return GAMEFLOW_VERSUS;
-    case GAMEFLOW_VERSUS:
-        if (NoVersusScreen()) return GAMEFLOW_MATCH;
-        return Versus_Run();
-    case GAMEFLOW_MATCH:
-        return MatchLayer_Run();
-    case GAMEFLOW_VICTORY:
-        if (NoVersusScreen()) return GAMEFLOW_INTRO;
-        return Victory_Run();
-    case GAMEFLOW_CONTINUE:
-        if (g->motif->continueScreenEnabled) return Continue_Run();
-        return GAMEFLOW_GAME_OVER;
-    case GAMEFLOW_GAME_OVER:
-        if (g->motif->gameOverEnabled) Storyboard_Play(g->motif->gameOverStoryboard);
-        g->motif->introPlayed = 0;
-        return GAMEFLOW_INTRO;
-    case GAMEFLOW_RESULT:
-        BGMUnload();
-        if (g->motif->resultScreenEnabled) Result_Run();
-        return GAMEFLOW_SERIES;
-    case GAMEFLOW_WIN:
-        BGMUnload();
-        if (g->motif->winScreenEnabled) WinScreen_Run();
-        return GAMEFLOW_DEFAULT_ENDING;
-    case GAMEFLOW_DEFAULT_ENDING:
-        if (g->motif->defaultEndingEnabled) Storyboard_Play(g->motif->defaultEnding);
-        return GAMEFLOW_CREDITS;
-    case GAMEFLOW_ENDING:
-        Storyboard_Play(g->match->endingStoryboard);
-        return GAMEFLOW_CREDITS;
-    case GAMEFLOW_CREDITS:
-        if (g->motif->endCreditsEnabled) Storyboard_Play(g->motif->endCredits);
-        g->motif->introPlayed = 0;
-        return GAMEFLOW_INTRO;
-    default:
+    if (!NoVersusScreen() && g->match->humanSide && ms->round.seriesMatch <= 1) PlayCharacterIntro();
+    return GAMEFLOW_VERSUS;
+}
+
+GameflowState RunVersus(ScreenContext &screen) {
+    if (NoVersusScreen()) return GAMEFLOW_MATCH;
+    return Versus_Run(screen);
+}
+
+GameflowState RunVictory(ScreenContext &screen) {
+    if (NoVersusScreen()) return GAMEFLOW_INTRO;
+    return Victory_Run(screen);
+}
+
+GameflowState RunContinue(ScreenContext &screen) {
+    if (screen.motif->continueScreenEnabled) return Continue_Run(screen);
+    return GAMEFLOW_GAME_OVER;
+}
+
+GameflowState RunGameOver(ScreenContext &screen) {
+    MotifVars *motif = screen.motif;
+    if (motif->gameOverEnabled) Storyboard_Play(motif->gameOverStoryboard);
+    motif->introPlayed = 0;
+    return GAMEFLOW_INTRO;
+}
+
+GameflowState RunResult(ScreenContext &screen) {
+    BGMUnload();
+    if (screen.motif->resultScreenEnabled) Result_Run(screen);
+    return GAMEFLOW_SERIES;
+}
+
+GameflowState RunWin(ScreenContext &screen) {
+    BGMUnload();
+    if (screen.motif->winScreenEnabled) WinScreen_Run(screen);
+    return GAMEFLOW_DEFAULT_ENDING;
+}
+
+GameflowState RunDefaultEnding(ScreenContext &screen) {
+    MotifVars *motif = screen.motif;
+    if (motif->defaultEndingEnabled) Storyboard_Play(motif->defaultEnding);
+    return GAMEFLOW_CREDITS;
+}
+
+GameflowState RunEnding(ScreenContext &) {
+    Storyboard_Play(GameVars->match->endingStoryboard);
+    return GAMEFLOW_CREDITS;
+}
+
+GameflowState RunCredits(ScreenContext &screen) {
+    MotifVars *motif = screen.motif;
+    if (motif->endCreditsEnabled) Storyboard_Play(motif->endCredits);
+    motif->introPlayed = 0;
+    return GAMEFLOW_INTRO;
+}
+
+// The game flow's table: one row for each state but the exit. A new screen is a row here (with
+// its state, loop mode and motif group) and its own files. The rows that read a group of the
+// motif are in the order the groups are read (the series start reads the demo's settings:
+// [Demo Mode] says whether the demo's series choose their teams on the select screen).
+const ScreenRow kScreens[] = {
+    {GAMEFLOW_START, LoopMode::None, RunStart, nullptr},
+    {GAMEFLOW_LOGO, LoopMode::Storyboard, RunLogo, nullptr},
+    {GAMEFLOW_CHAR_INFO, LoopMode::None, RunCharInfo, nullptr},
+    {GAMEFLOW_INTRO, LoopMode::Storyboard, RunIntro, nullptr},
+    {GAMEFLOW_TITLE, LoopMode::Title, Title_Run, Motif_ReadTitle},
+    {GAMEFLOW_OPTIONS, LoopMode::Options, Options_Run, Motif_ReadOptions},
+    {GAMEFLOW_SELECT, LoopMode::Select, Select_Run, Motif_ReadSelect},
+    {GAMEFLOW_VERSUS, LoopMode::Versus, RunVersus, Motif_ReadVersus},
+    {GAMEFLOW_VICTORY, LoopMode::Victory, RunVictory, Motif_ReadVictory},
+    {GAMEFLOW_SERIES, LoopMode::None, MatchRun_InitSeries, Motif_ReadDemo},
+    {GAMEFLOW_CONTINUE, LoopMode::Continue, RunContinue, Motif_ReadContinue},
+    {GAMEFLOW_GAME_OVER, LoopMode::Storyboard, RunGameOver, Motif_ReadGameOver},
+    {GAMEFLOW_WIN, LoopMode::Win, RunWin, Motif_ReadWin},
+    {GAMEFLOW_RESULT, LoopMode::Result, RunResult, Motif_ReadSurvivalResults},
+    {GAMEFLOW_DEFAULT_ENDING, LoopMode::Storyboard, RunDefaultEnding, Motif_ReadDefaultEnding},
+    {GAMEFLOW_CREDITS, LoopMode::Storyboard, RunCredits, Motif_ReadEndCredits},
+    {GAMEFLOW_STAGE, LoopMode::None, RunStage, nullptr},
+    {GAMEFLOW_CHAR_INTRO, LoopMode::Storyboard, RunCharIntro, nullptr},
+    {GAMEFLOW_MATCH, LoopMode::Match, MatchLayer_Run, nullptr},
+    {GAMEFLOW_ENDING, LoopMode::Storyboard, RunEnding, nullptr},
+};
+
+GameflowState Step(GameflowHolder *flow) {
+    const ScreenRow *row = Gameflow_Row(flow->state);
+    if (!row) {
         // A screen answered a state the machine does not know: end the run.
-        StatusLog_Printf("Unknown gameflow state %i\n", state);
+        StatusLog_Printf("Unknown gameflow state %i\n", flow->state);
         return GAMEFLOW_EXIT;
     }
+    flow->screen.loopMode = row->loopMode;
+    return row->run(flow->screen);
 }
 
 } // namespace
@@ -134,6 +190,7 @@ void RunGameflow(void) {
     if (!g_flow) {
         g_flow = (GameflowHolder *)Mem_Calloc(1, sizeof(GameflowHolder));
         if (!g_flow) return;
+        g_flow->screen = Gameflow_ScreenContext(GAMEFLOW_START);
     }
     while (g_flow->state != GAMEFLOW_EXIT) {
         StatusLog_Printf("Gameflow %i\n", g_flow->state);
@@ -145,9 +202,34 @@ void RunGameflow(void) {
             g_flow->state = GAMEFLOW_EXIT;
             break;
         }
-        g_flow->state = Step(g_flow->state);
+        g_flow->state = Step(g_flow);
     }
     BGMUnload();
+}
+
+const ScreenRow *Gameflow_Row(GameflowState state) {
+    for (const ScreenRow &row : kScreens)
+        if (row.state == state) return &row;
+    return nullptr;
+}
+
+const MotifSectionReader *Gameflow_MotifSections(void) {
+    static MotifSectionReader sections[sizeof kScreens / sizeof kScreens[0] + 1];
+    int n = 0;
+    for (const ScreenRow &row : kScreens)
+        if (row.readSection) sections[n++] = row.readSection;
+    sections[n] = nullptr;
+    return sections;
+}
+
+ScreenContext Gameflow_ScreenContext(GameflowState state) {
+    ScreenContext screen{};
+    screen.motif = GameVars ? GameVars->motif : nullptr;
+    const ScreenRow *row = Gameflow_Row(state);
+    screen.loopMode = row ? row->loopMode : LoopMode::None;
+    screen.reselectOnContinue = 1;
+    screen.matchMode = MatchMode::Ordinary;
+    return screen;
 }
 
 void Gameflow_Free(void) {

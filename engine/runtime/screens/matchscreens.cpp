@@ -46,8 +46,8 @@ bool Canceled(const LoopContext *ctx) {
 
 // The screen's context (Screen_MakeContext) with the no-op post-draw of the screens around a
 // match.
-bool MakeContext(LoopContext *ctx, LoopMode mode, size_t userSize) {
-    if (!Screen_MakeContext(ctx, mode, userSize)) return false;
+bool MakeContext(LoopContext *ctx, ScreenContext *screen, size_t userSize) {
+    if (!Screen_MakeContext(ctx, screen, userSize)) return false;
     ctx->postDraw = Screen_NoOpCallback;
     return true;
 }
@@ -105,17 +105,17 @@ int PortraitUpdate(LoopContext *ctx, int time, int fadeOutTime) {
 }
 
 int VersusLogic(LoopContext *ctx, void *) {
-    return PortraitLogic(ctx, GameVars->motif->versus.fadeOutTime);
+    return PortraitLogic(ctx, ctx->screen->motif->versus.fadeOutTime);
 }
 int VersusUpdate(LoopContext *ctx, void *) {
-    const VSScreenInfo &v = GameVars->motif->versus;
+    const VSScreenInfo &v = ctx->screen->motif->versus;
     return PortraitUpdate(ctx, v.time, v.fadeOutTime);
 }
 int VictoryLogic(LoopContext *ctx, void *) {
-    return PortraitLogic(ctx, GameVars->motif->victory.fadeOutTime);
+    return PortraitLogic(ctx, ctx->screen->motif->victory.fadeOutTime);
 }
 int VictoryUpdate(LoopContext *ctx, void *) {
-    const VictoryScreenInfo &v = GameVars->motif->victory;
+    const VictoryScreenInfo &v = ctx->screen->motif->victory;
     return PortraitUpdate(ctx, v.time, v.fadeOutTime);
 }
 int PortraitExit(LoopContext *, void *user) {
@@ -196,17 +196,17 @@ int PoseUpdate(LoopContext *ctx, int time, int fadeOutTime) {
 }
 
 int ResultLogic(LoopContext *ctx, void *user) {
-    return PoseLogic(ctx, user, GameVars->motif->survival.fadeOutTime);
+    return PoseLogic(ctx, user, ctx->screen->motif->survival.fadeOutTime);
 }
 int ResultUpdate(LoopContext *ctx, void *) {
-    const SurvivalResultsInfo &r = GameVars->motif->survival;
+    const SurvivalResultsInfo &r = ctx->screen->motif->survival;
     return PoseUpdate(ctx, r.showTime, r.fadeOutTime);
 }
 int WinLogic(LoopContext *ctx, void *user) {
-    return PoseLogic(ctx, user, GameVars->motif->win.fadeOutTime);
+    return PoseLogic(ctx, user, ctx->screen->motif->win.fadeOutTime);
 }
 int WinUpdate(LoopContext *ctx, void *) {
-    const WinScreenInfo &w = GameVars->motif->win;
+    const WinScreenInfo &w = ctx->screen->motif->win;
     return PoseUpdate(ctx, w.poseTime, w.fadeOutTime);
 }
 int ContinueUpdate(LoopContext *, void *) {
@@ -264,8 +264,8 @@ void Screen_FormatNumber(const char *format, int value, char *out, size_t size) 
 // Versus screen
 // ---------------------------------------------------------------------------------------
 
-int Versus_InitContext(LoopContext *ctx) {
-    if (!MakeContext(ctx, LoopMode::Versus, sizeof(PortraitScreenState))) return 0;
+int Versus_InitContext(LoopContext *ctx, ScreenContext *screen) {
+    if (!MakeContext(ctx, screen, sizeof(PortraitScreenState))) return 0;
     ctx->noMatchLayer = 1;
     ctx->init = Versus_Init;
     ctx->exit = Versus_Exit;
@@ -275,7 +275,7 @@ int Versus_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-GameflowState Versus_Run(void) {
+GameflowState Versus_Run(ScreenContext &screen) {
     MatchState *ms = GameVars->matchState;
     if (Precache_Enabled()) {
         for (const TeamSide &side : ms->teams.side)
@@ -286,7 +286,7 @@ GameflowState Versus_Run(void) {
     StatusLog_Printf("Entering versus screen.\n");
     LoopContext ctx;
     GameflowState next = GAMEFLOW_TITLE;
-    if (Versus_InitContext(&ctx)) {
+    if (Versus_InitContext(&ctx, &screen)) {
         const int ran = RunLoop(&ctx);
         std::free(ctx.user);
         if (ran) {
@@ -299,7 +299,7 @@ GameflowState Versus_Run(void) {
 }
 
 int Versus_Init(LoopContext *ctx, void *user) {
-    MotifVars *m = GameVars->motif;
+    MotifVars *m = ctx->screen->motif;
     TakeCells((PortraitScreenState *)user, 0);
     ctx->background = m->backgrounds[MOTIF_BG_VERSUS];
     ctx->backgroundScale = (float)m->motifScale;
@@ -322,19 +322,19 @@ int Versus_Update(LoopContext *ctx, void *user) {
     return VersusUpdate(ctx, user);
 }
 
-int Versus_Draw(LoopContext *, void *user) {
+int Versus_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
-    const VSScreenInfo &v = g->motif->versus;
+    const VSScreenInfo &v = ctx->screen->motif->versus;
     for (int side = 0; side < 2; ++side) {
         const TeamRec &rec = ms->teams.side[side].records[0];
         if (rec.memberCount < 1 || rec.memberCount > 2) continue;
         const SelectCell *first = s->cells[side][0];
         if (HasSprite(first, 9000, 1))
             Elem_DrawAt(ms, 0, nullptr, first->sprites, ms->fightScreen.sysExplods, &v.player[side],
-                        g->motif->fonts, 0, 0, 1.0f, first->scale);
+                        ctx->screen->motif->fonts, 0, 0, 1.0f, first->scale);
         for (int k = 0; k < rec.memberCount; ++k) {
             const SelectCell *cell = s->cells[side][k];
             if (!cell) continue;
@@ -355,8 +355,8 @@ int Versus_Draw(LoopContext *, void *user) {
 // Victory screen
 // ---------------------------------------------------------------------------------------
 
-int Victory_InitContext(LoopContext *ctx) {
-    if (!MakeContext(ctx, LoopMode::Victory, sizeof(PortraitScreenState))) return 0;
+int Victory_InitContext(LoopContext *ctx, ScreenContext *screen) {
+    if (!MakeContext(ctx, screen, sizeof(PortraitScreenState))) return 0;
     ctx->noMatchLayer = 1;
     ctx->init = Victory_Init;
     ctx->exit = PortraitExit;
@@ -366,12 +366,12 @@ int Victory_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-GameflowState Victory_Run(void) {
+GameflowState Victory_Run(ScreenContext &screen) {
     MatchState *ms = GameVars->matchState;
     StatusLog_Printf("Entering victory screen.\n");
-    if (GameVars->motif->victory.enabled) {
+    if (screen.motif->victory.enabled) {
         LoopContext ctx;
-        if (Victory_InitContext(&ctx)) {
+        if (Victory_InitContext(&ctx, &screen)) {
             RunLoop(&ctx);
             std::free(ctx.user);
         }
@@ -381,7 +381,7 @@ GameflowState Victory_Run(void) {
 
 int Victory_Init(LoopContext *ctx, void *user) {
     MatchState *ms = GameVars->matchState;
-    MotifVars *m = GameVars->motif;
+    MotifVars *m = ctx->screen->motif;
     TakeCells((PortraitScreenState *)user, ms->round.winnerRecord);
     ctx->background = m->backgrounds[MOTIF_BG_VICTORY];
     ctx->backgroundScale = (float)m->motifScale;
@@ -398,7 +398,7 @@ int Victory_Draw(LoopContext *ctx, void *user) {
     const int winner = ms->round.matchWinner;
     if ((winner != 1 && winner != 2) || g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
-    const VictoryScreenInfo &v = g->motif->victory;
+    const VictoryScreenInfo &v = ctx->screen->motif->victory;
     const SelectCell *cell = s->cells[winner - 1][0];
     if (cell) {
         DisplayElem portrait = v.player;
@@ -411,8 +411,8 @@ int Victory_Draw(LoopContext *ctx, void *user) {
             draw = HasSprite(cell, 9000, 1);
         }
         if (draw && cell->sprites)
-            Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &portrait, g->motif->fonts,
-                        0, 0, 1.0f, cell->scale);
+            Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &portrait,
+                        ctx->screen->motif->fonts, 0, 0, 1.0f, cell->scale);
         FontSpec_Draw(&v.nameFont, cell->name, (float)v.nameOffsetX, (float)v.nameOffsetY);
     }
     DisplayElem quote = v.winQuote;
@@ -425,8 +425,8 @@ int Victory_Draw(LoopContext *ctx, void *user) {
 // Continue screen
 // ---------------------------------------------------------------------------------------
 
-int Continue_InitContext(LoopContext *ctx) {
-    if (!MakeContext(ctx, LoopMode::Continue, sizeof(PoseScreenState))) return 0;
+int Continue_InitContext(LoopContext *ctx, ScreenContext *screen) {
+    if (!MakeContext(ctx, screen, sizeof(PoseScreenState))) return 0;
     ctx->keepMatch = 1;
     ctx->init = Continue_Init;
     ctx->exit = Continue_Exit;
@@ -436,17 +436,17 @@ int Continue_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-GameflowState Continue_Run(void) {
+GameflowState Continue_Run(ScreenContext &screen) {
     MatchState *ms = GameVars->matchState;
     StatusLog_Printf("Entering continue screen.\n");
     LoopContext ctx;
-    if (Continue_InitContext(&ctx)) {
+    if (Continue_InitContext(&ctx, &screen)) {
         RunLoop(&ctx);
         std::free(ctx.user);
     }
     Match_ReleasePlayers(ms); // also when the screen could not run
     if (!ms->round.continued) return GAMEFLOW_GAME_OVER;
-    return GameVars->screens->continueFlag ? GAMEFLOW_SELECT : GAMEFLOW_VERSUS;
+    return screen.reselectOnContinue ? GAMEFLOW_SELECT : GAMEFLOW_VERSUS;
 }
 
 int Continue_Init(LoopContext *, void *user) {
@@ -501,12 +501,12 @@ int Continue_Logic(LoopContext *ctx, void *user) {
     return 1;
 }
 
-int Continue_Draw(LoopContext *, void *user) {
+int Continue_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
     const PoseScreenState *s = (const PoseScreenState *)user;
-    const ContinueScreenInfo &c = g->motif->cont;
+    const ContinueScreenInfo &c = ctx->screen->motif->cont;
     const float x = (float)c.posX, y = (float)c.posY;
     if (c.cont.kind == ELEM_EMPTY)
         PrintShadowed("Continue?", x, y, FONT_ALIGN_CENTER, 256);
@@ -529,9 +529,9 @@ int Continue_Draw(LoopContext *, void *user) {
 // Result screen
 // ---------------------------------------------------------------------------------------
 
-int Result_InitContext(LoopContext *ctx) {
-    if (!MakeContext(ctx, LoopMode::Result, sizeof(PoseScreenState))) return 0;
-    const SurvivalResultsInfo &r = GameVars->motif->survival;
+int Result_InitContext(LoopContext *ctx, ScreenContext *screen) {
+    if (!MakeContext(ctx, screen, sizeof(PoseScreenState))) return 0;
+    const SurvivalResultsInfo &r = screen->motif->survival;
     ctx->keepMatch = 1;
     ctx->fadeInTime = r.fadeInTime;
     ctx->fadeOutTime = r.fadeOutTime;
@@ -543,11 +543,11 @@ int Result_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-GameflowState Result_Run(void) {
+GameflowState Result_Run(ScreenContext &screen) {
     MatchState *ms = GameVars->matchState;
     StatusLog_Printf("Entering result screen.\n");
     LoopContext ctx;
-    if (!Result_InitContext(&ctx)) {
+    if (!Result_InitContext(&ctx, &screen)) {
         Match_ReleasePlayers(ms);
         return GAMEFLOW_TITLE;
     }
@@ -556,12 +556,12 @@ GameflowState Result_Run(void) {
     return ran ? GAMEFLOW_SERIES : GAMEFLOW_TITLE;
 }
 
-int Result_Init(LoopContext *, void *user) {
+int Result_Init(LoopContext *ctx, void *user) {
     MatchState *ms = GameVars->matchState;
     PoseScreenState *s = (PoseScreenState *)user;
     const int side = ms->teams.survivalSide == 2 ? 2 : 1;
     s->roundWins = ms->round.seriesWins[side];
-    const int state = s->roundWins < GameVars->motif->survival.roundsToWin ? 170 : 180;
+    const int state = s->roundWins < ctx->screen->motif->survival.roundsToWin ? 170 : 180;
     Screen_DeactivateSide(3 - side);
     Pose(s, side, state, true, true);
     WaitForButton();
@@ -569,13 +569,14 @@ int Result_Init(LoopContext *, void *user) {
     return 1;
 }
 
-int Result_Draw(LoopContext *, void *user) {
+int Result_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
     const PoseScreenState *s = (const PoseScreenState *)user;
-    DisplayElem wins = g->motif->survival.winsText;
-    Screen_FormatNumber(g->motif->survival.winsText.text, s->roundWins, wins.text, sizeof wins.text);
+    DisplayElem wins = ctx->screen->motif->survival.winsText;
+    Screen_FormatNumber(ctx->screen->motif->survival.winsText.text, s->roundWins, wins.text,
+                        sizeof wins.text);
     Elem_DrawMotif(ms, &wins, 0, 0);
     return 1;
 }
@@ -584,9 +585,9 @@ int Result_Draw(LoopContext *, void *user) {
 // Win screen
 // ---------------------------------------------------------------------------------------
 
-int WinScreen_InitContext(LoopContext *ctx) {
-    if (!MakeContext(ctx, LoopMode::Win, sizeof(PoseScreenState))) return 0;
-    const WinScreenInfo &w = GameVars->motif->win;
+int WinScreen_InitContext(LoopContext *ctx, ScreenContext *screen) {
+    if (!MakeContext(ctx, screen, sizeof(PoseScreenState))) return 0;
+    const WinScreenInfo &w = screen->motif->win;
     ctx->keepMatch = 1;
     ctx->fadeInTime = w.fadeInTime;
     ctx->fadeOutTime = w.fadeOutTime;
@@ -598,11 +599,11 @@ int WinScreen_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-GameflowState WinScreen_Run(void) {
+GameflowState WinScreen_Run(ScreenContext &screen) {
     MatchState *ms = GameVars->matchState;
     StatusLog_Printf("Entering win screen.\n");
     LoopContext ctx;
-    if (!WinScreen_InitContext(&ctx)) {
+    if (!WinScreen_InitContext(&ctx, &screen)) {
         Match_ReleasePlayers(ms);
         return GAMEFLOW_TITLE;
     }
@@ -622,10 +623,10 @@ int WinScreen_Init(LoopContext *, void *user) {
     return 1;
 }
 
-int WinScreen_Draw(LoopContext *, void *) {
+int WinScreen_Draw(LoopContext *ctx, void *) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
-    Elem_DrawMotif(ms, &g->motif->win.winText, 0, 0);
+    Elem_DrawMotif(ms, &ctx->screen->motif->win.winText, 0, 0);
     return 1;
 }

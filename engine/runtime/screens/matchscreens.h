@@ -16,6 +16,7 @@
 #include <cstddef>
 
 struct LoopContext;
+struct ScreenContext;
 struct MatchState;
 struct SelectCell;
 struct PlayerRec;
@@ -38,8 +39,8 @@ struct PoseScreenState {
 // screen: the match, the series start when canceled ("Canceled versus screen.\n"), the title when
 // the runner fails; the
 // pre-cache job is waited for in every case.
-GameflowState Versus_Run(void);
-int Versus_InitContext(LoopContext *ctx);
+GameflowState Versus_Run(ScreenContext &screen);
+int Versus_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Versus_Init(LoopContext *ctx, void *user);
 int Versus_Exit(LoopContext *ctx, void *user);
 int Versus_Logic(LoopContext *ctx, void *user);
@@ -48,16 +49,17 @@ int Versus_Draw(LoopContext *ctx, void *user);
 
 // "Entering victory screen.\n", then the screen when the motif enables it: the stage choice in
 // arcade play, else the series start.
-GameflowState Victory_Run(void);
-int Victory_InitContext(LoopContext *ctx);
+GameflowState Victory_Run(ScreenContext &screen);
+int Victory_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Victory_Init(LoopContext *ctx, void *user);
 int Victory_Draw(LoopContext *ctx, void *user);
 
 // "Entering continue screen.\n", then the screen: the select screen when the player continued and
-// the engine's re-select flag is set, the versus screen when continued without it, the game over
+// the screen context asks for a new choice after continuing, the versus screen when continued
+// without it, the game over
 // else.
-GameflowState Continue_Run(void);
-int Continue_InitContext(LoopContext *ctx);
+GameflowState Continue_Run(ScreenContext &screen);
+int Continue_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Continue_Init(LoopContext *ctx, void *user);
 int Continue_Exit(LoopContext *ctx, void *user);
 int Continue_Logic(LoopContext *ctx, void *user);
@@ -65,15 +67,15 @@ int Continue_Draw(LoopContext *ctx, void *user);
 
 // "Entering result screen.\n", then the screen: the series start, or the title when the runner
 // fails.
-GameflowState Result_Run(void);
-int Result_InitContext(LoopContext *ctx);
+GameflowState Result_Run(ScreenContext &screen);
+int Result_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Result_Init(LoopContext *ctx, void *user);
 int Result_Draw(LoopContext *ctx, void *user);
 
 // "Entering win screen.\n", then the screen: the default ending, or the title when the runner
 // fails.
-GameflowState WinScreen_Run(void);
-int WinScreen_InitContext(LoopContext *ctx);
+GameflowState WinScreen_Run(ScreenContext &screen);
+int WinScreen_InitContext(LoopContext *ctx, ScreenContext *screen);
 int WinScreen_Init(LoopContext *ctx, void *user);
 int WinScreen_Draw(LoopContext *ctx, void *user);
 

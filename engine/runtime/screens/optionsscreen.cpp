@@ -224,7 +224,7 @@ void ChooseMain(OptionsState *s) {
 
 void ChooseInput(OptionsState *s, LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    const OptionInfo &o = g->motif->option;
+    const OptionInfo &o = ctx->screen->motif->option;
     const int player = s->chooser;
     switch (s->cursor[player]) {
     case OPT_KEY_CONFIG:
@@ -423,8 +423,8 @@ void Options_FreeFont(void) {
     g_fontIsSystem = false;
 }
 
-int Options_InitContext(LoopContext *ctx) {
-    if (!Screen_MakeContext(ctx, LoopMode::Options, sizeof(OptionsState))) return 0;
+int Options_InitContext(LoopContext *ctx, ScreenContext *screen) {
+    if (!Screen_MakeContext(ctx, screen, sizeof(OptionsState))) return 0;
     ctx->noMatchLayer = 1;
     ctx->init = Options_Init;
     ctx->exit = Options_Exit;
@@ -434,10 +434,10 @@ int Options_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-GameflowState Options_Run(void) {
+GameflowState Options_Run(ScreenContext &screen) {
     StatusLog_Printf("Entering options screen.\n");
     LoopContext ctx;
-    if (!Options_InitContext(&ctx)) return GAMEFLOW_EXIT;
+    if (!Options_InitContext(&ctx, &screen)) return GAMEFLOW_EXIT;
     int ran = RunLoop(&ctx);
     std::free(ctx.user);
     return ran ? GAMEFLOW_TITLE : GAMEFLOW_EXIT;
@@ -458,10 +458,10 @@ int Options_Init(LoopContext *ctx, void *user) {
     OpenPage(s, OPTIONS_PAGE_MAIN);
     s->pageChanged = 0;
     s->loadSave = 0;
-    ctx->background = g->motif->backgrounds[MOTIF_BG_OPTION];
-    ctx->backgroundScale = (float)g->motif->motifScale;
+    ctx->background = ctx->screen->motif->backgrounds[MOTIF_BG_OPTION];
+    ctx->backgroundScale = (float)ctx->screen->motif->motifScale;
     ctx->music = nullptr;
-    ctx->fadeInTime = g->motif->option.fadeInTime;
+    ctx->fadeInTime = ctx->screen->motif->option.fadeInTime;
     StatusLog_Printf("Options screen init\n");
     return 1;
 }
@@ -475,7 +475,7 @@ int Options_Exit(LoopContext *, void *user) {
 int Options_Logic(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     OptionsState *s = StateOf(user);
-    const OptionInfo &o = g->motif->option;
+    const OptionInfo &o = ctx->screen->motif->option;
     if (ctx->finishing) return 1;
     uint64_t menu = ctx->menuCommands & 0xFFFFFFFFu;
     int key = ctx->key;
@@ -592,7 +592,7 @@ int Options_Draw(LoopContext *ctx, void *user) {
     const int c = s->charWidth;
     DrawBox(s->boxX - c, s->boxY - 14, s->boxX + s->boxWidth, s->boxY + s->boxHeight, s->fillColour,
             s->borderColour);
-    const DisplayElem &title = g->motif->option.title;
+    const DisplayElem &title = ctx->screen->motif->option.title;
     if (title.kind == ELEM_TEXT)
         DrawTitleText(title, page.title);
     else

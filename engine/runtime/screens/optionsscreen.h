@@ -9,6 +9,7 @@
 #include "engine/runtime/screens/gameflow.h"
 
 struct LoopContext;
+struct ScreenContext;
 struct Font;
 
 enum { OPTIONS_PAGE_MAIN = 0, OPTIONS_PAGE_INPUT = 1, OPTIONS_PAGE_TEAM = 2 };
@@ -54,10 +55,11 @@ struct OptionsState {
 };
 
 // "Entering options screen.\n", then the screen: the title, or the exit when the runner fails.
-GameflowState Options_Run(void);
-// Fills the loop context (mode 3, 60 frames a second, fades 10 and 10, the callbacks below) with
-// a new zeroed OptionsState as its user record (freed by the caller): 1, or 0 out of memory.
-int Options_InitContext(LoopContext *ctx);
+GameflowState Options_Run(ScreenContext &screen);
+// Fills the loop context (the screen context's loop mode, 60 frames a second, fades 10 and 10,
+// the callbacks below) with a new zeroed OptionsState as its user record (freed by the caller):
+// 1, or 0 out of memory.
+int Options_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Options_Init(LoopContext *ctx, void *user);
 int Options_Exit(LoopContext *ctx, void *user);
 int Options_Logic(LoopContext *ctx, void *user);

@@ -20,6 +20,7 @@
 #include "engine/runtime/loop/fade.h"
 #include "engine/runtime/loop/frameloop.h"
 #include "engine/runtime/screens/gameflow.h"
+#include "engine/runtime/screens/titlescreen.h"
 #include "engine/match/fightscreen.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/input/input.h"
@@ -266,7 +267,7 @@ void BeginCharSelect(SelectState *s, SelectCursor &c, SelectAction &a, int playe
         slot.side = side;
         slot.controller = side;
         slot.inputPlayer = player;
-        slot.computer = g->screens->gameMode == TITLE_ITEM_WATCH ? 1 : 0;
+        slot.computer = s->gameMode == TITLE_ITEM_WATCH ? 1 : 0;
         slot.startColumn = g_SelectInfo.rememberedCell[side][k][0];
         slot.startRow = g_SelectInfo.rememberedCell[side][k][1];
     }
@@ -811,8 +812,8 @@ int Select_MoveStageCursor(int stage, int move, int count) {
     }
 }
 
-int Select_InitContext(LoopContext *ctx) {
-    if (!Screen_MakeContext(ctx, LoopMode::Select, sizeof(SelectState))) return 0;
+int Select_InitContext(LoopContext *ctx, ScreenContext *screen) {
+    if (!Screen_MakeContext(ctx, screen, sizeof(SelectState))) return 0;
     ctx->noMatchLayer = 1;
     ctx->init = Select_Init;
     ctx->exit = Select_Exit;
@@ -822,10 +823,10 @@ int Select_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-GameflowState Select_Run(void) {
+GameflowState Select_Run(ScreenContext &screen) {
     StatusLog_Printf("Entering character select.\n");
     LoopContext ctx;
-    if (!Select_InitContext(&ctx)) return GAMEFLOW_TITLE;
+    if (!Select_InitContext(&ctx, &screen)) return GAMEFLOW_TITLE;
     int ran = RunLoop(&ctx);
     std::free(ctx.user);
     if (!ran) return GAMEFLOW_TITLE;
@@ -842,8 +843,10 @@ int Select_Init(LoopContext *ctx, void *user) {
     SelectState *s = StateOf(user);
     std::memset(s, 0, sizeof *s);
     s->stage = -1;
-    const int mode = g->screens->gameMode;
-    const int side = g->screens->startSide == 1 ? 1 : 0;
+    ScreenContext *screen = ctx->screen;
+    const int mode = screen->gameMode;
+    const int side = screen->startSide == 1 ? 1 : 0;
+    s->gameMode = mode;
     s->automatic = g->match->demoMode || g->stressTest != 0;
     s->switchTime = g_SelectInfo.randomSwitchTime > 0 ? g_SelectInfo.randomSwitchTime : 1;
     s->continued = ms->round.continued;
@@ -855,12 +858,12 @@ int Select_Init(LoopContext *ctx, void *user) {
     const bool survival = mode == TITLE_ITEM_SURVIVAL || mode == TITLE_ITEM_SURVIVAL_COOP;
     ms->teams.arcadeSide = arcade ? side + 1 : 0;
     ms->teams.survivalSide = survival ? side + 1 : 0;
-    g->screens->playMode = survival                      ? PLAY_SURVIVAL
-                           : mode == TITLE_ITEM_WATCH    ? PLAY_WATCH
-                           : mode == TITLE_ITEM_TRAINING ? PLAY_TRAINING
-                                                         : PLAY_ORDINARY;
+    screen->matchMode = survival                      ? MatchMode::Survival
+                        : mode == TITLE_ITEM_WATCH    ? MatchMode::Watch
+                        : mode == TITLE_ITEM_TRAINING ? MatchMode::Training
+                                                      : MatchMode::Ordinary;
     Select_UnreserveAll();
-    MotifVars *m = g->motif;
+    MotifVars *m = ctx->screen->motif;
     ctx->background = m->backgrounds[MOTIF_BG_SELECT];
     ctx->backgroundScale = (float)m->motifScale;
     BGMDesc *music = &m->music[MOTIF_BGM_SELECT];
@@ -985,7 +988,7 @@ int Select_Draw(LoopContext *ctx, void *user) {
     DrawStageLine(s, ctx->frameCount);
     DrawTeamMenus(s, ctx->frameCount);
     Elem_DrawMotif(ms, &info.sysExplod0, 0, 0);
-    FontSpec_Draw(&info.titleFont, Select_ModeTitle(g->screens->gameMode), (float)info.titleOffsetX,
+    FontSpec_Draw(&info.titleFont, Select_ModeTitle(s->gameMode), (float)info.titleOffsetX,
                   (float)info.titleOffsetY);
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "engine/records/teams.h"
 
 struct LoopContext;
+struct ScreenContext;
 
 enum {
     SELECT_SCRIPT_ACTIONS = 10,
@@ -111,14 +112,18 @@ struct SelectState {
     int canceled;
     int fading;    // the fade-out has started
     int continued; // the player continued after a lost arcade match
+    int gameMode;  // the game mode the scripts were built for (TitleItem)
 };
 
 // "Entering character select.\n", then the screen: the stage choice when both teams are
 // complete, the title when it was canceled ("Canceled character select.\n") or the runner failed.
-GameflowState Select_Run(void);
-// Fills the loop context (mode 2, 60 frames a second, fades 10 and 10, the callbacks below) with
-// a new zeroed SelectState as its user record (freed by the caller): 1, or 0 when memory runs out.
-int Select_InitContext(LoopContext *ctx);
+// The screen context's game mode and starting side choose the scripts; the kind of match they
+// set up is left in it.
+GameflowState Select_Run(ScreenContext &screen);
+// Fills the loop context (the screen context's loop mode, 60 frames a second, fades 10 and 10,
+// the callbacks below) with a new zeroed SelectState as its user record (freed by the caller): 1,
+// or 0 when memory runs out.
+int Select_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Select_Init(LoopContext *ctx, void *user);
 // Hands the teams, the stage and the arcade opponents on; the context's result becomes 1 when
 // the screen was canceled (or its loop ended before both scripts did), else 0.

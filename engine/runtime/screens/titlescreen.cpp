@@ -163,8 +163,8 @@ const char *Title_VersionLine(void) {
     return kVersionLine;
 }
 
-int Title_InitContext(LoopContext *ctx) {
-    if (!Screen_MakeContext(ctx, LoopMode::Title, sizeof(TitleState))) return 0;
+int Title_InitContext(LoopContext *ctx, ScreenContext *screen) {
+    if (!Screen_MakeContext(ctx, screen, sizeof(TitleState))) return 0;
     ctx->noMatchLayer = 1;
     ctx->init = Title_Init;
     ctx->exit = Title_Exit;
@@ -174,14 +174,14 @@ int Title_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-GameflowState Title_Run(void) {
+GameflowState Title_Run(ScreenContext &screen) {
     StatusLog_Printf("Entering mode select.\n");
     LoopContext ctx;
-    if (!Title_InitContext(&ctx)) return GAMEFLOW_EXIT;
+    if (!Title_InitContext(&ctx, &screen)) return GAMEFLOW_EXIT;
     int ran = RunLoop(&ctx);
     std::free(ctx.user);
     if (!ran) return GAMEFLOW_EXIT;
-    switch (GameVars->screens->gameMode) {
+    switch (screen.gameMode) {
     case TITLE_ITEM_EXIT:
         return GAMEFLOW_EXIT;
     case TITLE_ITEM_OPTIONS:
@@ -195,9 +195,9 @@ int Title_Init(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     TitleState *s = StateOf(user);
     std::memset(s, 0, sizeof *s);
-    const TitleInfo &t = g->motif->title;
-    ScreenVars *screens = g->screens;
-    int last = screens->gameMode;
+    const TitleInfo &t = ctx->screen->motif->title;
+    ScreenContext *screen = ctx->screen;
+    int last = screen->gameMode;
     s->current = g->match->demoMode || last < 0 || last >= TITLE_ITEMS ? 0 : last;
     g->match->demoMode = 0;
     Select_ForgetChoices();
@@ -234,24 +234,24 @@ int Title_Init(LoopContext *ctx, void *user) {
     s->box.target = s->box.hiddenY;
     s->box.width = TITLE_BOX_WIDTH;
     s->box.height = TITLE_BOX_HEIGHT;
-    if (!screens->titleShown) {
-        screens->titleShown = 1;
+    if (!screen->titleShown) {
+        screen->titleShown = 1;
         s->autoOpen = g->firstRun;
     }
 
-    ctx->background = g->motif->backgrounds[MOTIF_BG_TITLE];
-    ctx->backgroundScale = (float)g->motif->motifScale;
-    BGMDesc *music = &g->motif->music[MOTIF_BGM_TITLE];
+    ctx->background = ctx->screen->motif->backgrounds[MOTIF_BG_TITLE];
+    ctx->backgroundScale = (float)ctx->screen->motif->motifScale;
+    BGMDesc *music = &ctx->screen->motif->music[MOTIF_BGM_TITLE];
     ctx->music = BGMDesc_Path(music)[0] ? music : nullptr;
     ctx->fadeInTime = t.fadeInTime;
     StatusLog_Printf("Mode select init\n");
     return 1;
 }
 
-int Title_Exit(LoopContext *, void *user) {
+int Title_Exit(LoopContext *ctx, void *user) {
     TitleState *s = StateOf(user);
-    GameVars->screens->gameMode = s->current;
-    GameVars->screens->startSide = s->player > 0 ? s->player - 1 : 0;
+    ctx->screen->gameMode = s->current;
+    ctx->screen->startSide = s->player > 0 ? s->player - 1 : 0;
     StatusLog_Printf("End of mode select loop\n");
     std::memset(s, 0, sizeof *s);
     return 1;
@@ -260,7 +260,7 @@ int Title_Exit(LoopContext *, void *user) {
 int Title_Logic(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     TitleState *s = StateOf(user);
-    const TitleInfo &t = g->motif->title;
+    const TitleInfo &t = ctx->screen->motif->title;
     if (ctx->finishing) {
         if (ctx->fadeOutCount > 0 && (ctx->key == KEY_ESCAPE || g_CloseWindow)) ctx->fadeOutCount = 0;
         return 1;
@@ -282,7 +282,7 @@ int Title_Logic(LoopContext *ctx, void *user) {
         }
     }
     if (menu || s->box.moving) ctx->idleFrames = 0;
-    const int wait = g->motif->demo.titleWaitTime;
+    const int wait = ctx->screen->motif->demo.titleWaitTime;
     if (!s->chosen && wait != -1 && ctx->idleFrames > wait && g_Roster.count > 0) {
         StartDemo(s);
         choseNow = 1;
@@ -306,7 +306,7 @@ int Title_Logic(LoopContext *ctx, void *user) {
 int Title_Update(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     TitleState *s = StateOf(user);
-    const TitleInfo &t = g->motif->title;
+    const TitleInfo &t = ctx->screen->motif->title;
     const float step = (float)t.itemSpacingY;
     const int visibleItems = t.visibleItems;
     int n = 0;
@@ -343,8 +343,8 @@ int Title_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     if (g->skipDrawing) return 1;
     TitleState *s = StateOf(user);
-    const TitleInfo &t = g->motif->title;
-    const float scale = (float)g->motif->motifScale;
+    const TitleInfo &t = ctx->screen->motif->title;
+    const float scale = (float)ctx->screen->motif->motifScale;
     const int W = g_RenderTarget.width, H = g_RenderTarget.height;
     const int step = t.itemSpacingY;
     Render_SetClip(0, SatTrunc((t.menuPosY - t.windowMarginTop) * scale), W,

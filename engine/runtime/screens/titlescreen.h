@@ -6,9 +6,26 @@
 #pragma once
 
 #include "engine/runtime/screens/gameflow.h"
-#include "engine/runtime/base/screenvars.h"
 
 struct LoopContext;
+struct ScreenContext;
+
+// The title screen's answer (ScreenContext::gameMode): the item chosen, in the menu's order: the
+// nine game modes, then the options and the exit.
+enum TitleItem {
+    TITLE_ITEM_ARCADE = 0,
+    TITLE_ITEM_VERSUS = 1,
+    TITLE_ITEM_TEAM_ARCADE = 2,
+    TITLE_ITEM_TEAM_VERSUS = 3,
+    TITLE_ITEM_TEAM_COOP = 4,
+    TITLE_ITEM_SURVIVAL = 5,
+    TITLE_ITEM_SURVIVAL_COOP = 6,
+    TITLE_ITEM_TRAINING = 7,
+    TITLE_ITEM_WATCH = 8,
+    TITLE_ITEM_OPTIONS = 9,
+    TITLE_ITEM_EXIT = 10,
+    TITLE_ITEMS = 11,
+};
 
 enum {
     TITLE_BOX_WIDTH = 600,
@@ -38,13 +55,14 @@ struct TitleState {
 
 // "Entering mode select.\n", then the screen; the next game-flow state: the exit when the runner
 // fails or exit was chosen, the options for options, else the series start (the chosen game mode
-// is stored).
-GameflowState Title_Run(void);
-// Fills the loop context (mode 1, 60 frames a second, fades 10 and 10, the callbacks below) with
-// a new zeroed TitleState as its user record (freed by the caller): 1, or 0 when memory runs out.
-int Title_InitContext(LoopContext *ctx);
+// is stored in the screen context).
+GameflowState Title_Run(ScreenContext &screen);
+// Fills the loop context (the screen context's loop mode, 60 frames a second, fades 10 and 10,
+// the callbacks below) with a new zeroed TitleState as its user record (freed by the caller): 1,
+// or 0 when memory runs out.
+int Title_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Title_Init(LoopContext *ctx, void *user);
-// Stores the current item as the game mode and the chooser as the starting side.
+// Stores the current item as the screen context's game mode and the chooser as its starting side.
 int Title_Exit(LoopContext *ctx, void *user);
 int Title_Logic(LoopContext *ctx, void *user);
 int Title_Update(LoopContext *ctx, void *user);

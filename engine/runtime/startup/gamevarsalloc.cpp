@@ -15,7 +15,6 @@
 #include "engine/runtime/input/input.h"
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/base/matchvars.h"
-#include "engine/runtime/base/screenvars.h"
 #include "engine/support/version.h"
 
 namespace {
@@ -51,14 +50,12 @@ GameVarsRec *GameVars_Alloc(void) {
     g->input = (InputVars *)std::calloc(1, sizeof(InputVars));
     g->fade = (ScreenFadeRec *)std::calloc(1, sizeof(ScreenFadeRec));
     g->motif = (MotifVars *)std::calloc(1, sizeof(MotifVars));
-    g->screens = (ScreenVars *)std::calloc(1, sizeof(ScreenVars));
     g->match = (MatchVars *)std::calloc(1, sizeof(MatchVars));
     g->matchHost = (MatchHost *)std::calloc(1, sizeof(MatchHost));
     g->rules = (MatchRules *)std::calloc(1, sizeof(MatchRules));
     g->matchState = MatchState_Create(MatchRun_Imports());
     g->matchExports = Match_Exports();
-    if (!g->input || !g->fade || !g->motif || !g->screens || !g->match || !g->matchHost || !g->rules ||
-        !g->matchState) {
+    if (!g->input || !g->fade || !g->motif || !g->match || !g->matchHost || !g->rules || !g->matchState) {
         GameVars_Release(g);
         return nullptr;
     }
@@ -99,7 +96,6 @@ void GameVars_Release(GameVarsRec *g) {
     std::free(g->input);
     std::free(g->fade);
     std::free(g->motif);
-    std::free(g->screens);
     std::free(g->match);
     std::free(g->rules);
     MatchState_Free(g->matchState);

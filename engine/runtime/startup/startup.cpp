@@ -53,7 +53,6 @@
 #include "engine/runtime/lua/luastate.h"
 #include "engine/match/match.h"
 #include "engine/runtime/base/matchvars.h"
-#include "engine/runtime/base/screenvars.h"
 #include "engine/runtime/screens/storyboardloop.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/support/txtparse.h"
@@ -610,13 +609,11 @@ int GameVars_Init(void) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
     if (!g) return 0;
-    g->screens->playMode = PLAY_ORDINARY;
     g->versionCodes[0] = 0x01010000;
     g->versionCodes[1] = 0x01000000;
     g->versionCodes[2] = 0x01010000;
 
     g->writable = WorkingFolderIsWritable();
-    g->screens->continueFlag = 1;
 
     if (!g->noScreenBuffer) {
         g->screenBuffer = RenderTarget_Create(g->depth, g->gameWidth, g->gameHeight);
@@ -658,8 +655,6 @@ int GameVars_Init(void) {
     g->frameSkipCounter = 0;
     g->skipDrawing = 0;
     g->frameSkipLimit = -1;
-    g->screens->selectLoop[0] = 1;
-    g->screens->selectLoop[1] = 2;
     g->fade->value = 256;
 
     g->timeSeed = (uint32_t)std::time(nullptr);
@@ -880,7 +875,7 @@ int EngineInit(void) {
         std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/%s", dir);
         std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "%s", name);
     }
-    if (!LoadMotif())
+    if (!LoadMotif(Gameflow_MotifSections()))
         FatalErrorf("Error loading system data: %s%s\n", g->motif->motifDir, g->motif->motifFile);
 
     // 20. Lua.
