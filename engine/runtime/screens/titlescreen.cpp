@@ -159,10 +159,6 @@ void DrawBottomBar(const TitleState *s) {
 
 } // namespace
 
-const char *Title_VersionLine(void) {
-    return kVersionLine;
-}
-
 int Title_InitContext(LoopContext *ctx) {
     if (!Screen_MakeContext(ctx, LoopMode::Title, sizeof(TitleState))) return 0;
     ctx->noMatchLayer = 1;
