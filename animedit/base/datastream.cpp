@@ -13,10 +13,6 @@ int DataStream_LastError() {
     return s_lastError;
 }
 
-void DataStream_ClearError() {
-    s_lastError = 0;
-}
-
 DataStream *DataStream_OpenFile(const char *path, const char *mode) {
     // Text and binary modes are the same here; the "t" of Windows text mode is dropped.
     char m[8];

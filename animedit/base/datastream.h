@@ -41,6 +41,5 @@ inline uint32_t DataStream_U32(const uint8_t *p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 int DataStream_LastError();
-void DataStream_ClearError();
 
 #endif

@@ -664,9 +664,6 @@ int BGMWaitForWorker(int ms) {
 void BGMSetBackgroundMode(int mode) {
     g_Host.backgroundMode = mode;
 }
-int BGMGetBackgroundMode(void) {
-    return g_Host.backgroundMode;
-}
 
 void BGM_Lock(void) {
     if (g_Host.commandsEnabled) BGMThread_Lock();

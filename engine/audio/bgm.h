@@ -160,7 +160,6 @@ int BGMWaitForWorker(int ms);
 
 // The background mode (BGM_BACKGROUND_*), used by the window-focus handling.
 void BGMSetBackgroundMode(int mode);
-int BGMGetBackgroundMode(void);
 
 // The music mutex, for a caller that reads a state and queues a command as
 // one step (the window-focus handling). It is recursive: the queuing calls

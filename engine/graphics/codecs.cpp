@@ -1292,20 +1292,6 @@ const SpriteCodecTable g_spriteCodecs = []() constexpr {
 }
 ();
 
-int Codec_BytesPerPixel(int depth) {
-    switch (depth) {
-    case 5:
-    case 8:
-        return 1;
-    case 24:
-        return 3;
-    case 32:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 int Codec_PlausibleSize(int code, size_t encLen, uint64_t announced) {
     if (encLen < 4) return 0;
     uint64_t factor;

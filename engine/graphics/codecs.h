@@ -127,7 +127,4 @@ long Codec_DecodeSprite(int code, const uint8_t *rec, size_t len, uint8_t *out, 
 // allocation is made for them.
 int Codec_PlausibleSize(int code, size_t encLen, uint64_t announced);
 
-// Bytes a pixel of the given archive colour depth (5, 8 -> 1; 24 -> 3; 32 -> 4; else 0).
-int Codec_BytesPerPixel(int depth);
-
 #endif

@@ -767,7 +767,7 @@ static int DrawLinesCounted(const char *text, int limit, const Font *font, const
 
 void Font_DrawLines(const char *text, int limit, const Font *font, const DrawParams *params, int alignment,
                     int bank, int red, int green, int blue) {
-    DrawLinesCounted(text, limit, font, params, alignment, bank, red, green, blue);
+    g_linesDrawn = DrawLinesCounted(text, limit, font, params, alignment, bank, red, green, blue);
 }
 
 void Font_DrawText(const char *text, const Font *font, const DrawParams *params, int alignment, int bank,
@@ -775,7 +775,7 @@ void Font_DrawText(const char *text, const Font *font, const DrawParams *params,
     g_linesDrawn = 0;
     if (!font || !params || !text || !text[0] || params->scaleX <= 0 || params->scaleY <= 0) return;
     if (g_wrapMode == FONT_WRAP_OFF) {
-        g_linesDrawn = DrawLinesCounted(text, -1, font, params, alignment, bank, red, green, blue);
+        Font_DrawLines(text, -1, font, params, alignment, bank, red, green, blue);
         return;
     }
     DrawParams p = *params;
@@ -791,7 +791,7 @@ void Font_DrawText(const char *text, const Font *font, const DrawParams *params,
         int drawn = consumed;
         if (g_wrapMode == FONT_WRAP_WORD && IsBlank(t[consumed - 1])) --drawn;
         if (drawn > 0 && t[drawn - 1] == '\n') --drawn;
-        if (drawn > 0) DrawLinesCounted(t, drawn, font, &p, alignment, bank, red, green, blue);
+        if (drawn > 0) Font_DrawLines(t, drawn, font, &p, alignment, bank, red, green, blue);
         ++lines;
         t += consumed;
         p.offsetY += (font->sizeHeight + font->spacingY) * p.scaleY;

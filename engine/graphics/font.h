@@ -95,7 +95,7 @@ void Font_Printf(const Font *font, int x, int y, int alignment, int bank, int re
 // Wrap mode (FONT_WRAP_*): screens set it around their own text and restore it.
 int Font_GetWrapMode(void);
 void Font_SetWrapMode(int mode);
-// Lines drawn by the last Font_DrawText (or Font_Print) call.
+// Lines drawn by the last Font_DrawText, Font_Print or Font_DrawLines call.
 int Font_LinesDrawn(void);
 
 // ---- text rings on screen ----

@@ -368,7 +368,6 @@ int TrigArg_PopFloat(PlayerRec *p, float *out);
 PlayerRec *Trig_P2(PlayerRec *p);
 PlayerRec *Trig_P3(PlayerRec *p);
 PlayerRec *Trig_P4(PlayerRec *p);
-double Trig_GameToLocal(PlayerRec *p, double v);
 double Trig_TopEdge(const FightRec *fight);
 // The camera position as a 2D vector of scale 1.0 (for the script interface).
 struct ScaledVec;

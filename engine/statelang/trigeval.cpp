@@ -620,10 +620,6 @@ int Trig_Rand(const FightRec *fight) {
     return fight->rand ? fight->rand(fight) : 0;
 }
 
-double Trig_GameToLocal(PlayerRec *p, double v) {
-    return Trig_ToLocal(p, v);
-}
-
 void Camera_GetPos(const FightRec *fight, ScaledVec *out) {
     if (out) *out = ScaledVec_Make2D(CameraX(fight), CameraY(fight));
 }

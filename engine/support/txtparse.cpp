@@ -341,10 +341,6 @@ TxtKey TxtKey::Of(const char *s) {
     return k;
 }
 
-int TP_SearchKey(TxtParse *handle, int from, const TxtKey &key) {
-    return SearchIndexed(handle, from, key);
-}
-
 int TP_SearchKey(TxtParse *handle, int from, const char *key) {
     return SearchIndexed(handle, from, TxtKey::Of(key));
 }

@@ -180,7 +180,6 @@ int TP_NextKeyValue(TxtParse *handle, char *key, char *value);
 // indexed on its first search, so that a reader asking a group for many keys does not scan
 // its lines once per key; the answers are those of a plain scan, line by line.
 int TP_SearchKey(TxtParse *handle, int from, const char *key);
-int TP_SearchKey(TxtParse *handle, int from, const TxtKey &key);
 // The key filter of the current group (its lines from the first), into *out: a reader asking
 // the group for many keys tells those it does not hold without a search. 1, or 0 (*out
 // unchanged) when there is none: a test's search is set (see below), or memory ran out.

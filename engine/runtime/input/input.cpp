@@ -106,7 +106,7 @@ void JoyCodeChange(int j, int k, int pressed) {
     int code = j * JOY_CODES + k;
     if ((g_rawJoy[code] != 0) == (pressed != 0)) return;
     if (g_joyHook) g_joyHook(code, pressed);
-    g_joyQueue.Push(pressed ? code : code + 256);
+    Joy_QueuePush(pressed ? code : code + 256);
     g_rawJoy[code] = (unsigned char)(pressed ? 1 : 0);
     g_joyActivity = 1;
 }

@@ -314,14 +314,6 @@ int Versus_Exit(LoopContext *ctx, void *user) {
     return PortraitExit(ctx, user);
 }
 
-int Versus_Logic(LoopContext *ctx, void *user) {
-    return VersusLogic(ctx, user);
-}
-
-int Versus_Update(LoopContext *ctx, void *user) {
-    return VersusUpdate(ctx, user);
-}
-
 int Versus_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;

@@ -43,8 +43,6 @@ GameflowState Versus_Run(ScreenContext &screen);
 int Versus_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Versus_Init(LoopContext *ctx, void *user);
 int Versus_Exit(LoopContext *ctx, void *user);
-int Versus_Logic(LoopContext *ctx, void *user);
-int Versus_Update(LoopContext *ctx, void *user);
 int Versus_Draw(LoopContext *ctx, void *user);
 
 // "Entering victory screen.\n", then the screen when the motif enables it: the stage choice in

@@ -159,10 +159,6 @@ void DrawBottomBar(const TitleState *s) {
 
 } // namespace
 
-const char *Title_VersionLine(void) {
-    return kVersionLine;
-}
-
 int Title_InitContext(LoopContext *ctx, ScreenContext *screen) {
     if (!Screen_MakeContext(ctx, screen, sizeof(TitleState))) return 0;
     ctx->noMatchLayer = 1;

@@ -67,5 +67,3 @@ int Title_Exit(LoopContext *ctx, void *user);
 int Title_Logic(LoopContext *ctx, void *user);
 int Title_Update(LoopContext *ctx, void *user);
 int Title_Draw(LoopContext *ctx, void *user);
-// The engine's version line of the title's bottom bar.
-const char *Title_VersionLine(void);
