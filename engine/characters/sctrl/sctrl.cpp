@@ -513,16 +513,6 @@ int SC_Float(SCRead &r, const TxtKey &key, Expr *target, float def) {
     return Param_ReadFloat(key, r.tp, target, r.chr, def);
 }
 
-int SC_Any(SCRead &r, const TxtKey &key, Expr *target, int32_t def) {
-    Expr_SetInt(target, def);
-    const char *v = SC_Value(r, key);
-    if (!v) return 1;
-    Expr tmp{};
-    if (!Expr_Compile(v, &tmp, r.chr, nullptr, EXPR_KIND_ANY)) return 0;
-    *target = tmp;
-    return 1;
-}
-
 void SC_JoinKey(char *out, size_t size, const char *prefix, const char *key) {
     if (!size) return;
     size_t used = 0;

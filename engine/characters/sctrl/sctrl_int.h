@@ -65,10 +65,9 @@ struct SCRead {
 int SC_HasKeysFrom(TxtParse *tp, const char *prefix);
 // Value of key in the group, or null.
 const char *SC_Value(SCRead &r, const TxtKey &key);
-// Expression of key compiled as int / float / any kind over the default (absent: the default).
+// Expression of key compiled as int / float over the default (absent: the default).
 int SC_Int(SCRead &r, const TxtKey &key, Expr *target, int32_t def);
 int SC_Float(SCRead &r, const TxtKey &key, Expr *target, float def);
-int SC_Any(SCRead &r, const TxtKey &key, Expr *target, int32_t def);
 // out = prefix (null: none) + key, cut to size - 1 characters; the key of the readers below that
 // take a prefix.
 void SC_JoinKey(char *out, size_t size, const char *prefix, const char *key);
