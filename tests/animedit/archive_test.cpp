@@ -348,15 +348,7 @@ TEST_F(ArchiveTest, TakesTheVersionsEveryReaderTakes) {
             EXPECT_EQ(s->width, 4);
             EXPECT_EQ(s->height, 2);
         } else {
-            char word[9];
-            snprintf(word, sizeof word, "%08X", c.word);
-            const std::string why = Platform_FileError();
-            if (c.badSignature)
-                EXPECT_EQ(why, "not a sprite archive");
-            else if (c.compat > 0x02000100u && c.word == 0x02000000u)
-                EXPECT_EQ(why, "a sprite archive that asks for a newer reader (compatible version 02000200)");
-            else
-                EXPECT_EQ(why, std::string("a sprite archive of an unknown version (") + word + ")");
+            EXPECT_EQ(Platform_FileError(), sfftest::RefusalReason(c));
         }
         SpriteSet_Free(set);
     }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "tests/graphics/sprdata_sffwriter.h"
 
@@ -70,6 +72,16 @@ inline Bytes VersionCaseFile(const VersionCase &c) {
     }
     if (c.badSignature) file[8] = 'X'; // "VandelorXpr"
     return file;
+}
+
+// Why the engine's reader and tovrin's refuse a case they do not take.
+inline std::string RefusalReason(const VersionCase &c) {
+    if (c.badSignature) return "not a sprite archive";
+    if (c.compat > 0x02000100u && c.word == 0x02000000u)
+        return "a sprite archive that asks for a newer reader (compatible version 02000200)";
+    char word[9];
+    std::snprintf(word, sizeof word, "%08X", c.word);
+    return std::string("a sprite archive of an unknown version (") + word + ")";
 }
 
 } // namespace sfftest

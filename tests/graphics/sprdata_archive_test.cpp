@@ -239,15 +239,7 @@ TEST(SpriteArchive, TakesTheVersionsEveryReaderTakes) {
             EXPECT_EQ(rec->width, 4);
             EXPECT_EQ(rec->height, 2);
         } else {
-            char word[9];
-            snprintf(word, sizeof word, "%08X", c.word);
-            const std::string why = Platform_FileError();
-            if (c.badSignature)
-                EXPECT_EQ(why, "not a sprite archive");
-            else if (c.compat > 0x02000100u && c.word == 0x02000000u)
-                EXPECT_EQ(why, "a sprite archive that asks for a newer reader (compatible version 02000200)");
-            else
-                EXPECT_EQ(why, std::string("a sprite archive of an unknown version (") + word + ")");
+            EXPECT_EQ(Platform_FileError(), RefusalReason(c));
         }
         SprSet_Free(set);
     }
