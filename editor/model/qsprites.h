@@ -15,6 +15,7 @@
 #include "editor/model/qremapmodel.h"
 #include "editor/model/qrgbpalette.h"
 #include "editor/model/qstreamcache.h"
+#include "engine/graphics/sff2.h"
 #include "editor/model/qsubitem.h"
 
 class QSprites;
@@ -200,8 +201,13 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     Q_OBJECT
     Q_INTERFACES(QProjectFile)
   public:
-    // The archive versions read and written, as the files' version words.
-    enum : quint32 { Version_101 = 0x01000100u, Version_200 = 0x02000000u, Version_201 = 0x02000100u };
+    // The archive versions read and written, as the files' version words (the
+    // names scripts see for the words of the one table of versions).
+    enum : quint32 {
+        Version_101 = SFF_VERSION_101,
+        Version_200 = SFF_VERSION_200,
+        Version_201 = SFF_VERSION_201
+    };
 
     QSprites(QProject *project, quint32 cacheMode, bool compress, int level = -1);
     ~QSprites() override;

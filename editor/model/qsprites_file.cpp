@@ -201,11 +201,6 @@ int filterForCode(int code) {
 
 } // namespace
 
-// The names scripts see for the versions are the words of the one table of versions.
-static_assert(QSprites::Version_101 == SFF_VERSION_101 && QSprites::Version_200 == SFF_VERSION_200 &&
-                  QSprites::Version_201 == SFF_VERSION_201,
-              "the archive's version names and the table of versions differ");
-
 // --- reading ------------------------------------------------------------------------
 
 bool QSprites::fromFile(const QString &path, bool keepName) {
