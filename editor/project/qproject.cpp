@@ -680,6 +680,17 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
     return true;
 }
 
+QStringList QProject::copiedFileNames() const {
+    if (type() == QProjectType::Stage) return {};
+    const QDefinitionFiles f = definitions()->files();
+    QStringList names{f.spriteFile};
+    if (type() != QProjectType::Character) return names;
+    names << f.palettes;
+    for (QProjectFile *doc : namedOnce())
+        if (projectFileKind(doc).characterOnly) names << f.name(doc->fileType());
+    return names << f.stateFiles;
+}
+
 // ------------------------------------------------------------------ discarding
 
 bool QProject::confirmDiscard() {

@@ -119,6 +119,11 @@ class QProject : public QObject {
     // with "/") under the file stem `name`; `created` receives the files the
     // caller deletes after the run.
     bool saveCopy(const QString &folder, const QString &name, QStringList &created);
+    // The names the definition gives the files such a copy writes beside it, in
+    // the order it writes them: the sprite archive, then for a character its
+    // palettes, its own documents named once and its state files. None for a
+    // stage, whose copy names its archive itself.
+    QStringList copiedFileNames() const;
     // True when a file name of the definition stays inside the project's folder
     // (relative, and not climbing out with ".."); copies and backups skip the others.
     static bool nameStaysInside(const QString &name);

@@ -32,24 +32,6 @@ bool occupied(const QString &path) {
     return info.exists() || info.isSymLink();
 }
 
-// The names of a definition that a copy of the project writes, by kind.
-QStringList copiedNames(QProject *project) {
-    const QDefinitionFiles f = project->definitions()->files();
-    QStringList names;
-    switch (project->type()) {
-    case QProjectType::Stage: // the copy names its archive itself
-        break;
-    case QProjectType::Character:
-        names << f.spriteFile << f.palettes << f.animationFile << f.soundFile << f.commandFile
-              << f.stateFiles;
-        break;
-    default:
-        names << f.spriteFile;
-        break;
-    }
-    return names;
-}
-
 // The box after an engine that ended with an error: how it ended, the error
 // lines of the log it wrote in this run, and where that log is.
 void showEngineError(const QEngineRun &run, const QString &logPath, const QDateTime &logBefore) {
@@ -251,7 +233,7 @@ void QEngineRun::copyProjects(QProject *current, const QList<QProject *> &projec
             target = runFolder();
             break;
         }
-        for (const QString &file : copiedNames(project))
+        for (const QString &file : project->copiedFileNames())
             if (!file.isEmpty() && !QProject::nameStaysInside(file))
                 skipped_.append(name + QStringLiteral(": ") + file);
 

@@ -466,14 +466,17 @@ TEST(EngineRun, CleanUpRemovesLinksInTheCopyNotWhatTheyName) {
 TEST(EngineRun, NamesLeavingTheProjectFolderAreSkippedWithAMessage) {
     const QString engine = here() + "/engine";
     writeFile(engine + "/outside.cns", "[Statedef 1]\n");
-    const QString def = writeCharacter(here() + "/projects/hero", "st2 = ../../outside.cns\n");
+    const QString def = writeCharacter(here() + "/projects/hero", "st2 = ../../outside.cns\n",
+                                       "pal1 = pal/hero1.act\npal2 = ../../outside.act\n");
     QProject hero(0, false);
     ASSERT_TRUE(hero.fromFile(def, codecIndex("UTF-8"), false, false));
     Session r;
     r.store.addEntry("Fake", writeEngine(engine, "ls -A chars/pm3_0 > copy.log"), "%0", QString());
     EXPECT_EQ(r.runner.run(&hero, {&hero}), QEngineRunner::Ran);
     ASSERT_EQ(r.prompt.texts.size(), 1);
-    EXPECT_TRUE(r.prompt.texts[0].endsWith("\npm3_0: ../../outside.cns")) << r.prompt.texts[0].toStdString();
+    // in the order the copy takes the files: the palettes before the state files
+    EXPECT_TRUE(r.prompt.texts[0].endsWith("\npm3_0: ../../outside.act\npm3_0: ../../outside.cns"))
+        << r.prompt.texts[0].toStdString();
     // nothing was written beside the copy's folder
     EXPECT_EQ(readFile(engine + "/outside.cns"), "[Statedef 1]\n");
     EXPECT_EQ(readFile(engine + "/copy.log"),
