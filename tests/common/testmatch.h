@@ -1,6 +1,6 @@
-// The match state of the tests: one per test program, made on first use. A test that sets up
-// the game variables hands it to them (GameVars->matchState), so that the runtime and the test
-// read and write the same state.
+// The match state of the tests: one per test program, made on first use. A test that runs the
+// runtime hands it to it (the runtime's match record, tests/runtime/shell_test_support.h), so
+// that the runtime and the test read and write the same state.
 #pragma once
 
 #include <cstdlib>

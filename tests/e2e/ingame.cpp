@@ -24,6 +24,7 @@
 #include "engine/records/playerrec.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/loop/frameloop.h"
 #include "engine/runtime/loop/matchlayer.h"
 #include "engine/runtime/loop/matchrun.h"
@@ -192,7 +193,8 @@ void Game::AddCharacter(const std::string &name, const std::string &states) {
 
 tkt::Picture Game::Play(const std::function<bool(int frame)> &each, int maxFrames, int drawFrom) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    RunningMatch *match = Engine_Match();
+    MatchState *ms = match->state;
     // The session as it started: the same seed, the first match, the command line's fighters
     // read afresh.
     SessionRng_Seed((uint32_t)g->sessionSeedOption);
@@ -201,9 +203,9 @@ tkt::Picture Game::Play(const std::function<bool(int frame)> &each, int maxFrame
     ms->round.matchCount = 0;
     Char_CacheFlush(); // the roster's entries hold the cached characters
     g_Roster.count = g_rosterCount;
-    ScreenContext screen = Gameflow_ScreenContext(GAMEFLOW_SERIES);
+    ScreenContext screen = Gameflow_ScreenContext(GAMEFLOW_SERIES, match);
     MatchRun_InitSeries(screen);
-    MatchRun_SelectStage();
+    MatchRun_SelectStage(ms);
     screen.loopMode = Gameflow_Row(GAMEFLOW_MATCH)->loopMode;
     LoopContext ctx;
     MatchLoop_Setup(&ctx, &screen);
@@ -224,7 +226,7 @@ tkt::Picture Game::Picture() {
 
 View Game::Look() {
     View v;
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = Engine_Match()->state;
     const RoundState &rs = ms->round;
     auto &f = v.facts;
     f["round.no"] = rs.roundNo;

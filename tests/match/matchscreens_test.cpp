@@ -231,7 +231,7 @@ class MatchScreensTest : public ScreenFixture {
         MatchState *ms = &tkt::Match();
         Match_ReleasePlayers(ms); // nothing is held any more: nothing is freed twice
         Stage_Unload(ms, &ms->stage.stage);
-        GameVars->match->matchLoaded = 0;
+        shelltest::Running().matchLoaded = 0;
     }
 
     // A screen's context and record, its init run.

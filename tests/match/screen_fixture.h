@@ -128,7 +128,7 @@ class ScreenFixture : public ::testing::Test {
         ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, "."));
         original = tkt::ReadFile("data/tarko.cfg");
         GameVarsRec *g = GameVars;
-        SharedScreen() = Gameflow_ScreenContext(GAMEFLOW_START);
+        SharedScreen() = Gameflow_ScreenContext(GAMEFLOW_START, &shelltest::Running());
         ASSERT_EQ(ReadConfig(), 1) << shelltest::ErrorText();
         g->gameWidth = 640;
         g->gameHeight = 480;
@@ -165,7 +165,7 @@ class ScreenFixture : public ::testing::Test {
         g->systemFont[1] = Font_Load("font/sys-large.def", 0);
         Options_SetDefaults();
         Options_Load();
-        ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1) << shelltest::ErrorText();
+        ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1) << shelltest::ErrorText();
         ASSERT_EQ(SetScreenAspect(320, 240, 0), 1);
         ASSERT_EQ(Roster_Init(), 1);
         shelltest::TakeLog();
@@ -174,7 +174,7 @@ class ScreenFixture : public ::testing::Test {
         GameVarsRec *g = GameVars;
         Options_FreeFont();
         CharInfo_Free();
-        Motif_Unload();
+        Motif_Unload(&tkt::Match());
         Font_Free(g->systemFont[0]);
         Font_Free(g->systemFont[1]);
         TTF_Quit();

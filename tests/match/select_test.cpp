@@ -516,7 +516,7 @@ TEST_F(SelectTest, CommandLinePalettesComeFromTheCharacter) {
     LaunchOptions *saved = g_LaunchOptions;
     g_LaunchOptions = &options;
     const int before = g_Roster.count;
-    EXPECT_EQ(MatchRun_SetupFromCommandLine(), 1) << shelltest::ErrorText();
+    EXPECT_EQ(MatchRun_SetupFromCommandLine(&tkt::Match()), 1) << shelltest::ErrorText();
     g_LaunchOptions = saved;
     ASSERT_EQ(g_Roster.count, before + 1) << "one entry for the name given four times";
     EXPECT_EQ(ms->teams.side[0].records[0].members[0].palette, 4) << "p1: pal.defaults 5";
@@ -539,20 +539,21 @@ TEST_F(SelectTest, StoryboardsOfTheHumanSidesCharacter) {
     human.records[0].members[0] = TeamMember{2, BASIC, 0, 1, 0};
     char path[512], dir[512];
     GameVars->match->humanSide = 0;
-    EXPECT_EQ(MatchRun_FirstCharIntro(path, sizeof path), 0) << "no human side";
-    EXPECT_EQ(MatchRun_HumanSideFirstEnding(path, (int)sizeof path), 0);
+    EXPECT_EQ(MatchRun_FirstCharIntro(&tkt::Match(), path, sizeof path), 0) << "no human side";
+    EXPECT_EQ(MatchRun_HumanSideFirstEnding(&tkt::Match(), path, (int)sizeof path), 0);
     GameVars->match->humanSide = 2;
-    ASSERT_EQ(MatchRun_FirstCharIntro(path, sizeof path), 1);
+    ASSERT_EQ(MatchRun_FirstCharIntro(&tkt::Match(), path, sizeof path), 1);
     EXPECT_STREQ(path, "intro.def");
-    ASSERT_EQ(MatchRun_FirstCharDir(dir, sizeof dir), 1);
+    ASSERT_EQ(MatchRun_FirstCharDir(&tkt::Match(), dir, sizeof dir), 1);
     EXPECT_STREQ(dir, basic.folder);
-    ASSERT_EQ(MatchRun_HumanSideFirstEnding(path, (int)sizeof path), 1);
+    ASSERT_EQ(MatchRun_HumanSideFirstEnding(&tkt::Match(), path, (int)sizeof path), 1);
     EXPECT_STREQ(path, "ending.def") << "not in the folder: as written";
     shelltest::WriteFile(std::string(basic.folder) + "ending.def", "[SceneDef]\n");
-    ASSERT_EQ(MatchRun_HumanSideFirstEnding(path, (int)sizeof path), 1);
+    ASSERT_EQ(MatchRun_HumanSideFirstEnding(&tkt::Match(), path, (int)sizeof path), 1);
     EXPECT_EQ(std::string(path), std::string(basic.folder) + "ending.def");
     basic.endingStoryboard[0] = 0;
-    EXPECT_EQ(MatchRun_HumanSideFirstEnding(path, (int)sizeof path), 0) << "a character without an ending";
+    EXPECT_EQ(MatchRun_HumanSideFirstEnding(&tkt::Match(), path, (int)sizeof path), 0)
+        << "a character without an ending";
     GameVars->match->humanSide = 0;
 }
 
@@ -573,7 +574,7 @@ TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
     g_Roster.order.entries[1] = -1;
     g_Roster.order.length = 1;
     g_Roster.order.position = 0;
-    MatchRun_SelectStage();
+    MatchRun_SelectStage(&tkt::Match());
     EXPECT_EQ(GameVars->match->nextTeamSize, 1);
     EXPECT_EQ(opponent.records[0].members[0].rosterIndex, SECOND);
     EXPECT_EQ(opponent.records[0].members[0].computer, 1);
@@ -582,11 +583,11 @@ TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
     EXPECT_EQ(ms->round.seriesMatch, 1);
     ms->round.continued = 1;
     std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "stages/kept.def");
-    MatchRun_SelectStage();
+    MatchRun_SelectStage(&tkt::Match());
     EXPECT_STREQ(ms->stage.selectedPath, "stages/kept.def");
     EXPECT_EQ(ms->round.seriesMatch, 1) << "a continued match keeps its number";
     ms->round.continued = 0;
-    MatchRun_SelectStage();
+    MatchRun_SelectStage(&tkt::Match());
     EXPECT_EQ(ms->round.seriesMatch, 2);
     EXPECT_STREQ(ms->stage.selectedPath, "stages/second.def");
 }

@@ -298,7 +298,7 @@ TEST_F(ConfigTest, RulesReachTheLoaderAndTheFight) {
     EXPECT_FLOAT_EQ(load.getHitLifeToPowerMul, 0.5f);
     EXPECT_DOUBLE_EQ(load.gameWidth, GameVars->gameWidthF);
     MatchState *ms = &tkt::Match();
-    MatchRun_Configure(nullptr);
+    MatchRun_Configure(&shelltest::Running(), nullptr);
     Match_InstallFight(ms);
     EXPECT_FLOAT_EQ(ms->fight.rules->superTargetDefenceMul, 4.0f);
     Match_UninstallFight(ms);
@@ -437,7 +437,7 @@ TEST_F(ConfigTest, SoundsAreHeardOnTheSideOfTheScreenTheyArePlayedOn) {
             "stereo", sfxtest::MakeWav(22050, 8, 1, sfxtest::SineU8(2205, 22050, 441, 100)),
             [&](SoundSet *set) {
                 MatchState *ms = &tkt::Match();
-                MatchRun_Configure(nullptr);
+                MatchRun_Configure(&shelltest::Running(), nullptr);
                 Match_InstallFight(ms);
                 GameSnd_PlayPanned(&ms->fight, 1, set, c.x, 2, 100);
                 Match_UninstallFight(ms);

@@ -176,6 +176,7 @@ struct Recorder {
     LoopContext Context() {
         LoopContext ctx;
         std::memset(&ctx, 0, sizeof ctx);
+        ctx.match = &shelltest::Running();
         ctx.mode = LoopMode::Title;
         ctx.user = this;
         ctx.frameRate = 60;
@@ -297,14 +298,14 @@ TEST_F(LoopTest, MenuCommandsAndIdleFramesFollowTheKeys) {
 TEST_F(LoopTest, PausedFramesAndFrameSteps) {
     GameVarsRec *g = GameVars;
     g->frameStepRequest = 1; // one frame runs, then the game pauses again
-    g->match->roundResetRequest = 1;
+    shelltest::Running().roundResetRequest = 1;
     Recorder r;
     r.frames = 4;
     LoopContext ctx = r.Context();
     RunLoop(&ctx);
     EXPECT_EQ(g->paused, 1);
     EXPECT_EQ(g->frameStepRequest, 0);
-    EXPECT_EQ(g->match->roundResetRequest, 0);
+    EXPECT_EQ(shelltest::Running().roundResetRequest, 0);
     EXPECT_EQ(ctx.frameCount, 1);
     EXPECT_EQ(g->gameTick, 1u);
     EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "draw"), 4); // paused frames are still drawn
@@ -522,7 +523,7 @@ TEST_F(LoopTest, FocusChangesPauseAndMute) {
 // seed left to chance is drawn from the session generator, which moves on.
 TEST_F(LoopTest, TheMatchSeedComesFromTheSessionGenerator) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = &tkt::Match();
     const RoundState saved = ms->round;
     SessionRng_Seed(12345);
     const uint64_t before = g->sessionRng.state;
@@ -549,7 +550,7 @@ TEST_F(LoopTest, QuickVersusVisitsItsStates) {
                                 .finish = [](MatchState *) {}};
     GameVars->matchExports = &empty;
     shelltest::TakeLog();
-    RunGameflow();
+    RunGameflow(&shelltest::Running());
     GameVars->matchExports = Match_Exports();
     std::string log = shelltest::TakeLog();
     std::string states;
@@ -566,7 +567,7 @@ TEST_F(LoopTest, TitleExitEndsTheGameFlow) {
     shelltest::WriteFile("select.def", "[Characters]\n[Options]\n");
     std::snprintf(GameVars->motif->selectPath, sizeof GameVars->motif->selectPath, "select.def");
     shelltest::TakeLog();
-    RunGameflow();
+    RunGameflow(&shelltest::Running());
     std::string log = shelltest::TakeLog();
     EXPECT_NE(log.find("Gameflow 0\nGameflow 1\nGameflow 2\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Gameflow 3\nGameflow 4\nEntering mode select.\n"), std::string::npos) << log;
@@ -707,7 +708,7 @@ TEST_F(LoopMusicTest, MatchLayerHoldsTheMusicAndTheMatchEndUnloadsIt) {
     EXPECT_TRUE(MusicReaches([] { return !BGMIsPaused(); }));
     // ...the match's music hold (AssertSpecial NoMusic) pauses it again, and the match's end
     // unloads it.
-    uint8_t &noMusic = Match_Fight(g->matchState)->specialFlags[ASSERT_NOMUSIC];
+    uint8_t &noMusic = Match_Fight(&tkt::Match())->specialFlags[ASSERT_NOMUSIC];
     noMusic = 1;
     RunMusicScreen(LoopMode::Match, 3, 1);
     EXPECT_EQ(g_Sine.waitStops(1, 20000), 1) << "the track was not unloaded";
@@ -737,7 +738,7 @@ TEST_F(LoopMusicTest, DemoFightMusicFollowsTheMotif) {
         g->motif->demo.fightStopBgm = c.stopBgm;
         // The stage reads the same setting through the match's host.
         EXPECT_EQ(*MatchHost_Get()->demoFightPlayBgm, c.playBgm);
-        uint8_t &noMusic = Match_Fight(g->matchState)->specialFlags[ASSERT_NOMUSIC];
+        uint8_t &noMusic = Match_Fight(&tkt::Match())->specialFlags[ASSERT_NOMUSIC];
         noMusic = 1;
         RunMusicScreen(LoopMode::Match, 3, 1);
         noMusic = 0;

@@ -94,10 +94,10 @@ TEST(Coordinates, ScaleAndPostMatch) {
     ms->camera.shakeOffset = 1;
     ms->camera.y = 3.0f;
     ms->camera.zoom = 1.0f;
-    EXPECT_FLOAT_EQ(Camera_OriginX(), 11.0f); // 640 / 320 * 0.5 + 10
-    EXPECT_FLOAT_EQ(Camera_CenterX(), 11.0f); // no horizontal shake
-    EXPECT_FLOAT_EQ(Camera_OriginY(), 4.0f);  // 2 * 0.5 + 1 * 3
-    EXPECT_FLOAT_EQ(Camera_CenterY(), 2.0f);  // (0.5 - 1) * 2 + 3
+    EXPECT_FLOAT_EQ(Camera_OriginX(ms), 11.0f); // 640 / 320 * 0.5 + 10
+    EXPECT_FLOAT_EQ(Camera_CenterX(ms), 11.0f); // no horizontal shake
+    EXPECT_FLOAT_EQ(Camera_OriginY(ms), 4.0f);  // 2 * 0.5 + 1 * 3
+    EXPECT_FLOAT_EQ(Camera_CenterY(ms), 2.0f);  // (0.5 - 1) * 2 + 3
     ms->camera = saved;
 }
 
@@ -128,8 +128,9 @@ TEST(GameflowTable, OneRowForEachState) {
     };
     for (const auto &c : screens) {
         EXPECT_EQ(Gameflow_Row(c.state)->loopMode, c.mode) << c.state;
-        const ScreenContext screen = Gameflow_ScreenContext(c.state);
+        const ScreenContext screen = Gameflow_ScreenContext(c.state, &shelltest::Running());
         EXPECT_EQ(screen.loopMode, c.mode) << c.state;
+        EXPECT_EQ(screen.match, &shelltest::Running()) << c.state;
         EXPECT_EQ(screen.gameMode, 0);
         EXPECT_EQ(screen.titleShown, 0);
         EXPECT_EQ(screen.reselectOnContinue, 1);

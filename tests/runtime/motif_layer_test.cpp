@@ -142,7 +142,7 @@ class MotifLayerTest : public ::testing::Test {
         GameVarsRec *g = GameVars;
         g_MatchTrace = nullptr;
         GameVars->matchExports = Match_Exports();
-        Motif_Unload();
+        Motif_Unload(&tkt::Match());
         Font_Free(g->systemFont[0]);
         Font_Free(g->systemFont[1]);
         TTF_Quit();
@@ -179,7 +179,7 @@ std::vector<std::string> MotifLayerTest::trace;
 
 TEST_F(MotifLayerTest, DefaultMotifLoads) {
     shelltest::TakeLog();
-    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1) << shelltest::ErrorText();
+    ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1) << shelltest::ErrorText();
     // The screens' groups are read in the order the game flow's table gives, each once.
     const std::string log = shelltest::TakeLog();
     std::string groups;
@@ -247,7 +247,7 @@ TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
         shelltest::WriteFile("data/system.def", original);
         EditMotif(c.from, c.to);
         shelltest::ClearErrors();
-        EXPECT_EQ(LoadMotif(Gameflow_MotifSections()), 0);
+        EXPECT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 0);
         EXPECT_NE(shelltest::ErrorText().find(c.message), std::string::npos) << shelltest::ErrorText();
         // A failed load leaves nothing behind (the leak check of the sanitizer build).
         EXPECT_EQ(GameVars->motif->sprites, nullptr);
@@ -256,7 +256,7 @@ TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
     shelltest::WriteFile("data/system.def", original);
     std::remove("data/system.def");
     shelltest::ClearErrors();
-    EXPECT_EQ(LoadMotif(Gameflow_MotifSections()), 0);
+    EXPECT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 0);
     EXPECT_NE(shelltest::ErrorText().find("Can't open data/system.def: No such file or directory\n"),
               std::string::npos);
 }
@@ -264,7 +264,7 @@ TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
 TEST_F(MotifLayerTest, MissingVictoryBackgroundStillLoadsAndReloads) {
     EditMotif("[VictoryBG Back]", "[NoVictoryBG]");
     shelltest::TakeLog();
-    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1) << shelltest::ErrorText();
+    ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1) << shelltest::ErrorText();
     EXPECT_EQ(GameVars->motif->backgrounds[MOTIF_BG_VICTORY], nullptr);
     EXPECT_NE(shelltest::TakeLog().find("VictoryBG...Error loading VictoryBG\nSelectBG..."),
               std::string::npos);
@@ -285,15 +285,15 @@ TEST_F(MotifLayerTest, MissingVictoryBackgroundStillLoadsAndReloads) {
     EXPECT_NE(log.find("Reloading system sprite data...Reloading system background data...OK\n"),
               std::string::npos)
         << log;
-    Motif_Unload();
-    Motif_Unload();
+    Motif_Unload(&tkt::Match());
+    Motif_Unload(&tkt::Match());
     // Loaded afresh after an unload.
-    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1);
+    ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1);
 }
 
 TEST_F(MotifLayerTest, LocalSpaceAndScreenAspect) {
     EditMotif("localcoord = 320,240", "localcoord = 0,0");
-    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1);
+    ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1);
     EXPECT_EQ(GameVars->motif->motifLocalW, 1);
     EXPECT_EQ(GameVars->motif->motifLocalH, 1);
     GameVars->gameWidth = 640;
@@ -391,8 +391,9 @@ TEST_F(MotifLayerTest, StoryboardSkips) {
         SCOPED_TRACE(c.name);
         GameVars->paused = 0;
         LoopContext ctx;
-        LoopCtx_InitStoryboard(&ctx, nullptr);
+        LoopCtx_InitStoryboard(&ctx, nullptr, &shelltest::Running());
         EXPECT_EQ(ctx.mode, LoopMode::Storyboard);
+        EXPECT_EQ(ctx.match, &shelltest::Running()) << "the loop runs over the run's match";
         EXPECT_EQ(ctx.frameRate, 60);
         EXPECT_EQ(ctx.needsMotif, 1);
         EXPECT_EQ(ctx.fadeOutTime, 0);
@@ -414,7 +415,7 @@ TEST_F(MotifLayerTest, StoryboardSkips) {
     d.finishAt = 12;
     GameVars->paused = 0;
     LoopContext ctx;
-    LoopCtx_InitStoryboard(&ctx, nullptr);
+    LoopCtx_InitStoryboard(&ctx, nullptr, &shelltest::Running());
     ctx.noMatchLayer = 1;
     ctx.logic = StoryboardDriver::Logic;
     StoryboardDriver::current = &d;
@@ -431,7 +432,7 @@ TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
     GameVarsRec *g = GameVars;
     g->gameWidth = g->gameWidthF = 640;
     g->gameHeight = g->gameHeightF = 480;
-    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1) << shelltest::ErrorText();
+    ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1) << shelltest::ErrorText();
     ASSERT_EQ(g->motif->motifScale, 2.0);
     sfftest::Bytes rgba(1024, 0);
     rgba[5 * 4] = 255, rgba[5 * 4 + 3] = 255; // colour 5 is red
@@ -452,7 +453,7 @@ TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
                                         "[Scene 1]\nlayer0.anim = 1\nend.time = 3\n"
                                         "[Begin Action 1]\n0,0, 0,0, -1\n");
     shelltest::TakeLog();
-    Storyboard_Play("data/fit.sb");
+    Storyboard_Play("data/fit.sb", &shelltest::Running());
     std::string log = shelltest::TakeLog();
     EXPECT_NE(log.find("Playing storyboard data/fit.sb: scene\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Finished playing storyboard data/fit.sb: scene\n"), std::string::npos) << log;
@@ -467,9 +468,9 @@ TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
     EXPECT_NE(at(8, 128), 0xF800);
     EXPECT_NE(at(0, 60), 0xF800) << "offsets in screen pixels, not motif units";
     // A missing file and one that does not load are logged, and nothing plays.
-    Storyboard_Play("data/none.sb");
+    Storyboard_Play("data/none.sb", &shelltest::Running());
     shelltest::WriteFile("data/bad.sb", "[SceneDef]\nspr = fit.sff\n");
-    Storyboard_Play("data/bad.sb");
+    Storyboard_Play("data/bad.sb", &shelltest::Running());
     log = shelltest::TakeLog();
     EXPECT_NE(log.find("Storyboard file not found: data/none.sb\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Error loading storyboard: Need at least one [Scene] type act\nCutscene error reading "
@@ -503,7 +504,7 @@ SDL_Event Key(int sym) {
 // The match screen's context, its screen context set up for a match of the kind given.
 ScreenContext &MatchScreen(MatchMode mode = MatchMode::Ordinary) {
     static ScreenContext screen;
-    screen = Gameflow_ScreenContext(GAMEFLOW_MATCH);
+    screen = Gameflow_ScreenContext(GAMEFLOW_MATCH, &shelltest::Running());
     screen.matchMode = mode;
     return screen;
 }
@@ -516,9 +517,9 @@ LoopContext MatchContext(int frames, MatchMode mode = MatchMode::Ordinary) {
 }
 
 TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
-    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1);
+    ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1);
     GameVars->sysDataPresent = 1;
-    GameVars->match->debugDisplay = 1;
+    shelltest::Running().debugDisplay = 1;
     LoopContext ctx = MatchContext(1);
     RunLoop(&ctx);
     std::free(ctx.user);
@@ -550,6 +551,44 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     EXPECT_EQ(Render_PrePresentHook, nullptr) << "the overlay goes with the layer";
 }
 
+// The match asks the runtime where the screen's reference point stands on the stage (the
+// animations it places on the screen keep their place there as the camera moves): the answer
+// comes from the camera of the match that the running match layer holds, and is (0, 0) once no
+// layer runs.
+TEST_F(MotifLayerTest, TheCameraOriginComesFromTheRunningLayersMatch) {
+    ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1);
+    MatchState *ms = &tkt::Match();
+    const CameraVars saved = ms->camera;
+    static double during[2];
+    during[0] = during[1] = -1;
+    const MatchExports exports = {.begin = FakeBegin,
+                                  .tick =
+                                      [](MatchState *m, MatchLoop *loop, int, const int *, int) {
+                                          m->camera.drawOffsetX = 0.5f;
+                                          m->camera.x = 10.0f;
+                                          m->camera.screenOffsetY = 0.0f;
+                                          m->camera.zoom = 1.0f;
+                                          m->camera.y = 3.0f;
+                                          m->imports.cameraOrigin(&during[0], &during[1]);
+                                          *loop->exitFlag = 1;
+                                          return 0;
+                                      },
+                                  .draw = FakeDraw,
+                                  .finish = FakeFinish};
+    GameVars->matchExports = &exports;
+    LoopContext ctx = MatchContext(-1);
+    RunLoop(&ctx);
+    std::free(ctx.user);
+    GameVars->matchExports = &kFakeMatch;
+    EXPECT_DOUBLE_EQ(during[0], 170.0); // 320 units across the screen: 320 * 0.5 + 10
+    EXPECT_DOUBLE_EQ(during[1], 3.0);
+    double after[2] = {-1, -1};
+    ms->imports.cameraOrigin(&after[0], &after[1]);
+    EXPECT_EQ(after[0], 0.0);
+    EXPECT_EQ(after[1], 0.0);
+    ms->camera = saved;
+}
+
 // A match reload starts the next match afresh: the variables both sides kept between matches
 // are cleared before the match loads again.
 TEST_F(MotifLayerTest, AMatchReloadClearsThePersistentVariables) {
@@ -559,11 +598,11 @@ TEST_F(MotifLayerTest, AMatchReloadClearsThePersistentVariables) {
         b->var[3] = 7;
         b->fvar[2] = 1.5f;
     }
-    GameVars->match->matchReloadRequest = 1;
+    shelltest::Running().matchReloadRequest = 1;
     LoopContext ctx = MatchContext(1);
     RunLoop(&ctx);
     std::free(ctx.user);
-    EXPECT_EQ(GameVars->match->matchReloadRequest, 0);
+    EXPECT_EQ(shelltest::Running().matchReloadRequest, 0);
     for (int side = 1; side <= 2; ++side) {
         SCOPED_TRACE(side);
         EXPECT_EQ(Player_PersistBlock(&tkt::Match().persist, side, 0, 0)->var[3], 0);
@@ -724,7 +763,7 @@ TEST_F(MotifLayerTest, APadsStartPausesATrainingMatch) {
         for (int f = 0; f < 8; ++f)
             EXPECT_EQ(paused[f], c.pausedFrom >= 0 && f >= c.pausedFrom) << "frame " << f;
         if (c.pausedFrom >= 0)
-            EXPECT_EQ(g->match->trainingMenuActive && Training_MenuShown(&tkt::Match()),
+            EXPECT_EQ(shelltest::Running().trainingMenuActive && Training_MenuShown(&tkt::Match()),
                       c.matchMode == MatchMode::Training);
         g->paused = 0;
         g_UserPause = 0;
@@ -734,9 +773,10 @@ TEST_F(MotifLayerTest, APadsStartPausesATrainingMatch) {
     // frame no frame has run, so nothing pauses.
     in->usesJoystick[0] = 1;
     in->joyActive[0][KEYSLOT_START] = 17;
-    g->match->trainingMenuActive = 1;
+    shelltest::Running().trainingMenuActive = 1;
     LoopContext ctx;
     std::memset(&ctx, 0, sizeof ctx);
+    ctx.match = &shelltest::Running();
     ctx.joyEvent = 17;
     ctx.lastInput = KEY_RETURN;
     MatchLayer_Keys(&ctx);
@@ -747,7 +787,7 @@ TEST_F(MotifLayerTest, APadsStartPausesATrainingMatch) {
     EXPECT_EQ(ctx.lastInput, 0);
     g->paused = 0;
     g_UserPause = 0;
-    g->match->trainingMenuActive = 0;
+    shelltest::Running().trainingMenuActive = 0;
     in->usesJoystick[0] = 0;
 }
 
@@ -765,28 +805,30 @@ TEST_F(MotifLayerTest, CtrlDStepsTheOverlayThroughTheActivePlayers) {
     Player_SetActive(&tkt::Match().players, 5, 1);
     GameVarsRec *g = GameVars;
     g->allowDebugMode = 1;
-    g->match->matchLoaded = 1;
+    RunningMatch *m = &shelltest::Running();
+    m->matchLoaded = 1;
     g_KeyModifiers = KMOD_LCTRL;
     LoopContext ctx;
     std::memset(&ctx, 0, sizeof ctx);
+    ctx.match = m;
     ctx.key = 'd';
     std::vector<int> overlay, display;
     for (int i = 0; i < 3; ++i) {
         DebugKeys_Handle(&ctx);
-        overlay.push_back(g->match->overlayPlayer);
-        display.push_back(g->match->debugDisplay);
+        overlay.push_back(m->overlayPlayer);
+        display.push_back(m->debugDisplay);
     }
     EXPECT_EQ(overlay, (std::vector<int>{1, 5, 0}));
     EXPECT_EQ(display, (std::vector<int>{1, 1, 0}));
-    g->match->matchLoaded = 0;
+    m->matchLoaded = 0;
     DebugKeys_Handle(&ctx);
-    EXPECT_EQ(g->match->overlayPlayer, 0);
-    EXPECT_EQ(g->match->debugDisplay, 1) << "no match: the display alone";
+    EXPECT_EQ(m->overlayPlayer, 0);
+    EXPECT_EQ(m->debugDisplay, 1) << "no match: the display alone";
     g->allowDebugMode = 0;
     DebugKeys_Handle(&ctx);
-    EXPECT_EQ(g->match->debugDisplay, 1) << "not allowed: nothing";
+    EXPECT_EQ(m->debugDisplay, 1) << "not allowed: nothing";
     g_KeyModifiers = 0;
-    g->match->debugDisplay = 0;
+    m->debugDisplay = 0;
     Player_SetActive(&tkt::Match().players, 1, 0);
     Player_SetActive(&tkt::Match().players, 5, 0);
     t->slots[1] = t->slots[5] = nullptr;
@@ -798,6 +840,7 @@ TEST_F(MotifLayerTest, CtrlFCyclesTheFrameSkipLimit) {
     g_KeyModifiers = KMOD_LCTRL;
     LoopContext ctx;
     std::memset(&ctx, 0, sizeof ctx);
+    ctx.match = &shelltest::Running();
     ctx.key = 'f';
     std::vector<int> seen;
     for (int i = 0; i < 6; ++i) {
@@ -823,8 +866,9 @@ TEST_F(MotifLayerTest, MatchRunResults) {
         const char *name;
         void (*set)(MatchVars *);
         int result;
+        int reload; // the console asked for the match again
     } cases[] = {
-        {"reload", [](MatchVars *m) { m->matchReloadRequest = 1; }, 11},
+        {"reload", [](MatchVars *) {}, 11, 1},
         {"quick versus", [](MatchVars *m) { m->quickVersus = 1; }, 20},
         {"demo", [](MatchVars *m) { m->demoMode = 1; }, 4},
         {"survival", [](MatchVars *m) { m->seriesRunning = 1, m->survival = 1; }, 15},
@@ -843,14 +887,15 @@ TEST_F(MotifLayerTest, MatchRunResults) {
         MatchVars *m = GameVars->match;
         std::memset(m, 0, sizeof *m);
         c.set(m);
-        int reload = m->matchReloadRequest;
+        const int reload = c.reload;
+        shelltest::Running().matchReloadRequest = reload;
         g_fakeMatchFrames = 2;
         trace.clear();
         // A reload request reaches the layer's tick, which ends the loop; it stays set for the
         // game flow.
         if (reload)
             g_MatchTrace = [](const char *step) {
-                if (std::strcmp(step, "MatchRun_Tick") == 0) GameVars->match->matchReloadRequest = 1;
+                if (std::strcmp(step, "MatchRun_Tick") == 0) shelltest::Running().matchReloadRequest = 1;
             };
         g_Roster.order.position = 0;
         EXPECT_EQ(MatchLayer_Run(MatchScreen()), c.result);

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "engine/audio/bgm.h"
+#include "engine/match/match.h"
 #include "engine/runtime/base/gamevars.h"
+#include "engine/runtime/base/runningmatch.h"
+#include "engine/runtime/loop/matchrun.h"
 #include "engine/runtime/startup/gamevarsalloc.h"
 #include "engine/support/log.h"
 #include "tests/common/files.h"
@@ -15,16 +18,24 @@
 
 namespace shelltest {
 
+// The match the tests run the runtime with: the test program's match state (tkt::Match) and the
+// runtime's record beside it, as start-up hands them to the game flow, the Lua state and the
+// console.
+inline RunningMatch &Running() {
+    static RunningMatch match = RunningMatch_Make(&tkt::Match());
+    return match;
+}
+
 // A zero-filled GameVars for the duration of a test (freed without the
-// engine's shutdown, which the unit tests never start).
+// engine's shutdown, which the unit tests never start), with the runtime's match record as a
+// run starts.
 struct ScopedGameVars {
     ScopedGameVars() {
         GameVars = GameVars_Alloc();
         // The runtime and the test share the test program's match state, which asks the
         // runtime what the runtime's own would.
-        tkt::Match().imports = GameVars->matchState->imports;
-        MatchState_Free(GameVars->matchState);
-        GameVars->matchState = &tkt::Match();
+        tkt::Match().imports = *MatchRun_Imports();
+        Running() = RunningMatch_Make(&tkt::Match());
         if (!StatusLog_Get()) StatusLog_Open();
         Log_SetMessageRing(StatusLog_Ring());
         errorRing = TextRing_Create(32, 1024);
@@ -35,7 +46,6 @@ struct ScopedGameVars {
         Log_SetErrorRing(nullptr);
         TextRing_Free(errorRing);
         BGMFreePluginList(GameVars->musicPlugins);
-        GameVars->matchState = nullptr;
         tkt::Match().imports = MatchImports{};
         GameVars_Release(GameVars);
         GameVars = nullptr;

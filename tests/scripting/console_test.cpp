@@ -236,7 +236,7 @@ TEST_F(PlayerEnv, LifeResetOnlyWithTheDebugDisplay) {
     Run("lifereset");
     EXPECT_EQ(player.life, 10);
     EXPECT_EQ(TakeLog(), "");
-    GameVars->match->debugDisplay = 1;
+    shelltest::Running().debugDisplay = 1;
     Run("lifereset");
     EXPECT_EQ(player.life, 1000);
     EXPECT_EQ(player.alive, 1);

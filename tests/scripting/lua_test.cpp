@@ -21,7 +21,7 @@ extern "C" {
 #include "engine/runtime/screens/gameflow.h"
 #include "engine/runtime/startup/startup.h"
 #include "engine/runtime/base/matchvars.h"
-#include "engine/runtime/lua/scriptmatch.h"
+#include "engine/runtime/base/runningmatch.h"
 #include "engine/statelang/expr.h"
 #include "engine/support/txtparse.h"
 #include "engine/runtime/base/timer.h"
@@ -151,7 +151,7 @@ TEST_F(LuaEnv, SwitchesAndRequests) {
     Match_UninstallFight(ms);
     int modes[4];
     for (int &m : modes) {
-        m = g_ScriptMatch.clsnDisplay;
+        m = shelltest::Running().script.clsnDisplay;
         Ok("tarko.toggleclsndisplay()");
     }
     EXPECT_EQ(modes[0], 0);
@@ -159,17 +159,17 @@ TEST_F(LuaEnv, SwitchesAndRequests) {
     EXPECT_EQ(modes[2], 2);
     EXPECT_EQ(modes[3], 0);
     Ok("tarko.togglebardisplay()");
-    EXPECT_EQ(g_ScriptMatch.barDisplay, 0);
+    EXPECT_EQ(shelltest::Running().script.barDisplay, 0);
     // Outside a match the requests only log.
     g->loopMode = LoopMode::Title;
     EXPECT_EQ(Ok("tarko.roundreset() tarko.matchreload()"),
               "Requesting round reset\nRequesting match reload\n");
-    EXPECT_EQ(g->match->roundResetRequest, 0);
-    EXPECT_EQ(g->match->matchReloadRequest, 0);
+    EXPECT_EQ(shelltest::Running().roundResetRequest, 0);
+    EXPECT_EQ(shelltest::Running().matchReloadRequest, 0);
     g->loopMode = LoopMode::Match;
     Ok("tarko.roundreset() tarko.matchreload()");
-    EXPECT_EQ(g->match->roundResetRequest, 1);
-    EXPECT_EQ(g->match->matchReloadRequest, 1);
+    EXPECT_EQ(shelltest::Running().roundResetRequest, 1);
+    EXPECT_EQ(shelltest::Running().matchReloadRequest, 1);
 }
 
 // Vectors: the shipped init.lua defines Vector; the engine's vectors go to Lua and back.
@@ -420,9 +420,9 @@ TEST_F(LuaEnv, ConsoleInitGroupLinesRunInOrder) {
 TEST(LuaStateLife, MissingInitLuaOnlyLogsAndMemoryIsCounted) {
     shelltest::ScopedGameVars vars;
     TakeLog();
-    ASSERT_EQ(Lua_Init(), 1);
+    ASSERT_EQ(Lua_Init(&shelltest::Running()), 1);
     EXPECT_EQ(TakeLog(), "cannot open init.lua: No such file or directory\n");
-    EXPECT_EQ(Lua_Init(), 1); // already there
+    EXPECT_EQ(Lua_Init(&shelltest::Running()), 1); // already there
     size_t before = Lua_MemoryInUse();
     EXPECT_GT(before, 0u);
     Ok("big = {} for i = 1, 100000 do big[i] = i end");
@@ -454,7 +454,7 @@ void PanicOnMainThread() {
     g_mainThread = pthread_self();
     Log_SetFatalHooks(SayWhichThread, nullptr, nullptr);
     shelltest::ScopedGameVars vars;
-    Lua_Init();
+    Lua_Init(&shelltest::Running());
     LuaLockGuard guard;
     lua_State *L = Lua_State();
     lua_pushcfunction(L, RaiseUnprotected);
@@ -465,7 +465,7 @@ void PanicOnAnotherThread() {
     g_mainThread = pthread_self();
     Log_SetFatalHooks(SayWhichThread, nullptr, nullptr);
     shelltest::ScopedGameVars vars;
-    Lua_Init();
+    Lua_Init(&shelltest::Running());
     std::thread worker([] {
         LuaLockGuard guard;
         lua_State *L = Lua_State();

@@ -23,7 +23,7 @@ class PaneEnv : public rt::SceneEnv {
         font = Font_Load(TK_GAME_DIR "/font/sys-small.def", 0);
         ASSERT_NE(font, nullptr);
         GameVars->consoleFont = font;
-        ASSERT_EQ(Console_Create(), 1);
+        ASSERT_EQ(Console_Create(&shelltest::Running()), 1);
         ASSERT_EQ(g_Console->pane.font, font);
         ASSERT_EQ(g_Console->pane.ownsFont, 0);
         // The pane is 300 pixels high, made for the 480 lines of the default game; here it is

@@ -21,7 +21,7 @@ extern "C" {
 #include "engine/support/slotarray.h"
 #include "engine/graphics/sprite.h"
 #include "engine/statelang/params.h"
-#include "engine/runtime/lua/scriptmatch.h"
+#include "engine/runtime/base/runningmatch.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
 #include "engine/statelang/expr.h"
@@ -60,7 +60,6 @@ class LuaPlayers : public scripting::ConsoleEnv {
         ConsoleEnv::SetUp();
         h = std::make_unique<chartest::PlayerHarness>("", &ms->players);
         ASSERT_TRUE(h->Ready());
-        g_ScriptMatch = ScriptMatch{.matchMode = MatchMode::Ordinary, .barDisplay = 1};
         ms->round.roundTimer = -1;
         TakeLog();
         Ok("p0 = player.getplayer(1) p1 = player.getplayer(2)");
@@ -582,9 +581,9 @@ TEST_F(LuaPlayers, EngineModuleInAMatch) {
     EXPECT_EQ(ms->round.roundTimer, -1);
     EXPECT_EQ(Fails("tarko.setroundtimeleft(-2)"), "invalid round time left");
     EXPECT_EQ(ms->round.roundTimer, -1);
-    g_ScriptMatch.matchMode = MatchMode::Training;
+    shelltest::Running().script.matchMode = MatchMode::Training;
     EXPECT_EQ(Eval("tarko.roundtimemax()"), "-1");
-    g_ScriptMatch.matchMode = MatchMode::Ordinary;
+    shelltest::Running().script.matchMode = MatchMode::Ordinary;
     // lifereset: every root player's life and power back at their maximum, the timer full.
     h->p[0]->life = 1;
     h->p[1]->life = 2;
@@ -597,10 +596,10 @@ TEST_F(LuaPlayers, EngineModuleInAMatch) {
     // The training switch (debug mode only).
     GameVars->debug = 1;
     Ok("tarko.toggletrainingmode()");
-    EXPECT_EQ(g_ScriptMatch.matchMode, MatchMode::Training);
+    EXPECT_EQ(shelltest::Running().script.matchMode, MatchMode::Training);
     EXPECT_EQ(Eval("tarko.roundtimeleft()"), "-1");
     Ok("tarko.toggletrainingmode()");
-    EXPECT_EQ(g_ScriptMatch.matchMode, MatchMode::Ordinary);
+    EXPECT_EQ(shelltest::Running().script.matchMode, MatchMode::Ordinary);
     Match_UninstallFight(ms);
 }
 

@@ -52,8 +52,8 @@ class ConsoleEnv : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(shelltest::WriteFile("init.lua", shelltest::ReadFile(TK_SOURCE_DIR "/data/init.lua")));
-        ASSERT_EQ(Lua_Init(), 1);
-        ASSERT_EQ(Console_Create(), 1);
+        ASSERT_EQ(Lua_Init(&shelltest::Running()), 1);
+        ASSERT_EQ(Console_Create(&shelltest::Running()), 1);
         shelltest::TakeLog();
     }
     void TearDown() override {

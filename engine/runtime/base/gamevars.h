@@ -10,7 +10,6 @@
 
 #include "engine/records/modes.h" // LoopMode
 
-struct MatchState;
 struct TextRing;
 struct SprSet;
 struct SlotArray;
@@ -159,11 +158,8 @@ struct GameVarsRec {
     InputVars *input;     // input configuration and the event ring (input devices)
     ScreenFadeRec *fade;  // screen fade (frame loop)
     MotifVars *motif;     // motif files and screen data (motif loader)
-    MatchVars *match;     // match, round and rules (match)
+    MatchVars *match;     // the series and the mode of the matches (match)
     MatchHost *matchHost; // what the match module reads of this record: installed while it lives
-    // The match's state (made by the match at start-up, engine/match/matchstate.h): the runtime
-    // hands it to the match, the screens and the Lua binding.
-    MatchState *matchState;
     // How the runtime drives the match (begin, tick, draw, finish): the match's own table
     // (Match_Exports); a test puts one of its own here.
     const MatchExports *matchExports;

@@ -1,14 +1,12 @@
-// The runtime's match record (GameVars->match): the kind of match the screens set up (modes,
-// demo, quick versus), the series the arcade and survival screens run, the pauses and drawing
-// switches of the match layer, the training menu and the debug display. The match itself is
-// engine/match's (match.h); the runtime's side of it is matchrun.h and matchlayer.h.
+// The runtime's series and mode record (GameVars->match): the kind of match the screens set up
+// (demo, quick versus, the human side, the matches of the session, the ending storyboard) and the
+// series the arcade and survival screens run. The match itself is engine/match's (match.h); what
+// the runtime keeps of the running match is its record (runningmatch.h); the runtime's side of
+// the match is matchrun.h and matchlayer.h.
 #pragma once
 
 struct MatchVars {
-    // Match and round.
-    int matchLoaded;
-    int roundResetRequest;
-    int matchReloadRequest;
+    // Mode.
     int demoMode;
     int demoMatchCount; // demo matches played since the demo started
     int humanSide;
@@ -22,8 +20,4 @@ struct MatchVars {
     int seriesWins, seriesMatches;
     int opponentsLeft;
     int nextTeamSize;
-    // Training pause menu and the debug display.
-    int trainingMenuActive;
-    int debugDisplay;
-    int overlayPlayer;
 };

@@ -16,23 +16,19 @@ static double StageUnitsPerScreen(void) {
 
 // The camera's x and y factors are its horizontal draw offset and vertical screen offset
 // (stage units); the integer offsets are the shake (vertical only).
-float Camera_OriginX(void) {
-    MatchState *ms = GameVars->matchState;
+float Camera_OriginX(const MatchState *ms) {
     return (float)(StageUnitsPerScreen() * ms->camera.drawOffsetX + ms->camera.x);
 }
 
-float Camera_OriginY(void) {
-    MatchState *ms = GameVars->matchState;
+float Camera_OriginY(const MatchState *ms) {
     return (float)(StageUnitsPerScreen() * ms->camera.screenOffsetY + (double)ms->camera.zoom * ms->camera.y);
 }
 
-float Camera_CenterX(void) {
-    MatchState *ms = GameVars->matchState;
+float Camera_CenterX(const MatchState *ms) {
     return (float)(ms->camera.drawOffsetX * StageUnitsPerScreen() + ms->camera.x);
 }
 
-float Camera_CenterY(void) {
-    MatchState *ms = GameVars->matchState;
+float Camera_CenterY(const MatchState *ms) {
     return (float)((ms->camera.screenOffsetY - ms->camera.shakeOffset) * StageUnitsPerScreen() +
                    (double)ms->camera.zoom * ms->camera.y);
 }

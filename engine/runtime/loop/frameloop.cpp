@@ -32,6 +32,7 @@
 #include "engine/runtime/lua/console.h"
 #include "engine/match/match.h"
 #include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/match/matchstate.h"
 
@@ -95,7 +96,7 @@ void ResetFade(ScreenFadeRec *f) {
 
 void Loop_Begin(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = ctx->match->state;
     SetScreenAspect(g->motif->motifLocalW, g->motif->motifLocalH, g->systemFit);
     Input_PollEvents();
     KeyQueue_Clear();
@@ -173,7 +174,7 @@ void Loop_Events(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     int held = g->paused && ctx->frameCount >= 1;
     int musicShouldPlay =
-        !(!ctx->noMatchLayer && (MatchLayer_HoldsMusic() || g->loopMode == LoopMode::Win ||
+        !(!ctx->noMatchLayer && (MatchLayer_HoldsMusic(ctx) || g->loopMode == LoopMode::Win ||
                                  g->loopMode == LoopMode::Result || g->loopMode == LoopMode::Continue));
     if (g->musicHostUp) {
         // The query and the command are one step under the music mutex.
@@ -224,7 +225,8 @@ void Loop_End(LoopContext *ctx) {
 
 int RunLoop(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    RunningMatch *m = ctx->match;
+    MatchState *ms = m->state;
     g->loopMode = ctx->mode;
     Loop_Begin(ctx);
     if (!ctx->noMatchLayer) MatchLayer_Init(ctx);
@@ -240,13 +242,13 @@ int RunLoop(LoopContext *ctx) {
                 g->frameSkipLimit = g->stressTest;
                 g->speedup = 1;
             }
-            if (g->match->roundResetRequest) {
+            if (m->roundResetRequest) {
                 Precache_Cancel();
                 Precache_Wait();
                 ms->config.roundResetRequested = 1;
                 Match_ResetRound(ms);
                 ms->config.roundResetRequested = 0;
-                g->match->roundResetRequest = 0;
+                m->roundResetRequest = 0;
             }
             SprList_Clear(g->sprLayer1);
             Loop_ReadInput(ctx);

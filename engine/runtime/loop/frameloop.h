@@ -7,6 +7,7 @@
 
 #include "engine/records/modes.h"
 
+#include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/input/input.h"
 
 struct BGMDesc;
@@ -28,6 +29,9 @@ typedef int (*LoopCallback)(LoopContext *ctx, void *user);
 struct LoopContext {
     LoopMode mode;
     ScreenContext *screen; // the screen this loop runs (null for a storyboard)
+    // The match the run plays (never null): the loop clears and moves the fight screen's
+    // system explods, takes the round-reset request, and the match layer runs it.
+    RunningMatch *match;
     void *user;
     int palFlags;
     int palMask[4];

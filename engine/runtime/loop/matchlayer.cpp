@@ -35,7 +35,7 @@
 #include "engine/characters/charcache.h"
 #include "engine/runtime/lua/console.h"
 #include "engine/runtime/base/matchvars.h"
-#include "engine/runtime/lua/scriptmatch.h"
+#include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
@@ -46,14 +46,19 @@ namespace {
 enum { KEY_SCROLLLOCK = 302, KEY_JOYSTICK_BIT = 512 };
 enum { KEY_D = 'd', KEY_F = 'f', KEY_S = 's', KEY_V = 'v' };
 
-void UnloadMatchAssets(void) {
-    MatchState *ms = GameVars->matchState;
+// The match layer that runs (from MatchLayer_Init to MatchLayer_Exit), for the two callbacks
+// whose callers hand them nothing of their own: the renderer's pre-present hook (Overlay_Draw)
+// and the camera origin the match asks of the runtime (MatchLayer_CameraOrigin).
+const LoopContext *g_runningLayer = nullptr;
+
+void UnloadMatchAssets(RunningMatch *m) {
+    MatchState *ms = m->state;
     StatusLog_Printf("Unloading match assets\n");
     PalFXList_Clear(ms);
     Match_FreeAnimSlots(ms);
     Match_FreePlayers(ms);
     Stage_Unload(ms, &ms->stage.stage);
-    GameVars->match->matchLoaded = 0;
+    m->matchLoaded = 0;
 }
 
 // A press of the Start button of a pad a player plays with (as [P1 Joystick] and [P2 Joystick]
@@ -90,8 +95,8 @@ void StepFrameSkip(GameVarsRec *g) {
     }
 }
 
-bool HasActiveMatchLayerDebug(GameVarsRec *g) {
-    return g->match->overlayPlayer > 0 || g->allowDebugKeys;
+bool HasActiveMatchLayerDebug(const GameVarsRec *g, const RunningMatch *m) {
+    return m->overlayPlayer > 0 || g->allowDebugKeys;
 }
 
 void Trace(const char *step) {
@@ -110,33 +115,34 @@ int NextActiveSlot(const MatchState *ms, int slot) {
 
 void MatchLayer_Init(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
-    MatchVars *m = g->match;
+    RunningMatch *m = ctx->match;
+    MatchState *ms = m->state;
     if (m->matchReloadRequest) {
         StatusLog_Printf("Reloading match\n");
-        UnloadMatchAssets();
+        UnloadMatchAssets(m);
         Player_ResetPersistVars(&ms->persist, 1);
         Player_ResetPersistVars(&ms->persist, 2);
         Char_CacheFlush();
         m->matchReloadRequest = 0;
     }
     if (ctx->loadMatch) {
-        MatchRun_Configure(ctx->screen);
+        MatchRun_Configure(m, ctx->screen);
         g->matchExports->begin(ms);
         m->matchLoaded = 1;
     } else if (!ctx->keepMatch) {
-        UnloadMatchAssets();
+        UnloadMatchAssets(m);
     }
     m->trainingMenuActive =
         ctx->screen && ctx->screen->matchMode == MatchMode::Training && g->loopMode == LoopMode::Match;
     if (m->trainingMenuActive) Training_Begin(ms);
+    g_runningLayer = ctx;
     Render_PrePresentHook = Overlay_Draw;
     StatusLog_Printf("Game loop init\n");
 }
 
 void MatchLayer_Exit(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = ctx->match->state;
     PalFXList_Clear(ms);
     if (g->mixerOpen) Mix_HaltChannel(-1);
     Explod_ClearList(ms->fightScreen.playerExplods);
@@ -148,6 +154,7 @@ void MatchLayer_Exit(LoopContext *ctx) {
     // The screen that posed the last match's players is over: they go now.
     if (ctx->keepMatch) Match_ReleasePlayers(ms);
     Render_PrePresentHook = nullptr;
+    g_runningLayer = nullptr;
     StatusLog_Printf("Game loop deinit\n");
 }
 
@@ -159,7 +166,7 @@ void MatchLayer_Keys(LoopContext *ctx) {
         if (k == KEY_PAUSE) {
             if (ctx->frameCount >= 1) g->paused = 1;
             ctx->key = 0;
-        } else if (g->match->trainingMenuActive && PadStartPressed(ctx) && ctx->frameCount >= 1) {
+        } else if (ctx->match->trainingMenuActive && PadStartPressed(ctx) && ctx->frameCount >= 1) {
             // A pad has no Pause key: its Start pauses a training match and opens the menu. The
             // press is the pause's own, not a choice of the menu (where Start ends the pause).
             g->paused = 1;
@@ -167,7 +174,7 @@ void MatchLayer_Keys(LoopContext *ctx) {
             ctx->lastInput = 0;
         }
     } else if (k != 0 && !(k & KEY_JOYSTICK_BIT) && k != KEY_F12) {
-        bool anyKey = g->input->anyKeyUnpauses && !g->match->trainingMenuActive;
+        bool anyKey = g->input->anyKeyUnpauses && !ctx->match->trainingMenuActive;
         if (k == KEY_PAUSE || k == KEY_SCROLLLOCK || anyKey) g->paused = 0;
         if (k == KEY_SCROLLLOCK) g->frameStepRequest = 1;
         if (k == KEY_ESCAPE) {
@@ -182,7 +189,8 @@ void DebugKeys_Handle(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     if (!(g_KeyModifiers & KMOD_CTRL)) return;
     int k = ctx->key;
-    if (HasActiveMatchLayerDebug(g)) {
+    RunningMatch *m = ctx->match;
+    if (HasActiveMatchLayerDebug(g, m)) {
         bool changed = true;
         if (k == KEY_V) {
             g->vretrace = !g->vretrace;
@@ -201,9 +209,8 @@ void DebugKeys_Handle(LoopContext *ctx) {
         }
     }
     if (k == KEY_D && g->allowDebugMode) {
-        MatchVars *m = g->match;
         if (m->matchLoaded) {
-            m->overlayPlayer = NextActiveSlot(g->matchState, m->overlayPlayer);
+            m->overlayPlayer = NextActiveSlot(m->state, m->overlayPlayer);
             m->debugDisplay = m->overlayPlayer > 0;
         } else {
             m->overlayPlayer = 0;
@@ -214,8 +221,8 @@ void DebugKeys_Handle(LoopContext *ctx) {
 
 void MatchLayer_Tick(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
-    MatchVars *m = g->match;
+    RunningMatch *m = ctx->match;
+    MatchState *ms = m->state;
     Console_RunPending();
     Console_TickBlink();
     if (m->matchReloadRequest) {
@@ -257,14 +264,24 @@ void MatchLayer_Tick(LoopContext *ctx) {
     if (!g->paused && ms->round.slowRate <= 0 && env.time > 0) --env.time;
 }
 
-int MatchLayer_HoldsMusic(void) {
-    return Match_Fight(GameVars->matchState)->specialFlags[ASSERT_NOMUSIC] != 0;
+int MatchLayer_HoldsMusic(const LoopContext *ctx) {
+    return Match_Fight(ctx->match->state)->specialFlags[ASSERT_NOMUSIC] != 0;
+}
+
+void MatchLayer_CameraOrigin(double *x, double *y) {
+    if (!g_runningLayer) {
+        *x = *y = 0.0;
+        return;
+    }
+    const MatchState *ms = g_runningLayer->match->state;
+    *x = Camera_OriginX(ms);
+    *y = Camera_OriginY(ms);
 }
 
 void MatchLayer_Draw(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
-    MatchVars *m = g->match;
+    RunningMatch *m = ctx->match;
+    MatchState *ms = m->state;
     if (g->skipDrawing) return;
     // The console and scripts switch the bars off and on (togglebardisplay) and show the
     // collision boxes (toggleclsndisplay: 1 half filled, 2 filled boxes); the debug display
@@ -273,15 +290,15 @@ void MatchLayer_Draw(LoopContext *ctx) {
     r.loaded = m->matchLoaded;
     r.fightScreen = ctx->mode == LoopMode::Match;
     r.bars =
-        g->sysDataPresent && g_ScriptMatch.barDisplay && (!m->demoMode || g->motif->demo.fightBarsDisplay);
-    r.clsnShown = m->debugDisplay || g_ScriptMatch.clsnDisplay;
-    r.clsnMode = g_ScriptMatch.clsnDisplay;
+        g->sysDataPresent && m->script.barDisplay && (!g->match->demoMode || g->motif->demo.fightBarsDisplay);
+    r.clsnShown = m->debugDisplay || m->script.clsnDisplay;
+    r.clsnMode = m->script.clsnDisplay;
     r.clsnInfo = m->debugDisplay;
     r.combos = g->sysDataPresent;
     r.paused = g->paused;
     r.persistAnims = g->persistAnims;
-    r.originX = Camera_OriginX();
-    r.originY = Camera_OriginY();
+    r.originX = Camera_OriginX(ms);
+    r.originY = Camera_OriginY(ms);
     r.layer1 = g->sprLayer1;
     r.trace = g_MatchTrace;
     g->matchExports->draw(ms, &r);
@@ -289,8 +306,9 @@ void MatchLayer_Draw(LoopContext *ctx) {
 
 void Overlay_Draw(SprSet *target, int index) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
-    MatchVars *m = g->match;
+    if (!g_runningLayer) return;
+    RunningMatch *m = g_runningLayer->match;
+    MatchState *ms = m->state;
     Render_SelectTarget(target, index);
     int w = (int)g->gameWidthF;
     int h = (int)g->gameHeightF;
@@ -306,19 +324,19 @@ void Overlay_Draw(SprSet *target, int index) {
             Font_Print("PAUSED", g->systemFont[1], x, 20, FONT_ALIGN_CENTER, 0, 256, 256, 256);
         }
     }
-    bool debug = m->debugDisplay && (!m->demoMode || g->motif->demo.debugInfo);
+    bool debug = m->debugDisplay && (!g->match->demoMode || g->motif->demo.debugInfo);
     if (!debug && g->showFrameRate) {
         float fps = Timer_GetFPS();
         if (fps < 0) fps = 0;
         Font_Printf(g->systemFont[0], w - 2, 7, FONT_ALIGN_RIGHT, 0, 256, 256, 256, "%.1f", fps);
     } else if (debug) {
-        DebugOverlay_Draw(m->matchLoaded ? m->overlayPlayer : 0);
+        DebugOverlay_Draw(ms, m->matchLoaded ? m->overlayPlayer : 0);
     }
     (void)h;
     Console_Draw();
 }
 
-void DebugOverlay_Draw(int playerIndex) {
+void DebugOverlay_Draw(const MatchState *ms, int playerIndex) {
     GameVarsRec *g = GameVars;
     TextRing_Draw(g->messageRing, g->overlayLines, g->systemFont[0], 40);
     if (playerIndex == 0) return;
@@ -330,7 +348,7 @@ void DebugOverlay_Draw(int playerIndex) {
     char skip = g->frameSkipLimit == -1 ? 'a' : (char)('0' + (g->frameSkipLimit % 10));
     Font_Printf(f, 110, y0, FONT_ALIGN_LEFT, 0, 256, 256, 256, "VRet: %i, Speed: %i, Skip: %c", g->vretrace,
                 g->speedup, skip);
-    const PlayerTable *t = &g->matchState->players;
+    const PlayerTable *t = &ms->players;
     PlayerRec *p = playerIndex < PLAYER_TABLE_SLOTS ? t->slots[playerIndex] : nullptr;
     if (!Player_IsEnabled(p)) {
         Font_Printf(f, 10, h - 31, FONT_ALIGN_LEFT, 0, 256, 256, 256, "Player %i Disabled", playerIndex);
@@ -388,8 +406,7 @@ int MatchLoop_Exit(LoopContext *ctx, void *) {
 
 int MatchLoop_Logic(LoopContext *ctx, void *) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
-    if (g->match->trainingMenuActive && Training_MenuStep(ms, ctx->lastInput)) g->paused = 0;
+    if (ctx->match->trainingMenuActive && Training_MenuStep(ctx->match->state, ctx->lastInput)) g->paused = 0;
     if (g->match->demoMode) {
         bool key = ctx->key != 0 && !(ctx->key & KEY_JOYSTICK_BIT) && ctx->key != KEY_SCROLLLOCK;
         if (key || ctx->joyEvent) {
@@ -427,10 +444,10 @@ void MatchLoop_Setup(LoopContext *ctx, ScreenContext *screen) {
 namespace {
 
 // The game-flow state after the match loop ended (quit: the player quit the match).
-GameflowState AfterMatch(bool quit) {
+GameflowState AfterMatch(const RunningMatch *running, bool quit) {
     GameVarsRec *g = GameVars;
     MatchVars *m = g->match;
-    if (m->matchReloadRequest) return GAMEFLOW_MATCH;
+    if (running->matchReloadRequest) return GAMEFLOW_MATCH;
     if (m->quickVersus) return GAMEFLOW_EXIT;
     if (m->demoMode) return GAMEFLOW_TITLE;
     if (quit) return GAMEFLOW_SERIES;
@@ -445,7 +462,7 @@ GameflowState AfterMatch(bool quit) {
         if (g_Roster.order.entries) g_Roster.order.position += beaten;
         if (m->opponentsLeft <= 0) {
             char path[512];
-            if (MatchRun_HumanSideFirstEnding(path, (int)sizeof path)) {
+            if (MatchRun_HumanSideFirstEnding(running->state, path, (int)sizeof path)) {
                 std::snprintf(m->endingStoryboard, sizeof m->endingStoryboard, "%s", path);
                 return GAMEFLOW_ENDING;
             }
@@ -467,14 +484,13 @@ bool PosesPlayers(GameflowState state) {
 } // namespace
 
 GameflowState MatchLayer_Run(ScreenContext &screen) {
-    GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = screen.match->state;
     LoopContext ctx;
     MatchLoop_Setup(&ctx, &screen);
     if (!ctx.user) FatalErrorf("Out of memory\n");
     if (!RunLoop(&ctx)) FatalErrorf("Error running match loop\n");
     std::free(ctx.user);
-    const GameflowState next = AfterMatch(ctx.quitRequested != 0);
+    const GameflowState next = AfterMatch(screen.match, ctx.quitRequested != 0);
     // The players a finished match held stay only for a screen that poses them.
     if (!PosesPlayers(next)) Match_ReleasePlayers(ms);
     return next;

@@ -34,7 +34,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/runtime/input/input.h"
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/base/matchvars.h"
-#include "engine/runtime/lua/scriptmatch.h"
+#include "engine/runtime/base/runningmatch.h"
+#include "engine/runtime/loop/matchlayer.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
@@ -82,8 +83,7 @@ void ClearAndPresent(int times) {
 }
 
 void CameraOrigin(double *x, double *y) {
-    *x = Camera_OriginX();
-    *y = Camera_OriginY();
+    MatchLayer_CameraOrigin(x, y);
 }
 
 void RestartTiming(void) {
@@ -124,8 +124,7 @@ FILE *TickHashFile(void) {
     return file;
 }
 
-void WriteTickHash(void) {
-    MatchState *ms = GameVars->matchState;
+void WriteTickHash(const MatchState *ms) {
     FILE *file = TickHashFile();
     if (!file) return;
     uint64_t hash = 1469598103934665603ull;
@@ -178,16 +177,16 @@ void MatchRun_TestHooksAfterMatch(void) {
     if (quit && quit[0] && matches >= std::atoi(quit)) g_CloseWindow = 1;
 }
 
-void MatchRun_Configure(const ScreenContext *screen) {
+void MatchRun_Configure(RunningMatch *match, const ScreenContext *screen) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = match->state;
     MatchConfig &c = ms->config;
     MatchConfig_Init(&c);
     // The rules as the configuration and the options left them; the mode of the match beside them.
     c.rules = *g->rules;
     if (c.rules.lifeOption <= 0) c.rules.lifeOption = 100;
     const bool training = (screen && screen->matchMode == MatchMode::Training) ||
-                          g_ScriptMatch.matchMode == MatchMode::Training;
+                          match->script.matchMode == MatchMode::Training;
     c.rules.mode = training ? MatchMode::Training : MatchMode::Ordinary;
     c.trainingSide = screen && screen->startSide == 1 ? 1 : 0;
     c.matchNo = g->match->sessionMatches;
@@ -207,8 +206,7 @@ void MatchRun_Configure(const ScreenContext *screen) {
     c.keepPlayers = g->match->seriesRunning && !g->match->quickVersus && !g->match->demoMode;
 }
 
-int MatchRun_SetupFromCommandLine(void) {
-    MatchState *ms = GameVars->matchState;
+int MatchRun_SetupFromCommandLine(MatchState *ms) {
     const LaunchOptions *o = g_LaunchOptions;
     if (!o) return 0;
     std::memset(ms->teams.side, 0, sizeof ms->teams.side);
@@ -291,7 +289,7 @@ int MatchRun_SetupFromCommandLine(void) {
 
 GameflowState MatchRun_InitSeries(ScreenContext &screen) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = screen.match->state;
     Match_ClearSeries(ms);
     // The select screen starts the series it chooses; the others (quick versus, the demo's own
     // teams) are no arcade or survival series.
@@ -300,23 +298,22 @@ GameflowState MatchRun_InitSeries(ScreenContext &screen) {
     m->seriesWins = m->seriesMatches = m->opponentsLeft = m->nextTeamSize = 0;
     if (g->match->quickVersus) return GAMEFLOW_STAGE;
     if (g->match->demoMode && g->motif && !g->motif->demo.selectEnabled) {
-        MatchRun_Configure(&screen);
+        MatchRun_Configure(screen.match, &screen);
         Match_RandomTeams(ms);
         return GAMEFLOW_STAGE;
     }
     return GAMEFLOW_SELECT;
 }
 
-void MatchRun_SelectStage(void) {
+void MatchRun_SelectStage(MatchState *ms) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
     ++g->match->sessionMatches;
     // A continued series plays its match again under the same number.
     if (!ms->round.continued) ++ms->round.seriesMatch;
     ++ms->round.matchCount;
     if (g->match->quickVersus) {
         ms->stage.selectedPath[0] = '\0';
-        MatchRun_SetupFromCommandLine();
+        MatchRun_SetupFromCommandLine(ms);
         if (!ms->stage.selectedPath[0]) {
             std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", g->startStage);
             StatusLog_Printf("No stage named (-s): the start stage %s of %s\n", g->startStage, CONFIG_FILE);
@@ -345,8 +342,7 @@ void MatchRun_SelectStage(void) {
 }
 
 // The roster entry of the human side's first chosen character, or null.
-static const RosterEntry *HumanSideFirstEntry(void) {
-    MatchState *ms = GameVars->matchState;
+static const RosterEntry *HumanSideFirstEntry(const MatchState *ms) {
     const int side = GameVars->match->humanSide;
     if (side != 1 && side != 2) return nullptr;
     const TeamSide &t = ms->teams.side[side - 1];
@@ -356,22 +352,22 @@ static const RosterEntry *HumanSideFirstEntry(void) {
     return &g_Roster.entries[index];
 }
 
-int MatchRun_FirstCharIntro(char *path, size_t size) {
-    const RosterEntry *e = HumanSideFirstEntry();
+int MatchRun_FirstCharIntro(const MatchState *ms, char *path, size_t size) {
+    const RosterEntry *e = HumanSideFirstEntry(ms);
     if (!e || !e->introStoryboard[0] || size == 0) return 0;
     std::snprintf(path, size, "%s", e->introStoryboard);
     return 1;
 }
 
-int MatchRun_FirstCharDir(char *dir, size_t size) {
-    const RosterEntry *e = HumanSideFirstEntry();
+int MatchRun_FirstCharDir(const MatchState *ms, char *dir, size_t size) {
+    const RosterEntry *e = HumanSideFirstEntry(ms);
     if (!e || size == 0) return 0;
     std::snprintf(dir, size, "%s", e->folder);
     return 1;
 }
 
-int MatchRun_HumanSideFirstEnding(char *path, int size) {
-    const RosterEntry *e = HumanSideFirstEntry();
+int MatchRun_HumanSideFirstEnding(const MatchState *ms, char *path, int size) {
+    const RosterEntry *e = HumanSideFirstEntry(ms);
     if (!e || !e->endingStoryboard[0] || size <= 0) return 0;
     char joined[TK_PATH_MAX * 2];
     JoinPath(e->endingStoryboard, e->folder, joined);
@@ -382,9 +378,9 @@ int MatchRun_HumanSideFirstEnding(char *path, int size) {
 
 int MatchRun_Tick(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = ctx->match->state;
     Trace("MatchRun_Tick");
-    if (!g->match->matchLoaded) return 0;
+    if (!ctx->match->matchLoaded) return 0;
     // The match answers only once its assets are loaded (the tick hash follows its ticks).
     const bool running = ms->round.assetsLoaded;
     int keys[64];
@@ -397,12 +393,12 @@ int MatchRun_Tick(LoopContext *ctx) {
         if (code == 0) break;
         if (count < (int)(sizeof keys / sizeof keys[0])) keys[count++] = code;
     }
-    int exitFlag = ctx ? ctx->finishing : 0;
+    int exitFlag = ctx->finishing;
     int exitValue = 0;
-    MatchLoop loop{ctx ? ctx->mode : LoopMode::Match, &exitFlag, &exitValue, ctx ? ctx->frameCount : 0};
+    MatchLoop loop{ctx->mode, &exitFlag, &exitValue, ctx->frameCount};
     int r = g->matchExports->tick(ms, &loop, g->paused, keys, count);
-    if (running) WriteTickHash();
-    if (ctx && exitFlag && !ctx->finishing) {
+    if (running) WriteTickHash(ms);
+    if (exitFlag && !ctx->finishing) {
         ctx->finishing = 1;
         ctx->fadeOutCount = ctx->fadeOutTime;
     }

@@ -2,7 +2,8 @@
 // a match set up from the command line), the match configuration taken from the game
 // variables and the tick the match layer runs every frame (key events from the input layer's
 // ring). The match itself is engine/match (match.h); the runtime drives it through the export
-// table in GameVars->matchExports.
+// table in GameVars->matchExports. The match each function works on is handed to it (the
+// screen context's or the loop context's, runningmatch.h).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,8 @@
 
 struct LoopContext;
 struct MatchImports;
+struct MatchState;
+struct RunningMatch;
 struct ScreenContext;
 
 // Test runs follow the match layer's steps through this hook (null in the program): each step
@@ -20,7 +23,7 @@ extern void (*g_MatchTrace)(const char *step);
 // The game flow's steps before a match: the series start (the next game-flow state) and the
 // stage choice.
 GameflowState MatchRun_InitSeries(ScreenContext &screen);
-void MatchRun_SelectStage(void);
+void MatchRun_SelectStage(MatchState *ms);
 
 // What the match asks of the runtime (the session generator, the fade, the screen, the sounds,
 // the keys, the music's prebuffering): the import table start-up hands to the match.
@@ -31,14 +34,15 @@ const MatchImports *MatchRun_Imports(void);
 // TK_TEST_QUIT_MATCHES matches). Nothing without them.
 void MatchRun_TestHooksAfterMatch(void);
 // Fills the match configuration (the match state's config) from the game variables, the launch
-// options and what the screens chose (the kind of match and the starting side; none: an
-// ordinary match from side 1).
-void MatchRun_Configure(const ScreenContext *screen);
+// options, the console's training switch and what the screens chose (the kind of match and the
+// starting side; none: an ordinary match from side 1).
+void MatchRun_Configure(RunningMatch *match, const ScreenContext *screen);
 // Builds the teams and the stage path of a match named on the command line (-p1 .. -p4, -s,
 // -rounds, -pN.color): 1, or 0 when a character's definition cannot be found.
-int MatchRun_SetupFromCommandLine(void);
-// The match loop's tick: the key events of the frame handed to the export table's tick (while a
-// match is loaded), the loop's exit when the match ends it; 1 when the round ended this frame.
+int MatchRun_SetupFromCommandLine(MatchState *ms);
+// The match loop's tick: the key events of the frame handed to the export table's tick (while the
+// loop's match is loaded), the loop's exit when the match ends it; 1 when the round ended this
+// frame.
 int MatchRun_Tick(LoopContext *ctx);
 
 // The storyboards of the human side's first chosen character (its roster entry's [Arcade]
@@ -46,6 +50,6 @@ int MatchRun_Tick(LoopContext *ctx);
 // the character has none. The intro as written and the character's folder (the game flow joins
 // them when that file exists); the ending already joined to the folder when that file exists,
 // else as written.
-int MatchRun_FirstCharIntro(char *path, size_t size);
-int MatchRun_FirstCharDir(char *dir, size_t size);
-int MatchRun_HumanSideFirstEnding(char *path, int size);
+int MatchRun_FirstCharIntro(const MatchState *ms, char *path, size_t size);
+int MatchRun_FirstCharDir(const MatchState *ms, char *dir, size_t size);
+int MatchRun_HumanSideFirstEnding(const MatchState *ms, char *path, int size);

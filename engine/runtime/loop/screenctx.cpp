@@ -17,6 +17,7 @@ int Screen_MakeContext(LoopContext *ctx, ScreenContext *screen, size_t userSize)
         return 0;
     }
     ctx->screen = screen;
+    ctx->match = screen->match;
     ctx->mode = screen->loopMode;
     ctx->frameRate = 60;
     ctx->fadeInTime = 10;

@@ -9,13 +9,15 @@
 
 struct LoopContext;
 struct MotifVars;
+struct RunningMatch;
 
 // What the game flow hands the screen it runs (the frame loop's context points at it while the
-// screen runs): the motif the screen reads its settings from and draws with, the loop mode of
-// the screen's row in the game flow's table, and what the screens leave for each other during
-// a run.
+// screen runs): the motif the screen reads its settings from and draws with, the match the run
+// plays (the players a screen shows, the match layer's record), the loop mode of the screen's
+// row in the game flow's table, and what the screens leave for each other during a run.
 struct ScreenContext {
     MotifVars *motif;
+    RunningMatch *match;
     LoopMode loopMode;
     int gameMode;   // the title's choice (TitleItem, titlescreen.h)
     int startSide;  // side index of the player who chose it
@@ -27,7 +29,7 @@ struct ScreenContext {
 };
 
 // Zeroes the context and gives it a zeroed working record of userSize bytes (the caller frees
-// ctx->user), the screen context and its loop mode, 60 frames a second, fade-in and fade-out
+// ctx->user), the screen context, its match and its loop mode, 60 frames a second, fade-in and fade-out
 // times of 10 and the motif's system data: 1, or 0 (the out-of-memory flag set) when memory runs
 // out.
 int Screen_MakeContext(LoopContext *ctx, ScreenContext *screen, size_t userSize);

@@ -18,8 +18,7 @@
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/input/input.h"
 #include "engine/runtime/lua/luastate.h"
-#include "engine/runtime/base/matchvars.h"
-#include "engine/runtime/lua/scriptmatch.h"
+#include "engine/runtime/base/runningmatch.h"
 #include "engine/match/match.h"
 #include "engine/support/hashtable.h"
 #include "engine/support/log.h"
@@ -28,8 +27,6 @@
 #include "engine/match/matchstate.h"
 
 ConsoleRec *g_Console = nullptr;
-
-ScriptMatch g_ScriptMatch = {.matchMode = MatchMode::Ordinary, .barDisplay = 1};
 
 namespace {
 
@@ -258,15 +255,15 @@ void Cmd_Quit(CmdTable *, const char *, const char *args) {
 
 void Cmd_LifeReset(CmdTable *, const char *, const char *args) {
     if (!NoMoreArguments(args)) return;
-    if (GameVars && (GameVars->match->debugDisplay || GameVars->match->overlayPlayer > 0))
-        ResetLifePowerTime();
+    RunningMatch *m = g_Console->match;
+    if (m->debugDisplay || m->overlayPlayer > 0) ResetLifePowerTime(m);
 }
 
 void Cmd_GetVar(CmdTable *, const char *, const char *args) {
     const char *p = args;
     double player = 0, var = 0;
     if (Cmd_ReadNumber(&p, &player) != 0 || Cmd_ReadNumber(&p, &var) != 0 || !NoMoreArguments(p)) return;
-    VarDesc d = VarAccess(SatTrunc(player));
+    VarDesc d = VarAccess(g_Console->match, SatTrunc(player));
     if (d.kind == 0) return;
     Console_Printf("P%02.0f Var(%.0f) = %.0f\n", player, var, ValGet(SatTrunc(var), &d));
 }
@@ -277,7 +274,7 @@ void Cmd_SetVar(CmdTable *, const char *, const char *args) {
     if (Cmd_ReadNumber(&p, &player) != 0 || Cmd_ReadNumber(&p, &var) != 0 ||
         Cmd_ReadNumber(&p, &value) != 0 || !NoMoreArguments(p))
         return;
-    VarDesc d = VarAccess(SatTrunc(player));
+    VarDesc d = VarAccess(g_Console->match, SatTrunc(player));
     if (d.kind == 0) return;
     ValSet(SatTrunc(var), &d, value);
     Console_Printf("P%02.0f Var(%.0f) := %.0f\n", player, var, value);
@@ -378,8 +375,8 @@ void SetEditLine(const char *text) {
     TextPos_SetCharIndex(c->edit->chars, &c->cursor);
 }
 
-PlayerRec *ActivePlayer(int index) {
-    const PlayerTable *t = &GameVars->matchState->players;
+PlayerRec *ActivePlayer(const RunningMatch *match, int index) {
+    const PlayerTable *t = &match->state->players;
     if (!t || index < 0 || index >= PLAYER_TABLE_SLOTS) return nullptr;
     PlayerRec *p = t->slots[index];
     return Player_IsEnabled(p) ? p : nullptr;
@@ -389,7 +386,7 @@ PlayerRec *ActivePlayer(int index) {
 
 // ---- creation and lifecycle ----
 
-int Console_Create(void) {
+int Console_Create(RunningMatch *match) {
     if (g_Console) return 1;
     ConsoleRec *c = (ConsoleRec *)std::calloc(1, sizeof(ConsoleRec));
     if (!c) {
@@ -397,6 +394,7 @@ int Console_Create(void) {
         return 0;
     }
     g_Console = c;
+    c->match = match;
     bool ok = (c->commands = CmdTable_Create()) != nullptr;
     for (const ConsoleCommand &e : kCommands)
         if (ok && !CmdTable_Add(e.name, e.handler, e.help, c->commands)) ok = false;
@@ -711,9 +709,9 @@ void Console_Draw(void) {
 
 // ---- shared services ----
 
-VarDesc VarAccess(int playerIndex) {
+VarDesc VarAccess(const RunningMatch *match, int playerIndex) {
     VarDesc d{};
-    PlayerRec *p = ActivePlayer(playerIndex);
+    PlayerRec *p = ActivePlayer(match, playerIndex);
     if (!p) {
         StatusLog_Printf("Warning: VarAccess invalid pidx %i\n", playerIndex);
         return d;
@@ -787,33 +785,33 @@ int ValSet(int index, const VarDesc *desc, double value) {
     }
 }
 
-void ResetLifePowerTime(void) {
-    MatchState *ms = GameVars->matchState;
+void ResetLifePowerTime(RunningMatch *match) {
+    MatchState *ms = match->state;
     PlayerTable *t = &ms->players;
     for (int i = 0; t && i < PLAYER_TABLE_SLOTS; ++i) {
-        PlayerRec *p = ActivePlayer(i);
+        PlayerRec *p = ActivePlayer(match, i);
         if (!p || p->kind != PlayerKind::Root) continue;
         if (p->stateno == 5150) Player_ChangeState(5120, p);
         p->life = p->lifeMax;
         p->alive = 1;
         if (p->power && p->powerMax) *p->power = *p->powerMax;
     }
-    ms->round.roundTimer = g_ScriptMatch.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer(ms);
+    ms->round.roundTimer = match->script.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer(ms);
     StatusLog_Printf("Life power and time reset\n");
 }
 
-void ClearClipboards(void) {
+void ClearClipboards(const RunningMatch *match) {
     if (TextRing *ring = Log_MessageRing()) TextRing_SetPrintf("%s", ring, "");
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
-        PlayerRec *p = ActivePlayer(i);
+        PlayerRec *p = ActivePlayer(match, i);
         if (p && p->clipboard) TextRing_SetPrintf("%s", p->clipboard, "");
     }
 }
 
-void ToggleTrainingMode(void) {
-    MatchState *ms = GameVars->matchState;
+void ToggleTrainingMode(RunningMatch *match) {
+    MatchState *ms = match->state;
     if (!GameVars || !GameVars->debug) return;
-    ScriptMatch &m = g_ScriptMatch;
+    ScriptMatch &m = match->script;
     m.trainingValue = 0;
     m.trainingValueP2 = 0;
     m.matchMode = m.matchMode == MatchMode::Training ? MatchMode::Ordinary : MatchMode::Training;

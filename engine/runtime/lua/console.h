@@ -16,6 +16,7 @@
 struct Font;
 struct GrowArray;
 struct CmdTable;
+struct RunningMatch;
 
 enum { CONSOLE_HISTORY_LIMIT = 64, CONSOLE_OUTPUT_LINES = 64, CONSOLE_EDIT_BYTES = 512 };
 
@@ -39,12 +40,14 @@ struct ConsoleRec {
     int blink;
     GrowArray *pending; // char * (owned), queued lines
     TextBuf *scratch;
+    RunningMatch *match; // the run's match, which the commands read and switch
 };
 
 // The console, or null before Console_Create and after Console_Destroy.
 extern ConsoleRec *g_Console;
 
-int Console_Create(void);
+// Makes the console over the run's match (kept in the console's record).
+int Console_Create(RunningMatch *match);
 void Console_Destroy(void);
 void Console_Toggle(void);
 // 1 while the pane is shown (the screen's logic, the match's debug keys and the players'
@@ -73,13 +76,16 @@ struct VarDesc {
     int first;
     int count;
 };
-VarDesc VarAccess(int playerIndex);
+// The variables of the match's active player at a slot (kind 0 when there is none).
+VarDesc VarAccess(const RunningMatch *match, int playerIndex);
 double ValGet(int index, const VarDesc *desc);
 int ValSet(int index, const VarDesc *desc, double value);
 // Store the truncated value; -1 and a warning in the status log when the value is not whole.
 int DoubleToChar(double value, signed char *out);
 int DoubleToInt(double value, int32_t *out);
 
-void ResetLifePowerTime(void);
-void ClearClipboards(void);
-void ToggleTrainingMode(void);
+// The match's life, power and round-time reset, its players' debug clipboards cleared, its
+// training switch.
+void ResetLifePowerTime(RunningMatch *match);
+void ClearClipboards(const RunningMatch *match);
+void ToggleTrainingMode(RunningMatch *match);

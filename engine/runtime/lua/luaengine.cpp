@@ -19,8 +19,7 @@ extern "C" {
 #include "engine/runtime/lua/luaconst.h"
 #include "engine/runtime/lua/luaplayer.h"
 #include "engine/runtime/lua/luastate.h"
-#include "engine/runtime/base/matchvars.h"
-#include "engine/runtime/lua/scriptmatch.h"
+#include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/records/fight.h"
 #include "engine/statelang/expr.h"
@@ -30,9 +29,12 @@ extern "C" {
 
 namespace {
 
+// The registry key of the run's match (a light userdata that Lua_Init stores).
+const char kMatchKey = 0;
+
 // The fight the engine module reads: the match's while it is in force, else the neutral one.
-const FightRec *FightInForce(void) {
-    return Match_Fight(GameVars->matchState);
+const FightRec *FightInForce(lua_State *L) {
+    return Match_Fight(LuaEngine_Match(L)->state);
 }
 
 double GameWidthInt(void) {
@@ -43,14 +45,13 @@ double GameHeightInt(void) {
     return GameVars ? (double)(int)GameVars->gameHeightF : 0.0;
 }
 
-double CameraZoom(void) {
-    MatchState *ms = GameVars->matchState;
+double CameraZoom(const MatchState *ms) {
     return ms->camera.zoom != 0 ? (double)ms->camera.zoom : 1.0;
 }
 
 // The game width in stage units at the camera's zoom (the gamewidth function's value).
-double ZoomedGameWidth(void) {
-    return GameWidthInt() / CameraZoom();
+double ZoomedGameWidth(lua_State *L) {
+    return GameWidthInt() / CameraZoom(LuaEngine_Match(L)->state);
 }
 
 // Parses the key text of a keybind function or raises "Bad keybind string: %s\n".
@@ -63,13 +64,13 @@ KeyBindTable *Bindings(lua_State *L) {
     return g_Console->bindings;
 }
 
-int L_LifeReset(lua_State *) {
-    ResetLifePowerTime();
+int L_LifeReset(lua_State *L) {
+    ResetLifePowerTime(LuaEngine_Match(L));
     return 0;
 }
 
 int L_WinningTeam(lua_State *L) {
-    const FightRec *w = FightInForce();
+    const FightRec *w = FightInForce(L);
     lua_pushnumber(L, w->matchIsOver ? w->matchIsOver(w) : 0);
     return 1;
 }
@@ -80,17 +81,17 @@ int L_GameTime(lua_State *L) {
 }
 
 int L_RoundNo(lua_State *L) {
-    lua_pushnumber(L, FightInForce()->round->roundNo);
+    lua_pushnumber(L, FightInForce(L)->round->roundNo);
     return 1;
 }
 
 int L_RoundState(lua_State *L) {
-    lua_pushnumber(L, (int)FightInForce()->round->state);
+    lua_pushnumber(L, (int)FightInForce(L)->round->state);
     return 1;
 }
 
 int L_MatchNo(lua_State *L) {
-    lua_pushnumber(L, FightInForce()->matchNo);
+    lua_pushnumber(L, FightInForce(L)->matchNo);
     return 1;
 }
 
@@ -100,12 +101,12 @@ int L_TicksPerSecond(lua_State *L) {
 }
 
 int L_GameWidth(lua_State *L) {
-    lua_pushnumber(L, ZoomedGameWidth());
+    lua_pushnumber(L, ZoomedGameWidth(L));
     return 1;
 }
 
 int L_GameHeight(lua_State *L) {
-    lua_pushnumber(L, GameHeightInt() / CameraZoom());
+    lua_pushnumber(L, GameHeightInt() / CameraZoom(LuaEngine_Match(L)->state));
     return 1;
 }
 
@@ -121,7 +122,7 @@ int L_ScreenHeight(lua_State *L) {
 
 int L_CameraPos(lua_State *L) {
     ScaledVec v{};
-    Camera_GetPos(FightInForce(), &v);
+    Camera_GetPos(FightInForce(L), &v);
     v.scale = 1.0;
     v.dimension = 2;
     Lua_PushVector(L, &v);
@@ -129,33 +130,33 @@ int L_CameraPos(lua_State *L) {
 }
 
 int L_CameraZoom(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = LuaEngine_Match(L)->state;
     lua_pushnumber(L, ms->camera.zoom);
     return 1;
 }
 
 int L_LeftEdge(lua_State *L) {
     ScaledVec v{};
-    Camera_GetPos(FightInForce(), &v);
-    lua_pushnumber(L, v.x - ZoomedGameWidth() / 2);
+    Camera_GetPos(FightInForce(L), &v);
+    lua_pushnumber(L, v.x - ZoomedGameWidth(L) / 2);
     return 1;
 }
 
 int L_RightEdge(lua_State *L) {
     ScaledVec v{};
-    Camera_GetPos(FightInForce(), &v);
-    lua_pushnumber(L, v.x + ZoomedGameWidth() / 2);
+    Camera_GetPos(FightInForce(L), &v);
+    lua_pushnumber(L, v.x + ZoomedGameWidth(L) / 2);
     return 1;
 }
 
 int L_TopEdge(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = LuaEngine_Match(L)->state;
     lua_pushnumber(L, Camera_ScreenToWorldEdge(ms, 0, 0).y);
     return 1;
 }
 
 int L_BottomEdge(lua_State *L) {
-    lua_pushnumber(L, Trig_BottomEdge(FightInForce()));
+    lua_pushnumber(L, Trig_BottomEdge(FightInForce(L)));
     return 1;
 }
 
@@ -167,19 +168,20 @@ int L_Random(lua_State *L) {
 }
 
 int L_RoundTimeLeft(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = LuaEngine_Match(L)->state;
     lua_pushnumber(L, ms->round.roundTimer);
     return 1;
 }
 
 int L_RoundTimeMax(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
-    lua_pushnumber(L, g_ScriptMatch.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer(ms));
+    MatchState *ms = LuaEngine_Match(L)->state;
+    lua_pushnumber(L, LuaEngine_Match(L)->script.matchMode == MatchMode::Training ? -1
+                                                                                  : Match_FullRoundTimer(ms));
     return 1;
 }
 
 int L_SetRoundTimeLeft(lua_State *L) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = LuaEngine_Match(L)->state;
     lua_Integer t = luaL_checkinteger(L, 1);
     if (t < -1) return luaL_error(L, "invalid round time left");
     ms->round.roundTimer = (int)t;
@@ -232,42 +234,44 @@ int L_ToggleConsole(lua_State *) {
     return 0;
 }
 
-int L_ToggleMaxPowerMode(lua_State *) {
-    MatchState *ms = GameVars->matchState;
+int L_ToggleMaxPowerMode(lua_State *L) {
+    MatchState *ms = LuaEngine_Match(L)->state;
     ms->fight.fullPower = !ms->fight.fullPower;
     StatusLog_Printf("Max power mode set to %i\n", ms->fight.fullPower);
     return 0;
 }
 
-int L_RoundReset(lua_State *) {
+int L_RoundReset(lua_State *L) {
     StatusLog_Printf("Requesting round reset\n");
-    if (GameVars && GameVars->loopMode == LoopMode::Match) GameVars->match->roundResetRequest = 1;
+    if (GameVars && GameVars->loopMode == LoopMode::Match) LuaEngine_Match(L)->roundResetRequest = 1;
     return 0;
 }
 
-int L_MatchReload(lua_State *) {
+int L_MatchReload(lua_State *L) {
     StatusLog_Printf("Requesting match reload\n");
-    if (GameVars && GameVars->loopMode == LoopMode::Match) GameVars->match->matchReloadRequest = 1;
+    if (GameVars && GameVars->loopMode == LoopMode::Match) LuaEngine_Match(L)->matchReloadRequest = 1;
     return 0;
 }
 
-int L_ClearClipboards(lua_State *) {
-    ClearClipboards();
+int L_ClearClipboards(lua_State *L) {
+    ClearClipboards(LuaEngine_Match(L));
     return 0;
 }
 
-int L_ToggleBarDisplay(lua_State *) {
-    g_ScriptMatch.barDisplay = !g_ScriptMatch.barDisplay;
+int L_ToggleBarDisplay(lua_State *L) {
+    ScriptMatch &m = LuaEngine_Match(L)->script;
+    m.barDisplay = !m.barDisplay;
     return 0;
 }
 
-int L_ToggleClsnDisplay(lua_State *) {
-    g_ScriptMatch.clsnDisplay = (g_ScriptMatch.clsnDisplay + 1) % 3;
+int L_ToggleClsnDisplay(lua_State *L) {
+    ScriptMatch &m = LuaEngine_Match(L)->script;
+    m.clsnDisplay = (m.clsnDisplay + 1) % 3;
     return 0;
 }
 
-int L_ToggleTrainingMode(lua_State *) {
-    ToggleTrainingMode();
+int L_ToggleTrainingMode(lua_State *L) {
+    ToggleTrainingMode(LuaEngine_Match(L));
     return 0;
 }
 
@@ -349,8 +353,17 @@ const luaL_Reg kEngineModule[] = {
 
 } // namespace
 
-double LuaEngine_GameWidth(void) {
-    return ZoomedGameWidth();
+double LuaEngine_GameWidth(lua_State *L) {
+    return ZoomedGameWidth(L);
+}
+
+RunningMatch *LuaEngine_Match(lua_State *L) {
+    lua_pushlightuserdata(L, (void *)&kMatchKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    RunningMatch *match = (RunningMatch *)lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    if (!match) luaL_error(L, "no match");
+    return match;
 }
 
 void LuaEngine_Register(lua_State *L) {
@@ -359,11 +372,14 @@ void LuaEngine_Register(lua_State *L) {
     lua_register(L, "print", L_Print);
 }
 
-int Lua_Init(void) {
+int Lua_Init(RunningMatch *match) {
     LuaLockGuard guard;
     if (Lua_State()) return 1;
     if (!Lua_CreateState()) return 0;
     lua_State *L = Lua_State();
+    lua_pushlightuserdata(L, (void *)&kMatchKey);
+    lua_pushlightuserdata(L, match);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     LuaEngine_Register(L);
     LuaPlayer_Register(L);
     // From now on the character loader makes each character's Lua table and const table.

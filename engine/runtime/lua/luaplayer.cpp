@@ -18,6 +18,7 @@ extern "C" {
 #include "engine/records/projrec.h"
 #include "engine/match/matchstate.h"
 #include "engine/runtime/base/gamevars.h"
+#include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/lua/luaengine.h"
 #include "engine/runtime/lua/luastate.h"
 #include "engine/statelang/expr.h"
@@ -32,33 +33,33 @@ const char kMeta[] = "tarko.player";
 
 // ---------------------------------------------------------------- the player table
 
-// The match's player table.
-PlayerTable *Table() {
-    return &GameVars->matchState->players;
+// The player table of the state's match.
+PlayerTable *Table(lua_State *L) {
+    return &LuaEngine_Match(L)->state->players;
 }
 
-PlayerRec *ActiveAt(int index) {
+PlayerRec *ActiveAt(lua_State *L, int index) {
     if (index < 0 || index >= PLAYER_TABLE_SLOTS) return nullptr;
-    PlayerRec *q = Table()->slots[index];
+    PlayerRec *q = Table(L)->slots[index];
     return Player_IsEnabled(q) ? q : nullptr;
 }
 
 // An index of the used range (first to last active) that names an active player.
-PlayerRec *UsedAt(int index) {
-    const PlayerTable *t = Table();
+PlayerRec *UsedAt(lua_State *L, int index) {
+    const PlayerTable *t = Table(L);
     if (index < t->firstActive || index > t->lastActive) return nullptr;
-    return ActiveAt(index);
+    return ActiveAt(L, index);
 }
 
 // The highest slot index of the player table.
-int HighestSlot() {
-    int m = Table()->maxIndex;
+int HighestSlot(lua_State *L) {
+    int m = Table(L)->maxIndex;
     return m < 0 ? 0 : m >= PLAYER_TABLE_SLOTS ? PLAYER_TABLE_SLOTS - 1 : m;
 }
 
 int CheckSlotIndex(lua_State *L, int arg) {
     int index = (int)luaL_checkinteger(L, arg);
-    if (index < 0 || index > HighestSlot()) luaL_error(L, "Invalid player at idx %d\n", index);
+    if (index < 0 || index > HighestSlot(L)) luaL_error(L, "Invalid player at idx %d\n", index);
     return index;
 }
 
@@ -301,7 +302,7 @@ int Edge(lua_State *L, bool back) {
     PlayerRec *p = Self(L);
     ScaledVec c{};
     Camera_GetPos(p->fight, &c);
-    double h = LuaEngine_GameWidth() / 2;
+    double h = LuaEngine_GameWidth(L) / 2;
     bool left = back == (p->facing == 1);
     return PushNumber(L, left ? c.x - h : c.x + h);
 }
@@ -757,7 +758,7 @@ int M_VelSet(lua_State *L) {
 
 int M_IsValid(lua_State *L) {
     const LuaPlayerRef *ref = (const LuaPlayerRef *)luaL_checkudata(L, 1, kMeta);
-    PlayerRec *q = ref->kind == 1 ? ActiveAt(ref->index) : nullptr;
+    PlayerRec *q = ref->kind == 1 ? ActiveAt(L, ref->index) : nullptr;
     lua_pushnumber(L, q && q->id == ref->id ? 1 : 0);
     return 1;
 }
@@ -874,18 +875,18 @@ static_assert(sizeof kMethods / sizeof kMethods[0] == 89, "88 methods and the en
 
 int F_GetPlayer(lua_State *L) {
     int index = (int)luaL_checkinteger(L, 1);
-    PlayerRec *q = UsedAt(index);
+    PlayerRec *q = UsedAt(L, index);
     if (!q) return luaL_error(L, "Invalid player at idx %d\n", index);
     LuaPlayer_Push(L, index, q);
     return 1;
 }
 
 int F_GetPlayerList(lua_State *L) {
-    const PlayerTable *t = Table();
+    const PlayerTable *t = Table(L);
     lua_newtable(L);
     int n = 0;
     for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
-        if (ActiveAt(i)) {
+        if (ActiveAt(L, i)) {
             lua_pushnumber(L, i);
             lua_rawseti(L, -2, ++n);
         }
@@ -893,11 +894,11 @@ int F_GetPlayerList(lua_State *L) {
 }
 
 int F_IndexIsValid(lua_State *L) {
-    return PushBool(L, UsedAt((int)luaL_checkinteger(L, 1)) != nullptr);
+    return PushBool(L, UsedAt(L, (int)luaL_checkinteger(L, 1)) != nullptr);
 }
 
 int F_IndexFromId(lua_State *L) {
-    int index = Player_IndexById(Table(), (int)luaL_checkinteger(L, 1));
+    int index = Player_IndexById(Table(L), (int)luaL_checkinteger(L, 1));
     if (index < 0)
         lua_pushnil(L);
     else
@@ -906,13 +907,13 @@ int F_IndexFromId(lua_State *L) {
 }
 
 int F_Enabled(lua_State *L) {
-    return PushBool(L, ActiveAt(CheckSlotIndex(L, 1)) != nullptr);
+    return PushBool(L, ActiveAt(L, CheckSlotIndex(L, 1)) != nullptr);
 }
 
 int F_EnableSet(lua_State *L) {
     int index = CheckSlotIndex(L, 1);
     bool on = CheckBool(L, 2);
-    Player_SetActive(Table(), index, on ? 1 : 0);
+    Player_SetActive(Table(L), index, on ? 1 : 0);
     return 0;
 }
 
@@ -930,7 +931,7 @@ const luaL_Reg kFunctions[] = {
 
 PlayerRec *LuaPlayer_Check(lua_State *L) {
     const LuaPlayerRef *ref = (const LuaPlayerRef *)luaL_checkudata(L, 1, kMeta);
-    PlayerRec *q = ref->kind == 1 ? ActiveAt(ref->index) : nullptr;
+    PlayerRec *q = ref->kind == 1 ? ActiveAt(L, ref->index) : nullptr;
     if (!q || q->id != ref->id) luaL_error(L, "Invalid player reference ID %d\n", ref->id);
     return q;
 }

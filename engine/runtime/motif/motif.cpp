@@ -236,8 +236,7 @@ int FontSpec_Read(FontSpec *spec, TxtParse *parser, const char *key) {
     return n >= 1;
 }
 
-void FontSpec_Draw(const FontSpec *spec, const char *text, float x, float y) {
-    MatchState *ms = GameVars->matchState;
+void FontSpec_Draw(const MatchState *ms, const FontSpec *spec, const char *text, float x, float y) {
     if (!spec || spec->index < 0 || spec->index > 9 || !GameVars) return;
     Font *font =
         spec->source == 0 ? GameVars->motif->fonts[spec->index] : ms->fightScreen.screen.fonts[spec->index];
@@ -429,9 +428,8 @@ int Motif_ReadEndCredits(TxtParse *tp, MotifVars *m) {
 // Loading
 // ---------------------------------------------------------------------------------
 
-int LoadMotif(const MotifSectionReader *sections) {
+int LoadMotif(MatchState *ms, const MotifSectionReader *sections) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
     MotifVars *m = g->motif;
     FindDataFile_SetMotifDir(m->motifDir);
     StatusLog_Printf("  Load system file %s...", m->motifFile);
@@ -445,7 +443,7 @@ int LoadMotif(const MotifSectionReader *sections) {
     // A failed load leaves nothing behind.
     auto fail = [&]() {
         TP_Free(tp);
-        Motif_Unload();
+        Motif_Unload(ms);
         return 0;
     };
 
@@ -552,15 +550,14 @@ int LoadMotif(const MotifSectionReader *sections) {
     StatusLog_Printf("  Loading fight data\n");
     if (!FindDataFile(m->fightPath, found, nullptr, nullptr) || !Fight_ReadDef(ms, found)) {
         ErrorPrintf("Error loading fight data: %s\n", m->fightPath);
-        Motif_Unload();
+        Motif_Unload(ms);
         return 0;
     }
     StatusLog_Printf("  Fight data loaded OK\n");
     return 1;
 }
 
-void Motif_Unload(void) {
-    MatchState *ms = GameVars->matchState;
+void Motif_Unload(MatchState *ms) {
     if (!GameVars) return;
     MotifVars *m = GameVars->motif;
     Fight_Free(ms);

@@ -16,6 +16,7 @@ struct Font;
 struct AnimSet;
 struct BGDef;
 struct TxtParse;
+struct MatchState;
 
 // A font reference of a motif or fight-screen file: "index, bank, alignment, r, g, b".
 struct FontSpec {
@@ -159,9 +160,9 @@ typedef int (*MotifSectionReader)(TxtParse *parser, MotifVars *motif);
 // Reads the motif named by the motif directory and file name: its files, fonts, animations,
 // music and information box, then the screens' groups with the readers of `sections` in their
 // order (a list ended by a null reader: the game flow's table, Gameflow_MotifSections), then the
-// backgrounds and the fight data. 1, or 0 with the reason in the error ring (start-up then goes
-// fatal).
-int LoadMotif(const MotifSectionReader *sections);
+// backgrounds and the fight data (into the match's fight screen). 1, or 0 with the reason in the
+// error ring (start-up then goes fatal).
+int LoadMotif(MatchState *ms, const MotifSectionReader *sections);
 
 // The screens' groups: a required group that is missing is "Can't access [name]"; an optional
 // one leaves the settings as they were.
@@ -177,8 +178,9 @@ int Motif_ReadWin(TxtParse *parser, MotifVars *motif);             // [Win Scree
 int Motif_ReadSurvivalResults(TxtParse *parser, MotifVars *motif); // [Survival Results Screen]
 int Motif_ReadDefaultEnding(TxtParse *parser, MotifVars *motif);   // [Default Ending]
 int Motif_ReadEndCredits(TxtParse *parser, MotifVars *motif);      // [End Credits]
-// Frees everything LoadMotif made (fonts that are the first system font are skipped).
-void Motif_Unload(void);
+// Frees everything LoadMotif made (fonts that are the first system font are skipped), the match's
+// fight data with it.
+void Motif_Unload(MatchState *ms);
 // Before a match: frees the backgrounds and the system sprites (the sound set stays).
 void Motif_UnloadForMatch(void);
 // After a match: reloads what Motif_UnloadForMatch freed; failures are fatal.
@@ -188,8 +190,9 @@ void Motif_Reload(void);
 // blue, an index outside 0..9 becoming -1.
 int FontSpec_Read(FontSpec *spec, TxtParse *parser, const char *key);
 void FontSpec_Clear(FontSpec *spec);
-// Prints text with the spec's font at (x, y) in local coordinates, scaled by the motif scale.
-void FontSpec_Draw(const FontSpec *spec, const char *text, float x, float y);
+// Prints text with the spec's font (the motif's, or the match's fight screen's) at (x, y) in local
+// coordinates, scaled by the motif scale.
+void FontSpec_Draw(const MatchState *ms, const FontSpec *spec, const char *text, float x, float y);
 
 // Makes the screen buffer width x height (below 1: the configured size). 1, or 0 when the
 // buffer cannot be made ("Can't allocate screen buffer.\n").

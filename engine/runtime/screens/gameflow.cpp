@@ -21,6 +21,7 @@
 #include "engine/audio/bgm.h"
 #include "engine/match/roster.h"
 #include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/screens/storyboardloop.h"
 #include "engine/support/util.h"
 #include "engine/match/matchstate.h"
@@ -42,19 +43,19 @@ int NoVersusScreen(void) {
     return GameVars->match->quickVersus || (GameVars->match->demoMode && !demoVersus);
 }
 
-void PlayCharacterIntro(void) {
+void PlayCharacterIntro(RunningMatch *match) {
     char path[TK_PATH_MAX];
-    if (!MatchRun_FirstCharIntro(path, sizeof path)) return;
+    if (!MatchRun_FirstCharIntro(match->state, path, sizeof path)) return;
     char dir[TK_PATH_MAX];
-    if (MatchRun_FirstCharDir(dir, sizeof dir)) {
+    if (MatchRun_FirstCharDir(match->state, dir, sizeof dir)) {
         char joined[TK_PATH_MAX * 2];
         JoinPath(path, dir, joined);
         if (std::strlen(joined) < TK_PATH_MAX && FileExists(joined)) {
-            Storyboard_Play(joined);
+            Storyboard_Play(joined, match);
             return;
         }
     }
-    Storyboard_Play(path);
+    Storyboard_Play(path, match);
 }
 
 // The steps of the states that run no screen of their own: storyboards and set-ups.
@@ -63,7 +64,7 @@ GameflowState RunStart(ScreenContext &) {
 }
 
 GameflowState RunLogo(ScreenContext &screen) {
-    if (!GameVars->match->quickVersus) Storyboard_Play(screen.motif->logoStoryboard);
+    if (!GameVars->match->quickVersus) Storyboard_Play(screen.motif->logoStoryboard, screen.match);
     return GAMEFLOW_CHAR_INFO;
 }
 
@@ -76,21 +77,22 @@ GameflowState RunIntro(ScreenContext &screen) {
     MotifVars *motif = screen.motif;
     if (GameVars->match->quickVersus) return GAMEFLOW_SERIES;
     if (motif->introStoryboard[0] && !motif->introPlayed) {
-        Storyboard_Play(motif->introStoryboard);
+        Storyboard_Play(motif->introStoryboard, screen.match);
         motif->introPlayed = 1;
     }
     return GAMEFLOW_TITLE;
 }
 
-GameflowState RunStage(ScreenContext &) {
-    MatchRun_SelectStage();
+GameflowState RunStage(ScreenContext &screen) {
+    MatchRun_SelectStage(screen.match->state);
     return GAMEFLOW_CHAR_INTRO;
 }
 
-GameflowState RunCharIntro(ScreenContext &) {
+GameflowState RunCharIntro(ScreenContext &screen) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
-    if (!NoVersusScreen() && g->match->humanSide && ms->round.seriesMatch <= 1) PlayCharacterIntro();
+    MatchState *ms = screen.match->state;
+    if (!NoVersusScreen() && g->match->humanSide && ms->round.seriesMatch <= 1)
+        PlayCharacterIntro(screen.match);
     return GAMEFLOW_VERSUS;
 }
 
@@ -111,7 +113,7 @@ GameflowState RunContinue(ScreenContext &screen) {
 
 GameflowState RunGameOver(ScreenContext &screen) {
     MotifVars *motif = screen.motif;
-    if (motif->gameOverEnabled) Storyboard_Play(motif->gameOverStoryboard);
+    if (motif->gameOverEnabled) Storyboard_Play(motif->gameOverStoryboard, screen.match);
     motif->introPlayed = 0;
     return GAMEFLOW_INTRO;
 }
@@ -130,18 +132,18 @@ GameflowState RunWin(ScreenContext &screen) {
 
 GameflowState RunDefaultEnding(ScreenContext &screen) {
     MotifVars *motif = screen.motif;
-    if (motif->defaultEndingEnabled) Storyboard_Play(motif->defaultEnding);
+    if (motif->defaultEndingEnabled) Storyboard_Play(motif->defaultEnding, screen.match);
     return GAMEFLOW_CREDITS;
 }
 
-GameflowState RunEnding(ScreenContext &) {
-    Storyboard_Play(GameVars->match->endingStoryboard);
+GameflowState RunEnding(ScreenContext &screen) {
+    Storyboard_Play(GameVars->match->endingStoryboard, screen.match);
     return GAMEFLOW_CREDITS;
 }
 
 GameflowState RunCredits(ScreenContext &screen) {
     MotifVars *motif = screen.motif;
-    if (motif->endCreditsEnabled) Storyboard_Play(motif->endCredits);
+    if (motif->endCreditsEnabled) Storyboard_Play(motif->endCredits, screen.match);
     motif->introPlayed = 0;
     return GAMEFLOW_INTRO;
 }
@@ -186,11 +188,11 @@ GameflowState Step(GameflowHolder *flow) {
 
 } // namespace
 
-void RunGameflow(void) {
+void RunGameflow(RunningMatch *match) {
     if (!g_flow) {
         g_flow = (GameflowHolder *)Mem_Calloc(1, sizeof(GameflowHolder));
         if (!g_flow) return;
-        g_flow->screen = Gameflow_ScreenContext(GAMEFLOW_START);
+        g_flow->screen = Gameflow_ScreenContext(GAMEFLOW_START, match);
     }
     while (g_flow->state != GAMEFLOW_EXIT) {
         StatusLog_Printf("Gameflow %i\n", g_flow->state);
@@ -222,9 +224,10 @@ const MotifSectionReader *Gameflow_MotifSections(void) {
     return sections;
 }
 
-ScreenContext Gameflow_ScreenContext(GameflowState state) {
+ScreenContext Gameflow_ScreenContext(GameflowState state, RunningMatch *match) {
     ScreenContext screen{};
     screen.motif = GameVars ? GameVars->motif : nullptr;
+    screen.match = match;
     const ScreenRow *row = Gameflow_Row(state);
     screen.loopMode = row ? row->loopMode : LoopMode::None;
     screen.reselectOnContinue = 1;

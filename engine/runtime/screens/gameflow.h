@@ -7,6 +7,7 @@
 #include "engine/runtime/base/flowstate.h"
 #include "engine/runtime/motif/motif.h"
 
+struct RunningMatch;
 struct ScreenContext;
 
 // A row of the game flow's table: a state, the loop mode of the screen it runs, its step (a
@@ -19,8 +20,8 @@ struct ScreenRow {
     MotifSectionReader readSection;
 };
 
-// Runs the state machine until it reaches GAMEFLOW_EXIT.
-void RunGameflow(void);
+// Runs the state machine over the run's match until it reaches GAMEFLOW_EXIT.
+void RunGameflow(RunningMatch *match);
 // Frees the game-flow state holder (after RunGameflow returned).
 void Gameflow_Free(void);
 // The table's row of a state; null for the exit and for a state the table does not know.
@@ -29,7 +30,8 @@ const ScreenRow *Gameflow_Row(GameflowState state);
 // what LoadMotif reads the screens' groups with.
 const MotifSectionReader *Gameflow_MotifSections(void);
 // A screen context as a run starts, with the loop mode of the state's row (none for a state
-// without one): the motif of GameVars, nothing chosen yet, a continuing player choosing again.
-ScreenContext Gameflow_ScreenContext(GameflowState state);
+// without one): the motif of GameVars, the run's match, nothing chosen yet, a continuing player
+// choosing again.
+ScreenContext Gameflow_ScreenContext(GameflowState state, RunningMatch *match);
 // Current state (GAMEFLOW_START before the holder exists).
 GameflowState Gameflow_State(void);

@@ -245,9 +245,8 @@ void KeyConfig_CodeText(int joystick, int code, char *out, int size) {
     }
 }
 
-int KeyConfig_Run(int joystick, int frameCounter) {
+int KeyConfig_Run(MatchState *ms, int joystick, int frameCounter) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
     KeyConfigState s;
     std::memset(&s, 0, sizeof s);
     s.joystick = joystick ? 1 : 0;

@@ -60,8 +60,7 @@ const SelectCell *CellOf(int rosterIndex) {
 }
 
 // The cells of the members of record `record` of both sides.
-void TakeCells(PortraitScreenState *s, int record) {
-    MatchState *ms = GameVars->matchState;
+void TakeCells(const MatchState *ms, PortraitScreenState *s, int record) {
     for (int side = 0; side < 2; ++side) {
         const TeamSide &team = ms->teams.side[side];
         for (int k = 0; k < 4; ++k)
@@ -126,14 +125,13 @@ int PortraitExit(LoopContext *, void *user) {
 // ---- continue, result and win ----------------------------------------------------------
 
 // The side's players posed into `state` (see screenpose.h).
-void Pose(PoseScreenState *s, int side, int state, bool activate, bool noCommands) {
+void Pose(MatchState *ms, PoseScreenState *s, int side, int state, bool activate, bool noCommands) {
     s->side = side;
-    Screen_PoseSide(side, state, activate, noCommands, &s->leader, &s->partner);
+    Screen_PoseSide(ms, side, state, activate, noCommands, &s->leader, &s->partner);
 }
 
 // The input player of a side (its input assignment), 0 or 1.
-int InputPlayerOf(int side) {
-    MatchState *ms = GameVars->matchState;
+int InputPlayerOf(const MatchState *ms, int side) {
     const int i = ms->teams.sideInput[side == 2 ? 1 : 0];
     return i == 1 ? 1 : 0;
 }
@@ -160,14 +158,13 @@ int PoseExit(LoopContext *, void *user) {
 // wait state to 1, and the match's command step (which runs between the screen's logic and its
 // update) takes it to 2 on that player's button press, one the frame's last key (what the
 // screen's logic reads itself) may hide.
-void WaitForButton(void) {
-    MatchState *ms = GameVars->matchState;
+void WaitForButton(MatchState *ms) {
     ms->fight.waitState = 1;
     ms->fight.waitTimer = 0;
 }
 
 int PoseWaitExit(LoopContext *ctx, void *user) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = ctx->match->state;
     ms->fight.waitState = 0;
     ms->fight.waitTimer = 0;
     return PoseExit(ctx, user);
@@ -180,7 +177,8 @@ int PoseLogic(LoopContext *ctx, void *user, int fadeOutTime) {
         if (ctx->fadeOutCount > 0 && (ctx->key == KEY_ESCAPE || g_CloseWindow)) ctx->fadeOutCount = 0;
         return 1;
     }
-    const bool button = (ctx->menuCommands & kButtons) && FromPlayer(ctx, InputPlayerOf(s->side));
+    const bool button =
+        (ctx->menuCommands & kButtons) && FromPlayer(ctx, InputPlayerOf(ctx->match->state, s->side));
     if (button || Canceled(ctx)) Screen_FadeOut(ctx, fadeOutTime);
     return 1;
 }
@@ -188,7 +186,7 @@ int PoseLogic(LoopContext *ctx, void *user, int fadeOutTime) {
 // Fades out on the frame `time`, or once the match has taken a button of the posing player (if
 // not done already), then darkens the scene.
 int PoseUpdate(LoopContext *ctx, int time, int fadeOutTime) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = ctx->match->state;
     const bool button = ms->fight.waitState == 2;
     if ((ctx->frameCount == time || button) && !ctx->finishing) Screen_FadeOut(ctx, fadeOutTime);
     Screen_DarkenPalFX(ms);
@@ -209,8 +207,8 @@ int WinUpdate(LoopContext *ctx, void *) {
     const WinScreenInfo &w = ctx->screen->motif->win;
     return PoseUpdate(ctx, w.poseTime, w.fadeOutTime);
 }
-int ContinueUpdate(LoopContext *, void *) {
-    Screen_DarkenPalFX(GameVars->matchState);
+int ContinueUpdate(LoopContext *ctx, void *) {
+    Screen_DarkenPalFX(ctx->match->state);
     return 1;
 }
 
@@ -276,7 +274,7 @@ int Versus_InitContext(LoopContext *ctx, ScreenContext *screen) {
 }
 
 GameflowState Versus_Run(ScreenContext &screen) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = screen.match->state;
     if (Precache_Enabled()) {
         for (const TeamSide &side : ms->teams.side)
             Precache_QueueList(
@@ -300,7 +298,7 @@ GameflowState Versus_Run(ScreenContext &screen) {
 
 int Versus_Init(LoopContext *ctx, void *user) {
     MotifVars *m = ctx->screen->motif;
-    TakeCells((PortraitScreenState *)user, 0);
+    TakeCells(ctx->match->state, (PortraitScreenState *)user, 0);
     ctx->background = m->backgrounds[MOTIF_BG_VERSUS];
     ctx->backgroundScale = (float)m->motifScale;
     BGMDesc *music = &m->music[MOTIF_BGM_VERSUS];
@@ -316,7 +314,7 @@ int Versus_Exit(LoopContext *ctx, void *user) {
 
 int Versus_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = ctx->match->state;
     if (g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
     const VSScreenInfo &v = ctx->screen->motif->versus;
@@ -330,7 +328,7 @@ int Versus_Draw(LoopContext *ctx, void *user) {
         for (int k = 0; k < rec.memberCount; ++k) {
             const SelectCell *cell = s->cells[side][k];
             if (!cell) continue;
-            FontSpec_Draw(&v.nameFont[side], cell->name,
+            FontSpec_Draw(ms, &v.nameFont[side], cell->name,
                           (float)(v.nameOffsetX[side] + k * v.nameSpacingX[side]),
                           (float)(v.nameOffsetY[side] + k * v.nameSpacingY[side]));
         }
@@ -359,7 +357,7 @@ int Victory_InitContext(LoopContext *ctx, ScreenContext *screen) {
 }
 
 GameflowState Victory_Run(ScreenContext &screen) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = screen.match->state;
     StatusLog_Printf("Entering victory screen.\n");
     if (screen.motif->victory.enabled) {
         LoopContext ctx;
@@ -372,9 +370,9 @@ GameflowState Victory_Run(ScreenContext &screen) {
 }
 
 int Victory_Init(LoopContext *ctx, void *user) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = ctx->match->state;
     MotifVars *m = ctx->screen->motif;
-    TakeCells((PortraitScreenState *)user, ms->round.winnerRecord);
+    TakeCells(ms, (PortraitScreenState *)user, ms->round.winnerRecord);
     ctx->background = m->backgrounds[MOTIF_BG_VICTORY];
     ctx->backgroundScale = (float)m->motifScale;
     BGMDesc *music = &m->music[MOTIF_BGM_VICTORY];
@@ -386,7 +384,7 @@ int Victory_Init(LoopContext *ctx, void *user) {
 
 int Victory_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = ctx->match->state;
     const int winner = ms->round.matchWinner;
     if ((winner != 1 && winner != 2) || g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
@@ -405,7 +403,7 @@ int Victory_Draw(LoopContext *ctx, void *user) {
         if (draw && cell->sprites)
             Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &portrait,
                         ctx->screen->motif->fonts, 0, 0, 1.0f, cell->scale);
-        FontSpec_Draw(&v.nameFont, cell->name, (float)v.nameOffsetX, (float)v.nameOffsetY);
+        FontSpec_Draw(ms, &v.nameFont, cell->name, (float)v.nameOffsetX, (float)v.nameOffsetY);
     }
     DisplayElem quote = v.winQuote;
     if (ms->round.victoryQuote[0]) quote.longText = ms->round.victoryQuote;
@@ -429,7 +427,7 @@ int Continue_InitContext(LoopContext *ctx, ScreenContext *screen) {
 }
 
 GameflowState Continue_Run(ScreenContext &screen) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = screen.match->state;
     StatusLog_Printf("Entering continue screen.\n");
     LoopContext ctx;
     if (Continue_InitContext(&ctx, &screen)) {
@@ -441,19 +439,19 @@ GameflowState Continue_Run(ScreenContext &screen) {
     return screen.reselectOnContinue ? GAMEFLOW_SELECT : GAMEFLOW_VERSUS;
 }
 
-int Continue_Init(LoopContext *, void *user) {
-    MatchState *ms = GameVars->matchState;
+int Continue_Init(LoopContext *ctx, void *user) {
+    MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
     const int side = ms->teams.arcadeSide == 2 ? 2 : 1;
-    Screen_DeactivateSide(3 - side);
-    Pose(s, side, 5500, false, false);
+    Screen_DeactivateSide(ms, 3 - side);
+    Pose(ms, s, side, 5500, false, false);
     s->choice = 1;
     StatusLog_Printf("Continue screen init\n");
     return 1;
 }
 
-int Continue_Exit(LoopContext *, void *user) {
-    MatchState *ms = GameVars->matchState;
+int Continue_Exit(LoopContext *ctx, void *user) {
+    MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
     ms->round.continued = s->choice;
     StatusLog_Printf("End of continue screen loop\n");
@@ -472,7 +470,7 @@ int Continue_Logic(LoopContext *ctx, void *user) {
     // the fight: a player pressing on answers nothing until pausing, a held button nothing until
     // let go. Nor does a held key that comes up and goes down again at once (a keyboard's
     // repeat, a pad's bounce), which a screen taking any press after its fade-in took as a Yes.
-    const int player = InputPlayerOf(s->side);
+    const int player = InputPlayerOf(ctx->match->state, s->side);
     const uint32_t bits = FromPlayer(ctx, player) ? (uint32_t)(ctx->menuCommands & 0xFFF) : 0;
     const bool taken = ctx->frameCount >= ctx->fadeInTime && s->quietFrames >= kContinueQuietFrames;
     if ((bits & kButtons) || HoldsAButton(player))
@@ -495,7 +493,7 @@ int Continue_Logic(LoopContext *ctx, void *user) {
 
 int Continue_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = ctx->match->state;
     if (g->skipDrawing) return 1;
     const PoseScreenState *s = (const PoseScreenState *)user;
     const ContinueScreenInfo &c = ctx->screen->motif->cont;
@@ -536,7 +534,7 @@ int Result_InitContext(LoopContext *ctx, ScreenContext *screen) {
 }
 
 GameflowState Result_Run(ScreenContext &screen) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = screen.match->state;
     StatusLog_Printf("Entering result screen.\n");
     LoopContext ctx;
     if (!Result_InitContext(&ctx, &screen)) {
@@ -549,21 +547,21 @@ GameflowState Result_Run(ScreenContext &screen) {
 }
 
 int Result_Init(LoopContext *ctx, void *user) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
     const int side = ms->teams.survivalSide == 2 ? 2 : 1;
     s->roundWins = ms->round.seriesWins[side];
     const int state = s->roundWins < ctx->screen->motif->survival.roundsToWin ? 170 : 180;
-    Screen_DeactivateSide(3 - side);
-    Pose(s, side, state, true, true);
-    WaitForButton();
+    Screen_DeactivateSide(ms, 3 - side);
+    Pose(ms, s, side, state, true, true);
+    WaitForButton(ms);
     StatusLog_Printf("Result screen init\n");
     return 1;
 }
 
 int Result_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = ctx->match->state;
     if (g->skipDrawing) return 1;
     const PoseScreenState *s = (const PoseScreenState *)user;
     DisplayElem wins = ctx->screen->motif->survival.winsText;
@@ -592,7 +590,7 @@ int WinScreen_InitContext(LoopContext *ctx, ScreenContext *screen) {
 }
 
 GameflowState WinScreen_Run(ScreenContext &screen) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = screen.match->state;
     StatusLog_Printf("Entering win screen.\n");
     LoopContext ctx;
     if (!WinScreen_InitContext(&ctx, &screen)) {
@@ -604,20 +602,20 @@ GameflowState WinScreen_Run(ScreenContext &screen) {
     return ran ? GAMEFLOW_DEFAULT_ENDING : GAMEFLOW_TITLE;
 }
 
-int WinScreen_Init(LoopContext *, void *user) {
-    MatchState *ms = GameVars->matchState;
+int WinScreen_Init(LoopContext *ctx, void *user) {
+    MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
     const int side = ms->teams.arcadeSide == 2 ? 2 : 1;
-    Screen_DeactivateSide(3 - side);
-    Pose(s, side, 180, true, true);
-    WaitForButton();
+    Screen_DeactivateSide(ms, 3 - side);
+    Pose(ms, s, side, 180, true, true);
+    WaitForButton(ms);
     StatusLog_Printf("Win screen init\n");
     return 1;
 }
 
 int WinScreen_Draw(LoopContext *ctx, void *) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = ctx->match->state;
     if (g->skipDrawing) return 1;
     Elem_DrawMotif(ms, &ctx->screen->motif->win.winText, 0, 0);
     return 1;

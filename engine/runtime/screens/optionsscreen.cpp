@@ -230,7 +230,7 @@ void ChooseInput(OptionsState *s, LoopContext *ctx) {
     case OPT_KEY_CONFIG:
         PlaySound(o.cursorDone);
         StatusLog_Printf("Config keys menu\n");
-        ctx->frameCount = KeyConfig_Run(0, ctx->frameCount);
+        ctx->frameCount = KeyConfig_Run(ctx->match->state, 0, ctx->frameCount);
         StatusLog_Printf("Return from config keys menu\n");
         PlaySound(o.cancel);
         break;
@@ -238,7 +238,7 @@ void ChooseInput(OptionsState *s, LoopContext *ctx) {
         if (!g->input->usesJoystick[0] && !g->input->usesJoystick[1]) break;
         PlaySound(o.cursorDone);
         StatusLog_Printf("Config pads menu\n");
-        ctx->frameCount = KeyConfig_Run(1, ctx->frameCount);
+        ctx->frameCount = KeyConfig_Run(ctx->match->state, 1, ctx->frameCount);
         StatusLog_Printf("Return from config pads menu\n");
         PlaySound(o.cancel);
         break;
@@ -568,7 +568,7 @@ int Options_Logic(LoopContext *ctx, void *user) {
 
 // The page's title in the text element's font, bank, alignment and colours at its offset (the
 // element's own text gives way to the page's).
-static void DrawTitleText(const DisplayElem &title, const char *text) {
+static void DrawTitleText(const MatchState *ms, const DisplayElem &title, const char *text) {
     FontSpec spec;
     FontSpec_Clear(&spec);
     spec.index = title.group >= 0 && title.group <= 9 ? title.group : -1;
@@ -577,7 +577,7 @@ static void DrawTitleText(const DisplayElem &title, const char *text) {
     spec.red = title.red;
     spec.green = title.green;
     spec.blue = title.blue;
-    FontSpec_Draw(&spec, text, title.offsetX, title.offsetY);
+    FontSpec_Draw(ms, &spec, text, title.offsetX, title.offsetY);
 }
 
 int Options_Draw(LoopContext *ctx, void *user) {
@@ -594,7 +594,7 @@ int Options_Draw(LoopContext *ctx, void *user) {
             s->borderColour);
     const DisplayElem &title = ctx->screen->motif->option.title;
     if (title.kind == ELEM_TEXT)
-        DrawTitleText(title, page.title);
+        DrawTitleText(ctx->match->state, title, page.title);
     else
         Font_Print(page.title, s->font, g_RenderTarget.width / 2,
                    Baseline(s->font, s->boxY - 30 - s->lineHeight / 2), FONT_ALIGN_CENTER, 0, 256, 256, 256);

@@ -5,7 +5,6 @@
 #include "engine/match/camera.h"
 #include "engine/runtime/base/screencoords.h"
 #include "engine/match/matchstate.h"
-#include "engine/runtime/base/gamevars.h"
 
 namespace {
 
@@ -18,9 +17,8 @@ PlayerRec *PlayerOfSlot(const MatchState *ms, int slot) {
 
 } // namespace
 
-void Screen_PoseSide(int side, int state, bool activate, bool noCommands, PlayerRec **leaderOut,
-                     PlayerRec **partnerOut) {
-    MatchState *ms = GameVars->matchState;
+void Screen_PoseSide(MatchState *ms, int side, int state, bool activate, bool noCommands,
+                     PlayerRec **leaderOut, PlayerRec **partnerOut) {
     PlayerRec *leader = PlayerOfSlot(ms, side), *partner = PlayerOfSlot(ms, side + 2);
     const float d = ScaleFrom320(50.0f);
     if (leader) {
@@ -44,8 +42,8 @@ void Screen_PoseSide(int side, int state, bool activate, bool noCommands, Player
     if (partnerOut) *partnerOut = partner;
 }
 
-void Screen_DeactivateSide(int side) {
-    PlayerTable *t = &GameVars->matchState->players;
+void Screen_DeactivateSide(MatchState *ms, int side) {
+    PlayerTable *t = &ms->players;
     Player_SetActive(t, side, 0);
     Player_SetActive(t, side + 2, 0);
 }

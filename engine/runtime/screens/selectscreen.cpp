@@ -256,7 +256,7 @@ void PlaceCursor(SelectCursor &c, int column, int row) {
 
 void BeginCharSelect(SelectState *s, SelectCursor &c, SelectAction &a, int player) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = s->match;
     const int side = a.p[1] == 1 ? 1 : 0;
     std::memset(&c, 0, sizeof c);
     c.side = side;
@@ -365,7 +365,7 @@ void AddFlash(SelectState *s, int column, int row) {
 }
 
 bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = s->match;
     SelectScript &sc = s->scripts[player];
     SelectCursor &c = s->cursors[player];
     if (sc.firstFrame) BeginCharSelect(s, c, a, player);
@@ -565,7 +565,7 @@ const char *CellName(const SelectCell *cell) {
 }
 
 void DrawFaces(const SelectState *s) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = s->match;
     const SelectInfo &info = g_SelectInfo;
     for (int side = 0; side < 2; ++side) {
         const SelectCursorShown *latest = nullptr;
@@ -580,8 +580,7 @@ void DrawFaces(const SelectState *s) {
     }
 }
 
-void DrawGrid(void) {
-    MatchState *ms = GameVars->matchState;
+void DrawGrid(MatchState *ms) {
     const SelectInfo &info = g_SelectInfo;
     const RosterTable &r = g_Roster;
     for (int row = 0; row < r.rows; ++row)
@@ -611,7 +610,7 @@ void DrawFlashes(const SelectState *s) {
 }
 
 void DrawCursors(const SelectState *s, int frame) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = s->match;
     const SelectInfo &info = g_SelectInfo;
     for (int side = 0; side < 2; ++side)
         for (const SelectCursorShown &d : s->shown[side])
@@ -639,7 +638,7 @@ void DrawNames(const SelectState *s) {
         int k = 0;
         for (const SelectCursorShown &d : s->shown[side]) {
             if (!d.state) continue;
-            FontSpec_Draw(&info.nameFont[side], CellName(CellAt(d.column, d.row)),
+            FontSpec_Draw(s->match, &info.nameFont[side], CellName(CellAt(d.column, d.row)),
                           (float)(info.nameOffsetX[side] + k * info.nameSpacingX[side]),
                           (float)(info.nameOffsetY[side] + k * info.nameSpacingY[side]));
             ++k;
@@ -658,11 +657,11 @@ void DrawStageLine(const SelectState *s, int frame) {
     const FontSpec *font = s->stageChosen         ? &info.stageDoneFont
                            : (frame / 2) % 2 == 0 ? &info.stageActiveFont
                                                   : &info.stageActive2Font;
-    FontSpec_Draw(font, text, (float)info.stagePosX, (float)info.stagePosY);
+    FontSpec_Draw(s->match, font, text, (float)info.stagePosX, (float)info.stagePosY);
 }
 
 void DrawTeamMenus(const SelectState *s, int frame) {
-    MatchState *ms = GameVars->matchState;
+    MatchState *ms = s->match;
     for (int player = 0; player < 2; ++player) {
         const SelectTeamMenu &m = s->menus[player];
         if (!m.active) continue;
@@ -676,10 +675,10 @@ void DrawTeamMenus(const SelectState *s, int frame) {
             const float iy = y + (float)(info.itemOffsetY + i * info.itemSpacingY);
             if (i == m.item) {
                 Elem_DrawMotif(ms, &info.itemCursor, ix, iy);
-                FontSpec_Draw((frame / 2) % 2 == 0 ? &info.itemActiveFont : &info.itemActive2Font, it.name,
-                              ix, iy);
+                FontSpec_Draw(ms, (frame / 2) % 2 == 0 ? &info.itemActiveFont : &info.itemActive2Font,
+                              it.name, ix, iy);
             } else {
-                FontSpec_Draw(&info.itemFont, it.name, ix, iy);
+                FontSpec_Draw(ms, &info.itemFont, it.name, ix, iy);
             }
             if (it.max < it.min) continue;
             for (int v = 0; v < it.max; ++v)
@@ -839,9 +838,10 @@ GameflowState Select_Run(ScreenContext &screen) {
 
 int Select_Init(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = ctx->match->state;
     SelectState *s = StateOf(user);
     std::memset(s, 0, sizeof *s);
+    s->match = ms;
     s->stage = -1;
     ScreenContext *screen = ctx->screen;
     const int mode = screen->gameMode;
@@ -875,7 +875,7 @@ int Select_Init(LoopContext *ctx, void *user) {
 
 int Select_Exit(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = ctx->match->state;
     SelectState *s = StateOf(user);
     // A loop that ended before both scripts did (a closed window) was canceled too.
     if (s->canceled || !s->scriptEnded[0] || !s->scriptEnded[1]) s->canceled = 1;
@@ -974,12 +974,12 @@ int Select_Update(LoopContext *ctx, void *user) {
 
 int Select_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = ctx->match->state;
     if (g->skipDrawing) return 1;
     const SelectState *s = StateOf(user);
     const SelectInfo &info = g_SelectInfo;
     DrawFaces(s);
-    DrawGrid();
+    DrawGrid(ms);
     DrawFlashes(s);
     DrawCursors(s, ctx->frameCount);
     DrawNames(s);
@@ -988,7 +988,7 @@ int Select_Draw(LoopContext *ctx, void *user) {
     DrawStageLine(s, ctx->frameCount);
     DrawTeamMenus(s, ctx->frameCount);
     Elem_DrawMotif(ms, &info.sysExplod0, 0, 0);
-    FontSpec_Draw(&info.titleFont, Select_ModeTitle(s->gameMode), (float)info.titleOffsetX,
+    FontSpec_Draw(ms, &info.titleFont, Select_ModeTitle(s->gameMode), (float)info.titleOffsetX,
                   (float)info.titleOffsetY);
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "engine/records/teams.h"
 
 struct LoopContext;
+struct MatchState;
 struct ScreenContext;
 
 enum {
@@ -110,9 +111,10 @@ struct SelectState {
     int automatic;  // demo mode or a stress test: the screen chooses by itself
     int switchTime; // frames between random highlights
     int canceled;
-    int fading;    // the fade-out has started
-    int continued; // the player continued after a lost arcade match
-    int gameMode;  // the game mode the scripts were built for (TitleItem)
+    int fading;        // the fade-out has started
+    int continued;     // the player continued after a lost arcade match
+    int gameMode;      // the game mode the scripts were built for (TitleItem)
+    MatchState *match; // the match the screen sets up (the loop context's)
 };
 
 // "Entering character select.\n", then the screen: the stage choice when both teams are

@@ -22,8 +22,9 @@ const uint64_t kActionButtons = 0x0FF0;
 const int kSkipFadeFrames = 5;
 } // namespace
 
-void LoopCtx_InitStoryboard(LoopContext *ctx, Storyboard *storyboard) {
+void LoopCtx_InitStoryboard(LoopContext *ctx, Storyboard *storyboard, RunningMatch *match) {
     std::memset(ctx, 0, sizeof *ctx);
+    ctx->match = match;
     ctx->frameRate = 60;
     ctx->backgroundScale = 1.0f;
     ctx->needsMotif = 1;
@@ -46,7 +47,7 @@ int Storyboard_LoopLogic(LoopContext *ctx, void *) {
     return 1;
 }
 
-void Storyboard_Play(const char *path) {
+void Storyboard_Play(const char *path, RunningMatch *match) {
     if (!path || !path[0]) return;
     StatusLog_Printf("Playing storyboard %s: %s\n", path, "scene");
     char found[TK_PATH_MAX];
@@ -85,7 +86,7 @@ void Storyboard_Play(const char *path) {
     Render_SetClip((int)(ox * factor), (int)(oy * factor), (int)((ox + lw * s) * factor),
                    (int)((oy + lh * s) * factor));
     LoopContext ctx;
-    LoopCtx_InitStoryboard(&ctx, sb);
+    LoopCtx_InitStoryboard(&ctx, sb, match);
     ctx.storyboard = sb;
     RunLoop(&ctx);
     Storyboard_Free(sb);

@@ -5,16 +5,17 @@
 #pragma once
 
 struct LoopContext;
+struct RunningMatch;
 struct Storyboard;
 
 // Clears the context and fills it for a storyboard: mode 10, 60 frames a second, background
-// scale 1, needs motif, no fades of its own, the storyboard as user data, the game tick as
-// start tick, Storyboard_LoopLogic as the only callback.
-void LoopCtx_InitStoryboard(LoopContext *ctx, Storyboard *storyboard);
+// scale 1, needs motif, no fades of its own, the storyboard as user data, the run's match, the
+// game tick as start tick, Storyboard_LoopLogic as the only callback.
+void LoopCtx_InitStoryboard(LoopContext *ctx, Storyboard *storyboard, RunningMatch *match);
 // The logic callback (its result is not used by the runner).
 int Storyboard_LoopLogic(LoopContext *ctx, void *user);
 // Plays the storyboard file at path (found as a data file) to its end or until the player skips
-// it: "Playing storyboard %s: scene", "Finished playing storyboard %s: scene" in the status log;
-// a missing file or one that does not load is logged and nothing plays. An empty path does
+// it, in a loop over the run's match: "Playing storyboard %s: scene", "Finished playing storyboard %s: scene"
+// in the status log; a missing file or one that does not load is logged and nothing plays. An empty path does
 // nothing.
-void Storyboard_Play(const char *path);
+void Storyboard_Play(const char *path, RunningMatch *match);

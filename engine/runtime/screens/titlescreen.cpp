@@ -361,9 +361,9 @@ int Title_Draw(LoopContext *ctx, void *user) {
                                  SatTrunc((x + t.boxCursor[2]) * scale),
                                  SatTrunc((y + t.boxCursor[3]) * scale), Colour(e, e, e / 2));
             }
-            FontSpec_Draw(&t.itemActiveFont, s->items[i], x, y);
+            FontSpec_Draw(ctx->match->state, &t.itemActiveFont, s->items[i], x, y);
         } else {
-            FontSpec_Draw(&t.itemFont, s->items[i], x, y);
+            FontSpec_Draw(ctx->match->state, &t.itemFont, s->items[i], x, y);
         }
     }
     Render_SetClip(0, 0, W, H);

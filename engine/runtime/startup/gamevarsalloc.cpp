@@ -53,9 +53,8 @@ GameVarsRec *GameVars_Alloc(void) {
     g->match = (MatchVars *)std::calloc(1, sizeof(MatchVars));
     g->matchHost = (MatchHost *)std::calloc(1, sizeof(MatchHost));
     g->rules = (MatchRules *)std::calloc(1, sizeof(MatchRules));
-    g->matchState = MatchState_Create(MatchRun_Imports());
     g->matchExports = Match_Exports();
-    if (!g->input || !g->fade || !g->motif || !g->match || !g->matchHost || !g->rules || !g->matchState) {
+    if (!g->input || !g->fade || !g->motif || !g->match || !g->matchHost || !g->rules) {
         GameVars_Release(g);
         return nullptr;
     }
@@ -98,6 +97,5 @@ void GameVars_Release(GameVarsRec *g) {
     std::free(g->motif);
     std::free(g->match);
     std::free(g->rules);
-    MatchState_Free(g->matchState);
     std::free(g);
 }

@@ -53,6 +53,8 @@
 #include "engine/runtime/lua/luastate.h"
 #include "engine/match/match.h"
 #include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/base/runningmatch.h"
+#include "engine/runtime/loop/matchrun.h"
 #include "engine/runtime/screens/storyboardloop.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/support/txtparse.h"
@@ -65,6 +67,32 @@ namespace {
 // reason must reach the fatal report.
 TextRing *g_orphanErrorRing = nullptr;
 
+// The match the run plays: made with the game variables (EngineInit), handed to the game flow,
+// the Lua state and the console as they are made, and freed with the game variables (also on a
+// fatal exit, which is why start-up keeps it). Nothing else reads it here.
+RunningMatch *g_runMatch = nullptr;
+
+// The run's match record with a match state that asks the runtime's import table; null when
+// memory runs out.
+RunningMatch *RunMatch_Create(void) {
+    RunningMatch *m = (RunningMatch *)std::calloc(1, sizeof(RunningMatch));
+    if (!m) return nullptr;
+    MatchState *ms = MatchState_Create(MatchRun_Imports());
+    if (!ms) {
+        std::free(m);
+        return nullptr;
+    }
+    *m = RunningMatch_Make(ms);
+    return m;
+}
+
+void RunMatch_Free(void) {
+    if (!g_runMatch) return;
+    MatchState_Free(g_runMatch->state);
+    std::free(g_runMatch);
+    g_runMatch = nullptr;
+}
+
 [[noreturn]] void Fatal(void) {
     FatalErrorExit();
 }
@@ -76,14 +104,15 @@ void ReturnToStartFolder(const GameVarsRec *g) {
         StatusLog_Printf("Could not return to %s\n", g->returnDir);
 }
 
-void FreeMatchAssets(GameVarsRec *g) {
-    MatchState *ms = GameVars->matchState;
+void FreeMatchAssets(RunningMatch *m) {
+    if (!m) return;
+    MatchState *ms = m->state;
     StatusLog_Printf("Unloading match assets\n");
     PalFXList_Clear(ms);
     Match_FreeAnimSlots(ms);
     Match_FreePlayers(ms);
     Stage_Unload(ms, &ms->stage.stage);
-    g->match->matchLoaded = 0;
+    m->matchLoaded = 0;
 }
 
 // Problems of sprite archives (a refusal's reason, a sprite that cannot be drawn) reach the
@@ -106,9 +135,9 @@ void FatalBeforeExit(void) {
     // What a normal shutdown frees goes on this path too, in the same order: the match (its
     // players use the fight screen's explod lists), then the motif with the fight screen, then
     // the game variables.
-    if (GameVars) {
-        FreeMatchAssets(GameVars);
-        Motif_Unload();
+    if (GameVars && g_runMatch) {
+        FreeMatchAssets(g_runMatch);
+        Motif_Unload(g_runMatch->state);
     }
     GameVars_Free();
     if (g_orphanErrorRing) {
@@ -584,7 +613,7 @@ void AfterImagePool_Free(SlotArray *pool) {
 }
 
 int Console_RunInitGroup(void) {
-    if (!Console_Create()) {
+    if (!Console_Create(g_runMatch)) {
         ErrorPrintf("Could not init console\n");
         return 0;
     }
@@ -607,8 +636,8 @@ int Console_RunInitGroup(void) {
 
 int GameVars_Init(void) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
-    if (!g) return 0;
+    if (!g || !g_runMatch) return 0;
+    MatchState *ms = g_runMatch->state;
     g->versionCodes[0] = 0x01010000;
     g->versionCodes[1] = 0x01000000;
     g->versionCodes[2] = 0x01010000;
@@ -671,7 +700,7 @@ int GameVars_Init(void) {
 void GameVars_Free(void) {
     GameVarsRec *g = GameVars;
     if (!g) return;
-    FreeMatchAssets(g);
+    FreeMatchAssets(g_runMatch);
     if (g->consoleFont && g->consoleFont != g->systemFont[1]) Font_Free(g->consoleFont);
     g->consoleFont = nullptr;
     FreeFont(&g->systemFont[0]);
@@ -708,6 +737,11 @@ void GameVars_Free(void) {
     g->musicPlugins = nullptr;
     GameVars_Release(g);
     GameVars = nullptr;
+    RunMatch_Free();
+}
+
+RunningMatch *Engine_Match(void) {
+    return g_runMatch;
 }
 
 // ---- start-up ----------------------------------------------------------
@@ -751,7 +785,8 @@ int EngineInit(void) {
     // 2. Game variables.
     StatusLog_Printf("Allocating game variables\n");
     GameVars = GameVars_Alloc();
-    if (!GameVars) {
+    if (GameVars) g_runMatch = RunMatch_Create();
+    if (!GameVars || !g_runMatch) {
         SetOutOfMemory();
         std::printf("Can't allocate game variables.\n\n");
         StatusLog_Printf("Can't allocate game variables.\n");
@@ -875,11 +910,11 @@ int EngineInit(void) {
         std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/%s", dir);
         std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "%s", name);
     }
-    if (!LoadMotif(Gameflow_MotifSections()))
+    if (!LoadMotif(g_runMatch->state, Gameflow_MotifSections()))
         FatalErrorf("Error loading system data: %s%s\n", g->motif->motifDir, g->motif->motifFile);
 
     // 20. Lua.
-    if (!Lua_Init()) FatalErrorf("Error initializing lua state");
+    if (!Lua_Init(g_runMatch)) FatalErrorf("Error initializing lua state");
 
     // 21. Console.
     if (!Console_RunInitGroup()) FatalErrorf("Error initializing console");
@@ -893,7 +928,7 @@ int EngineInit(void) {
 
 void EngineDeinit(void) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = g->matchState;
+    MatchState *ms = g_runMatch ? g_runMatch->state : nullptr;
     // The plug-in list outlives the game variables: the music host uses it
     // until it is shut down below.
     BGMPluginList *musicPlugins = nullptr;
@@ -910,7 +945,7 @@ void EngineDeinit(void) {
                              (unsigned long)g->runStartTick, (unsigned long)g->runEndTick);
         }
         StatusLog_Printf("\n");
-        FreeMatchAssets(g);
+        FreeMatchAssets(g_runMatch);
         StatusLog_Printf("Clearing player cache...");
         Char_CacheFlush();
         Precache_Shutdown();
@@ -932,7 +967,7 @@ void EngineDeinit(void) {
     Console_Destroy();
     Lua_Close();
     StatusLog_Printf("Freeing system data...");
-    Motif_Unload();
+    if (ms) Motif_Unload(ms);
     StatusLog_Printf("OK\n");
     StatusLog_Printf("Freeing game variables...");
     GameVars_Free();
@@ -1008,12 +1043,12 @@ int EngineMain(int argc, char **argv) {
     if (!EngineStart(argc, argv)) return 0;
     GameVarsRec *g = GameVars;
     if (g_LaunchOptions->storyboard[0]) {
-        Storyboard_Play(g_LaunchOptions->storyboard);
+        Storyboard_Play(g_LaunchOptions->storyboard, g_runMatch);
     } else {
         if (g->match->quickVersus) StatusLog_Printf("Playing quick VS.\n");
         StatusLog_Printf("\nEntering gameflow loop");
         StatusLog_Printf("\n");
-        RunGameflow();
+        RunGameflow(g_runMatch);
         Gameflow_Free();
         StatusLog_Printf("Returned from gameflow loop");
         StatusLog_Printf("\n");

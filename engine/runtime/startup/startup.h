@@ -1,6 +1,7 @@
 // Engine start-up, initialisation and shutdown.
 #pragma once
 
+struct RunningMatch;
 struct SlotArray;
 
 // The whole run: EngineStart, the game flow (or the storyboard of -storyboard), EngineStop;
@@ -16,9 +17,14 @@ void EngineStop(void);
 int EngineInit(void);
 // Shutdown in reverse order; ends by shutting SDL down.
 void EngineDeinit(void);
-// The GameVars record of the run: allocated and filled from the configuration, and freed.
+// The GameVars record of the run: allocated and filled from the configuration, and freed (the
+// run's match with it).
 int GameVars_Init(void);
 void GameVars_Free(void);
+// The run's match, which start-up makes with the game variables and hands to the game flow, the
+// Lua state and the console (a harness that drives the game flow's steps itself hands it on the
+// same way); null before EngineInit and after the game variables are freed.
+RunningMatch *Engine_Match(void);
 
 int LoadSystemFonts(void);
 SlotArray *AfterImagePool_Create(int count);
