@@ -13,7 +13,6 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/fighthost.h"
 #include "engine/characters/explod.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
@@ -375,7 +374,7 @@ bool ReadDef(MatchState *ms, const char *path) {
     SplitPath(nullptr, folder, path);
 
     if (!Group(tp, "Files", "    Reading [Files]...", "Missing files info\n")) return false;
-    bool sound = FightHost_SoundOpen() != 0;
+    bool sound = Host_SoundOpen(ms->imports.host) != 0;
     if (!LoadFile(tp, "sff", folder, true, &f->sprites, SFF_Load)) return false;
     if (!LoadFile(tp, "snd", folder, sound, &f->sounds, Sound_LoadFile)) return false;
     if (!LoadFile(tp, "fightfx.sff", folder, true, &f->fxSprites, SFF_Load)) return false;
@@ -384,7 +383,7 @@ bool ReadDef(MatchState *ms, const char *path) {
     StatusLog_Printf("OK\n");
 
     StatusLog_Printf("    Loading fonts...");
-    const char *folders[] = {folder, FightHost_MotifDir(), "./", "data/", "font/", nullptr};
+    const char *folders[] = {folder, Host_MotifDir(ms->imports.host), "./", "data/", "font/", nullptr};
     Font_LoadList(tp, f->fonts, folders);
     StatusLog_Printf("OK\n");
 
@@ -451,8 +450,8 @@ bool ReadDef(MatchState *ms, const char *path) {
 
     StatusLog_Printf("    Allocating explods...");
     // The configuration keeps both capacities at 8 or more; so does a host that has not read it.
-    int explodMax = FightHost_ExplodMax() < 8 ? 8 : FightHost_ExplodMax();
-    int sysExplodMax = FightHost_SysExplodMax() < 8 ? 8 : FightHost_SysExplodMax();
+    int explodMax = Host_ExplodMax(ms->imports.host) < 8 ? 8 : Host_ExplodMax(ms->imports.host);
+    int sysExplodMax = Host_SysExplodMax(ms->imports.host) < 8 ? 8 : Host_SysExplodMax(ms->imports.host);
     ms->fightScreen.playerExplods = Explod_NewList(explodMax);
     if (!ms->fightScreen.playerExplods) {
         ErrorPrintf("Can't allocate explods\n");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/audio/bgm.h"
+#include "engine/match/matchhost.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/startup/gamevarsalloc.h"
 #include "engine/support/log.h"
@@ -37,6 +38,7 @@ struct ScopedGameVars {
         BGMFreePluginList(GameVars->musicPlugins);
         GameVars->matchState = nullptr;
         tkt::Match().imports = MatchImports{};
+        tkt::Match().imports.host = MatchHost_Neutral();
         GameVars_Release(GameVars);
         GameVars = nullptr;
     }

@@ -160,7 +160,7 @@ struct GameVarsRec {
     ScreenFadeRec *fade;  // screen fade (frame loop)
     MotifVars *motif;     // motif files and screen data (motif loader)
     MatchVars *match;     // match, round and rules (match)
-    MatchHost *matchHost; // what the match module reads of this record: installed while it lives
+    MatchHost *matchHost; // what the match module reads of this record (the import table's host)
     // The match's state (made by the match at start-up, engine/match/matchstate.h): the runtime
     // hands it to the match, the screens and the Lua binding.
     MatchState *matchState;

@@ -149,8 +149,10 @@ void WriteTickHash(void) {
 
 } // namespace
 
-const MatchImports *MatchRun_Imports(void) {
-    return &kImports;
+MatchImports MatchRun_Imports(const MatchHost *host) {
+    MatchImports imports = kImports;
+    imports.host = host;
+    return imports;
 }
 
 void MatchRun_TestHooksAfterMatch(void) {

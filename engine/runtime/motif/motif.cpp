@@ -178,7 +178,8 @@ void ReadStoryboardGroup(TxtParse *tp, const char *name, int *enabled, char *pat
 // Reads background `which` from the parser; 1 when it loaded.
 bool ReadBackground(TxtParse *tp, int which) {
     MotifVars *m = GameVars->motif;
-    m->backgrounds[which] = BG_ReadDef(tp, kBgNames[which], m->motifDir, m->sprites, m->anims);
+    m->backgrounds[which] =
+        BG_ReadDef(tp, kBgNames[which], m->motifDir, m->sprites, m->anims, GameVars->matchHost);
     return m->backgrounds[which] != nullptr;
 }
 

@@ -5,7 +5,6 @@
 
 #include "engine/runtime/base/gamevars.h"
 
-#include "engine/match/fighthost.h"
 #include "engine/records/fight.h"
 #include "engine/match/match.h"
 #include "engine/match/matchhost.h"
@@ -17,33 +16,6 @@
 #include "engine/runtime/base/matchvars.h"
 #include "engine/support/version.h"
 
-namespace {
-
-// The fight screen's host over the record GameVars_Alloc made last.
-FightHost g_fightHost;
-const GameVarsRec *g_fightHostOwner = nullptr;
-
-void InstallFightHost(GameVarsRec *g) {
-    FightHost &h = g_fightHost;
-    h.motifSprites = &g->motif->sprites;
-    h.motifAnims = &g->motif->anims;
-    h.motifFonts = g->motif->fonts;
-    h.motifFactor = &g->motif->motifScale;
-    h.fightScale = &g->motif->motifScale;
-    h.skipDrawing = &g->skipDrawing;
-    h.soundOpen = &g->mixerOpen;
-    h.explodMax = &g->explodMax;
-    h.sysExplodMax = &g->sysExplodMax;
-    h.debug = &g->debug;
-    h.defaultFont = &g->systemFont[0];
-    h.motifDir = g->motif->motifDir;
-    h.frameStepping = &g->paused; // frame-stepped: held by the pause or the frame step
-    g_fightHostOwner = g;
-    FightHost_Install(&h);
-}
-
-} // namespace
-
 GameVarsRec *GameVars_Alloc(void) {
     GameVarsRec *g = (GameVarsRec *)std::calloc(1, sizeof(GameVarsRec));
     if (!g) return nullptr;
@@ -53,9 +25,7 @@ GameVarsRec *GameVars_Alloc(void) {
     g->match = (MatchVars *)std::calloc(1, sizeof(MatchVars));
     g->matchHost = (MatchHost *)std::calloc(1, sizeof(MatchHost));
     g->rules = (MatchRules *)std::calloc(1, sizeof(MatchRules));
-    g->matchState = MatchState_Create(MatchRun_Imports());
-    g->matchExports = Match_Exports();
-    if (!g->input || !g->fade || !g->motif || !g->match || !g->matchHost || !g->rules || !g->matchState) {
+    if (!g->input || !g->fade || !g->motif || !g->match || !g->matchHost || !g->rules) {
         GameVars_Release(g);
         return nullptr;
     }
@@ -80,24 +50,37 @@ GameVarsRec *GameVars_Alloc(void) {
     h->precache = &g->precacheEnabled;
     h->motifLocalWidth = &g->motif->motifLocalW;
     h->aiRandomColor = &g->aiRandomColor;
-    MatchHost_Install(h);
-    InstallFightHost(g);
+    h->motifSprites = &g->motif->sprites;
+    h->motifAnims = &g->motif->anims;
+    h->motifFonts = g->motif->fonts;
+    h->motifFactor = &g->motif->motifScale;
+    h->fightScale = &g->motif->motifScale;
+    h->skipDrawing = &g->skipDrawing;
+    h->soundOpen = &g->mixerOpen;
+    h->explodMax = &g->explodMax;
+    h->sysExplodMax = &g->sysExplodMax;
+    h->debug = &g->debug;
+    h->defaultFont = &g->systemFont[0];
+    h->motifDir = g->motif->motifDir;
+    h->frameStepping = &g->paused; // frame-stepped: held by the pause or the frame step
+    const MatchImports imports = MatchRun_Imports(h);
+    g->matchState = MatchState_Create(&imports);
+    g->matchExports = Match_Exports();
+    if (!g->matchState) {
+        GameVars_Release(g);
+        return nullptr;
+    }
     return g;
 }
 
 void GameVars_Release(GameVarsRec *g) {
     if (!g) return;
-    if (g->matchHost && MatchHost_Get() == g->matchHost) MatchHost_Install(nullptr);
-    if (g_fightHostOwner == g) {
-        FightHost_Install(nullptr);
-        g_fightHostOwner = nullptr;
-    }
+    MatchState_Free(g->matchState);
     std::free(g->matchHost);
     std::free(g->input);
     std::free(g->fade);
     std::free(g->motif);
     std::free(g->match);
     std::free(g->rules);
-    MatchState_Free(g->matchState);
     std::free(g);
 }
