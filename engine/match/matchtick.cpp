@@ -49,6 +49,16 @@ void StartFadeFrames(const FightRec *w, int frames) {
     if (ms->imports.startFade) ms->imports.startFade(frames, 0);
 }
 
+// The engine's services that the players use, from the match's import table: the one place
+// the fight's imported hooks are filled.
+void ImportServices(MatchState *ms) {
+    const MatchImports &im = ms->imports;
+    FightRec &f = ms->fight;
+    f.cameraOrigin = im.cameraOrigin;
+    f.keyHeld = im.keyHeld;
+    f.startFade = StartFadeFrames; // reads the table's fade when called
+}
+
 bool Runs(MatchState *ms, int i) {
     return ms->runs[i] != 0;
 }
@@ -184,14 +194,12 @@ void Match_InstallFight(MatchState *ms) {
     f.topEdge = TopEdge;
     f.bottomEdge = BottomEdge;
     f.explodCount = TrigExplodCount;
-    f.cameraOrigin = ms->imports.cameraOrigin;
-    f.keyHeld = ms->imports.keyHeld;
-    f.startFade = StartFadeFrames;
     f.worldToScreen = WorldToScreen;
     f.screenToWorld = ScreenToWorld;
     f.drawShadowReflection = ShadowReflection;
     f.drawBoxes = Clsn_DrawBoxes;
     f.helperSpawned = HelperSpawned;
+    ImportServices(ms);
     Players_FillTriggerQueries(&f);
     ms->fightInForce = true;
 }
