@@ -16,8 +16,6 @@
 
 namespace {
 
-int g_serial = 0;
-
 const char *Key(char *buffer, size_t size, const char *prefix, const char *suffix) {
     std::snprintf(buffer, size, "%s.%s", prefix, suffix);
     return buffer;
@@ -53,18 +51,14 @@ void MotifFonts(const MatchState *ms, Font *fonts[10]) {
 
 } // namespace
 
-int Elem_LastSerial(void) {
-    return g_serial;
-}
-
-int Elem_Read(const char *prefix, DisplayElem *e, TxtParse *tp) {
+int Elem_Read(const char *prefix, DisplayElem *e, TxtParse *tp, int *serial) {
     char key[160];
     std::memset(e, 0, sizeof *e);
     e->red = e->green = e->blue = 256;
     e->scaleX = e->scaleY = 1.0f;
     e->displayTime = -2;
     e->window[0] = e->window[1] = e->window[2] = e->window[3] = -1;
-    e->serial = ++g_serial;
+    e->serial = ++*serial;
     if (TP_GetTuple(tp, Key(key, sizeof key, prefix, "spr"), "%i,%i", &e->group, &e->number) == 2) {
         e->kind = ELEM_SPRITE;
     } else if (TP_GetInt(tp, Key(key, sizeof key, prefix, "anim"), &e->group)) {
@@ -77,7 +71,7 @@ int Elem_Read(const char *prefix, DisplayElem *e, TxtParse *tp) {
             e->red = e->green = e->blue = 256;
             e->scaleX = e->scaleY = 1.0f;
             e->window[0] = e->window[1] = e->window[2] = e->window[3] = -1;
-            e->serial = g_serial;
+            e->serial = *serial;
             return 1;
         }
         e->kind = ELEM_TEXT;

@@ -65,6 +65,9 @@ struct MatchHost {
     Font *const *defaultFont;    // the engine's default font (none)
     const char *motifDir;        // the motif's folder, ending in a separator (none)
     const int *frameStepping;    // the game is held: paused, or paused again after a frame step (0)
+    // The run's count of the display elements read, which numbers the motif's and the fight
+    // screen's elements in one sequence (Elem_Read); null: the match counts its own.
+    int *elemSerial;
 };
 
 // The neutral host: a 320 x 240 screen, not paused, sound off, shadows drawn, no demo, the

@@ -44,6 +44,8 @@ struct MatchState {
     // The tick's bookkeeping per player-table slot: the player runs this tick, its x before it.
     int runs[PLAYER_TABLE_SLOTS];
     int lastX[PLAYER_TABLE_SLOTS];
+    // The count of the display elements the fight screen reads when the host keeps none.
+    int elemSerial;
 };
 
 // A new match state with the import table it keeps (null: none; a table without a host keeps

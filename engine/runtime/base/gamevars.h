@@ -161,6 +161,9 @@ struct GameVarsRec {
     MotifVars *motif;     // motif files and screen data (motif loader)
     MatchVars *match;     // match, round and rules (match)
     MatchHost *matchHost; // what the match module reads of this record (the import table's host)
+    // The run's count of the display elements read: the motif's and the fight screen's in one
+    // sequence (the elements' serials, which find their system explods again).
+    int elemSerial;
     // The match's state (made by the match at start-up, engine/match/matchstate.h): the runtime
     // hands it to the match, the screens and the Lua binding.
     MatchState *matchState;

@@ -63,6 +63,7 @@ GameVarsRec *GameVars_Alloc(void) {
     h->defaultFont = &g->systemFont[0];
     h->motifDir = g->motif->motifDir;
     h->frameStepping = &g->paused; // frame-stepped: held by the pause or the frame step
+    h->elemSerial = &g->elemSerial;
     const MatchImports imports = MatchRun_Imports(h);
     g->matchState = MatchState_Create(&imports);
     g->matchExports = Match_Exports();
