@@ -45,7 +45,7 @@ struct Env {
         host.paused = host.soundOn = host.stageFit = host.demoMode = &zero;
         host.drawShadows = host.demoFightPlayBgm = &one;
         host.forceStageZoomOut = &noZoomOut;
-        MatchHost_Install(&host);
+        ms->imports.host = &host;
         std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s",
                       TK_GAME_DIR "/stages/stage0.def");
         stageLoaded = Stage_ReadDef(ms, &ms->stage.stage) && Stage_Activate(ms, &ms->stage.stage);

@@ -43,7 +43,7 @@ bool LoadMatch() {
     std::memset(&ms->round, 0, sizeof ms->round);
     MatchConfig_Init(&ms->config);
     g_session = 7;
-    ms->imports = MatchImports{};
+    ms->imports = MatchImports{.host = ms->imports.host};
     ms->imports.sessionNext = SessionNext;
     ms->config.rules.timeOption = 99;
     for (int s = 0; s < 2; ++s) {
@@ -65,7 +65,7 @@ bool SetUpGame(benchmark::State &state, MatchState *ms, char *cwd, size_t size) 
         return false;
     }
     StandIn_SetRecording(0);
-    if (!Fight_ReadDef(ms, "data/fight.def") || !Roster_Init()) {
+    if (!Fight_ReadDef(ms, "data/fight.def") || !Roster_Init(tkt::Match().imports.host)) {
         state.SkipWithError("the fight screen or the roster cannot be set up");
         return false;
     }

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/match/matchhost.h"
 #include "engine/match/roster.h"
 #include "engine/match/match.h"
 #include "engine/support/log.h"
@@ -28,7 +27,7 @@ TeamSide *OpponentSide(MatchState *ms) {
 
 // The palette a computer-controlled character asks for.
 int ComputerPalette(MatchState *ms, int rosterIndex) {
-    if (Host_AIRandomColor()) return (int)(Match_Rand(ms) % ROSTER_PALETTES);
+    if (Host_AIRandomColor(ms->imports.host)) return (int)(Match_Rand(ms) % ROSTER_PALETTES);
     const RosterEntry *e = Entry(rosterIndex);
     return e ? e->defaultPalettes[0] - 1 : 0;
 }

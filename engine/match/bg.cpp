@@ -10,6 +10,7 @@
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
+#include "engine/match/matchhost.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
@@ -430,7 +431,8 @@ int ReadElem(TxtParse *tp, const char *group, BGDef *bg, BGElem *e) {
 
 } // namespace
 
-BGDef *BG_ReadDef(TxtParse *tp, const char *prefix, const char *directory, SprSet *sprites, AnimSet *anims) {
+BGDef *BG_ReadDef(TxtParse *tp, const char *prefix, const char *directory, SprSet *sprites, AnimSet *anims,
+                  const MatchHost *host) {
     if (!tp || !prefix) return nullptr;
     const std::string p(prefix);
     GroupPlan plan = PlanGroups(tp, p);
@@ -448,6 +450,7 @@ BGDef *BG_ReadDef(TxtParse *tp, const char *prefix, const char *directory, SprSe
     }
     BGDef *bg = (BGDef *)Mem_Calloc(1, (int)sizeof(BGDef));
     if (!bg) return nullptr;
+    bg->host = MatchHost_Or(host);
     bg->zoom = 1.0f;
     bg->clearR = bg->clearG = bg->clearB = -1;
     auto fail = [&]() {

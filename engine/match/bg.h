@@ -20,6 +20,7 @@
 
 struct TxtParse;
 struct SprSet;
+struct MatchHost;
 struct DrawParams;
 
 // Element kinds (the first letter of "type": n, p, h, a, d).
@@ -121,13 +122,16 @@ struct BGDef {
     int curClearR, curClearG, curClearB;
     int oldVersion;
     int tick;
+    // The host whose screen size the drawing tiles and lays out across (never null).
+    const MatchHost *host;
 };
 
 // Reads the background of prefix from the parsed file: sprites from the definition's "spr"
 // (resolved against directory) or else the caller's set, animations from the caller's set or
-// else the file's action groups. Null when anything fails (the reason is logged).
+// else the file's action groups; the background is drawn across the screen of the host (null:
+// the neutral host). Null when anything fails (the reason is logged).
 BGDef *BG_ReadDef(TxtParse *parser, const char *prefix, const char *directory, SprSet *sprites,
-                  AnimSet *anims);
+                  AnimSet *anims, const MatchHost *host);
 // Frees the elements, controllers and the sets the background owns; null is accepted.
 void BG_Free(BGDef *bg);
 // Back to the start: clear colour, controller timers, animations, controller offsets and
@@ -182,5 +186,5 @@ struct BGParallaxRow {
 struct SpriteRec;
 struct RenderClip;
 int32_t BG_ParallaxRowWidth(const BGElem *elem, const SpriteRec *rec, int row);
-void BG_ForParallaxRows(const BGElem *elem, const SpriteRec *rec, const DrawParams *params,
+void BG_ForParallaxRows(const BGDef *bg, const BGElem *elem, const SpriteRec *rec, const DrawParams *params,
                         const RenderClip &clip, const std::function<void(const BGParallaxRow &)> &visit);

@@ -83,8 +83,8 @@ void BG_DrawTiled(const DrawParams *params, BGElem *e, BGDef *bg) {
         extentY = std::fabs(rec->height * scaleY) + std::fabs(offY);
     }
     std::vector<double> xs, ys;
-    AxisCopies(e->tileX, params->offsetX, stepX, offX, Host_ScreenWidth(), extentX, xs);
-    AxisCopies(e->tileY, params->offsetY, stepY, offY, Host_ScreenHeight(), extentY, ys);
+    AxisCopies(e->tileX, params->offsetX, stepX, offX, Host_ScreenWidth(bg->host), extentX, xs);
+    AxisCopies(e->tileY, params->offsetY, stepY, offY, Host_ScreenHeight(bg->host), extentY, ys);
     DrawParams p = *params;
     for (double y : ys)
         for (double x : xs) {
@@ -106,13 +106,13 @@ int32_t BG_ParallaxRowWidth(const BGElem *e, const SpriteRec *rec, int i) {
     return w >= 1 ? (w < 2147483647.0 ? (int32_t)w : 2147483647) : 0;
 }
 
-void BG_ForParallaxRows(const BGElem *e, const SpriteRec *rec, const DrawParams *params,
+void BG_ForParallaxRows(const BGDef *bg, const BGElem *e, const SpriteRec *rec, const DrawParams *params,
                         const RenderClip &clip, const std::function<void(const BGParallaxRow &)> &visit) {
     const double SX = params->scaleX, SY = params->scaleY;
     if (!rec || rec->height <= 0 || !(SX > 0) || !(SY > 0)) return;
     if (clip.x2 <= clip.x1 || clip.y2 <= clip.y1) return;
     if (SatTrunc(65536.0 / SX) <= 0) return;
-    const double halfW = Host_ScreenWidth() / 2;
+    const double halfW = Host_ScreenWidth(bg->host) / 2;
     const double A = (double)e->drawScaleX * e->x;
     const double w0 = BG_ParallaxRowWidth(e, rec, 0);
     const double r = e->widthRatio;
@@ -166,7 +166,7 @@ template <bool Masked> void DrawRows(BGElem *e, BGDef *bg, const DrawParams *par
     if (!Render_TargetPixels(&base, &rowOffsets, &pitch) || !base) return;
     const RenderClip clip = g_RenderClip;
     const int32_t step = SatTrunc(65536.0 / params->scaleX);
-    BG_ForParallaxRows(e, rec, params, clip, [&](const BGParallaxRow &row) {
+    BG_ForParallaxRows(bg, e, rec, params, clip, [&](const BGParallaxRow &row) {
         const uint8_t *line = rows.pixels + rows.start[row.src];
         const int32_t wi = row.width;
         uint16_t *dst =
@@ -224,7 +224,7 @@ void BG_DrawElem(BGElem *e, BGDef *bg) {
     if (!e || !bg || !e->enabled || !e->visible) return;
     if (e->kind == BGELEM_KIND2 || e->kind == BGELEM_DUMMY) return;
     const float sx = e->drawScaleX, sy = e->drawScaleY;
-    const float W = (float)Host_ScreenWidth();
+    const float W = (float)Host_ScreenWidth(bg->host);
     const RenderClip saved = g_RenderClip;
     if (e->window) {
         float x1 = e->viewX1, x2 = e->viewX2;

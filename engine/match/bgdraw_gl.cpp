@@ -37,7 +37,7 @@ struct AxisOverride {
 // period that is no whole number of pixels) each on its own.
 void DrawTiledRows(BGElem *e, BGDef *bg, SpriteRec *rec, int index, DrawParams p, const DrawParams *params) {
     const RenderClip clip = g_RenderClip;
-    const double W = Host_ScreenWidth();
+    const double W = Host_ScreenWidth(bg->host);
     const double sw = rec->width;
     const double quadOffset = g_SpriteBackend.indexedQuadOffsetX ? g_SpriteBackend.indexedQuadOffsetX() : 0.0;
     AxisOverride axis(rec, 0);
@@ -47,7 +47,7 @@ void DrawTiledRows(BGElem *e, BGDef *bg, SpriteRec *rec, int index, DrawParams p
     p.screenScaleY = 1.0f;
     p.topWidthRatio = 1.0f;
     p.partMask |= DP_TILE | DP_SCREENSCALE | DP_SCALE;
-    BG_ForParallaxRows(e, rec, params, clip, [&](const BGParallaxRow &row) {
+    BG_ForParallaxRows(bg, e, rec, params, clip, [&](const BGParallaxRow &row) {
         const double period = row.rowWidth;
         const double copies = W / period;
         p.tileTopCount = p.tileBottomCount = (float)copies;
@@ -112,7 +112,7 @@ void BG_DrawParallaxGL(BGElem *e, BGDef *bg, const DrawParams *params) {
     const double w = rec->width, h = rec->height;
     const double sx = e->drawScaleX;
     const double s_x = params->scaleX, s_y = params->scaleY;
-    const double W = Host_ScreenWidth();
+    const double W = Host_ScreenWidth(bg->host);
     const double top = e->topWidth, bottom = e->bottomWidth;
     const double r = e->widthRatio;
     const double A = sx * e->x;

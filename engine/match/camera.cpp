@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "engine/match/matchhost.h"
 #include "engine/match/satint.h"
 #include "engine/match/stage.h"
 #include "engine/characters/player.h"
@@ -14,23 +13,23 @@
 namespace {
 
 // A player's own factor: game width / its character's local width (320 when unknown).
-double OwnFactor(const PlayerRec *p) {
+double OwnFactor(double screenWidth, const PlayerRec *p) {
     double local = p->chr && p->chr->localcoordW > 0 ? p->chr->localcoordW : 320.0;
-    return Host_ScreenWidth() / local;
+    return screenWidth / local;
 }
 
 // Ground width of the player on one side, in game units, rounded to a whole unit.
-double GroundWidth(const PlayerRec *p, bool front) {
+double GroundWidth(double screenWidth, const PlayerRec *p, bool front) {
     int w = p->consts.v[front ? CONST_SIZE_GROUND_FRONT : CONST_SIZE_GROUND_BACK].i;
-    return std::floor(w * OwnFactor(p) + 0.5);
+    return std::floor(w * OwnFactor(screenWidth, p) + 0.5);
 }
 
 // Left edge x - w (w the front width when facing left, else the back width) and right edge.
-double LeftEdge(const PlayerRec *p) {
-    return p->pos.x - GroundWidth(p, p->facing < 0);
+double LeftEdge(const MatchState *ms, const PlayerRec *p) {
+    return p->pos.x - GroundWidth(Host_ScreenWidth(ms->imports.host), p, p->facing < 0);
 }
-double RightEdge(const PlayerRec *p) {
-    return p->pos.x + GroundWidth(p, p->facing > 0);
+double RightEdge(const MatchState *ms, const PlayerRec *p) {
+    return p->pos.x + GroundWidth(Host_ScreenWidth(ms->imports.host), p, p->facing > 0);
 }
 
 template <typename F> void ForEachActive(MatchState *ms, F f) {
@@ -60,7 +59,8 @@ void Camera_SetPos(MatchState *ms, float x, float y) {
     CameraVars &c = ms->camera;
     c.x = x;
     c.y = c.targetY = y;
-    double half = c.zoom != 0 ? Host_ScreenWidth() / c.zoom * 0.5 : Host_ScreenWidth() * 0.5;
+    double half = c.zoom != 0 ? Host_ScreenWidth(ms->imports.host) / c.zoom * 0.5
+                              : Host_ScreenWidth(ms->imports.host) * 0.5;
     c.left = c.targetLeft = (float)(x - half);
     c.right = c.targetRight = (float)(x + half);
 }
@@ -80,7 +80,7 @@ void Camera_UpdateVertical(MatchState *ms) {
     long long top = 0, bottom = 0;
     if (s.loaded && s.localH > 0) {
         double cf = Stage_CoordFactor(ms);
-        long long v = SatTrunc(std::floor(Host_ScreenHeight() / cf + 0.5));
+        long long v = SatTrunc(std::floor(Host_ScreenHeight(ms->imports.host) / cf + 0.5));
         long long d = (long long)s.localH - v;
         const long long overdrawLow = s.overdrawLow, cutHigh = s.cutHigh, cutLow = s.cutLow;
         if (d < 0) {
@@ -114,7 +114,7 @@ void Camera_Update(MatchState *ms) {
         return;
     }
     const double cf = Stage_CoordFactor(ms);
-    const double W = (double)(int)Host_ScreenWidth(), H = Host_ScreenHeight();
+    const double W = (double)(int)Host_ScreenWidth(ms->imports.host), H = Host_ScreenHeight(ms->imports.host);
     const double zoomOut = s.zoomOut > 0 ? s.zoomOut : 1.0, zoomIn = s.zoomIn > 0 ? s.zoomIn : 1.0;
     const double wMax = W / zoomOut;
     double wMin = W / zoomIn;
@@ -127,8 +127,8 @@ void Camera_Update(MatchState *ms) {
     PlayerRec *L = nullptr, *R = nullptr, *T = nullptr, *B = nullptr;
     ForEachActive(ms, [&](PlayerRec *p) {
         if (p->moveCameraX) {
-            if (!L || LeftEdge(p) < LeftEdge(L)) L = p;
-            if (!R || RightEdge(p) > RightEdge(R)) R = p;
+            if (!L || LeftEdge(ms, p) < LeftEdge(ms, L)) L = p;
+            if (!R || RightEdge(ms, p) > RightEdge(ms, R)) R = p;
         }
         if (p->moveCameraY) {
             if (!T || p->pos.y < T->pos.y) T = p;
@@ -156,7 +156,7 @@ void Camera_Update(MatchState *ms) {
             }
         }
         // 5: horizontal target.
-        const double eL = LeftEdge(L) - tension, eR = RightEdge(R) + tension;
+        const double eL = LeftEdge(ms, L) - tension, eR = RightEdge(ms, R) + tension;
         double left = c.targetLeft, right = c.targetRight;
         if (right - left < wMin) {
             double mid = (left + right) / 2;
@@ -217,18 +217,18 @@ void Camera_Update(MatchState *ms) {
     c.targetY = (float)targetY;
 
     // 8: easing.
-    if (!Host_Paused()) {
+    if (!Host_Paused(ms->imports.host)) {
         double stepL = 0, stepR = 0;
         const double tl = c.targetLeft, tr = c.targetRight;
         if (found) {
             stepL = Sign(tl - c.left) * (W * 0.1 / 320) + (0.95 * c.left + 0.05 * tl - c.left);
             stepR = Sign(tr - c.right) * (W * 0.1 / 320) + (0.95 * c.right + 0.05 * tr - c.right);
             const double vL = L->vel.x, vR = R->vel.x;
-            if (stepL < 0 && vL < stepL && LeftEdge(L) - tension < c.left) {
+            if (stepL < 0 && vL < stepL && LeftEdge(ms, L) - tension < c.left) {
                 stepL = vL;
                 if (stepR < 0 && stepR > vL) stepR = vL;
             }
-            if (stepR > 0 && vR > stepR && RightEdge(R) + tension > c.right) {
+            if (stepR > 0 && vR > stepR && RightEdge(ms, R) + tension > c.right) {
                 stepR = vR;
                 if (stepL > 0 && stepL < vR) stepL = vR;
             }
@@ -326,7 +326,7 @@ ScaledVec Camera_ScreenToWorld(MatchState *ms, double sx, double sy) {
     double z = TotalZoom(ms);
     if (z == 0) z = 1;
     double cf = Stage_CoordFactor(ms);
-    double x = ms->camera.x + cf * ms->camera.drawOffsetX + (sx - Host_ScreenWidth() / 2) / z;
+    double x = ms->camera.x + cf * ms->camera.drawOffsetX + (sx - Host_ScreenWidth(ms->imports.host) / 2) / z;
     double y = (sy - VerticalBase(ms, ms->camera.screenOffsetY)) / z;
     return ScaledVec_Make2D(x, y);
 }
@@ -334,7 +334,8 @@ ScaledVec Camera_ScreenToWorld(MatchState *ms, double sx, double sy) {
 ScaledVec Camera_WorldToScreen(MatchState *ms, double x, double y) {
     double z = TotalZoom(ms);
     double cf = Stage_CoordFactor(ms);
-    double sx = z * (x - (cf * ms->camera.drawOffsetX + ms->camera.x)) + Host_ScreenWidth() / 2;
+    double sx =
+        z * (x - (cf * ms->camera.drawOffsetX + ms->camera.x)) + Host_ScreenWidth(ms->imports.host) / 2;
     double sy = z * y + VerticalBase(ms, ms->camera.screenOffsetY);
     return ScaledVec_Make2D(sx, sy);
 }
@@ -342,7 +343,7 @@ ScaledVec Camera_WorldToScreen(MatchState *ms, double x, double y) {
 ScaledVec Camera_ScreenToWorldEdge(MatchState *ms, double sx, double sy) {
     double z = TotalZoom(ms);
     if (z == 0) z = 1;
-    double x = ms->camera.x + (sx - Host_ScreenWidth() / 2) / z;
+    double x = ms->camera.x + (sx - Host_ScreenWidth(ms->imports.host) / 2) / z;
     double y = (sy - VerticalBase(ms, ms->camera.screenOffsetY - ms->camera.shakeOffset)) / z;
     return ScaledVec_Make2D(x, y);
 }

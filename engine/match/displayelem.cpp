@@ -8,7 +8,6 @@
 #include <string>
 
 #include "engine/graphics/anim.h"
-#include "engine/match/fighthost.h"
 #include "engine/match/fightscreen.h"
 #include "engine/characters/explod.h"
 #include "engine/support/txtparse.h"
@@ -16,8 +15,6 @@
 #include "engine/match/matchstate.h"
 
 namespace {
-
-int g_serial = 0;
 
 const char *Key(char *buffer, size_t size, const char *prefix, const char *suffix) {
     std::snprintf(buffer, size, "%s.%s", prefix, suffix);
@@ -47,25 +44,21 @@ void ScaleIn(ExplodList *list, int slot, float f, float e) {
     }
 }
 
-void MotifFonts(Font *fonts[10]) {
+void MotifFonts(const MatchState *ms, Font *fonts[10]) {
     for (int i = 0; i < 10; ++i)
-        fonts[i] = FightHost_MotifFont(i);
+        fonts[i] = Host_MotifFont(ms->imports.host, i);
 }
 
 } // namespace
 
-int Elem_LastSerial(void) {
-    return g_serial;
-}
-
-int Elem_Read(const char *prefix, DisplayElem *e, TxtParse *tp) {
+int Elem_Read(const char *prefix, DisplayElem *e, TxtParse *tp, int *serial) {
     char key[160];
     std::memset(e, 0, sizeof *e);
     e->red = e->green = e->blue = 256;
     e->scaleX = e->scaleY = 1.0f;
     e->displayTime = -2;
     e->window[0] = e->window[1] = e->window[2] = e->window[3] = -1;
-    e->serial = ++g_serial;
+    e->serial = ++*serial;
     if (TP_GetTuple(tp, Key(key, sizeof key, prefix, "spr"), "%i,%i", &e->group, &e->number) == 2) {
         e->kind = ELEM_SPRITE;
     } else if (TP_GetInt(tp, Key(key, sizeof key, prefix, "anim"), &e->group)) {
@@ -78,7 +71,7 @@ int Elem_Read(const char *prefix, DisplayElem *e, TxtParse *tp) {
             e->red = e->green = e->blue = 256;
             e->scaleX = e->scaleY = 1.0f;
             e->window[0] = e->window[1] = e->window[2] = e->window[3] = -1;
-            e->serial = g_serial;
+            e->serial = *serial;
             return 1;
         }
         e->kind = ELEM_TEXT;
@@ -184,7 +177,7 @@ int Elem_DrawOnce(MatchState *ms, ExplodList *list, int slot) {
         Explod_Update(Match_Fight(ms), list, slot);
         if (!x->active) return -1;
     }
-    if (!FightHost_SkipDrawing()) Explod_Draw(Match_Fight(ms), x);
+    if (!Host_SkipDrawing(ms->imports.host)) Explod_Draw(Match_Fight(ms), x);
     x->elementDrawn = 1;
     if (x->removeTime > 1 || x->removeTime == -1) return slot;
     Explod_RemoveAt(list, slot);
@@ -194,16 +187,16 @@ int Elem_DrawOnce(MatchState *ms, ExplodList *list, int slot) {
 int Elem_SpawnFight(MatchState *ms, const DisplayElem *e, float x, float y) {
     FightScreen &f = ms->fightScreen.screen;
     int slot = Elem_Spawn(e, ms->fightScreen.sysExplods, f.sprites, f.anims, f.fonts, x, y);
-    if (slot >= 0) Elem_ScaleExplod(ms, slot, (float)FightHost_MotifFactor(), 1.0f);
+    if (slot >= 0) Elem_ScaleExplod(ms, slot, (float)Host_MotifFactor(ms->imports.host), 1.0f);
     return slot;
 }
 
 int Elem_SpawnMotif(MatchState *ms, const DisplayElem *e, float x, float y) {
     Font *fonts[10];
-    MotifFonts(fonts);
-    int slot = Elem_Spawn(e, ms->fightScreen.sysExplods, FightHost_MotifSprites(), FightHost_MotifAnims(),
-                          fonts, x, y);
-    if (slot >= 0) Elem_ScaleExplod(ms, slot, (float)FightHost_MotifFactor(), 1.0f);
+    MotifFonts(ms, fonts);
+    int slot = Elem_Spawn(e, ms->fightScreen.sysExplods, Host_MotifSprites(ms->imports.host),
+                          Host_MotifAnims(ms->imports.host), fonts, x, y);
+    if (slot >= 0) Elem_ScaleExplod(ms, slot, (float)Host_MotifFactor(ms->imports.host), 1.0f);
     return slot;
 }
 
@@ -218,13 +211,13 @@ int Elem_DrawAt(MatchState *ms, int layer, AnimSet *anims, SprSet *sprites, Expl
     if (!e || (layer != -1 && e->layer != layer)) return -1;
     int slot = Elem_Spawn(e, list, sprites, anims, fonts, x, y);
     if (slot < 0) return -1;
-    ScaleIn(list, slot, factor * (float)FightHost_MotifFactor(), extraScale);
+    ScaleIn(list, slot, factor * (float)Host_MotifFactor(ms->imports.host), extraScale);
     return Elem_DrawOnce(ms, list, slot);
 }
 
 int Elem_DrawMotif(MatchState *ms, const DisplayElem *e, float x, float y) {
     Font *fonts[10];
-    MotifFonts(fonts);
-    return Elem_DrawAt(ms, 0, FightHost_MotifAnims(), FightHost_MotifSprites(), ms->fightScreen.sysExplods, e,
-                       fonts, x, y, 1.0f, 1.0f);
+    MotifFonts(ms, fonts);
+    return Elem_DrawAt(ms, 0, Host_MotifAnims(ms->imports.host), Host_MotifSprites(ms->imports.host),
+                       ms->fightScreen.sysExplods, e, fonts, x, y, 1.0f, 1.0f);
 }

@@ -42,8 +42,9 @@ struct DisplayElem {
 
 // Reads element `prefix` from the parser's current group: "%s.spr" (exactly two values), else
 // "%s.anim", else "%s.font" with "%s.text"; none of them leaves the element empty and reads
-// nothing else. Every read takes a new serial number. Returns 1.
-int Elem_Read(const char *prefix, DisplayElem *element, TxtParse *parser);
+// nothing else. Every read takes the next number of the counter it is handed (the run's, which
+// numbers the motif's and the fight screen's elements in one sequence) as its serial. Returns 1.
+int Elem_Read(const char *prefix, DisplayElem *element, TxtParse *parser, int *serial);
 
 // The live explod of the element in the list (found by serial number and owner), or a new one
 // made from the assets; then placed at the element's offset + (x, y). -1 for an empty element,
@@ -70,6 +71,3 @@ int Elem_DrawAt(MatchState *ms, int layer, AnimSet *anims, SprSet *sprites, Expl
                 float extraScale);
 // Elem_DrawAt with layer 0, the motif's assets, the system list, factor 1 and extra scale 1.
 int Elem_DrawMotif(MatchState *ms, const DisplayElem *element, float x, float y);
-
-// The global serial counter of read elements (tests compare serials).
-int Elem_LastSerial(void);

@@ -9,9 +9,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
-#include "engine/match/fighthost.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/matchhost.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/gamesnd.h"
 #include "engine/match/match.h"
@@ -53,7 +51,7 @@ int RoundHalf(double v) {
 }
 
 bool Frozen(MatchState *ms) {
-    return Host_Paused() || ms->round.slowRate > 0;
+    return Host_Paused(ms->imports.host) || ms->round.slowRate > 0;
 }
 
 const char *DisplayName(const PlayerRec *p) {
@@ -145,7 +143,7 @@ void Fight_Update(MatchState *ms) {
     if (!ms->fightScreen.loaded) return;
     const FightRound &r = Screen(ms).round;
     const RoundState &rs = ms->round;
-    bool demo = Host_DemoMode() != 0;
+    bool demo = Host_DemoMode(ms->imports.host) != 0;
     if (rs.state == RoundPhase::Intro && rs.introCounter == r.roundTime + 2 && !demo) {
         int n = rs.roundNo;
         if (n >= 1 && n < 10) SpawnAnnouncement(ms, r.round[n]);
@@ -285,7 +283,7 @@ void Fight_ComboUpdate(MatchState *ms, int team) {
         }
         --c.displayTimer;
     } else if (c.hits < 2 && c.shown != 0) {
-        int speed = (int)Host_ScreenWidth() * 3 / 320;
+        int speed = (int)Host_ScreenWidth(ms->imports.host) * 3 / 320;
         if (speed < 1) speed = 1;
         if (c.x < d.startX) {
             c.x += speed;
@@ -320,7 +318,7 @@ void Fight_DrawCombo(MatchState *ms, int team) {
         static const int kPush[5] = {1, 2, 1, 1, 1};
         for (int k = 0; k < 5; ++k)
             if (c.displayTimer == d.displayTime - kTicks[k])
-                shake = (float)kPush[k] * (float)Host_ScreenWidth() / 320;
+                shake = (float)kPush[k] * (float)Host_ScreenWidth(ms->imports.host) / 320;
     }
     float x = (float)c.x, y = (float)d.posY;
     if (team == 1) {
@@ -366,8 +364,8 @@ void DrawBarParts(MatchState *ms, const FightBar &bar, int layer, int s, int e, 
     }
 }
 
-void BarEnds(const FightBar &bar, int *s, int *e) {
-    double fs = FightHost_FightScale();
+void BarEnds(const MatchState *ms, const FightBar &bar, int *s, int *e) {
+    double fs = Host_FightScale(ms->imports.host);
     *s = RoundHalf((bar.posX + bar.rangeStart) * fs);
     *e = RoundHalf((bar.posX + bar.rangeEnd) * fs);
 }
@@ -382,16 +380,16 @@ void Fight_DrawLifeBar(MatchState *ms, const FightBar *bar, int layer, PlayerRec
     if (!bar || !p || p->slot < 1 || p->slot > 4) return;
     const FightBarValues &v = ms->fightScreen.bars[p->slot - 1];
     int s = 0, e = 0;
-    BarEnds(*bar, &s, &e);
+    BarEnds(ms, *bar, &s, &e);
     int max = LifeMax(p);
     DrawBarParts(ms, *bar, layer, s, e, v.redLife, v.shownLife, max);
-    Font *font = FightHost_DefaultFont();
-    if (!FightHost_Debug() || !font || (layer != -1 && bar->mid.layer != layer)) return;
+    Font *font = Host_DefaultFont(ms->imports.host);
+    if (!Host_Debug(ms->imports.host) || !font || (layer != -1 && bar->mid.layer != layer)) return;
     bool reversed = e < s;
     int lo = reversed ? e : s, hi = reversed ? s : e;
     int redW = 0, shownW = 0;
     Fight_BarWidths(v.redLife, v.shownLife, max, hi - lo, &redW, &shownW);
-    int y = RoundHalf(bar->posY * FightHost_FightScale()) + 5;
+    int y = RoundHalf(bar->posY * Host_FightScale(ms->imports.host)) + 5;
     int shownEnd = reversed ? hi - shownW : lo + shownW;
     int redEnd = reversed ? hi - redW : lo + redW;
     Font_Printf(font, shownEnd, y, reversed ? FONT_ALIGN_RIGHT : FONT_ALIGN_LEFT, 0, 160, 160, 160, "%i",
@@ -433,7 +431,7 @@ void Fight_DrawBars(MatchState *ms, int layer) {
             DrawBackgrounds(ms, f.power[i], k, layer);
     for (int i = 0; i < 2; ++i) {
         int s = 0, e = 0;
-        BarEnds(f.power[i], &s, &e);
+        BarEnds(ms, f.power[i], &s, &e);
         Fight_DrawPowerBar(ms, i + 1, Root(ms, i + 1), s, e, layer);
     }
     for (int i = 0; i < 2; ++i) {
@@ -458,8 +456,8 @@ void Fight_DrawBars(MatchState *ms, int layer) {
     }
 
     // 5. Faces.
-    double fs = FightHost_FightScale();
-    float factor = (float)(fs / FightHost_MotifFactor());
+    double fs = Host_FightScale(ms->imports.host);
+    float factor = (float)(fs / Host_MotifFactor(ms->imports.host));
     for (int k = 0; k < 3; ++k)
         for (const SideSets &s : sides)
             for (int m = 0; m < s.count; ++m)
@@ -472,7 +470,7 @@ void Fight_DrawBars(MatchState *ms, int layer) {
             SprSet *sprites = p->sprites ? p->sprites : (p->chr ? p->chr->sprites : nullptr);
             AnimSet *anims = p->anims ? p->anims : (p->chr ? p->chr->anims : nullptr);
             double localW = p->chr && p->chr->localcoordW > 0 ? p->chr->localcoordW : 320.0;
-            float extra = (float)(Host_ScreenWidth() / localW / fs);
+            float extra = (float)(Host_ScreenWidth(ms->imports.host) / localW / fs);
             if (layer != -1 && face->face.layer != layer) continue;
             ExplodList *list = ms->fightScreen.sysExplods;
             int slot =
@@ -480,7 +478,7 @@ void Fight_DrawBars(MatchState *ms, int layer) {
             if (slot < 0) continue;
             // The face in the player's colours: the explod draws through the player's remap list.
             list->items[slot].remap = p->remap;
-            Elem_ScaleExplod(ms, slot, factor * (float)FightHost_MotifFactor(), extra);
+            Elem_ScaleExplod(ms, slot, factor * (float)Host_MotifFactor(ms->imports.host), extra);
             slot = Elem_DrawOnce(ms, list, slot);
             if (slot >= 0) Explod_RemoveAt(list, slot);
         }

@@ -13,7 +13,6 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/fighthost.h"
 #include "engine/characters/explod.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
@@ -117,7 +116,7 @@ const char *Fmt2(char *buffer, size_t size, const char *format, int n, int m) {
     return buffer;
 }
 
-void ReadBars(TxtParse *tp, FightBar *bars, int count, bool power) {
+void ReadBars(TxtParse *tp, int *serial, FightBar *bars, int count, bool power) {
     char key[64];
     for (int i = 0; i < count; ++i) {
         FightBar &b = bars[i];
@@ -125,23 +124,23 @@ void ReadBars(TxtParse *tp, FightBar *bars, int count, bool power) {
         ReadPos(tp, Fmt(key, sizeof key, "p%i.pos", p), &b.posX, &b.posY);
         TP_GetTuple(tp, Fmt(key, sizeof key, "p%i.range.x", p), "%i,%i", &b.rangeStart, &b.rangeEnd);
         for (int k = 0; k < 3; ++k)
-            Elem_Read(Fmt2(key, sizeof key, "p%i.bg%i", p, k), &b.bg[k], tp);
-        Elem_Read(Fmt(key, sizeof key, "p%i.mid", p), &b.mid, tp);
-        Elem_Read(Fmt(key, sizeof key, "p%i.front", p), &b.front, tp);
-        if (power) Elem_Read(Fmt(key, sizeof key, "p%i.counter", p), &b.counter, tp);
+            Elem_Read(Fmt2(key, sizeof key, "p%i.bg%i", p, k), &b.bg[k], tp, serial);
+        Elem_Read(Fmt(key, sizeof key, "p%i.mid", p), &b.mid, tp, serial);
+        Elem_Read(Fmt(key, sizeof key, "p%i.front", p), &b.front, tp, serial);
+        if (power) Elem_Read(Fmt(key, sizeof key, "p%i.counter", p), &b.counter, tp, serial);
     }
 }
 
 // "<prefix>.bg" when it names a sprite or an animation, into the place of bg0.
-void ReadPlainBg(TxtParse *tp, const char *prefix, DisplayElem *bg0) {
+void ReadPlainBg(TxtParse *tp, int *serial, const char *prefix, DisplayElem *bg0) {
     std::string key = std::string(prefix) + ".spr";
     bool has = TP_GetValue(tp, key.c_str()) != nullptr;
     key = std::string(prefix) + ".anim";
     has = has || TP_GetValue(tp, key.c_str()) != nullptr;
-    if (has) Elem_Read(prefix, bg0, tp);
+    if (has) Elem_Read(prefix, bg0, tp, serial);
 }
 
-void ReadFaces(TxtParse *tp, FightFace *faces, int count, bool turns) {
+void ReadFaces(TxtParse *tp, int *serial, FightFace *faces, int count, bool turns) {
     char key[80];
     for (int i = 0; i < count; ++i) {
         FightFace &f = faces[i];
@@ -149,30 +148,30 @@ void ReadFaces(TxtParse *tp, FightFace *faces, int count, bool turns) {
         f.facing = (p == 1 || p == 3) ? 1 : -1;
         ReadPos(tp, Fmt(key, sizeof key, "p%i.pos", p), &f.posX, &f.posY);
         for (int k = 0; k < 3; ++k)
-            Elem_Read(Fmt2(key, sizeof key, "p%i.bg%i", p, k), &f.bg[k], tp);
-        ReadPlainBg(tp, Fmt(key, sizeof key, "p%i.bg", p), &f.bg[0]);
-        Elem_Read(Fmt(key, sizeof key, "p%i.face", p), &f.face, tp);
+            Elem_Read(Fmt2(key, sizeof key, "p%i.bg%i", p, k), &f.bg[k], tp, serial);
+        ReadPlainBg(tp, serial, Fmt(key, sizeof key, "p%i.bg", p), &f.bg[0]);
+        Elem_Read(Fmt(key, sizeof key, "p%i.face", p), &f.face, tp, serial);
         TP_GetInt(tp, Fmt(key, sizeof key, "p%i.facing", p), &f.facing);
         if (!turns) continue;
         ReadPos(tp, Fmt(key, sizeof key, "p%i.teammate.pos", p), &f.teammatePosX, &f.teammatePosY);
         ReadPos(tp, Fmt(key, sizeof key, "p%i.teammate.spacing", p), &f.teammateSpacingX,
                 &f.teammateSpacingY);
         for (int k = 0; k < 3; ++k)
-            Elem_Read(Fmt2(key, sizeof key, "p%i.teammate.bg%i", p, k), &f.teammateBg[k], tp);
-        ReadPlainBg(tp, Fmt(key, sizeof key, "p%i.teammate.bg", p), &f.teammateBg[0]);
-        Elem_Read(Fmt(key, sizeof key, "p%i.teammate.face", p), &f.teammateFace, tp);
-        Elem_Read(Fmt(key, sizeof key, "p%i.teammate.ko", p), &f.teammateKo, tp);
+            Elem_Read(Fmt2(key, sizeof key, "p%i.teammate.bg%i", p, k), &f.teammateBg[k], tp, serial);
+        ReadPlainBg(tp, serial, Fmt(key, sizeof key, "p%i.teammate.bg", p), &f.teammateBg[0]);
+        Elem_Read(Fmt(key, sizeof key, "p%i.teammate.face", p), &f.teammateFace, tp, serial);
+        Elem_Read(Fmt(key, sizeof key, "p%i.teammate.ko", p), &f.teammateKo, tp, serial);
         TP_GetInt(tp, Fmt(key, sizeof key, "p%i.teammate.facing", p), &f.facing);
     }
 }
 
-void ReadNames(TxtParse *tp, FightName *names, int count) {
+void ReadNames(TxtParse *tp, int *serial, FightName *names, int count) {
     char key[64];
     for (int i = 0; i < count; ++i) {
         int p = i + 1;
         ReadPos(tp, Fmt(key, sizeof key, "p%i.pos", p), &names[i].posX, &names[i].posY);
-        Elem_Read(Fmt(key, sizeof key, "p%i.bg", p), &names[i].bg, tp);
-        Elem_Read(Fmt(key, sizeof key, "p%i.name", p), &names[i].name, tp);
+        Elem_Read(Fmt(key, sizeof key, "p%i.bg", p), &names[i].bg, tp, serial);
+        Elem_Read(Fmt(key, sizeof key, "p%i.name", p), &names[i].name, tp, serial);
     }
 }
 
@@ -182,7 +181,7 @@ void SaveComboFormats(FightCombo *c) {
     std::snprintf(c->textFormat, sizeof c->textFormat, "%s", c->text.text);
 }
 
-void ReadCombo(TxtParse *tp, FightCombo combo[2]) {
+void ReadCombo(TxtParse *tp, int *serial, FightCombo combo[2]) {
     if (TP_GetValue(tp, "pos")) {
         for (int t = 0; t < 2; ++t) {
             FightCombo &c = combo[t];
@@ -192,9 +191,9 @@ void ReadCombo(TxtParse *tp, FightCombo combo[2]) {
             c.displayTime = 90;
             ReadPos(tp, "pos", &c.posX, &c.posY);
             TP_GetInt(tp, "start.x", &c.startX);
-            Elem_Read("counter", &c.counter, tp);
+            Elem_Read("counter", &c.counter, tp, serial);
             TP_GetInt(tp, "counter.shake", &c.counterShake);
-            Elem_Read("text", &c.text, tp);
+            Elem_Read("text", &c.text, tp, serial);
             TP_GetInt(tp, "displaytime", &c.displayTime);
         }
         // Side 2 mirrors side 1 in its placement: its texts run right-aligned toward the centre
@@ -210,9 +209,9 @@ void ReadCombo(TxtParse *tp, FightCombo combo[2]) {
             int n = t + 1;
             ReadPos(tp, Fmt(key, sizeof key, "team%i.pos", n), &c.posX, &c.posY);
             TP_GetInt(tp, Fmt(key, sizeof key, "team%i.start.x", n), &c.startX);
-            Elem_Read(Fmt(key, sizeof key, "team%i.counter", n), &c.counter, tp);
+            Elem_Read(Fmt(key, sizeof key, "team%i.counter", n), &c.counter, tp, serial);
             TP_GetInt(tp, Fmt(key, sizeof key, "team%i.counter.shake", n), &c.counterShake);
-            Elem_Read(Fmt(key, sizeof key, "team%i.text", n), &c.text, tp);
+            Elem_Read(Fmt(key, sizeof key, "team%i.text", n), &c.text, tp, serial);
             TP_GetInt(tp, Fmt(key, sizeof key, "team%i.displaytime", n), &c.displayTime);
         }
     }
@@ -226,8 +225,8 @@ void DefaultText(DisplayElem *e, const char *text) {
 }
 
 // An element whose own ".offset" is not given sits at half the video size.
-void ReadCentred(TxtParse *tp, const char *prefix, DisplayElem *e) {
-    Elem_Read(prefix, e, tp);
+void ReadCentred(TxtParse *tp, int *serial, const char *prefix, DisplayElem *e) {
+    Elem_Read(prefix, e, tp, serial);
     char key[64];
     std::snprintf(key, sizeof key, "%s.offset", prefix);
     if (!TP_GetValue(tp, key)) {
@@ -245,7 +244,7 @@ void CollapsePercents(const char *in, char *out, size_t size) {
     out[n] = 0;
 }
 
-void ReadRound(TxtParse *tp, FightRound *r) {
+void ReadRound(TxtParse *tp, int *serial, FightRound *r) {
     char key[64];
     r->matchWins = 2;
     r->maxDrawGames = 1;
@@ -266,7 +265,7 @@ void ReadRound(TxtParse *tp, FightRound *r) {
     TP_GetInt(tp, "start.waittime", &r->startWaitTime);
     TP_GetInt(tp, "intro.time", &r->introTime);
     ReadPos(tp, "pos", &r->posX, &r->posY);
-    Elem_Read("round.default", &r->roundDefault, tp);
+    Elem_Read("round.default", &r->roundDefault, tp, serial);
     CollapsePercents(r->roundDefault.text, r->roundDefaultFormat, sizeof r->roundDefaultFormat);
     std::snprintf(r->roundDefault.text, sizeof r->roundDefault.text, "%s", r->roundDefaultFormat);
     TP_GetInt(tp, "round.time", &r->roundTime);
@@ -274,19 +273,19 @@ void ReadRound(TxtParse *tp, FightRound *r) {
     TP_GetInt(tp, "round.sndtime", &r->roundSndTime);
     for (int i = 1; i <= 9; ++i) {
         ReadSound(tp, Fmt(key, sizeof key, "round%i.snd", i), &r->roundSnd[i]);
-        Elem_Read(Fmt(key, sizeof key, "round%i", i), &r->round[i], tp);
+        Elem_Read(Fmt(key, sizeof key, "round%i", i), &r->round[i], tp, serial);
     }
-    ReadCentred(tp, "fight", &r->fight);
+    ReadCentred(tp, serial, "fight", &r->fight);
     DefaultText(&r->fight, "Fight!");
     TP_GetInt(tp, "fight.time", &r->fightTime);
     r->fightSndTime = r->fightTime;
     TP_GetInt(tp, "fight.sndtime", &r->fightSndTime);
     ReadSound(tp, "fight.snd", &r->fightSnd);
     TP_GetInt(tp, "ctrl.time", &r->ctrlTime);
-    ReadCentred(tp, "KO", &r->ko);
+    ReadCentred(tp, serial, "KO", &r->ko);
     DefaultText(&r->ko, "K.O");
-    Elem_Read("DKO", &r->dko, tp);
-    Elem_Read("TO", &r->to, tp);
+    Elem_Read("DKO", &r->dko, tp, serial);
+    Elem_Read("TO", &r->to, tp, serial);
     TP_GetInt(tp, "KO.time", &r->koTime);
     r->koSndTime = r->koTime;
     TP_GetInt(tp, "KO.sndtime", &r->koSndTime);
@@ -296,9 +295,9 @@ void ReadRound(TxtParse *tp, FightRound *r) {
     r->koTime += 10;
     r->koSndTime += 10;
     TP_GetInt(tp, "win.time", &r->winTime);
-    ReadCentred(tp, "win", &r->win);
-    Elem_Read("win2", &r->win2, tp);
-    Elem_Read("draw", &r->draw, tp);
+    ReadCentred(tp, serial, "win", &r->win);
+    Elem_Read("win2", &r->win2, tp, serial);
+    Elem_Read("draw", &r->draw, tp, serial);
     ReadSound(tp, "win.snd", &r->winSnd);
     ReadSound(tp, "lose.snd", &r->loseSnd);
     ReadSound(tp, "draw.snd", &r->drawSnd);
@@ -309,7 +308,7 @@ void ReadRound(TxtParse *tp, FightRound *r) {
     TP_GetInt(tp, "over.time", &r->overTime);
 }
 
-void ReadWinIcons(TxtParse *tp, FightScreen *f) {
+void ReadWinIcons(TxtParse *tp, int *serial, FightScreen *f) {
     static const char *const kIcons[WINICON_TYPES] = {"n",     "s",       "h",        "c",      "t",
                                                       "throw", "suicide", "teammate", "perfect"};
     char key[64];
@@ -318,11 +317,11 @@ void ReadWinIcons(TxtParse *tp, FightScreen *f) {
         int p = i + 1;
         ReadPos(tp, Fmt(key, sizeof key, "p%i.pos", p), &w.posX, &w.posY);
         ReadPos(tp, Fmt(key, sizeof key, "p%i.iconoffset", p), &w.iconOffsetX, &w.iconOffsetY);
-        Elem_Read(Fmt(key, sizeof key, "p%i.bg0", p), &w.bg0, tp);
-        Elem_Read(Fmt(key, sizeof key, "p%i.counter", p), &w.counter, tp);
+        Elem_Read(Fmt(key, sizeof key, "p%i.bg0", p), &w.bg0, tp, serial);
+        Elem_Read(Fmt(key, sizeof key, "p%i.counter", p), &w.counter, tp, serial);
         for (int k = 0; k < WINICON_TYPES; ++k) {
             std::snprintf(key, sizeof key, "p%i.%s", p, kIcons[k]);
-            Elem_Read(key, &w.icons[k], tp);
+            Elem_Read(key, &w.icons[k], tp, serial);
         }
     }
     TP_GetInt(tp, "useiconupto", &f->useIconUpTo);
@@ -373,9 +372,10 @@ bool ReadDef(MatchState *ms, const char *path) {
     } closer{tp};
     char folder[TK_PATH_MAX];
     SplitPath(nullptr, folder, path);
+    int *serial = ms->imports.host->elemSerial ? ms->imports.host->elemSerial : &ms->elemSerial;
 
     if (!Group(tp, "Files", "    Reading [Files]...", "Missing files info\n")) return false;
-    bool sound = FightHost_SoundOpen() != 0;
+    bool sound = Host_SoundOpen(ms->imports.host) != 0;
     if (!LoadFile(tp, "sff", folder, true, &f->sprites, SFF_Load)) return false;
     if (!LoadFile(tp, "snd", folder, sound, &f->sounds, Sound_LoadFile)) return false;
     if (!LoadFile(tp, "fightfx.sff", folder, true, &f->fxSprites, SFF_Load)) return false;
@@ -384,7 +384,7 @@ bool ReadDef(MatchState *ms, const char *path) {
     StatusLog_Printf("OK\n");
 
     StatusLog_Printf("    Loading fonts...");
-    const char *folders[] = {folder, FightHost_MotifDir(), "./", "data/", "font/", nullptr};
+    const char *folders[] = {folder, Host_MotifDir(ms->imports.host), "./", "data/", "font/", nullptr};
     Font_LoadList(tp, f->fonts, folders);
     StatusLog_Printf("OK\n");
 
@@ -405,54 +405,54 @@ bool ReadDef(MatchState *ms, const char *path) {
     if (TP_FindGroup(tp, "fightfx") >= 0) TP_GetFloat(tp, "scale", &f->fxScale);
 
     if (!Group(tp, "Lifebar", "    Reading [Lifebar]...", "Missing lifebar info\n")) return false;
-    ReadBars(tp, f->lifeSingle, 2, false);
+    ReadBars(tp, serial, f->lifeSingle, 2, false);
     if (!Group(tp, "Turns Lifebar", "[Turns Lifebar]...", "Missing turns lifebar info\n")) return false;
-    ReadBars(tp, f->lifeTurns, 2, false);
+    ReadBars(tp, serial, f->lifeTurns, 2, false);
     if (!Group(tp, "Simul Lifebar", "[Simul Lifebar]...", "Missing simul lifebar info\n")) return false;
-    ReadBars(tp, f->lifeSimul, 4, false);
+    ReadBars(tp, serial, f->lifeSimul, 4, false);
     if (!Group(tp, "Powerbar", "[Powerbar]...", "Missing Powerbar info\n")) return false;
     for (FightSound &s : f->levelSnd)
         s.group = -1;
-    ReadBars(tp, f->power, 2, true);
+    ReadBars(tp, serial, f->power, 2, true);
     char key[32];
     for (int i = 0; i < 10; ++i)
         ReadSound(tp, Fmt(key, sizeof key, "level%i.snd", i), &f->levelSnd[i]);
 
     if (!Group(tp, "Face", "\n    [Face]...", "Missing face info\n")) return false;
-    ReadFaces(tp, f->faceSingle, 2, false);
+    ReadFaces(tp, serial, f->faceSingle, 2, false);
     if (!Group(tp, "Simul Face", "[Simul Face]...", "Missing simul face info\n")) return false;
-    ReadFaces(tp, f->faceSimul, 4, false);
+    ReadFaces(tp, serial, f->faceSimul, 4, false);
     if (!Group(tp, "Turns Face", "[Turns Face]...", "Missing turns face info\n")) return false;
-    ReadFaces(tp, f->faceTurns, 2, true);
+    ReadFaces(tp, serial, f->faceTurns, 2, true);
 
     if (!Group(tp, "Name", "\n    [Name]...", "Missing name info\n")) return false;
-    ReadNames(tp, f->nameSingle, 2);
+    ReadNames(tp, serial, f->nameSingle, 2);
     if (!Group(tp, "Simul Name", "[Simul Name]...", "Missing simul name info\n")) return false;
-    ReadNames(tp, f->nameSimul, 4);
+    ReadNames(tp, serial, f->nameSimul, 4);
     if (!Group(tp, "Turns Name", "[Turns Name]...", "Missing turns name info\n")) return false;
-    ReadNames(tp, f->nameTurns, 4);
+    ReadNames(tp, serial, f->nameTurns, 4);
 
     if (!Group(tp, "Time", "\n    [Time]...", "Missing time info\n")) return false;
     f->time.framesPerCount = 60;
     ReadPos(tp, "pos", &f->time.posX, &f->time.posY);
-    Elem_Read("bg", &f->time.bg, tp);
-    Elem_Read("counter", &f->time.counter, tp);
+    Elem_Read("bg", &f->time.bg, tp, serial);
+    Elem_Read("counter", &f->time.counter, tp, serial);
     TP_GetInt(tp, "framespercount", &f->time.framesPerCount);
     // The round timer and the life recovery divide by it.
     if (f->time.framesPerCount < 1) f->time.framesPerCount = 1;
 
     if (!Group(tp, "Combo", "[Combo]...", "Missing combo info\n")) return false;
-    ReadCombo(tp, f->combo);
+    ReadCombo(tp, serial, f->combo);
     if (!Group(tp, "Round", "[Round]...", "Missing round info\n")) return false;
-    ReadRound(tp, &f->round);
+    ReadRound(tp, serial, &f->round);
     if (!Group(tp, "WinIcon", "[WinIcon]...", "Missing winicon info\n")) return false;
-    ReadWinIcons(tp, f);
+    ReadWinIcons(tp, serial, f);
     StatusLog_Printf("OK\n");
 
     StatusLog_Printf("    Allocating explods...");
     // The configuration keeps both capacities at 8 or more; so does a host that has not read it.
-    int explodMax = FightHost_ExplodMax() < 8 ? 8 : FightHost_ExplodMax();
-    int sysExplodMax = FightHost_SysExplodMax() < 8 ? 8 : FightHost_SysExplodMax();
+    int explodMax = Host_ExplodMax(ms->imports.host) < 8 ? 8 : Host_ExplodMax(ms->imports.host);
+    int sysExplodMax = Host_SysExplodMax(ms->imports.host) < 8 ? 8 : Host_SysExplodMax(ms->imports.host);
     ms->fightScreen.playerExplods = Explod_NewList(explodMax);
     if (!ms->fightScreen.playerExplods) {
         ErrorPrintf("Can't allocate explods\n");

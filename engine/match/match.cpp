@@ -15,7 +15,6 @@
 #include "engine/match/displayelem.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/matchhost.h"
 #include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
 #include "engine/match/stage.h"
@@ -33,6 +32,7 @@ MatchState *MatchState_Create(const MatchImports *imports) {
     MatchState *ms = new (std::nothrow) MatchState();
     if (!ms) return nullptr;
     if (imports) ms->imports = *imports;
+    ms->imports.host = MatchHost_Or(ms->imports.host);
     MatchConfig_Init(&ms->config);
     PlayerTable_Clear(&ms->players);
     ms->camera.zoom = ms->camera.zoomFactor = 1.0f;
@@ -148,7 +148,7 @@ int Match_Rand(MatchState *ms) {
 int Match_FullRoundTimer(MatchState *ms) {
     const MatchConfig &c = ms->config;
     bool unlimited = c.rules.mode == MatchMode::Training || c.rules.mode == MatchMode::Survival ||
-                     Host_DemoMode() || ms->teams.survivalSide != 0;
+                     Host_DemoMode(ms->imports.host) || ms->teams.survivalSide != 0;
     return unlimited ? -1 : SatInt(((int64_t)c.rules.timeOption + 1) * FramesPerCount(ms) - 1);
 }
 
@@ -275,7 +275,7 @@ int Team_LoadSide(MatchState *ms, int si) {
         *p->power = power;
         SetShownPower(ms, p, power);
     }
-    if (Host_StressTest() || Host_DemoMode())
+    if (Host_StressTest(ms->imports.host) || Host_DemoMode(ms->imports.host))
         for (int s = 0; s < 2; ++s) {
             TeamRec &r = ms->teams.side[s].records[ms->teams.side[s].current];
             for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {
@@ -454,7 +454,7 @@ void Match_Start(MatchState *ms) {
             t.recoveryBonus = t.recoveryBonus / ((float)t.count - 0.5f);
         }
     }
-    if (Host_QuickMatch()) ms->teams.side[0].lifeRatio = ms->teams.side[1].lifeRatio = 1.0f;
+    if (Host_QuickMatch(ms->imports.host)) ms->teams.side[0].lifeRatio = ms->teams.side[1].lifeRatio = 1.0f;
     PlayerTable *pt = &ms->players;
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = pt->slots[i];
@@ -485,7 +485,8 @@ void Match_Start(MatchState *ms) {
     Camera_SetPos(ms, (float)st.cameraStartX, (float)st.cameraStartY);
     ms->camera.targetY = (float)st.cameraStartY;
     rs.hitPhase = 1;
-    if (ms->imports.prebufferMusic && !(Host_DemoMode() && Host_DemoFightPlayBgm() != 1))
+    if (ms->imports.prebufferMusic &&
+        !(Host_DemoMode(ms->imports.host) && Host_DemoFightPlayBgm(ms->imports.host) != 1))
         ms->imports.prebufferMusic();
 }
 

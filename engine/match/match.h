@@ -4,8 +4,9 @@
 // that the players, triggers and controllers read while a match runs (matchtick.cpp).
 //
 // The match sits below the runtime: what it asks of the engine around it (the session
-// generator, the fade, the screen, the sounds, the keys) comes through one import table
-// (MatchImports) handed to the match when its state is made; the values of a match (options,
+// generator, the fade, the screen, the sounds, the keys, and the host record of the game-wide
+// values) comes through one import table (MatchImports) handed to the match when its state is
+// made; the values of a match (options,
 // launch overrides, mode) through the MatchConfig record that the runtime fills before the
 // match loads (a test fills its own).
 // Every function here works on the match state it is handed (MatchState, matchstate.h), which
@@ -20,6 +21,7 @@
 #include "engine/records/teams.h"
 
 struct MatchState;
+struct MatchHost;
 struct SprSet;
 struct PlayerRec;
 struct AnimObjList;
@@ -58,8 +60,11 @@ struct MatchImports {
     int (*keyHeld)(int code);
     // Starts the loaded stage music held paused so that its buffer fills (the music host's
     // prebuffer command, when the host runs). Demo mode, the command line's match and the
-    // demo's settings are the host's (Host_DemoMode ...).
+    // demo's settings are the host record's.
     void (*prebufferMusic)(void);
+    // The game-wide values the match reads (matchhost.h); null: the neutral host, which the
+    // match keeps instead.
+    const MatchHost *host;
 };
 
 // The values of a match. Zero-filled it is a versus match of the default options

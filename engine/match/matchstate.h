@@ -14,6 +14,7 @@
 #include "engine/match/camera.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
+#include "engine/match/matchhost.h"
 #include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
 #include "engine/match/training.h"
@@ -30,7 +31,7 @@ struct MatchState {
     PlayerTable players;
     HitScratch hitScratch; // the hit phase's (FightRec::hitScratch)
     PersistVars persist;   // what the team members keep between rounds and matches
-    MatchImports imports;  // what the match asks of the engine around it
+    MatchImports imports;  // what the match asks of the engine around it (imports.host never null)
     MatchConfig config;
     FightRec fight; // what the players, controllers and triggers read of the match
     PalFXList palFX;
@@ -43,9 +44,12 @@ struct MatchState {
     // The tick's bookkeeping per player-table slot: the player runs this tick, its x before it.
     int runs[PLAYER_TABLE_SLOTS];
     int lastX[PLAYER_TABLE_SLOTS];
+    // The count of the display elements the fight screen reads when the host keeps none.
+    int elemSerial;
 };
 
-// A new match state with the import table it keeps (null: none): the configuration's defaults,
+// A new match state with the import table it keeps (null: none; a table without a host keeps
+// the neutral host): the configuration's defaults,
 // the fight pointing at the match's own records with the neutral values, no match in force.
 // Null when memory runs out.
 MatchState *MatchState_Create(const MatchImports *imports);

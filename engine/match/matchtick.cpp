@@ -19,7 +19,6 @@
 #include "engine/match/camera.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/matchhost.h"
 #include "engine/match/stage.h"
 #include "engine/statelang/expr.h"
 #include "engine/support/slotarray.h"
@@ -50,6 +49,16 @@ void StartFadeFrames(const FightRec *w, int frames) {
     if (ms->imports.startFade) ms->imports.startFade(frames, 0);
 }
 
+// The engine's services that the players use, from the match's import table: the one place
+// the fight's imported hooks are filled.
+void ImportServices(MatchState *ms) {
+    const MatchImports &im = ms->imports;
+    FightRec &f = ms->fight;
+    f.cameraOrigin = im.cameraOrigin;
+    f.keyHeld = im.keyHeld;
+    f.startFade = StartFadeFrames; // reads the table's fade when called
+}
+
 bool Runs(MatchState *ms, int i) {
     return ms->runs[i] != 0;
 }
@@ -60,7 +69,8 @@ double TopEdge(const FightRec *w) {
 }
 
 double BottomEdge(const FightRec *w) {
-    return Camera_ScreenToWorldEdge(MatchState_OfFight(w), 0, Host_ScreenHeight()).y;
+    MatchState *ms = MatchState_OfFight(w);
+    return Camera_ScreenToWorldEdge(ms, 0, Host_ScreenHeight(ms->imports.host)).y;
 }
 
 // A helper made during the state-machine passes takes part in this tick: it runs, and the
@@ -123,10 +133,10 @@ void Match_InstallFight(MatchState *ms) {
     FightRec_Init(&f);
     f.fullPower = fullPower;
     // The screen and the stage.
-    double width = Host_ScreenWidth();
+    double width = Host_ScreenWidth(ms->imports.host);
     f.coordScale = c.gameWidth > 0 ? c.gameWidth : 320;
     f.screenWidth = width;
-    f.screenHeight = Host_ScreenHeight();
+    f.screenHeight = Host_ScreenHeight(ms->imports.host);
     f.ticksPerSecond = 60;
     const StageRec &st = ms->stage.stage;
     f.stageName = st.name;
@@ -184,14 +194,12 @@ void Match_InstallFight(MatchState *ms) {
     f.topEdge = TopEdge;
     f.bottomEdge = BottomEdge;
     f.explodCount = TrigExplodCount;
-    f.cameraOrigin = ms->imports.cameraOrigin;
-    f.keyHeld = ms->imports.keyHeld;
-    f.startFade = StartFadeFrames;
     f.worldToScreen = WorldToScreen;
     f.screenToWorld = ScreenToWorld;
     f.drawShadowReflection = ShadowReflection;
     f.drawBoxes = Clsn_DrawBoxes;
     f.helperSpawned = HelperSpawned;
+    ImportServices(ms);
     Players_FillTriggerQueries(&f);
     ms->fightInForce = true;
 }
@@ -207,13 +215,13 @@ void Match_UninstallFight(MatchState *ms) {
 int Match_DemoTick(MatchState *ms, MatchLoop *loop) {
     RoundState &rs = ms->round;
     const MatchConfig &c = ms->config;
-    if (rs.state != RoundPhase::Fight || !Host_DemoMode()) return 0;
-    int end = Host_DemoFightEndTime();
+    if (rs.state != RoundPhase::Fight || !Host_DemoMode(ms->imports.host)) return 0;
+    int end = Host_DemoFightEndTime(ms->imports.host);
     if (rs.demoTimer == end - 120 && ms->imports.startFade) ms->imports.startFade(120, 1);
     if (rs.demoTimer >= end) {
         if (loop && loop->exitFlag) *loop->exitFlag = 1;
         if (loop && loop->exitValue) *loop->exitValue = 0;
-        if (c.demoMatchCount && ++*c.demoMatchCount >= Host_DemoIntroWaitCycles()) {
+        if (c.demoMatchCount && ++*c.demoMatchCount >= Host_DemoIntroWaitCycles(ms->imports.host)) {
             *c.demoMatchCount = 0;
             if (c.titleIntroPlayed) *c.titleIntroPlayed = 0;
         }
@@ -248,7 +256,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         if (loop->exitValue) *loop->exitValue = 0;
     }
     // 2. No KO in training, demo and outside the match loop.
-    rs.noKO = c.rules.mode == MatchMode::Training || Host_DemoMode() || !matchLoop;
+    rs.noKO = c.rules.mode == MatchMode::Training || Host_DemoMode(ms->imports.host) || !matchLoop;
     FightRec &fight = ms->fight;
     ++fight.tick;
     fight.loopMode = loopMode;
@@ -301,7 +309,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     ForActive(ms, [](int, PlayerRec *p) { AI_Step(p); });
     if (matchLoop) {
         if (Round_Step(ms, loop)) return 1;
-        if (!paused && Host_DemoMode() && Match_DemoTick(ms, loop)) return 1;
+        if (!paused && Host_DemoMode(ms->imports.host) && Match_DemoTick(ms, loop)) return 1;
     }
     ForActive(ms, [ms](int i, PlayerRec *p) {
         if (p->held) ms->runs[i] = 0;

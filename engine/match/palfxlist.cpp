@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "engine/graphics/palette.h"
-#include "engine/match/fighthost.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/stage.h"
 #include "engine/characters/player.h"
@@ -169,7 +168,7 @@ void PalFXList_Tick(MatchState *ms, PalFXTimer *t, const uint32_t mask[PALFX_MAS
         }
         return;
     }
-    if (FightHost_FrameStepping() || !mask) return;
+    if (Host_FrameStepping(ms->imports.host) || !mask) return;
     PalFXList_AddMasked(ms, mask, add[0], add[1], add[2]);
     PalFXList_MulMasked(ms, mask, t->mulR, t->mulG, t->mulB);
     PalFXList_InvertMasked(ms, mask, t->invertAll);

@@ -223,7 +223,7 @@ std::string Joined(const char *name, const char *folder) {
 // The definition of a character read into the line's cell and the next roster entry: 1 when
 // it was read or could not be opened (the cell then stays empty), 0 for a definition the engine
 // refuses (its reason in the error ring).
-int ReadCharacter(RosterTable &r, SelectCell *cell, int cellIndex, const char *name) {
+int ReadCharacter(RosterTable &r, SelectCell *cell, int cellIndex, const char *name, double motifLocalWidth) {
     DefLocation loc;
     Locate(name, &loc);
     Stream *zip = nullptr;
@@ -285,7 +285,7 @@ int ReadCharacter(RosterTable &r, SelectCell *cell, int cellIndex, const char *n
     for (int i = 0; i < 4; ++i)
         if (e->defaultPalettes[i] < 1 || e->defaultPalettes[i] > ROSTER_PALETTES)
             e->defaultPalettes[i] = i + 1;
-    cell->scale = localW > 0 ? (float)(Host_MotifLocalWidth() / localW) : 1.0f;
+    cell->scale = localW > 0 ? (float)(motifLocalWidth / localW) : 1.0f;
 
     static const char *const kKeys[ROSTER_PALETTES] = {"a",  "b",  "c",  "x",  "y",  "z",
                                                        "a2", "b2", "c2", "x2", "y2", "z2"};
@@ -382,22 +382,23 @@ int AddStage(RosterTable &r, const char *path, int flags) {
 
 } // namespace
 
-int Select_InitCharInfo(void) {
+int Select_InitCharInfo(const MatchHost *host) {
+    host = MatchHost_Or(host);
     StatusLog_Printf("Initializing character info...");
-    if (!Roster_Init()) FatalErrorf("Can't set up the character info and its pre-caching\n");
+    if (!Roster_Init(host)) FatalErrorf("Can't set up the character info and its pre-caching\n");
     StatusLog_Printf("OK\n");
-    if (Host_QuickMatch()) return 1;
+    if (Host_QuickMatch(host)) return 1;
     StatusLog_Printf("Initializing select screen...");
-    const std::string path = Host_SelectPath();
+    const std::string path = Host_SelectPath(host);
     if (!Select_LoadDef(path.c_str())) FatalErrorf("Cannot load char select data in %s\n", path.c_str());
     StatusLog_Printf("finding characters...");
-    if (!Roster_Read()) FatalErrorf("Error finding characters/stages in %s\n", path.c_str());
+    if (!Roster_Read(host)) FatalErrorf("Error finding characters/stages in %s\n", path.c_str());
     StatusLog_Printf("OK");
     StatusLog_Printf("\n");
     return 1;
 }
 
-int Roster_Init(void) {
+int Roster_Init(const MatchHost *host) {
     CharInfo_Free();
     RosterTable &r = g_Roster;
     r.entries = (RosterEntry *)Mem_Calloc(ROSTER_FIRST_CAPACITY, (int)sizeof(RosterEntry));
@@ -411,7 +412,7 @@ int Roster_Init(void) {
     r.order.entries[0] = -1;
     Char_SetControllerReader(SCtrl_Reader());
     Char_CacheAttach(&r);
-    return Precache_Init(Host_Precache());
+    return Precache_Init(Host_Precache(MatchHost_Or(host)));
 }
 
 int Roster_MakeGrid(int rows, int columns) {
@@ -457,7 +458,7 @@ int Select_LoadDef(const char *path) {
     return g_selectDef != nullptr;
 }
 
-int Roster_Read(void) {
+int Roster_Read(const MatchHost *host) {
     RosterTable &r = g_Roster;
     TxtParse *tp = g_selectDef;
     if (!tp || !r.entries) {
@@ -517,7 +518,7 @@ int Roster_Read(void) {
         if (EqualNoCase(name, "randomselect")) {
             EmptyCell(cell);
             cell->rosterIndex = CELL_RANDOM;
-        } else if (!ReadCharacter(r, cell, cellIndex, name)) {
+        } else if (!ReadCharacter(r, cell, cellIndex, name, Host_MotifLocalWidth(MatchHost_Or(host)))) {
             return fail();
         }
         if (++column >= r.columns) {

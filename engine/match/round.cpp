@@ -4,11 +4,9 @@
 
 #include "engine/characters/explod.h"
 #include "engine/characters/gamesnd.h"
-#include "engine/match/fighthost.h"
 #include "engine/characters/player.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/matchhost.h"
 #include "engine/match/precacheteam.h"
 #include "engine/records/fight.h"
 #include "engine/characters/helper.h"
@@ -29,7 +27,9 @@ int Flag(MatchState *ms, int f) {
 // A fight-screen sound on the first idle channel (key -1), at the master and effect volumes.
 void PlaySound(MatchState *ms, const FightSound &s) {
     const MatchConfig &c = ms->config;
-    if (s.group == -1 || !c.rules.soundOn || !FightHost_SoundOpen() || !ms->fightScreen.screen.sounds) return;
+    if (s.group == -1 || !c.rules.soundOn || !Host_SoundOpen(ms->imports.host) ||
+        !ms->fightScreen.screen.sounds)
+        return;
     double volume = c.rules.masterVolume / 100.0 * c.rules.sfxVolume / 100.0 * 100.0;
     volume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
     GameSnd_Play(&ms->fight, s.group, s.number, volume, ms->fightScreen.screen.sounds, -1);
@@ -164,7 +164,7 @@ int State1(MatchState *ms) {
     }
     introAssert = Flag(ms, ASSERT_INTRO);
     if (introAssert) rs.introCounter = 0;
-    if (rs.introCounter == r.roundSndTime + 1 && rs.roundNo < 10 && !Host_DemoMode())
+    if (rs.introCounter == r.roundSndTime + 1 && rs.roundNo < 10 && !Host_DemoMode(ms->imports.host))
         PlaySound(ms, r.roundSnd[rs.roundNo]);
     if (rs.introCounter < r.introTime) {
         ++rs.introCounter;
@@ -189,7 +189,7 @@ int State2(MatchState *ms) {
             }
         }
     }
-    if (rs.stateTimer == r.fightSndTime && !Host_DemoMode()) PlaySound(ms, r.fightSnd);
+    if (rs.stateTimer == r.fightSndTime && !Host_DemoMode(ms->imports.host)) PlaySound(ms, r.fightSnd);
     if (rs.stateTimer == r.ctrlTime)
         ForActive(ms, [](PlayerRec *p) {
             if (p->kind != PlayerKind::Root || !p->alive) return;

@@ -12,7 +12,6 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
 #include "engine/match/camera.h"
-#include "engine/match/matchhost.h"
 #include "engine/match/satint.h"
 #include "engine/match/match.h"
 #include "engine/records/playerrec.h"
@@ -58,14 +57,13 @@ bool Group(TxtParse *tp, const char *name) {
     return TP_FindGroup(tp, name) >= 0;
 }
 
-int ReadInfo(TxtParse *tp, StageRec *s) {
+int ReadInfo(const MatchHost *host, TxtParse *tp, StageRec *s) {
     if (!Group(tp, "Info")) return 1;
     if (!GetRequiredString(tp, (int)sizeof s->name, "name", s->name))
         Copy(s->name, sizeof s->name, "Undefined");
     if (!ReadText(tp, "displayname", s->displayName, (int)sizeof s->displayName))
         Copy(s->displayName, sizeof s->displayName, s->name);
     ReadText(tp, "author", s->author, (int)sizeof s->author);
-    const MatchHost *host = MatchHost_Get();
     char text[64];
     if (ReadText(tp, "versiondate", text, (int)sizeof text) && host->parseDate)
         s->versionDate = host->parseDate(text);
@@ -138,7 +136,7 @@ int ReadPlayerInfo(TxtParse *tp, StageRec *s, const char *path) {
     return 1;
 }
 
-int ReadStageInfo(TxtParse *tp, StageRec *s, const char *path, bool zoomGiven) {
+int ReadStageInfo(const MatchHost *host, TxtParse *tp, StageRec *s, const char *path, bool zoomGiven) {
     if (!Group(tp, "Bound")) {
         ErrorPrintf("Missing bound info: %s\n", path);
         return 0;
@@ -158,7 +156,7 @@ int ReadStageInfo(TxtParse *tp, StageRec *s, const char *path, bool zoomGiven) {
     s->localH = lh < 1 ? 1 : lh;
     s->localHalfW = (double)(((int)s->localW - 1) / 2);
     s->localHalfH = (double)(((int)s->localH - 1) / 2);
-    const float *force = MatchHost_Get()->forceStageZoomOut;
+    const float *force = host->forceStageZoomOut;
     const float r = force ? *force : 0.0f;
     if (r != 0 && !zoomGiven) {
         int shift = SatTrunc((1.0 / r - 1.0) * s->localW * 0.5);
@@ -203,7 +201,7 @@ bool EndsWithStages(const char *folder) {
 
 double Stage_CoordFactor(MatchState *ms) {
     const StageRec &s = ms->stage.stage;
-    return s.loaded && s.localW > 0 ? Host_ScreenWidth() / s.localW : 1.0;
+    return s.loaded && s.localW > 0 ? Host_ScreenWidth(ms->imports.host) / s.localW : 1.0;
 }
 
 int Stage_ReadDef(MatchState *ms, StageRec *stage) {
@@ -221,8 +219,8 @@ int Stage_ReadDef(MatchState *ms, StageRec *stage) {
         return 0;
     }
     bool zoomGiven = false;
-    int ok = ReadInfo(tp, stage) && ReadCamera(tp, stage, path, &zoomGiven) &&
-             ReadPlayerInfo(tp, stage, path) && ReadStageInfo(tp, stage, path, zoomGiven);
+    int ok = ReadInfo(ms->imports.host, tp, stage) && ReadCamera(tp, stage, path, &zoomGiven) &&
+             ReadPlayerInfo(tp, stage, path) && ReadStageInfo(ms->imports.host, tp, stage, path, zoomGiven);
     if (ok) {
         ReadShadowMusic(tp, stage);
         StatusLog_Printf("  Loading BG...");
@@ -253,7 +251,7 @@ int Stage_ReadBG(MatchState *ms, StageRec *stage, TxtParse *tp) {
         bool sprInStages = StrNEqualNoCase(spr, "stages/", 7) || StrNEqualNoCase(spr, "stages\\", 7);
         if (sprInStages && EndsWithStages(folder)) folder[std::strlen(folder) - 7] = 0;
     }
-    BGDef *bg = BG_ReadDef(tp, "BG", folder, nullptr, nullptr);
+    BGDef *bg = BG_ReadDef(tp, "BG", folder, nullptr, nullptr, ms->imports.host);
     if (!bg) return 0;
     stage->background = bg;
     if (stage->engineVersion < TK_VERSION_1_0) {
@@ -265,13 +263,13 @@ int Stage_ReadBG(MatchState *ms, StageRec *stage, TxtParse *tp) {
 
 int Stage_Activate(MatchState *ms, StageRec *stage) {
     if (!stage->loaded) return 0;
-    const MatchHost *host = MatchHost_Get();
+    const MatchHost *host = ms->imports.host;
     if (host->setScreenAspect)
         host->setScreenAspect(stage->localW, stage->localH, host->stageFit ? *host->stageFit : 0);
     const double cf = Stage_CoordFactor(ms);
     ms->stage.screenZOffset = ms->stage.screenZOffsetBase = SatTrunc(cf * stage->zOffset);
     ms->stage.currentBG = stage->background;
-    if (Host_SoundOn()) {
+    if (Host_SoundOn(ms->imports.host)) {
         BGMDesc desc = stage->music;
         if (ms->stage.musicOverride[0]) {
             BGMDesc_Clear(&desc);
@@ -281,7 +279,7 @@ int Stage_Activate(MatchState *ms, StageRec *stage) {
             desc.loopStart = 0;
             desc.loopEnd = -1;
         }
-        const bool demoSilent = Host_DemoMode() && !Host_DemoFightPlayBgm();
+        const bool demoSilent = Host_DemoMode(ms->imports.host) && !Host_DemoFightPlayBgm(ms->imports.host);
         if (!demoSilent) {
             BGMUnload();
             if (!BGMLoad(&desc)) return 0;
@@ -303,8 +301,8 @@ void Stage_UpdateBG(MatchState *ms, int loopFrame, LoopMode loopMode) {
     BGDef *bg = ms->stage.currentBG;
     if (!bg) return;
     const StageRec &s = ms->stage.stage;
-    const bool held =
-        LoopMode_AfterMatch(loopMode) || ms->round.pauseHoldsBG || Host_Paused() || ms->round.slowPhase != 0;
+    const bool held = LoopMode_AfterMatch(loopMode) || ms->round.pauseHoldsBG ||
+                      Host_Paused(ms->imports.host) || ms->round.slowPhase != 0;
     if (loopFrame == 0 || !held) BG_Tick(bg);
     const double cf = Stage_CoordFactor(ms);
     const double xs = s.xScale != 0 ? s.xScale : 1.0, ys = s.yScale != 0 ? s.yScale : 1.0;
@@ -339,7 +337,7 @@ void Stage_DrawBack(MatchState *ms) {
     const StageRec &s = ms->stage.stage;
     if (ms->stage.bgPalFXActive) g_PalFXCurrent = &ms->stage.bgPalFX;
     BG_DrawLayer(bg, 0);
-    const int W = (int)Host_ScreenWidth(), H = (int)Host_ScreenHeight();
+    const int W = (int)Host_ScreenWidth(ms->imports.host), H = (int)Host_ScreenHeight(ms->imports.host);
     const int shake = ms->camera.shakeOffset, top = ms->camera.cutTop, bottom = ms->camera.cutBottom;
     const double cf = Stage_CoordFactor(ms);
     if (g_Render.Fill) {
@@ -369,7 +367,7 @@ void Stage_DrawShadowReflection(MatchState *ms, AnimInst *item, const DrawParams
                                 int reflectionIntensity, float height, float offsetX, float offsetY,
                                 float scaleX, float scaleY, int shadow) {
     (void)offsetX;
-    const MatchHost *host = MatchHost_Get();
+    const MatchHost *host = ms->imports.host;
     if (!host->drawShadows || !*host->drawShadows) return;
     if (!item || !params || item->spriteSlot < 0 || !item->sprites) return;
     const StageRec &s = ms->stage.stage;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/sndload.h"
+#include "engine/match/matchhost.h"
 #include "engine/audio/sound.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
@@ -151,7 +152,7 @@ int ReadScene(Storyboard *sb, TxtParse *tp, int group, const std::string &name, 
     char bgName[128];
     if (TP_GetString(tp, "bg.name", bgName, sizeof bgName) && bgName[0]) {
         TP_Unquote(bgName);
-        sc->background = BG_ReadDef(tp, bgName, sb->directory, sb->sprites, sb->anims);
+        sc->background = BG_ReadDef(tp, bgName, sb->directory, sb->sprites, sb->anims, sb->host);
         if (!sc->background) {
             LibError_Set("Error reading background %s in %s", bgName, name.c_str());
             return 0;
@@ -260,7 +261,7 @@ StoryboardScene *Current(Storyboard *sb) {
 
 } // namespace
 
-Storyboard *Storyboard_Load(const char *path, const char *fontFolder) {
+Storyboard *Storyboard_Load(const char *path, const char *fontFolder, const MatchHost *host) {
     if (!path) return nullptr;
     TxtParse *tp = TP_Open(path);
     if (!tp) {
@@ -274,6 +275,7 @@ Storyboard *Storyboard_Load(const char *path, const char *fontFolder) {
         return nullptr;
     }
     sb->scaleX = sb->scaleY = 1.0f;
+    sb->host = MatchHost_Or(host);
     SplitPath(nullptr, sb->directory, path);
     int ok = Storyboard_Read(sb, tp, fontFolder);
     TP_Free(tp);

@@ -8,7 +8,6 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
 #include "engine/match/match.h"
-#include "engine/match/matchhost.h"
 #include "engine/records/playerrec.h"
 #include "engine/match/matchstate.h"
 
@@ -144,7 +143,7 @@ const char *Training_ValueText(int control, int item, int value) {
 }
 
 int Training_MenuStep(MatchState *ms, int keyCode) {
-    if (!Host_Paused()) return 0;
+    if (!Host_Paused(ms->imports.host)) return 0;
     PlayerRec *human = Human(ms);
     PlayerRec *dummy = Dummy(ms);
     if (!human) return 0;
@@ -202,7 +201,7 @@ int Training_MenuStep(MatchState *ms, int keyCode) {
 }
 
 void Training_DrawMenu(MatchState *ms, const Font *font) {
-    const int w = (int)Host_ScreenWidth();
+    const int w = (int)Host_ScreenWidth(ms->imports.host);
     const int cx = w / 2;
     if (g_Render.FillWeighted)
         g_Render.FillWeighted(cx - 90, 30, cx + 90, 150, Video_MapRGB(0, 0, 24), 256, 128);

@@ -8,7 +8,8 @@
 // pointer; the rest is the fight's own: the rules the match set the fight up with, what the
 // controllers ask of the match (pauses, the screen shake, the zoom, the screen colour, the
 // palette effects of the stage and the screen, victory quotes, the AssertSpecial flags), the
-// fight effects and pools, and the hooks of the match and the fight screen.
+// fight effects and pools, the hooks of the match and the fight screen, and the engine's services
+// that the match passes on from its import table.
 //
 // A player made without a fight takes part in the neutral record (FightRec_Neutral,
 // FightRec_Init): no round running, no camera, the default rules (MatchRules_InitNeutral), no hooks.
@@ -311,13 +312,6 @@ struct FightRec {
     int (*teamAtFullLife)(const FightRec *f, int side); // null: 0
     double (*topEdge)(const FightRec *f);               // null: 0
     double (*bottomEdge)(const FightRec *f);            // null: 0
-    // The stage position of the screen's reference point (GameMakeAnim); null: 0, 0.
-    void (*cameraOrigin)(double *x, double *y);
-    // 1 while the key of that code is held (the input layer's key-state table, codes as a key
-    // set holds them); null: nothing is held.
-    int (*keyHeld)(int code);
-    // Starts the screen fade of an intro skip over that many frames; null: none.
-    void (*startFade)(const FightRec *f, int frames);
     // The camera's conversions between stage positions and screen pixels
     // (Camera_WorldToScreen, Camera_ScreenToWorld); null: the same numbers.
     ScaledVec (*worldToScreen)(const FightRec *f, double x, double y);
@@ -336,6 +330,17 @@ struct FightRec {
     void (*helperSpawned)(const FightRec *f, int index);
     // Live explods of a player with that id (-1: all of its own); null: 0.
     int (*explodCount)(PlayerRec *p, int id);
+
+    // ---- the engine's services around the match, passed on from the match's import table
+    // (MatchImports; the match fills these hooks from it in one place as it sets the fight up,
+    // and from nothing else; null: the answer given beside it)
+    // The stage position of the screen's reference point (GameMakeAnim); null: 0, 0.
+    void (*cameraOrigin)(double *x, double *y);
+    // 1 while the key of that code is held (the input layer's key-state table, codes as a key
+    // set holds them); null: nothing is held.
+    int (*keyHeld)(int code);
+    // Starts the screen fade of an intro skip over that many frames; null: none.
+    void (*startFade)(const FightRec *f, int frames);
 
     // ---- what the triggers ask of the players (the characters module fills them,
     // Players_FillTriggerQueries; null: no animation, element queries give bottom, counts 0)

@@ -171,7 +171,7 @@ Game::Game(const std::vector<std::string> &args,
     // stops it (or ends), whatever time the frames take, so that what the match played is
     // there to see after any frame.
     SDL_PauseAudio(1);
-    Select_InitCharInfo();
+    Select_InitCharInfo(GameVars->matchHost);
     g_rosterCount = g_Roster.count;
 }
 

@@ -867,7 +867,7 @@ void ParallaxScene(int w, int h, int axisX, const std::string &element, float ca
     ASSERT_TRUE(tkt::WriteFile("parallax.def", text));
     TxtParse *tp = TP_Open("parallax.def");
     ASSERT_NE(tp, nullptr);
-    BGDef *bg = BG_ReadDef(tp, "BG", "", stones, nullptr);
+    BGDef *bg = BG_ReadDef(tp, "BG", "", stones, nullptr, nullptr);
     TP_Free(tp);
     ASSERT_NE(bg, nullptr);
     BG_UpdateView(bg, cameraX, 0, 0, 0, 1, 0, 0);

@@ -32,7 +32,7 @@ class ArcadeTest : public ::testing::Test {
 
     // A roster of characters in these order groups, every palette usable, pal.defaults 3,2,1,4.
     void MakeRoster(const std::vector<int> &orders, uint32_t mask = 0xFFF) {
-        ASSERT_EQ(Roster_Init(), 1);
+        ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
         ASSERT_LE(orders.size(), (size_t)g_Roster.capacity);
         for (size_t i = 0; i < orders.size(); ++i) {
             RosterEntry &e = g_Roster.entries[i];

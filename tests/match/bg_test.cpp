@@ -21,6 +21,7 @@
 #include "engine/support/txtparse.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/render_fixture.h"
+#include "tests/common/testmatch.h"
 #include "tests/match/match_fixture.h"
 
 namespace {
@@ -50,10 +51,11 @@ struct Loaded {
     TxtParse *tp = nullptr;
     BGDef *bg = nullptr;
     std::string log;
-    explicit Loaded(const std::string &text, const char *prefix = "BG") {
+    explicit Loaded(const std::string &text, const char *prefix = "BG",
+                    const MatchHost *host = tkt::Match().imports.host) {
         tkt::LogCapture capture(3);
         tp = mt::OpenText("bg.def", text);
-        if (tp) bg = BG_ReadDef(tp, prefix, "", nullptr, nullptr);
+        if (tp) bg = BG_ReadDef(tp, prefix, "", nullptr, nullptr, host);
         log = capture.Text();
     }
     ~Loaded() {
@@ -229,7 +231,7 @@ TEST_F(BGReadTest, CallerSetsAndClearColour) {
     SprSet *set = SFF_Load(kSprites);
     ASSERT_NE(set, nullptr);
     TxtParse *tp = mt::OpenText("m.def", "[TitleBGdef]\n[TitleBG x]\ntype = normal\nspriteno = 2,0\n");
-    BGDef *bg = BG_ReadDef(tp, "TitleBG", "data/", set, nullptr);
+    BGDef *bg = BG_ReadDef(tp, "TitleBG", "data/", set, nullptr, tkt::Match().imports.host);
     ASSERT_NE(bg, nullptr);
     EXPECT_EQ(bg->sprites, set);
     EXPECT_EQ(bg->ownsSprites, 0);
@@ -432,6 +434,32 @@ TEST_F(BGDrawTest, ElementsArePlacedFromTheScreenCentre) {
     EXPECT_EQ(CountColour(5), 0) << "layer 1 is not drawn with layer 0";
     BG_DrawLayer(l.bg, 1);
     EXPECT_EQ(CountColour(5), 64);
+}
+
+// A background is laid out across the screen of the host it was read with (a screen's, a
+// storyboard's or a stage's), whatever host the match has: the square at start 10, 50 lands
+// from the centre of that screen.
+TEST_F(BGDrawTest, EachBackgroundTakesTheScreenOfTheHostItWasReadWith) {
+    double narrowWidth = 200;
+    MatchHost narrow = host.host; // the match keeps the fixture's 320-wide screen
+    narrow.screenWidth = &narrowWidth;
+    const struct Case {
+        const char *what;
+        const MatchHost *host;
+        int left;
+    } cases[] = {{"a 320-wide screen", &host.host, 162},
+                 {"a 200-wide screen", &narrow, 102},
+                 {"no host: the neutral 320-wide screen", nullptr, 162}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fillTarget(0);
+        Loaded l(File("[BG a]\ntype = normal\nspriteno = 2,0\nstart = 10,50\n"), "BG", c.host);
+        Draw(l);
+        int x1, y1, x2, y2;
+        ASSERT_TRUE(bounds(0, x1, y1, x2, y2));
+        EXPECT_EQ(x1, c.left);
+        EXPECT_EQ(x2, c.left + 15);
+    }
 }
 
 // A posadd controller moves its elements by its x and y on every tick its time window covers,

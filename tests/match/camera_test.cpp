@@ -368,6 +368,33 @@ TEST_F(CameraTest, ConversionsAreInverse) {
     EXPECT_EQ(d.x, 10) << "a zoom of 0 leaves the values";
 }
 
+// Each match reads the screen of the host its import table handed it when it was made: the
+// stage position under the camera lands at the centre of that screen, whatever the other
+// matches' hosts say; a match made without a host keeps the neutral 320-wide screen.
+TEST_F(CameraTest, EachMatchTakesTheScreenOfTheHostItWasMadeWith) {
+    double wideWidth = 640, wideHeight = 480;
+    MatchHost wide = host.host;
+    wide.screenWidth = &wideWidth;
+    wide.screenHeight = &wideHeight;
+    MatchImports imports{};
+    imports.host = &wide;
+    const struct Case {
+        const char *what;
+        const MatchImports *imports;
+        double centre;
+    } cases[] = {{"a 640-wide host", &imports, 320}, {"no import table", nullptr, 160}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MatchState *other = MatchState_Create(c.imports);
+        ASSERT_NE(other, nullptr);
+        EXPECT_DOUBLE_EQ(Camera_WorldToScreen(other, 0, 0).x, c.centre);
+        EXPECT_DOUBLE_EQ(Camera_ScreenToWorldEdge(other, c.centre, 0).x, 0);
+        MatchState_Free(other);
+    }
+    Camera_SetPos(&tkt::Match(), 0, 0);
+    EXPECT_DOUBLE_EQ(Camera_WorldToScreen(&tkt::Match(), 0, 0).x, 160) << "the test's own match: 320 wide";
+}
+
 TEST_F(CameraTest, ZoomWindowNarrowsAndReturnsToNeutral) {
     MatchState *ms = &tkt::Match();
     Camera_Reset(ms);

@@ -19,13 +19,15 @@
 
 namespace {
 
-DisplayElem ReadOne(const std::string &lines, const char *prefix = "e") {
+// One element read with the counter (null: the count of the test program's match, which its
+// fight screen reads with too).
+DisplayElem ReadOne(const std::string &lines, const char *prefix = "e", int *serial = nullptr) {
     TxtParse *tp = mt::OpenText("elem.def", "[Group]\n" + lines);
     DisplayElem e;
     std::memset(&e, 0x5A, sizeof e);
     if (tp) {
         TP_FindGroup(tp, "Group");
-        EXPECT_EQ(Elem_Read(prefix, &e, tp), 1);
+        EXPECT_EQ(Elem_Read(prefix, &e, tp, serial ? serial : &tkt::Match().elemSerial), 1);
         TP_Free(tp);
     }
     return e;
@@ -100,11 +102,41 @@ TEST(DisplayElem, DefaultsAndTheOtherKeys) {
     }
 }
 
-TEST(DisplayElem, EveryReadTakesItsOwnSerial) {
-    DisplayElem a = ReadOne("e.spr = 1,1\n"), b = ReadOne("e.spr = 1,1\n"), c = ReadOne("");
-    EXPECT_NE(a.serial, b.serial);
-    EXPECT_EQ(b.serial + 1, c.serial) << "an empty read counts too";
-    EXPECT_EQ(Elem_LastSerial(), c.serial);
+TEST(DisplayElem, EveryReadTakesTheNextNumberOfItsCounter) {
+    int serial = 40;
+    DisplayElem a = ReadOne("e.spr = 1,1\n", "e", &serial), b = ReadOne("e.spr = 1,1\n", "e", &serial);
+    DisplayElem c = ReadOne("", "e", &serial);
+    EXPECT_EQ(a.serial, 41);
+    EXPECT_EQ(b.serial, 42);
+    EXPECT_EQ(c.serial, 43) << "an empty read counts too";
+    EXPECT_EQ(serial, 43);
+}
+
+// The motif's elements and the fight screen's are numbered in one sequence, the run's (the
+// counter of the host the match was made with), so that a motif element and a fight screen
+// element drawn through the one system explod list each keep an explod of their own: a motif
+// element read before the fight screen is not found again in the fight screen's first bar.
+TEST(DisplayElem, TheMotifAndTheFightScreenNumberTheirElementsInOneSequence) {
+    MatchState *ms = &tkt::Match();
+    if (!StatusLog_Get()) StatusLog_Open();
+    mt::TestHost host{320, 240};
+    ft::TestFightHost fightHost;
+    int runSerial = 0;
+    fightHost.host.elemSerial = &runSerial;
+    ASSERT_TRUE(ft::WriteFightFiles());
+    tkt::WriteFile("fd.def", ft::FightText());
+    DisplayElem motifElem = ReadOne("e.spr = 4,0\n", "e", &runSerial); // as the motif's reader does
+    ASSERT_EQ(Fight_ReadDef(ms, "fd.def"), 1);
+    const DisplayElem &firstBar = ms->fightScreen.screen.lifeSingle[0].bg[0];
+    EXPECT_EQ(firstBar.serial, motifElem.serial + 1);
+    EXPECT_GT(runSerial, firstBar.serial) << "the fight screen's reads count on the run's counter";
+    int motifSlot = Elem_SpawnFight(ms, &motifElem, 0, 0);
+    int barSlot = Elem_SpawnFight(ms, &firstBar, 0, 0);
+    ASSERT_GE(motifSlot, 0);
+    ASSERT_GE(barSlot, 0);
+    EXPECT_NE(motifSlot, barSlot) << "each element keeps its own explod";
+    EXPECT_EQ(ms->fightScreen.sysExplods->count, 2);
+    Fight_Free(ms);
 }
 
 // Elements spawned from the fixture's fight screen into its system list.

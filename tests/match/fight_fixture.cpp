@@ -13,6 +13,8 @@
 namespace ft {
 
 TestFightHost::TestFightHost() {
+    replaced = tkt::Match().imports.host;
+    host = *replaced;
     host.skipDrawing = &skipDrawing;
     host.soundOpen = &soundOpen;
     host.explodMax = &explodMax;
@@ -20,11 +22,11 @@ TestFightHost::TestFightHost() {
     host.debug = &debug;
     host.frameStepping = &frameStepping;
     host.motifFactor = &motifFactor;
-    FightHost_Install(&host);
+    tkt::Match().imports.host = &host;
 }
 
 TestFightHost::~TestFightHost() {
-    FightHost_Install(nullptr);
+    tkt::Match().imports.host = replaced;
 }
 
 std::string FightText(const std::string &group, const std::string &extra) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/match/fighthost.h"
+#include "engine/match/matchhost.h"
 #include "engine/records/chardata.h"
 #include "engine/records/playerrec.h"
 
@@ -14,11 +14,13 @@ struct TextRing;
 
 namespace ft {
 
-// The fight screen's host over values of the test, installed while the object lives.
+// The fight screen's values of the test in a host record handed to the test program's match
+// state while the object lives (the other values are those of the host it replaces).
 struct TestFightHost {
     int skipDrawing = 0, soundOpen = 0, explodMax = 64, sysExplodMax = 64, debug = 0, frameStepping = 0;
     double motifFactor = 1.0;
-    FightHost host{};
+    MatchHost host{};
+    const MatchHost *replaced;
     TestFightHost();
     ~TestFightHost();
     TestFightHost(const TestFightHost &) = delete;

@@ -8,11 +8,14 @@
 #include "engine/support/txtparse.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
+#include "tests/common/testmatch.h"
 #include "tests/graphics/sprdata_sffwriter.h"
 
 namespace mt {
 
 TestHost::TestHost(double w, double h) : width(w), height(h) {
+    replaced = tkt::Match().imports.host;
+    host = *replaced;
     host.screenWidth = &width;
     host.screenHeight = &height;
     host.paused = &paused;
@@ -34,11 +37,11 @@ TestHost::TestHost(double w, double h) : width(w), height(h) {
         int y = 0, m = 0, d = 0;
         return std::sscanf(text, "%d,%d,%d", &y, &m, &d) == 3 ? y * 10000 + m * 100 + d : 0;
     };
-    MatchHost_Install(&host);
+    tkt::Match().imports.host = &host;
 }
 
 TestHost::~TestHost() {
-    MatchHost_Install(nullptr);
+    tkt::Match().imports.host = replaced;
 }
 
 Pic Solid(int group, int number, int w, int h, int axisX, int axisY, uint8_t index) {

@@ -12,13 +12,16 @@ struct TxtParse;
 
 namespace mt {
 
-// The match module's host over values of the test, installed while the object lives.
+// A host record over values of the test, handed to the test program's match state while the
+// object lives (the values it does not set are those of the host it replaces); code that runs
+// with no match is handed `&host`.
 struct TestHost {
     double width, height;
     int paused = 0, soundOn = 0, drawShadows = 1, stageFit = 0, demoMode = 0, demoPlayBgm = 1;
     int demoFightEndTime = 0, demoIntroWaitCycles = 0;
     float zoomOut = 0;
     MatchHost host{};
+    const MatchHost *replaced;
     explicit TestHost(double w = 320, double h = 240);
     ~TestHost();
     TestHost(const TestHost &) = delete;

@@ -74,7 +74,7 @@ void ResetMatchRecords() {
     ms->teams = MatchTeams{};
     std::memset(ms->teamCopies, 0, sizeof ms->teamCopies);
     MatchConfig_Init(&ms->config);
-    ms->imports = MatchImports{};
+    ms->imports = MatchImports{.host = ms->imports.host};
     ms->imports.sessionNext = SessionNext;
 }
 
@@ -143,7 +143,7 @@ class MatchRun : public rt::RenderEnv {
         std::memset(&ms->camera, 0, sizeof ms->camera);
         ft::ClearTable();
         ASSERT_EQ(Fight_ReadDef(ms, "data/fight.def"), 1) << RingText(errors);
-        ASSERT_EQ(Roster_Init(), 1);
+        ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
         RosterEntry &e = g_Roster.entries[g_Roster.count++];
         std::memset(&e, 0, sizeof e);
         std::snprintf(e.folder, sizeof e.folder, "chars/basic/");
@@ -2507,7 +2507,7 @@ TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
 
 TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
     MatchState *ms = &tkt::Match();
-    ASSERT_EQ(Roster_Init(), 1);
+    ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
     for (int k = 0; k < 3; ++k) {
         RosterEntry &e = g_Roster.entries[g_Roster.count++];
         std::memset(&e, 0, sizeof e);

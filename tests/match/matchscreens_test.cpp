@@ -139,7 +139,7 @@ class MatchScreensTest : public ScreenFixture {
         ScreenFixture::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_EQ(Select_LoadDef("select.def"), 1) << shelltest::ErrorText();
-        ASSERT_EQ(Roster_Read(), 1) << shelltest::ErrorText();
+        ASSERT_EQ(Roster_Read(tkt::Match().imports.host), 1) << shelltest::ErrorText();
         Char_CacheConfigure(0, 0);
         teams::Reset();
         shelltest::TakeLog();

@@ -15,6 +15,7 @@
 #include "engine/support/log.h"
 #include "tests/common/files.h"
 #include "tests/common/zip_writer.h"
+#include "tests/common/testmatch.h"
 #include "tests/match/match_fixture.h"
 
 namespace {
@@ -47,7 +48,7 @@ class RosterTest : public ::testing::Test {
         errors = TextRing_Create(64, 2048);
         Log_SetErrorRing(errors);
         host.host.motifLocalWidth = &motifWidth;
-        ASSERT_EQ(Roster_Init(), 1);
+        ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
         ASSERT_EQ(Roster_MakeGrid(2, 6), 1);
         TakeLog();
     }
@@ -73,7 +74,7 @@ class RosterTest : public ::testing::Test {
     int Read(const std::string &text) {
         EXPECT_TRUE(tkt::WriteFile("select.def", text));
         if (!Select_LoadDef("select.def")) return -1;
-        return Roster_Read();
+        return Roster_Read(tkt::Match().imports.host);
     }
     std::string TakeLog() {
         std::string text = RingText(StatusLog_Ring());
@@ -196,7 +197,7 @@ TEST_F(RosterTest, LineOptions) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
-        ASSERT_EQ(Roster_Init(), 1);
+        ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
         ASSERT_EQ(Read(std::string("[Characters]\n") + c.line + "\n" + kOptions), 1) << Errors();
         ASSERT_EQ(g_Roster.count, 1);
         const RosterEntry &e = g_Roster.entries[0];
@@ -224,7 +225,7 @@ TEST_F(RosterTest, BadOptionsStopTheEngine) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
         TextRing_SetPrintf("%s", errors, "");
-        ASSERT_EQ(Roster_Init(), 1);
+        ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
         EXPECT_EQ(Read(std::string("[Characters]\n") + c.line + "\n" + kOptions), 0);
         EXPECT_NE(Errors().find(c.message), std::string::npos) << Errors();
     }
@@ -238,17 +239,17 @@ TEST_F(RosterTest, StartUpEndsOnARefusedRoster) {
     const char path[] = "select.def";
     host.host.selectPath = path;
     EXPECT_EXIT(
-        Select_InitCharInfo(), ::testing::ExitedWithCode(1),
+        Select_InitCharInfo(&host.host), ::testing::ExitedWithCode(1),
         "Order parameter must be a numeric value: a, , order = first\n+Error finding characters/stages "
         "in select.def");
     host.host.selectPath = "nothere.def";
-    EXPECT_EXIT(Select_InitCharInfo(), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(Select_InitCharInfo(&host.host), ::testing::ExitedWithCode(1),
                 "Couldn't find file for selection screen: nothere.def\n+Cannot load char select data in "
                 "nothere.def");
     // A match set up from the command line reads no roster.
     int quick = 1;
     host.host.quickMatch = &quick;
-    EXPECT_EQ(Select_InitCharInfo(), 1);
+    EXPECT_EQ(Select_InitCharInfo(&host.host), 1);
     EXPECT_EQ(g_Roster.count, 0);
     host.host.quickMatch = nullptr;
     host.host.selectPath = nullptr;
@@ -269,7 +270,7 @@ TEST_F(RosterTest, MissingPartsStopTheEngine) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
         TextRing_SetPrintf("%s", errors, "");
-        ASSERT_EQ(Roster_Init(), 1);
+        ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
         EXPECT_EQ(Read(c.text), 0);
         EXPECT_NE(Errors().find(c.message), std::string::npos) << Errors();
     }
@@ -285,7 +286,7 @@ TEST_F(RosterTest, MatchCounts) {
     std::string many = "arcade.maxmatches = ";
     for (int i = 1; i <= 35; ++i)
         many += std::to_string(i) + (i < 35 ? ", " : "\n");
-    ASSERT_EQ(Roster_Init(), 1);
+    ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
     ASSERT_EQ(Read("[Characters]\n[Options]\n" + many + "team.maxmatches = 4,,2,x,7\n"), 1);
     EXPECT_EQ(g_Roster.arcadeMaxMatches[0], 1);
     EXPECT_EQ(g_Roster.arcadeMaxMatches[29], 30);
@@ -309,7 +310,7 @@ TEST_F(RosterTest, GridCellsAndGrowth) {
     std::string lines = "[Characters]\n";
     for (int i = 0; i < 13; ++i)
         lines += "a\n";
-    ASSERT_EQ(Roster_Init(), 1);
+    ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
     ASSERT_EQ(Read(lines + kOptions), 1);
     EXPECT_EQ(g_Roster.count, 12);
     EXPECT_EQ(g_Roster.entries[11].cell, 11);
@@ -318,7 +319,7 @@ TEST_F(RosterTest, GridCellsAndGrowth) {
     lines = "[Characters]\n";
     for (int i = 0; i < 45; ++i)
         lines += "a\n";
-    ASSERT_EQ(Roster_Init(), 1);
+    ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
     EXPECT_EQ(g_Roster.capacity, 32);
     ASSERT_EQ(Read(lines + kOptions), 1);
     EXPECT_EQ(g_Roster.count, 45);

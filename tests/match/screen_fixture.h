@@ -167,7 +167,7 @@ class ScreenFixture : public ::testing::Test {
         Options_Load();
         ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1) << shelltest::ErrorText();
         ASSERT_EQ(SetScreenAspect(320, 240, 0), 1);
-        ASSERT_EQ(Roster_Init(), 1);
+        ASSERT_EQ(Roster_Init(g->matchHost), 1);
         shelltest::TakeLog();
     }
     void TearDown() override {

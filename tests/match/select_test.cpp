@@ -47,7 +47,7 @@ class SelectTest : public ScreenFixture {
         ScreenFixture::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_EQ(Select_LoadDef("select.def"), 1) << shelltest::ErrorText();
-        ASSERT_EQ(Roster_Read(), 1) << shelltest::ErrorText();
+        ASSERT_EQ(Roster_Read(tkt::Match().imports.host), 1) << shelltest::ErrorText();
         ASSERT_EQ(g_Roster.count, 2);
         Select_ForgetChoices();
         Char_CacheConfigure(0, 0);

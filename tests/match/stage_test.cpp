@@ -370,7 +370,7 @@ TEST_F(StageDrawTest, RowsTheStageDoesNotCover) {
     MatchState *ms = &tkt::Match();
     ASSERT_TRUE(mt::WriteSff("st.sff", {mt::Solid(0, 0, 8, 8, 0, 0, 5)}));
     TxtParse *tp = mt::OpenText("bg.def", "[BGdef]\nspr = st.sff\n[BG a]\ntype = dummy\n");
-    ms->stage.currentBG = BG_ReadDef(tp, "BG", "", nullptr, nullptr);
+    ms->stage.currentBG = BG_ReadDef(tp, "BG", "", nullptr, nullptr, ms->imports.host);
     TP_Free(tp);
     ASSERT_NE(ms->stage.currentBG, nullptr);
     struct Case {

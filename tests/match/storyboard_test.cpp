@@ -14,6 +14,7 @@
 #include "engine/support/log.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
+#include "tests/common/testmatch.h"
 #include "tests/match/match_fixture.h"
 
 namespace {
@@ -64,7 +65,7 @@ struct Loaded {
     explicit Loaded(const std::string &text, const char *path = "sb.def") {
         tkt::WriteFile(path, text);
         LibError_Clear();
-        sb = Storyboard_Load(path, nullptr);
+        sb = Storyboard_Load(path, nullptr, tkt::Match().imports.host);
         error = LibError_Text();
     }
     ~Loaded() { Storyboard_Free(sb); }
@@ -106,7 +107,7 @@ TEST_F(StoryboardTest, RefusalsNameTheirReason) {
         EXPECT_NE(l.error.find("\nCutscene error reading sb.def"), std::string::npos) << l.error;
     }
     LibError_Clear();
-    EXPECT_EQ(Storyboard_Load("absent.def", nullptr), nullptr);
+    EXPECT_EQ(Storyboard_Load("absent.def", nullptr, nullptr), nullptr);
     EXPECT_STREQ(LibError_Text(), "TXTPARSE error opening absent.def: No such file or directory");
 }
 
@@ -264,7 +265,7 @@ TEST(DefaultIntro, TwoMomentsOfTheKitsIntro) {
     ASSERT_EQ(Render_SelectTarget(target, 0), 1);
     mt::TestHost host(640, 480);
     LibError_Clear();
-    Storyboard *sb = Storyboard_Load(TK_GAME_DIR "/data/intro.sb", TK_GAME_DIR "/font/");
+    Storyboard *sb = Storyboard_Load(TK_GAME_DIR "/data/intro.sb", TK_GAME_DIR "/font/", &host.host);
     ASSERT_NE(sb, nullptr) << LibError_Text();
     EXPECT_EQ(sb->sceneCount, 2);
     ASSERT_NE(sb->fonts[1], nullptr);

@@ -24,6 +24,7 @@
 #include "engine/runtime/screens/gameflow.h"
 #include "engine/runtime/motif/motif.h"
 #include "engine/match/matchhost.h"
+#include "engine/match/matchstate.h"
 #include "engine/match/roster.h"
 #include "engine/runtime/input/input.h"
 #include "engine/support/platform.h"
@@ -737,7 +738,7 @@ TEST_F(LoopMusicTest, DemoFightMusicFollowsTheMotif) {
         g->motif->demo.fightPlayBgm = c.playBgm;
         g->motif->demo.fightStopBgm = c.stopBgm;
         // The stage reads the same setting through the match's host.
-        EXPECT_EQ(*MatchHost_Get()->demoFightPlayBgm, c.playBgm);
+        EXPECT_EQ(*tkt::Match().imports.host->demoFightPlayBgm, c.playBgm);
         uint8_t &noMusic = Match_Fight(&tkt::Match())->specialFlags[ASSERT_NOMUSIC];
         noMusic = 1;
         RunMusicScreen(LoopMode::Match, 3, 1);

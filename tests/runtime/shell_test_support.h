@@ -8,6 +8,7 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/match/match.h"
+#include "engine/match/matchhost.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/loop/matchrun.h"
@@ -34,7 +35,7 @@ struct ScopedGameVars {
         GameVars = GameVars_Alloc();
         // The runtime and the test share the test program's match state, which asks the
         // runtime what the runtime's own would.
-        tkt::Match().imports = *MatchRun_Imports();
+        tkt::Match().imports = MatchRun_Imports(GameVars->matchHost);
         Running() = RunningMatch_Make(&tkt::Match());
         if (!StatusLog_Get()) StatusLog_Open();
         Log_SetMessageRing(StatusLog_Ring());
@@ -47,6 +48,7 @@ struct ScopedGameVars {
         TextRing_Free(errorRing);
         BGMFreePluginList(GameVars->musicPlugins);
         tkt::Match().imports = MatchImports{};
+        tkt::Match().imports.host = MatchHost_Neutral();
         GameVars_Release(GameVars);
         GameVars = nullptr;
     }

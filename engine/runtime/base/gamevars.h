@@ -159,7 +159,10 @@ struct GameVarsRec {
     ScreenFadeRec *fade;  // screen fade (frame loop)
     MotifVars *motif;     // motif files and screen data (motif loader)
     MatchVars *match;     // the series and the mode of the matches (match)
-    MatchHost *matchHost; // what the match module reads of this record: installed while it lives
+    MatchHost *matchHost; // what the match module reads of this record (the import table's host)
+    // The run's count of the display elements read: the motif's and the fight screen's in one
+    // sequence (the elements' serials, which find their system explods again).
+    int elemSerial;
     // How the runtime drives the match (begin, tick, draw, finish): the match's own table
     // (Match_Exports); a test puts one of its own here.
     const MatchExports *matchExports;

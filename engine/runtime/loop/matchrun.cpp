@@ -148,8 +148,10 @@ void WriteTickHash(const MatchState *ms) {
 
 } // namespace
 
-const MatchImports *MatchRun_Imports(void) {
-    return &kImports;
+MatchImports MatchRun_Imports(const MatchHost *host) {
+    MatchImports imports = kImports;
+    imports.host = host;
+    return imports;
 }
 
 void MatchRun_TestHooksAfterMatch(void) {

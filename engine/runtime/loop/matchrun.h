@@ -12,6 +12,7 @@
 
 struct LoopContext;
 struct MatchImports;
+struct MatchHost;
 struct MatchState;
 struct RunningMatch;
 struct ScreenContext;
@@ -26,8 +27,9 @@ GameflowState MatchRun_InitSeries(ScreenContext &screen);
 void MatchRun_SelectStage(MatchState *ms);
 
 // What the match asks of the runtime (the session generator, the fade, the screen, the sounds,
-// the keys, the music's prebuffering): the import table start-up hands to the match.
-const MatchImports *MatchRun_Imports(void);
+// the keys, the music's prebuffering) with the host record of the game-wide values: the import
+// table start-up hands to the match.
+MatchImports MatchRun_Imports(const MatchHost *host);
 
 // After each match loop's end: what test runs ask for through the environment (the allocator's
 // bytes in use after each match into TK_TEST_MEMSTATS, the window closed after

@@ -95,7 +95,7 @@ void ReadOptionInfo(TxtParse *tp, OptionInfo *o) {
     MotifSound_Read(tp, "cursor.move.snd", &o->cursorMove);
     MotifSound_Read(tp, "cursor.done.snd", &o->cursorDone);
     MotifSound_Read(tp, "cancel.snd", &o->cancel);
-    Elem_Read("title", &o->title, tp);
+    Elem_Read("title", &o->title, tp, &GameVars->elemSerial);
 }
 
 void ReadVersus(TxtParse *tp, VSScreenInfo *v) {
@@ -107,7 +107,7 @@ void ReadVersus(TxtParse *tp, VSScreenInfo *v) {
     for (int i = 0; i < 2; ++i) {
         char key[64];
         std::snprintf(key, sizeof key, "p%i", i + 1);
-        Elem_Read(key, &v->player[i], tp);
+        Elem_Read(key, &v->player[i], tp, &GameVars->elemSerial);
         if (v->player[i].kind == ELEM_EMPTY) {
             // The character's own large portrait, facing the middle.
             DisplayElem &e = v->player[i];
@@ -132,7 +132,7 @@ void ReadVersus(TxtParse *tp, VSScreenInfo *v) {
         std::snprintf(key, sizeof key, "p%i.name.spacing", i + 1);
         ReadPair(tp, key, &v->nameSpacingX[i], &v->nameSpacingY[i]);
     }
-    Elem_Read("match", &v->match, tp);
+    Elem_Read("match", &v->match, tp, &GameVars->elemSerial);
 }
 
 void ReadVictory(TxtParse *tp, VictoryScreenInfo *v) {
@@ -141,11 +141,11 @@ void ReadVictory(TxtParse *tp, VictoryScreenInfo *v) {
     TP_GetInt(tp, "time", &v->time);
     TP_GetInt(tp, "fadein.time", &v->fadeInTime);
     TP_GetInt(tp, "fadeout.time", &v->fadeOutTime);
-    Elem_Read("p1", &v->player, tp);
+    Elem_Read("p1", &v->player, tp, &GameVars->elemSerial);
     ReadPair(tp, "p1.name.offset", &v->nameOffsetX, &v->nameOffsetY);
     FontSpec_Read(&v->nameFont, tp, "p1.name.font");
     ReadPair(tp, "p1.name.spacing", &v->nameSpacingX, &v->nameSpacingY);
-    Elem_Read("winquote", &v->winQuote, tp);
+    Elem_Read("winquote", &v->winQuote, tp, &GameVars->elemSerial);
 }
 
 void ReadDemo(TxtParse *tp, DemoModeInfo *d) {
@@ -178,7 +178,8 @@ void ReadStoryboardGroup(TxtParse *tp, const char *name, int *enabled, char *pat
 // Reads background `which` from the parser; 1 when it loaded.
 bool ReadBackground(TxtParse *tp, int which) {
     MotifVars *m = GameVars->motif;
-    m->backgrounds[which] = BG_ReadDef(tp, kBgNames[which], m->motifDir, m->sprites, m->anims);
+    m->backgrounds[which] =
+        BG_ReadDef(tp, kBgNames[which], m->motifDir, m->sprites, m->anims, GameVars->matchHost);
     return m->backgrounds[which] != nullptr;
 }
 
@@ -330,7 +331,7 @@ int Motif_ReadSelect(TxtParse *tp, MotifVars *) {
         ErrorPrintf("Can't access [Select Info]\n");
         return 0;
     }
-    if (!Select_ReadInfo(tp)) return 0;
+    if (!Select_ReadInfo(tp, &GameVars->elemSerial)) return 0;
     StatusLog_Printf("OK\n");
     return 1;
 }
@@ -375,11 +376,11 @@ int Motif_ReadContinue(TxtParse *tp, MotifVars *m) {
     m->cont.posX = 159;
     m->cont.posY = 40;
     ReadPair(tp, "pos", &m->cont.posX, &m->cont.posY);
-    Elem_Read("continue", &m->cont.cont, tp);
-    Elem_Read("yes", &m->cont.yes, tp);
-    Elem_Read("no", &m->cont.no, tp);
-    Elem_Read("yes.active", &m->cont.yesActive, tp);
-    Elem_Read("no.active", &m->cont.noActive, tp);
+    Elem_Read("continue", &m->cont.cont, tp, &GameVars->elemSerial);
+    Elem_Read("yes", &m->cont.yes, tp, &GameVars->elemSerial);
+    Elem_Read("no", &m->cont.no, tp, &GameVars->elemSerial);
+    Elem_Read("yes.active", &m->cont.yesActive, tp, &GameVars->elemSerial);
+    Elem_Read("no.active", &m->cont.noActive, tp, &GameVars->elemSerial);
     StatusLog_Printf("OK\n");
     return 1;
 }
@@ -393,7 +394,7 @@ int Motif_ReadGameOver(TxtParse *tp, MotifVars *m) {
 int Motif_ReadWin(TxtParse *tp, MotifVars *m) {
     if (!OptionalGroup(tp, "Win Screen")) return 1;
     TP_GetInt(tp, "enabled", &m->winScreenEnabled);
-    Elem_Read("wintext", &m->win.winText, tp);
+    Elem_Read("wintext", &m->win.winText, tp, &GameVars->elemSerial);
     TP_GetInt(tp, "fadein.time", &m->win.fadeInTime);
     TP_GetInt(tp, "pose.time", &m->win.poseTime);
     TP_GetInt(tp, "fadeout.time", &m->win.fadeOutTime);
@@ -404,7 +405,7 @@ int Motif_ReadWin(TxtParse *tp, MotifVars *m) {
 int Motif_ReadSurvivalResults(TxtParse *tp, MotifVars *m) {
     if (!OptionalGroup(tp, "Survival Results Screen")) return 1;
     TP_GetInt(tp, "enabled", &m->resultScreenEnabled);
-    Elem_Read("winstext", &m->survival.winsText, tp);
+    Elem_Read("winstext", &m->survival.winsText, tp, &GameVars->elemSerial);
     TP_GetInt(tp, "fadein.time", &m->survival.fadeInTime);
     TP_GetInt(tp, "show.time", &m->survival.showTime);
     TP_GetInt(tp, "fadeout.time", &m->survival.fadeOutTime);

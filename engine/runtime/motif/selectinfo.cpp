@@ -23,8 +23,9 @@ void ReadPair(TxtParse *tp, const char *key, int *a, int *b) {
 
 // An element whose absence means the character's own sprite (group 9000, number), with
 // <name>.offset, <name>.scale and <name>.facing read on their own.
-void ReadCharacterSprite(TxtParse *tp, const char *name, int number, int facing, DisplayElem *e) {
-    Elem_Read(name, e, tp);
+void ReadCharacterSprite(TxtParse *tp, int *serial, const char *name, int number, int facing,
+                         DisplayElem *e) {
+    Elem_Read(name, e, tp, serial);
     if (e->kind != ELEM_EMPTY) return;
     e->kind = ELEM_SPRITE;
     e->group = 9000;
@@ -41,12 +42,12 @@ void ReadCharacterSprite(TxtParse *tp, const char *name, int number, int facing,
     TP_GetInt(tp, key, &e->facing);
 }
 
-void ReadTeamMenu(TxtParse *tp, int side, TeamMenuInfo *m) {
+void ReadTeamMenu(TxtParse *tp, int *serial, int side, TeamMenuInfo *m) {
     char key[96];
     ReadPair(tp, Key(key, sizeof key, side, "teammenu.pos"), &m->posX, &m->posY);
-    Elem_Read(Key(key, sizeof key, side, "teammenu.bg"), &m->bg, tp);
-    Elem_Read(Key(key, sizeof key, side, "teammenu.selftitle"), &m->selfTitle, tp);
-    Elem_Read(Key(key, sizeof key, side, "teammenu.enemytitle"), &m->enemyTitle, tp);
+    Elem_Read(Key(key, sizeof key, side, "teammenu.bg"), &m->bg, tp, serial);
+    Elem_Read(Key(key, sizeof key, side, "teammenu.selftitle"), &m->selfTitle, tp, serial);
+    Elem_Read(Key(key, sizeof key, side, "teammenu.enemytitle"), &m->enemyTitle, tp, serial);
     MotifSound_Read(tp, Key(key, sizeof key, side, "teammenu.move.snd"), &m->move);
     MotifSound_Read(tp, Key(key, sizeof key, side, "teammenu.value.snd"), &m->value);
     MotifSound_Read(tp, Key(key, sizeof key, side, "teammenu.done.snd"), &m->done);
@@ -55,15 +56,15 @@ void ReadTeamMenu(TxtParse *tp, int side, TeamMenuInfo *m) {
     FontSpec_Read(&m->itemActive2Font, tp, Key(key, sizeof key, side, "teammenu.item.active2.font"));
     ReadPair(tp, Key(key, sizeof key, side, "teammenu.item.offset"), &m->itemOffsetX, &m->itemOffsetY);
     ReadPair(tp, Key(key, sizeof key, side, "teammenu.item.spacing"), &m->itemSpacingX, &m->itemSpacingY);
-    Elem_Read(Key(key, sizeof key, side, "teammenu.item.cursor"), &m->itemCursor, tp);
-    Elem_Read(Key(key, sizeof key, side, "teammenu.value.icon"), &m->valueIcon, tp);
-    Elem_Read(Key(key, sizeof key, side, "teammenu.value.empty.icon"), &m->valueEmptyIcon, tp);
+    Elem_Read(Key(key, sizeof key, side, "teammenu.item.cursor"), &m->itemCursor, tp, serial);
+    Elem_Read(Key(key, sizeof key, side, "teammenu.value.icon"), &m->valueIcon, tp, serial);
+    Elem_Read(Key(key, sizeof key, side, "teammenu.value.empty.icon"), &m->valueEmptyIcon, tp, serial);
     ReadPair(tp, Key(key, sizeof key, side, "teammenu.value.spacing"), &m->valueSpacingX, &m->valueSpacingY);
 }
 
 } // namespace
 
-int Select_ReadInfo(TxtParse *parser) {
+int Select_ReadInfo(TxtParse *parser, int *serial) {
     SelectInfo &s = g_SelectInfo;
     // Every value starts at 0 (or its default); the remembered choices stay.
     int remembered[SELECT_SIDES][SELECT_SLOTS][2], menus[SELECT_SIDES][2];
@@ -88,15 +89,15 @@ int Select_ReadInfo(TxtParse *parser) {
     TP_GetInt(tp, "p2.cursor.blink", &s.p2CursorBlink);
     ReadPair(tp, "cell.size", &s.cellWidth, &s.cellHeight);
     TP_GetInt(tp, "cell.spacing", &s.cellSpacing);
-    ReadCharacterSprite(tp, "portrait", 0, 0, &s.portrait);
+    ReadCharacterSprite(tp, serial, "portrait", 0, 0, &s.portrait);
     ReadPair(tp, "title.offset", &s.titleOffsetX, &s.titleOffsetY);
     FontSpec_Read(&s.titleFont, tp, "title.font");
     TP_GetInt(tp, "random.move.snd.cancel", &s.randomMoveCancel);
     MotifSound_Read(tp, "stage.move.snd", &s.stageMove);
     MotifSound_Read(tp, "stage.done.snd", &s.stageDone);
     MotifSound_Read(tp, "cancel.snd", &s.cancel);
-    Elem_Read("cell.bg", &s.cellBg, tp);
-    Elem_Read("cell.random", &s.cellRandom, tp);
+    Elem_Read("cell.bg", &s.cellBg, tp, serial);
+    Elem_Read("cell.random", &s.cellRandom, tp, serial);
     s.randomSwitchTime = 4;
     TP_GetInt(tp, "cell.random.switchtime", &s.randomSwitchTime);
     if (s.randomSwitchTime < 1) s.randomSwitchTime = 1;
@@ -107,23 +108,24 @@ int Select_ReadInfo(TxtParse *parser) {
         MotifSound_Read(tp, Key(key, sizeof key, side, "cursor.move.snd"), &s.cursorMoveSnd[side]);
         MotifSound_Read(tp, Key(key, sizeof key, side, "cursor.done.snd"), &s.cursorDoneSnd[side]);
         MotifSound_Read(tp, Key(key, sizeof key, side, "random.move.snd"), &s.randomMoveSnd[side]);
-        Elem_Read(Key(key, sizeof key, side, "cursor.active"), &s.cursorActive[side], tp);
-        Elem_Read(Key(key, sizeof key, side, "cursor.done"), &s.cursorDone[side], tp);
-        ReadCharacterSprite(tp, Key(key, sizeof key, side, "face"), 1, side == 0 ? 1 : -1, &s.face[side]);
+        Elem_Read(Key(key, sizeof key, side, "cursor.active"), &s.cursorActive[side], tp, serial);
+        Elem_Read(Key(key, sizeof key, side, "cursor.done"), &s.cursorDone[side], tp, serial);
+        ReadCharacterSprite(tp, serial, Key(key, sizeof key, side, "face"), 1, side == 0 ? 1 : -1,
+                            &s.face[side]);
         ReadPair(tp, Key(key, sizeof key, side, "name.offset"), &s.nameOffsetX[side], &s.nameOffsetY[side]);
         FontSpec_Read(&s.nameFont[side], tp, Key(key, sizeof key, side, "name.font"));
         s.nameSpacingX[side] = 0;
         s.nameSpacingY[side] = 14;
         ReadPair(tp, Key(key, sizeof key, side, "name.spacing"), &s.nameSpacingX[side],
                  &s.nameSpacingY[side]);
-        ReadTeamMenu(tp, side, &s.teamMenu[side]);
+        ReadTeamMenu(tp, serial, side, &s.teamMenu[side]);
     }
     ReadPair(tp, "stage.pos", &s.stagePosX, &s.stagePosY);
     FontSpec_Read(&s.stageActiveFont, tp, "stage.active.font");
     FontSpec_Read(&s.stageActive2Font, tp, "stage.active2.font");
     FontSpec_Read(&s.stageDoneFont, tp, "stage.done.font");
     TP_GetInt(tp, "teammenu.move.wrapping", &s.teamMenuWrapping);
-    Elem_Read("sysexplod0", &s.sysExplod0, tp);
+    Elem_Read("sysexplod0", &s.sysExplod0, tp, serial);
     return Roster_MakeGrid(s.rows, s.columns);
 }
 

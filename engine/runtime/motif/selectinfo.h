@@ -60,8 +60,9 @@ extern SelectInfo g_SelectInfo;
 
 // Reads [Select Info] (the parser on that group) and makes the roster's grid of rows x
 // columns: 1, or 0 with the reason in the error ring (rows or columns below 1, a grid too large,
-// out of memory), which fails the motif's load. The remembered choices are kept.
-int Select_ReadInfo(TxtParse *parser);
+// out of memory), which fails the motif's load. The remembered choices are kept; the display
+// elements take their serials from the run's counter `serial` (Elem_Read).
+int Select_ReadInfo(TxtParse *parser, int *serial);
 // Frees what Select_ReadInfo made.
 void Select_FreeInfo(void);
 // Forgets the remembered cursor cells and team-menu choices of both sides.

@@ -69,7 +69,7 @@ GameflowState RunLogo(ScreenContext &screen) {
 }
 
 GameflowState RunCharInfo(ScreenContext &) {
-    Select_InitCharInfo();
+    Select_InitCharInfo(GameVars->matchHost);
     return GAMEFLOW_INTRO;
 }
 

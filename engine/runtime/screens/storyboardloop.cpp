@@ -75,7 +75,7 @@ void Storyboard_Play(const char *path, RunningMatch *match) {
     const double factor = m->motifScale > 0 ? m->motifScale : 1.0;
     const int ox = (int)((mw - lw * s) / 2), oy = (int)((mh - lh * s) / 2);
     LibError_Clear();
-    Storyboard *sb = Storyboard_Load(found, "font/");
+    Storyboard *sb = Storyboard_Load(found, "font/", GameVars->matchHost);
     if (!sb) {
         StatusLog_Printf("Error loading storyboard: %s\n", LibError_Text());
         return;

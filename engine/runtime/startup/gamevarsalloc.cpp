@@ -5,7 +5,6 @@
 
 #include "engine/runtime/base/gamevars.h"
 
-#include "engine/match/fighthost.h"
 #include "engine/records/fight.h"
 #include "engine/match/match.h"
 #include "engine/match/matchhost.h"
@@ -16,33 +15,6 @@
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/support/version.h"
-
-namespace {
-
-// The fight screen's host over the record GameVars_Alloc made last.
-FightHost g_fightHost;
-const GameVarsRec *g_fightHostOwner = nullptr;
-
-void InstallFightHost(GameVarsRec *g) {
-    FightHost &h = g_fightHost;
-    h.motifSprites = &g->motif->sprites;
-    h.motifAnims = &g->motif->anims;
-    h.motifFonts = g->motif->fonts;
-    h.motifFactor = &g->motif->motifScale;
-    h.fightScale = &g->motif->motifScale;
-    h.skipDrawing = &g->skipDrawing;
-    h.soundOpen = &g->mixerOpen;
-    h.explodMax = &g->explodMax;
-    h.sysExplodMax = &g->sysExplodMax;
-    h.debug = &g->debug;
-    h.defaultFont = &g->systemFont[0];
-    h.motifDir = g->motif->motifDir;
-    h.frameStepping = &g->paused; // frame-stepped: held by the pause or the frame step
-    g_fightHostOwner = g;
-    FightHost_Install(&h);
-}
-
-} // namespace
 
 GameVarsRec *GameVars_Alloc(void) {
     GameVarsRec *g = (GameVarsRec *)std::calloc(1, sizeof(GameVarsRec));
@@ -79,18 +51,25 @@ GameVarsRec *GameVars_Alloc(void) {
     h->precache = &g->precacheEnabled;
     h->motifLocalWidth = &g->motif->motifLocalW;
     h->aiRandomColor = &g->aiRandomColor;
-    MatchHost_Install(h);
-    InstallFightHost(g);
+    h->motifSprites = &g->motif->sprites;
+    h->motifAnims = &g->motif->anims;
+    h->motifFonts = g->motif->fonts;
+    h->motifFactor = &g->motif->motifScale;
+    h->fightScale = &g->motif->motifScale;
+    h->skipDrawing = &g->skipDrawing;
+    h->soundOpen = &g->mixerOpen;
+    h->explodMax = &g->explodMax;
+    h->sysExplodMax = &g->sysExplodMax;
+    h->debug = &g->debug;
+    h->defaultFont = &g->systemFont[0];
+    h->motifDir = g->motif->motifDir;
+    h->frameStepping = &g->paused; // frame-stepped: held by the pause or the frame step
+    h->elemSerial = &g->elemSerial;
     return g;
 }
 
 void GameVars_Release(GameVarsRec *g) {
     if (!g) return;
-    if (g->matchHost && MatchHost_Get() == g->matchHost) MatchHost_Install(nullptr);
-    if (g_fightHostOwner == g) {
-        FightHost_Install(nullptr);
-        g_fightHostOwner = nullptr;
-    }
     std::free(g->matchHost);
     std::free(g->input);
     std::free(g->fade);

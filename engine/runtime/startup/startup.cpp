@@ -77,7 +77,8 @@ RunningMatch *g_runMatch = nullptr;
 RunningMatch *RunMatch_Create(void) {
     RunningMatch *m = (RunningMatch *)std::calloc(1, sizeof(RunningMatch));
     if (!m) return nullptr;
-    MatchState *ms = MatchState_Create(MatchRun_Imports());
+    const MatchImports imports = MatchRun_Imports(GameVars->matchHost);
+    MatchState *ms = MatchState_Create(&imports);
     if (!ms) {
         std::free(m);
         return nullptr;
