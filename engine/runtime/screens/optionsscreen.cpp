@@ -444,7 +444,6 @@ GameflowState Options_Run(ScreenContext &screen) {
 }
 
 int Options_Init(LoopContext *ctx, void *user) {
-    GameVarsRec *g = GameVars;
     OptionsState *s = StateOf(user);
     std::memset(s, 0, sizeof *s);
     s->font = Options_GetFont();

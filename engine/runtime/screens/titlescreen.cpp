@@ -254,7 +254,6 @@ int Title_Exit(LoopContext *ctx, void *user) {
 }
 
 int Title_Logic(LoopContext *ctx, void *user) {
-    GameVarsRec *g = GameVars;
     TitleState *s = StateOf(user);
     const TitleInfo &t = ctx->screen->motif->title;
     if (ctx->finishing) {
@@ -300,7 +299,6 @@ int Title_Logic(LoopContext *ctx, void *user) {
 }
 
 int Title_Update(LoopContext *ctx, void *user) {
-    GameVarsRec *g = GameVars;
     TitleState *s = StateOf(user);
     const TitleInfo &t = ctx->screen->motif->title;
     const float step = (float)t.itemSpacingY;
