@@ -149,12 +149,15 @@ GameflowState RunCredits(ScreenContext &screen) {
 // The game flow's table: one row for each state but the exit. A new screen is a row here (with
 // its state, loop mode and motif group) and its own files. The rows that read a group of the
 // motif are in the order the groups are read (the series start reads the demo's settings:
-// [Demo Mode] says whether the demo's series choose their teams on the select screen).
+// [Demo Mode] says whether the demo's series choose their teams on the select screen). A row's
+// loop mode is the mode its screen runs in; the steps that play a storyboard run no screen of
+// their own (the storyboard player runs every storyboard in the storyboard mode, also the one
+// start-up plays), so their rows have none, like the set-ups.
 const ScreenRow kScreens[] = {
     {GAMEFLOW_START, LoopMode::None, RunStart, nullptr},
-    {GAMEFLOW_LOGO, LoopMode::Storyboard, RunLogo, nullptr},
+    {GAMEFLOW_LOGO, LoopMode::None, RunLogo, nullptr},
     {GAMEFLOW_CHAR_INFO, LoopMode::None, RunCharInfo, nullptr},
-    {GAMEFLOW_INTRO, LoopMode::Storyboard, RunIntro, nullptr},
+    {GAMEFLOW_INTRO, LoopMode::None, RunIntro, nullptr},
     {GAMEFLOW_TITLE, LoopMode::Title, Title_Run, Motif_ReadTitle},
     {GAMEFLOW_OPTIONS, LoopMode::Options, Options_Run, Motif_ReadOptions},
     {GAMEFLOW_SELECT, LoopMode::Select, Select_Run, Motif_ReadSelect},
@@ -162,15 +165,15 @@ const ScreenRow kScreens[] = {
     {GAMEFLOW_VICTORY, LoopMode::Victory, RunVictory, Motif_ReadVictory},
     {GAMEFLOW_SERIES, LoopMode::None, MatchRun_InitSeries, Motif_ReadDemo},
     {GAMEFLOW_CONTINUE, LoopMode::Continue, RunContinue, Motif_ReadContinue},
-    {GAMEFLOW_GAME_OVER, LoopMode::Storyboard, RunGameOver, Motif_ReadGameOver},
+    {GAMEFLOW_GAME_OVER, LoopMode::None, RunGameOver, Motif_ReadGameOver},
     {GAMEFLOW_WIN, LoopMode::Win, RunWin, Motif_ReadWin},
     {GAMEFLOW_RESULT, LoopMode::Result, RunResult, Motif_ReadSurvivalResults},
-    {GAMEFLOW_DEFAULT_ENDING, LoopMode::Storyboard, RunDefaultEnding, Motif_ReadDefaultEnding},
-    {GAMEFLOW_CREDITS, LoopMode::Storyboard, RunCredits, Motif_ReadEndCredits},
+    {GAMEFLOW_DEFAULT_ENDING, LoopMode::None, RunDefaultEnding, Motif_ReadDefaultEnding},
+    {GAMEFLOW_CREDITS, LoopMode::None, RunCredits, Motif_ReadEndCredits},
     {GAMEFLOW_STAGE, LoopMode::None, RunStage, nullptr},
-    {GAMEFLOW_CHAR_INTRO, LoopMode::Storyboard, RunCharIntro, nullptr},
+    {GAMEFLOW_CHAR_INTRO, LoopMode::None, RunCharIntro, nullptr},
     {GAMEFLOW_MATCH, LoopMode::Match, MatchLayer_Run, nullptr},
-    {GAMEFLOW_ENDING, LoopMode::Storyboard, RunEnding, nullptr},
+    {GAMEFLOW_ENDING, LoopMode::None, RunEnding, nullptr},
 };
 
 GameflowState Step(GameflowHolder *flow) {
