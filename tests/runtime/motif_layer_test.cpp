@@ -452,7 +452,7 @@ TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
                                         "[Scene 1]\nlayer0.anim = 1\nend.time = 3\n"
                                         "[Begin Action 1]\n0,0, 0,0, -1\n");
     shelltest::TakeLog();
-    Storyboard_Play("data/fit.sb");
+    Storyboard_Play(GameVars->motif, "data/fit.sb");
     std::string log = shelltest::TakeLog();
     EXPECT_NE(log.find("Playing storyboard data/fit.sb: scene\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Finished playing storyboard data/fit.sb: scene\n"), std::string::npos) << log;
@@ -466,10 +466,17 @@ TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
     EXPECT_EQ(at(7, 127), 0xF800) << "4 x 4 drawn at scale 2";
     EXPECT_NE(at(8, 128), 0xF800);
     EXPECT_NE(at(0, 60), 0xF800) << "offsets in screen pixels, not motif units";
+    // It fits into the motif it is handed: on a motif of the storyboard's own 320 x 120 space the
+    // layer's corner is the screen's.
+    MotifVars wide = *g->motif; // a copy that shares the loaded data: nothing of it is freed
+    wide.motifLocalH = 120;
+    Storyboard_Play(&wide, "data/fit.sb");
+    EXPECT_EQ(at(0, 0), 0xF800) << "fitted into the motif handed";
+    EXPECT_NE(at(0, 120), 0xF800);
     // A missing file and one that does not load are logged, and nothing plays.
-    Storyboard_Play("data/none.sb");
+    Storyboard_Play(GameVars->motif, "data/none.sb");
     shelltest::WriteFile("data/bad.sb", "[SceneDef]\nspr = fit.sff\n");
-    Storyboard_Play("data/bad.sb");
+    Storyboard_Play(GameVars->motif, "data/bad.sb");
     log = shelltest::TakeLog();
     EXPECT_NE(log.find("Storyboard file not found: data/none.sb\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Error loading storyboard: Need at least one [Scene] type act\nCutscene error reading "

@@ -36,13 +36,12 @@ GameflowHolder *g_flow = nullptr;
 
 // Quick versus shows no versus screen, nor does demo mode unless the motif's [Demo Mode] asks
 // for one (vsscreen.enabled).
-int NoVersusScreen(void) {
-    const MotifVars *motif = GameVars->motif;
+int NoVersusScreen(const MotifVars *motif) {
     const bool demoVersus = motif && motif->demo.versusEnabled;
     return GameVars->match->quickVersus || (GameVars->match->demoMode && !demoVersus);
 }
 
-void PlayCharacterIntro(void) {
+void PlayCharacterIntro(const MotifVars *motif) {
     char path[TK_PATH_MAX];
     if (!MatchRun_FirstCharIntro(path, sizeof path)) return;
     char dir[TK_PATH_MAX];
@@ -50,11 +49,11 @@ void PlayCharacterIntro(void) {
         char joined[TK_PATH_MAX * 2];
         JoinPath(path, dir, joined);
         if (std::strlen(joined) < TK_PATH_MAX && FileExists(joined)) {
-            Storyboard_Play(joined);
+            Storyboard_Play(motif, joined);
             return;
         }
     }
-    Storyboard_Play(path);
+    Storyboard_Play(motif, path);
 }
 
 // The steps of the states that run no screen of their own: storyboards and set-ups.
@@ -63,7 +62,7 @@ GameflowState RunStart(ScreenContext &) {
 }
 
 GameflowState RunLogo(ScreenContext &screen) {
-    if (!GameVars->match->quickVersus) Storyboard_Play(screen.motif->logoStoryboard);
+    if (!GameVars->match->quickVersus) Storyboard_Play(screen.motif, screen.motif->logoStoryboard);
     return GAMEFLOW_CHAR_INFO;
 }
 
@@ -76,7 +75,7 @@ GameflowState RunIntro(ScreenContext &screen) {
     MotifVars *motif = screen.motif;
     if (GameVars->match->quickVersus) return GAMEFLOW_SERIES;
     if (motif->introStoryboard[0] && !motif->introPlayed) {
-        Storyboard_Play(motif->introStoryboard);
+        Storyboard_Play(motif, motif->introStoryboard);
         motif->introPlayed = 1;
     }
     return GAMEFLOW_TITLE;
@@ -87,20 +86,21 @@ GameflowState RunStage(ScreenContext &) {
     return GAMEFLOW_CHAR_INTRO;
 }
 
-GameflowState RunCharIntro(ScreenContext &) {
+GameflowState RunCharIntro(ScreenContext &screen) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
-    if (!NoVersusScreen() && g->match->humanSide && ms->round.seriesMatch <= 1) PlayCharacterIntro();
+    if (!NoVersusScreen(screen.motif) && g->match->humanSide && ms->round.seriesMatch <= 1)
+        PlayCharacterIntro(screen.motif);
     return GAMEFLOW_VERSUS;
 }
 
 GameflowState RunVersus(ScreenContext &screen) {
-    if (NoVersusScreen()) return GAMEFLOW_MATCH;
+    if (NoVersusScreen(screen.motif)) return GAMEFLOW_MATCH;
     return Versus_Run(screen);
 }
 
 GameflowState RunVictory(ScreenContext &screen) {
-    if (NoVersusScreen()) return GAMEFLOW_INTRO;
+    if (NoVersusScreen(screen.motif)) return GAMEFLOW_INTRO;
     return Victory_Run(screen);
 }
 
@@ -111,7 +111,7 @@ GameflowState RunContinue(ScreenContext &screen) {
 
 GameflowState RunGameOver(ScreenContext &screen) {
     MotifVars *motif = screen.motif;
-    if (motif->gameOverEnabled) Storyboard_Play(motif->gameOverStoryboard);
+    if (motif->gameOverEnabled) Storyboard_Play(motif, motif->gameOverStoryboard);
     motif->introPlayed = 0;
     return GAMEFLOW_INTRO;
 }
@@ -130,18 +130,18 @@ GameflowState RunWin(ScreenContext &screen) {
 
 GameflowState RunDefaultEnding(ScreenContext &screen) {
     MotifVars *motif = screen.motif;
-    if (motif->defaultEndingEnabled) Storyboard_Play(motif->defaultEnding);
+    if (motif->defaultEndingEnabled) Storyboard_Play(motif, motif->defaultEnding);
     return GAMEFLOW_CREDITS;
 }
 
-GameflowState RunEnding(ScreenContext &) {
-    Storyboard_Play(GameVars->match->endingStoryboard);
+GameflowState RunEnding(ScreenContext &screen) {
+    Storyboard_Play(screen.motif, GameVars->match->endingStoryboard);
     return GAMEFLOW_CREDITS;
 }
 
 GameflowState RunCredits(ScreenContext &screen) {
     MotifVars *motif = screen.motif;
-    if (motif->endCreditsEnabled) Storyboard_Play(motif->endCredits);
+    if (motif->endCreditsEnabled) Storyboard_Play(motif, motif->endCredits);
     motif->introPlayed = 0;
     return GAMEFLOW_INTRO;
 }

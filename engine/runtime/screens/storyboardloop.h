@@ -5,6 +5,7 @@
 #pragma once
 
 struct LoopContext;
+struct MotifVars;
 struct Storyboard;
 
 // Clears the context and fills it for a storyboard: mode 10, 60 frames a second, background
@@ -13,8 +14,8 @@ struct Storyboard;
 void LoopCtx_InitStoryboard(LoopContext *ctx, Storyboard *storyboard);
 // The logic callback (its result is not used by the runner).
 int Storyboard_LoopLogic(LoopContext *ctx, void *user);
-// Plays the storyboard file at path (found as a data file) to its end or until the player skips
-// it: "Playing storyboard %s: scene", "Finished playing storyboard %s: scene" in the status log;
-// a missing file or one that does not load is logged and nothing plays. An empty path does
-// nothing.
-void Storyboard_Play(const char *path);
+// Plays the storyboard file at path (found as a data file), fitted to the motif's screen, to its
+// end or until the player skips it: "Playing storyboard %s: scene", "Finished playing storyboard
+// %s: scene" in the status log; a missing file or one that does not load is logged and nothing
+// plays. An empty path does nothing.
+void Storyboard_Play(const MotifVars *motif, const char *path);
