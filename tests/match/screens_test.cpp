@@ -593,7 +593,7 @@ TEST_F(ScreensTest, KeyConfigEscapeRestores) {
     const std::vector<int> before = Entries(GameVars->input->keysConfigured[0]);
     for (int key : {282, (int)'a', (int)'b', (int)KEY_ESCAPE, (int)KEY_ESCAPE})
         PushKey(key);
-    EXPECT_EQ(KeyConfig_Run(0, 100), 108) << "eight frames before the exit";
+    EXPECT_EQ(KeyConfig_Run(GameVars->motif, 0, 100), 108) << "eight frames before the exit";
     EXPECT_EQ(Entries(GameVars->input->keysConfigured[0]), before);
     EXPECT_NE(shelltest::TakeLog().find("Setting up input\n"), std::string::npos);
 }
@@ -606,7 +606,7 @@ TEST_F(ScreensTest, KeyConfigAssigns) {
         PushKey(key);
     PushKey(284);
     PushKey(KEY_ESCAPE);
-    KeyConfig_Run(0, 0);
+    KeyConfig_Run(GameVars->motif, 0, 0);
     const std::vector<int> p2 = {'q', 'w', 'e', 'r', 't', KEY_NONE_KEYBOARD, 'u', 'i', 'o', 'p', '['};
     EXPECT_EQ(Entries(GameVars->input->keysConfigured[1]), p2);
     const int *set = GameVars->input->keysConfigured[1];
@@ -643,7 +643,7 @@ TEST_F(ScreensTest, KeyConfigJoystick) {
     g->input->usesJoystick[0] = 1;
     PushKey(285);
     PushKey(KEY_ESCAPE);
-    KeyConfig_Run(1, 0);
+    KeyConfig_Run(GameVars->motif, 1, 0);
     const std::vector<int> b = {33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
     EXPECT_EQ(Entries(g->input->joyConfigured[1]), b);
 
@@ -663,7 +663,7 @@ TEST_F(ScreensTest, KeyConfigJoystick) {
         SDL_PushEvent(&ev);
     }
     PushJoyButton(0, 0);
-    KeyConfig_Run(1, 0);
+    KeyConfig_Run(GameVars->motif, 1, 0);
     const std::vector<int> a = {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     EXPECT_EQ(Entries(g->input->joyConfigured[0]), a);
     EXPECT_EQ(Entries(g->input->joyActive[0]), a) << "player 1 uses a joystick";
@@ -674,7 +674,7 @@ TEST_F(ScreensTest, KeyConfigJoystick) {
     for (int i = 0; i < 11; ++i)
         PushKey(' ');
     PushKey(KEY_ESCAPE);
-    KeyConfig_Run(1, 0);
+    KeyConfig_Run(GameVars->motif, 1, 0);
     EXPECT_EQ(Entries(g->input->joyConfigured[0]), std::vector<int>(11, KEY_NONE_JOYSTICK));
 }
 
@@ -683,7 +683,7 @@ TEST_F(ScreensTest, KeyConfigPicture) {
     Script script({3});
     for (int key : {282, (int)'a', (int)KEY_ESCAPE, (int)KEY_ESCAPE})
         PushKey(key);
-    KeyConfig_Run(0, 0);
+    KeyConfig_Run(GameVars->motif, 0, 0);
     script.Expect(3, "keyconfig");
 }
 

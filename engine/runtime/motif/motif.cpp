@@ -236,13 +236,12 @@ int FontSpec_Read(FontSpec *spec, TxtParse *parser, const char *key) {
     return n >= 1;
 }
 
-void FontSpec_Draw(const FontSpec *spec, const char *text, float x, float y) {
+void FontSpec_Draw(const MotifVars *motif, const FontSpec *spec, const char *text, float x, float y) {
     MatchState *ms = GameVars->matchState;
-    if (!spec || spec->index < 0 || spec->index > 9 || !GameVars) return;
-    Font *font =
-        spec->source == 0 ? GameVars->motif->fonts[spec->index] : ms->fightScreen.screen.fonts[spec->index];
+    if (!spec || spec->index < 0 || spec->index > 9 || !GameVars || !motif) return;
+    Font *font = spec->source == 0 ? motif->fonts[spec->index] : ms->fightScreen.screen.fonts[spec->index];
     if (!font) return;
-    float s = (float)GameVars->motif->motifScale;
+    float s = (float)motif->motifScale;
     Font_PrintScaled(text, font, x * s, y * s, s, s, spec->alignment, spec->bank, spec->red, spec->green,
                      spec->blue);
 }

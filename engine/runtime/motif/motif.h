@@ -188,8 +188,9 @@ void Motif_Reload(void);
 // blue, an index outside 0..9 becoming -1.
 int FontSpec_Read(FontSpec *spec, TxtParse *parser, const char *key);
 void FontSpec_Clear(FontSpec *spec);
-// Prints text with the spec's font at (x, y) in local coordinates, scaled by the motif scale.
-void FontSpec_Draw(const FontSpec *spec, const char *text, float x, float y);
+// Prints text with the spec's font (of the motif's fonts, or the fight screen's) at (x, y) in
+// local coordinates, scaled by the motif's scale.
+void FontSpec_Draw(const MotifVars *motif, const FontSpec *spec, const char *text, float x, float y);
 
 // Makes the screen buffer width x height (below 1: the configured size). 1, or 0 when the
 // buffer cannot be made ("Can't allocate screen buffer.\n").

@@ -4,6 +4,8 @@
 // the configuration file). Main thread only.
 #pragma once
 
+struct MotifVars;
+
 enum {
     KEYCONFIG_ENTRIES = 11,
     KEYCONFIG_ROW_CONFIG_ALL = 0,
@@ -11,9 +13,9 @@ enum {
     KEYCONFIG_ROW_EXIT = 13
 };
 
-// Runs the menu for the keyboard sets (joystick 0) or the joystick sets (1) until Exit; returns
-// the frame counter advanced by the frames it ran.
-int KeyConfig_Run(int joystick, int frameCounter);
+// Runs the menu for the keyboard sets (joystick 0) or the joystick sets (1) over the motif's
+// options background until Exit; returns the frame counter advanced by the frames it ran.
+int KeyConfig_Run(const MotifVars *motif, int joystick, int frameCounter);
 // The key-set slot of each of the menu's entries: Up, Down, Left, Right, A, B, C, X, Y, Z, Start.
 extern const int kKeyConfigSlots[KEYCONFIG_ENTRIES];
 // The text an entry shows for a code: the key's name (codes up to 322), "A-01" for joystick A's

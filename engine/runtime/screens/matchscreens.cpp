@@ -215,11 +215,11 @@ int ContinueUpdate(LoopContext *, void *) {
 }
 
 // A text and its black copy one pixel lower right, in the large system font at motif (x, y).
-void PrintShadowed(const char *text, float x, float y, int alignment, int grey) {
+void PrintShadowed(const MotifVars *motif, const char *text, float x, float y, int alignment, int grey) {
     GameVarsRec *g = GameVars;
     Font *font = g->systemFont[1] ? g->systemFont[1] : g->systemFont[0];
     if (!font) return;
-    const float k = (float)g->motif->motifScale;
+    const float k = (float)motif->motifScale;
     Font_PrintScaled(text, font, x * k + 1, y * k + 1, k, k, alignment, 0, 0, 0, 0);
     Font_PrintScaled(text, font, x * k, y * k, k, k, alignment, 0, grey, grey, grey);
 }
@@ -330,7 +330,7 @@ int Versus_Draw(LoopContext *ctx, void *user) {
         for (int k = 0; k < rec.memberCount; ++k) {
             const SelectCell *cell = s->cells[side][k];
             if (!cell) continue;
-            FontSpec_Draw(&v.nameFont[side], cell->name,
+            FontSpec_Draw(ctx->screen->motif, &v.nameFont[side], cell->name,
                           (float)(v.nameOffsetX[side] + k * v.nameSpacingX[side]),
                           (float)(v.nameOffsetY[side] + k * v.nameSpacingY[side]));
         }
@@ -405,7 +405,8 @@ int Victory_Draw(LoopContext *ctx, void *user) {
         if (draw && cell->sprites)
             Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &portrait,
                         ctx->screen->motif->fonts, 0, 0, 1.0f, cell->scale);
-        FontSpec_Draw(&v.nameFont, cell->name, (float)v.nameOffsetX, (float)v.nameOffsetY);
+        FontSpec_Draw(ctx->screen->motif, &v.nameFont, cell->name, (float)v.nameOffsetX,
+                      (float)v.nameOffsetY);
     }
     DisplayElem quote = v.winQuote;
     if (ms->round.victoryQuote[0]) quote.longText = ms->round.victoryQuote;
@@ -501,12 +502,12 @@ int Continue_Draw(LoopContext *ctx, void *user) {
     const ContinueScreenInfo &c = ctx->screen->motif->cont;
     const float x = (float)c.posX, y = (float)c.posY;
     if (c.cont.kind == ELEM_EMPTY)
-        PrintShadowed("Continue?", x, y, FONT_ALIGN_CENTER, 256);
+        PrintShadowed(ctx->screen->motif, "Continue?", x, y, FONT_ALIGN_CENTER, 256);
     else
         Elem_DrawMotif(ms, &c.cont, x, y);
     if (c.yes.kind == ELEM_EMPTY) {
-        PrintShadowed("Yes", x - 10, y + 20, FONT_ALIGN_RIGHT, s->choice ? 256 : 128);
-        PrintShadowed("No", x + 10, y + 20, FONT_ALIGN_LEFT, s->choice ? 128 : 256);
+        PrintShadowed(ctx->screen->motif, "Yes", x - 10, y + 20, FONT_ALIGN_RIGHT, s->choice ? 256 : 128);
+        PrintShadowed(ctx->screen->motif, "No", x + 10, y + 20, FONT_ALIGN_LEFT, s->choice ? 128 : 256);
     } else if (s->choice) {
         Elem_DrawMotif(ms, &c.yesActive, x, y);
         Elem_DrawMotif(ms, &c.no, x, y);

@@ -73,8 +73,8 @@ OptionsState *StateOf(void *user) {
     return (OptionsState *)user;
 }
 
-void PlaySound(const MotifSound &sound) {
-    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100, GameVars->motif->sounds, -1);
+void PlaySound(const MotifVars *motif, const MotifSound &sound) {
+    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100, motif->sounds, -1);
 }
 
 uint32_t Colour(int r, int g, int b) {
@@ -186,20 +186,19 @@ void ChangeMainValue(OptionsState *s, int item, int d) {
     }
 }
 
-void ChooseMain(OptionsState *s) {
-    GameVarsRec *g = GameVars;
-    const OptionInfo &o = g->motif->option;
+void ChooseMain(OptionsState *s, LoopContext *ctx) {
+    const OptionInfo &o = ctx->screen->motif->option;
     switch (s->cursor[s->chooser]) {
     case OPT_INPUT_CONFIG:
     case OPT_TEAM_CONFIG: {
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         s->savedCursor[0] = s->cursor[0];
         s->savedCursor[1] = s->cursor[1];
         OpenPage(s, s->cursor[s->chooser] == OPT_INPUT_CONFIG ? OPTIONS_PAGE_INPUT : OPTIONS_PAGE_TEAM);
         break;
     }
     case OPT_LOAD_SAVE:
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         if (s->loadSave)
             Options_Save();
         else
@@ -209,7 +208,7 @@ void ChooseMain(OptionsState *s) {
         s->swallow = 1;
         break;
     case OPT_DEFAULTS:
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         s->dialog = OPT_DIALOG_DEFAULTS;
         s->dialogAnswer = 0;
         s->dialogAnswered = 0;
@@ -228,29 +227,29 @@ void ChooseInput(OptionsState *s, LoopContext *ctx) {
     const int player = s->chooser;
     switch (s->cursor[player]) {
     case OPT_KEY_CONFIG:
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         StatusLog_Printf("Config keys menu\n");
-        ctx->frameCount = KeyConfig_Run(0, ctx->frameCount);
+        ctx->frameCount = KeyConfig_Run(ctx->screen->motif, 0, ctx->frameCount);
         StatusLog_Printf("Return from config keys menu\n");
-        PlaySound(o.cancel);
+        PlaySound(ctx->screen->motif, o.cancel);
         break;
     case OPT_JOY_CONFIG:
         if (!g->input->usesJoystick[0] && !g->input->usesJoystick[1]) break;
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         StatusLog_Printf("Config pads menu\n");
-        ctx->frameCount = KeyConfig_Run(1, ctx->frameCount);
+        ctx->frameCount = KeyConfig_Run(ctx->screen->motif, 1, ctx->frameCount);
         StatusLog_Printf("Return from config pads menu\n");
-        PlaySound(o.cancel);
+        PlaySound(ctx->screen->motif, o.cancel);
         break;
     case OPT_INPUT_DEFAULTS:
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         if (g->input->joystickType[player] != 0) {
             g->input->joystickType[player] = 0;
             ApplyJoystickTypes();
         }
         break;
     case OPT_INPUT_RETURN:
-        PlaySound(o.cancel);
+        PlaySound(ctx->screen->motif, o.cancel);
         BackToMain(s);
         break;
     default:
@@ -259,17 +258,17 @@ void ChooseInput(OptionsState *s, LoopContext *ctx) {
     s->chosen = 0;
 }
 
-void ChooseTeam(OptionsState *s) {
+void ChooseTeam(OptionsState *s, LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    const OptionInfo &o = g->motif->option;
+    const OptionInfo &o = ctx->screen->motif->option;
     switch (s->cursor[s->chooser]) {
     case OPT_TEAM_DEFAULTS:
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         g->rules->team1VS2Life = 200;
         g->rules->teamLoseOnKO = 0;
         break;
     case OPT_TEAM_RETURN:
-        PlaySound(o.cancel);
+        PlaySound(ctx->screen->motif, o.cancel);
         BackToMain(s);
         break;
     default:
@@ -491,7 +490,7 @@ int Options_Logic(LoopContext *ctx, void *user) {
         const int n = s->itemCount;
         s->cursor[p] = (s->cursor[p] + ((menu & kUp) ? n - 1 : 1)) % n;
         if (s->columns == 1) s->cursor[1 - p] = s->cursor[p];
-        PlaySound(o.cursorMove);
+        PlaySound(ctx->screen->motif, o.cursorMove);
         s->dialog = OPT_DIALOG_NONE;
     }
     s->chosen = (menu & kButtons) ? 1 : 0;
@@ -524,7 +523,7 @@ int Options_Logic(LoopContext *ctx, void *user) {
             s->chosen = 1;
             s->chooser = p;
         }
-        if (s->chosen) ChooseMain(s);
+        if (s->chosen) ChooseMain(s, ctx);
         break;
     case OPTIONS_PAGE_INPUT:
         if (d && s->cursor[p] == OPT_JOYSTICK) {
@@ -553,13 +552,13 @@ int Options_Logic(LoopContext *ctx, void *user) {
             s->chosen = 1;
             s->chooser = p;
         }
-        if (s->chosen) ChooseTeam(s);
+        if (s->chosen) ChooseTeam(s, ctx);
         break;
     }
 
     if (s->chosen && !s->chosenBefore && !ctx->finishing) {
         Screen_FadeOut(ctx, o.fadeOutTime);
-        PlaySound(o.cancel);
+        PlaySound(ctx->screen->motif, o.cancel);
     }
     s->chosenBefore = s->chosen;
     return 1;
@@ -567,7 +566,7 @@ int Options_Logic(LoopContext *ctx, void *user) {
 
 // The page's title in the text element's font, bank, alignment and colours at its offset (the
 // element's own text gives way to the page's).
-static void DrawTitleText(const DisplayElem &title, const char *text) {
+static void DrawTitleText(const MotifVars *motif, const DisplayElem &title, const char *text) {
     FontSpec spec;
     FontSpec_Clear(&spec);
     spec.index = title.group >= 0 && title.group <= 9 ? title.group : -1;
@@ -576,7 +575,7 @@ static void DrawTitleText(const DisplayElem &title, const char *text) {
     spec.red = title.red;
     spec.green = title.green;
     spec.blue = title.blue;
-    FontSpec_Draw(&spec, text, title.offsetX, title.offsetY);
+    FontSpec_Draw(motif, &spec, text, title.offsetX, title.offsetY);
 }
 
 int Options_Draw(LoopContext *ctx, void *user) {
@@ -593,7 +592,7 @@ int Options_Draw(LoopContext *ctx, void *user) {
             s->borderColour);
     const DisplayElem &title = ctx->screen->motif->option.title;
     if (title.kind == ELEM_TEXT)
-        DrawTitleText(title, page.title);
+        DrawTitleText(ctx->screen->motif, title, page.title);
     else
         Font_Print(page.title, s->font, g_RenderTarget.width / 2,
                    Baseline(s->font, s->boxY - 30 - s->lineHeight / 2), FONT_ALIGN_CENTER, 0, 256, 256, 256);

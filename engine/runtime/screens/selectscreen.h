@@ -113,6 +113,8 @@ struct SelectState {
     int fading;    // the fade-out has started
     int continued; // the player continued after a lost arcade match
     int gameMode;  // the game mode the scripts were built for (TitleItem)
+    // The motif the screen was handed: its sounds, fonts and scale.
+    const MotifVars *motif;
 };
 
 // "Entering character select.\n", then the screen: the stage choice when both teams are

@@ -36,8 +36,8 @@ TitleState *StateOf(void *user) {
     return (TitleState *)user;
 }
 
-void PlaySound(const MotifSound &sound) {
-    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100, GameVars->motif->sounds, -1);
+void PlaySound(const MotifVars *motif, const MotifSound &sound) {
+    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100, motif->sounds, -1);
 }
 
 // The next visible item from `from` in direction `step` (wrapping), or `from` when none.
@@ -73,7 +73,7 @@ void PrintCentred(const char *text, const Font *font, int x, int y, int r, int g
     Font_Print(text, font, x - Font_TextWidth(text, font) / 2, y, FONT_ALIGN_LEFT, 0, r, g, b);
 }
 
-void DrawInfoBox(const TitleState *s) {
+void DrawInfoBox(const TitleState *s, const MotifVars *m) {
     GameVarsRec *g = GameVars;
     const int x = (int)s->box.x, y = (int)s->box.y, w = (int)s->box.width, h = (int)s->box.height;
     const int x2 = x + w - 1, y2 = y + h - 1;
@@ -93,7 +93,6 @@ void DrawInfoBox(const TitleState *s) {
     const int oldWrap = Font_GetWrapMode();
     Font_SetWrapMode(FONT_WRAP_WORD);
     int textY = y + 6;
-    const MotifVars *m = g->motif;
     if (m->infoboxText[0]) {
         const FontSpec &spec = m->infoboxFont;
         Font *font =
@@ -265,15 +264,15 @@ int Title_Logic(LoopContext *ctx, void *user) {
     if (!s->box.shown && !s->chosen) {
         if (menu & kUp) {
             s->current = NextVisible(s, s->current, -1);
-            PlaySound(t.cursorMove);
+            PlaySound(ctx->screen->motif, t.cursorMove);
         } else if (menu & kDown) {
             s->current = NextVisible(s, s->current, 1);
-            PlaySound(t.cursorMove);
+            PlaySound(ctx->screen->motif, t.cursorMove);
         }
         if (menu & kButtons) {
             s->chosen = choseNow = 1;
             s->player = (int)((ctx->menuCommands >> 32) & 1) + 1;
-            PlaySound(t.cursorDone);
+            PlaySound(ctx->screen->motif, t.cursorDone);
         }
     }
     if (menu || s->box.moving) ctx->idleFrames = 0;
@@ -359,13 +358,13 @@ int Title_Draw(LoopContext *ctx, void *user) {
                                  SatTrunc((x + t.boxCursor[2]) * scale),
                                  SatTrunc((y + t.boxCursor[3]) * scale), Colour(e, e, e / 2));
             }
-            FontSpec_Draw(&t.itemActiveFont, s->items[i], x, y);
+            FontSpec_Draw(ctx->screen->motif, &t.itemActiveFont, s->items[i], x, y);
         } else {
-            FontSpec_Draw(&t.itemFont, s->items[i], x, y);
+            FontSpec_Draw(ctx->screen->motif, &t.itemFont, s->items[i], x, y);
         }
     }
     Render_SetClip(0, 0, W, H);
-    if (s->box.moving || s->box.shown) DrawInfoBox(s);
+    if (s->box.moving || s->box.shown) DrawInfoBox(s, ctx->screen->motif);
     DrawBottomBar(s);
     return 1;
 }
