@@ -175,15 +175,13 @@ void ReadStoryboardGroup(TxtParse *tp, const char *name, int *enabled, char *pat
     StatusLog_Printf("OK\n");
 }
 
-// Reads background `which` from the parser; 1 when it loaded.
-bool ReadBackground(TxtParse *tp, int which) {
-    MotifVars *m = GameVars->motif;
+// Reads background `which` of the motif from the parser; 1 when it loaded.
+bool ReadBackground(TxtParse *tp, MotifVars *m, int which) {
     m->backgrounds[which] = BG_ReadDef(tp, kBgNames[which], m->motifDir, m->sprites, m->anims);
     return m->backgrounds[which] != nullptr;
 }
 
-void FreeBackgrounds(void) {
-    MotifVars *m = GameVars->motif;
+void FreeBackgrounds(MotifVars *m) {
     for (BGDef *&bg : m->backgrounds) {
         BG_Free(bg);
         bg = nullptr;
@@ -535,7 +533,7 @@ int LoadMotif(const MotifSectionReader *sections) {
                                                      "SelectBG...", "OptionBG..."};
     for (int i = 0; i < MOTIF_BG_COUNT; ++i) {
         StatusLog_Printf("%s", logs[i]);
-        if (ReadBackground(tp, i)) continue;
+        if (ReadBackground(tp, m, i)) continue;
         if (i == MOTIF_BG_VICTORY) {
             StatusLog_Printf("Error loading VictoryBG\n");
             LibError_Clear();
@@ -563,7 +561,7 @@ void Motif_Unload(void) {
     if (!GameVars) return;
     MotifVars *m = GameVars->motif;
     Fight_Free(ms);
-    FreeBackgrounds();
+    FreeBackgrounds(m);
     Select_FreeInfo();
     for (Font *&f : m->fonts)
         FreeFontSlot(f);
@@ -582,7 +580,7 @@ void Motif_UnloadForMatch(void) {
     MotifVars *m = GameVars->motif;
     if (!m->loaded) return;
     StatusLog_Printf("Unloading system background data...");
-    FreeBackgrounds();
+    FreeBackgrounds(m);
     StatusLog_Printf("sprite data...");
     if (m->sprites) SprSet_Free(m->sprites);
     m->sprites = nullptr;
@@ -615,7 +613,7 @@ void Motif_Reload(void) {
         if (!tp) FatalErrorf("Out of memory loading system file %s\n", path.c_str());
         for (int i = 0; i < MOTIF_BG_COUNT; ++i) {
             if (m->backgrounds[i]) continue;
-            if (!ReadBackground(tp, i) && i != MOTIF_BG_VICTORY) {
+            if (!ReadBackground(tp, m, i) && i != MOTIF_BG_VICTORY) {
                 TP_Free(tp);
                 FatalErrorf("Error reloading %s\n", kBgNames[i]);
             }
