@@ -59,7 +59,7 @@ struct TitleRun {
 
 void HideItems(std::initializer_list<int> items) {
     for (int i : items)
-        GameVars->motif->title.itemNames[i][0] = 0;
+        Title_Info(GameVars->motif).itemNames[i][0] = 0;
 }
 
 // Up and down skip hidden items and wrap; the first item is the last mode stored, or the next
@@ -85,7 +85,7 @@ TEST_F(ScreensTest, TitleMenu) {
         EXPECT_EQ(t.state()->chosen, 1);
         EXPECT_EQ(t.state()->player, 2);
         EXPECT_EQ(t.ctx.finishing, 1);
-        EXPECT_EQ(t.ctx.fadeOutCount, GameVars->motif->title.fadeOutTime - 1);
+        EXPECT_EQ(t.ctx.fadeOutCount, Title_Info(GameVars->motif).fadeOutTime - 1);
         EXPECT_EQ(GameVars->fade->fadeOut, 1);
         // F1 and other input during the fade change nothing.
         Frame(&t.ctx, kDown, TITLE_KEY_F1);
@@ -116,7 +116,7 @@ TEST_F(ScreensTest, TitleEscape) {
 // With every item hidden the title ends at once: a demo of VS mode when there are characters,
 // the end of the program when there are none.
 TEST_F(ScreensTest, TitleWithoutItems) {
-    for (auto &name : GameVars->motif->title.itemNames)
+    for (auto &name : Title_Info(GameVars->motif).itemNames)
         name[0] = 0;
     EXPECT_EQ(Title_Run(*ScreenFor(GAMEFLOW_TITLE)), 20);
     EXPECT_EQ(GameVars->match->demoMode, 0);
@@ -198,7 +198,7 @@ TEST_F(ScreensTest, TitleInfoBox) {
 // follows smoothly.
 TEST_F(ScreensTest, TitleScroll) {
     TitleRun t;
-    const TitleInfo &info = GameVars->motif->title;
+    const TitleInfo &info = Title_Info(GameVars->motif);
     for (int i = 0; i < 6; ++i)
         Frame(&t.ctx, kDown);
     EXPECT_EQ(t.state()->current, 6);

@@ -33,6 +33,7 @@
 #include "engine/runtime/loop/screenctx.h"
 #include "engine/runtime/screens/gameflow.h"
 #include "engine/runtime/screens/storyboardloop.h"
+#include "engine/runtime/screens/titlescreen.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
@@ -202,12 +203,12 @@ TEST_F(MotifLayerTest, DefaultMotifLoads) {
     EXPECT_EQ(m->fonts[3]->type, FONT_TRUETYPE);
     for (int i = 0; i < MOTIF_BG_COUNT; ++i)
         EXPECT_NE(m->backgrounds[i], nullptr) << i;
-    EXPECT_STREQ(m->title.itemNames[0], "ARCADE");
-    EXPECT_STREQ(m->title.itemNames[10], "EXIT");
-    EXPECT_EQ(m->title.itemFont.index, 1);
-    EXPECT_EQ(m->title.itemActiveFont.bank, 1);
-    EXPECT_EQ(m->title.cursorMove.group, 100);
-    EXPECT_EQ(m->title.boxCursor[0], -70);
+    EXPECT_STREQ(Title_Info(m).itemNames[0], "ARCADE");
+    EXPECT_STREQ(Title_Info(m).itemNames[10], "EXIT");
+    EXPECT_EQ(Title_Info(m).itemFont.index, 1);
+    EXPECT_EQ(Title_Info(m).itemActiveFont.bank, 1);
+    EXPECT_EQ(Title_Info(m).cursorMove.group, 100);
+    EXPECT_EQ(Title_Info(m).boxCursor[0], -70);
     EXPECT_EQ(m->demo.titleWaitTime, -1) << "read only when the demo is enabled";
     EXPECT_EQ(m->continueScreenEnabled, 1);
     EXPECT_EQ(m->cont.cont.kind, ELEM_TEXT);

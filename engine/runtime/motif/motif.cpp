@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -37,55 +38,6 @@ void Copy(char *dst, size_t size, const char *src) {
 // A group looked up with the language prefix first; 1 when it is now the current group.
 bool Group(TxtParse *tp, const char *name) {
     return TP_FindGroup(tp, name) >= 0;
-}
-
-void ReadPair(TxtParse *tp, const char *key, int *a, int *b) {
-    TP_GetTuple(tp, key, "%i,%i", a, b);
-}
-
-void ReadString(TxtParse *tp, const char *key, char *out, int size) {
-    if (TP_GetValue(tp, key)) GetRequiredString(tp, size, key, out);
-}
-
-void ReadTitleInfo(TxtParse *tp, TitleInfo *t) {
-    static const char *const keys[11] = {"arcade",   "versus",   "teamarcade",   "teamversus",
-                                         "teamcoop", "survival", "survivalcoop", "training",
-                                         "watch",    "options",  "exit"};
-    static const char *const names[11] = {
-        "Arcade",         "VS Mode",  "Team Arcade", "Team Versus", "Team Co-op", "Survival",
-        "Survival Co-op", "Training", "Watch",       "Options",     "Exit"};
-    t->fadeInTime = t->fadeOutTime = 1;
-    TP_GetInt(tp, "fadein.time", &t->fadeInTime);
-    TP_GetInt(tp, "fadeout.time", &t->fadeOutTime);
-    if (t->fadeInTime < 1) t->fadeInTime = 1;
-    if (t->fadeOutTime < 1) t->fadeOutTime = 1;
-    t->menuPosX = 159;
-    t->menuPosY = 158;
-    ReadPair(tp, "menu.pos", &t->menuPosX, &t->menuPosY);
-    FontSpec_Read(&t->itemFont, tp, "menu.item.font");
-    FontSpec_Read(&t->itemActiveFont, tp, "menu.item.active.font");
-    t->itemSpacingX = 0;
-    t->itemSpacingY = 13;
-    ReadPair(tp, "menu.item.spacing", &t->itemSpacingX, &t->itemSpacingY);
-    for (int i = 0; i < 11; ++i) {
-        Copy(t->itemNames[i], sizeof t->itemNames[i], names[i]);
-        char key[64];
-        std::snprintf(key, sizeof key, "menu.itemname.%s", keys[i]);
-        ReadString(tp, key, t->itemNames[i], (int)sizeof t->itemNames[i]);
-    }
-    t->windowMarginTop = 12;
-    t->windowMarginBottom = 8;
-    ReadPair(tp, "menu.window.margins.y", &t->windowMarginTop, &t->windowMarginBottom);
-    t->visibleItems = 5;
-    TP_GetInt(tp, "menu.window.visibleitems", &t->visibleItems);
-    t->boxCursorVisible = 1;
-    TP_GetInt(tp, "menu.boxcursor.visible", &t->boxCursorVisible);
-    t->boxCursor[0] = -32, t->boxCursor[1] = -10, t->boxCursor[2] = 32, t->boxCursor[3] = 2;
-    TP_GetTuple(tp, "menu.boxcursor.coords", "%i,%i,%i,%i", &t->boxCursor[0], &t->boxCursor[1],
-                &t->boxCursor[2], &t->boxCursor[3]);
-    MotifSound_Read(tp, "cursor.move.snd", &t->cursorMove);
-    MotifSound_Read(tp, "cursor.done.snd", &t->cursorDone);
-    MotifSound_Read(tp, "cancel.snd", &t->cancel);
 }
 
 void ReadOptionInfo(TxtParse *tp, OptionInfo *o) {
@@ -123,14 +75,14 @@ void ReadVersus(TxtParse *tp, VSScreenInfo *v) {
         }
         v->nameOffsetX[i] = v->nameOffsetY[i] = 0;
         std::snprintf(key, sizeof key, "p%i.name.offset", i + 1);
-        ReadPair(tp, key, &v->nameOffsetX[i], &v->nameOffsetY[i]);
+        Motif_ReadPair(tp, key, &v->nameOffsetX[i], &v->nameOffsetY[i]);
         std::snprintf(key, sizeof key, "p%i.name.pos", i + 1);
-        ReadPair(tp, key, &v->nameOffsetX[i], &v->nameOffsetY[i]);
+        Motif_ReadPair(tp, key, &v->nameOffsetX[i], &v->nameOffsetY[i]);
         std::snprintf(key, sizeof key, "p%i.name.font", i + 1);
         FontSpec_Read(&v->nameFont[i], tp, key);
         v->nameSpacingX[i] = v->nameSpacingY[i] = 0;
         std::snprintf(key, sizeof key, "p%i.name.spacing", i + 1);
-        ReadPair(tp, key, &v->nameSpacingX[i], &v->nameSpacingY[i]);
+        Motif_ReadPair(tp, key, &v->nameSpacingX[i], &v->nameSpacingY[i]);
     }
     Elem_Read("match", &v->match, tp);
 }
@@ -142,9 +94,9 @@ void ReadVictory(TxtParse *tp, VictoryScreenInfo *v) {
     TP_GetInt(tp, "fadein.time", &v->fadeInTime);
     TP_GetInt(tp, "fadeout.time", &v->fadeOutTime);
     Elem_Read("p1", &v->player, tp);
-    ReadPair(tp, "p1.name.offset", &v->nameOffsetX, &v->nameOffsetY);
+    Motif_ReadPair(tp, "p1.name.offset", &v->nameOffsetX, &v->nameOffsetY);
     FontSpec_Read(&v->nameFont, tp, "p1.name.font");
-    ReadPair(tp, "p1.name.spacing", &v->nameSpacingX, &v->nameSpacingY);
+    Motif_ReadPair(tp, "p1.name.spacing", &v->nameSpacingX, &v->nameSpacingY);
     Elem_Read("winquote", &v->winQuote, tp);
 }
 
@@ -171,7 +123,7 @@ bool OptionalGroup(TxtParse *tp, const char *name) {
 void ReadStoryboardGroup(TxtParse *tp, const char *name, int *enabled, char *path, size_t size) {
     if (!OptionalGroup(tp, name)) return;
     TP_GetInt(tp, "enabled", enabled);
-    ReadString(tp, "storyboard", path, (int)size);
+    Motif_ReadString(tp, "storyboard", path, (int)size);
     StatusLog_Printf("OK\n");
 }
 
@@ -205,6 +157,41 @@ void SetLocalSpace(MotifVars *m, int w, int h) {
 }
 
 } // namespace
+
+void Motif_ReadPair(TxtParse *tp, const char *key, int *a, int *b) {
+    TP_GetTuple(tp, key, "%i,%i", a, b);
+}
+
+void Motif_ReadString(TxtParse *tp, const char *key, char *out, int size) {
+    if (TP_GetValue(tp, key)) GetRequiredString(tp, size, key, out);
+}
+
+int Motif_RequiredGroup(TxtParse *tp, const char *name) {
+    StatusLog_Printf("  Load [%s]...", name);
+    if (Group(tp, name)) return 1;
+    ErrorPrintf("Can't access [%s]\n", name);
+    return 0;
+}
+
+void *Motif_ScreenSettings(MotifVars *motif, int state, size_t size) {
+    MotifScreenSettings *free = nullptr;
+    for (MotifScreenSettings &e : motif->screenSettings) {
+        if (e.record && e.state == state) return e.record;
+        if (!e.record && !free) free = &e;
+    }
+    if (!free) FatalErrorf("No room for the settings of screen %i\n", state);
+    free->record = std::calloc(1, size);
+    if (!free->record) FatalErrorf("Out of memory\n");
+    free->state = state;
+    return free->record;
+}
+
+void Motif_FreeScreenSettings(MotifVars *motif) {
+    for (MotifScreenSettings &e : motif->screenSettings) {
+        std::free(e.record);
+        e.record = nullptr;
+    }
+}
 
 void MotifSound_Read(TxtParse *tp, const char *key, MotifSound *out) {
     out->group = -1;
@@ -300,17 +287,6 @@ int SetScreenAspect(double localWidth, double localHeight, int fit) {
 // The screens' groups
 // ---------------------------------------------------------------------------------
 
-int Motif_ReadTitle(TxtParse *tp, MotifVars *m) {
-    StatusLog_Printf("  Load [Title Info]...");
-    if (!Group(tp, "Title Info")) {
-        ErrorPrintf("Can't access [Title Info]\n");
-        return 0;
-    }
-    ReadTitleInfo(tp, &m->title);
-    StatusLog_Printf("OK\n");
-    return 1;
-}
-
 int Motif_ReadOptions(TxtParse *tp, MotifVars *m) {
     StatusLog_Printf("  Load [Option Info]...");
     if (!Group(tp, "Option Info")) {
@@ -368,11 +344,11 @@ int Motif_ReadDemo(TxtParse *tp, MotifVars *m) {
 int Motif_ReadContinue(TxtParse *tp, MotifVars *m) {
     if (!OptionalGroup(tp, "Continue Screen")) return 1;
     TP_GetInt(tp, "enabled", &m->continueScreenEnabled);
-    ReadString(tp, "storyboard", m->continueStoryboard, (int)sizeof m->continueStoryboard);
+    Motif_ReadString(tp, "storyboard", m->continueStoryboard, (int)sizeof m->continueStoryboard);
     m->continueStoryboardEnabled = m->continueStoryboard[0] != 0;
     m->cont.posX = 159;
     m->cont.posY = 40;
-    ReadPair(tp, "pos", &m->cont.posX, &m->cont.posY);
+    Motif_ReadPair(tp, "pos", &m->cont.posX, &m->cont.posY);
     Elem_Read("continue", &m->cont.cont, tp);
     Elem_Read("yes", &m->cont.yes, tp);
     Elem_Read("no", &m->cont.no, tp);

@@ -7,6 +7,8 @@
 // screen to the motif's local coordinate space. Main thread only.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/audio/bgm.h"
 #include "engine/match/displayelem.h"
 
@@ -37,19 +39,6 @@ struct MotifSound {
 };
 // Reads "group, number" of the key (group -1 when the key is absent).
 void MotifSound_Read(TxtParse *parser, const char *key, MotifSound *out);
-
-struct TitleInfo {
-    int fadeInTime, fadeOutTime;
-    int menuPosX, menuPosY;
-    FontSpec itemFont, itemActiveFont;
-    int itemSpacingX, itemSpacingY;
-    char itemNames[11][32]; // arcade .. exit
-    int windowMarginTop, windowMarginBottom;
-    int visibleItems;
-    int boxCursorVisible;
-    int boxCursor[4];
-    MotifSound cursorMove, cursorDone, cancel;
-};
 
 struct OptionInfo {
     int fadeInTime, fadeOutTime;
@@ -103,6 +92,15 @@ struct SurvivalResultsInfo {
     int roundsToWin;
 };
 
+// The settings record of one screen, by the game-flow state of the screen's row (record null:
+// a free entry).
+struct MotifScreenSettings {
+    int state;
+    void *record;
+};
+// How many screens keep their settings in the motif record.
+enum { MOTIF_SCREEN_SETTINGS = 24 };
+
 // Motif files and the screen data the motif names: GameVars->motif.
 struct MotifVars {
     char motifFile[512]; // "system.def" at start
@@ -142,7 +140,6 @@ struct MotifVars {
     int victoryScreenEnabled;
     FontSpec infoboxFont;
     char infoboxText[4096];
-    TitleInfo title;
     OptionInfo option;
     VSScreenInfo versus;
     VictoryScreenInfo victory;
@@ -150,6 +147,9 @@ struct MotifVars {
     ContinueScreenInfo cont;
     WinScreenInfo win;
     SurvivalResultsInfo survival;
+
+    // The settings records of the screens that keep theirs with the screen (Motif_ScreenSettings).
+    MotifScreenSettings screenSettings[MOTIF_SCREEN_SETTINGS];
 };
 
 // Reads one screen's group of the motif into the motif record: 1, or 0 with the reason in the
@@ -165,7 +165,6 @@ int LoadMotif(const MotifSectionReader *sections);
 
 // The screens' groups: a required group that is missing is "Can't access [name]"; an optional
 // one leaves the settings as they were.
-int Motif_ReadTitle(TxtParse *parser, MotifVars *motif);           // [Title Info], required
 int Motif_ReadOptions(TxtParse *parser, MotifVars *motif);         // [Option Info], required
 int Motif_ReadSelect(TxtParse *parser, MotifVars *motif);          // [Select Info], required (selectinfo.h)
 int Motif_ReadVersus(TxtParse *parser, MotifVars *motif);          // [VS Screen], required
@@ -177,6 +176,25 @@ int Motif_ReadWin(TxtParse *parser, MotifVars *motif);             // [Win Scree
 int Motif_ReadSurvivalResults(TxtParse *parser, MotifVars *motif); // [Survival Results Screen]
 int Motif_ReadDefaultEnding(TxtParse *parser, MotifVars *motif);   // [Default Ending]
 int Motif_ReadEndCredits(TxtParse *parser, MotifVars *motif);      // [End Credits]
+
+// The settings record of the screen of a game-flow state (the screen's own record, `size` bytes):
+// made zeroed on its first use and kept while the motif record lives, so that a group read again
+// overwrites it and a group that is absent leaves it as it was. A screen reaches its record
+// through its own typed accessor. Memory running out, or more screens than the motif has room
+// for, is fatal.
+void *Motif_ScreenSettings(MotifVars *motif, int state, size_t size);
+// Frees the screens' settings records (when the motif record goes).
+void Motif_FreeScreenSettings(MotifVars *motif);
+
+// What the screens' readers share. Motif_RequiredGroup: "  Load [name]..." in the status log, then
+// 1 when the parser is on the group, else 0 with "Can't access [name]" in the error ring (the
+// load then fails); the reader ends with "OK" in the status log.
+int Motif_RequiredGroup(TxtParse *parser, const char *name);
+// "group, number"-like pairs and strings: the key's values when it is there, else `a`, `b` and
+// `out` stay as they were.
+void Motif_ReadPair(TxtParse *parser, const char *key, int *a, int *b);
+void Motif_ReadString(TxtParse *parser, const char *key, char *out, int size);
+
 // Frees everything LoadMotif made (fonts that are the first system font are skipped).
 void Motif_Unload(void);
 // Before a match: frees the backgrounds and the system sprites (the sound set stays).

@@ -158,7 +158,7 @@ const ScreenRow kScreens[] = {
     {GAMEFLOW_LOGO, LoopMode::None, RunLogo, nullptr},
     {GAMEFLOW_CHAR_INFO, LoopMode::None, RunCharInfo, nullptr},
     {GAMEFLOW_INTRO, LoopMode::None, RunIntro, nullptr},
-    {GAMEFLOW_TITLE, LoopMode::Title, Title_Run, Motif_ReadTitle},
+    {GAMEFLOW_TITLE, LoopMode::Title, Title_Run, Title_ReadMotif},
     {GAMEFLOW_OPTIONS, LoopMode::Options, Options_Run, Motif_ReadOptions},
     {GAMEFLOW_SELECT, LoopMode::Select, Select_Run, Motif_ReadSelect},
     {GAMEFLOW_VERSUS, LoopMode::Versus, RunVersus, Motif_ReadVersus},
