@@ -410,7 +410,7 @@ TEST_F(ScreensTest, OptionsPages) {
     Frame(&o.ctx, 0, KEY_ESCAPE);
     EXPECT_EQ(o.state()->cursor[0], OPT_RETURN_MAIN);
     EXPECT_EQ(o.ctx.finishing, 1);
-    EXPECT_EQ(o.ctx.fadeOutCount, GameVars->motif->option.fadeOutTime - 1);
+    EXPECT_EQ(o.ctx.fadeOutCount, Options_Info(GameVars->motif).fadeOutTime - 1);
 }
 
 // "Default Values" asks first: No keeps the values, Yes resets them; Escape in the dialog answers

@@ -40,16 +40,6 @@ bool Group(TxtParse *tp, const char *name) {
     return TP_FindGroup(tp, name) >= 0;
 }
 
-void ReadOptionInfo(TxtParse *tp, OptionInfo *o) {
-    o->fadeInTime = o->fadeOutTime = 10;
-    TP_GetInt(tp, "fadein.time", &o->fadeInTime);
-    TP_GetInt(tp, "fadeout.time", &o->fadeOutTime);
-    MotifSound_Read(tp, "cursor.move.snd", &o->cursorMove);
-    MotifSound_Read(tp, "cursor.done.snd", &o->cursorDone);
-    MotifSound_Read(tp, "cancel.snd", &o->cancel);
-    Elem_Read("title", &o->title, tp);
-}
-
 void ReadVersus(TxtParse *tp, VSScreenInfo *v) {
     v->time = 150;
     v->fadeInTime = v->fadeOutTime = 0;
@@ -286,17 +276,6 @@ int SetScreenAspect(double localWidth, double localHeight, int fit) {
 // ---------------------------------------------------------------------------------
 // The screens' groups
 // ---------------------------------------------------------------------------------
-
-int Motif_ReadOptions(TxtParse *tp, MotifVars *m) {
-    StatusLog_Printf("  Load [Option Info]...");
-    if (!Group(tp, "Option Info")) {
-        ErrorPrintf("Can't access [Option Info]\n");
-        return 0;
-    }
-    ReadOptionInfo(tp, &m->option);
-    StatusLog_Printf("OK\n");
-    return 1;
-}
 
 int Motif_ReadSelect(TxtParse *tp, MotifVars *) {
     StatusLog_Printf("  Load [Select Info]...");

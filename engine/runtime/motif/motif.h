@@ -40,12 +40,6 @@ struct MotifSound {
 // Reads "group, number" of the key (group -1 when the key is absent).
 void MotifSound_Read(TxtParse *parser, const char *key, MotifSound *out);
 
-struct OptionInfo {
-    int fadeInTime, fadeOutTime;
-    MotifSound cursorMove, cursorDone, cancel;
-    DisplayElem title;
-};
-
 struct VSScreenInfo {
     int time;
     int fadeInTime, fadeOutTime;
@@ -140,7 +134,6 @@ struct MotifVars {
     int victoryScreenEnabled;
     FontSpec infoboxFont;
     char infoboxText[4096];
-    OptionInfo option;
     VSScreenInfo versus;
     VictoryScreenInfo victory;
     DemoModeInfo demo;
@@ -165,7 +158,6 @@ int LoadMotif(const MotifSectionReader *sections);
 
 // The screens' groups: a required group that is missing is "Can't access [name]"; an optional
 // one leaves the settings as they were.
-int Motif_ReadOptions(TxtParse *parser, MotifVars *motif);         // [Option Info], required
 int Motif_ReadSelect(TxtParse *parser, MotifVars *motif);          // [Select Info], required (selectinfo.h)
 int Motif_ReadVersus(TxtParse *parser, MotifVars *motif);          // [VS Screen], required
 int Motif_ReadVictory(TxtParse *parser, MotifVars *motif);         // [Victory Screen]

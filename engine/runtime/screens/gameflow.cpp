@@ -159,7 +159,7 @@ const ScreenRow kScreens[] = {
     {GAMEFLOW_CHAR_INFO, LoopMode::None, RunCharInfo, nullptr},
     {GAMEFLOW_INTRO, LoopMode::None, RunIntro, nullptr},
     {GAMEFLOW_TITLE, LoopMode::Title, Title_Run, Title_ReadMotif},
-    {GAMEFLOW_OPTIONS, LoopMode::Options, Options_Run, Motif_ReadOptions},
+    {GAMEFLOW_OPTIONS, LoopMode::Options, Options_Run, Options_ReadMotif},
     {GAMEFLOW_SELECT, LoopMode::Select, Select_Run, Motif_ReadSelect},
     {GAMEFLOW_VERSUS, LoopMode::Versus, RunVersus, Motif_ReadVersus},
     {GAMEFLOW_VICTORY, LoopMode::Victory, RunVictory, Motif_ReadVictory},

@@ -19,6 +19,7 @@
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/loop/screenctx.h"
 #include "engine/support/log.h"
+#include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
 namespace {
@@ -187,7 +188,7 @@ void ChangeMainValue(OptionsState *s, int item, int d) {
 }
 
 void ChooseMain(OptionsState *s, LoopContext *ctx) {
-    const OptionInfo &o = ctx->screen->motif->option;
+    const OptionInfo &o = Options_Info(ctx->screen->motif);
     switch (s->cursor[s->chooser]) {
     case OPT_INPUT_CONFIG:
     case OPT_TEAM_CONFIG: {
@@ -223,7 +224,7 @@ void ChooseMain(OptionsState *s, LoopContext *ctx) {
 
 void ChooseInput(OptionsState *s, LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    const OptionInfo &o = ctx->screen->motif->option;
+    const OptionInfo &o = Options_Info(ctx->screen->motif);
     const int player = s->chooser;
     switch (s->cursor[player]) {
     case OPT_KEY_CONFIG:
@@ -260,7 +261,7 @@ void ChooseInput(OptionsState *s, LoopContext *ctx) {
 
 void ChooseTeam(OptionsState *s, LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    const OptionInfo &o = ctx->screen->motif->option;
+    const OptionInfo &o = Options_Info(ctx->screen->motif);
     switch (s->cursor[s->chooser]) {
     case OPT_TEAM_DEFAULTS:
         PlaySound(ctx->screen->motif, o.cursorDone);
@@ -433,6 +434,24 @@ int Options_InitContext(LoopContext *ctx, ScreenContext *screen) {
     return 1;
 }
 
+OptionInfo &Options_Info(MotifVars *motif) {
+    return *(OptionInfo *)Motif_ScreenSettings(motif, GAMEFLOW_OPTIONS, sizeof(OptionInfo));
+}
+
+int Options_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    if (!Motif_RequiredGroup(tp, "Option Info")) return 0;
+    OptionInfo *o = &Options_Info(motif);
+    o->fadeInTime = o->fadeOutTime = 10;
+    TP_GetInt(tp, "fadein.time", &o->fadeInTime);
+    TP_GetInt(tp, "fadeout.time", &o->fadeOutTime);
+    MotifSound_Read(tp, "cursor.move.snd", &o->cursorMove);
+    MotifSound_Read(tp, "cursor.done.snd", &o->cursorDone);
+    MotifSound_Read(tp, "cancel.snd", &o->cancel);
+    Elem_Read("title", &o->title, tp);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
 GameflowState Options_Run(ScreenContext &screen) {
     StatusLog_Printf("Entering options screen.\n");
     LoopContext ctx;
@@ -459,7 +478,7 @@ int Options_Init(LoopContext *ctx, void *user) {
     ctx->background = ctx->screen->motif->backgrounds[MOTIF_BG_OPTION];
     ctx->backgroundScale = (float)ctx->screen->motif->motifScale;
     ctx->music = nullptr;
-    ctx->fadeInTime = ctx->screen->motif->option.fadeInTime;
+    ctx->fadeInTime = Options_Info(ctx->screen->motif).fadeInTime;
     StatusLog_Printf("Options screen init\n");
     return 1;
 }
@@ -473,7 +492,7 @@ int Options_Exit(LoopContext *, void *user) {
 int Options_Logic(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     OptionsState *s = StateOf(user);
-    const OptionInfo &o = ctx->screen->motif->option;
+    const OptionInfo &o = Options_Info(ctx->screen->motif);
     if (ctx->finishing) return 1;
     uint64_t menu = ctx->menuCommands & 0xFFFFFFFFu;
     int key = ctx->key;
@@ -590,7 +609,7 @@ int Options_Draw(LoopContext *ctx, void *user) {
     const int c = s->charWidth;
     DrawBox(s->boxX - c, s->boxY - 14, s->boxX + s->boxWidth, s->boxY + s->boxHeight, s->fillColour,
             s->borderColour);
-    const DisplayElem &title = ctx->screen->motif->option.title;
+    const DisplayElem &title = Options_Info(ctx->screen->motif).title;
     if (title.kind == ELEM_TEXT)
         DrawTitleText(ctx->screen->motif, title, page.title);
     else
