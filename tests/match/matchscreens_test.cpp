@@ -257,7 +257,7 @@ class MatchScreensTest : public ScreenFixture {
 TEST_F(MatchScreensTest, VersusEnds) {
     teams::Single(0, 0, 0);
     teams::Single(1, 1, 2);
-    const VSScreenInfo &v = GameVars->motif->versus;
+    const VSScreenInfo &v = Versus_Info(GameVars->motif);
     {
         Run run(Versus_InitContext, GAMEFLOW_VERSUS);
         EXPECT_EQ(run.s<PortraitScreenState>()->cells[0][0], &g_Roster.cells[0]);

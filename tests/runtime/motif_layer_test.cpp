@@ -32,6 +32,7 @@
 #include "engine/runtime/base/matchvars.h"
 #include "engine/runtime/loop/screenctx.h"
 #include "engine/runtime/screens/gameflow.h"
+#include "engine/runtime/screens/matchscreens.h"
 #include "engine/runtime/screens/storyboardloop.h"
 #include "engine/runtime/screens/titlescreen.h"
 #include "engine/runtime/base/timer.h"
@@ -213,8 +214,8 @@ TEST_F(MotifLayerTest, DefaultMotifLoads) {
     EXPECT_EQ(m->continueScreenEnabled, 1);
     EXPECT_EQ(m->cont.cont.kind, ELEM_TEXT);
     EXPECT_STREQ(m->cont.cont.text, "CONTINUE?");
-    EXPECT_EQ(m->versus.player[0].kind, ELEM_SPRITE) << "the character's portrait by default";
-    EXPECT_EQ(m->versus.player[1].facing, -1);
+    EXPECT_EQ(Versus_Info(m).player[0].kind, ELEM_SPRITE) << "the character's portrait by default";
+    EXPECT_EQ(Versus_Info(m).player[1].facing, -1);
     EXPECT_NE(std::string(m->infoboxText).find("\n\nCharacters"), std::string::npos) << m->infoboxText;
     EXPECT_STREQ(m->selectPath, "select.def");
 }

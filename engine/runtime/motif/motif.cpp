@@ -40,43 +40,6 @@ bool Group(TxtParse *tp, const char *name) {
     return TP_FindGroup(tp, name) >= 0;
 }
 
-void ReadVersus(TxtParse *tp, VSScreenInfo *v) {
-    v->time = 150;
-    v->fadeInTime = v->fadeOutTime = 0;
-    TP_GetInt(tp, "time", &v->time);
-    TP_GetInt(tp, "fadein.time", &v->fadeInTime);
-    TP_GetInt(tp, "fadeout.time", &v->fadeOutTime);
-    for (int i = 0; i < 2; ++i) {
-        char key[64];
-        std::snprintf(key, sizeof key, "p%i", i + 1);
-        Elem_Read(key, &v->player[i], tp);
-        if (v->player[i].kind == ELEM_EMPTY) {
-            // The character's own large portrait, facing the middle.
-            DisplayElem &e = v->player[i];
-            e.kind = ELEM_SPRITE;
-            e.group = 9000;
-            e.number = 1;
-            e.facing = i == 0 ? 1 : -1;
-            e.scaleX = e.scaleY = 1.0f;
-            std::snprintf(key, sizeof key, "p%i.scale", i + 1);
-            TP_GetTuple(tp, key, "%f,%f", &e.scaleX, &e.scaleY);
-            std::snprintf(key, sizeof key, "p%i.pos", i + 1);
-            TP_GetTuple(tp, key, "%f,%f", &e.offsetX, &e.offsetY);
-        }
-        v->nameOffsetX[i] = v->nameOffsetY[i] = 0;
-        std::snprintf(key, sizeof key, "p%i.name.offset", i + 1);
-        Motif_ReadPair(tp, key, &v->nameOffsetX[i], &v->nameOffsetY[i]);
-        std::snprintf(key, sizeof key, "p%i.name.pos", i + 1);
-        Motif_ReadPair(tp, key, &v->nameOffsetX[i], &v->nameOffsetY[i]);
-        std::snprintf(key, sizeof key, "p%i.name.font", i + 1);
-        FontSpec_Read(&v->nameFont[i], tp, key);
-        v->nameSpacingX[i] = v->nameSpacingY[i] = 0;
-        std::snprintf(key, sizeof key, "p%i.name.spacing", i + 1);
-        Motif_ReadPair(tp, key, &v->nameSpacingX[i], &v->nameSpacingY[i]);
-    }
-    Elem_Read("match", &v->match, tp);
-}
-
 void ReadVictory(TxtParse *tp, VictoryScreenInfo *v) {
     v->time = 150;
     TP_GetInt(tp, "enabled", &v->enabled);
@@ -284,17 +247,6 @@ int Motif_ReadSelect(TxtParse *tp, MotifVars *) {
         return 0;
     }
     if (!Select_ReadInfo(tp)) return 0;
-    StatusLog_Printf("OK\n");
-    return 1;
-}
-
-int Motif_ReadVersus(TxtParse *tp, MotifVars *m) {
-    StatusLog_Printf("  Load [VS Screen]...");
-    if (!Group(tp, "VS Screen")) {
-        ErrorPrintf("Can't access [VS Screen]\n");
-        return 0;
-    }
-    ReadVersus(tp, &m->versus);
     StatusLog_Printf("OK\n");
     return 1;
 }

@@ -40,16 +40,6 @@ struct MotifSound {
 // Reads "group, number" of the key (group -1 when the key is absent).
 void MotifSound_Read(TxtParse *parser, const char *key, MotifSound *out);
 
-struct VSScreenInfo {
-    int time;
-    int fadeInTime, fadeOutTime;
-    DisplayElem player[2];
-    int nameOffsetX[2], nameOffsetY[2];
-    FontSpec nameFont[2];
-    int nameSpacingX[2], nameSpacingY[2];
-    DisplayElem match;
-};
-
 struct VictoryScreenInfo {
     int enabled;
     int time;
@@ -134,7 +124,6 @@ struct MotifVars {
     int victoryScreenEnabled;
     FontSpec infoboxFont;
     char infoboxText[4096];
-    VSScreenInfo versus;
     VictoryScreenInfo victory;
     DemoModeInfo demo;
     ContinueScreenInfo cont;
@@ -159,7 +148,6 @@ int LoadMotif(const MotifSectionReader *sections);
 // The screens' groups: a required group that is missing is "Can't access [name]"; an optional
 // one leaves the settings as they were.
 int Motif_ReadSelect(TxtParse *parser, MotifVars *motif);          // [Select Info], required (selectinfo.h)
-int Motif_ReadVersus(TxtParse *parser, MotifVars *motif);          // [VS Screen], required
 int Motif_ReadVictory(TxtParse *parser, MotifVars *motif);         // [Victory Screen]
 int Motif_ReadDemo(TxtParse *parser, MotifVars *motif);            // [Demo Mode]; else no demo
 int Motif_ReadContinue(TxtParse *parser, MotifVars *motif);        // [Continue Screen]

@@ -161,7 +161,7 @@ const ScreenRow kScreens[] = {
     {GAMEFLOW_TITLE, LoopMode::Title, Title_Run, Title_ReadMotif},
     {GAMEFLOW_OPTIONS, LoopMode::Options, Options_Run, Options_ReadMotif},
     {GAMEFLOW_SELECT, LoopMode::Select, Select_Run, Motif_ReadSelect},
-    {GAMEFLOW_VERSUS, LoopMode::Versus, RunVersus, Motif_ReadVersus},
+    {GAMEFLOW_VERSUS, LoopMode::Versus, RunVersus, Versus_ReadMotif},
     {GAMEFLOW_VICTORY, LoopMode::Victory, RunVictory, Motif_ReadVictory},
     {GAMEFLOW_SERIES, LoopMode::None, MatchRun_InitSeries, Motif_ReadDemo},
     {GAMEFLOW_CONTINUE, LoopMode::Continue, RunContinue, Motif_ReadContinue},

@@ -29,6 +29,7 @@
 #include "engine/match/displayelem.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/support/log.h"
+#include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 #include "engine/match/matchstate.h"
 
@@ -105,10 +106,10 @@ int PortraitUpdate(LoopContext *ctx, int time, int fadeOutTime) {
 }
 
 int VersusLogic(LoopContext *ctx, void *) {
-    return PortraitLogic(ctx, ctx->screen->motif->versus.fadeOutTime);
+    return PortraitLogic(ctx, Versus_Info(ctx->screen->motif).fadeOutTime);
 }
 int VersusUpdate(LoopContext *ctx, void *) {
-    const VSScreenInfo &v = ctx->screen->motif->versus;
+    const VSScreenInfo &v = Versus_Info(ctx->screen->motif);
     return PortraitUpdate(ctx, v.time, v.fadeOutTime);
 }
 int VictoryLogic(LoopContext *ctx, void *) {
@@ -298,6 +299,51 @@ GameflowState Versus_Run(ScreenContext &screen) {
     return next;
 }
 
+VSScreenInfo &Versus_Info(MotifVars *motif) {
+    return *(VSScreenInfo *)Motif_ScreenSettings(motif, GAMEFLOW_VERSUS, sizeof(VSScreenInfo));
+}
+
+int Versus_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    if (!Motif_RequiredGroup(tp, "VS Screen")) return 0;
+    VSScreenInfo *v = &Versus_Info(motif);
+    v->time = 150;
+    v->fadeInTime = v->fadeOutTime = 0;
+    TP_GetInt(tp, "time", &v->time);
+    TP_GetInt(tp, "fadein.time", &v->fadeInTime);
+    TP_GetInt(tp, "fadeout.time", &v->fadeOutTime);
+    for (int i = 0; i < 2; ++i) {
+        char key[64];
+        std::snprintf(key, sizeof key, "p%i", i + 1);
+        Elem_Read(key, &v->player[i], tp);
+        if (v->player[i].kind == ELEM_EMPTY) {
+            // The character's own large portrait, facing the middle.
+            DisplayElem &e = v->player[i];
+            e.kind = ELEM_SPRITE;
+            e.group = 9000;
+            e.number = 1;
+            e.facing = i == 0 ? 1 : -1;
+            e.scaleX = e.scaleY = 1.0f;
+            std::snprintf(key, sizeof key, "p%i.scale", i + 1);
+            TP_GetTuple(tp, key, "%f,%f", &e.scaleX, &e.scaleY);
+            std::snprintf(key, sizeof key, "p%i.pos", i + 1);
+            TP_GetTuple(tp, key, "%f,%f", &e.offsetX, &e.offsetY);
+        }
+        v->nameOffsetX[i] = v->nameOffsetY[i] = 0;
+        std::snprintf(key, sizeof key, "p%i.name.offset", i + 1);
+        Motif_ReadPair(tp, key, &v->nameOffsetX[i], &v->nameOffsetY[i]);
+        std::snprintf(key, sizeof key, "p%i.name.pos", i + 1);
+        Motif_ReadPair(tp, key, &v->nameOffsetX[i], &v->nameOffsetY[i]);
+        std::snprintf(key, sizeof key, "p%i.name.font", i + 1);
+        FontSpec_Read(&v->nameFont[i], tp, key);
+        v->nameSpacingX[i] = v->nameSpacingY[i] = 0;
+        std::snprintf(key, sizeof key, "p%i.name.spacing", i + 1);
+        Motif_ReadPair(tp, key, &v->nameSpacingX[i], &v->nameSpacingY[i]);
+    }
+    Elem_Read("match", &v->match, tp);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
 int Versus_Init(LoopContext *ctx, void *user) {
     MotifVars *m = ctx->screen->motif;
     TakeCells((PortraitScreenState *)user, 0);
@@ -305,7 +351,7 @@ int Versus_Init(LoopContext *ctx, void *user) {
     ctx->backgroundScale = (float)m->motifScale;
     BGMDesc *music = &m->music[MOTIF_BGM_VERSUS];
     ctx->music = BGMDesc_Path(music)[0] ? music : nullptr;
-    ctx->fadeInTime = m->versus.fadeInTime;
+    ctx->fadeInTime = Versus_Info(m).fadeInTime;
     StatusLog_Printf("Versus screen init\n");
     return 1;
 }
@@ -319,7 +365,7 @@ int Versus_Draw(LoopContext *ctx, void *user) {
     MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
-    const VSScreenInfo &v = ctx->screen->motif->versus;
+    const VSScreenInfo &v = Versus_Info(ctx->screen->motif);
     for (int side = 0; side < 2; ++side) {
         const TeamRec &rec = ms->teams.side[side].records[0];
         if (rec.memberCount < 1 || rec.memberCount > 2) continue;

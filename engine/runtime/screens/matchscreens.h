@@ -20,6 +20,7 @@ struct ScreenContext;
 struct MatchState;
 struct SelectCell;
 struct PlayerRec;
+struct TxtParse;
 
 // The versus and victory screens' working record: per side the cells of the members shown.
 struct PortraitScreenState {
@@ -34,6 +35,24 @@ struct PoseScreenState {
     int side;        // the side that poses, 1 or 2
     int quietFrames; // continue: frames in a row with none of the choosing player's buttons down
 };
+
+// The versus screen's settings of the motif ([VS Screen]).
+struct VSScreenInfo {
+    int time;
+    int fadeInTime, fadeOutTime;
+    DisplayElem player[2];
+    int nameOffsetX[2], nameOffsetY[2];
+    FontSpec nameFont[2];
+    int nameSpacingX[2], nameSpacingY[2];
+    DisplayElem match;
+};
+
+// The versus screen's settings in the motif record (zeroed until [VS Screen] is read).
+VSScreenInfo &Versus_Info(MotifVars *motif);
+// Reads [VS Screen], which is required, into the motif's versus settings (a side without an
+// element of its own shows its character's large portrait, facing the middle): 1, or 0 with
+// "Can't access [VS Screen]" in the error ring.
+int Versus_ReadMotif(TxtParse *parser, MotifVars *motif);
 
 // "Entering versus screen.\n" (the teams' current records queued for pre-caching first), then the
 // screen: the match, the series start when canceled ("Canceled versus screen.\n"), the title when
