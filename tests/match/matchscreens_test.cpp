@@ -363,7 +363,7 @@ TEST_F(MatchScreensTest, Victory) {
     script.Run(&ctx);
     script.Expect(20, "victory");
 
-    GameVars->motif->victory.player.number = 7;
+    Victory_Info(GameVars->motif).player.number = 7;
     shelltest::TakeLog();
     Run run(Victory_InitContext, GAMEFLOW_VICTORY);
     for (int i = 0; i < 3; ++i) {
@@ -376,7 +376,7 @@ TEST_F(MatchScreensTest, Victory) {
     EXPECT_EQ(messages.find(info, messages.find(info) + 1), std::string::npos) << "once per screen";
 
     // A character without (9000,1) either: no portrait, but the name and the quote as before.
-    GameVars->motif->victory.player.number = 1;
+    Victory_Info(GameVars->motif).player.number = 1;
     SprSet *const sprites = g_Roster.cells[1].sprites;
     g_Roster.cells[1].sprites = nullptr;
     {
@@ -414,7 +414,7 @@ TEST_F(MatchScreensTest, Victory) {
     EXPECT_EQ(Victory_Run(*ScreenFor(GAMEFLOW_VICTORY)), 6);
     g_CloseWindow = 0;
     teams::SetArcade(2);
-    GameVars->motif->victory.enabled = 0;
+    Victory_Info(GameVars->motif).enabled = 0;
     shelltest::TakeLog();
     EXPECT_EQ(Victory_Run(*ScreenFor(GAMEFLOW_VICTORY)), 8);
     EXPECT_EQ(shelltest::TakeLog(), "Entering victory screen.\n") << "a disabled screen does not run";

@@ -40,19 +40,6 @@ bool Group(TxtParse *tp, const char *name) {
     return TP_FindGroup(tp, name) >= 0;
 }
 
-void ReadVictory(TxtParse *tp, VictoryScreenInfo *v) {
-    v->time = 150;
-    TP_GetInt(tp, "enabled", &v->enabled);
-    TP_GetInt(tp, "time", &v->time);
-    TP_GetInt(tp, "fadein.time", &v->fadeInTime);
-    TP_GetInt(tp, "fadeout.time", &v->fadeOutTime);
-    Elem_Read("p1", &v->player, tp);
-    Motif_ReadPair(tp, "p1.name.offset", &v->nameOffsetX, &v->nameOffsetY);
-    FontSpec_Read(&v->nameFont, tp, "p1.name.font");
-    Motif_ReadPair(tp, "p1.name.spacing", &v->nameSpacingX, &v->nameSpacingY);
-    Elem_Read("winquote", &v->winQuote, tp);
-}
-
 void ReadDemo(TxtParse *tp, DemoModeInfo *d) {
     TP_GetInt(tp, "enabled", &d->enabled);
     if (d->enabled) TP_GetInt(tp, "title.waittime", &d->titleWaitTime);
@@ -248,18 +235,6 @@ int Motif_ReadSelect(TxtParse *tp, MotifVars *) {
     }
     if (!Select_ReadInfo(tp)) return 0;
     StatusLog_Printf("OK\n");
-    return 1;
-}
-
-int Motif_ReadVictory(TxtParse *tp, MotifVars *m) {
-    StatusLog_Printf("  Load [Victory Screen]...");
-    if (!Group(tp, "Victory Screen")) {
-        StatusLog_Printf("Couldn't load\n");
-    } else {
-        ReadVictory(tp, &m->victory);
-        StatusLog_Printf("OK\n");
-    }
-    m->victoryScreenEnabled = m->victory.enabled;
     return 1;
 }
 

@@ -40,17 +40,6 @@ struct MotifSound {
 // Reads "group, number" of the key (group -1 when the key is absent).
 void MotifSound_Read(TxtParse *parser, const char *key, MotifSound *out);
 
-struct VictoryScreenInfo {
-    int enabled;
-    int time;
-    int fadeInTime, fadeOutTime;
-    DisplayElem player;
-    int nameOffsetX, nameOffsetY;
-    FontSpec nameFont;
-    int nameSpacingX, nameSpacingY;
-    DisplayElem winQuote;
-};
-
 struct DemoModeInfo {
     int enabled;
     int titleWaitTime; // -1: never
@@ -124,7 +113,6 @@ struct MotifVars {
     int victoryScreenEnabled;
     FontSpec infoboxFont;
     char infoboxText[4096];
-    VictoryScreenInfo victory;
     DemoModeInfo demo;
     ContinueScreenInfo cont;
     WinScreenInfo win;
@@ -148,7 +136,6 @@ int LoadMotif(const MotifSectionReader *sections);
 // The screens' groups: a required group that is missing is "Can't access [name]"; an optional
 // one leaves the settings as they were.
 int Motif_ReadSelect(TxtParse *parser, MotifVars *motif);          // [Select Info], required (selectinfo.h)
-int Motif_ReadVictory(TxtParse *parser, MotifVars *motif);         // [Victory Screen]
 int Motif_ReadDemo(TxtParse *parser, MotifVars *motif);            // [Demo Mode]; else no demo
 int Motif_ReadContinue(TxtParse *parser, MotifVars *motif);        // [Continue Screen]
 int Motif_ReadGameOver(TxtParse *parser, MotifVars *motif);        // [Game Over Screen]

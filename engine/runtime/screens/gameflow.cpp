@@ -162,7 +162,7 @@ const ScreenRow kScreens[] = {
     {GAMEFLOW_OPTIONS, LoopMode::Options, Options_Run, Options_ReadMotif},
     {GAMEFLOW_SELECT, LoopMode::Select, Select_Run, Motif_ReadSelect},
     {GAMEFLOW_VERSUS, LoopMode::Versus, RunVersus, Versus_ReadMotif},
-    {GAMEFLOW_VICTORY, LoopMode::Victory, RunVictory, Motif_ReadVictory},
+    {GAMEFLOW_VICTORY, LoopMode::Victory, RunVictory, Victory_ReadMotif},
     {GAMEFLOW_SERIES, LoopMode::None, MatchRun_InitSeries, Motif_ReadDemo},
     {GAMEFLOW_CONTINUE, LoopMode::Continue, RunContinue, Motif_ReadContinue},
     {GAMEFLOW_GAME_OVER, LoopMode::None, RunGameOver, Motif_ReadGameOver},

@@ -113,10 +113,10 @@ int VersusUpdate(LoopContext *ctx, void *) {
     return PortraitUpdate(ctx, v.time, v.fadeOutTime);
 }
 int VictoryLogic(LoopContext *ctx, void *) {
-    return PortraitLogic(ctx, ctx->screen->motif->victory.fadeOutTime);
+    return PortraitLogic(ctx, Victory_Info(ctx->screen->motif).fadeOutTime);
 }
 int VictoryUpdate(LoopContext *ctx, void *) {
-    const VictoryScreenInfo &v = ctx->screen->motif->victory;
+    const VictoryScreenInfo &v = Victory_Info(ctx->screen->motif);
     return PortraitUpdate(ctx, v.time, v.fadeOutTime);
 }
 int PortraitExit(LoopContext *, void *user) {
@@ -393,6 +393,32 @@ int Versus_Draw(LoopContext *ctx, void *user) {
 // Victory screen
 // ---------------------------------------------------------------------------------------
 
+VictoryScreenInfo &Victory_Info(MotifVars *motif) {
+    return *(VictoryScreenInfo *)Motif_ScreenSettings(motif, GAMEFLOW_VICTORY, sizeof(VictoryScreenInfo));
+}
+
+int Victory_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    VictoryScreenInfo *v = &Victory_Info(motif);
+    StatusLog_Printf("  Load [Victory Screen]...");
+    if (TP_FindGroup(tp, "Victory Screen") < 0) {
+        StatusLog_Printf("Couldn't load\n");
+    } else {
+        v->time = 150;
+        TP_GetInt(tp, "enabled", &v->enabled);
+        TP_GetInt(tp, "time", &v->time);
+        TP_GetInt(tp, "fadein.time", &v->fadeInTime);
+        TP_GetInt(tp, "fadeout.time", &v->fadeOutTime);
+        Elem_Read("p1", &v->player, tp);
+        Motif_ReadPair(tp, "p1.name.offset", &v->nameOffsetX, &v->nameOffsetY);
+        FontSpec_Read(&v->nameFont, tp, "p1.name.font");
+        Motif_ReadPair(tp, "p1.name.spacing", &v->nameSpacingX, &v->nameSpacingY);
+        Elem_Read("winquote", &v->winQuote, tp);
+        StatusLog_Printf("OK\n");
+    }
+    motif->victoryScreenEnabled = v->enabled;
+    return 1;
+}
+
 int Victory_InitContext(LoopContext *ctx, ScreenContext *screen) {
     if (!MakeContext(ctx, screen, sizeof(PortraitScreenState))) return 0;
     ctx->noMatchLayer = 1;
@@ -407,7 +433,7 @@ int Victory_InitContext(LoopContext *ctx, ScreenContext *screen) {
 GameflowState Victory_Run(ScreenContext &screen) {
     MatchState *ms = GameVars->matchState;
     StatusLog_Printf("Entering victory screen.\n");
-    if (screen.motif->victory.enabled) {
+    if (Victory_Info(screen.motif).enabled) {
         LoopContext ctx;
         if (Victory_InitContext(&ctx, &screen)) {
             RunLoop(&ctx);
@@ -425,7 +451,7 @@ int Victory_Init(LoopContext *ctx, void *user) {
     ctx->backgroundScale = (float)m->motifScale;
     BGMDesc *music = &m->music[MOTIF_BGM_VICTORY];
     ctx->music = BGMDesc_Path(music)[0] ? music : nullptr;
-    ctx->fadeInTime = m->victory.fadeInTime;
+    ctx->fadeInTime = Victory_Info(m).fadeInTime;
     StatusLog_Printf("Victory screen init\n");
     return 1;
 }
@@ -436,7 +462,7 @@ int Victory_Draw(LoopContext *ctx, void *user) {
     const int winner = ms->round.matchWinner;
     if ((winner != 1 && winner != 2) || g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
-    const VictoryScreenInfo &v = ctx->screen->motif->victory;
+    const VictoryScreenInfo &v = Victory_Info(ctx->screen->motif);
     const SelectCell *cell = s->cells[winner - 1][0];
     if (cell) {
         DisplayElem portrait = v.player;

@@ -64,6 +64,24 @@ int Versus_Init(LoopContext *ctx, void *user);
 int Versus_Exit(LoopContext *ctx, void *user);
 int Versus_Draw(LoopContext *ctx, void *user);
 
+// The victory screen's settings of the motif ([Victory Screen]).
+struct VictoryScreenInfo {
+    int enabled;
+    int time;
+    int fadeInTime, fadeOutTime;
+    DisplayElem player;
+    int nameOffsetX, nameOffsetY;
+    FontSpec nameFont;
+    int nameSpacingX, nameSpacingY;
+    DisplayElem winQuote;
+};
+
+// The victory screen's settings in the motif record (zeroed until [Victory Screen] is read).
+VictoryScreenInfo &Victory_Info(MotifVars *motif);
+// Reads [Victory Screen], which may be absent ("Couldn't load" in the status log: the settings
+// stay as they were), into the motif's victory settings: 1.
+int Victory_ReadMotif(TxtParse *parser, MotifVars *motif);
+
 // "Entering victory screen.\n", then the screen when the motif enables it: the stage choice in
 // arcade play, else the series start.
 GameflowState Victory_Run(ScreenContext &screen);
