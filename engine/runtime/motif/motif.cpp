@@ -53,15 +53,8 @@ void ReadDemo(TxtParse *tp, DemoModeInfo *d) {
     TP_GetInt(tp, "debuginfo", &d->debugInfo);
 }
 
-// An optional screen group that is logged as read: [name] with enabled and storyboard.
-bool OptionalGroup(TxtParse *tp, const char *name) {
-    if (!Group(tp, name)) return false;
-    StatusLog_Printf("  Load [%s]...", name);
-    return true;
-}
-
 void ReadStoryboardGroup(TxtParse *tp, const char *name, int *enabled, char *path, size_t size) {
-    if (!OptionalGroup(tp, name)) return;
+    if (!Motif_OptionalGroup(tp, name)) return;
     TP_GetInt(tp, "enabled", enabled);
     Motif_ReadString(tp, "storyboard", path, (int)size);
     StatusLog_Printf("OK\n");
@@ -111,6 +104,12 @@ int Motif_RequiredGroup(TxtParse *tp, const char *name) {
     if (Group(tp, name)) return 1;
     ErrorPrintf("Can't access [%s]\n", name);
     return 0;
+}
+
+int Motif_OptionalGroup(TxtParse *tp, const char *name) {
+    if (!Group(tp, name)) return 0;
+    StatusLog_Printf("  Load [%s]...", name);
+    return 1;
 }
 
 void *Motif_ScreenSettings(MotifVars *motif, int state, size_t size) {
@@ -240,27 +239,10 @@ int Motif_ReadSelect(TxtParse *tp, MotifVars *) {
 
 int Motif_ReadDemo(TxtParse *tp, MotifVars *m) {
     m->demo.titleWaitTime = -1;
-    if (OptionalGroup(tp, "Demo Mode")) {
+    if (Motif_OptionalGroup(tp, "Demo Mode")) {
         ReadDemo(tp, &m->demo);
         StatusLog_Printf("OK\n");
     }
-    return 1;
-}
-
-int Motif_ReadContinue(TxtParse *tp, MotifVars *m) {
-    if (!OptionalGroup(tp, "Continue Screen")) return 1;
-    TP_GetInt(tp, "enabled", &m->continueScreenEnabled);
-    Motif_ReadString(tp, "storyboard", m->continueStoryboard, (int)sizeof m->continueStoryboard);
-    m->continueStoryboardEnabled = m->continueStoryboard[0] != 0;
-    m->cont.posX = 159;
-    m->cont.posY = 40;
-    Motif_ReadPair(tp, "pos", &m->cont.posX, &m->cont.posY);
-    Elem_Read("continue", &m->cont.cont, tp);
-    Elem_Read("yes", &m->cont.yes, tp);
-    Elem_Read("no", &m->cont.no, tp);
-    Elem_Read("yes.active", &m->cont.yesActive, tp);
-    Elem_Read("no.active", &m->cont.noActive, tp);
-    StatusLog_Printf("OK\n");
     return 1;
 }
 
@@ -271,7 +253,7 @@ int Motif_ReadGameOver(TxtParse *tp, MotifVars *m) {
 }
 
 int Motif_ReadWin(TxtParse *tp, MotifVars *m) {
-    if (!OptionalGroup(tp, "Win Screen")) return 1;
+    if (!Motif_OptionalGroup(tp, "Win Screen")) return 1;
     TP_GetInt(tp, "enabled", &m->winScreenEnabled);
     Elem_Read("wintext", &m->win.winText, tp);
     TP_GetInt(tp, "fadein.time", &m->win.fadeInTime);
@@ -282,7 +264,7 @@ int Motif_ReadWin(TxtParse *tp, MotifVars *m) {
 }
 
 int Motif_ReadSurvivalResults(TxtParse *tp, MotifVars *m) {
-    if (!OptionalGroup(tp, "Survival Results Screen")) return 1;
+    if (!Motif_OptionalGroup(tp, "Survival Results Screen")) return 1;
     TP_GetInt(tp, "enabled", &m->resultScreenEnabled);
     Elem_Read("winstext", &m->survival.winsText, tp);
     TP_GetInt(tp, "fadein.time", &m->survival.fadeInTime);

@@ -49,11 +49,6 @@ struct DemoModeInfo {
     int debugInfo;
 };
 
-struct ContinueScreenInfo {
-    int posX, posY;
-    DisplayElem cont, yes, no, yesActive, noActive;
-};
-
 struct WinScreenInfo {
     DisplayElem winText;
     int fadeInTime, poseTime, fadeOutTime;
@@ -114,7 +109,6 @@ struct MotifVars {
     FontSpec infoboxFont;
     char infoboxText[4096];
     DemoModeInfo demo;
-    ContinueScreenInfo cont;
     WinScreenInfo win;
     SurvivalResultsInfo survival;
 
@@ -137,7 +131,6 @@ int LoadMotif(const MotifSectionReader *sections);
 // one leaves the settings as they were.
 int Motif_ReadSelect(TxtParse *parser, MotifVars *motif);          // [Select Info], required (selectinfo.h)
 int Motif_ReadDemo(TxtParse *parser, MotifVars *motif);            // [Demo Mode]; else no demo
-int Motif_ReadContinue(TxtParse *parser, MotifVars *motif);        // [Continue Screen]
 int Motif_ReadGameOver(TxtParse *parser, MotifVars *motif);        // [Game Over Screen]
 int Motif_ReadWin(TxtParse *parser, MotifVars *motif);             // [Win Screen]
 int Motif_ReadSurvivalResults(TxtParse *parser, MotifVars *motif); // [Survival Results Screen]
@@ -157,6 +150,9 @@ void Motif_FreeScreenSettings(MotifVars *motif);
 // 1 when the parser is on the group, else 0 with "Can't access [name]" in the error ring (the
 // load then fails); the reader ends with "OK" in the status log.
 int Motif_RequiredGroup(TxtParse *parser, const char *name);
+// Motif_OptionalGroup: 1 and "  Load [name]..." in the status log when the parser is on the
+// group, else 0 and nothing logged (the settings then stay as they were).
+int Motif_OptionalGroup(TxtParse *parser, const char *name);
 // "group, number"-like pairs and strings: the key's values when it is there, else `a`, `b` and
 // `out` stay as they were.
 void Motif_ReadPair(TxtParse *parser, const char *key, int *a, int *b);

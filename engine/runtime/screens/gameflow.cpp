@@ -164,7 +164,7 @@ const ScreenRow kScreens[] = {
     {GAMEFLOW_VERSUS, LoopMode::Versus, RunVersus, Versus_ReadMotif},
     {GAMEFLOW_VICTORY, LoopMode::Victory, RunVictory, Victory_ReadMotif},
     {GAMEFLOW_SERIES, LoopMode::None, MatchRun_InitSeries, Motif_ReadDemo},
-    {GAMEFLOW_CONTINUE, LoopMode::Continue, RunContinue, Motif_ReadContinue},
+    {GAMEFLOW_CONTINUE, LoopMode::Continue, RunContinue, Continue_ReadMotif},
     {GAMEFLOW_GAME_OVER, LoopMode::None, RunGameOver, Motif_ReadGameOver},
     {GAMEFLOW_WIN, LoopMode::Win, RunWin, Motif_ReadWin},
     {GAMEFLOW_RESULT, LoopMode::Result, RunResult, Motif_ReadSurvivalResults},

@@ -490,6 +490,28 @@ int Victory_Draw(LoopContext *ctx, void *user) {
 // Continue screen
 // ---------------------------------------------------------------------------------------
 
+ContinueScreenInfo &Continue_Info(MotifVars *motif) {
+    return *(ContinueScreenInfo *)Motif_ScreenSettings(motif, GAMEFLOW_CONTINUE, sizeof(ContinueScreenInfo));
+}
+
+int Continue_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    if (!Motif_OptionalGroup(tp, "Continue Screen")) return 1;
+    ContinueScreenInfo *c = &Continue_Info(motif);
+    TP_GetInt(tp, "enabled", &motif->continueScreenEnabled);
+    Motif_ReadString(tp, "storyboard", motif->continueStoryboard, (int)sizeof motif->continueStoryboard);
+    motif->continueStoryboardEnabled = motif->continueStoryboard[0] != 0;
+    c->posX = 159;
+    c->posY = 40;
+    Motif_ReadPair(tp, "pos", &c->posX, &c->posY);
+    Elem_Read("continue", &c->cont, tp);
+    Elem_Read("yes", &c->yes, tp);
+    Elem_Read("no", &c->no, tp);
+    Elem_Read("yes.active", &c->yesActive, tp);
+    Elem_Read("no.active", &c->noActive, tp);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
 int Continue_InitContext(LoopContext *ctx, ScreenContext *screen) {
     if (!MakeContext(ctx, screen, sizeof(PoseScreenState))) return 0;
     ctx->keepMatch = 1;
@@ -571,7 +593,7 @@ int Continue_Draw(LoopContext *ctx, void *user) {
     MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
     const PoseScreenState *s = (const PoseScreenState *)user;
-    const ContinueScreenInfo &c = ctx->screen->motif->cont;
+    const ContinueScreenInfo &c = Continue_Info(ctx->screen->motif);
     const float x = (float)c.posX, y = (float)c.posY;
     if (c.cont.kind == ELEM_EMPTY)
         PrintShadowed(ctx->screen->motif, "Continue?", x, y, FONT_ALIGN_CENTER, 256);

@@ -89,6 +89,18 @@ int Victory_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Victory_Init(LoopContext *ctx, void *user);
 int Victory_Draw(LoopContext *ctx, void *user);
 
+// The continue screen's settings of the motif ([Continue Screen]).
+struct ContinueScreenInfo {
+    int posX, posY;
+    DisplayElem cont, yes, no, yesActive, noActive;
+};
+
+// The continue screen's settings in the motif record (zeroed until [Continue Screen] is read).
+ContinueScreenInfo &Continue_Info(MotifVars *motif);
+// Reads [Continue Screen], which may be absent (the settings then stay as they were), into the
+// motif's continue settings and its flags (enabled, storyboard): 1.
+int Continue_ReadMotif(TxtParse *parser, MotifVars *motif);
+
 // "Entering continue screen.\n", then the screen: the select screen when the player continued and
 // the screen context asks for a new choice after continuing, the versus screen when continued
 // without it, the game over
