@@ -781,13 +781,14 @@ TEST_F(MatchScreensTest, ResultAndWin) {
         EXPECT_EQ(Slot(1).enabled, 1);
         EXPECT_EQ(Slot(2).enabled, 0);
         EXPECT_EQ(Slot(4).enabled, 0);
-        const int poseTime = GameVars->motif->win.poseTime;
+        const int poseTime = WinScreen_Info(GameVars->motif).poseTime;
         for (int i = 0; i < poseTime; ++i)
             Frame(&run.ctx);
         EXPECT_EQ(run.ctx.finishing, 0);
         Frame(&run.ctx);
         EXPECT_EQ(run.ctx.finishing, 1) << "after the pose time";
-        EXPECT_EQ(run.ctx.fadeOutCount, GameVars->motif->win.fadeOutTime) << "started by the update";
+        EXPECT_EQ(run.ctx.fadeOutCount, WinScreen_Info(GameVars->motif).fadeOutTime)
+            << "started by the update";
     }
     const std::string log = shelltest::TakeLog();
     EXPECT_NE(log.find("Result screen init\n"), std::string::npos);

@@ -252,17 +252,6 @@ int Motif_ReadGameOver(TxtParse *tp, MotifVars *m) {
     return 1;
 }
 
-int Motif_ReadWin(TxtParse *tp, MotifVars *m) {
-    if (!Motif_OptionalGroup(tp, "Win Screen")) return 1;
-    TP_GetInt(tp, "enabled", &m->winScreenEnabled);
-    Elem_Read("wintext", &m->win.winText, tp);
-    TP_GetInt(tp, "fadein.time", &m->win.fadeInTime);
-    TP_GetInt(tp, "pose.time", &m->win.poseTime);
-    TP_GetInt(tp, "fadeout.time", &m->win.fadeOutTime);
-    StatusLog_Printf("OK\n");
-    return 1;
-}
-
 int Motif_ReadSurvivalResults(TxtParse *tp, MotifVars *m) {
     if (!Motif_OptionalGroup(tp, "Survival Results Screen")) return 1;
     TP_GetInt(tp, "enabled", &m->resultScreenEnabled);

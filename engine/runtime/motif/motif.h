@@ -49,11 +49,6 @@ struct DemoModeInfo {
     int debugInfo;
 };
 
-struct WinScreenInfo {
-    DisplayElem winText;
-    int fadeInTime, poseTime, fadeOutTime;
-};
-
 struct SurvivalResultsInfo {
     DisplayElem winsText;
     int fadeInTime, showTime, fadeOutTime;
@@ -109,7 +104,6 @@ struct MotifVars {
     FontSpec infoboxFont;
     char infoboxText[4096];
     DemoModeInfo demo;
-    WinScreenInfo win;
     SurvivalResultsInfo survival;
 
     // The settings records of the screens that keep theirs with the screen (Motif_ScreenSettings).
@@ -132,7 +126,6 @@ int LoadMotif(const MotifSectionReader *sections);
 int Motif_ReadSelect(TxtParse *parser, MotifVars *motif);          // [Select Info], required (selectinfo.h)
 int Motif_ReadDemo(TxtParse *parser, MotifVars *motif);            // [Demo Mode]; else no demo
 int Motif_ReadGameOver(TxtParse *parser, MotifVars *motif);        // [Game Over Screen]
-int Motif_ReadWin(TxtParse *parser, MotifVars *motif);             // [Win Screen]
 int Motif_ReadSurvivalResults(TxtParse *parser, MotifVars *motif); // [Survival Results Screen]
 int Motif_ReadDefaultEnding(TxtParse *parser, MotifVars *motif);   // [Default Ending]
 int Motif_ReadEndCredits(TxtParse *parser, MotifVars *motif);      // [End Credits]

@@ -166,7 +166,7 @@ const ScreenRow kScreens[] = {
     {GAMEFLOW_SERIES, LoopMode::None, MatchRun_InitSeries, Motif_ReadDemo},
     {GAMEFLOW_CONTINUE, LoopMode::Continue, RunContinue, Continue_ReadMotif},
     {GAMEFLOW_GAME_OVER, LoopMode::None, RunGameOver, Motif_ReadGameOver},
-    {GAMEFLOW_WIN, LoopMode::Win, RunWin, Motif_ReadWin},
+    {GAMEFLOW_WIN, LoopMode::Win, RunWin, WinScreen_ReadMotif},
     {GAMEFLOW_RESULT, LoopMode::Result, RunResult, Motif_ReadSurvivalResults},
     {GAMEFLOW_DEFAULT_ENDING, LoopMode::None, RunDefaultEnding, Motif_ReadDefaultEnding},
     {GAMEFLOW_CREDITS, LoopMode::None, RunCredits, Motif_ReadEndCredits},

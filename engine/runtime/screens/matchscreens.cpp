@@ -204,10 +204,10 @@ int ResultUpdate(LoopContext *ctx, void *) {
     return PoseUpdate(ctx, r.showTime, r.fadeOutTime);
 }
 int WinLogic(LoopContext *ctx, void *user) {
-    return PoseLogic(ctx, user, ctx->screen->motif->win.fadeOutTime);
+    return PoseLogic(ctx, user, WinScreen_Info(ctx->screen->motif).fadeOutTime);
 }
 int WinUpdate(LoopContext *ctx, void *) {
-    const WinScreenInfo &w = ctx->screen->motif->win;
+    const WinScreenInfo &w = WinScreen_Info(ctx->screen->motif);
     return PoseUpdate(ctx, w.poseTime, w.fadeOutTime);
 }
 int ContinueUpdate(LoopContext *, void *) {
@@ -672,9 +672,25 @@ int Result_Draw(LoopContext *ctx, void *user) {
 // Win screen
 // ---------------------------------------------------------------------------------------
 
+WinScreenInfo &WinScreen_Info(MotifVars *motif) {
+    return *(WinScreenInfo *)Motif_ScreenSettings(motif, GAMEFLOW_WIN, sizeof(WinScreenInfo));
+}
+
+int WinScreen_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    if (!Motif_OptionalGroup(tp, "Win Screen")) return 1;
+    WinScreenInfo *w = &WinScreen_Info(motif);
+    TP_GetInt(tp, "enabled", &motif->winScreenEnabled);
+    Elem_Read("wintext", &w->winText, tp);
+    TP_GetInt(tp, "fadein.time", &w->fadeInTime);
+    TP_GetInt(tp, "pose.time", &w->poseTime);
+    TP_GetInt(tp, "fadeout.time", &w->fadeOutTime);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
 int WinScreen_InitContext(LoopContext *ctx, ScreenContext *screen) {
     if (!MakeContext(ctx, screen, sizeof(PoseScreenState))) return 0;
-    const WinScreenInfo &w = screen->motif->win;
+    const WinScreenInfo &w = WinScreen_Info(screen->motif);
     ctx->keepMatch = 1;
     ctx->fadeInTime = w.fadeInTime;
     ctx->fadeOutTime = w.fadeOutTime;
@@ -714,6 +730,6 @@ int WinScreen_Draw(LoopContext *ctx, void *) {
     GameVarsRec *g = GameVars;
     MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
-    Elem_DrawMotif(ms, &ctx->screen->motif->win.winText, 0, 0);
+    Elem_DrawMotif(ms, &WinScreen_Info(ctx->screen->motif).winText, 0, 0);
     return 1;
 }

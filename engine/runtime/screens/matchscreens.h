@@ -119,6 +119,18 @@ int Result_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Result_Init(LoopContext *ctx, void *user);
 int Result_Draw(LoopContext *ctx, void *user);
 
+// The win screen's settings of the motif ([Win Screen]).
+struct WinScreenInfo {
+    DisplayElem winText;
+    int fadeInTime, poseTime, fadeOutTime;
+};
+
+// The win screen's settings in the motif record (zeroed until [Win Screen] is read).
+WinScreenInfo &WinScreen_Info(MotifVars *motif);
+// Reads [Win Screen], which may be absent (the settings then stay as they were), into the motif's
+// win settings and its enabled flag: 1.
+int WinScreen_ReadMotif(TxtParse *parser, MotifVars *motif);
+
 // "Entering win screen.\n", then the screen: the default ending, or the title when the runner
 // fails.
 GameflowState WinScreen_Run(ScreenContext &screen);
