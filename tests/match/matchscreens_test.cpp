@@ -745,7 +745,7 @@ TEST_F(MatchScreensTest, ResultAndWin) {
     MakePlayers();
     screenplayers::SetActive(2, 0);
     teams::SetSurvival(2);
-    const int roundsToWin = GameVars->motif->survival.roundsToWin;
+    const int roundsToWin = Result_Info(GameVars->motif).roundsToWin;
     const struct {
         int wins, state;
     } cases[] = {{roundsToWin - 1, 170}, {roundsToWin, 180}, {roundsToWin + 3, 180}};
@@ -764,9 +764,9 @@ TEST_F(MatchScreensTest, ResultAndWin) {
         EXPECT_EQ(run.ctx.finishing, 0) << "input 0 is side 1's";
         Frame(&run.ctx, 0x10 | kPlayer2);
         EXPECT_EQ(run.ctx.finishing, 1);
-        EXPECT_EQ(run.ctx.fadeOutCount, GameVars->motif->survival.fadeOutTime - 1);
+        EXPECT_EQ(run.ctx.fadeOutCount, Result_Info(GameVars->motif).fadeOutTime - 1);
     }
-    GameVars->motif->survival.showTime = 0;
+    Result_Info(GameVars->motif).showTime = 0;
     {
         Run run(Result_InitContext, GAMEFLOW_RESULT);
         Frame(&run.ctx);

@@ -252,18 +252,6 @@ int Motif_ReadGameOver(TxtParse *tp, MotifVars *m) {
     return 1;
 }
 
-int Motif_ReadSurvivalResults(TxtParse *tp, MotifVars *m) {
-    if (!Motif_OptionalGroup(tp, "Survival Results Screen")) return 1;
-    TP_GetInt(tp, "enabled", &m->resultScreenEnabled);
-    Elem_Read("winstext", &m->survival.winsText, tp);
-    TP_GetInt(tp, "fadein.time", &m->survival.fadeInTime);
-    TP_GetInt(tp, "show.time", &m->survival.showTime);
-    TP_GetInt(tp, "fadeout.time", &m->survival.fadeOutTime);
-    TP_GetInt(tp, "roundstowin", &m->survival.roundsToWin);
-    StatusLog_Printf("OK\n");
-    return 1;
-}
-
 int Motif_ReadDefaultEnding(TxtParse *tp, MotifVars *m) {
     ReadStoryboardGroup(tp, "Default Ending", &m->defaultEndingEnabled, m->defaultEnding,
                         sizeof m->defaultEnding);

@@ -49,12 +49,6 @@ struct DemoModeInfo {
     int debugInfo;
 };
 
-struct SurvivalResultsInfo {
-    DisplayElem winsText;
-    int fadeInTime, showTime, fadeOutTime;
-    int roundsToWin;
-};
-
 // The settings record of one screen, by the game-flow state of the screen's row (record null:
 // a free entry).
 struct MotifScreenSettings {
@@ -104,7 +98,6 @@ struct MotifVars {
     FontSpec infoboxFont;
     char infoboxText[4096];
     DemoModeInfo demo;
-    SurvivalResultsInfo survival;
 
     // The settings records of the screens that keep theirs with the screen (Motif_ScreenSettings).
     MotifScreenSettings screenSettings[MOTIF_SCREEN_SETTINGS];
@@ -123,12 +116,11 @@ int LoadMotif(const MotifSectionReader *sections);
 
 // The screens' groups: a required group that is missing is "Can't access [name]"; an optional
 // one leaves the settings as they were.
-int Motif_ReadSelect(TxtParse *parser, MotifVars *motif);          // [Select Info], required (selectinfo.h)
-int Motif_ReadDemo(TxtParse *parser, MotifVars *motif);            // [Demo Mode]; else no demo
-int Motif_ReadGameOver(TxtParse *parser, MotifVars *motif);        // [Game Over Screen]
-int Motif_ReadSurvivalResults(TxtParse *parser, MotifVars *motif); // [Survival Results Screen]
-int Motif_ReadDefaultEnding(TxtParse *parser, MotifVars *motif);   // [Default Ending]
-int Motif_ReadEndCredits(TxtParse *parser, MotifVars *motif);      // [End Credits]
+int Motif_ReadSelect(TxtParse *parser, MotifVars *motif);        // [Select Info], required (selectinfo.h)
+int Motif_ReadDemo(TxtParse *parser, MotifVars *motif);          // [Demo Mode]; else no demo
+int Motif_ReadGameOver(TxtParse *parser, MotifVars *motif);      // [Game Over Screen]
+int Motif_ReadDefaultEnding(TxtParse *parser, MotifVars *motif); // [Default Ending]
+int Motif_ReadEndCredits(TxtParse *parser, MotifVars *motif);    // [End Credits]
 
 // The settings record of the screen of a game-flow state (the screen's own record, `size` bytes):
 // made zeroed on its first use and kept while the motif record lives, so that a group read again

@@ -167,7 +167,7 @@ const ScreenRow kScreens[] = {
     {GAMEFLOW_CONTINUE, LoopMode::Continue, RunContinue, Continue_ReadMotif},
     {GAMEFLOW_GAME_OVER, LoopMode::None, RunGameOver, Motif_ReadGameOver},
     {GAMEFLOW_WIN, LoopMode::Win, RunWin, WinScreen_ReadMotif},
-    {GAMEFLOW_RESULT, LoopMode::Result, RunResult, Motif_ReadSurvivalResults},
+    {GAMEFLOW_RESULT, LoopMode::Result, RunResult, Result_ReadMotif},
     {GAMEFLOW_DEFAULT_ENDING, LoopMode::None, RunDefaultEnding, Motif_ReadDefaultEnding},
     {GAMEFLOW_CREDITS, LoopMode::None, RunCredits, Motif_ReadEndCredits},
     {GAMEFLOW_STAGE, LoopMode::None, RunStage, nullptr},

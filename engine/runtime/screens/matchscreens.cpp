@@ -197,10 +197,10 @@ int PoseUpdate(LoopContext *ctx, int time, int fadeOutTime) {
 }
 
 int ResultLogic(LoopContext *ctx, void *user) {
-    return PoseLogic(ctx, user, ctx->screen->motif->survival.fadeOutTime);
+    return PoseLogic(ctx, user, Result_Info(ctx->screen->motif).fadeOutTime);
 }
 int ResultUpdate(LoopContext *ctx, void *) {
-    const SurvivalResultsInfo &r = ctx->screen->motif->survival;
+    const SurvivalResultsInfo &r = Result_Info(ctx->screen->motif);
     return PoseUpdate(ctx, r.showTime, r.fadeOutTime);
 }
 int WinLogic(LoopContext *ctx, void *user) {
@@ -616,9 +616,26 @@ int Continue_Draw(LoopContext *ctx, void *user) {
 // Result screen
 // ---------------------------------------------------------------------------------------
 
+SurvivalResultsInfo &Result_Info(MotifVars *motif) {
+    return *(SurvivalResultsInfo *)Motif_ScreenSettings(motif, GAMEFLOW_RESULT, sizeof(SurvivalResultsInfo));
+}
+
+int Result_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    if (!Motif_OptionalGroup(tp, "Survival Results Screen")) return 1;
+    SurvivalResultsInfo *r = &Result_Info(motif);
+    TP_GetInt(tp, "enabled", &motif->resultScreenEnabled);
+    Elem_Read("winstext", &r->winsText, tp);
+    TP_GetInt(tp, "fadein.time", &r->fadeInTime);
+    TP_GetInt(tp, "show.time", &r->showTime);
+    TP_GetInt(tp, "fadeout.time", &r->fadeOutTime);
+    TP_GetInt(tp, "roundstowin", &r->roundsToWin);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
 int Result_InitContext(LoopContext *ctx, ScreenContext *screen) {
     if (!MakeContext(ctx, screen, sizeof(PoseScreenState))) return 0;
-    const SurvivalResultsInfo &r = screen->motif->survival;
+    const SurvivalResultsInfo &r = Result_Info(screen->motif);
     ctx->keepMatch = 1;
     ctx->fadeInTime = r.fadeInTime;
     ctx->fadeOutTime = r.fadeOutTime;
@@ -648,7 +665,7 @@ int Result_Init(LoopContext *ctx, void *user) {
     PoseScreenState *s = (PoseScreenState *)user;
     const int side = ms->teams.survivalSide == 2 ? 2 : 1;
     s->roundWins = ms->round.seriesWins[side];
-    const int state = s->roundWins < ctx->screen->motif->survival.roundsToWin ? 170 : 180;
+    const int state = s->roundWins < Result_Info(ctx->screen->motif).roundsToWin ? 170 : 180;
     Screen_DeactivateSide(3 - side);
     Pose(s, side, state, true, true);
     WaitForButton();
@@ -661,8 +678,8 @@ int Result_Draw(LoopContext *ctx, void *user) {
     MatchState *ms = g->matchState;
     if (g->skipDrawing) return 1;
     const PoseScreenState *s = (const PoseScreenState *)user;
-    DisplayElem wins = ctx->screen->motif->survival.winsText;
-    Screen_FormatNumber(ctx->screen->motif->survival.winsText.text, s->roundWins, wins.text,
+    DisplayElem wins = Result_Info(ctx->screen->motif).winsText;
+    Screen_FormatNumber(Result_Info(ctx->screen->motif).winsText.text, s->roundWins, wins.text,
                         sizeof wins.text);
     Elem_DrawMotif(ms, &wins, 0, 0);
     return 1;

@@ -112,6 +112,19 @@ int Continue_Exit(LoopContext *ctx, void *user);
 int Continue_Logic(LoopContext *ctx, void *user);
 int Continue_Draw(LoopContext *ctx, void *user);
 
+// The result screen's settings of the motif ([Survival Results Screen]).
+struct SurvivalResultsInfo {
+    DisplayElem winsText;
+    int fadeInTime, showTime, fadeOutTime;
+    int roundsToWin;
+};
+
+// The result screen's settings in the motif record (zeroed until the group is read).
+SurvivalResultsInfo &Result_Info(MotifVars *motif);
+// Reads [Survival Results Screen], which may be absent (the settings then stay as they were), into
+// the motif's result settings and its enabled flag: 1.
+int Result_ReadMotif(TxtParse *parser, MotifVars *motif);
+
 // "Entering result screen.\n", then the screen: the series start, or the title when the runner
 // fails.
 GameflowState Result_Run(ScreenContext &screen);
