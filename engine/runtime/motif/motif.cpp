@@ -226,17 +226,6 @@ int SetScreenAspect(double localWidth, double localHeight, int fit) {
 // The screens' groups
 // ---------------------------------------------------------------------------------
 
-int Motif_ReadSelect(TxtParse *tp, MotifVars *) {
-    StatusLog_Printf("  Load [Select Info]...");
-    if (!Group(tp, "Select Info")) {
-        ErrorPrintf("Can't access [Select Info]\n");
-        return 0;
-    }
-    if (!Select_ReadInfo(tp)) return 0;
-    StatusLog_Printf("OK\n");
-    return 1;
-}
-
 int Motif_ReadDemo(TxtParse *tp, MotifVars *m) {
     m->demo.titleWaitTime = -1;
     if (Motif_OptionalGroup(tp, "Demo Mode")) {

@@ -1,10 +1,13 @@
 // Motif loader: the look of the game outside the fight. LoadMotif reads the motif definition
 // (by default "data/system.def") into the motif region of GameVars: the system sprite and sound
 // archives, the ten motif fonts, the animation groups, the screen music, the storyboards, the
-// five screen backgrounds and the settings of every menu screen; the select, background,
+// five screen backgrounds, the demo's settings and, through the readers the game flow's table
+// names, each screen's group into the settings record the screen keeps in the motif record
+// (Motif_ScreenSettings; the screen's own files hold the record and its reader); the background,
 // display-element and fight-screen groups go to their own readers. Also the font reference
-// FontSpec through which screens name a motif or fight-screen font, and the sizing of the game
-// screen to the motif's local coordinate space. Main thread only.
+// FontSpec through which screens name a motif or fight-screen font, the helpers the screens'
+// readers share, and the sizing of the game screen to the motif's local coordinate space. Main
+// thread only.
 #pragma once
 
 #include <cstddef>
@@ -90,7 +93,9 @@ struct MotifVars {
     int endCreditsEnabled;
     int introPlayed;
 
-    // Screen settings (read by the screens).
+    // Which screens show (read by the game flow and the match layer, written by the screens'
+    // readers), the title's information box and the demo's settings (read by the title, the game
+    // flow, the frame loop and the match).
     int continueScreenEnabled;
     int resultScreenEnabled;
     int winScreenEnabled;
@@ -114,9 +119,8 @@ typedef int (*MotifSectionReader)(TxtParse *parser, MotifVars *motif);
 // fatal).
 int LoadMotif(const MotifSectionReader *sections);
 
-// The screens' groups: a required group that is missing is "Can't access [name]"; an optional
-// one leaves the settings as they were.
-int Motif_ReadSelect(TxtParse *parser, MotifVars *motif);        // [Select Info], required (selectinfo.h)
+// The groups whose settings the motif record itself keeps: an absent group leaves them as they
+// were.
 int Motif_ReadDemo(TxtParse *parser, MotifVars *motif);          // [Demo Mode]; else no demo
 int Motif_ReadGameOver(TxtParse *parser, MotifVars *motif);      // [Game Over Screen]
 int Motif_ReadDefaultEnding(TxtParse *parser, MotifVars *motif); // [Default Ending]

@@ -62,6 +62,9 @@ extern SelectInfo g_SelectInfo;
 // columns: 1, or 0 with the reason in the error ring (rows or columns below 1, a grid too large,
 // out of memory), which fails the motif's load. The remembered choices are kept.
 int Select_ReadInfo(TxtParse *parser);
+// The game flow's reader of [Select Info], which is required: "Can't access [Select Info]" when it
+// is missing, else Select_ReadInfo on it. 1, or 0 with the reason in the error ring.
+int Select_ReadMotif(TxtParse *parser, MotifVars *motif);
 // Frees what Select_ReadInfo made.
 void Select_FreeInfo(void);
 // Forgets the remembered cursor cells and team-menu choices of both sides.

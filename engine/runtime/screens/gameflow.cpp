@@ -17,6 +17,7 @@
 #include "engine/match/match.h"
 #include "engine/runtime/screens/matchscreens.h"
 #include "engine/runtime/motif/motif.h"
+#include "engine/runtime/motif/selectinfo.h"
 #include "engine/support/log.h"
 #include "engine/audio/bgm.h"
 #include "engine/match/roster.h"
@@ -160,7 +161,7 @@ const ScreenRow kScreens[] = {
     {GAMEFLOW_INTRO, LoopMode::None, RunIntro, nullptr},
     {GAMEFLOW_TITLE, LoopMode::Title, Title_Run, Title_ReadMotif},
     {GAMEFLOW_OPTIONS, LoopMode::Options, Options_Run, Options_ReadMotif},
-    {GAMEFLOW_SELECT, LoopMode::Select, Select_Run, Motif_ReadSelect},
+    {GAMEFLOW_SELECT, LoopMode::Select, Select_Run, Select_ReadMotif},
     {GAMEFLOW_VERSUS, LoopMode::Versus, RunVersus, Versus_ReadMotif},
     {GAMEFLOW_VICTORY, LoopMode::Victory, RunVictory, Victory_ReadMotif},
     {GAMEFLOW_SERIES, LoopMode::None, MatchRun_InitSeries, Motif_ReadDemo},
