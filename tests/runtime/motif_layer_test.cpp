@@ -220,6 +220,23 @@ TEST_F(MotifLayerTest, DefaultMotifLoads) {
     EXPECT_STREQ(m->selectPath, "select.def");
 }
 
+// A screen's settings stay in the motif record between loads: the next load reads its group over
+// them, and an optional group the next motif lacks leaves the settings the last one gave.
+TEST_F(MotifLayerTest, ScreenSettingsLastAcrossLoads) {
+    MotifVars *m = GameVars->motif;
+    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1) << shelltest::ErrorText();
+    ASSERT_EQ(WinScreen_Info(m).poseTime, 300);
+    ASSERT_EQ(Title_Info(m).menuPosY, 150);
+    Motif_Unload();
+    EditMotif("[Win Screen]", "[No Win Screen]");
+    EditMotif("menu.pos = 159,150", "menu.pos = 159,120");
+    ASSERT_EQ(LoadMotif(Gameflow_MotifSections()), 1) << shelltest::ErrorText();
+    EXPECT_EQ(WinScreen_Info(m).poseTime, 300) << "kept: the group is absent";
+    EXPECT_EQ(WinScreen_Info(m).fadeInTime, 32);
+    EXPECT_EQ(Title_Info(m).menuPosY, 120) << "read over";
+    EXPECT_EQ(Title_Info(m).fadeInTime, 10);
+}
+
 TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
     struct Case {
         const char *from, *to, *message;
