@@ -257,7 +257,7 @@ class MatchScreensTest : public ScreenFixture {
 TEST_F(MatchScreensTest, VersusEnds) {
     teams::Single(0, 0, 0);
     teams::Single(1, 1, 2);
-    const VSScreenInfo &v = GameVars->motif->versus;
+    const VSScreenInfo &v = Versus_Info(GameVars->motif);
     {
         Run run(Versus_InitContext, GAMEFLOW_VERSUS);
         EXPECT_EQ(run.s<PortraitScreenState>()->cells[0][0], &g_Roster.cells[0]);
@@ -363,7 +363,7 @@ TEST_F(MatchScreensTest, Victory) {
     script.Run(&ctx);
     script.Expect(20, "victory");
 
-    GameVars->motif->victory.player.number = 7;
+    Victory_Info(GameVars->motif).player.number = 7;
     shelltest::TakeLog();
     Run run(Victory_InitContext, GAMEFLOW_VICTORY);
     for (int i = 0; i < 3; ++i) {
@@ -376,7 +376,7 @@ TEST_F(MatchScreensTest, Victory) {
     EXPECT_EQ(messages.find(info, messages.find(info) + 1), std::string::npos) << "once per screen";
 
     // A character without (9000,1) either: no portrait, but the name and the quote as before.
-    GameVars->motif->victory.player.number = 1;
+    Victory_Info(GameVars->motif).player.number = 1;
     SprSet *const sprites = g_Roster.cells[1].sprites;
     g_Roster.cells[1].sprites = nullptr;
     {
@@ -414,7 +414,7 @@ TEST_F(MatchScreensTest, Victory) {
     EXPECT_EQ(Victory_Run(*ScreenFor(GAMEFLOW_VICTORY)), 6);
     g_CloseWindow = 0;
     teams::SetArcade(2);
-    GameVars->motif->victory.enabled = 0;
+    Victory_Info(GameVars->motif).enabled = 0;
     shelltest::TakeLog();
     EXPECT_EQ(Victory_Run(*ScreenFor(GAMEFLOW_VICTORY)), 8);
     EXPECT_EQ(shelltest::TakeLog(), "Entering victory screen.\n") << "a disabled screen does not run";
@@ -745,7 +745,7 @@ TEST_F(MatchScreensTest, ResultAndWin) {
     MakePlayers();
     screenplayers::SetActive(2, 0);
     teams::SetSurvival(2);
-    const int roundsToWin = GameVars->motif->survival.roundsToWin;
+    const int roundsToWin = Result_Info(GameVars->motif).roundsToWin;
     const struct {
         int wins, state;
     } cases[] = {{roundsToWin - 1, 170}, {roundsToWin, 180}, {roundsToWin + 3, 180}};
@@ -764,9 +764,9 @@ TEST_F(MatchScreensTest, ResultAndWin) {
         EXPECT_EQ(run.ctx.finishing, 0) << "input 0 is side 1's";
         Frame(&run.ctx, 0x10 | kPlayer2);
         EXPECT_EQ(run.ctx.finishing, 1);
-        EXPECT_EQ(run.ctx.fadeOutCount, GameVars->motif->survival.fadeOutTime - 1);
+        EXPECT_EQ(run.ctx.fadeOutCount, Result_Info(GameVars->motif).fadeOutTime - 1);
     }
-    GameVars->motif->survival.showTime = 0;
+    Result_Info(GameVars->motif).showTime = 0;
     {
         Run run(Result_InitContext, GAMEFLOW_RESULT);
         Frame(&run.ctx);
@@ -781,13 +781,14 @@ TEST_F(MatchScreensTest, ResultAndWin) {
         EXPECT_EQ(Slot(1).enabled, 1);
         EXPECT_EQ(Slot(2).enabled, 0);
         EXPECT_EQ(Slot(4).enabled, 0);
-        const int poseTime = GameVars->motif->win.poseTime;
+        const int poseTime = WinScreen_Info(GameVars->motif).poseTime;
         for (int i = 0; i < poseTime; ++i)
             Frame(&run.ctx);
         EXPECT_EQ(run.ctx.finishing, 0);
         Frame(&run.ctx);
         EXPECT_EQ(run.ctx.finishing, 1) << "after the pose time";
-        EXPECT_EQ(run.ctx.fadeOutCount, GameVars->motif->win.fadeOutTime) << "started by the update";
+        EXPECT_EQ(run.ctx.fadeOutCount, WinScreen_Info(GameVars->motif).fadeOutTime)
+            << "started by the update";
     }
     const std::string log = shelltest::TakeLog();
     EXPECT_NE(log.find("Result screen init\n"), std::string::npos);

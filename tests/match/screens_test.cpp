@@ -59,7 +59,7 @@ struct TitleRun {
 
 void HideItems(std::initializer_list<int> items) {
     for (int i : items)
-        GameVars->motif->title.itemNames[i][0] = 0;
+        Title_Info(GameVars->motif).itemNames[i][0] = 0;
 }
 
 // Up and down skip hidden items and wrap; the first item is the last mode stored, or the next
@@ -85,7 +85,7 @@ TEST_F(ScreensTest, TitleMenu) {
         EXPECT_EQ(t.state()->chosen, 1);
         EXPECT_EQ(t.state()->player, 2);
         EXPECT_EQ(t.ctx.finishing, 1);
-        EXPECT_EQ(t.ctx.fadeOutCount, GameVars->motif->title.fadeOutTime - 1);
+        EXPECT_EQ(t.ctx.fadeOutCount, Title_Info(GameVars->motif).fadeOutTime - 1);
         EXPECT_EQ(GameVars->fade->fadeOut, 1);
         // F1 and other input during the fade change nothing.
         Frame(&t.ctx, kDown, TITLE_KEY_F1);
@@ -116,7 +116,7 @@ TEST_F(ScreensTest, TitleEscape) {
 // With every item hidden the title ends at once: a demo of VS mode when there are characters,
 // the end of the program when there are none.
 TEST_F(ScreensTest, TitleWithoutItems) {
-    for (auto &name : GameVars->motif->title.itemNames)
+    for (auto &name : Title_Info(GameVars->motif).itemNames)
         name[0] = 0;
     EXPECT_EQ(Title_Run(*ScreenFor(GAMEFLOW_TITLE)), 20);
     EXPECT_EQ(GameVars->match->demoMode, 0);
@@ -198,7 +198,7 @@ TEST_F(ScreensTest, TitleInfoBox) {
 // follows smoothly.
 TEST_F(ScreensTest, TitleScroll) {
     TitleRun t;
-    const TitleInfo &info = GameVars->motif->title;
+    const TitleInfo &info = Title_Info(GameVars->motif);
     for (int i = 0; i < 6; ++i)
         Frame(&t.ctx, kDown);
     EXPECT_EQ(t.state()->current, 6);
@@ -410,7 +410,7 @@ TEST_F(ScreensTest, OptionsPages) {
     Frame(&o.ctx, 0, KEY_ESCAPE);
     EXPECT_EQ(o.state()->cursor[0], OPT_RETURN_MAIN);
     EXPECT_EQ(o.ctx.finishing, 1);
-    EXPECT_EQ(o.ctx.fadeOutCount, GameVars->motif->option.fadeOutTime - 1);
+    EXPECT_EQ(o.ctx.fadeOutCount, Options_Info(GameVars->motif).fadeOutTime - 1);
 }
 
 // "Default Values" asks first: No keeps the values, Yes resets them; Escape in the dialog answers
@@ -593,7 +593,7 @@ TEST_F(ScreensTest, KeyConfigEscapeRestores) {
     const std::vector<int> before = Entries(GameVars->input->keysConfigured[0]);
     for (int key : {282, (int)'a', (int)'b', (int)KEY_ESCAPE, (int)KEY_ESCAPE})
         PushKey(key);
-    EXPECT_EQ(KeyConfig_Run(&tkt::Match(), 0, 100), 108) << "eight frames before the exit";
+    EXPECT_EQ(KeyConfig_Run(GameVars->motif, &tkt::Match(), 0, 100), 108) << "eight frames before the exit";
     EXPECT_EQ(Entries(GameVars->input->keysConfigured[0]), before);
     EXPECT_NE(shelltest::TakeLog().find("Setting up input\n"), std::string::npos);
 }
@@ -606,7 +606,7 @@ TEST_F(ScreensTest, KeyConfigAssigns) {
         PushKey(key);
     PushKey(284);
     PushKey(KEY_ESCAPE);
-    KeyConfig_Run(&tkt::Match(), 0, 0);
+    KeyConfig_Run(GameVars->motif, &tkt::Match(), 0, 0);
     const std::vector<int> p2 = {'q', 'w', 'e', 'r', 't', KEY_NONE_KEYBOARD, 'u', 'i', 'o', 'p', '['};
     EXPECT_EQ(Entries(GameVars->input->keysConfigured[1]), p2);
     const int *set = GameVars->input->keysConfigured[1];
@@ -643,7 +643,7 @@ TEST_F(ScreensTest, KeyConfigJoystick) {
     g->input->usesJoystick[0] = 1;
     PushKey(285);
     PushKey(KEY_ESCAPE);
-    KeyConfig_Run(&tkt::Match(), 1, 0);
+    KeyConfig_Run(GameVars->motif, &tkt::Match(), 1, 0);
     const std::vector<int> b = {33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
     EXPECT_EQ(Entries(g->input->joyConfigured[1]), b);
 
@@ -663,7 +663,7 @@ TEST_F(ScreensTest, KeyConfigJoystick) {
         SDL_PushEvent(&ev);
     }
     PushJoyButton(0, 0);
-    KeyConfig_Run(&tkt::Match(), 1, 0);
+    KeyConfig_Run(GameVars->motif, &tkt::Match(), 1, 0);
     const std::vector<int> a = {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     EXPECT_EQ(Entries(g->input->joyConfigured[0]), a);
     EXPECT_EQ(Entries(g->input->joyActive[0]), a) << "player 1 uses a joystick";
@@ -674,7 +674,7 @@ TEST_F(ScreensTest, KeyConfigJoystick) {
     for (int i = 0; i < 11; ++i)
         PushKey(' ');
     PushKey(KEY_ESCAPE);
-    KeyConfig_Run(&tkt::Match(), 1, 0);
+    KeyConfig_Run(GameVars->motif, &tkt::Match(), 1, 0);
     EXPECT_EQ(Entries(g->input->joyConfigured[0]), std::vector<int>(11, KEY_NONE_JOYSTICK));
 }
 
@@ -683,7 +683,7 @@ TEST_F(ScreensTest, KeyConfigPicture) {
     Script script({3});
     for (int key : {282, (int)'a', (int)KEY_ESCAPE, (int)KEY_ESCAPE})
         PushKey(key);
-    KeyConfig_Run(&tkt::Match(), 0, 0);
+    KeyConfig_Run(GameVars->motif, &tkt::Match(), 0, 0);
     script.Expect(3, "keyconfig");
 }
 

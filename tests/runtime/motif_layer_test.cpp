@@ -32,7 +32,9 @@
 #include "engine/runtime/base/matchvars.h"
 #include "engine/runtime/loop/screenctx.h"
 #include "engine/runtime/screens/gameflow.h"
+#include "engine/runtime/screens/matchscreens.h"
 #include "engine/runtime/screens/storyboardloop.h"
+#include "engine/runtime/screens/titlescreen.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
@@ -202,20 +204,37 @@ TEST_F(MotifLayerTest, DefaultMotifLoads) {
     EXPECT_EQ(m->fonts[3]->type, FONT_TRUETYPE);
     for (int i = 0; i < MOTIF_BG_COUNT; ++i)
         EXPECT_NE(m->backgrounds[i], nullptr) << i;
-    EXPECT_STREQ(m->title.itemNames[0], "ARCADE");
-    EXPECT_STREQ(m->title.itemNames[10], "EXIT");
-    EXPECT_EQ(m->title.itemFont.index, 1);
-    EXPECT_EQ(m->title.itemActiveFont.bank, 1);
-    EXPECT_EQ(m->title.cursorMove.group, 100);
-    EXPECT_EQ(m->title.boxCursor[0], -70);
+    EXPECT_STREQ(Title_Info(m).itemNames[0], "ARCADE");
+    EXPECT_STREQ(Title_Info(m).itemNames[10], "EXIT");
+    EXPECT_EQ(Title_Info(m).itemFont.index, 1);
+    EXPECT_EQ(Title_Info(m).itemActiveFont.bank, 1);
+    EXPECT_EQ(Title_Info(m).cursorMove.group, 100);
+    EXPECT_EQ(Title_Info(m).boxCursor[0], -70);
     EXPECT_EQ(m->demo.titleWaitTime, -1) << "read only when the demo is enabled";
     EXPECT_EQ(m->continueScreenEnabled, 1);
-    EXPECT_EQ(m->cont.cont.kind, ELEM_TEXT);
-    EXPECT_STREQ(m->cont.cont.text, "CONTINUE?");
-    EXPECT_EQ(m->versus.player[0].kind, ELEM_SPRITE) << "the character's portrait by default";
-    EXPECT_EQ(m->versus.player[1].facing, -1);
+    EXPECT_EQ(Continue_Info(m).cont.kind, ELEM_TEXT);
+    EXPECT_STREQ(Continue_Info(m).cont.text, "CONTINUE?");
+    EXPECT_EQ(Versus_Info(m).player[0].kind, ELEM_SPRITE) << "the character's portrait by default";
+    EXPECT_EQ(Versus_Info(m).player[1].facing, -1);
     EXPECT_NE(std::string(m->infoboxText).find("\n\nCharacters"), std::string::npos) << m->infoboxText;
     EXPECT_STREQ(m->selectPath, "select.def");
+}
+
+// A screen's settings stay in the motif record between loads: the next load reads its group over
+// them, and an optional group the next motif lacks leaves the settings the last one gave.
+TEST_F(MotifLayerTest, ScreenSettingsLastAcrossLoads) {
+    MotifVars *m = GameVars->motif;
+    ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1) << shelltest::ErrorText();
+    ASSERT_EQ(WinScreen_Info(m).poseTime, 300);
+    ASSERT_EQ(Title_Info(m).menuPosY, 150);
+    Motif_Unload(&tkt::Match());
+    EditMotif("[Win Screen]", "[No Win Screen]");
+    EditMotif("menu.pos = 159,150", "menu.pos = 159,120");
+    ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1) << shelltest::ErrorText();
+    EXPECT_EQ(WinScreen_Info(m).poseTime, 300) << "kept: the group is absent";
+    EXPECT_EQ(WinScreen_Info(m).fadeInTime, 32);
+    EXPECT_EQ(Title_Info(m).menuPosY, 120) << "read over";
+    EXPECT_EQ(Title_Info(m).fadeInTime, 10);
 }
 
 TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
@@ -453,7 +472,7 @@ TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
                                         "[Scene 1]\nlayer0.anim = 1\nend.time = 3\n"
                                         "[Begin Action 1]\n0,0, 0,0, -1\n");
     shelltest::TakeLog();
-    Storyboard_Play("data/fit.sb", &shelltest::Running());
+    Storyboard_Play(GameVars->motif, "data/fit.sb", &shelltest::Running());
     std::string log = shelltest::TakeLog();
     EXPECT_NE(log.find("Playing storyboard data/fit.sb: scene\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Finished playing storyboard data/fit.sb: scene\n"), std::string::npos) << log;
@@ -467,10 +486,17 @@ TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
     EXPECT_EQ(at(7, 127), 0xF800) << "4 x 4 drawn at scale 2";
     EXPECT_NE(at(8, 128), 0xF800);
     EXPECT_NE(at(0, 60), 0xF800) << "offsets in screen pixels, not motif units";
+    // It fits into the motif it is handed: on a motif of the storyboard's own 320 x 120 space the
+    // layer's corner is the screen's.
+    MotifVars wide = *g->motif; // a copy that shares the loaded data: nothing of it is freed
+    wide.motifLocalH = 120;
+    Storyboard_Play(&wide, "data/fit.sb", &shelltest::Running());
+    EXPECT_EQ(at(0, 0), 0xF800) << "fitted into the motif handed";
+    EXPECT_NE(at(0, 120), 0xF800);
     // A missing file and one that does not load are logged, and nothing plays.
-    Storyboard_Play("data/none.sb", &shelltest::Running());
+    Storyboard_Play(GameVars->motif, "data/none.sb", &shelltest::Running());
     shelltest::WriteFile("data/bad.sb", "[SceneDef]\nspr = fit.sff\n");
-    Storyboard_Play("data/bad.sb", &shelltest::Running());
+    Storyboard_Play(GameVars->motif, "data/bad.sb", &shelltest::Running());
     log = shelltest::TakeLog();
     EXPECT_NE(log.find("Storyboard file not found: data/none.sb\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Error loading storyboard: Need at least one [Scene] type act\nCutscene error reading "

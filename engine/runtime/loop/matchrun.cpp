@@ -299,7 +299,7 @@ GameflowState MatchRun_InitSeries(ScreenContext &screen) {
     m->seriesRunning = m->survival = m->humanSide = 0;
     m->seriesWins = m->seriesMatches = m->opponentsLeft = m->nextTeamSize = 0;
     if (g->match->quickVersus) return GAMEFLOW_STAGE;
-    if (g->match->demoMode && g->motif && !g->motif->demo.selectEnabled) {
+    if (g->match->demoMode && screen.motif && !screen.motif->demo.selectEnabled) {
         MatchRun_Configure(screen.match, &screen);
         Match_RandomTeams(ms);
         return GAMEFLOW_STAGE;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -39,115 +40,6 @@ bool Group(TxtParse *tp, const char *name) {
     return TP_FindGroup(tp, name) >= 0;
 }
 
-void ReadPair(TxtParse *tp, const char *key, int *a, int *b) {
-    TP_GetTuple(tp, key, "%i,%i", a, b);
-}
-
-void ReadString(TxtParse *tp, const char *key, char *out, int size) {
-    if (TP_GetValue(tp, key)) GetRequiredString(tp, size, key, out);
-}
-
-void ReadTitleInfo(TxtParse *tp, TitleInfo *t) {
-    static const char *const keys[11] = {"arcade",   "versus",   "teamarcade",   "teamversus",
-                                         "teamcoop", "survival", "survivalcoop", "training",
-                                         "watch",    "options",  "exit"};
-    static const char *const names[11] = {
-        "Arcade",         "VS Mode",  "Team Arcade", "Team Versus", "Team Co-op", "Survival",
-        "Survival Co-op", "Training", "Watch",       "Options",     "Exit"};
-    t->fadeInTime = t->fadeOutTime = 1;
-    TP_GetInt(tp, "fadein.time", &t->fadeInTime);
-    TP_GetInt(tp, "fadeout.time", &t->fadeOutTime);
-    if (t->fadeInTime < 1) t->fadeInTime = 1;
-    if (t->fadeOutTime < 1) t->fadeOutTime = 1;
-    t->menuPosX = 159;
-    t->menuPosY = 158;
-    ReadPair(tp, "menu.pos", &t->menuPosX, &t->menuPosY);
-    FontSpec_Read(&t->itemFont, tp, "menu.item.font");
-    FontSpec_Read(&t->itemActiveFont, tp, "menu.item.active.font");
-    t->itemSpacingX = 0;
-    t->itemSpacingY = 13;
-    ReadPair(tp, "menu.item.spacing", &t->itemSpacingX, &t->itemSpacingY);
-    for (int i = 0; i < 11; ++i) {
-        Copy(t->itemNames[i], sizeof t->itemNames[i], names[i]);
-        char key[64];
-        std::snprintf(key, sizeof key, "menu.itemname.%s", keys[i]);
-        ReadString(tp, key, t->itemNames[i], (int)sizeof t->itemNames[i]);
-    }
-    t->windowMarginTop = 12;
-    t->windowMarginBottom = 8;
-    ReadPair(tp, "menu.window.margins.y", &t->windowMarginTop, &t->windowMarginBottom);
-    t->visibleItems = 5;
-    TP_GetInt(tp, "menu.window.visibleitems", &t->visibleItems);
-    t->boxCursorVisible = 1;
-    TP_GetInt(tp, "menu.boxcursor.visible", &t->boxCursorVisible);
-    t->boxCursor[0] = -32, t->boxCursor[1] = -10, t->boxCursor[2] = 32, t->boxCursor[3] = 2;
-    TP_GetTuple(tp, "menu.boxcursor.coords", "%i,%i,%i,%i", &t->boxCursor[0], &t->boxCursor[1],
-                &t->boxCursor[2], &t->boxCursor[3]);
-    MotifSound_Read(tp, "cursor.move.snd", &t->cursorMove);
-    MotifSound_Read(tp, "cursor.done.snd", &t->cursorDone);
-    MotifSound_Read(tp, "cancel.snd", &t->cancel);
-}
-
-void ReadOptionInfo(TxtParse *tp, OptionInfo *o) {
-    o->fadeInTime = o->fadeOutTime = 10;
-    TP_GetInt(tp, "fadein.time", &o->fadeInTime);
-    TP_GetInt(tp, "fadeout.time", &o->fadeOutTime);
-    MotifSound_Read(tp, "cursor.move.snd", &o->cursorMove);
-    MotifSound_Read(tp, "cursor.done.snd", &o->cursorDone);
-    MotifSound_Read(tp, "cancel.snd", &o->cancel);
-    Elem_Read("title", &o->title, tp, &GameVars->elemSerial);
-}
-
-void ReadVersus(TxtParse *tp, VSScreenInfo *v) {
-    v->time = 150;
-    v->fadeInTime = v->fadeOutTime = 0;
-    TP_GetInt(tp, "time", &v->time);
-    TP_GetInt(tp, "fadein.time", &v->fadeInTime);
-    TP_GetInt(tp, "fadeout.time", &v->fadeOutTime);
-    for (int i = 0; i < 2; ++i) {
-        char key[64];
-        std::snprintf(key, sizeof key, "p%i", i + 1);
-        Elem_Read(key, &v->player[i], tp, &GameVars->elemSerial);
-        if (v->player[i].kind == ELEM_EMPTY) {
-            // The character's own large portrait, facing the middle.
-            DisplayElem &e = v->player[i];
-            e.kind = ELEM_SPRITE;
-            e.group = 9000;
-            e.number = 1;
-            e.facing = i == 0 ? 1 : -1;
-            e.scaleX = e.scaleY = 1.0f;
-            std::snprintf(key, sizeof key, "p%i.scale", i + 1);
-            TP_GetTuple(tp, key, "%f,%f", &e.scaleX, &e.scaleY);
-            std::snprintf(key, sizeof key, "p%i.pos", i + 1);
-            TP_GetTuple(tp, key, "%f,%f", &e.offsetX, &e.offsetY);
-        }
-        v->nameOffsetX[i] = v->nameOffsetY[i] = 0;
-        std::snprintf(key, sizeof key, "p%i.name.offset", i + 1);
-        ReadPair(tp, key, &v->nameOffsetX[i], &v->nameOffsetY[i]);
-        std::snprintf(key, sizeof key, "p%i.name.pos", i + 1);
-        ReadPair(tp, key, &v->nameOffsetX[i], &v->nameOffsetY[i]);
-        std::snprintf(key, sizeof key, "p%i.name.font", i + 1);
-        FontSpec_Read(&v->nameFont[i], tp, key);
-        v->nameSpacingX[i] = v->nameSpacingY[i] = 0;
-        std::snprintf(key, sizeof key, "p%i.name.spacing", i + 1);
-        ReadPair(tp, key, &v->nameSpacingX[i], &v->nameSpacingY[i]);
-    }
-    Elem_Read("match", &v->match, tp, &GameVars->elemSerial);
-}
-
-void ReadVictory(TxtParse *tp, VictoryScreenInfo *v) {
-    v->time = 150;
-    TP_GetInt(tp, "enabled", &v->enabled);
-    TP_GetInt(tp, "time", &v->time);
-    TP_GetInt(tp, "fadein.time", &v->fadeInTime);
-    TP_GetInt(tp, "fadeout.time", &v->fadeOutTime);
-    Elem_Read("p1", &v->player, tp, &GameVars->elemSerial);
-    ReadPair(tp, "p1.name.offset", &v->nameOffsetX, &v->nameOffsetY);
-    FontSpec_Read(&v->nameFont, tp, "p1.name.font");
-    ReadPair(tp, "p1.name.spacing", &v->nameSpacingX, &v->nameSpacingY);
-    Elem_Read("winquote", &v->winQuote, tp, &GameVars->elemSerial);
-}
-
 void ReadDemo(TxtParse *tp, DemoModeInfo *d) {
     TP_GetInt(tp, "enabled", &d->enabled);
     if (d->enabled) TP_GetInt(tp, "title.waittime", &d->titleWaitTime);
@@ -161,30 +53,21 @@ void ReadDemo(TxtParse *tp, DemoModeInfo *d) {
     TP_GetInt(tp, "debuginfo", &d->debugInfo);
 }
 
-// An optional screen group that is logged as read: [name] with enabled and storyboard.
-bool OptionalGroup(TxtParse *tp, const char *name) {
-    if (!Group(tp, name)) return false;
-    StatusLog_Printf("  Load [%s]...", name);
-    return true;
-}
-
 void ReadStoryboardGroup(TxtParse *tp, const char *name, int *enabled, char *path, size_t size) {
-    if (!OptionalGroup(tp, name)) return;
+    if (!Motif_OptionalGroup(tp, name)) return;
     TP_GetInt(tp, "enabled", enabled);
-    ReadString(tp, "storyboard", path, (int)size);
+    Motif_ReadString(tp, "storyboard", path, (int)size);
     StatusLog_Printf("OK\n");
 }
 
-// Reads background `which` from the parser; 1 when it loaded.
-bool ReadBackground(TxtParse *tp, int which) {
-    MotifVars *m = GameVars->motif;
+// Reads background `which` of the motif from the parser; 1 when it loaded.
+bool ReadBackground(TxtParse *tp, MotifVars *m, int which) {
     m->backgrounds[which] =
         BG_ReadDef(tp, kBgNames[which], m->motifDir, m->sprites, m->anims, GameVars->matchHost);
     return m->backgrounds[which] != nullptr;
 }
 
-void FreeBackgrounds(void) {
-    MotifVars *m = GameVars->motif;
+void FreeBackgrounds(MotifVars *m) {
     for (BGDef *&bg : m->backgrounds) {
         BG_Free(bg);
         bg = nullptr;
@@ -208,6 +91,47 @@ void SetLocalSpace(MotifVars *m, int w, int h) {
 }
 
 } // namespace
+
+void Motif_ReadPair(TxtParse *tp, const char *key, int *a, int *b) {
+    TP_GetTuple(tp, key, "%i,%i", a, b);
+}
+
+void Motif_ReadString(TxtParse *tp, const char *key, char *out, int size) {
+    if (TP_GetValue(tp, key)) GetRequiredString(tp, size, key, out);
+}
+
+int Motif_RequiredGroup(TxtParse *tp, const char *name) {
+    StatusLog_Printf("  Load [%s]...", name);
+    if (Group(tp, name)) return 1;
+    ErrorPrintf("Can't access [%s]\n", name);
+    return 0;
+}
+
+int Motif_OptionalGroup(TxtParse *tp, const char *name) {
+    if (!Group(tp, name)) return 0;
+    StatusLog_Printf("  Load [%s]...", name);
+    return 1;
+}
+
+void *Motif_ScreenSettings(MotifVars *motif, int state, size_t size) {
+    MotifScreenSettings *free = nullptr;
+    for (MotifScreenSettings &e : motif->screenSettings) {
+        if (e.record && e.state == state) return e.record;
+        if (!e.record && !free) free = &e;
+    }
+    if (!free) FatalErrorf("No room for the settings of screen %i\n", state);
+    free->record = std::calloc(1, size);
+    if (!free->record) FatalErrorf("Out of memory\n");
+    free->state = state;
+    return free->record;
+}
+
+void Motif_FreeScreenSettings(MotifVars *motif) {
+    for (MotifScreenSettings &e : motif->screenSettings) {
+        std::free(e.record);
+        e.record = nullptr;
+    }
+}
 
 void MotifSound_Read(TxtParse *tp, const char *key, MotifSound *out) {
     out->group = -1;
@@ -237,12 +161,12 @@ int FontSpec_Read(FontSpec *spec, TxtParse *parser, const char *key) {
     return n >= 1;
 }
 
-void FontSpec_Draw(const MatchState *ms, const FontSpec *spec, const char *text, float x, float y) {
-    if (!spec || spec->index < 0 || spec->index > 9 || !GameVars) return;
-    Font *font =
-        spec->source == 0 ? GameVars->motif->fonts[spec->index] : ms->fightScreen.screen.fonts[spec->index];
+void FontSpec_Draw(const MotifVars *motif, const MatchState *ms, const FontSpec *spec, const char *text,
+                   float x, float y) {
+    if (!spec || spec->index < 0 || spec->index > 9 || !GameVars || !motif) return;
+    Font *font = spec->source == 0 ? motif->fonts[spec->index] : ms->fightScreen.screen.fonts[spec->index];
     if (!font) return;
-    float s = (float)GameVars->motif->motifScale;
+    float s = (float)motif->motifScale;
     Font_PrintScaled(text, font, x * s, y * s, s, s, spec->alignment, spec->bank, spec->red, spec->green,
                      spec->blue);
 }
@@ -303,114 +227,18 @@ int SetScreenAspect(double localWidth, double localHeight, int fit) {
 // The screens' groups
 // ---------------------------------------------------------------------------------
 
-int Motif_ReadTitle(TxtParse *tp, MotifVars *m) {
-    StatusLog_Printf("  Load [Title Info]...");
-    if (!Group(tp, "Title Info")) {
-        ErrorPrintf("Can't access [Title Info]\n");
-        return 0;
-    }
-    ReadTitleInfo(tp, &m->title);
-    StatusLog_Printf("OK\n");
-    return 1;
-}
-
-int Motif_ReadOptions(TxtParse *tp, MotifVars *m) {
-    StatusLog_Printf("  Load [Option Info]...");
-    if (!Group(tp, "Option Info")) {
-        ErrorPrintf("Can't access [Option Info]\n");
-        return 0;
-    }
-    ReadOptionInfo(tp, &m->option);
-    StatusLog_Printf("OK\n");
-    return 1;
-}
-
-int Motif_ReadSelect(TxtParse *tp, MotifVars *) {
-    StatusLog_Printf("  Load [Select Info]...");
-    if (!Group(tp, "Select Info")) {
-        ErrorPrintf("Can't access [Select Info]\n");
-        return 0;
-    }
-    if (!Select_ReadInfo(tp, &GameVars->elemSerial)) return 0;
-    StatusLog_Printf("OK\n");
-    return 1;
-}
-
-int Motif_ReadVersus(TxtParse *tp, MotifVars *m) {
-    StatusLog_Printf("  Load [VS Screen]...");
-    if (!Group(tp, "VS Screen")) {
-        ErrorPrintf("Can't access [VS Screen]\n");
-        return 0;
-    }
-    ReadVersus(tp, &m->versus);
-    StatusLog_Printf("OK\n");
-    return 1;
-}
-
-int Motif_ReadVictory(TxtParse *tp, MotifVars *m) {
-    StatusLog_Printf("  Load [Victory Screen]...");
-    if (!Group(tp, "Victory Screen")) {
-        StatusLog_Printf("Couldn't load\n");
-    } else {
-        ReadVictory(tp, &m->victory);
-        StatusLog_Printf("OK\n");
-    }
-    m->victoryScreenEnabled = m->victory.enabled;
-    return 1;
-}
-
 int Motif_ReadDemo(TxtParse *tp, MotifVars *m) {
     m->demo.titleWaitTime = -1;
-    if (OptionalGroup(tp, "Demo Mode")) {
+    if (Motif_OptionalGroup(tp, "Demo Mode")) {
         ReadDemo(tp, &m->demo);
         StatusLog_Printf("OK\n");
     }
     return 1;
 }
 
-int Motif_ReadContinue(TxtParse *tp, MotifVars *m) {
-    if (!OptionalGroup(tp, "Continue Screen")) return 1;
-    TP_GetInt(tp, "enabled", &m->continueScreenEnabled);
-    ReadString(tp, "storyboard", m->continueStoryboard, (int)sizeof m->continueStoryboard);
-    m->continueStoryboardEnabled = m->continueStoryboard[0] != 0;
-    m->cont.posX = 159;
-    m->cont.posY = 40;
-    ReadPair(tp, "pos", &m->cont.posX, &m->cont.posY);
-    Elem_Read("continue", &m->cont.cont, tp, &GameVars->elemSerial);
-    Elem_Read("yes", &m->cont.yes, tp, &GameVars->elemSerial);
-    Elem_Read("no", &m->cont.no, tp, &GameVars->elemSerial);
-    Elem_Read("yes.active", &m->cont.yesActive, tp, &GameVars->elemSerial);
-    Elem_Read("no.active", &m->cont.noActive, tp, &GameVars->elemSerial);
-    StatusLog_Printf("OK\n");
-    return 1;
-}
-
 int Motif_ReadGameOver(TxtParse *tp, MotifVars *m) {
     ReadStoryboardGroup(tp, "Game Over Screen", &m->gameOverEnabled, m->gameOverStoryboard,
                         sizeof m->gameOverStoryboard);
-    return 1;
-}
-
-int Motif_ReadWin(TxtParse *tp, MotifVars *m) {
-    if (!OptionalGroup(tp, "Win Screen")) return 1;
-    TP_GetInt(tp, "enabled", &m->winScreenEnabled);
-    Elem_Read("wintext", &m->win.winText, tp, &GameVars->elemSerial);
-    TP_GetInt(tp, "fadein.time", &m->win.fadeInTime);
-    TP_GetInt(tp, "pose.time", &m->win.poseTime);
-    TP_GetInt(tp, "fadeout.time", &m->win.fadeOutTime);
-    StatusLog_Printf("OK\n");
-    return 1;
-}
-
-int Motif_ReadSurvivalResults(TxtParse *tp, MotifVars *m) {
-    if (!OptionalGroup(tp, "Survival Results Screen")) return 1;
-    TP_GetInt(tp, "enabled", &m->resultScreenEnabled);
-    Elem_Read("winstext", &m->survival.winsText, tp, &GameVars->elemSerial);
-    TP_GetInt(tp, "fadein.time", &m->survival.fadeInTime);
-    TP_GetInt(tp, "show.time", &m->survival.showTime);
-    TP_GetInt(tp, "fadeout.time", &m->survival.fadeOutTime);
-    TP_GetInt(tp, "roundstowin", &m->survival.roundsToWin);
-    StatusLog_Printf("OK\n");
     return 1;
 }
 
@@ -535,7 +363,7 @@ int LoadMotif(MatchState *ms, const MotifSectionReader *sections) {
                                                      "SelectBG...", "OptionBG..."};
     for (int i = 0; i < MOTIF_BG_COUNT; ++i) {
         StatusLog_Printf("%s", logs[i]);
-        if (ReadBackground(tp, i)) continue;
+        if (ReadBackground(tp, m, i)) continue;
         if (i == MOTIF_BG_VICTORY) {
             StatusLog_Printf("Error loading VictoryBG\n");
             LibError_Clear();
@@ -562,7 +390,7 @@ void Motif_Unload(MatchState *ms) {
     if (!GameVars) return;
     MotifVars *m = GameVars->motif;
     Fight_Free(ms);
-    FreeBackgrounds();
+    FreeBackgrounds(m);
     Select_FreeInfo();
     for (Font *&f : m->fonts)
         FreeFontSlot(f);
@@ -581,7 +409,7 @@ void Motif_UnloadForMatch(void) {
     MotifVars *m = GameVars->motif;
     if (!m->loaded) return;
     StatusLog_Printf("Unloading system background data...");
-    FreeBackgrounds();
+    FreeBackgrounds(m);
     StatusLog_Printf("sprite data...");
     if (m->sprites) SprSet_Free(m->sprites);
     m->sprites = nullptr;
@@ -614,7 +442,7 @@ void Motif_Reload(void) {
         if (!tp) FatalErrorf("Out of memory loading system file %s\n", path.c_str());
         for (int i = 0; i < MOTIF_BG_COUNT; ++i) {
             if (m->backgrounds[i]) continue;
-            if (!ReadBackground(tp, i) && i != MOTIF_BG_VICTORY) {
+            if (!ReadBackground(tp, m, i) && i != MOTIF_BG_VICTORY) {
                 TP_Free(tp);
                 FatalErrorf("Error reloading %s\n", kBgNames[i]);
             }

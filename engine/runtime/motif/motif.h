@@ -1,11 +1,16 @@
 // Motif loader: the look of the game outside the fight. LoadMotif reads the motif definition
 // (by default "data/system.def") into the motif region of GameVars: the system sprite and sound
 // archives, the ten motif fonts, the animation groups, the screen music, the storyboards, the
-// five screen backgrounds and the settings of every menu screen; the select, background,
+// five screen backgrounds, the demo's settings and, through the readers the game flow's table
+// names, each screen's group into the settings record the screen keeps in the motif record
+// (Motif_ScreenSettings; the screen's own files hold the record and its reader); the background,
 // display-element and fight-screen groups go to their own readers. Also the font reference
-// FontSpec through which screens name a motif or fight-screen font, and the sizing of the game
-// screen to the motif's local coordinate space. Main thread only.
+// FontSpec through which screens name a motif or fight-screen font, the helpers the screens'
+// readers share, and the sizing of the game screen to the motif's local coordinate space. Main
+// thread only.
 #pragma once
+
+#include <cstddef>
 
 #include "engine/audio/bgm.h"
 #include "engine/match/displayelem.h"
@@ -39,46 +44,6 @@ struct MotifSound {
 // Reads "group, number" of the key (group -1 when the key is absent).
 void MotifSound_Read(TxtParse *parser, const char *key, MotifSound *out);
 
-struct TitleInfo {
-    int fadeInTime, fadeOutTime;
-    int menuPosX, menuPosY;
-    FontSpec itemFont, itemActiveFont;
-    int itemSpacingX, itemSpacingY;
-    char itemNames[11][32]; // arcade .. exit
-    int windowMarginTop, windowMarginBottom;
-    int visibleItems;
-    int boxCursorVisible;
-    int boxCursor[4];
-    MotifSound cursorMove, cursorDone, cancel;
-};
-
-struct OptionInfo {
-    int fadeInTime, fadeOutTime;
-    MotifSound cursorMove, cursorDone, cancel;
-    DisplayElem title;
-};
-
-struct VSScreenInfo {
-    int time;
-    int fadeInTime, fadeOutTime;
-    DisplayElem player[2];
-    int nameOffsetX[2], nameOffsetY[2];
-    FontSpec nameFont[2];
-    int nameSpacingX[2], nameSpacingY[2];
-    DisplayElem match;
-};
-
-struct VictoryScreenInfo {
-    int enabled;
-    int time;
-    int fadeInTime, fadeOutTime;
-    DisplayElem player;
-    int nameOffsetX, nameOffsetY;
-    FontSpec nameFont;
-    int nameSpacingX, nameSpacingY;
-    DisplayElem winQuote;
-};
-
 struct DemoModeInfo {
     int enabled;
     int titleWaitTime; // -1: never
@@ -88,21 +53,14 @@ struct DemoModeInfo {
     int debugInfo;
 };
 
-struct ContinueScreenInfo {
-    int posX, posY;
-    DisplayElem cont, yes, no, yesActive, noActive;
+// The settings record of one screen, by the game-flow state of the screen's row (record null:
+// a free entry).
+struct MotifScreenSettings {
+    int state;
+    void *record;
 };
-
-struct WinScreenInfo {
-    DisplayElem winText;
-    int fadeInTime, poseTime, fadeOutTime;
-};
-
-struct SurvivalResultsInfo {
-    DisplayElem winsText;
-    int fadeInTime, showTime, fadeOutTime;
-    int roundsToWin;
-};
+// How many screens keep their settings in the motif record.
+enum { MOTIF_SCREEN_SETTINGS = 24 };
 
 // Motif files and the screen data the motif names: GameVars->motif.
 struct MotifVars {
@@ -136,21 +94,19 @@ struct MotifVars {
     int endCreditsEnabled;
     int introPlayed;
 
-    // Screen settings (read by the screens).
+    // Which screens show (read by the game flow and the match layer, written by the screens'
+    // readers), the title's information box and the demo's settings (read by the title, the game
+    // flow, the frame loop and the match).
     int continueScreenEnabled;
     int resultScreenEnabled;
     int winScreenEnabled;
     int victoryScreenEnabled;
     FontSpec infoboxFont;
     char infoboxText[4096];
-    TitleInfo title;
-    OptionInfo option;
-    VSScreenInfo versus;
-    VictoryScreenInfo victory;
     DemoModeInfo demo;
-    ContinueScreenInfo cont;
-    WinScreenInfo win;
-    SurvivalResultsInfo survival;
+
+    // The settings records of the screens that keep theirs with the screen (Motif_ScreenSettings).
+    MotifScreenSettings screenSettings[MOTIF_SCREEN_SETTINGS];
 };
 
 // Reads one screen's group of the motif into the motif record: 1, or 0 with the reason in the
@@ -164,20 +120,34 @@ typedef int (*MotifSectionReader)(TxtParse *parser, MotifVars *motif);
 // error ring (start-up then goes fatal).
 int LoadMotif(MatchState *ms, const MotifSectionReader *sections);
 
-// The screens' groups: a required group that is missing is "Can't access [name]"; an optional
-// one leaves the settings as they were.
-int Motif_ReadTitle(TxtParse *parser, MotifVars *motif);           // [Title Info], required
-int Motif_ReadOptions(TxtParse *parser, MotifVars *motif);         // [Option Info], required
-int Motif_ReadSelect(TxtParse *parser, MotifVars *motif);          // [Select Info], required (selectinfo.h)
-int Motif_ReadVersus(TxtParse *parser, MotifVars *motif);          // [VS Screen], required
-int Motif_ReadVictory(TxtParse *parser, MotifVars *motif);         // [Victory Screen]
-int Motif_ReadDemo(TxtParse *parser, MotifVars *motif);            // [Demo Mode]; else no demo
-int Motif_ReadContinue(TxtParse *parser, MotifVars *motif);        // [Continue Screen]
-int Motif_ReadGameOver(TxtParse *parser, MotifVars *motif);        // [Game Over Screen]
-int Motif_ReadWin(TxtParse *parser, MotifVars *motif);             // [Win Screen]
-int Motif_ReadSurvivalResults(TxtParse *parser, MotifVars *motif); // [Survival Results Screen]
-int Motif_ReadDefaultEnding(TxtParse *parser, MotifVars *motif);   // [Default Ending]
-int Motif_ReadEndCredits(TxtParse *parser, MotifVars *motif);      // [End Credits]
+// The groups whose settings the motif record itself keeps: an absent group leaves them as they
+// were.
+int Motif_ReadDemo(TxtParse *parser, MotifVars *motif);          // [Demo Mode]; else no demo
+int Motif_ReadGameOver(TxtParse *parser, MotifVars *motif);      // [Game Over Screen]
+int Motif_ReadDefaultEnding(TxtParse *parser, MotifVars *motif); // [Default Ending]
+int Motif_ReadEndCredits(TxtParse *parser, MotifVars *motif);    // [End Credits]
+
+// The settings record of the screen of a game-flow state (the screen's own record, `size` bytes):
+// made zeroed on its first use and kept while the motif record lives, so that a group read again
+// overwrites it and a group that is absent leaves it as it was. A screen reaches its record
+// through its own typed accessor. Memory running out, or more screens than the motif has room
+// for, is fatal.
+void *Motif_ScreenSettings(MotifVars *motif, int state, size_t size);
+// Frees the screens' settings records (when the motif record goes).
+void Motif_FreeScreenSettings(MotifVars *motif);
+
+// What the screens' readers share. Motif_RequiredGroup: "  Load [name]..." in the status log, then
+// 1 when the parser is on the group, else 0 with "Can't access [name]" in the error ring (the
+// load then fails); the reader ends with "OK" in the status log.
+int Motif_RequiredGroup(TxtParse *parser, const char *name);
+// Motif_OptionalGroup: 1 and "  Load [name]..." in the status log when the parser is on the
+// group, else 0 and nothing logged (the settings then stay as they were).
+int Motif_OptionalGroup(TxtParse *parser, const char *name);
+// "group, number"-like pairs and strings: the key's values when it is there, else `a`, `b` and
+// `out` stay as they were.
+void Motif_ReadPair(TxtParse *parser, const char *key, int *a, int *b);
+void Motif_ReadString(TxtParse *parser, const char *key, char *out, int size);
+
 // Frees everything LoadMotif made (fonts that are the first system font are skipped), the match's
 // fight data with it.
 void Motif_Unload(MatchState *ms);
@@ -190,9 +160,10 @@ void Motif_Reload(void);
 // blue, an index outside 0..9 becoming -1.
 int FontSpec_Read(FontSpec *spec, TxtParse *parser, const char *key);
 void FontSpec_Clear(FontSpec *spec);
-// Prints text with the spec's font (the motif's, or the match's fight screen's) at (x, y) in local
-// coordinates, scaled by the motif scale.
-void FontSpec_Draw(const MatchState *ms, const FontSpec *spec, const char *text, float x, float y);
+// Prints text with the spec's font (of the motif's fonts, or the match's fight screen's) at (x, y)
+// in local coordinates, scaled by the motif's scale.
+void FontSpec_Draw(const MotifVars *motif, const MatchState *ms, const FontSpec *spec, const char *text,
+                   float x, float y);
 
 // Makes the screen buffer width x height (below 1: the configured size). 1, or 0 when the
 // buffer cannot be made ("Can't allocate screen buffer.\n").

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/match/roster.h"
+#include "engine/runtime/base/gamevars.h"
+#include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 
 SelectInfo g_SelectInfo;
@@ -127,6 +129,13 @@ int Select_ReadInfo(TxtParse *parser, int *serial) {
     TP_GetInt(tp, "teammenu.move.wrapping", &s.teamMenuWrapping);
     Elem_Read("sysexplod0", &s.sysExplod0, tp, serial);
     return Roster_MakeGrid(s.rows, s.columns);
+}
+
+int Select_ReadMotif(TxtParse *tp, MotifVars *) {
+    if (!Motif_RequiredGroup(tp, "Select Info")) return 0;
+    if (!Select_ReadInfo(tp, &GameVars->elemSerial)) return 0;
+    StatusLog_Printf("OK\n");
+    return 1;
 }
 
 void Select_FreeInfo(void) {

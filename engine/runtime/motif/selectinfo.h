@@ -63,6 +63,10 @@ extern SelectInfo g_SelectInfo;
 // out of memory), which fails the motif's load. The remembered choices are kept; the display
 // elements take their serials from the run's counter `serial` (Elem_Read).
 int Select_ReadInfo(TxtParse *parser, int *serial);
+// The game flow's reader of [Select Info], which is required: "Can't access [Select Info]" when it
+// is missing, else Select_ReadInfo on it with the run's counter. 1, or 0 with the reason in the
+// error ring.
+int Select_ReadMotif(TxtParse *parser, MotifVars *motif);
 // Frees what Select_ReadInfo made.
 void Select_FreeInfo(void);
 // Forgets the remembered cursor cells and team-menu choices of both sides.

@@ -17,6 +17,7 @@
 #include "engine/match/match.h"
 #include "engine/runtime/screens/matchscreens.h"
 #include "engine/runtime/motif/motif.h"
+#include "engine/runtime/motif/selectinfo.h"
 #include "engine/support/log.h"
 #include "engine/audio/bgm.h"
 #include "engine/match/roster.h"
@@ -37,13 +38,12 @@ GameflowHolder *g_flow = nullptr;
 
 // Quick versus shows no versus screen, nor does demo mode unless the motif's [Demo Mode] asks
 // for one (vsscreen.enabled).
-int NoVersusScreen(void) {
-    const MotifVars *motif = GameVars->motif;
+int NoVersusScreen(const MotifVars *motif) {
     const bool demoVersus = motif && motif->demo.versusEnabled;
     return GameVars->match->quickVersus || (GameVars->match->demoMode && !demoVersus);
 }
 
-void PlayCharacterIntro(RunningMatch *match) {
+void PlayCharacterIntro(const MotifVars *motif, RunningMatch *match) {
     char path[TK_PATH_MAX];
     if (!MatchRun_FirstCharIntro(match->state, path, sizeof path)) return;
     char dir[TK_PATH_MAX];
@@ -51,11 +51,11 @@ void PlayCharacterIntro(RunningMatch *match) {
         char joined[TK_PATH_MAX * 2];
         JoinPath(path, dir, joined);
         if (std::strlen(joined) < TK_PATH_MAX && FileExists(joined)) {
-            Storyboard_Play(joined, match);
+            Storyboard_Play(motif, joined, match);
             return;
         }
     }
-    Storyboard_Play(path, match);
+    Storyboard_Play(motif, path, match);
 }
 
 // The steps of the states that run no screen of their own: storyboards and set-ups.
@@ -64,7 +64,8 @@ GameflowState RunStart(ScreenContext &) {
 }
 
 GameflowState RunLogo(ScreenContext &screen) {
-    if (!GameVars->match->quickVersus) Storyboard_Play(screen.motif->logoStoryboard, screen.match);
+    if (!GameVars->match->quickVersus)
+        Storyboard_Play(screen.motif, screen.motif->logoStoryboard, screen.match);
     return GAMEFLOW_CHAR_INFO;
 }
 
@@ -77,7 +78,7 @@ GameflowState RunIntro(ScreenContext &screen) {
     MotifVars *motif = screen.motif;
     if (GameVars->match->quickVersus) return GAMEFLOW_SERIES;
     if (motif->introStoryboard[0] && !motif->introPlayed) {
-        Storyboard_Play(motif->introStoryboard, screen.match);
+        Storyboard_Play(motif, motif->introStoryboard, screen.match);
         motif->introPlayed = 1;
     }
     return GAMEFLOW_TITLE;
@@ -91,18 +92,18 @@ GameflowState RunStage(ScreenContext &screen) {
 GameflowState RunCharIntro(ScreenContext &screen) {
     GameVarsRec *g = GameVars;
     MatchState *ms = screen.match->state;
-    if (!NoVersusScreen() && g->match->humanSide && ms->round.seriesMatch <= 1)
-        PlayCharacterIntro(screen.match);
+    if (!NoVersusScreen(screen.motif) && g->match->humanSide && ms->round.seriesMatch <= 1)
+        PlayCharacterIntro(screen.motif, screen.match);
     return GAMEFLOW_VERSUS;
 }
 
 GameflowState RunVersus(ScreenContext &screen) {
-    if (NoVersusScreen()) return GAMEFLOW_MATCH;
+    if (NoVersusScreen(screen.motif)) return GAMEFLOW_MATCH;
     return Versus_Run(screen);
 }
 
 GameflowState RunVictory(ScreenContext &screen) {
-    if (NoVersusScreen()) return GAMEFLOW_INTRO;
+    if (NoVersusScreen(screen.motif)) return GAMEFLOW_INTRO;
     return Victory_Run(screen);
 }
 
@@ -113,7 +114,7 @@ GameflowState RunContinue(ScreenContext &screen) {
 
 GameflowState RunGameOver(ScreenContext &screen) {
     MotifVars *motif = screen.motif;
-    if (motif->gameOverEnabled) Storyboard_Play(motif->gameOverStoryboard, screen.match);
+    if (motif->gameOverEnabled) Storyboard_Play(motif, motif->gameOverStoryboard, screen.match);
     motif->introPlayed = 0;
     return GAMEFLOW_INTRO;
 }
@@ -132,18 +133,18 @@ GameflowState RunWin(ScreenContext &screen) {
 
 GameflowState RunDefaultEnding(ScreenContext &screen) {
     MotifVars *motif = screen.motif;
-    if (motif->defaultEndingEnabled) Storyboard_Play(motif->defaultEnding, screen.match);
+    if (motif->defaultEndingEnabled) Storyboard_Play(motif, motif->defaultEnding, screen.match);
     return GAMEFLOW_CREDITS;
 }
 
 GameflowState RunEnding(ScreenContext &screen) {
-    Storyboard_Play(GameVars->match->endingStoryboard, screen.match);
+    Storyboard_Play(screen.motif, GameVars->match->endingStoryboard, screen.match);
     return GAMEFLOW_CREDITS;
 }
 
 GameflowState RunCredits(ScreenContext &screen) {
     MotifVars *motif = screen.motif;
-    if (motif->endCreditsEnabled) Storyboard_Play(motif->endCredits, screen.match);
+    if (motif->endCreditsEnabled) Storyboard_Play(motif, motif->endCredits, screen.match);
     motif->introPlayed = 0;
     return GAMEFLOW_INTRO;
 }
@@ -151,28 +152,31 @@ GameflowState RunCredits(ScreenContext &screen) {
 // The game flow's table: one row for each state but the exit. A new screen is a row here (with
 // its state, loop mode and motif group) and its own files. The rows that read a group of the
 // motif are in the order the groups are read (the series start reads the demo's settings:
-// [Demo Mode] says whether the demo's series choose their teams on the select screen).
+// [Demo Mode] says whether the demo's series choose their teams on the select screen). A row's
+// loop mode is the mode its screen runs in; the steps that play a storyboard run no screen of
+// their own (the storyboard player runs every storyboard in the storyboard mode, also the one
+// start-up plays), so their rows have none, like the set-ups.
 const ScreenRow kScreens[] = {
     {GAMEFLOW_START, LoopMode::None, RunStart, nullptr},
-    {GAMEFLOW_LOGO, LoopMode::Storyboard, RunLogo, nullptr},
+    {GAMEFLOW_LOGO, LoopMode::None, RunLogo, nullptr},
     {GAMEFLOW_CHAR_INFO, LoopMode::None, RunCharInfo, nullptr},
-    {GAMEFLOW_INTRO, LoopMode::Storyboard, RunIntro, nullptr},
-    {GAMEFLOW_TITLE, LoopMode::Title, Title_Run, Motif_ReadTitle},
-    {GAMEFLOW_OPTIONS, LoopMode::Options, Options_Run, Motif_ReadOptions},
-    {GAMEFLOW_SELECT, LoopMode::Select, Select_Run, Motif_ReadSelect},
-    {GAMEFLOW_VERSUS, LoopMode::Versus, RunVersus, Motif_ReadVersus},
-    {GAMEFLOW_VICTORY, LoopMode::Victory, RunVictory, Motif_ReadVictory},
+    {GAMEFLOW_INTRO, LoopMode::None, RunIntro, nullptr},
+    {GAMEFLOW_TITLE, LoopMode::Title, Title_Run, Title_ReadMotif},
+    {GAMEFLOW_OPTIONS, LoopMode::Options, Options_Run, Options_ReadMotif},
+    {GAMEFLOW_SELECT, LoopMode::Select, Select_Run, Select_ReadMotif},
+    {GAMEFLOW_VERSUS, LoopMode::Versus, RunVersus, Versus_ReadMotif},
+    {GAMEFLOW_VICTORY, LoopMode::Victory, RunVictory, Victory_ReadMotif},
     {GAMEFLOW_SERIES, LoopMode::None, MatchRun_InitSeries, Motif_ReadDemo},
-    {GAMEFLOW_CONTINUE, LoopMode::Continue, RunContinue, Motif_ReadContinue},
-    {GAMEFLOW_GAME_OVER, LoopMode::Storyboard, RunGameOver, Motif_ReadGameOver},
-    {GAMEFLOW_WIN, LoopMode::Win, RunWin, Motif_ReadWin},
-    {GAMEFLOW_RESULT, LoopMode::Result, RunResult, Motif_ReadSurvivalResults},
-    {GAMEFLOW_DEFAULT_ENDING, LoopMode::Storyboard, RunDefaultEnding, Motif_ReadDefaultEnding},
-    {GAMEFLOW_CREDITS, LoopMode::Storyboard, RunCredits, Motif_ReadEndCredits},
+    {GAMEFLOW_CONTINUE, LoopMode::Continue, RunContinue, Continue_ReadMotif},
+    {GAMEFLOW_GAME_OVER, LoopMode::None, RunGameOver, Motif_ReadGameOver},
+    {GAMEFLOW_WIN, LoopMode::Win, RunWin, WinScreen_ReadMotif},
+    {GAMEFLOW_RESULT, LoopMode::Result, RunResult, Result_ReadMotif},
+    {GAMEFLOW_DEFAULT_ENDING, LoopMode::None, RunDefaultEnding, Motif_ReadDefaultEnding},
+    {GAMEFLOW_CREDITS, LoopMode::None, RunCredits, Motif_ReadEndCredits},
     {GAMEFLOW_STAGE, LoopMode::None, RunStage, nullptr},
-    {GAMEFLOW_CHAR_INTRO, LoopMode::Storyboard, RunCharIntro, nullptr},
+    {GAMEFLOW_CHAR_INTRO, LoopMode::None, RunCharIntro, nullptr},
     {GAMEFLOW_MATCH, LoopMode::Match, MatchLayer_Run, nullptr},
-    {GAMEFLOW_ENDING, LoopMode::Storyboard, RunEnding, nullptr},
+    {GAMEFLOW_ENDING, LoopMode::None, RunEnding, nullptr},
 };
 
 GameflowState Step(GameflowHolder *flow) {

@@ -155,10 +155,9 @@ int Pulse(int frame) {
     return d % 128 > 63 ? 95 - d % 64 : d % 64 + 32;
 }
 
-void Draw(const KeyConfigState *s) {
-    GameVarsRec *g = GameVars;
-    BGDef *bg = g->motif->backgrounds[MOTIF_BG_OPTION];
-    const float scale = (float)g->motif->motifScale;
+void Draw(const KeyConfigState *s, const MotifVars *motif) {
+    BGDef *bg = motif->backgrounds[MOTIF_BG_OPTION];
+    const float scale = (float)motif->motifScale;
     if (bg) {
         BG_SetCamera(bg, scale, scale);
         BG_DrawLayer(bg, 0);
@@ -245,7 +244,7 @@ void KeyConfig_CodeText(int joystick, int code, char *out, int size) {
     }
 }
 
-int KeyConfig_Run(MatchState *ms, int joystick, int frameCounter) {
+int KeyConfig_Run(const MotifVars *motif, MatchState *ms, int joystick, int frameCounter) {
     GameVarsRec *g = GameVars;
     KeyConfigState s;
     std::memset(&s, 0, sizeof s);
@@ -272,7 +271,7 @@ int KeyConfig_Run(MatchState *ms, int joystick, int frameCounter) {
     Joy_QueueClear();
     Input_QueueClear();
     Explod_ClearList(ms->fightScreen.sysExplods);
-    BGDef *bg = g->motif->backgrounds[MOTIF_BG_OPTION];
+    BGDef *bg = motif->backgrounds[MOTIF_BG_OPTION];
     for (;;) {
         Input_PollEvents();
         int key = Keyboard_IsSetUp() ? KeyQueue_Pop() : 0;
@@ -282,7 +281,7 @@ int KeyConfig_Run(MatchState *ms, int joystick, int frameCounter) {
             BG_UpdateView(bg, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
             BG_Tick(bg);
         }
-        if (!g->skipDrawing) Draw(&s);
+        if (!g->skipDrawing) Draw(&s, motif);
         EndFrame();
         ++s.frame;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 struct MatchState;
+struct MotifVars;
 
 enum {
     KEYCONFIG_ENTRIES = 11,
@@ -13,10 +14,10 @@ enum {
     KEYCONFIG_ROW_EXIT = 13
 };
 
-// Runs the menu for the keyboard sets (joystick 0) or the joystick sets (1) over the match's
-// fight screen (its system explods) until Exit; returns the frame counter advanced by the frames
-// it ran.
-int KeyConfig_Run(MatchState *ms, int joystick, int frameCounter);
+// Runs the menu for the keyboard sets (joystick 0) or the joystick sets (1) over the motif's
+// options background and the match's fight screen (its system explods) until Exit; returns the
+// frame counter advanced by the frames it ran.
+int KeyConfig_Run(const MotifVars *motif, MatchState *ms, int joystick, int frameCounter);
 // The key-set slot of each of the menu's entries: Up, Down, Left, Right, A, B, C, X, Y, Z, Start.
 extern const int kKeyConfigSlots[KEYCONFIG_ENTRIES];
 // The text an entry shows for a code: the key's name (codes up to 322), "A-01" for joystick A's

@@ -29,6 +29,7 @@
 #include "engine/match/displayelem.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/support/log.h"
+#include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 #include "engine/match/matchstate.h"
 
@@ -104,17 +105,17 @@ int PortraitUpdate(LoopContext *ctx, int time, int fadeOutTime) {
 }
 
 int VersusLogic(LoopContext *ctx, void *) {
-    return PortraitLogic(ctx, ctx->screen->motif->versus.fadeOutTime);
+    return PortraitLogic(ctx, Versus_Info(ctx->screen->motif).fadeOutTime);
 }
 int VersusUpdate(LoopContext *ctx, void *) {
-    const VSScreenInfo &v = ctx->screen->motif->versus;
+    const VSScreenInfo &v = Versus_Info(ctx->screen->motif);
     return PortraitUpdate(ctx, v.time, v.fadeOutTime);
 }
 int VictoryLogic(LoopContext *ctx, void *) {
-    return PortraitLogic(ctx, ctx->screen->motif->victory.fadeOutTime);
+    return PortraitLogic(ctx, Victory_Info(ctx->screen->motif).fadeOutTime);
 }
 int VictoryUpdate(LoopContext *ctx, void *) {
-    const VictoryScreenInfo &v = ctx->screen->motif->victory;
+    const VictoryScreenInfo &v = Victory_Info(ctx->screen->motif);
     return PortraitUpdate(ctx, v.time, v.fadeOutTime);
 }
 int PortraitExit(LoopContext *, void *user) {
@@ -194,17 +195,17 @@ int PoseUpdate(LoopContext *ctx, int time, int fadeOutTime) {
 }
 
 int ResultLogic(LoopContext *ctx, void *user) {
-    return PoseLogic(ctx, user, ctx->screen->motif->survival.fadeOutTime);
+    return PoseLogic(ctx, user, Result_Info(ctx->screen->motif).fadeOutTime);
 }
 int ResultUpdate(LoopContext *ctx, void *) {
-    const SurvivalResultsInfo &r = ctx->screen->motif->survival;
+    const SurvivalResultsInfo &r = Result_Info(ctx->screen->motif);
     return PoseUpdate(ctx, r.showTime, r.fadeOutTime);
 }
 int WinLogic(LoopContext *ctx, void *user) {
-    return PoseLogic(ctx, user, ctx->screen->motif->win.fadeOutTime);
+    return PoseLogic(ctx, user, WinScreen_Info(ctx->screen->motif).fadeOutTime);
 }
 int WinUpdate(LoopContext *ctx, void *) {
-    const WinScreenInfo &w = ctx->screen->motif->win;
+    const WinScreenInfo &w = WinScreen_Info(ctx->screen->motif);
     return PoseUpdate(ctx, w.poseTime, w.fadeOutTime);
 }
 int ContinueUpdate(LoopContext *ctx, void *) {
@@ -213,11 +214,11 @@ int ContinueUpdate(LoopContext *ctx, void *) {
 }
 
 // A text and its black copy one pixel lower right, in the large system font at motif (x, y).
-void PrintShadowed(const char *text, float x, float y, int alignment, int grey) {
+void PrintShadowed(const MotifVars *motif, const char *text, float x, float y, int alignment, int grey) {
     GameVarsRec *g = GameVars;
     Font *font = g->systemFont[1] ? g->systemFont[1] : g->systemFont[0];
     if (!font) return;
-    const float k = (float)g->motif->motifScale;
+    const float k = (float)motif->motifScale;
     Font_PrintScaled(text, font, x * k + 1, y * k + 1, k, k, alignment, 0, 0, 0, 0);
     Font_PrintScaled(text, font, x * k, y * k, k, k, alignment, 0, grey, grey, grey);
 }
@@ -296,6 +297,51 @@ GameflowState Versus_Run(ScreenContext &screen) {
     return next;
 }
 
+VSScreenInfo &Versus_Info(MotifVars *motif) {
+    return *(VSScreenInfo *)Motif_ScreenSettings(motif, GAMEFLOW_VERSUS, sizeof(VSScreenInfo));
+}
+
+int Versus_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    if (!Motif_RequiredGroup(tp, "VS Screen")) return 0;
+    VSScreenInfo *v = &Versus_Info(motif);
+    v->time = 150;
+    v->fadeInTime = v->fadeOutTime = 0;
+    TP_GetInt(tp, "time", &v->time);
+    TP_GetInt(tp, "fadein.time", &v->fadeInTime);
+    TP_GetInt(tp, "fadeout.time", &v->fadeOutTime);
+    for (int i = 0; i < 2; ++i) {
+        char key[64];
+        std::snprintf(key, sizeof key, "p%i", i + 1);
+        Elem_Read(key, &v->player[i], tp, &GameVars->elemSerial);
+        if (v->player[i].kind == ELEM_EMPTY) {
+            // The character's own large portrait, facing the middle.
+            DisplayElem &e = v->player[i];
+            e.kind = ELEM_SPRITE;
+            e.group = 9000;
+            e.number = 1;
+            e.facing = i == 0 ? 1 : -1;
+            e.scaleX = e.scaleY = 1.0f;
+            std::snprintf(key, sizeof key, "p%i.scale", i + 1);
+            TP_GetTuple(tp, key, "%f,%f", &e.scaleX, &e.scaleY);
+            std::snprintf(key, sizeof key, "p%i.pos", i + 1);
+            TP_GetTuple(tp, key, "%f,%f", &e.offsetX, &e.offsetY);
+        }
+        v->nameOffsetX[i] = v->nameOffsetY[i] = 0;
+        std::snprintf(key, sizeof key, "p%i.name.offset", i + 1);
+        Motif_ReadPair(tp, key, &v->nameOffsetX[i], &v->nameOffsetY[i]);
+        std::snprintf(key, sizeof key, "p%i.name.pos", i + 1);
+        Motif_ReadPair(tp, key, &v->nameOffsetX[i], &v->nameOffsetY[i]);
+        std::snprintf(key, sizeof key, "p%i.name.font", i + 1);
+        FontSpec_Read(&v->nameFont[i], tp, key);
+        v->nameSpacingX[i] = v->nameSpacingY[i] = 0;
+        std::snprintf(key, sizeof key, "p%i.name.spacing", i + 1);
+        Motif_ReadPair(tp, key, &v->nameSpacingX[i], &v->nameSpacingY[i]);
+    }
+    Elem_Read("match", &v->match, tp, &GameVars->elemSerial);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
 int Versus_Init(LoopContext *ctx, void *user) {
     MotifVars *m = ctx->screen->motif;
     TakeCells(ctx->match->state, (PortraitScreenState *)user, 0);
@@ -303,7 +349,7 @@ int Versus_Init(LoopContext *ctx, void *user) {
     ctx->backgroundScale = (float)m->motifScale;
     BGMDesc *music = &m->music[MOTIF_BGM_VERSUS];
     ctx->music = BGMDesc_Path(music)[0] ? music : nullptr;
-    ctx->fadeInTime = m->versus.fadeInTime;
+    ctx->fadeInTime = Versus_Info(m).fadeInTime;
     StatusLog_Printf("Versus screen init\n");
     return 1;
 }
@@ -317,7 +363,7 @@ int Versus_Draw(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     if (g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
-    const VSScreenInfo &v = ctx->screen->motif->versus;
+    const VSScreenInfo &v = Versus_Info(ctx->screen->motif);
     for (int side = 0; side < 2; ++side) {
         const TeamRec &rec = ms->teams.side[side].records[0];
         if (rec.memberCount < 1 || rec.memberCount > 2) continue;
@@ -328,7 +374,7 @@ int Versus_Draw(LoopContext *ctx, void *user) {
         for (int k = 0; k < rec.memberCount; ++k) {
             const SelectCell *cell = s->cells[side][k];
             if (!cell) continue;
-            FontSpec_Draw(ms, &v.nameFont[side], cell->name,
+            FontSpec_Draw(ctx->screen->motif, ms, &v.nameFont[side], cell->name,
                           (float)(v.nameOffsetX[side] + k * v.nameSpacingX[side]),
                           (float)(v.nameOffsetY[side] + k * v.nameSpacingY[side]));
         }
@@ -345,6 +391,32 @@ int Versus_Draw(LoopContext *ctx, void *user) {
 // Victory screen
 // ---------------------------------------------------------------------------------------
 
+VictoryScreenInfo &Victory_Info(MotifVars *motif) {
+    return *(VictoryScreenInfo *)Motif_ScreenSettings(motif, GAMEFLOW_VICTORY, sizeof(VictoryScreenInfo));
+}
+
+int Victory_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    VictoryScreenInfo *v = &Victory_Info(motif);
+    StatusLog_Printf("  Load [Victory Screen]...");
+    if (TP_FindGroup(tp, "Victory Screen") < 0) {
+        StatusLog_Printf("Couldn't load\n");
+    } else {
+        v->time = 150;
+        TP_GetInt(tp, "enabled", &v->enabled);
+        TP_GetInt(tp, "time", &v->time);
+        TP_GetInt(tp, "fadein.time", &v->fadeInTime);
+        TP_GetInt(tp, "fadeout.time", &v->fadeOutTime);
+        Elem_Read("p1", &v->player, tp, &GameVars->elemSerial);
+        Motif_ReadPair(tp, "p1.name.offset", &v->nameOffsetX, &v->nameOffsetY);
+        FontSpec_Read(&v->nameFont, tp, "p1.name.font");
+        Motif_ReadPair(tp, "p1.name.spacing", &v->nameSpacingX, &v->nameSpacingY);
+        Elem_Read("winquote", &v->winQuote, tp, &GameVars->elemSerial);
+        StatusLog_Printf("OK\n");
+    }
+    motif->victoryScreenEnabled = v->enabled;
+    return 1;
+}
+
 int Victory_InitContext(LoopContext *ctx, ScreenContext *screen) {
     if (!MakeContext(ctx, screen, sizeof(PortraitScreenState))) return 0;
     ctx->noMatchLayer = 1;
@@ -359,7 +431,7 @@ int Victory_InitContext(LoopContext *ctx, ScreenContext *screen) {
 GameflowState Victory_Run(ScreenContext &screen) {
     MatchState *ms = screen.match->state;
     StatusLog_Printf("Entering victory screen.\n");
-    if (screen.motif->victory.enabled) {
+    if (Victory_Info(screen.motif).enabled) {
         LoopContext ctx;
         if (Victory_InitContext(&ctx, &screen)) {
             RunLoop(&ctx);
@@ -377,7 +449,7 @@ int Victory_Init(LoopContext *ctx, void *user) {
     ctx->backgroundScale = (float)m->motifScale;
     BGMDesc *music = &m->music[MOTIF_BGM_VICTORY];
     ctx->music = BGMDesc_Path(music)[0] ? music : nullptr;
-    ctx->fadeInTime = m->victory.fadeInTime;
+    ctx->fadeInTime = Victory_Info(m).fadeInTime;
     StatusLog_Printf("Victory screen init\n");
     return 1;
 }
@@ -388,7 +460,7 @@ int Victory_Draw(LoopContext *ctx, void *user) {
     const int winner = ms->round.matchWinner;
     if ((winner != 1 && winner != 2) || g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
-    const VictoryScreenInfo &v = ctx->screen->motif->victory;
+    const VictoryScreenInfo &v = Victory_Info(ctx->screen->motif);
     const SelectCell *cell = s->cells[winner - 1][0];
     if (cell) {
         DisplayElem portrait = v.player;
@@ -403,7 +475,8 @@ int Victory_Draw(LoopContext *ctx, void *user) {
         if (draw && cell->sprites)
             Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &portrait,
                         ctx->screen->motif->fonts, 0, 0, 1.0f, cell->scale);
-        FontSpec_Draw(ms, &v.nameFont, cell->name, (float)v.nameOffsetX, (float)v.nameOffsetY);
+        FontSpec_Draw(ctx->screen->motif, ms, &v.nameFont, cell->name, (float)v.nameOffsetX,
+                      (float)v.nameOffsetY);
     }
     DisplayElem quote = v.winQuote;
     if (ms->round.victoryQuote[0]) quote.longText = ms->round.victoryQuote;
@@ -414,6 +487,28 @@ int Victory_Draw(LoopContext *ctx, void *user) {
 // ---------------------------------------------------------------------------------------
 // Continue screen
 // ---------------------------------------------------------------------------------------
+
+ContinueScreenInfo &Continue_Info(MotifVars *motif) {
+    return *(ContinueScreenInfo *)Motif_ScreenSettings(motif, GAMEFLOW_CONTINUE, sizeof(ContinueScreenInfo));
+}
+
+int Continue_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    if (!Motif_OptionalGroup(tp, "Continue Screen")) return 1;
+    ContinueScreenInfo *c = &Continue_Info(motif);
+    TP_GetInt(tp, "enabled", &motif->continueScreenEnabled);
+    Motif_ReadString(tp, "storyboard", motif->continueStoryboard, (int)sizeof motif->continueStoryboard);
+    motif->continueStoryboardEnabled = motif->continueStoryboard[0] != 0;
+    c->posX = 159;
+    c->posY = 40;
+    Motif_ReadPair(tp, "pos", &c->posX, &c->posY);
+    Elem_Read("continue", &c->cont, tp, &GameVars->elemSerial);
+    Elem_Read("yes", &c->yes, tp, &GameVars->elemSerial);
+    Elem_Read("no", &c->no, tp, &GameVars->elemSerial);
+    Elem_Read("yes.active", &c->yesActive, tp, &GameVars->elemSerial);
+    Elem_Read("no.active", &c->noActive, tp, &GameVars->elemSerial);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
 
 int Continue_InitContext(LoopContext *ctx, ScreenContext *screen) {
     if (!MakeContext(ctx, screen, sizeof(PoseScreenState))) return 0;
@@ -496,15 +591,15 @@ int Continue_Draw(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     if (g->skipDrawing) return 1;
     const PoseScreenState *s = (const PoseScreenState *)user;
-    const ContinueScreenInfo &c = ctx->screen->motif->cont;
+    const ContinueScreenInfo &c = Continue_Info(ctx->screen->motif);
     const float x = (float)c.posX, y = (float)c.posY;
     if (c.cont.kind == ELEM_EMPTY)
-        PrintShadowed("Continue?", x, y, FONT_ALIGN_CENTER, 256);
+        PrintShadowed(ctx->screen->motif, "Continue?", x, y, FONT_ALIGN_CENTER, 256);
     else
         Elem_DrawMotif(ms, &c.cont, x, y);
     if (c.yes.kind == ELEM_EMPTY) {
-        PrintShadowed("Yes", x - 10, y + 20, FONT_ALIGN_RIGHT, s->choice ? 256 : 128);
-        PrintShadowed("No", x + 10, y + 20, FONT_ALIGN_LEFT, s->choice ? 128 : 256);
+        PrintShadowed(ctx->screen->motif, "Yes", x - 10, y + 20, FONT_ALIGN_RIGHT, s->choice ? 256 : 128);
+        PrintShadowed(ctx->screen->motif, "No", x + 10, y + 20, FONT_ALIGN_LEFT, s->choice ? 128 : 256);
     } else if (s->choice) {
         Elem_DrawMotif(ms, &c.yesActive, x, y);
         Elem_DrawMotif(ms, &c.no, x, y);
@@ -519,9 +614,26 @@ int Continue_Draw(LoopContext *ctx, void *user) {
 // Result screen
 // ---------------------------------------------------------------------------------------
 
+SurvivalResultsInfo &Result_Info(MotifVars *motif) {
+    return *(SurvivalResultsInfo *)Motif_ScreenSettings(motif, GAMEFLOW_RESULT, sizeof(SurvivalResultsInfo));
+}
+
+int Result_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    if (!Motif_OptionalGroup(tp, "Survival Results Screen")) return 1;
+    SurvivalResultsInfo *r = &Result_Info(motif);
+    TP_GetInt(tp, "enabled", &motif->resultScreenEnabled);
+    Elem_Read("winstext", &r->winsText, tp, &GameVars->elemSerial);
+    TP_GetInt(tp, "fadein.time", &r->fadeInTime);
+    TP_GetInt(tp, "show.time", &r->showTime);
+    TP_GetInt(tp, "fadeout.time", &r->fadeOutTime);
+    TP_GetInt(tp, "roundstowin", &r->roundsToWin);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
 int Result_InitContext(LoopContext *ctx, ScreenContext *screen) {
     if (!MakeContext(ctx, screen, sizeof(PoseScreenState))) return 0;
-    const SurvivalResultsInfo &r = screen->motif->survival;
+    const SurvivalResultsInfo &r = Result_Info(screen->motif);
     ctx->keepMatch = 1;
     ctx->fadeInTime = r.fadeInTime;
     ctx->fadeOutTime = r.fadeOutTime;
@@ -551,7 +663,7 @@ int Result_Init(LoopContext *ctx, void *user) {
     PoseScreenState *s = (PoseScreenState *)user;
     const int side = ms->teams.survivalSide == 2 ? 2 : 1;
     s->roundWins = ms->round.seriesWins[side];
-    const int state = s->roundWins < ctx->screen->motif->survival.roundsToWin ? 170 : 180;
+    const int state = s->roundWins < Result_Info(ctx->screen->motif).roundsToWin ? 170 : 180;
     Screen_DeactivateSide(ms, 3 - side);
     Pose(ms, s, side, state, true, true);
     WaitForButton(ms);
@@ -564,8 +676,8 @@ int Result_Draw(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     if (g->skipDrawing) return 1;
     const PoseScreenState *s = (const PoseScreenState *)user;
-    DisplayElem wins = ctx->screen->motif->survival.winsText;
-    Screen_FormatNumber(ctx->screen->motif->survival.winsText.text, s->roundWins, wins.text,
+    DisplayElem wins = Result_Info(ctx->screen->motif).winsText;
+    Screen_FormatNumber(Result_Info(ctx->screen->motif).winsText.text, s->roundWins, wins.text,
                         sizeof wins.text);
     Elem_DrawMotif(ms, &wins, 0, 0);
     return 1;
@@ -575,9 +687,25 @@ int Result_Draw(LoopContext *ctx, void *user) {
 // Win screen
 // ---------------------------------------------------------------------------------------
 
+WinScreenInfo &WinScreen_Info(MotifVars *motif) {
+    return *(WinScreenInfo *)Motif_ScreenSettings(motif, GAMEFLOW_WIN, sizeof(WinScreenInfo));
+}
+
+int WinScreen_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    if (!Motif_OptionalGroup(tp, "Win Screen")) return 1;
+    WinScreenInfo *w = &WinScreen_Info(motif);
+    TP_GetInt(tp, "enabled", &motif->winScreenEnabled);
+    Elem_Read("wintext", &w->winText, tp, &GameVars->elemSerial);
+    TP_GetInt(tp, "fadein.time", &w->fadeInTime);
+    TP_GetInt(tp, "pose.time", &w->poseTime);
+    TP_GetInt(tp, "fadeout.time", &w->fadeOutTime);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
 int WinScreen_InitContext(LoopContext *ctx, ScreenContext *screen) {
     if (!MakeContext(ctx, screen, sizeof(PoseScreenState))) return 0;
-    const WinScreenInfo &w = screen->motif->win;
+    const WinScreenInfo &w = WinScreen_Info(screen->motif);
     ctx->keepMatch = 1;
     ctx->fadeInTime = w.fadeInTime;
     ctx->fadeOutTime = w.fadeOutTime;
@@ -617,6 +745,6 @@ int WinScreen_Draw(LoopContext *ctx, void *) {
     GameVarsRec *g = GameVars;
     MatchState *ms = ctx->match->state;
     if (g->skipDrawing) return 1;
-    Elem_DrawMotif(ms, &ctx->screen->motif->win.winText, 0, 0);
+    Elem_DrawMotif(ms, &WinScreen_Info(ctx->screen->motif).winText, 0, 0);
     return 1;
 }

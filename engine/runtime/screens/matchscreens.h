@@ -20,6 +20,7 @@ struct ScreenContext;
 struct MatchState;
 struct SelectCell;
 struct PlayerRec;
+struct TxtParse;
 
 // The versus and victory screens' working record: per side the cells of the members shown.
 struct PortraitScreenState {
@@ -35,6 +36,24 @@ struct PoseScreenState {
     int quietFrames; // continue: frames in a row with none of the choosing player's buttons down
 };
 
+// The versus screen's settings of the motif ([VS Screen]).
+struct VSScreenInfo {
+    int time;
+    int fadeInTime, fadeOutTime;
+    DisplayElem player[2];
+    int nameOffsetX[2], nameOffsetY[2];
+    FontSpec nameFont[2];
+    int nameSpacingX[2], nameSpacingY[2];
+    DisplayElem match;
+};
+
+// The versus screen's settings in the motif record (zeroed until [VS Screen] is read).
+VSScreenInfo &Versus_Info(MotifVars *motif);
+// Reads [VS Screen], which is required, into the motif's versus settings (a side without an
+// element of its own shows its character's large portrait, facing the middle): 1, or 0 with
+// "Can't access [VS Screen]" in the error ring.
+int Versus_ReadMotif(TxtParse *parser, MotifVars *motif);
+
 // "Entering versus screen.\n" (the teams' current records queued for pre-caching first), then the
 // screen: the match, the series start when canceled ("Canceled versus screen.\n"), the title when
 // the runner fails; the
@@ -45,12 +64,42 @@ int Versus_Init(LoopContext *ctx, void *user);
 int Versus_Exit(LoopContext *ctx, void *user);
 int Versus_Draw(LoopContext *ctx, void *user);
 
+// The victory screen's settings of the motif ([Victory Screen]).
+struct VictoryScreenInfo {
+    int enabled;
+    int time;
+    int fadeInTime, fadeOutTime;
+    DisplayElem player;
+    int nameOffsetX, nameOffsetY;
+    FontSpec nameFont;
+    int nameSpacingX, nameSpacingY;
+    DisplayElem winQuote;
+};
+
+// The victory screen's settings in the motif record (zeroed until [Victory Screen] is read).
+VictoryScreenInfo &Victory_Info(MotifVars *motif);
+// Reads [Victory Screen], which may be absent ("Couldn't load" in the status log: the settings
+// stay as they were), into the motif's victory settings: 1.
+int Victory_ReadMotif(TxtParse *parser, MotifVars *motif);
+
 // "Entering victory screen.\n", then the screen when the motif enables it: the stage choice in
 // arcade play, else the series start.
 GameflowState Victory_Run(ScreenContext &screen);
 int Victory_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Victory_Init(LoopContext *ctx, void *user);
 int Victory_Draw(LoopContext *ctx, void *user);
+
+// The continue screen's settings of the motif ([Continue Screen]).
+struct ContinueScreenInfo {
+    int posX, posY;
+    DisplayElem cont, yes, no, yesActive, noActive;
+};
+
+// The continue screen's settings in the motif record (zeroed until [Continue Screen] is read).
+ContinueScreenInfo &Continue_Info(MotifVars *motif);
+// Reads [Continue Screen], which may be absent (the settings then stay as they were), into the
+// motif's continue settings and its flags (enabled, storyboard): 1.
+int Continue_ReadMotif(TxtParse *parser, MotifVars *motif);
 
 // "Entering continue screen.\n", then the screen: the select screen when the player continued and
 // the screen context asks for a new choice after continuing, the versus screen when continued
@@ -63,12 +112,37 @@ int Continue_Exit(LoopContext *ctx, void *user);
 int Continue_Logic(LoopContext *ctx, void *user);
 int Continue_Draw(LoopContext *ctx, void *user);
 
+// The result screen's settings of the motif ([Survival Results Screen]).
+struct SurvivalResultsInfo {
+    DisplayElem winsText;
+    int fadeInTime, showTime, fadeOutTime;
+    int roundsToWin;
+};
+
+// The result screen's settings in the motif record (zeroed until the group is read).
+SurvivalResultsInfo &Result_Info(MotifVars *motif);
+// Reads [Survival Results Screen], which may be absent (the settings then stay as they were), into
+// the motif's result settings and its enabled flag: 1.
+int Result_ReadMotif(TxtParse *parser, MotifVars *motif);
+
 // "Entering result screen.\n", then the screen: the series start, or the title when the runner
 // fails.
 GameflowState Result_Run(ScreenContext &screen);
 int Result_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Result_Init(LoopContext *ctx, void *user);
 int Result_Draw(LoopContext *ctx, void *user);
+
+// The win screen's settings of the motif ([Win Screen]).
+struct WinScreenInfo {
+    DisplayElem winText;
+    int fadeInTime, poseTime, fadeOutTime;
+};
+
+// The win screen's settings in the motif record (zeroed until [Win Screen] is read).
+WinScreenInfo &WinScreen_Info(MotifVars *motif);
+// Reads [Win Screen], which may be absent (the settings then stay as they were), into the motif's
+// win settings and its enabled flag: 1.
+int WinScreen_ReadMotif(TxtParse *parser, MotifVars *motif);
 
 // "Entering win screen.\n", then the screen: the default ending, or the title when the runner
 // fails.

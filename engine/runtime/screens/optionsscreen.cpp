@@ -19,6 +19,7 @@
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/loop/screenctx.h"
 #include "engine/support/log.h"
+#include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
 namespace {
@@ -73,8 +74,8 @@ OptionsState *StateOf(void *user) {
     return (OptionsState *)user;
 }
 
-void PlaySound(const MotifSound &sound) {
-    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100, GameVars->motif->sounds, -1);
+void PlaySound(const MotifVars *motif, const MotifSound &sound) {
+    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100, motif->sounds, -1);
 }
 
 uint32_t Colour(int r, int g, int b) {
@@ -186,20 +187,19 @@ void ChangeMainValue(OptionsState *s, int item, int d) {
     }
 }
 
-void ChooseMain(OptionsState *s) {
-    GameVarsRec *g = GameVars;
-    const OptionInfo &o = g->motif->option;
+void ChooseMain(OptionsState *s, LoopContext *ctx) {
+    const OptionInfo &o = Options_Info(ctx->screen->motif);
     switch (s->cursor[s->chooser]) {
     case OPT_INPUT_CONFIG:
     case OPT_TEAM_CONFIG: {
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         s->savedCursor[0] = s->cursor[0];
         s->savedCursor[1] = s->cursor[1];
         OpenPage(s, s->cursor[s->chooser] == OPT_INPUT_CONFIG ? OPTIONS_PAGE_INPUT : OPTIONS_PAGE_TEAM);
         break;
     }
     case OPT_LOAD_SAVE:
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         if (s->loadSave)
             Options_Save();
         else
@@ -209,7 +209,7 @@ void ChooseMain(OptionsState *s) {
         s->swallow = 1;
         break;
     case OPT_DEFAULTS:
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         s->dialog = OPT_DIALOG_DEFAULTS;
         s->dialogAnswer = 0;
         s->dialogAnswered = 0;
@@ -224,33 +224,33 @@ void ChooseMain(OptionsState *s) {
 
 void ChooseInput(OptionsState *s, LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    const OptionInfo &o = ctx->screen->motif->option;
+    const OptionInfo &o = Options_Info(ctx->screen->motif);
     const int player = s->chooser;
     switch (s->cursor[player]) {
     case OPT_KEY_CONFIG:
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         StatusLog_Printf("Config keys menu\n");
-        ctx->frameCount = KeyConfig_Run(ctx->match->state, 0, ctx->frameCount);
+        ctx->frameCount = KeyConfig_Run(ctx->screen->motif, ctx->match->state, 0, ctx->frameCount);
         StatusLog_Printf("Return from config keys menu\n");
-        PlaySound(o.cancel);
+        PlaySound(ctx->screen->motif, o.cancel);
         break;
     case OPT_JOY_CONFIG:
         if (!g->input->usesJoystick[0] && !g->input->usesJoystick[1]) break;
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         StatusLog_Printf("Config pads menu\n");
-        ctx->frameCount = KeyConfig_Run(ctx->match->state, 1, ctx->frameCount);
+        ctx->frameCount = KeyConfig_Run(ctx->screen->motif, ctx->match->state, 1, ctx->frameCount);
         StatusLog_Printf("Return from config pads menu\n");
-        PlaySound(o.cancel);
+        PlaySound(ctx->screen->motif, o.cancel);
         break;
     case OPT_INPUT_DEFAULTS:
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         if (g->input->joystickType[player] != 0) {
             g->input->joystickType[player] = 0;
             ApplyJoystickTypes();
         }
         break;
     case OPT_INPUT_RETURN:
-        PlaySound(o.cancel);
+        PlaySound(ctx->screen->motif, o.cancel);
         BackToMain(s);
         break;
     default:
@@ -259,17 +259,17 @@ void ChooseInput(OptionsState *s, LoopContext *ctx) {
     s->chosen = 0;
 }
 
-void ChooseTeam(OptionsState *s) {
+void ChooseTeam(OptionsState *s, LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    const OptionInfo &o = g->motif->option;
+    const OptionInfo &o = Options_Info(ctx->screen->motif);
     switch (s->cursor[s->chooser]) {
     case OPT_TEAM_DEFAULTS:
-        PlaySound(o.cursorDone);
+        PlaySound(ctx->screen->motif, o.cursorDone);
         g->rules->team1VS2Life = 200;
         g->rules->teamLoseOnKO = 0;
         break;
     case OPT_TEAM_RETURN:
-        PlaySound(o.cancel);
+        PlaySound(ctx->screen->motif, o.cancel);
         BackToMain(s);
         break;
     default:
@@ -434,6 +434,24 @@ int Options_InitContext(LoopContext *ctx, ScreenContext *screen) {
     return 1;
 }
 
+OptionInfo &Options_Info(MotifVars *motif) {
+    return *(OptionInfo *)Motif_ScreenSettings(motif, GAMEFLOW_OPTIONS, sizeof(OptionInfo));
+}
+
+int Options_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    if (!Motif_RequiredGroup(tp, "Option Info")) return 0;
+    OptionInfo *o = &Options_Info(motif);
+    o->fadeInTime = o->fadeOutTime = 10;
+    TP_GetInt(tp, "fadein.time", &o->fadeInTime);
+    TP_GetInt(tp, "fadeout.time", &o->fadeOutTime);
+    MotifSound_Read(tp, "cursor.move.snd", &o->cursorMove);
+    MotifSound_Read(tp, "cursor.done.snd", &o->cursorDone);
+    MotifSound_Read(tp, "cancel.snd", &o->cancel);
+    Elem_Read("title", &o->title, tp, &GameVars->elemSerial);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
 GameflowState Options_Run(ScreenContext &screen) {
     StatusLog_Printf("Entering options screen.\n");
     LoopContext ctx;
@@ -444,7 +462,6 @@ GameflowState Options_Run(ScreenContext &screen) {
 }
 
 int Options_Init(LoopContext *ctx, void *user) {
-    GameVarsRec *g = GameVars;
     OptionsState *s = StateOf(user);
     std::memset(s, 0, sizeof *s);
     s->font = Options_GetFont();
@@ -461,7 +478,7 @@ int Options_Init(LoopContext *ctx, void *user) {
     ctx->background = ctx->screen->motif->backgrounds[MOTIF_BG_OPTION];
     ctx->backgroundScale = (float)ctx->screen->motif->motifScale;
     ctx->music = nullptr;
-    ctx->fadeInTime = ctx->screen->motif->option.fadeInTime;
+    ctx->fadeInTime = Options_Info(ctx->screen->motif).fadeInTime;
     StatusLog_Printf("Options screen init\n");
     return 1;
 }
@@ -475,7 +492,7 @@ int Options_Exit(LoopContext *, void *user) {
 int Options_Logic(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     OptionsState *s = StateOf(user);
-    const OptionInfo &o = ctx->screen->motif->option;
+    const OptionInfo &o = Options_Info(ctx->screen->motif);
     if (ctx->finishing) return 1;
     uint64_t menu = ctx->menuCommands & 0xFFFFFFFFu;
     int key = ctx->key;
@@ -492,7 +509,7 @@ int Options_Logic(LoopContext *ctx, void *user) {
         const int n = s->itemCount;
         s->cursor[p] = (s->cursor[p] + ((menu & kUp) ? n - 1 : 1)) % n;
         if (s->columns == 1) s->cursor[1 - p] = s->cursor[p];
-        PlaySound(o.cursorMove);
+        PlaySound(ctx->screen->motif, o.cursorMove);
         s->dialog = OPT_DIALOG_NONE;
     }
     s->chosen = (menu & kButtons) ? 1 : 0;
@@ -525,7 +542,7 @@ int Options_Logic(LoopContext *ctx, void *user) {
             s->chosen = 1;
             s->chooser = p;
         }
-        if (s->chosen) ChooseMain(s);
+        if (s->chosen) ChooseMain(s, ctx);
         break;
     case OPTIONS_PAGE_INPUT:
         if (d && s->cursor[p] == OPT_JOYSTICK) {
@@ -554,13 +571,13 @@ int Options_Logic(LoopContext *ctx, void *user) {
             s->chosen = 1;
             s->chooser = p;
         }
-        if (s->chosen) ChooseTeam(s);
+        if (s->chosen) ChooseTeam(s, ctx);
         break;
     }
 
     if (s->chosen && !s->chosenBefore && !ctx->finishing) {
         Screen_FadeOut(ctx, o.fadeOutTime);
-        PlaySound(o.cancel);
+        PlaySound(ctx->screen->motif, o.cancel);
     }
     s->chosenBefore = s->chosen;
     return 1;
@@ -568,7 +585,8 @@ int Options_Logic(LoopContext *ctx, void *user) {
 
 // The page's title in the text element's font, bank, alignment and colours at its offset (the
 // element's own text gives way to the page's).
-static void DrawTitleText(const MatchState *ms, const DisplayElem &title, const char *text) {
+static void DrawTitleText(const MotifVars *motif, const MatchState *ms, const DisplayElem &title,
+                          const char *text) {
     FontSpec spec;
     FontSpec_Clear(&spec);
     spec.index = title.group >= 0 && title.group <= 9 ? title.group : -1;
@@ -577,7 +595,7 @@ static void DrawTitleText(const MatchState *ms, const DisplayElem &title, const 
     spec.red = title.red;
     spec.green = title.green;
     spec.blue = title.blue;
-    FontSpec_Draw(ms, &spec, text, title.offsetX, title.offsetY);
+    FontSpec_Draw(motif, ms, &spec, text, title.offsetX, title.offsetY);
 }
 
 int Options_Draw(LoopContext *ctx, void *user) {
@@ -592,9 +610,9 @@ int Options_Draw(LoopContext *ctx, void *user) {
     const int c = s->charWidth;
     DrawBox(s->boxX - c, s->boxY - 14, s->boxX + s->boxWidth, s->boxY + s->boxHeight, s->fillColour,
             s->borderColour);
-    const DisplayElem &title = ctx->screen->motif->option.title;
+    const DisplayElem &title = Options_Info(ctx->screen->motif).title;
     if (title.kind == ELEM_TEXT)
-        DrawTitleText(ctx->match->state, title, page.title);
+        DrawTitleText(ctx->screen->motif, ctx->match->state, title, page.title);
     else
         Font_Print(page.title, s->font, g_RenderTarget.width / 2,
                    Baseline(s->font, s->boxY - 30 - s->lineHeight / 2), FONT_ALIGN_CENTER, 0, 256, 256, 256);

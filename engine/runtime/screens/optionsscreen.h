@@ -11,6 +11,19 @@
 struct LoopContext;
 struct ScreenContext;
 struct Font;
+struct TxtParse;
+
+// The options screen's settings of the motif ([Option Info]).
+struct OptionInfo {
+    int fadeInTime, fadeOutTime;
+    MotifSound cursorMove, cursorDone, cancel;
+    DisplayElem title;
+};
+// The options screen's settings in the motif record (zeroed until [Option Info] is read).
+OptionInfo &Options_Info(MotifVars *motif);
+// Reads [Option Info], which is required, into the motif's options settings: 1, or 0 with "Can't
+// access [Option Info]" in the error ring.
+int Options_ReadMotif(TxtParse *parser, MotifVars *motif);
 
 enum { OPTIONS_PAGE_MAIN = 0, OPTIONS_PAGE_INPUT = 1, OPTIONS_PAGE_TEAM = 2 };
 

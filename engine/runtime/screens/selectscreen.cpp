@@ -49,8 +49,8 @@ SelectState *StateOf(void *user) {
     return (SelectState *)user;
 }
 
-void PlaySound(const MotifSound &sound, int key = -1) {
-    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100.0, GameVars->motif->sounds, key);
+void PlaySound(const SelectState *s, const MotifSound &sound, int key = -1) {
+    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100.0, s->motif->sounds, key);
 }
 
 // The menu bits of the frame when they come from `player`, else 0.
@@ -171,7 +171,7 @@ int TeamMenuInput(SelectTeamMenu &m, uint32_t bits) {
 // The chosen item rewrites the action it configures; the side remembers it.
 void TakeTeamItem(SelectState *s, int player, SelectTeamMenu &m, const SelectAction &a, bool quietly) {
     const TeamMenuInfo &info = g_SelectInfo.teamMenu[m.side];
-    if (!quietly) PlaySound(info.done);
+    if (!quietly) PlaySound(s, info.done);
     SelectScript &sc = s->scripts[player];
     const TeamMenuItem &it = m.items[m.item];
     if (a.p[9] >= 0 && a.p[9] < sc.count) {
@@ -208,8 +208,8 @@ bool RunTeamMenu(SelectState *s, int player, SelectAction &a, uint64_t menu) {
     const TeamMenuInfo &info = g_SelectInfo.teamMenu[m.side];
     if (uint32_t bits = InputOf(menu, player)) {
         int r = TeamMenuInput(m, bits);
-        if (r & 1) PlaySound(info.move);
-        if (r & 2) PlaySound(info.value);
+        if (r & 1) PlaySound(s, info.move);
+        if (r & 2) PlaySound(s, info.value);
         if (r & 4) {
             TakeTeamItem(s, player, m, a, false);
             return true;
@@ -222,7 +222,7 @@ bool RunTeamMenu(SelectState *s, int player, SelectAction &a, uint64_t menu) {
             TeamMenuItem &it = m.items[m.item];
             if (it.min <= it.max)
                 it.value = it.min + (int)(SessionRng_Next() % (uint32_t)(it.max - it.min + 1));
-            PlaySound(info.move);
+            PlaySound(s, info.move);
         }
         if (sc.frame >= 300) {
             TakeTeamItem(s, player, m, a, false);
@@ -382,7 +382,7 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
         }
     }
     const SelectInfo &info = g_SelectInfo;
-    if (moved) PlaySound(info.cursorMoveSnd[slot.inputPlayer]);
+    if (moved) PlaySound(s, info.cursorMoveSnd[slot.inputPlayer]);
     const SelectCell *under = CellAt(c.column, c.row);
     if (g_Roster.count > 0 && (s->automatic || (under && under->rosterIndex == CELL_RANDOM))) {
         const SelectCell *hl = CellAt(c.hlColumn, c.hlRow);
@@ -391,7 +391,7 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
         if ((sc.frame + offset) % s->switchTime == 0) {
             hl = CellAt(c.hlColumn, c.hlRow);
             HighlightRandom(c, HoldsCharacter(hl) ? hl->rosterIndex : -1);
-            PlaySound(info.randomMoveSnd[slot.inputPlayer], info.randomMoveCancel ? slot.inputPlayer : -1);
+            PlaySound(s, info.randomMoveSnd[slot.inputPlayer], info.randomMoveCancel ? slot.inputPlayer : -1);
         }
         if (s->automatic) {
             c.column = c.hlColumn;
@@ -411,7 +411,7 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
     if (button < 0 || !HoldsCharacter(chosen)) return false;
 
     // The member is chosen.
-    PlaySound(info.cursorDoneSnd[slot.inputPlayer]);
+    PlaySound(s, info.cursorDoneSnd[slot.inputPlayer]);
     TeamSide &team = s->teams[side];
     if (team.count >= TEAM_RECORDS) return true;
     TeamRec &rec = team.records[team.count];
@@ -508,12 +508,12 @@ bool RunStage(SelectState *s, int player, uint64_t menu) {
         const int move = bits & kLeft ? -1 : bits & kRight ? 1 : bits & kUp ? -10 : bits & kDown ? 10 : 0;
         if (move) {
             const int next = Select_MoveStageCursor(s->stage, move, g_Roster.stageCount);
-            if (next != s->stage) PlaySound(g_SelectInfo.stageMove);
+            if (next != s->stage) PlaySound(s, g_SelectInfo.stageMove);
             s->stage = next;
         }
         if (bits & kTakeButtons) {
             s->stageChosen = 1;
-            PlaySound(g_SelectInfo.stageDone);
+            PlaySound(s, g_SelectInfo.stageDone);
         }
     }
     return s->stageChosen != 0;
@@ -576,11 +576,12 @@ void DrawFaces(const SelectState *s) {
         if (!HoldsCharacter(cell) || !cell->sprites || SprSet_FindSprite(cell->sprites, 9000, 1) < 0)
             continue;
         Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &info.face[side],
-                    GameVars->motif->fonts, 0, 0, 1.0f, cell->scale);
+                    s->motif->fonts, 0, 0, 1.0f, cell->scale);
     }
 }
 
-void DrawGrid(MatchState *ms) {
+void DrawGrid(const SelectState *s) {
+    MatchState *ms = s->match;
     const SelectInfo &info = g_SelectInfo;
     const RosterTable &r = g_Roster;
     for (int row = 0; row < r.rows; ++row)
@@ -592,14 +593,14 @@ void DrawGrid(MatchState *ms) {
                 Elem_DrawMotif(ms, &info.cellRandom, x + info.portrait.offsetX, y + info.portrait.offsetY);
             if (HoldsCharacter(cell) && cell->sprites)
                 Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &info.portrait,
-                            GameVars->motif->fonts, x, y, 1.0f, cell->scale);
+                            s->motif->fonts, x, y, 1.0f, cell->scale);
         }
 }
 
 void DrawFlashes(const SelectState *s) {
     if (!g_Render.Fill) return;
     const SelectInfo &info = g_SelectInfo;
-    const float k = (float)GameVars->motif->motifScale;
+    const float k = (float)s->motif->motifScale;
     for (const SelectFlash &f : s->flashes) {
         if (f.counter <= 0 || f.duration <= 0) continue;
         const int grey = f.counter * 255 / f.duration > 255 ? 255 : f.counter * 255 / f.duration;
@@ -638,7 +639,7 @@ void DrawNames(const SelectState *s) {
         int k = 0;
         for (const SelectCursorShown &d : s->shown[side]) {
             if (!d.state) continue;
-            FontSpec_Draw(s->match, &info.nameFont[side], CellName(CellAt(d.column, d.row)),
+            FontSpec_Draw(s->motif, s->match, &info.nameFont[side], CellName(CellAt(d.column, d.row)),
                           (float)(info.nameOffsetX[side] + k * info.nameSpacingX[side]),
                           (float)(info.nameOffsetY[side] + k * info.nameSpacingY[side]));
             ++k;
@@ -657,7 +658,7 @@ void DrawStageLine(const SelectState *s, int frame) {
     const FontSpec *font = s->stageChosen         ? &info.stageDoneFont
                            : (frame / 2) % 2 == 0 ? &info.stageActiveFont
                                                   : &info.stageActive2Font;
-    FontSpec_Draw(s->match, font, text, (float)info.stagePosX, (float)info.stagePosY);
+    FontSpec_Draw(s->motif, s->match, font, text, (float)info.stagePosX, (float)info.stagePosY);
 }
 
 void DrawTeamMenus(const SelectState *s, int frame) {
@@ -675,10 +676,11 @@ void DrawTeamMenus(const SelectState *s, int frame) {
             const float iy = y + (float)(info.itemOffsetY + i * info.itemSpacingY);
             if (i == m.item) {
                 Elem_DrawMotif(ms, &info.itemCursor, ix, iy);
-                FontSpec_Draw(ms, (frame / 2) % 2 == 0 ? &info.itemActiveFont : &info.itemActive2Font,
-                              it.name, ix, iy);
+                FontSpec_Draw(s->motif, ms,
+                              (frame / 2) % 2 == 0 ? &info.itemActiveFont : &info.itemActive2Font, it.name,
+                              ix, iy);
             } else {
-                FontSpec_Draw(ms, &info.itemFont, it.name, ix, iy);
+                FontSpec_Draw(s->motif, ms, &info.itemFont, it.name, ix, iy);
             }
             if (it.max < it.min) continue;
             for (int v = 0; v < it.max; ++v)
@@ -842,6 +844,7 @@ int Select_Init(LoopContext *ctx, void *user) {
     SelectState *s = StateOf(user);
     std::memset(s, 0, sizeof *s);
     s->match = ms;
+    s->motif = ctx->screen->motif;
     s->stage = -1;
     ScreenContext *screen = ctx->screen;
     const int mode = screen->gameMode;
@@ -881,7 +884,7 @@ int Select_Exit(LoopContext *ctx, void *user) {
     if (s->canceled || !s->scriptEnded[0] || !s->scriptEnded[1]) s->canceled = 1;
     ctx->result = s->canceled;
     if (s->canceled) {
-        if (!g->match->demoMode) PlaySound(g_SelectInfo.cancel);
+        if (!g->match->demoMode) PlaySound(s, g_SelectInfo.cancel);
         Precache_Wait();
     } else {
         int biggest = 0;
@@ -979,7 +982,7 @@ int Select_Draw(LoopContext *ctx, void *user) {
     const SelectState *s = StateOf(user);
     const SelectInfo &info = g_SelectInfo;
     DrawFaces(s);
-    DrawGrid(ms);
+    DrawGrid(s);
     DrawFlashes(s);
     DrawCursors(s, ctx->frameCount);
     DrawNames(s);
@@ -988,7 +991,7 @@ int Select_Draw(LoopContext *ctx, void *user) {
     DrawStageLine(s, ctx->frameCount);
     DrawTeamMenus(s, ctx->frameCount);
     Elem_DrawMotif(ms, &info.sysExplod0, 0, 0);
-    FontSpec_Draw(ms, &info.titleFont, Select_ModeTitle(s->gameMode), (float)info.titleOffsetX,
+    FontSpec_Draw(s->motif, ms, &info.titleFont, Select_ModeTitle(s->gameMode), (float)info.titleOffsetX,
                   (float)info.titleOffsetY);
     return 1;
 }

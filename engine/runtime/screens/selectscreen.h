@@ -115,6 +115,8 @@ struct SelectState {
     int continued;     // the player continued after a lost arcade match
     int gameMode;      // the game mode the scripts were built for (TitleItem)
     MatchState *match; // the match the screen sets up (the loop context's)
+    // The motif the screen was handed: its sounds, fonts and scale.
+    const MotifVars *motif;
 };
 
 // "Entering character select.\n", then the screen: the stage choice when both teams are

@@ -47,7 +47,7 @@ int Storyboard_LoopLogic(LoopContext *ctx, void *) {
     return 1;
 }
 
-void Storyboard_Play(const char *path, RunningMatch *match) {
+void Storyboard_Play(const MotifVars *motif, const char *path, RunningMatch *match) {
     if (!path || !path[0]) return;
     StatusLog_Printf("Playing storyboard %s: %s\n", path, "scene");
     char found[TK_PATH_MAX];
@@ -68,7 +68,7 @@ void Storyboard_Play(const char *path, RunningMatch *match) {
     if (lh < 1) lh = 1;
     // Fit the storyboard's space into the motif's, centred. The offsets are screen pixels: the
     // motif's units times the motif scale.
-    const MotifVars *m = GameVars->motif;
+    const MotifVars *m = motif;
     const double mw = m->motifLocalW > 0 ? m->motifLocalW : 320,
                  mh = m->motifLocalH > 0 ? m->motifLocalH : 240;
     const double s = mw * lh < mh * lw ? mw / lw : mh / lh;

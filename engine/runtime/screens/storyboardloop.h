@@ -5,6 +5,7 @@
 #pragma once
 
 struct LoopContext;
+struct MotifVars;
 struct RunningMatch;
 struct Storyboard;
 
@@ -14,8 +15,8 @@ struct Storyboard;
 void LoopCtx_InitStoryboard(LoopContext *ctx, Storyboard *storyboard, RunningMatch *match);
 // The logic callback (its result is not used by the runner).
 int Storyboard_LoopLogic(LoopContext *ctx, void *user);
-// Plays the storyboard file at path (found as a data file) to its end or until the player skips
-// it, in a loop over the run's match: "Playing storyboard %s: scene", "Finished playing storyboard %s: scene"
-// in the status log; a missing file or one that does not load is logged and nothing plays. An empty path does
-// nothing.
-void Storyboard_Play(const char *path, RunningMatch *match);
+// Plays the storyboard file at path (found as a data file), fitted to the motif's screen, to its
+// end or until the player skips it, in a loop over the run's match: "Playing storyboard %s:
+// scene", "Finished playing storyboard %s: scene" in the status log; a missing file or one that
+// does not load is logged and nothing plays. An empty path does nothing.
+void Storyboard_Play(const MotifVars *motif, const char *path, RunningMatch *match);

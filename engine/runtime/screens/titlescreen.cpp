@@ -24,6 +24,7 @@
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 #include "engine/support/satmath.h"
+#include "engine/support/txtparse.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ TitleState *StateOf(void *user) {
     return (TitleState *)user;
 }
 
-void PlaySound(const MotifSound &sound) {
-    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100, GameVars->motif->sounds, -1);
+void PlaySound(const MotifVars *motif, const MotifSound &sound) {
+    GameSnd_Play(FightRec_Neutral(), sound.group, sound.number, 100, motif->sounds, -1);
 }
 
 // The next visible item from `from` in direction `step` (wrapping), or `from` when none.
@@ -73,7 +74,7 @@ void PrintCentred(const char *text, const Font *font, int x, int y, int r, int g
     Font_Print(text, font, x - Font_TextWidth(text, font) / 2, y, FONT_ALIGN_LEFT, 0, r, g, b);
 }
 
-void DrawInfoBox(const TitleState *s) {
+void DrawInfoBox(const TitleState *s, const MotifVars *m) {
     GameVarsRec *g = GameVars;
     const int x = (int)s->box.x, y = (int)s->box.y, w = (int)s->box.width, h = (int)s->box.height;
     const int x2 = x + w - 1, y2 = y + h - 1;
@@ -93,7 +94,6 @@ void DrawInfoBox(const TitleState *s) {
     const int oldWrap = Font_GetWrapMode();
     Font_SetWrapMode(FONT_WRAP_WORD);
     int textY = y + 6;
-    const MotifVars *m = g->motif;
     if (m->infoboxText[0]) {
         const FontSpec &spec = m->infoboxFont;
         Font *font =
@@ -187,11 +187,60 @@ GameflowState Title_Run(ScreenContext &screen) {
     }
 }
 
+TitleInfo &Title_Info(MotifVars *motif) {
+    return *(TitleInfo *)Motif_ScreenSettings(motif, GAMEFLOW_TITLE, sizeof(TitleInfo));
+}
+
+int Title_ReadMotif(TxtParse *tp, MotifVars *motif) {
+    static const char *const keys[TITLE_ITEMS] = {"arcade",   "versus",   "teamarcade",   "teamversus",
+                                                  "teamcoop", "survival", "survivalcoop", "training",
+                                                  "watch",    "options",  "exit"};
+    static const char *const names[TITLE_ITEMS] = {
+        "Arcade",         "VS Mode",  "Team Arcade", "Team Versus", "Team Co-op", "Survival",
+        "Survival Co-op", "Training", "Watch",       "Options",     "Exit"};
+    if (!Motif_RequiredGroup(tp, "Title Info")) return 0;
+    TitleInfo *t = &Title_Info(motif);
+    t->fadeInTime = t->fadeOutTime = 1;
+    TP_GetInt(tp, "fadein.time", &t->fadeInTime);
+    TP_GetInt(tp, "fadeout.time", &t->fadeOutTime);
+    if (t->fadeInTime < 1) t->fadeInTime = 1;
+    if (t->fadeOutTime < 1) t->fadeOutTime = 1;
+    t->menuPosX = 159;
+    t->menuPosY = 158;
+    Motif_ReadPair(tp, "menu.pos", &t->menuPosX, &t->menuPosY);
+    FontSpec_Read(&t->itemFont, tp, "menu.item.font");
+    FontSpec_Read(&t->itemActiveFont, tp, "menu.item.active.font");
+    t->itemSpacingX = 0;
+    t->itemSpacingY = 13;
+    Motif_ReadPair(tp, "menu.item.spacing", &t->itemSpacingX, &t->itemSpacingY);
+    for (int i = 0; i < TITLE_ITEMS; ++i) {
+        std::snprintf(t->itemNames[i], sizeof t->itemNames[i], "%s", names[i]);
+        char key[64];
+        std::snprintf(key, sizeof key, "menu.itemname.%s", keys[i]);
+        Motif_ReadString(tp, key, t->itemNames[i], (int)sizeof t->itemNames[i]);
+    }
+    t->windowMarginTop = 12;
+    t->windowMarginBottom = 8;
+    Motif_ReadPair(tp, "menu.window.margins.y", &t->windowMarginTop, &t->windowMarginBottom);
+    t->visibleItems = 5;
+    TP_GetInt(tp, "menu.window.visibleitems", &t->visibleItems);
+    t->boxCursorVisible = 1;
+    TP_GetInt(tp, "menu.boxcursor.visible", &t->boxCursorVisible);
+    t->boxCursor[0] = -32, t->boxCursor[1] = -10, t->boxCursor[2] = 32, t->boxCursor[3] = 2;
+    TP_GetTuple(tp, "menu.boxcursor.coords", "%i,%i,%i,%i", &t->boxCursor[0], &t->boxCursor[1],
+                &t->boxCursor[2], &t->boxCursor[3]);
+    MotifSound_Read(tp, "cursor.move.snd", &t->cursorMove);
+    MotifSound_Read(tp, "cursor.done.snd", &t->cursorDone);
+    MotifSound_Read(tp, "cancel.snd", &t->cancel);
+    StatusLog_Printf("OK\n");
+    return 1;
+}
+
 int Title_Init(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     TitleState *s = StateOf(user);
     std::memset(s, 0, sizeof *s);
-    const TitleInfo &t = ctx->screen->motif->title;
+    const TitleInfo &t = Title_Info(ctx->screen->motif);
     ScreenContext *screen = ctx->screen;
     int last = screen->gameMode;
     s->current = g->match->demoMode || last < 0 || last >= TITLE_ITEMS ? 0 : last;
@@ -254,9 +303,8 @@ int Title_Exit(LoopContext *ctx, void *user) {
 }
 
 int Title_Logic(LoopContext *ctx, void *user) {
-    GameVarsRec *g = GameVars;
     TitleState *s = StateOf(user);
-    const TitleInfo &t = ctx->screen->motif->title;
+    const TitleInfo &t = Title_Info(ctx->screen->motif);
     if (ctx->finishing) {
         if (ctx->fadeOutCount > 0 && (ctx->key == KEY_ESCAPE || g_CloseWindow)) ctx->fadeOutCount = 0;
         return 1;
@@ -266,15 +314,15 @@ int Title_Logic(LoopContext *ctx, void *user) {
     if (!s->box.shown && !s->chosen) {
         if (menu & kUp) {
             s->current = NextVisible(s, s->current, -1);
-            PlaySound(t.cursorMove);
+            PlaySound(ctx->screen->motif, t.cursorMove);
         } else if (menu & kDown) {
             s->current = NextVisible(s, s->current, 1);
-            PlaySound(t.cursorMove);
+            PlaySound(ctx->screen->motif, t.cursorMove);
         }
         if (menu & kButtons) {
             s->chosen = choseNow = 1;
             s->player = (int)((ctx->menuCommands >> 32) & 1) + 1;
-            PlaySound(t.cursorDone);
+            PlaySound(ctx->screen->motif, t.cursorDone);
         }
     }
     if (menu || s->box.moving) ctx->idleFrames = 0;
@@ -300,9 +348,8 @@ int Title_Logic(LoopContext *ctx, void *user) {
 }
 
 int Title_Update(LoopContext *ctx, void *user) {
-    GameVarsRec *g = GameVars;
     TitleState *s = StateOf(user);
-    const TitleInfo &t = ctx->screen->motif->title;
+    const TitleInfo &t = Title_Info(ctx->screen->motif);
     const float step = (float)t.itemSpacingY;
     const int visibleItems = t.visibleItems;
     int n = 0;
@@ -339,7 +386,7 @@ int Title_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     if (g->skipDrawing) return 1;
     TitleState *s = StateOf(user);
-    const TitleInfo &t = ctx->screen->motif->title;
+    const TitleInfo &t = Title_Info(ctx->screen->motif);
     const float scale = (float)ctx->screen->motif->motifScale;
     const int W = g_RenderTarget.width, H = g_RenderTarget.height;
     const int step = t.itemSpacingY;
@@ -361,13 +408,13 @@ int Title_Draw(LoopContext *ctx, void *user) {
                                  SatTrunc((x + t.boxCursor[2]) * scale),
                                  SatTrunc((y + t.boxCursor[3]) * scale), Colour(e, e, e / 2));
             }
-            FontSpec_Draw(ctx->match->state, &t.itemActiveFont, s->items[i], x, y);
+            FontSpec_Draw(ctx->screen->motif, ctx->match->state, &t.itemActiveFont, s->items[i], x, y);
         } else {
-            FontSpec_Draw(ctx->match->state, &t.itemFont, s->items[i], x, y);
+            FontSpec_Draw(ctx->screen->motif, ctx->match->state, &t.itemFont, s->items[i], x, y);
         }
     }
     Render_SetClip(0, 0, W, H);
-    if (s->box.moving || s->box.shown) DrawInfoBox(s);
+    if (s->box.moving || s->box.shown) DrawInfoBox(s, ctx->screen->motif);
     DrawBottomBar(s);
     return 1;
 }

@@ -9,6 +9,7 @@
 
 struct LoopContext;
 struct ScreenContext;
+struct TxtParse;
 
 // The title screen's answer (ScreenContext::gameMode): the item chosen, in the menu's order: the
 // nine game modes, then the options and the exit.
@@ -33,6 +34,25 @@ enum {
     TITLE_BOX_HIDDEN_Y = -405,
     TITLE_KEY_F1 = 282,
 };
+
+// The title screen's settings of the motif ([Title Info]).
+struct TitleInfo {
+    int fadeInTime, fadeOutTime;
+    int menuPosX, menuPosY;
+    FontSpec itemFont, itemActiveFont;
+    int itemSpacingX, itemSpacingY;
+    char itemNames[11][32]; // arcade .. exit
+    int windowMarginTop, windowMarginBottom;
+    int visibleItems;
+    int boxCursorVisible;
+    int boxCursor[4];
+    MotifSound cursorMove, cursorDone, cancel;
+};
+// The title screen's settings in the motif record (zeroed until [Title Info] is read).
+TitleInfo &Title_Info(MotifVars *motif);
+// Reads [Title Info], which is required, into the motif's title settings: 1, or 0 with "Can't
+// access [Title Info]" in the error ring.
+int Title_ReadMotif(TxtParse *parser, MotifVars *motif);
 
 // The screen's working record (zeroed at init and exit).
 struct TitleState {

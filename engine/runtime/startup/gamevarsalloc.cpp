@@ -73,6 +73,7 @@ void GameVars_Release(GameVarsRec *g) {
     std::free(g->matchHost);
     std::free(g->input);
     std::free(g->fade);
+    if (g->motif) Motif_FreeScreenSettings(g->motif);
     std::free(g->motif);
     std::free(g->match);
     std::free(g->rules);

@@ -1044,7 +1044,7 @@ int EngineMain(int argc, char **argv) {
     if (!EngineStart(argc, argv)) return 0;
     GameVarsRec *g = GameVars;
     if (g_LaunchOptions->storyboard[0]) {
-        Storyboard_Play(g_LaunchOptions->storyboard, g_runMatch);
+        Storyboard_Play(g->motif, g_LaunchOptions->storyboard, g_runMatch);
     } else {
         if (g->match->quickVersus) StatusLog_Printf("Playing quick VS.\n");
         StatusLog_Printf("\nEntering gameflow loop");
