@@ -176,9 +176,11 @@ extern VideoState g_Video;
 
 // Optional hook called by the present operations before the frame is shown, with the frame's
 // own target (a backend that presents from the screen passes a null set). The target and
-// clip current before the hook are made current again afterwards.
-typedef void (*RenderPrePresentHook)(SprSet *set, int index);
+// clip current before the hook are made current again afterwards. The hook is handed
+// Render_PrePresentUser, the data of whoever installed it.
+typedef void (*RenderPrePresentHook)(void *user, SprSet *set, int index);
 extern RenderPrePresentHook Render_PrePresentHook;
+extern void *Render_PrePresentUser;
 // Runs the hook as described (for the backends' Present members).
 void Render_RunPrePresentHook(SprSet *set, int index);
 

@@ -19,6 +19,7 @@ RenderTargetState g_RenderTarget;
 RenderClip g_RenderClip;
 VideoState g_Video;
 RenderPrePresentHook Render_PrePresentHook = nullptr;
+void *Render_PrePresentUser = nullptr;
 
 namespace {
 
@@ -82,7 +83,7 @@ void Render_RunPrePresentHook(SprSet *set, int index) {
     SprSet *prevSet = g_RenderTarget.set;
     const int prevIndex = g_RenderTarget.index;
     const RenderClip prevClip = g_RenderClip;
-    Render_PrePresentHook(set, index);
+    Render_PrePresentHook(Render_PrePresentUser, set, index);
     Render_SelectTarget(prevSet, prevIndex);
     Render_SetClip(prevClip.x1, prevClip.y1, prevClip.x2, prevClip.y2);
 }

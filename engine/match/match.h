@@ -54,8 +54,8 @@ struct MatchImports {
     void (*stopSounds)(void);
     // The stage position of the screen's reference point, from which the engine draws the
     // animations that GameMakeAnim places on the screen (so that they keep their place on the
-    // stage as the camera moves); null: (0, 0).
-    void (*cameraOrigin)(double *x, double *y);
+    // stage as the camera moves), for the match that asks; null: (0, 0).
+    void (*cameraOrigin)(const MatchState *ms, double *x, double *y);
     // Whether the key of a code is held (the input layer's merged states).
     int (*keyHeld)(int code);
     // Starts the loaded stage music held paused so that its buffer fills (the music host's

@@ -51,10 +51,16 @@ void StartFadeFrames(const FightRec *w, int frames) {
 
 // The engine's services that the players use, from the match's import table: the one place
 // the fight's imported hooks are filled.
+// The camera origin the runtime gives the fight's match (left as it is when the table has none).
+void CameraOriginOfFight(const FightRec *w, double *x, double *y) {
+    const MatchState *ms = MatchState_OfFight(w);
+    if (ms->imports.cameraOrigin) ms->imports.cameraOrigin(ms, x, y);
+}
+
 void ImportServices(MatchState *ms) {
     const MatchImports &im = ms->imports;
     FightRec &f = ms->fight;
-    f.cameraOrigin = im.cameraOrigin;
+    f.cameraOrigin = CameraOriginOfFight;
     f.keyHeld = im.keyHeld;
     f.startFade = StartFadeFrames; // reads the table's fade when called
 }

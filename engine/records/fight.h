@@ -334,8 +334,9 @@ struct FightRec {
     // ---- the engine's services around the match, passed on from the match's import table
     // (MatchImports; the match fills these hooks from it in one place as it sets the fight up,
     // and from nothing else; null: the answer given beside it)
-    // The stage position of the screen's reference point (GameMakeAnim); null: 0, 0.
-    void (*cameraOrigin)(double *x, double *y);
+    // The stage position of the screen's reference point (GameMakeAnim) in the fight's match;
+    // null: 0, 0.
+    void (*cameraOrigin)(const FightRec *f, double *x, double *y);
     // 1 while the key of that code is held (the input layer's key-state table, codes as a key
     // set holds them); null: nothing is held.
     int (*keyHeld)(int code);

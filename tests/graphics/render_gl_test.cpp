@@ -1227,7 +1227,7 @@ TEST_F(GLMembers, ZeroScaleDrawsAndUploadsNothing) {
 // Present shows a render target and swaps; anything else presents nothing at all.
 uint8_t g_hookPixel[4];
 int g_hookCalls = 0;
-void ReadPixelHook(SprSet *set, int index) {
+void ReadPixelHook(void *, SprSet *set, int index) {
     ++g_hookCalls;
     EXPECT_EQ(set, nullptr); // mode 2 hands the hook the screen, the frame already drawn on it
     Render_SelectTarget(nullptr, 0);

@@ -240,18 +240,24 @@ TEST_F(Prims, PresentBlitsTheFrameAndRunsTheHook) {
     g_Render.Fill(10, 20, 30, 40, rgb(31, 0, 0));
     static int hookCalls;
     static SprSet *hookSet;
+    static void *hookUser;
     hookCalls = 0;
-    Render_PrePresentHook = [](SprSet *set, int) {
+    int installer = 0; // whoever installs the hook hands it its data
+    Render_PrePresentUser = &installer;
+    Render_PrePresentHook = [](void *user, SprSet *set, int) {
         ++hookCalls;
         hookSet = set;
+        hookUser = user;
         Render_SelectTarget(nullptr, 0); // the hook may change the target
         g_Render.Fill(0, 0, 0, 0, 0);
     };
     Render_SetClip(5, 5, 50, 50);
     g_Render.Present(target, 0, 0, 0, 320, 240);
     Render_PrePresentHook = nullptr;
+    Render_PrePresentUser = nullptr;
     EXPECT_EQ(hookCalls, 1);
     EXPECT_EQ(hookSet, target);
+    EXPECT_EQ(hookUser, &installer);
     EXPECT_EQ(g_RenderTarget.set, target); // restored
     EXPECT_EQ(g_RenderClip.x1, 5);
     SDL_Surface *screen = g_Video.screen;

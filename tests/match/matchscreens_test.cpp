@@ -309,7 +309,7 @@ TEST_F(MatchScreensTest, VersusEnds) {
     // ended, its references given back, before the series start is answered.
     // (The key goes in as the first frame is shown, the runner reading it on the next.)
     Char_CacheFlush();
-    Render_PrePresentHook = [](SprSet *, int) {
+    Render_PrePresentHook = [](void *, SprSet *, int) {
         PushKey(KEY_ESCAPE);
         Render_PrePresentHook = nullptr;
     };

@@ -80,7 +80,7 @@ struct Script {
     }
     // Frames are counted by the loop's frame counter, or by presents when no loop context runs
     // (the key configuration's own loop).
-    static void Present(SprSet *set, int index) {
+    static void Present(void *, SprSet *set, int index) {
         Script *s = current;
         int frame = s->ctx ? s->ctx->frameCount : s->presents;
         ++s->presents;

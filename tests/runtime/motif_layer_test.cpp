@@ -579,39 +579,32 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
 
 // The match asks the runtime where the screen's reference point stands on the stage (the
 // animations it places on the screen keep their place there as the camera moves): the answer
-// comes from the camera of the match that the running match layer holds, and is (0, 0) once no
-// layer runs.
-TEST_F(MotifLayerTest, TheCameraOriginComesFromTheRunningLayersMatch) {
+// comes from the camera of the match that asks, whichever it is.
+TEST_F(MotifLayerTest, TheCameraOriginIsThatOfTheMatchThatAsks) {
     ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1);
+    const MatchImports imports = MatchRun_Imports(GameVars->matchHost);
+    ASSERT_NE(imports.cameraOrigin, nullptr);
+    MatchState *other = MatchState_Create(&imports);
+    ASSERT_NE(other, nullptr);
     MatchState *ms = &tkt::Match();
     const CameraVars saved = ms->camera;
-    static double during[2];
-    during[0] = during[1] = -1;
-    const MatchExports exports = {.begin = FakeBegin,
-                                  .tick =
-                                      [](MatchState *m, MatchLoop *loop, int, const int *, int) {
-                                          m->camera.drawOffsetX = 0.5f;
-                                          m->camera.x = 10.0f;
-                                          m->camera.screenOffsetY = 0.0f;
-                                          m->camera.zoom = 1.0f;
-                                          m->camera.y = 3.0f;
-                                          m->imports.cameraOrigin(&during[0], &during[1]);
-                                          *loop->exitFlag = 1;
-                                          return 0;
-                                      },
-                                  .draw = FakeDraw,
-                                  .finish = FakeFinish};
-    GameVars->matchExports = &exports;
-    LoopContext ctx = MatchContext(-1);
-    RunLoop(&ctx);
-    std::free(ctx.user);
-    GameVars->matchExports = &kFakeMatch;
-    EXPECT_DOUBLE_EQ(during[0], 170.0); // 320 units across the screen: 320 * 0.5 + 10
-    EXPECT_DOUBLE_EQ(during[1], 3.0);
-    double after[2] = {-1, -1};
-    ms->imports.cameraOrigin(&after[0], &after[1]);
-    EXPECT_EQ(after[0], 0.0);
-    EXPECT_EQ(after[1], 0.0);
+    auto place = [](MatchState *m, float drawOffsetX, float x, float y) {
+        m->camera.drawOffsetX = drawOffsetX;
+        m->camera.x = x;
+        m->camera.screenOffsetY = 0.0f;
+        m->camera.zoom = 1.0f;
+        m->camera.y = y;
+    };
+    place(ms, 0.5f, 10.0f, 3.0f);
+    place(other, 0.25f, -20.0f, 7.0f);
+    double first[2] = {-1, -1}, second[2] = {-1, -1};
+    imports.cameraOrigin(ms, &first[0], &first[1]);
+    imports.cameraOrigin(other, &second[0], &second[1]);
+    EXPECT_DOUBLE_EQ(first[0], 170.0); // 320 units across the screen: 320 * 0.5 + 10
+    EXPECT_DOUBLE_EQ(first[1], 3.0);
+    EXPECT_DOUBLE_EQ(second[0], 60.0); // 320 * 0.25 - 20
+    EXPECT_DOUBLE_EQ(second[1], 7.0);
+    MatchState_Free(other);
     ms->camera = saved;
 }
 

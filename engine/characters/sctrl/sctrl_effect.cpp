@@ -410,7 +410,7 @@ void DoGameMakeAnim(PlayerRec *p, StateController *c) {
     float px = SC_EvalF(p, &c->e[3]);
     float py = SC_EvalF(p, &c->e[4]);
     double originX = 0, originY = 0;
-    if (w->cameraOrigin) w->cameraOrigin(&originX, &originY);
+    if (w->cameraOrigin) w->cameraOrigin(w, &originX, &originY);
     int x = SatTrunc(originX + Player_LocalToGame(p, px) * p->facing + p->screenPos.x);
     int y = SatTrunc(originY + Player_LocalToGame(p, py) + p->screenPos.y);
     int r = SC_EvalI(p, &c->e[2]);

@@ -46,11 +46,6 @@ namespace {
 enum { KEY_SCROLLLOCK = 302, KEY_JOYSTICK_BIT = 512 };
 enum { KEY_D = 'd', KEY_F = 'f', KEY_S = 's', KEY_V = 'v' };
 
-// The match layer that runs (from MatchLayer_Init to MatchLayer_Exit), for the two callbacks
-// whose callers hand them nothing of their own: the renderer's pre-present hook (Overlay_Draw)
-// and the camera origin the match asks of the runtime (MatchLayer_CameraOrigin).
-const LoopContext *g_runningLayer = nullptr;
-
 void UnloadMatchAssets(RunningMatch *m) {
     MatchState *ms = m->state;
     StatusLog_Printf("Unloading match assets\n");
@@ -135,7 +130,7 @@ void MatchLayer_Init(LoopContext *ctx) {
     m->trainingMenuActive =
         ctx->screen && ctx->screen->matchMode == MatchMode::Training && g->loopMode == LoopMode::Match;
     if (m->trainingMenuActive) Training_Begin(ms);
-    g_runningLayer = ctx;
+    Render_PrePresentUser = ctx;
     Render_PrePresentHook = Overlay_Draw;
     StatusLog_Printf("Game loop init\n");
 }
@@ -154,7 +149,7 @@ void MatchLayer_Exit(LoopContext *ctx) {
     // The screen that posed the last match's players is over: they go now.
     if (ctx->keepMatch) Match_ReleasePlayers(ms);
     Render_PrePresentHook = nullptr;
-    g_runningLayer = nullptr;
+    Render_PrePresentUser = nullptr;
     StatusLog_Printf("Game loop deinit\n");
 }
 
@@ -268,16 +263,6 @@ int MatchLayer_HoldsMusic(const LoopContext *ctx) {
     return Match_Fight(ctx->match->state)->specialFlags[ASSERT_NOMUSIC] != 0;
 }
 
-void MatchLayer_CameraOrigin(double *x, double *y) {
-    if (!g_runningLayer) {
-        *x = *y = 0.0;
-        return;
-    }
-    const MatchState *ms = g_runningLayer->match->state;
-    *x = Camera_OriginX(ms);
-    *y = Camera_OriginY(ms);
-}
-
 void MatchLayer_Draw(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     RunningMatch *m = ctx->match;
@@ -304,10 +289,10 @@ void MatchLayer_Draw(LoopContext *ctx) {
     g->matchExports->draw(ms, &r);
 }
 
-void Overlay_Draw(SprSet *target, int index) {
+void Overlay_Draw(void *layer, SprSet *target, int index) {
     GameVarsRec *g = GameVars;
-    if (!g_runningLayer) return;
-    RunningMatch *m = g_runningLayer->match;
+    if (!layer) return;
+    RunningMatch *m = static_cast<const LoopContext *>(layer)->match;
     MatchState *ms = m->state;
     Render_SelectTarget(target, index);
     int w = (int)g->gameWidthF;

@@ -18,13 +18,11 @@ void MatchLayer_Draw(LoopContext *ctx);
 void MatchLayer_Exit(LoopContext *ctx);
 // 1 while the loop's match asks the music to hold (AssertSpecial NoMusic in its last tick).
 int MatchLayer_HoldsMusic(const LoopContext *ctx);
-// The stage position of the screen's reference point of the running match layer's camera (the
-// runtime's answer to the match's camera-origin import); (0, 0) while no match layer runs.
-void MatchLayer_CameraOrigin(double *x, double *y);
 // The Ctrl keys of the debug settings (called by MatchLayer_Keys).
 void DebugKeys_Handle(LoopContext *ctx);
-// The pre-present hook installed while a match layer runs (it draws that layer's overlay).
-void Overlay_Draw(SprSet *target, int index);
+// The pre-present hook installed while a match layer runs (it draws the overlay of that layer,
+// the loop context handed as the hook's user data).
+void Overlay_Draw(void *layer, SprSet *target, int index);
 // The message ring's last lines and, for a player slot above 0, that player of the match's state.
 void DebugOverlay_Draw(const MatchState *ms, int playerIndex);
 

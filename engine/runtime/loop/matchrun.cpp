@@ -82,8 +82,9 @@ void ClearAndPresent(int times) {
     }
 }
 
-void CameraOrigin(double *x, double *y) {
-    MatchLayer_CameraOrigin(x, y);
+void CameraOrigin(const MatchState *ms, double *x, double *y) {
+    *x = Camera_OriginX(ms);
+    *y = Camera_OriginY(ms);
 }
 
 void RestartTiming(void) {
