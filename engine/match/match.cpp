@@ -36,6 +36,7 @@ MatchState *MatchState_Create(const MatchImports *imports) {
     MatchConfig_Init(&ms->config);
     PlayerTable_Clear(&ms->players);
     ms->camera.zoom = ms->camera.zoomFactor = 1.0f;
+    ms->frameMask[0] = 0xFFFFFFFFu;
     // The match's fight points at the match's own records from the start; until the match sets
     // it up (Match_InstallFight) it holds the neutral values.
     FightRec &f = ms->fight;

@@ -178,6 +178,16 @@ int Match_FrameHook(MatchState *ms, int paused);
 // One match tick with the frame's key events (codes as the input layer queues them, a release
 // with bit 0x1000); 1 when the round machine ended the loop's frame.
 int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents, int keyCount);
+// One frame of the match: the palette effects start from identity and their timers count on
+// (PalFXList_ResetAll, PalFXList_AdvanceTimers), the pauses count down (Match_FrameHook), the
+// tick runs once the match's assets are loaded (Match_TickBody), then a darkening pause darkens
+// the records, the timers apply (PalFXList_ApplyTimers) and EnvColor's screen colour counts
+// down. 1 when the tick ended the loop's frame (the steps after it are then left out).
+int Match_Tick(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents, int keyCount);
+// A loop begins over the match (every screen's loop): the system explods are cleared, the
+// screen shake ends, the camera's vertical place follows the screen and the palette-effect
+// timers apply to every record again.
+void Match_BeginLoop(MatchState *ms);
 // The match's fight record (MatchState::fight): what the players, their controllers and the
 // triggers read of the match while it runs (engine/records/fight.h); the match hands it to each
 // player it makes. Match_InstallFight sets it up from the match's records and puts it in force
@@ -216,10 +226,9 @@ void Match_Draw(MatchState *ms, const MatchDrawRequest *r);
 
 // ---------------------------------------------------------------- the export table
 
-// How the engine around the match drives it: begin (Match_LoadAssets), one tick (Match_TickBody
-// once the match's assets are loaded, else nothing and 0), the picture (Match_Draw) and finish
-// (Match_Finish). The runtime drives the match only through such a table; a test hands it one
-// of its own.
+// How the engine around the match drives it: begin (Match_LoadAssets), one frame (Match_Tick),
+// the picture (Match_Draw) and finish (Match_Finish). The runtime drives the match only through
+// such a table; a test hands it one of its own.
 struct MatchExports {
     void (*begin)(MatchState *ms);
     int (*tick)(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents, int keyCount);

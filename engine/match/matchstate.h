@@ -46,6 +46,10 @@ struct MatchState {
     int lastX[PLAYER_TABLE_SLOTS];
     // The count of the display elements the fight screen reads when the host keeps none.
     int elemSerial;
+    // The mask of the records the palette-effect timers apply to this frame: all of them from
+    // a loop's beginning (Match_BeginLoop), the stage and the fight screen after a darkening
+    // pause (Match_Tick).
+    uint32_t frameMask[PALFX_MASK_WORDS];
 };
 
 // A new match state with the import table it keeps (null: none; a table without a host keeps

@@ -10,7 +10,7 @@
 // holds pointers it does not own. Main thread only.
 //
 // The timers: every player's own (PalFX controller, a hit's palfx), the background's (BGPalFX)
-// and the whole screen's (AllPalFX). The match layer runs them every frame: PalFXList_ResetAll,
+// and the whole screen's (AllPalFX). The match's frame (Match_Tick) runs them: PalFXList_ResetAll,
 // PalFXList_AdvanceTimers, the match tick (which may start timers), PalFXList_ApplyTimers.
 #pragma once
 

@@ -552,23 +552,13 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     // The first frame: the tick, then the match picture in the layer's order (the fight
     // screen's passes between them are the fight screen's own); the runtime reaches the match
     // through the table it holds.
-    std::vector<std::string> want = {"Match_LoadAssets",
-                                     "PalFXList_ResetAll",
-                                     "PalFXList_AdvanceTimers",
-                                     "MatchRun_Tick",
-                                     "exports.tick",
-                                     "PalFXList_ApplyTimers",
-                                     "exports.draw",
-                                     "Match_DrawShadows",
-                                     "Match_DrawPersistentAnims 2",
-                                     "Match_DrawPlayers",
-                                     "Match_DrawExplods 0",
-                                     "Match_DrawAfterImages",
-                                     "Match_DrawExplods 1",
-                                     "Match_DrawSystemExplods",
-                                     "Match_DrawPersistentAnims 1",
-                                     "Match_DrawExplods 2",
-                                     "Match_DrawClsn"};
+    std::vector<std::string> want = {
+        "Match_LoadAssets",    "MatchRun_Tick",           "exports.tick",
+        "exports.draw",        "Match_DrawShadows",       "Match_DrawPersistentAnims 2",
+        "Match_DrawPlayers",   "Match_DrawExplods 0",     "Match_DrawAfterImages",
+        "Match_DrawExplods 1", "Match_DrawSystemExplods", "Match_DrawPersistentAnims 1",
+        "Match_DrawExplods 2", "Match_DrawClsn",
+    };
     ASSERT_GE(trace.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + (long)want.size()), want);
     EXPECT_EQ(trace.back(), "Match_Finish");
@@ -629,7 +619,7 @@ TEST_F(MotifLayerTest, AMatchReloadClearsThePersistentVariables) {
     }
 }
 
-// A SuperPause that darkens the screen: in the layer's frame the stage's and the fight
+// A SuperPause that darkens the screen: in the match's frame the stage's and the fight
 // screen's records are darkened most, every other player's less, the pausing player's not at
 // all; a pause without darkening changes nothing.
 TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
@@ -653,9 +643,10 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
         // What the SuperPause controller of the player in slot 1 leaves: every player but it.
         for (int i = 0; i < PALFX_MASK_WORDS; ++i)
             pause.darkenMask[i] = i == 1 || i == 3 ? ~pauserMask[i] : pauserMask[i];
-        LoopContext ctx = MatchContext(-1);
-        MatchLayer_Tick(&ctx);
-        std::free(ctx.user);
+        Match_BeginLoop(ms);
+        int exitFlag = 0, exitValue = 0;
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0};
+        Match_Exports()->tick(ms, &loop, 0, nullptr, 0);
         const int dark = darken ? 80 : 256, blueDark = darken ? 128 : 256;
         const int held = darken ? 128 : 256, blueHeld = darken ? 192 : 256;
         for (const PalFX *fx : {&stage, &fight}) {

@@ -96,7 +96,6 @@ void ResetFade(ScreenFadeRec *f) {
 
 void Loop_Begin(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = ctx->match->state;
     SetScreenAspect(g->motif->motifLocalW, g->motif->motifLocalH, g->systemFit);
     Input_PollEvents();
     KeyQueue_Clear();
@@ -105,15 +104,11 @@ void Loop_Begin(LoopContext *ctx) {
     Input_QueueClear();
     ctx->menuKeySets = g->input->keysDefault;
     ctx->menuKeySetCount = 2;
-    Explod_ClearList(ms->fightScreen.sysExplods);
     if (g->screenBuffer) Render_SelectTarget(g->screenBuffer, 0);
     Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
     if (g_Render.Clear) g_Render.Clear(0);
-    ms->camera.shakeOffset = 0;
-    Camera_UpdateVertical(ms);
+    Match_BeginLoop(ctx->match->state);
     ResetFade(g->fade);
-    ctx->palFlags = -1;
-    std::memset(ctx->palMask, 0, sizeof ctx->palMask);
     if (ctx->needsMotif)
         Motif_Reload();
     else if (g->unloadSystem)

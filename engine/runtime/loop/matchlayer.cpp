@@ -94,10 +94,6 @@ bool HasActiveMatchLayerDebug(const GameVarsRec *g, const RunningMatch *m) {
     return m->overlayPlayer > 0 || g->allowDebugKeys;
 }
 
-void Trace(const char *step) {
-    if (g_MatchTrace) g_MatchTrace(step);
-}
-
 // The next active slot of the player table after `slot`, or 0 past the last.
 int NextActiveSlot(const MatchState *ms, int slot) {
     const PlayerTable *t = &ms->players;
@@ -215,48 +211,14 @@ void DebugKeys_Handle(LoopContext *ctx) {
 }
 
 void MatchLayer_Tick(LoopContext *ctx) {
-    GameVarsRec *g = GameVars;
     RunningMatch *m = ctx->match;
-    MatchState *ms = m->state;
     Console_RunPending();
     Console_TickBlink();
     if (m->matchReloadRequest) {
         ctx->finishing = 1;
         ctx->fadeOutCount = 0;
     }
-    // The palette effects start every frame from identity; the running timers count on while
-    // neither a pause nor slow motion holds the match.
-    if (!g->paused) {
-        Trace("PalFXList_ResetAll");
-        PalFXList_ResetAll(ms);
-    }
-    // The pause of this tick (-1 none, 0 Pause, 1 SuperPause).
-    const int activePause = Match_FrameHook(ms, g->paused);
-    if (!g->paused && ms->round.slowPhase <= 0) {
-        Trace("PalFXList_AdvanceTimers");
-        PalFXList_AdvanceTimers(ms, activePause);
-    }
-    if (MatchRun_Tick(ctx)) return;
-    if (!g->paused && activePause >= 0) {
-        const PauseRec &pause = ms->fight.pause[activePause];
-        if (pause.darken) {
-            // A darkening pause: the stage and the fight screen darker, the players it holds
-            // less so.
-            ctx->palFlags = 2816;
-            std::memset(ctx->palMask, 0, sizeof ctx->palMask);
-            const uint32_t screen[PALFX_MASK_WORDS] = {2816u, 0, 0, 0, 0};
-            PalFXList_MulMasked(ms, screen, 80, 80, 128);
-            PalFXList_MulMasked(ms, pause.darkenMask, 128, 128, 192);
-        }
-    }
-    uint32_t frameMask[PALFX_MASK_WORDS] = {(uint32_t)ctx->palFlags, 0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i)
-        frameMask[i + 1] = (uint32_t)ctx->palMask[i];
-    Trace("PalFXList_ApplyTimers");
-    PalFXList_ApplyTimers(ms, frameMask);
-    // The screen colour of EnvColor lasts its time (-1: until changed).
-    ScreenColour &env = Match_Fight(ms)->screenColour;
-    if (!g->paused && ms->round.slowRate <= 0 && env.time > 0) --env.time;
+    MatchRun_Tick(ctx);
 }
 
 int MatchLayer_HoldsMusic(const LoopContext *ctx) {
