@@ -73,6 +73,18 @@ void Camera_Reset(MatchState *ms) {
     Camera_UpdateVertical(ms);
 }
 
+float Camera_OriginX(const MatchState *ms, double unitsPerScreen) {
+    return (float)(unitsPerScreen * ms->camera.drawOffsetX + ms->camera.x);
+}
+
+float Camera_OriginY(const MatchState *ms, double unitsPerScreen) {
+    return (float)(unitsPerScreen * ms->camera.screenOffsetY + (double)ms->camera.zoom * ms->camera.y);
+}
+
+float Camera_Zoom(const MatchState *ms) {
+    return ms->camera.zoom;
+}
+
 void Camera_UpdateVertical(MatchState *ms) {
     CameraVars &c = ms->camera;
     const StageRec &s = ms->stage.stage;

@@ -27,6 +27,14 @@ void Camera_UpdateZoom(MatchState *ms, const ZoomRequest &request);
 void Camera_UpdateVertical(MatchState *ms);
 
 // Screen and stage positions.
+// The stage position of the screen's reference point, from which the engine draws what it
+// places on the screen: the camera's position moved by its horizontal draw offset and its
+// vertical screen offset (in screens of `unitsPerScreen` stage units), the height at the
+// camera's zoom.
+float Camera_OriginX(const MatchState *ms, double unitsPerScreen);
+float Camera_OriginY(const MatchState *ms, double unitsPerScreen);
+// The camera's zoom (game width / visible width).
+float Camera_Zoom(const MatchState *ms);
 ScaledVec Camera_ScreenToWorld(MatchState *ms, double sx, double sy);
 ScaledVec Camera_WorldToScreen(MatchState *ms, double x, double y);
 // As Camera_ScreenToWorld without the horizontal draw offset and the shake (the screen-edge

@@ -9,6 +9,7 @@
 #include "engine/characters/explod.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerinput.h"
+#include "engine/characters/projectile.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
 #include "engine/match/camera.h"
@@ -67,6 +68,10 @@ void MatchState_Free(MatchState *ms) {
 
 MatchState *MatchState_OfFight(const FightRec *fight) {
     return static_cast<MatchState *>(fight->host);
+}
+
+void Match_Configure(MatchState *ms, const MatchConfig *config) {
+    ms->config = *config;
 }
 
 void MatchConfig_Init(MatchConfig *c) {
@@ -617,6 +622,19 @@ void Match_ReleasePlayers(MatchState *ms) {
     Match_UninstallFight(ms);
 }
 
+void Match_Unload(MatchState *ms) {
+    StatusLog_Printf("Unloading match assets\n");
+    PalFXList_Clear(ms);
+    Match_FreeAnimSlots(ms);
+    Match_FreePlayers(ms);
+    Stage_Unload(ms, &ms->stage.stage);
+}
+
+void Match_ResetPersistVars(MatchState *ms) {
+    Player_ResetPersistVars(&ms->persist, 1);
+    Player_ResetPersistVars(&ms->persist, 2);
+}
+
 int Match_PlayersHeld(MatchState *ms) {
     return ms->playersHeld ? 1 : 0;
 }
@@ -744,4 +762,117 @@ void Match_LoadAssets(MatchState *ms) {
     Match_AllocHelpers(ms);
     if (!Match_Begin(ms)) FatalErrorf("Can't start the match\n");
     StatusLog_Printf("Match assets initialized OK\n\n");
+}
+
+// ---------------------------------------------------------------- what the engine around it reads and sets
+
+PlayerTable *Match_Players(MatchState *ms) {
+    return &ms->players;
+}
+
+const PlayerTable *Match_Players(const MatchState *ms) {
+    return &ms->players;
+}
+
+MatchTeams *Match_Teams(MatchState *ms) {
+    return &ms->teams;
+}
+
+const MatchTeams *Match_Teams(const MatchState *ms) {
+    return &ms->teams;
+}
+
+int Match_RoundTimer(const MatchState *ms) {
+    return ms->round.roundTimer;
+}
+
+void Match_SetRoundTimer(MatchState *ms, int ticks) {
+    ms->round.roundTimer = ticks;
+}
+
+int Match_ToggleFullPower(MatchState *ms) {
+    ms->fight.fullPower = !ms->fight.fullPower;
+    return ms->fight.fullPower;
+}
+
+int Match_SeriesMatch(const MatchState *ms) {
+    return ms->round.seriesMatch;
+}
+
+int Match_Continued(const MatchState *ms) {
+    return ms->round.continued;
+}
+
+void Match_SetContinued(MatchState *ms, int continued) {
+    ms->round.continued = continued;
+}
+
+int Match_SeriesRoundWins(const MatchState *ms, int side) {
+    return side == 1 || side == 2 ? ms->round.seriesWins[side] : 0;
+}
+
+void Match_CountNextMatch(MatchState *ms) {
+    if (!ms->round.continued) ++ms->round.seriesMatch;
+    ++ms->round.matchCount;
+}
+
+int Match_Ended(const MatchState *ms) {
+    return ms->round.matchOver;
+}
+
+int Match_Winner(const MatchState *ms) {
+    return ms->round.matchWinner;
+}
+
+int Match_WinnerRecord(const MatchState *ms) {
+    return ms->round.winnerRecord;
+}
+
+const char *Match_VictoryQuote(const MatchState *ms) {
+    return ms->round.victoryQuote;
+}
+
+int Match_Running(const MatchState *ms) {
+    return ms->round.assetsLoaded;
+}
+
+uint64_t Match_TickHash(const MatchState *ms) {
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            hash ^= (uint64_t)(v >> (8 * i)) & 0xff;
+            hash *= 1099511628211ull;
+        }
+    };
+    const RoundState &rs = ms->round;
+    mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),
+        mix((int64_t)rs.rngState);
+    const PlayerTable *t = &ms->players;
+    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i) {
+        const PlayerRec *p = t->slots[i];
+        if (!Player_IsEnabled(p)) continue;
+        mix(p->index), mix(SatTrunc64(p->pos.x * 1000)), mix(SatTrunc64(p->pos.y * 1000)), mix(p->life);
+        mix(p->stateno), mix(p->ctrl), mix(p->facing), mix(Proj_Count(p->projs));
+    }
+    return hash;
+}
+
+void Match_WaitForButton(MatchState *ms) {
+    ms->fight.waitState = 1;
+    ms->fight.waitTimer = 0;
+}
+
+int Match_ButtonTaken(const MatchState *ms) {
+    return ms->fight.waitState == 2;
+}
+
+void Match_EndWait(MatchState *ms) {
+    ms->fight.waitState = 0;
+    ms->fight.waitTimer = 0;
+}
+
+void Match_ResetRoundOnRequest(MatchState *ms) {
+    ms->config.roundResetRequested = 1;
+    Match_ResetRound(ms);
+    ms->config.roundResetRequested = 0;
 }

@@ -4,14 +4,18 @@
 // that the players, triggers and controllers read while a match runs (matchtick.cpp).
 //
 // The match sits below the runtime: what it asks of the engine around it (the session
-// generator, the fade, the screen, the sounds, the keys, and the host record of the game-wide
-// values) comes through one import table (MatchImports) handed to the match when its state is
-// made; the values of a match (options,
-// launch overrides, mode) through the MatchConfig record that the runtime fills before the
-// match loads (a test fills its own).
-// Every function here works on the match state it is handed (MatchState, matchstate.h), which
-// the match makes (MatchState_Create) and the runtime holds in its game variables.
-// Main thread only.
+// generator, the fade, the screen, the sounds, the keys, the end of a demo fight, and the host
+// record of the game-wide values) comes through one import table (MatchImports) handed to the
+// match when its state is made; the values of a match (options, launch overrides, mode) through
+// the MatchConfig record that the runtime hands it before the match loads (Match_Configure; a
+// test fills its own).
+// Every function here works on the match state it is handed (MatchState), which the match makes
+// (MatchState_Create) and the runtime keeps in the record of the running match (RunningMatch).
+// The state's members are the match's own (matchstate.h, which no file of the runtime includes:
+// scripts/check-layers holds that): the runtime drives the match through the export table
+// (MatchExports) and reads and sets what it needs through the functions declared here and in the
+// match's other headers (the camera, the stage, the fight screen, the arcade rules, the
+// training menu). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +66,8 @@ struct MatchImports {
     // prebuffer command, when the host runs). Demo mode, the command line's match and the
     // demo's settings are the host record's.
     void (*prebufferMusic)(void);
+    // A demo fight reached its end time (the engine counts the demo's cycles).
+    void (*demoFightEnded)(void);
     // The game-wide values the match reads (matchhost.h); null: the neutral host, which the
     // match keeps instead.
     const MatchHost *host;
@@ -86,17 +92,22 @@ struct MatchConfig {
     // 0 and 1, which a root player takes from its team member's controller; can be null (no
     // keys).
     const int *keySets[2];
-    // Demo mode: the demo match counter and the title screen's intro flag that a finished
-    // cycle clears (each can be null).
-    int *demoMatchCount;
-    int *titleIntroPlayed;
     // The players outlive the match loop's exit: the screens after the match (continue, result,
     // win) pose them over the last scene, and Match_ReleasePlayers frees them.
     int keepPlayers;
 };
 void MatchConfig_Init(MatchConfig *c);
+// The values of the coming match, which the engine around the match fills before it loads.
+void Match_Configure(MatchState *ms, const MatchConfig *config);
 
 // ---------------------------------------------------------------- set-up and teardown
+
+// A new match state with the import table it keeps (null: none; a table without a host keeps
+// the neutral host): the configuration's defaults, the fight pointing at the match's own
+// records with the neutral values, no match in force. Null when memory runs out.
+MatchState *MatchState_Create(const MatchImports *imports);
+// Frees the state and the player records still in its table.
+void MatchState_Free(MatchState *state);
 
 // The start of a series: both sides' persistent variables and the series counters (match
 // number, continued flag, the series record of round wins) are cleared.
@@ -149,6 +160,20 @@ void Match_ReleasePlayers(MatchState *ms);
 // 1 while a finished match holds its players.
 int Match_PlayersHeld(MatchState *ms);
 void Match_FreePlayers(MatchState *ms);
+// Unloads a match's assets ("Unloading match assets"): the palette-effect list, the teammates'
+// faces, the players and the stage.
+void Match_Unload(MatchState *ms);
+// Both sides' persistent variables cleared (a reloaded match starts afresh).
+void Match_ResetPersistVars(MatchState *ms);
+// The screens that pose a finished match's players (continue, result, win): the leader (player
+// `side`) and the partner (player `side` + 2) of a side (1 or 2) reset into `state` at the
+// camera's x, the partner `distance` ahead of the leader facing the other way and the leader as
+// far behind; optionally made active and kept from commands. A missing player is skipped; the
+// players are returned (null when missing).
+void Match_PoseSide(MatchState *ms, int side, int state, float distance, bool activate, bool noCommands,
+                    PlayerRec **leader, PlayerRec **partner);
+// Both players of a side (1 or 2) made inactive.
+void Match_DeactivateSide(MatchState *ms, int side);
 // The faces of a turns side's teammates: the teammate-face sprite of the first member of each
 // team record, read alone from the member's sprite archive (an unreadable file leaves that set
 // empty). 1.
@@ -156,6 +181,53 @@ int Match_LoadTeammateFaces(MatchState *ms);
 void Match_FreeAnimSlots(MatchState *ms);
 // The root player of match slot 1..4, or null.
 PlayerRec *Match_RootPlayer(MatchState *ms, int slot);
+
+// ---------------------------------------------------------------- what the engine around it reads and sets
+
+// The match's player table (the console, the Lua module and the debug overlay find the players
+// in it).
+PlayerTable *Match_Players(MatchState *ms);
+const PlayerTable *Match_Players(const MatchState *ms);
+// The teams of the coming series and the roles of the sides (MatchTeams, arcade.h): the select
+// screen and the command line fill them, the screens around a match show them.
+MatchTeams *Match_Teams(MatchState *ms);
+const MatchTeams *Match_Teams(const MatchState *ms);
+// The round timer: the ticks left, -1 without a time limit (the console and the Lua module read
+// and set it).
+int Match_RoundTimer(const MatchState *ms);
+void Match_SetRoundTimer(MatchState *ms, int ticks);
+// The max-power switch of the match's fight turned over (it holds from match to match); the new
+// value.
+int Match_ToggleFullPower(MatchState *ms);
+// The series: the number of the match in it (1 for the first), whether it goes on with the
+// match just lost (the continue screen's choice, which the select screen and the stage choice
+// read), and the round wins of side 1 or 2 in its record.
+int Match_SeriesMatch(const MatchState *ms);
+int Match_Continued(const MatchState *ms);
+void Match_SetContinued(MatchState *ms, int continued);
+int Match_SeriesRoundWins(const MatchState *ms, int side);
+// The stage choice counts the coming match: the number of the match in the series goes on (not
+// for a continued series, which plays its match again), and so does the count of matches.
+void Match_CountNextMatch(MatchState *ms);
+// The last match's result: whether it has been won, the winning side (1 or 2; 0 before any win),
+// the winner's team record and its victory quote (empty when none).
+int Match_Ended(const MatchState *ms);
+int Match_Winner(const MatchState *ms);
+int Match_WinnerRecord(const MatchState *ms);
+const char *Match_VictoryQuote(const MatchState *ms);
+// 1 while the match's assets are loaded: its frames run the tick.
+int Match_Running(const MatchState *ms);
+// A hash of the round and the active players, which test runs write every tick to compare two
+// runs tick by tick.
+uint64_t Match_TickHash(const MatchState *ms);
+// The screens that pose the players wait for a button of the posing player: the wait starts
+// (the match's command step takes that player's press), answers 1 once the press came, and ends.
+void Match_WaitForButton(MatchState *ms);
+int Match_ButtonTaken(const MatchState *ms);
+void Match_EndWait(MatchState *ms);
+// The round reset the console or a script asked for: the round starts again as a round does,
+// the players' life refilled whatever the side's settings.
+void Match_ResetRoundOnRequest(MatchState *ms);
 
 // ---------------------------------------------------------------- round and tick
 
@@ -188,6 +260,8 @@ int Match_Tick(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents
 // screen shake ends, the camera's vertical place follows the screen and the palette-effect
 // timers apply to every record again.
 void Match_BeginLoop(MatchState *ms);
+// A loop over the match ends: the palette-effect list is emptied and the explods cleared.
+void Match_EndLoop(MatchState *ms);
 // The match's fight record (MatchState::fight): what the players, their controllers and the
 // triggers read of the match while it runs (engine/records/fight.h); the match hands it to each
 // player it makes. Match_InstallFight sets it up from the match's records and puts it in force
@@ -227,8 +301,8 @@ void Match_Draw(MatchState *ms, const MatchDrawRequest *r);
 // ---------------------------------------------------------------- the export table
 
 // How the engine around the match drives it: begin (Match_LoadAssets), one frame (Match_Tick),
-// the picture (Match_Draw) and finish (Match_Finish). The runtime drives the match only through
-// such a table; a test hands it one of its own.
+// the picture (Match_Draw) and finish (Match_Finish). The runtime begins, runs, draws and
+// finishes the match only through such a table; a test hands it one of its own.
 struct MatchExports {
     void (*begin)(MatchState *ms);
     int (*tick)(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents, int keyCount);

@@ -227,10 +227,7 @@ int Match_DemoTick(MatchState *ms, MatchLoop *loop) {
     if (rs.demoTimer >= end) {
         if (loop && loop->exitFlag) *loop->exitFlag = 1;
         if (loop && loop->exitValue) *loop->exitValue = 0;
-        if (c.demoMatchCount && ++*c.demoMatchCount >= Host_DemoIntroWaitCycles(ms->imports.host)) {
-            *c.demoMatchCount = 0;
-            if (c.titleIntroPlayed) *c.titleIntroPlayed = 0;
-        }
+        if (ms->imports.demoFightEnded) ms->imports.demoFightEnded();
         return 1;
     }
     ++rs.demoTimer;
@@ -475,4 +472,9 @@ void Match_BeginLoop(MatchState *ms) {
     Camera_UpdateVertical(ms);
     const uint32_t all[PALFX_MASK_WORDS] = {0xFFFFFFFFu, 0, 0, 0, 0};
     std::memcpy(ms->frameMask, all, sizeof ms->frameMask);
+}
+
+void Match_EndLoop(MatchState *ms) {
+    PalFXList_Clear(ms);
+    Fight_ClearExplods(ms);
 }

@@ -598,6 +598,25 @@ TEST_F(MotifLayerTest, TheCameraOriginIsThatOfTheMatchThatAsks) {
     ms->camera = saved;
 }
 
+// The match tells the engine of each demo fight's end: once [Demo Mode] intro.waitcycles of them
+// have ended, the title plays its intro again and the count starts afresh.
+TEST_F(MotifLayerTest, TheTitlePlaysItsIntroAgainAfterTheDemosCycles) {
+    GameVarsRec *g = GameVars;
+    const MatchImports imports = MatchRun_Imports(g->matchHost);
+    ASSERT_NE(imports.demoFightEnded, nullptr);
+    const int savedCycles = g->motif->demo.introWaitCycles;
+    g->motif->demo.introWaitCycles = 2;
+    g->match->demoMatchCount = 0;
+    g->motif->introPlayed = 1;
+    imports.demoFightEnded();
+    EXPECT_EQ(g->match->demoMatchCount, 1);
+    EXPECT_EQ(g->motif->introPlayed, 1) << "one cycle is not yet the wait";
+    imports.demoFightEnded();
+    EXPECT_EQ(g->match->demoMatchCount, 0);
+    EXPECT_EQ(g->motif->introPlayed, 0) << "the second cycle lets the title play its intro";
+    g->motif->demo.introWaitCycles = savedCycles;
+}
+
 // A match reload starts the next match afresh: the variables both sides kept between matches
 // are cleared before the match loads again.
 TEST_F(MotifLayerTest, AMatchReloadClearsThePersistentVariables) {

@@ -34,7 +34,6 @@
 #include "engine/runtime/base/matchvars.h"
 #include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/base/timer.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -240,9 +239,7 @@ int RunLoop(LoopContext *ctx) {
             if (m->roundResetRequest) {
                 Precache_Cancel();
                 Precache_Wait();
-                ms->config.roundResetRequested = 1;
-                Match_ResetRound(ms);
-                ms->config.roundResetRequested = 0;
+                Match_ResetRoundOnRequest(ms);
                 m->roundResetRequest = 0;
             }
             SprList_Clear(g->sprLayer1);
@@ -259,7 +256,7 @@ int RunLoop(LoopContext *ctx) {
                 Console_TickBlink();
             }
             if (ctx->update && !ctx->update(ctx, ctx->user)) continue;
-            if (!g->paused) Explod_UpdateAll(Match_Fight(ms), ms->fightScreen.sysExplods);
+            if (!g->paused) Explod_UpdateAll(Match_Fight(ms), Fight_SystemExplods(ms));
             int skip = g->skipDrawing;
             if (!skip) {
                 if (ctx->background) {

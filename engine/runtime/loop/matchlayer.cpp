@@ -39,7 +39,6 @@
 #include "engine/runtime/base/timer.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -47,12 +46,7 @@ enum { KEY_SCROLLLOCK = 302, KEY_JOYSTICK_BIT = 512 };
 enum { KEY_D = 'd', KEY_F = 'f', KEY_S = 's', KEY_V = 'v' };
 
 void UnloadMatchAssets(RunningMatch *m) {
-    MatchState *ms = m->state;
-    StatusLog_Printf("Unloading match assets\n");
-    PalFXList_Clear(ms);
-    Match_FreeAnimSlots(ms);
-    Match_FreePlayers(ms);
-    Stage_Unload(ms, &ms->stage.stage);
+    Match_Unload(m->state);
     m->matchLoaded = 0;
 }
 
@@ -96,7 +90,7 @@ bool HasActiveMatchLayerDebug(const GameVarsRec *g, const RunningMatch *m) {
 
 // The next active slot of the player table after `slot`, or 0 past the last.
 int NextActiveSlot(const MatchState *ms, int slot) {
-    const PlayerTable *t = &ms->players;
+    const PlayerTable *t = Match_Players(ms);
     for (int i = slot + 1; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
         if (Player_IsEnabled(t->slots[i])) return i;
     return 0;
@@ -111,8 +105,7 @@ void MatchLayer_Init(LoopContext *ctx) {
     if (m->matchReloadRequest) {
         StatusLog_Printf("Reloading match\n");
         UnloadMatchAssets(m);
-        Player_ResetPersistVars(&ms->persist, 1);
-        Player_ResetPersistVars(&ms->persist, 2);
+        Match_ResetPersistVars(ms);
         Char_CacheFlush();
         m->matchReloadRequest = 0;
     }
@@ -134,10 +127,8 @@ void MatchLayer_Init(LoopContext *ctx) {
 void MatchLayer_Exit(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     MatchState *ms = ctx->match->state;
-    PalFXList_Clear(ms);
+    Match_EndLoop(ms);
     if (g->mixerOpen) Mix_HaltChannel(-1);
-    Explod_ClearList(ms->fightScreen.playerExplods);
-    Explod_ClearList(ms->fightScreen.sysExplods);
     if (ctx->loadMatch) {
         g->matchExports->finish(ms);
         MatchRun_TestHooksAfterMatch();
@@ -295,7 +286,7 @@ void DebugOverlay_Draw(const MatchState *ms, int playerIndex) {
     char skip = g->frameSkipLimit == -1 ? 'a' : (char)('0' + (g->frameSkipLimit % 10));
     Font_Printf(f, 110, y0, FONT_ALIGN_LEFT, 0, 256, 256, 256, "VRet: %i, Speed: %i, Skip: %c", g->vretrace,
                 g->speedup, skip);
-    const PlayerTable *t = &ms->players;
+    const PlayerTable *t = Match_Players(ms);
     PlayerRec *p = playerIndex < PLAYER_TABLE_SLOTS ? t->slots[playerIndex] : nullptr;
     if (!Player_IsEnabled(p)) {
         Font_Printf(f, 10, h - 31, FONT_ALIGN_LEFT, 0, 256, 256, 256, "Player %i Disabled", playerIndex);

@@ -25,7 +25,6 @@
 #include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/screens/storyboardloop.h"
 #include "engine/support/util.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -91,8 +90,7 @@ GameflowState RunStage(ScreenContext &screen) {
 
 GameflowState RunCharIntro(ScreenContext &screen) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = screen.match->state;
-    if (!NoVersusScreen(screen.motif) && g->match->humanSide && ms->round.seriesMatch <= 1)
+    if (!NoVersusScreen(screen.motif) && g->match->humanSide && Match_SeriesMatch(screen.match->state) <= 1)
         PlayCharacterIntro(screen.motif, screen.match);
     return GAMEFLOW_VERSUS;
 }

@@ -25,13 +25,12 @@
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/screens/optionsscreen.h"
 #include "engine/runtime/loop/screenctx.h"
-#include "engine/runtime/screens/screenpose.h"
+#include "engine/runtime/base/screencoords.h"
 #include "engine/match/displayelem.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ const SelectCell *CellOf(int rosterIndex) {
 // The cells of the members of record `record` of both sides.
 void TakeCells(const MatchState *ms, PortraitScreenState *s, int record) {
     for (int side = 0; side < 2; ++side) {
-        const TeamSide &team = ms->teams.side[side];
+        const TeamSide &team = Match_Teams(ms)->side[side];
         for (int k = 0; k < 4; ++k)
             s->cells[side][k] = nullptr;
         if (record < 0 || record >= TEAM_RECORDS) continue;
@@ -125,15 +124,15 @@ int PortraitExit(LoopContext *, void *user) {
 
 // ---- continue, result and win ----------------------------------------------------------
 
-// The side's players posed into `state` (see screenpose.h).
+// The side's players posed into `state`, 50 of the 320-wide screen apart (Match_PoseSide).
 void Pose(MatchState *ms, PoseScreenState *s, int side, int state, bool activate, bool noCommands) {
     s->side = side;
-    Screen_PoseSide(ms, side, state, activate, noCommands, &s->leader, &s->partner);
+    Match_PoseSide(ms, side, state, ScaleFrom320(50.0f), activate, noCommands, &s->leader, &s->partner);
 }
 
 // The input player of a side (its input assignment), 0 or 1.
 int InputPlayerOf(const MatchState *ms, int side) {
-    const int i = ms->teams.sideInput[side == 2 ? 1 : 0];
+    const int i = Match_Teams(ms)->sideInput[side == 2 ? 1 : 0];
     return i == 1 ? 1 : 0;
 }
 
@@ -160,14 +159,11 @@ int PoseExit(LoopContext *, void *user) {
 // update) takes it to 2 on that player's button press, one the frame's last key (what the
 // screen's logic reads itself) may hide.
 void WaitForButton(MatchState *ms) {
-    ms->fight.waitState = 1;
-    ms->fight.waitTimer = 0;
+    Match_WaitForButton(ms);
 }
 
 int PoseWaitExit(LoopContext *ctx, void *user) {
-    MatchState *ms = ctx->match->state;
-    ms->fight.waitState = 0;
-    ms->fight.waitTimer = 0;
+    Match_EndWait(ctx->match->state);
     return PoseExit(ctx, user);
 }
 
@@ -188,7 +184,7 @@ int PoseLogic(LoopContext *ctx, void *user, int fadeOutTime) {
 // not done already), then darkens the scene.
 int PoseUpdate(LoopContext *ctx, int time, int fadeOutTime) {
     MatchState *ms = ctx->match->state;
-    const bool button = ms->fight.waitState == 2;
+    const bool button = Match_ButtonTaken(ms);
     if ((ctx->frameCount == time || button) && !ctx->finishing) Screen_FadeOut(ctx, fadeOutTime);
     Screen_DarkenPalFX(ms);
     return 1;
@@ -277,7 +273,7 @@ int Versus_InitContext(LoopContext *ctx, ScreenContext *screen) {
 GameflowState Versus_Run(ScreenContext &screen) {
     MatchState *ms = screen.match->state;
     if (Precache_Enabled()) {
-        for (const TeamSide &side : ms->teams.side)
+        for (const TeamSide &side : Match_Teams(ms)->side)
             Precache_QueueList(
                 &side.records[side.current >= 0 && side.current < TEAM_RECORDS ? side.current : 0]);
         Precache_StartThread();
@@ -365,11 +361,11 @@ int Versus_Draw(LoopContext *ctx, void *user) {
     const PortraitScreenState *s = (const PortraitScreenState *)user;
     const VSScreenInfo &v = Versus_Info(ctx->screen->motif);
     for (int side = 0; side < 2; ++side) {
-        const TeamRec &rec = ms->teams.side[side].records[0];
+        const TeamRec &rec = Match_Teams(ms)->side[side].records[0];
         if (rec.memberCount < 1 || rec.memberCount > 2) continue;
         const SelectCell *first = s->cells[side][0];
         if (HasSprite(first, 9000, 1))
-            Elem_DrawAt(ms, 0, nullptr, first->sprites, ms->fightScreen.sysExplods, &v.player[side],
+            Elem_DrawAt(ms, 0, nullptr, first->sprites, Fight_SystemExplods(ms), &v.player[side],
                         ctx->screen->motif->fonts, 0, 0, 1.0f, first->scale);
         for (int k = 0; k < rec.memberCount; ++k) {
             const SelectCell *cell = s->cells[side][k];
@@ -379,9 +375,9 @@ int Versus_Draw(LoopContext *ctx, void *user) {
                           (float)(v.nameOffsetY[side] + k * v.nameSpacingY[side]));
         }
     }
-    if (ms->teams.arcadeSide) {
+    if (Match_Teams(ms)->arcadeSide) {
         DisplayElem match = v.match;
-        Screen_FormatNumber(v.match.text, ms->round.seriesMatch, match.text, sizeof match.text);
+        Screen_FormatNumber(v.match.text, Match_SeriesMatch(ms), match.text, sizeof match.text);
         Elem_DrawMotif(ms, &match, 0, 0);
     }
     return 1;
@@ -438,13 +434,13 @@ GameflowState Victory_Run(ScreenContext &screen) {
             std::free(ctx.user);
         }
     }
-    return ms->teams.arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
+    return Match_Teams(ms)->arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
 }
 
 int Victory_Init(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     MotifVars *m = ctx->screen->motif;
-    TakeCells(ms, (PortraitScreenState *)user, ms->round.winnerRecord);
+    TakeCells(ms, (PortraitScreenState *)user, Match_WinnerRecord(ms));
     ctx->background = m->backgrounds[MOTIF_BG_VICTORY];
     ctx->backgroundScale = (float)m->motifScale;
     BGMDesc *music = &m->music[MOTIF_BGM_VICTORY];
@@ -457,7 +453,7 @@ int Victory_Init(LoopContext *ctx, void *user) {
 int Victory_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     MatchState *ms = ctx->match->state;
-    const int winner = ms->round.matchWinner;
+    const int winner = Match_Winner(ms);
     if ((winner != 1 && winner != 2) || g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
     const VictoryScreenInfo &v = Victory_Info(ctx->screen->motif);
@@ -473,13 +469,13 @@ int Victory_Draw(LoopContext *ctx, void *user) {
             draw = HasSprite(cell, 9000, 1);
         }
         if (draw && cell->sprites)
-            Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &portrait,
+            Elem_DrawAt(ms, 0, nullptr, cell->sprites, Fight_SystemExplods(ms), &portrait,
                         ctx->screen->motif->fonts, 0, 0, 1.0f, cell->scale);
         FontSpec_Draw(ctx->screen->motif, ms, &v.nameFont, cell->name, (float)v.nameOffsetX,
                       (float)v.nameOffsetY);
     }
     DisplayElem quote = v.winQuote;
-    if (ms->round.victoryQuote[0]) quote.longText = ms->round.victoryQuote;
+    if (Match_VictoryQuote(ms)[0]) quote.longText = Match_VictoryQuote(ms);
     Elem_DrawMotif(ms, &quote, 0, 0);
     return 1;
 }
@@ -530,15 +526,15 @@ GameflowState Continue_Run(ScreenContext &screen) {
         std::free(ctx.user);
     }
     Match_ReleasePlayers(ms); // also when the screen could not run
-    if (!ms->round.continued) return GAMEFLOW_GAME_OVER;
+    if (!Match_Continued(ms)) return GAMEFLOW_GAME_OVER;
     return screen.reselectOnContinue ? GAMEFLOW_SELECT : GAMEFLOW_VERSUS;
 }
 
 int Continue_Init(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = ms->teams.arcadeSide == 2 ? 2 : 1;
-    Screen_DeactivateSide(ms, 3 - side);
+    const int side = Match_Teams(ms)->arcadeSide == 2 ? 2 : 1;
+    Match_DeactivateSide(ms, 3 - side);
     Pose(ms, s, side, 5500, false, false);
     s->choice = 1;
     StatusLog_Printf("Continue screen init\n");
@@ -548,7 +544,7 @@ int Continue_Init(LoopContext *ctx, void *user) {
 int Continue_Exit(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
-    ms->round.continued = s->choice;
+    Match_SetContinued(ms, s->choice);
     StatusLog_Printf("End of continue screen loop\n");
     return PoseExit(nullptr, user);
 }
@@ -661,10 +657,10 @@ GameflowState Result_Run(ScreenContext &screen) {
 int Result_Init(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = ms->teams.survivalSide == 2 ? 2 : 1;
-    s->roundWins = ms->round.seriesWins[side];
+    const int side = Match_Teams(ms)->survivalSide == 2 ? 2 : 1;
+    s->roundWins = Match_SeriesRoundWins(ms, side);
     const int state = s->roundWins < Result_Info(ctx->screen->motif).roundsToWin ? 170 : 180;
-    Screen_DeactivateSide(ms, 3 - side);
+    Match_DeactivateSide(ms, 3 - side);
     Pose(ms, s, side, state, true, true);
     WaitForButton(ms);
     StatusLog_Printf("Result screen init\n");
@@ -733,8 +729,8 @@ GameflowState WinScreen_Run(ScreenContext &screen) {
 int WinScreen_Init(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = ms->teams.arcadeSide == 2 ? 2 : 1;
-    Screen_DeactivateSide(ms, 3 - side);
+    const int side = Match_Teams(ms)->arcadeSide == 2 ? 2 : 1;
+    Match_DeactivateSide(ms, 3 - side);
     Pose(ms, s, side, 180, true, true);
     WaitForButton(ms);
     StatusLog_Printf("Win screen init\n");

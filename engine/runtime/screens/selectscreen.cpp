@@ -32,7 +32,6 @@
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 #include "engine/support/satmath.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -429,7 +428,7 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
     member.computer = slot.computer;
     StatusLog_Printf("Selected char %i on teamslot %i.%i\n", rosterIndex, side, m);
     int *remembered = g_SelectInfo.rememberedCell[side][c.member];
-    const bool arcade = ms->teams.arcadeSide != 0;
+    const bool arcade = Match_Teams(ms)->arcadeSide != 0;
     remembered[0] = arcade ? c.hlColumn : c.column;
     remembered[1] = arcade ? c.hlRow : c.row;
     AddFlash(s, c.hlColumn, c.hlRow);
@@ -575,8 +574,8 @@ void DrawFaces(const SelectState *s) {
         const SelectCell *cell = CellAt(latest->hlColumn, latest->hlRow);
         if (!HoldsCharacter(cell) || !cell->sprites || SprSet_FindSprite(cell->sprites, 9000, 1) < 0)
             continue;
-        Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &info.face[side],
-                    s->motif->fonts, 0, 0, 1.0f, cell->scale);
+        Elem_DrawAt(ms, 0, nullptr, cell->sprites, Fight_SystemExplods(ms), &info.face[side], s->motif->fonts,
+                    0, 0, 1.0f, cell->scale);
     }
 }
 
@@ -592,7 +591,7 @@ void DrawGrid(const SelectState *s) {
             if (cell->rosterIndex == CELL_RANDOM)
                 Elem_DrawMotif(ms, &info.cellRandom, x + info.portrait.offsetX, y + info.portrait.offsetY);
             if (HoldsCharacter(cell) && cell->sprites)
-                Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &info.portrait,
+                Elem_DrawAt(ms, 0, nullptr, cell->sprites, Fight_SystemExplods(ms), &info.portrait,
                             s->motif->fonts, x, y, 1.0f, cell->scale);
         }
 }
@@ -852,15 +851,16 @@ int Select_Init(LoopContext *ctx, void *user) {
     s->gameMode = mode;
     s->automatic = g->match->demoMode || g->stressTest != 0;
     s->switchTime = g_SelectInfo.randomSwitchTime > 0 ? g_SelectInfo.randomSwitchTime : 1;
-    s->continued = ms->round.continued;
+    s->continued = Match_Continued(ms);
     Select_BuildScript(s, mode, side);
     for (SelectFlash &f : s->flashes)
         f.duration = SELECT_FLASH_TIME;
     const bool arcade =
         mode == TITLE_ITEM_ARCADE || mode == TITLE_ITEM_TEAM_ARCADE || mode == TITLE_ITEM_TEAM_COOP;
     const bool survival = mode == TITLE_ITEM_SURVIVAL || mode == TITLE_ITEM_SURVIVAL_COOP;
-    ms->teams.arcadeSide = arcade ? side + 1 : 0;
-    ms->teams.survivalSide = survival ? side + 1 : 0;
+    MatchTeams *teams = Match_Teams(ms);
+    teams->arcadeSide = arcade ? side + 1 : 0;
+    teams->survivalSide = survival ? side + 1 : 0;
     screen->matchMode = survival                      ? MatchMode::Survival
                         : mode == TITLE_ITEM_WATCH    ? MatchMode::Watch
                         : mode == TITLE_ITEM_TRAINING ? MatchMode::Training
@@ -887,9 +887,10 @@ int Select_Exit(LoopContext *ctx, void *user) {
         if (!g->match->demoMode) PlaySound(s, g_SelectInfo.cancel);
         Precache_Wait();
     } else {
+        MatchTeams *teams = Match_Teams(ms);
         int biggest = 0;
         for (int side = 0; side < 2; ++side) {
-            ms->teams.side[side] = s->teams[side];
+            teams->side[side] = s->teams[side];
             int largest = 0;
             for (int r = 0; r < s->teams[side].count && r < TEAM_RECORDS; ++r)
                 if (s->teams[side].records[r].memberCount > largest)
@@ -899,7 +900,7 @@ int Select_Exit(LoopContext *ctx, void *user) {
         Char_CacheRaiseCapacity(biggest);
         // Each side plays with the buttons of the player who chose it.
         for (int player = 0; player < 2; ++player)
-            if (s->cursors[player].action) ms->teams.sideInput[s->cursors[player].side == 1 ? 1 : 0] = player;
+            if (s->cursors[player].action) teams->sideInput[s->cursors[player].side == 1 ? 1 : 0] = player;
         if (s->stageChosen) {
             const char *path = g->startStage;
             const RosterTable &r = g_Roster;
@@ -907,14 +908,14 @@ int Select_Exit(LoopContext *ctx, void *user) {
                 path = r.stages[s->stage].path;
             else if (r.stageCount > 0)
                 path = r.stages[Match_Rand(ms) % (unsigned)r.stageCount].path;
-            std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", path);
+            Stage_SetNextPath(ms, path);
         }
         // The series the game flow runs: arcade play (its human side) or survival play.
         MatchVars *m = g->match;
-        m->humanSide = ms->teams.arcadeSide;
-        m->survival = ms->teams.survivalSide != 0;
-        m->seriesRunning = ms->teams.arcadeSide != 0 || ms->teams.survivalSide != 0;
-        if (ms->teams.arcadeSide) {
+        m->humanSide = teams->arcadeSide;
+        m->survival = teams->survivalSide != 0;
+        m->seriesRunning = teams->arcadeSide != 0 || teams->survivalSide != 0;
+        if (teams->arcadeSide) {
             if (!s->continued) {
                 Select_StartArcadeOrder(ms);
                 m->opponentsLeft = g_Roster.order.length;
@@ -925,9 +926,9 @@ int Select_Exit(LoopContext *ctx, void *user) {
                 Precache_StartThread();
             }
         }
-        if (const int survival = ms->teams.survivalSide) {
+        if (const int survival = teams->survivalSide) {
             const int other = survival == 1 ? 1 : 0;
-            Select_FillRandomTeam(ms, &ms->teams.side[other], other, 1);
+            Select_FillRandomTeam(ms, &teams->side[other], other, 1);
         }
     }
     std::memset(s, 0, sizeof *s);
@@ -987,7 +988,7 @@ int Select_Draw(LoopContext *ctx, void *user) {
     DrawCursors(s, ctx->frameCount);
     DrawNames(s);
     // The system explods that no element draws itself (the elements above drew theirs).
-    Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.sysExplods, -1);
+    Explod_DrawLayer(Match_Fight(ms), Fight_SystemExplods(ms), -1);
     DrawStageLine(s, ctx->frameCount);
     DrawTeamMenus(s, ctx->frameCount);
     Elem_DrawMotif(ms, &info.sysExplod0, 0, 0);

@@ -8,7 +8,6 @@
 #include "engine/records/fight.h"
 #include "engine/match/match.h"
 #include "engine/match/matchhost.h"
-#include "engine/match/matchstate.h"
 #include "engine/runtime/loop/fade.h"
 #include "engine/runtime/loop/matchrun.h"
 #include "engine/runtime/input/input.h"
