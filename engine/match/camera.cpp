@@ -71,6 +71,12 @@ void Camera_Reset(MatchState *ms) {
     Camera_SetPos(ms, (float)s.cameraStartX, (float)s.cameraStartY);
     ms->camera.shakeOffset = 0;
     Camera_UpdateVertical(ms);
+    CameraVars &c = ms->camera;
+    c.zoomActive = 0;
+    c.zoomFactor = 1.0f;
+    c.zoomOffsetX = c.zoomOffsetY = 0;
+    c.zoomLeft = c.left;
+    c.zoomRight = c.right;
 }
 
 float Camera_OriginX(const MatchState *ms, double unitsPerScreen) {

@@ -16,7 +16,7 @@ struct PlayerRec;
 
 // The camera's game-wide values (CameraVars, engine/records/fight.h).
 
-// Round reset: the stage's start zoom and position, no shake, the vertical split.
+// Round reset: the stage's start zoom and position, no shake, the vertical split, no zoom window.
 void Camera_Reset(MatchState *ms);
 void Camera_SetPos(MatchState *ms, float x, float y);
 // Every tick: follow, zoom and ease (Camera_Update), then the zoom window of the tick's zoom

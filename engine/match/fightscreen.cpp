@@ -504,6 +504,11 @@ void Fight_ClearExplods(MatchState *ms) {
     Explod_ClearList(ms->fightScreen.sysExplods);
 }
 
+void Fight_ResetRound(MatchState *ms) {
+    Fight_ClearExplods(ms);
+    std::memset(ms->fightScreen.combos, 0, sizeof ms->fightScreen.combos);
+}
+
 Font *Fight_Font(const MatchState *ms, int index) {
     return index >= 0 && index < 10 ? ms->fightScreen.screen.fonts[index] : nullptr;
 }

@@ -89,11 +89,6 @@ const FightRound &Round(MatchState *ms) {
     return ms->fightScreen.screen.round;
 }
 
-int FramesPerCount(MatchState *ms) {
-    int f = ms->fightScreen.screen.time.framesPerCount;
-    return f < 1 ? 1 : f;
-}
-
 // The player table's entry of slot n (slots 1..4 are the root players; entry 0 stays empty).
 PlayerRec *&SlotRef(MatchState *ms, int n) {
     return ms->players.slots[n];
@@ -121,11 +116,6 @@ void SetShownPower(MatchState *ms, PlayerRec *p, int power) {
 
 } // namespace
 
-PlayerRec *Match_RootPlayer(MatchState *ms, int slot) {
-    if (slot < 1 || slot > 4) return nullptr;
-    return SlotRef(ms, slot);
-}
-
 // ---------------------------------------------------------------- generator
 
 unsigned Match_Seed(MatchState *ms, unsigned seed) {
@@ -149,13 +139,6 @@ int Match_Rand(MatchState *ms) {
     RoundState &rs = ms->round;
     rs.rngState = rs.rngState * 16807u % 2147483647u;
     return (int)(uint32_t)rs.rngState;
-}
-
-int Match_FullRoundTimer(MatchState *ms) {
-    const MatchConfig &c = ms->config;
-    bool unlimited = c.rules.mode == MatchMode::Training || c.rules.mode == MatchMode::Survival ||
-                     Host_DemoMode(ms->imports.host) || ms->teams.survivalSide != 0;
-    return unlimited ? -1 : SatInt(((int64_t)c.rules.timeOption + 1) * FramesPerCount(ms) - 1);
 }
 
 // ---------------------------------------------------------------- life
@@ -313,27 +296,8 @@ void Match_PlaceRootPlayers(MatchState *ms) {
     }
 }
 
-void Match_ResetRound(MatchState *ms) {
-    RoundState &rs = ms->round;
+void Team_ResetRound(MatchState *ms, bool refill) {
     const MatchConfig &c = ms->config;
-    StatusLog_Printf("Resetting round\n");
-    if (ms->imports.stopSounds) ms->imports.stopSounds();
-    rs.resultCounted = 0;
-    rs.overSkip = 0;
-    rs.roundEndTick = Round(ms).overTime;
-    rs.slowTimer = rs.slowRate = rs.slowPhase = 0;
-    rs.introCounter = rs.overMark = 0;
-    rs.state = RoundPhase::PreIntro;
-    rs.winner = 0;
-    rs.winType = WinType::None;
-    rs.stateTimer = rs.tickCount = rs.fightTicks = 0;
-    rs.roundTimer = Match_FullRoundTimer(ms);
-    Camera_Reset(ms);
-    ms->camera.zoomActive = 0;
-    ms->camera.zoomFactor = 1.0f;
-    ms->camera.zoomOffsetX = ms->camera.zoomOffsetY = 0;
-    ms->camera.zoomLeft = ms->camera.left;
-    ms->camera.zoomRight = ms->camera.right;
     PlayerTable *t = &ms->players;
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
@@ -355,7 +319,7 @@ void Match_ResetRound(MatchState *ms) {
         p->aiOn = computer;
         if (p->power) *p->power = power;
         int si = p->teamSide - 1;
-        if (si >= 0 && si < 2 && !ms->teams.side[si].refillLife && !c.roundResetRequested) p->life = life;
+        if (si >= 0 && si < 2 && !ms->teams.side[si].refillLife && !refill) p->life = life;
         SetShownLife(ms, p);
     }
     Team_SetLife(ms, &ms->teams.side[0], 0);
@@ -397,23 +361,6 @@ void Match_ResetRound(MatchState *ms) {
             SetShownPower(ms, p, power);
         }
     }
-    FightRec *w = &ms->fight;
-    if (c.animList) AnimObjList_Clear(c.animList);
-    std::memset(w->specialFlags, 0, sizeof w->specialFlags);
-    if (ms->stage.stage.resetBG && ms->stage.stage.background) BG_Reset(ms->stage.stage.background);
-    // Every palette effect timer stops; the records go back to identity.
-    std::memset(&w->bgPalFX, 0, sizeof w->bgPalFX);
-    std::memset(&w->allPalFX, 0, sizeof w->allPalFX);
-    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
-        if (t->slots[i]) std::memset(&t->slots[i]->palTimer, 0, sizeof t->slots[i]->palTimer);
-    PalFXList_ResetAll(ms);
-    if (ms->fightScreen.playerExplods) Explod_ClearList(ms->fightScreen.playerExplods);
-    if (ms->fightScreen.sysExplods) Explod_ClearList(ms->fightScreen.sysExplods);
-    rs.pauseIndex = -1;
-    w->pause[0].time = w->pause[1].time = 0;
-    std::memset(&w->shake, 0, sizeof w->shake);
-    ms->camera.shakeOffset = 0;
-    std::memset(ms->fightScreen.combos, 0, sizeof ms->fightScreen.combos);
 }
 
 void Match_Start(MatchState *ms) {
@@ -508,50 +455,6 @@ int Match_Begin(MatchState *ms) {
     return 1;
 }
 
-void Match_NextRound(MatchState *ms) {
-    RoundState &rs = ms->round;
-    ++rs.roundNo;
-    for (int s = 0; s < 2; ++s) {
-        if (rs.winner == s + 1) continue;
-        TeamSide &t = ms->teams.side[s];
-        if (t.current + 1 < t.count && t.current + 1 < TEAM_RECORDS) {
-            if (ms->imports.clearAndPresent) ms->imports.clearAndPresent(1);
-            ++t.current;
-            if (!Team_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
-        }
-        Team_SetLife(ms, &t, 1);
-    }
-    if (ms->teams.survivalSide == 1 || ms->teams.survivalSide == 2) {
-        StatusLog_Printf("Match RNG closed\n");
-        rs.rngOpen = 0;
-        // The survival side meets the next opponents: the list moves on and refills.
-        const int other = ms->teams.survivalSide == 1 ? 1 : 0;
-        Select_FillRandomTeam(ms, &ms->teams.side[other], other, 0);
-        Match_Seed(ms, (unsigned)ms->config.matchSeed);
-    }
-    Match_ResetRound(ms);
-    if (ms->imports.restartTiming) ms->imports.restartTiming();
-}
-
-int Match_IsOver(MatchState *ms) {
-    const RoundState &rs = ms->round;
-    if (rs.state < RoundPhase::PreOver ||
-        (rs.state == RoundPhase::PreOver && rs.stateTimer < Round(ms).overHitTime))
-        return 0;
-    bool through[2];
-    for (int s = 0; s < 2; ++s) {
-        int wins = rs.wins[s + 1];
-        if (!rs.resultCounted && (rs.winner == s + 1 || (rs.winner == 0 && rs.winType != WinType::None &&
-                                                         rs.drawCount + 1 > ms->teams.side[s].maxDraws)))
-            ++wins;
-        through[s] = wins >= ms->teams.side[s].winsNeeded;
-    }
-    if (through[0] && !through[1]) return 1;
-    if (through[1] && !through[0]) return 2;
-    if (through[0] && through[1]) return ms->teams.arcadeSide ? 3 - ms->teams.arcadeSide : 1;
-    return 0;
-}
-
 // ---------------------------------------------------------------- teardown
 
 void Match_PickVictoryQuote(MatchState *ms) {
@@ -589,8 +492,7 @@ void Match_PickVictoryQuote(MatchState *ms) {
 
 void Match_ClearSeries(MatchState *ms) {
     RoundState &rs = ms->round;
-    Player_ResetPersistVars(&ms->persist, 1);
-    Player_ResetPersistVars(&ms->persist, 2);
+    Match_ResetPersistVars(ms);
     rs.seriesMatch = 0;
     rs.continued = 0;
     rs.seriesWins[0] = rs.seriesWins[1] = rs.seriesWins[2] = 0;
@@ -869,10 +771,4 @@ int Match_ButtonTaken(const MatchState *ms) {
 void Match_EndWait(MatchState *ms) {
     ms->fight.waitState = 0;
     ms->fight.waitTimer = 0;
-}
-
-void Match_ResetRoundOnRequest(MatchState *ms) {
-    ms->config.roundResetRequested = 1;
-    Match_ResetRound(ms);
-    ms->config.roundResetRequested = 0;
 }

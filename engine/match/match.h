@@ -1,7 +1,7 @@
-// The match: the two sides' team lists and the match copies, the match and round variables,
-// match start and the round reset, the end-of-match test, the match random generator, the
-// teardown (match.cpp); the round state machine (round.cpp); the match tick and the fight record
-// that the players, triggers and controllers read while a match runs (matchtick.cpp).
+// The match: the two sides' team lists and the match copies, the match variables, the match's
+// start, the match random generator, the teardown (match.cpp); the round state machine with the
+// round's end, the next round and a round's start (round.cpp); the match tick and the fight
+// record that the players, triggers and controllers read while a match runs (matchtick.cpp).
 //
 // The match sits below the runtime: what it asks of the engine around it (the session
 // generator, the fade, the screen, the sounds, the keys, the end of a demo fight, and the host
@@ -81,7 +81,6 @@ struct MatchConfig {
     int trainingSide;          // training: the human's side index (the side that started the mode)
     int matchSeed;             // the match-seed launch value (0: from the session generator)
     LaunchOverrides launch;    // the command line's overrides of the player slots
-    int roundResetRequested;   // the console or a script asked for the reset
     int gameWidth;             // game units (320)
     int matchNo;               // the match number of the series
     AnimObjList *animList;     // the engine's animation object list (hit sparks), can be null
@@ -123,7 +122,6 @@ void Match_Start(MatchState *ms);
 // Starts the match of the sides' records: current index 0, match copies, Match_Start; 1, or 0
 // when a side's characters cannot be loaded (the message is in the error ring).
 int Match_Begin(MatchState *ms);
-void Match_ResetRound(MatchState *ms);
 void Match_PlaceRootPlayers(MatchState *ms);
 // Life maximum of each member of the side's record in play (at least 1); force sets life too.
 void Team_SetLife(MatchState *ms, TeamSide *side, int force);
@@ -136,16 +134,9 @@ void Match_AllocHelpers(MatchState *ms);
 int Team_CreatePlayers(MatchState *ms, int sideIndex);
 int Team_FreePlayers(MatchState *ms, int sideIndex);
 int Team_LoadSide(MatchState *ms, int sideIndex);
-void Match_NextRound(MatchState *ms);
-// 0 not over, 1 side 1 wins, 2 side 2 wins.
-int Match_IsOver(MatchState *ms);
 unsigned Match_Seed(MatchState *ms, unsigned seed);
 // The next value (below 2^31 - 1; the fight record's random source).
 int Match_Rand(MatchState *ms);
-// The ticks a round's timer starts from: (Time + 1) x the frames of one count - 1, or -1 when
-// the round has no time limit (an infinite Time, training, survival, the demo). The round timer
-// itself lives in the match state's round; the console and the Lua module read and set it there.
-int Match_FullRoundTimer(MatchState *ms);
 // The victory quote of the recorded winner into the round's victoryQuote (empty when the
 // winner's character has none).
 void Match_PickVictoryQuote(MatchState *ms);
@@ -179,8 +170,6 @@ void Match_DeactivateSide(MatchState *ms, int side);
 // empty). 1.
 int Match_LoadTeammateFaces(MatchState *ms);
 void Match_FreeAnimSlots(MatchState *ms);
-// The root player of match slot 1..4, or null.
-PlayerRec *Match_RootPlayer(MatchState *ms, int slot);
 
 // ---------------------------------------------------------------- what the engine around it reads and sets
 
@@ -225,9 +214,6 @@ uint64_t Match_TickHash(const MatchState *ms);
 void Match_WaitForButton(MatchState *ms);
 int Match_ButtonTaken(const MatchState *ms);
 void Match_EndWait(MatchState *ms);
-// The round reset the console or a script asked for: the round starts again as a round does,
-// the players' life refilled whatever the side's settings.
-void Match_ResetRoundOnRequest(MatchState *ms);
 
 // ---------------------------------------------------------------- round and tick
 
@@ -241,9 +227,28 @@ struct MatchLoop {
 // The end of a demo fight (round state 2 only): a fade-out 120 ticks before "fight.endtime",
 // then the loop's exit; 1 when it ended the loop.
 int Match_DemoTick(MatchState *ms, MatchLoop *loop);
-// One step of the round; 1 when the round ended this tick.
+// One step of the round; 1 when the round ended this tick. The round's end is its last state's:
+// the round's result is counted, the match's end tested (Match_IsOver), the winner's life
+// recovered (Team_RecoveryAmount), and the next round started (Match_NextRound), all in round.cpp.
 int Round_Step(MatchState *ms, MatchLoop *loop);
+// The life a side that won a round recovers, in thousandths of its members' maximum.
 int Team_RecoveryAmount(MatchState *ms, int sideIndex);
+// The end-of-match test: 0 not over, 1 side 1 wins, 2 side 2 wins.
+int Match_IsOver(MatchState *ms);
+// The next round: its number, a losing side's next team record, the life of the sides, the
+// survival side's next opponents, then the round's start.
+void Match_NextRound(MatchState *ms);
+// A round's start: the round's values and its timer, then each part of the match resets its own
+// (Team_ResetRound, Camera_Reset, Match_ClearFightRequests, Stage_ResetRound,
+// PalFXList_ResetRound, Fight_ResetRound).
+void Match_ResetRound(MatchState *ms);
+// The round reset the console or a script asked for: the round starts again as a round does,
+// the players' life refilled whatever the side's settings.
+void Match_ResetRoundOnRequest(MatchState *ms);
+// The ticks a round's timer starts from: (Time + 1) x the frames of one count - 1, or -1 when
+// the round has no time limit (an infinite Time, training, survival, the demo). The round timer
+// itself is the match's (Match_RoundTimer, Match_SetRoundTimer).
+int Match_FullRoundTimer(MatchState *ms);
 // The frame hook's part before the tick: slow-motion phase and the pauses' count-down. Returns
 // the pause index (-1 none).
 int Match_FrameHook(MatchState *ms, int paused);

@@ -56,3 +56,19 @@ struct MatchState {
 
 // The match state whose fight record this is (the match's hooks are handed the record).
 MatchState *MatchState_OfFight(const FightRec *fight);
+
+// The root player of match slot 1..4 (the table's entry of the slot), or null.
+inline PlayerRec *Match_RootPlayer(MatchState *ms, int slot) {
+    return slot >= 1 && slot <= 4 ? ms->players.slots[slot] : nullptr;
+}
+
+// A round's start (Match_ResetRound, round.cpp): each part of the match resets its own values,
+// in this order.
+// The root players reset into the round's start and placed, their life kept where the side keeps
+// it between rounds (refilled whatever the side's settings with `refill`: the round reset the
+// console asks for), the command line's values put back, every player without control; the
+// helpers deactivated; every input lock lifted (match.cpp).
+void Team_ResetRound(MatchState *ms, bool refill);
+// What the controllers asked of the match ends: the AssertSpecial flags, the pauses and the
+// screen shake (matchtick.cpp).
+void Match_ClearFightRequests(MatchState *ms);

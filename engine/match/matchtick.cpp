@@ -220,7 +220,6 @@ void Match_UninstallFight(MatchState *ms) {
 
 int Match_DemoTick(MatchState *ms, MatchLoop *loop) {
     RoundState &rs = ms->round;
-    const MatchConfig &c = ms->config;
     if (rs.state != RoundPhase::Fight || !Host_DemoMode(ms->imports.host)) return 0;
     int end = Host_DemoFightEndTime(ms->imports.host);
     if (rs.demoTimer == end - 120 && ms->imports.startFade) ms->imports.startFade(120, 1);
@@ -477,4 +476,12 @@ void Match_BeginLoop(MatchState *ms) {
 void Match_EndLoop(MatchState *ms) {
     PalFXList_Clear(ms);
     Fight_ClearExplods(ms);
+}
+
+void Match_ClearFightRequests(MatchState *ms) {
+    FightRec *w = &ms->fight;
+    std::memset(w->specialFlags, 0, sizeof w->specialFlags);
+    ms->round.pauseIndex = -1;
+    w->pause[0].time = w->pause[1].time = 0;
+    std::memset(&w->shake, 0, sizeof w->shake);
 }

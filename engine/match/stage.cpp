@@ -216,6 +216,10 @@ void Stage_SetNextMusic(MatchState *ms, const char *music) {
     std::snprintf(ms->stage.musicOverride, sizeof ms->stage.musicOverride, "%s", music);
 }
 
+void Stage_ResetRound(MatchState *ms) {
+    if (ms->stage.stage.resetBG && ms->stage.stage.background) BG_Reset(ms->stage.stage.background);
+}
+
 int Stage_ReadDef(MatchState *ms, StageRec *stage) {
     const char *path = ms->stage.selectedPath;
     if (stage->loaded && std::strcmp(stage->path, path) == 0) {

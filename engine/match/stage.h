@@ -81,6 +81,8 @@ double Stage_CoordFactor(MatchState *ms);
 void Stage_SetNextPath(MatchState *ms, const char *path);
 const char *Stage_NextPath(const MatchState *ms);
 void Stage_SetNextMusic(MatchState *ms, const char *music);
+// A round's start: the background starts again when the stage asks for it (resetBG).
+void Stage_ResetRound(MatchState *ms);
 
 // Reads the definition at the match state's stage.selectedPath into the record. The stage already loaded
 // from that path is kept ("Stage already loaded: %s\n"). 1, or 0 with the message in the
