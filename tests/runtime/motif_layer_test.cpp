@@ -211,7 +211,7 @@ TEST_F(MotifLayerTest, DefaultMotifLoads) {
     EXPECT_EQ(Title_Info(m).cursorMove.group, 100);
     EXPECT_EQ(Title_Info(m).boxCursor[0], -70);
     EXPECT_EQ(m->demo.titleWaitTime, -1) << "read only when the demo is enabled";
-    EXPECT_EQ(m->continueScreenEnabled, 1);
+    EXPECT_EQ(Continue_Info(m).enabled, 1);
     EXPECT_EQ(Continue_Info(m).cont.kind, ELEM_TEXT);
     EXPECT_STREQ(Continue_Info(m).cont.text, "CONTINUE?");
     EXPECT_EQ(Versus_Info(m).player[0].kind, ELEM_SPRITE) << "the character's portrait by default";

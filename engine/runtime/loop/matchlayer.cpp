@@ -410,26 +410,13 @@ GameflowState AfterMatch(const RunningMatch *running, bool quit) {
     return GAMEFLOW_VICTORY;
 }
 
-// 1 when the game flow's next state is a screen that poses the last match's players.
-bool PosesPlayers(GameflowState state) {
-    const MotifVars *motif = GameVars->motif;
-    if (!motif) return false;
-    return (state == GAMEFLOW_CONTINUE && motif->continueScreenEnabled) ||
-           (state == GAMEFLOW_RESULT && motif->resultScreenEnabled) ||
-           (state == GAMEFLOW_WIN && motif->winScreenEnabled);
-}
-
 } // namespace
 
 GameflowState MatchLayer_Run(ScreenContext &screen) {
-    MatchState *ms = screen.match->state;
     LoopContext ctx;
     MatchLoop_Setup(&ctx, &screen);
     if (!ctx.user) FatalErrorf("Out of memory\n");
     if (!RunLoop(&ctx)) FatalErrorf("Error running match loop\n");
     std::free(ctx.user);
-    const GameflowState next = AfterMatch(screen.match, ctx.quitRequested != 0);
-    // The players a finished match held stay only for a screen that poses them.
-    if (!PosesPlayers(next)) Match_ReleasePlayers(ms);
-    return next;
+    return AfterMatch(screen.match, ctx.quitRequested != 0);
 }

@@ -16,8 +16,8 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
 #include "engine/match/fightscreen.h"
+#include "engine/match/roster.h"
 #include "engine/runtime/base/gamevars.h"
-#include "engine/runtime/motif/selectinfo.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/statelang/params.h"
 #include "engine/support/log.h"
@@ -115,13 +115,18 @@ int Motif_OptionalGroup(TxtParse *tp, const char *name) {
 void *Motif_ScreenSettings(MotifVars *motif, int state, size_t size) {
     MotifScreenSettings *free = nullptr;
     for (MotifScreenSettings &e : motif->screenSettings) {
-        if (e.record && e.state == state) return e.record;
+        if (e.record && e.state == state) {
+            if (e.size != size)
+                FatalErrorf("The settings of screen %i are %zu bytes, not %zu\n", state, e.size, size);
+            return e.record;
+        }
         if (!e.record && !free) free = &e;
     }
     if (!free) FatalErrorf("No room for the settings of screen %i\n", state);
     free->record = std::calloc(1, size);
     if (!free->record) FatalErrorf("Out of memory\n");
     free->state = state;
+    free->size = size;
     return free->record;
 }
 
@@ -390,7 +395,7 @@ void Motif_Unload(MatchState *ms) {
     MotifVars *m = GameVars->motif;
     Fight_Free(ms);
     FreeBackgrounds(m);
-    Select_FreeInfo();
+    Roster_FreeGrid(); // the select screen's grid, which its reader made
     for (Font *&f : m->fonts)
         FreeFontSlot(f);
     if (m->anims) AnimSet_Free(m->anims);

@@ -64,6 +64,7 @@ GameVarsRec *GameVars_Alloc(void) {
     h->motifDir = g->motif->motifDir;
     h->frameStepping = &g->paused; // frame-stepped: held by the pause or the frame step
     h->elemSerial = &g->elemSerial;
+    g->motif->elemSerial = &g->elemSerial;
     return g;
 }
 
