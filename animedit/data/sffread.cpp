@@ -458,7 +458,10 @@ static SpriteSet *read_archive(DataStream *s, const SpriteKey *selection) {
     case SFF_KNOWN:
         DataStream_Seek(s, start, 0);
         Platform_ClearFileError();
-        set = id.body == 1 ? SpriteSet_ReadV1(s, header) : SpriteSet_ReadV2(s, header, selection);
+        // A whole archive (no selection) is read by the version-2 body's reader of every sprite.
+        set = id.body == 1 ? SpriteSet_ReadV1(s, header)
+              : selection  ? SpriteSet_ReadV2(s, header, selection)
+                           : SpriteSet_ReadV2All(s, header);
         if (set)
             set->version = id.version;
         else if (!Platform_HasFileError())
