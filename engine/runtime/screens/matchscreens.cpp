@@ -304,6 +304,14 @@ int RunRow(GameflowState state, ScreenContext &screen, bool shown = true, int *r
     return ran;
 }
 
+// A screen that poses the players and then goes on to `next`: the title when its loop did not
+// run, and when its context could not be made the players it would have posed go.
+GameflowState RunPosing(GameflowState state, GameflowState next, ScreenContext &screen) {
+    const int ran = RunRow(state, screen);
+    if (ran < 0) Match_ReleasePlayers(screen.match->state);
+    return ran > 0 ? next : GAMEFLOW_TITLE;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -673,9 +681,7 @@ int Result_ReadMotif(TxtParse *tp, MotifVars *motif) {
 }
 
 GameflowState Result_Run(ScreenContext &screen) {
-    const int ran = RunRow(GAMEFLOW_RESULT, screen);
-    if (ran < 0) Match_ReleasePlayers(screen.match->state);
-    return ran > 0 ? GAMEFLOW_SERIES : GAMEFLOW_TITLE;
+    return RunPosing(GAMEFLOW_RESULT, GAMEFLOW_SERIES, screen);
 }
 
 int Result_Init(LoopContext *ctx, void *user) {
@@ -723,9 +729,7 @@ int WinScreen_ReadMotif(TxtParse *tp, MotifVars *motif) {
 }
 
 GameflowState WinScreen_Run(ScreenContext &screen) {
-    const int ran = RunRow(GAMEFLOW_WIN, screen);
-    if (ran < 0) Match_ReleasePlayers(screen.match->state);
-    return ran > 0 ? GAMEFLOW_DEFAULT_ENDING : GAMEFLOW_TITLE;
+    return RunPosing(GAMEFLOW_WIN, GAMEFLOW_DEFAULT_ENDING, screen);
 }
 
 int WinScreen_Init(LoopContext *ctx, void *user) {
