@@ -250,6 +250,63 @@ class MatchScreensTest : public ScreenFixture {
     CharData *chars[2] = {nullptr, nullptr};
 };
 
+// ---- the table of the screens around a match ----------------------------------------
+
+// Each screen around a match is a row: its loop context draws over its own background without
+// the match layer (versus, victory) or keeps the match and poses its players (continue, result,
+// win), takes the motif's fades where the screen has them (result, win), and runs the screen's
+// callbacks. The motif's switch of a screen shows it, and only a shown screen that poses the
+// players keeps them after the match. A state without a row has no context.
+TEST_F(MatchScreensTest, EveryScreenAroundAMatchIsARowOfOneTable) {
+    MotifVars *m = GameVars->motif;
+    const struct Row {
+        GameflowState state;
+        bool poses;
+        int fadeIn, fadeOut; // -1: the loop's own
+        LoopCallback init, draw;
+        int *shownBy; // the motif's switch, or null
+    } rows[] = {
+        {GAMEFLOW_VERSUS, false, -1, -1, Versus_Init, Versus_Draw, nullptr},
+        {GAMEFLOW_VICTORY, false, -1, -1, Victory_Init, Victory_Draw, &Victory_Info(m).enabled},
+        {GAMEFLOW_CONTINUE, true, -1, -1, Continue_Init, Continue_Draw, &Continue_Info(m).enabled},
+        {GAMEFLOW_RESULT, true, Result_Info(m).fadeInTime, Result_Info(m).fadeOutTime, Result_Init,
+         Result_Draw, &Result_Info(m).enabled},
+        {GAMEFLOW_WIN, true, WinScreen_Info(m).fadeInTime, WinScreen_Info(m).fadeOutTime, WinScreen_Init,
+         WinScreen_Draw, &WinScreen_Info(m).enabled},
+    };
+    LoopContext plain;
+    ASSERT_EQ(Screen_MakeContext(&plain, ScreenFor(GAMEFLOW_VERSUS), 1), 1);
+    std::free(plain.user);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.state);
+        LoopContext ctx;
+        ASSERT_EQ(MatchScreen_InitContext(r.state, &ctx, ScreenFor(r.state)), 1);
+        EXPECT_EQ(ctx.keepMatch, r.poses ? 1 : 0);
+        EXPECT_EQ(ctx.noMatchLayer, r.poses ? 0 : 1);
+        EXPECT_EQ(ctx.mode, Gameflow_Row(r.state)->loopMode);
+        EXPECT_EQ(ctx.fadeInTime, r.fadeIn >= 0 ? r.fadeIn : plain.fadeInTime);
+        EXPECT_EQ(ctx.fadeOutTime, r.fadeOut >= 0 ? r.fadeOut : plain.fadeOutTime);
+        EXPECT_EQ(ctx.init, r.init);
+        EXPECT_EQ(ctx.draw, r.draw);
+        EXPECT_NE(ctx.exit, nullptr);
+        EXPECT_NE(ctx.logic, nullptr);
+        EXPECT_NE(ctx.update, nullptr);
+        std::free(ctx.user);
+        const int kept = r.shownBy ? *r.shownBy : 0;
+        for (int shown = 0; shown <= 1; ++shown) {
+            if (r.shownBy) *r.shownBy = shown;
+            const bool expectShown = !r.shownBy || shown;
+            EXPECT_EQ(MatchScreen_Shown(m, r.state), expectShown) << shown;
+            EXPECT_EQ(MatchScreen_PosesPlayers(m, r.state), r.poses && expectShown) << shown;
+        }
+        if (r.shownBy) *r.shownBy = kept;
+    }
+    LoopContext none;
+    EXPECT_EQ(MatchScreen_InitContext(GAMEFLOW_TITLE, &none, ScreenFor(GAMEFLOW_TITLE)), 0);
+    EXPECT_FALSE(MatchScreen_Shown(m, GAMEFLOW_MATCH));
+    EXPECT_FALSE(MatchScreen_PosesPlayers(m, GAMEFLOW_MATCH));
+}
+
 // ---- versus -------------------------------------------------------------------------
 
 // A button of either player fades out over the motif's fade-out time; without one the screen

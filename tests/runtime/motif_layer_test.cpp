@@ -237,6 +237,28 @@ TEST_F(MotifLayerTest, ScreenSettingsLastAcrossLoads) {
     EXPECT_EQ(Title_Info(m).fadeInTime, 10);
 }
 
+// A screen's settings record is made zeroed on its first use in the size of the screen's type and
+// found again by the screen's state; asked for in another size, it is refused: the program stops
+// with the reason rather than hand a record too small for the type asked for.
+TEST(MotifScreenSettings, ARecordIsFoundByItsStateAndRefusedInAnotherSize) {
+    MotifVars motif{};
+    struct Small {
+        int a;
+    };
+    struct Large {
+        int a, b[16];
+    };
+    Small &first = Motif_Settings<Small>(&motif, 7);
+    EXPECT_EQ(first.a, 0);
+    first.a = 5;
+    EXPECT_EQ(&Motif_Settings<Small>(&motif, 7), &first);
+    EXPECT_EQ(Motif_Settings<Large>(&motif, 8).b[15], 0) << "another state, another record";
+    EXPECT_EXIT(Motif_Settings<Large>(&motif, 7), ::testing::ExitedWithCode(1),
+                "The settings of screen 7 are 4 bytes, not 68");
+    EXPECT_EQ(Motif_Settings<Small>(&motif, 7).a, 5);
+    Motif_FreeScreenSettings(&motif);
+}
+
 TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
     struct Case {
         const char *from, *to, *message;
