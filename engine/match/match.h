@@ -14,7 +14,8 @@
 // The state's members are the match's own (matchstate.h, which no file of the runtime includes:
 // scripts/check-layers holds that): the runtime drives the match through the export table
 // (MatchExports) and reads and sets what it needs through the functions declared here and in the
-// match's other headers (the camera, the stage, the fight screen, the arcade rules, the
+// match's other headers (the camera, the stage and backgrounds, the storyboards, the roster and
+// the arcade rules, the display elements, the fight screen, the palette-effect list, the
 // training menu). Main thread only.
 #pragma once
 

@@ -18,7 +18,6 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
-#include "engine/match/camera.h"
 #include "engine/match/storyboard.h"
 #include "engine/runtime/input/input.h"
 #include "engine/support/log.h"

@@ -31,8 +31,6 @@
 #include "engine/match/camera.h"
 #include "engine/match/roster.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/palfxlist.h"
-#include "engine/match/stage.h"
 #include "engine/runtime/config/cmdline.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/runtime/config/config.h"
