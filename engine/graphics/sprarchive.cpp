@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/graphics/codecs.h"
@@ -56,6 +59,36 @@ static void Report(int level, const char *format, ...) {
             snprintf(text, sizeof text, "further problems of the archive are not listed");
         s_reportHook(level, t_readName, text);
     }
+}
+
+// The true-colour sprites named so far in this run, by archive and (group, number): a sprite is
+// named once however often its archive loads (characters and stages load again for each match).
+// Archives load on the pre-caching thread too, hence the lock.
+static std::mutex s_namedLock;
+static std::set<std::string> s_named;
+
+// A sprite the render mode in use does not draw: one of 24 or 32 bits when the mode's sprite
+// services draw indexed sprites only. It loads all the same (another mode may draw it), and the
+// report names it, once per run, beside the archive's problems but not counted with them: every
+// such sprite is named.
+static void NameUndrawable(uint32_t index, int32_t group, int32_t number, int depth) {
+    const SpriteBackend &b = g_SpriteBackend;
+    if (depth <= 8 || b.drawsTrueColour || !b.modeName) return;
+    char key[64];
+    snprintf(key, sizeof key, "%d,%d", (int)group, (int)number);
+    {
+        std::lock_guard<std::mutex> lock(s_namedLock);
+        if (!s_named.insert(std::string(t_readName ? t_readName : "") + '\0' + key).second) return;
+    }
+    char text[512];
+    const char *modes = b.trueColourModes && b.trueColourModes[0] ? b.trueColourModes : nullptr;
+    snprintf(
+        text, sizeof text,
+        "sprite %u (%d,%d) is a %d-bit true-colour sprite: render mode %s draws indexed sprites only%s%s%s",
+        index, (int)group, (int)number, depth, b.modeName, modes ? " (RenderMode = " : "", modes ? modes : "",
+        modes ? " draws it)" : "");
+    Log_Printf(5, "SFF: %s\n", text);
+    if (s_reportHook) s_reportHook(5, t_readName, text);
 }
 
 // Names the archive for the reports of one read on this thread.
@@ -374,6 +407,7 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
             if (rec.ownsData || rec.ownsRows) Sprite_Free(&rec);
             return failSet();
         }
+        NameUndrawable(i, sh.group, sh.number, rec.depth);
         loaded++;
     }
     return set;
@@ -599,6 +633,7 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
             if (rec.ownsData || rec.ownsRows) Sprite_Free(&rec);
             return failSet();
         }
+        NameUndrawable(k, n.group, n.number, rec.depth);
         slotOf[k] = slot;
     }
     return set;
@@ -662,6 +697,10 @@ SprSet *SFF_Load(const char *path) {
     const bool pcx = GetFileType(path) == FILETYPE_PCX;
     SprSet *set = pcx ? SprSet_LoadPCX(s, 0) : read_any(s, nullptr, true);
     if (!set && pcx) Platform_SetFileError("not a readable PCX picture");
+    if (set && pcx) {
+        const SpriteRec *picture = SprSet_GetSprite(set, SprSet_FindSprite(set, 0, 0));
+        if (picture) NameUndrawable(0, 0, 0, picture->depth);
+    }
     Stream_Close(s);
     if (set) {
         uint32_t sys = 0, tex = 0;

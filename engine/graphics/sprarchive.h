@@ -38,7 +38,8 @@ SprSet *SFF_Read(Stream *stream);
 SprSet *SFF_ReadNamed(Stream *stream, const char *name);
 // Reports of the reader that reach the user: errors that refuse an archive (level 3) and
 // warnings about sprites that load without a picture the engine can draw (level 5: no sprites
-// at all, a compression code without decoder, no size, a palette index that names no palette).
+// at all, a compression code without decoder, no size, a palette index that names no palette,
+// and a true-colour sprite the render mode in use does not draw: named once per run, each one).
 // name is the archive's path, or null when the reader was handed a stream only; text has no
 // line feed. Set once at start-up, before any thread reads; null (the default) keeps them in
 // the leveled log only.
