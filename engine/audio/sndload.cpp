@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "engine/audio/streamrw.h"
@@ -51,6 +52,69 @@ int Skip(Stream *s, long n) {
 
 } // namespace
 
+static SndReportFn s_reportHook = nullptr;
+// The name of the file this thread loads (null when the loader was given a stream only).
+static thread_local const char *t_loadName = nullptr;
+
+void Snd_SetReportHook(SndReportFn hook) {
+    s_reportHook = hook;
+}
+
+namespace {
+
+// Names the file for the reports of one load on this thread.
+struct LoadName {
+    const char *saved;
+    explicit LoadName(const char *name) : saved(t_loadName) {
+        if (name) t_loadName = name;
+    }
+    ~LoadName() { t_loadName = saved; }
+};
+
+// Why the WAV image of the stream was refused: the status text and, where the status is about a
+// value of the format chunk, the value the file holds; a refusal of the mixer's own loader gives
+// the mixer's reason. The stream position is kept.
+std::string RefusalReason(Stream *s, int status) {
+    std::string why = Wav_StatusText(status);
+    char detail[256] = "";
+    if (status == WAV_BAD_FORMAT || status == WAV_BAD_CHANNELS || status == WAV_BAD_RATE) {
+        const long at = Stream_Tell(s);
+        WavInfo info;
+        memset(&info, 0, sizeof info);
+        info.formatTag = -1;
+        Wav_Parse(s, &info);
+        Stream_Seek(s, at, 0);
+        if (status == WAV_BAD_FORMAT && info.formatTag == 0xFFFE)
+            snprintf(detail, sizeof detail,
+                     "format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1");
+        else if (status == WAV_BAD_FORMAT && info.formatTag >= 0)
+            snprintf(detail, sizeof detail, "format tag %d", info.formatTag);
+        else if (status == WAV_BAD_FORMAT)
+            snprintf(detail, sizeof detail, "not a RIFF/WAVE file");
+        else if (status == WAV_BAD_CHANNELS)
+            snprintf(detail, sizeof detail, "%d channels", info.channels);
+        else
+            snprintf(detail, sizeof detail, "%.0f Hz; sounds of %d to %d Hz are played", info.rate,
+                     (int)WAV_MIN_RATE, (int)WAV_MAX_RATE);
+    } else if (status == WAV_UNKNOWN && g_SoundMixer.resampleMethod == SOUND_RESAMPLE_MIXER) {
+        const char *mixer = Mix_GetError();
+        if (mixer && *mixer) snprintf(detail, sizeof detail, "SDL_mixer: %s", mixer);
+    }
+    if (detail[0]) why += std::string(" (") + detail + ")";
+    return why;
+}
+
+// A sound left out of its set, in the reports: `what` names it, the stream holds its WAV image.
+void ReportLeftOut(const std::string &what, Stream *s, int status) {
+    const std::string text = what + " left out: " + RefusalReason(s, status);
+    if (s_reportHook) s_reportHook(5, t_loadName, text.c_str());
+}
+
+// The sounds of one archive named in the reports; the rest are counted.
+const int kMaxReports = 16;
+
+} // namespace
+
 const char *Wav_StatusText(int status) {
     switch (status) {
     case 0:
@@ -85,13 +149,17 @@ int Wav_ParseFmt(Stream *stream, long chunkSize, WavInfo *info) {
     // The fixed part of the chunk is 16 bytes; a shorter chunk would make us
     // read the next chunk's bytes as format fields.
     if (chunkSize < 16) return WAV_CORRUPT;
+    // What is read goes into the record at once, so that a refusal can say what the file holds.
     if (Stream_ReadU16(stream, &tag)) return WAV_CORRUPT;
+    info->formatTag = tag;
     if (tag != 1) return WAV_BAD_FORMAT;
     if (Stream_ReadU16(stream, &channels)) return WAV_CORRUPT;
+    info->channels = channels;
     if (channels != 1 && channels != 2) return WAV_BAD_CHANNELS;
     if (Stream_ReadU32(stream, &rate) || Stream_ReadU32(stream, &byteRate) ||
         Stream_ReadU16(stream, &blockAlign) || Stream_ReadU16(stream, &bits))
         return WAV_CORRUPT;
+    info->rate = rate;
     int format;
     if (bits == 8)
         format = SAMPLEFMT_U8;
@@ -139,7 +207,10 @@ int Wav_Parse(Stream *stream, WavInfo *out) {
         offset += (long long)chunkSize + 8;
         if (chunkId == kFmt) {
             int st = Wav_ParseFmt(stream, (long)chunkSize, &info);
-            if (st) return st;
+            if (st) {
+                *out = info; // the values read before the refusal
+                return st;
+            }
             haveFmt = 1;
         } else if (chunkId == kData) {
             if (!haveFmt) return WAV_CORRUPT;
@@ -315,7 +386,10 @@ Mix_Chunk *Sound_LoadWavResampled(Stream *stream, int *status) {
 
 Mix_Chunk *Sound_LoadWavMixer(Stream *stream, int *status) {
     const long start = Stream_Tell(stream);
+    // SDL's error text is the reason of a refusal: none left from before
+    SDL_ClearError();
     if (stream->kind != STREAM_FILE && stream->kind != STREAM_MEMORY) {
+        SDL_SetError("SDL reads sounds from files and memory only");
         *status = WAV_UNKNOWN;
         return nullptr;
     }
@@ -443,6 +517,7 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
     // as often as the count allows) or lays the sounds over one another ends it.
     std::unordered_map<uint32_t, int32_t> read; // where each sound read starts, and its index
     long long taken = 0;                        // the bytes of the sounds read
+    int leftOut = 0;                            // sounds that could not be decoded
 
     if (base < 0 || Stream_Read(header, 1, sizeof header, stream) != sizeof header) goto fail;
     why = "not a sound archive";
@@ -502,15 +577,23 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
         mem->ownsBuffer = 1;
         int wavStatus = WAV_OK;
         Mix_Chunk *chunk = Sound_LoadWav(mem, &wavStatus);
-        Stream_Close(mem);
         if (!chunk) {
             Log_Printf(5, "ERROR loading wave file %d, %d: %s\n", group, number, Wav_StatusText(wavStatus));
             overall = SND_SOME_SOUNDS_FAILED;
-        } else if (!SoundSet_Add(set, group, number, chunk)) {
+            if (++leftOut <= kMaxReports)
+                ReportLeftOut("sound " + std::to_string(group) + "," + std::to_string(number), mem,
+                              wavStatus);
+        }
+        Stream_Close(mem);
+        if (chunk && !SoundSet_Add(set, group, number, chunk)) {
             Sound_FreeChunk(chunk);
             goto fail;
         }
         offset = next;
+    }
+    if (leftOut > kMaxReports && s_reportHook) {
+        snprintf(reason, sizeof reason, "%d more sounds left out (not listed)", leftOut - kMaxReports);
+        s_reportHook(5, t_loadName, reason);
     }
     Stream_Seek(stream, base, 0);
     *status = overall;
@@ -524,6 +607,11 @@ fail:
     return nullptr;
 }
 
+SoundSet *Snd_LoadNamed(Stream *stream, const char *name, int *status) {
+    LoadName named(name);
+    return Snd_Load(stream, status);
+}
+
 static int s_BufferedRead = 0;
 
 void Sound_SetBufferedRead(int on) {
@@ -531,6 +619,7 @@ void Sound_SetBufferedRead(int on) {
 }
 
 SoundSet *Sound_LoadFile(const char *path) {
+    LoadName named(path);
     Stream *stream = s_BufferedRead ? Stream_LoadFile(path) : Stream_OpenFile(path, "rb");
     if (!stream) return nullptr;
     SoundSet *set = nullptr;
@@ -543,6 +632,7 @@ SoundSet *Sound_LoadFile(const char *path) {
         Mix_Chunk *chunk = Sound_LoadWav(stream, &st);
         if (!chunk) {
             Log_Printf(5, "Error loading wave file <%s>: %s\n", path, Wav_StatusText(st));
+            ReportLeftOut("the sound", stream, st);
         } else if (!SoundSet_Add(set, 0, 0, chunk)) {
             Sound_FreeChunk(chunk);
             SoundSet_Free(set);
