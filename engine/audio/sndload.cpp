@@ -384,6 +384,149 @@ Mix_Chunk *Sound_LoadWavResampled(Stream *stream, int *status) {
     return chunk;
 }
 
+namespace {
+
+// SDL changes the rate of a sound only by whole doublings and halvings (repeating or dropping
+// samples); it leaves any other ratio as it is, and the sound would play at the wrong pitch (a
+// 48000 Hz sound a twelfth low in a 44100 Hz mixer). Whether it converts `rate` to the mixer's
+// rate exactly.
+bool MixerConvertsRate(long rate, long mixerRate) {
+    if (rate <= 0 || mixerRate <= 0) return false;
+    const long hi = rate > mixerRate ? rate : mixerRate, lo = rate > mixerRate ? mixerRate : rate;
+    if (hi % lo != 0) return false;
+    const long ratio = hi / lo;
+    return (ratio & (ratio - 1)) == 0;
+}
+
+// Converts `len` bytes at *buf in place of the buffer (freed with free()) from one SDL format to
+// another at one rate; 1, or 0 with *buf unchanged.
+int ConvertFormat(Uint8 **buf, Uint32 *len, Uint16 fromFormat, int fromChannels, Uint16 toFormat,
+                  int toChannels, int rate) {
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, fromFormat, (Uint8)fromChannels, rate, toFormat, (Uint8)toChannels, rate) < 0)
+        return 0;
+    if (!cvt.needed) return 1;
+    const Uint32 frame = (Uint32)((fromFormat & 0xFF) / 8) * (Uint32)fromChannels;
+    cvt.len = (int)(*len - *len % frame);
+    cvt.buf = static_cast<Uint8 *>(calloc(1, (size_t)cvt.len * (size_t)cvt.len_mult + 1));
+    if (!cvt.buf) {
+        SetOutOfMemory();
+        return 0;
+    }
+    memcpy(cvt.buf, *buf, (size_t)cvt.len);
+    if (SDL_ConvertAudio(&cvt) < 0) {
+        free(cvt.buf);
+        return 0;
+    }
+    free(*buf);
+    *buf = cvt.buf;
+    *len = (Uint32)cvt.len_cvt;
+    return 1;
+}
+
+// The frames of 16-bit samples at `from` Hz as frames at `to` Hz, each a linear interpolation of
+// the two source frames it falls between (the sound keeps its length and its pitch): a new buffer
+// (free()) of *frames frames, or null with the out-of-memory flag.
+int16_t *ResampleLinear(const int16_t *src, long srcFrames, int channels, long from, long to, long *frames) {
+    const long long n = ((long long)srcFrames * to + from - 1) / from;
+    if (n <= 0 || n * channels > (long long)(UINT32_MAX / 2)) return nullptr;
+    int16_t *out = static_cast<int16_t *>(malloc((size_t)n * (size_t)channels * sizeof(int16_t)));
+    if (!out) {
+        SetOutOfMemory();
+        return nullptr;
+    }
+    for (long long j = 0; j < n; j++) {
+        const long long at = j * from; // position in the source, in units of 1/to frame
+        const long long i = at / to, frac = at % to;
+        for (int c = 0; c < channels; c++) {
+            const long long a = src[i * channels + c];
+            const long long b = i + 1 < srcFrames ? src[(i + 1) * channels + c] : a;
+            const long long v = a * (to - frac) + b * frac;
+            out[j * channels + c] = (int16_t)((v >= 0 ? v + to / 2 : v - to / 2) / to);
+        }
+    }
+    *frames = (long)n;
+    return out;
+}
+
+// A sound through SDL: a WAV image through its decoder (which also reads the ADPCM kinds) and its
+// conversion into the mixer's format, as the mixer's own loader does, with a rate SDL cannot
+// convert exactly going through ResampleLinear between the two; anything else through the
+// mixer's own loader (the other kinds of file it knows). Null when both refuse it (the reason in
+// SDL_GetError).
+Mix_Chunk *LoadThroughSdl(SDL_RWops *rw) {
+    SDL_AudioSpec spec;
+    Uint8 *wav = nullptr;
+    Uint32 wavLen = 0;
+    const int at = SDL_RWtell(rw);
+    if (!SDL_LoadWAV_RW(rw, 0, &spec, &wav, &wavLen)) {
+        if (at < 0 || SDL_RWseek(rw, at, RW_SEEK_SET) < 0) return nullptr;
+        return Mix_LoadWAV_RW(rw, 0);
+    }
+    int mixRate = 0, mixChannels = 0;
+    Uint16 mixFormat = 0;
+    if (!Mix_QuerySpec(&mixRate, &mixFormat, &mixChannels)) {
+        SDL_FreeWAV(wav);
+        SDL_SetError("the mixer is not open");
+        return nullptr;
+    }
+    // SDL_LoadWAV's block is SDL's own: the conversions below work on a copy of ours.
+    Uint8 *buf = static_cast<Uint8 *>(malloc(wavLen ? wavLen : 1));
+    if (!buf) {
+        SDL_FreeWAV(wav);
+        SetOutOfMemory();
+        return nullptr;
+    }
+    memcpy(buf, wav, wavLen);
+    SDL_FreeWAV(wav);
+    Uint32 len = wavLen;
+    int ok;
+    if (MixerConvertsRate(spec.freq, mixRate)) {
+        SDL_AudioCVT cvt;
+        ok = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, mixFormat, (Uint8)mixChannels,
+                               mixRate) >= 0;
+        if (ok && cvt.needed) {
+            const Uint32 frame = (Uint32)((spec.format & 0xFF) / 8) * spec.channels;
+            cvt.len = (int)(len - len % frame);
+            cvt.buf = static_cast<Uint8 *>(calloc(1, (size_t)cvt.len * (size_t)cvt.len_mult + 1));
+            ok = cvt.buf != nullptr;
+            if (ok) {
+                memcpy(cvt.buf, buf, (size_t)cvt.len);
+                ok = SDL_ConvertAudio(&cvt) >= 0;
+            }
+            free(buf);
+            buf = cvt.buf;
+            len = ok ? (Uint32)cvt.len_cvt : 0;
+        }
+    } else {
+        // 16-bit frames of the mixer's channels at the sound's rate, then the mixer's rate, then
+        // the mixer's sample format
+        ok = ConvertFormat(&buf, &len, spec.format, spec.channels, AUDIO_S16SYS, mixChannels, spec.freq);
+        if (ok) {
+            long frames = 0;
+            const long srcFrames = (long)(len / (2u * (Uint32)mixChannels));
+            int16_t *resampled = srcFrames ? ResampleLinear(reinterpret_cast<const int16_t *>(buf), srcFrames,
+                                                            mixChannels, spec.freq, mixRate, &frames)
+                                           : nullptr;
+            free(buf);
+            buf = reinterpret_cast<Uint8 *>(resampled);
+            len = (Uint32)frames * 2u * (Uint32)mixChannels;
+            ok = buf != nullptr &&
+                 ConvertFormat(&buf, &len, AUDIO_S16SYS, mixChannels, mixFormat, mixChannels, mixRate);
+        }
+    }
+    if (!ok) {
+        free(buf);
+        SDL_SetError("the sound cannot be converted to the mixer's format");
+        return nullptr;
+    }
+    Mix_Chunk *chunk = Mix_QuickLoad_RAW(buf, len);
+    if (!chunk) free(buf);
+    return chunk;
+}
+
+} // namespace
+
 Mix_Chunk *Sound_LoadWavMixer(Stream *stream, int *status) {
     const long start = Stream_Tell(stream);
     // SDL's error text is the reason of a refusal: none left from before
@@ -398,14 +541,14 @@ Mix_Chunk *Sound_LoadWavMixer(Stream *stream, int *status) {
         *status = WAV_UNKNOWN;
         return nullptr;
     }
-    Mix_Chunk *chunk = Mix_LoadWAV_RW(rw, 0);
+    Mix_Chunk *chunk = LoadThroughSdl(rw);
     SDL_FreeRW(rw);
     if (!chunk) {
         Stream *rebuilt = Wav_Rebuild(stream);
         if (rebuilt) {
             SDL_RWops *rw2 = Stream_ToRWopsDirect(rebuilt);
             if (rw2) {
-                chunk = Mix_LoadWAV_RW(rw2, 0);
+                chunk = LoadThroughSdl(rw2);
                 SDL_FreeRW(rw2);
             }
             Stream_Close(rebuilt);

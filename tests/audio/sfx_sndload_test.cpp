@@ -275,6 +275,56 @@ TEST_F(SndLoad, MixerMethodLoadsThroughSdlMixer) {
     g_SoundMixer.resampleMethod = SOUND_RESAMPLE_LIBRESAMPLE;
 }
 
+// A tone of every rate, 8 or 16 bits, mono or stereo, loaded by either method, keeps its length and
+// its pitch in the mixer's 44100 Hz: SDL converts a rate only by doublings and halvings, the rest
+// (48000 Hz among them) the loader converts itself. Where SDL converts exactly, the sound is what
+// the mixer's own loader makes of it.
+TEST_F(SndLoad, EveryRateKeepsItsLengthAndPitchWithEitherMethod) {
+    struct Case {
+        uint32_t rate;
+        int bits, channels;
+    };
+    const Case cases[] = {{4000, 8, 1},   {8000, 16, 2},  {11025, 8, 2},  {16000, 16, 1},  {22050, 16, 2},
+                          {32000, 8, 1},  {44100, 8, 2},  {48000, 16, 2}, {48000, 8, 1},   {50000, 16, 1},
+                          {64000, 16, 2}, {88200, 8, 2},  {96000, 16, 1}, {96000, 16, 2},  {192000, 16, 2},
+                          {44150, 16, 1}, {176400, 8, 1}, {1000, 16, 1},  {384000, 16, 1}, {22000, 8, 2}};
+    const double seconds = 0.25, hz = 440;
+    for (int method : {SOUND_RESAMPLE_LIBRESAMPLE, SOUND_RESAMPLE_MIXER}) {
+        g_SoundMixer.resampleMethod = method;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (method == SOUND_RESAMPLE_MIXER ? "SDL " : "libresample ") << c.rate << " Hz, "
+                         << c.bits << " bits, " << c.channels << " channels");
+            const double left = c.rate < 2000 ? 110 : hz, right = c.channels == 2 ? left * kRightPitch : left;
+            const Bytes wav = ToneWav(c.rate, c.bits, c.channels, seconds, left);
+            MemStream m(wav);
+            int st = -1;
+            Mix_Chunk *chunk = Sound_LoadWav(m.s, &st);
+            ASSERT_NE(chunk, nullptr) << Wav_StatusText(st);
+            const int16_t *p = reinterpret_cast<const int16_t *>(chunk->abuf);
+            const std::vector<int16_t> v(p, p + chunk->alen / 2);
+            const long frames = (long)v.size() / 2;
+            EXPECT_NEAR(frames, seconds * 44100, 0.01 * seconds * 44100);
+            const long from = frames / 10, to = frames - frames / 10;
+            EXPECT_NEAR(Frequency(v, 2, 0, from, to, 44100), left, left * 0.003);
+            EXPECT_NEAR(Frequency(v, 2, 1, from, to, 44100), right, right * 0.003);
+            const uint32_t hi = std::max<uint32_t>(c.rate, 44100), lo = std::min<uint32_t>(c.rate, 44100);
+            if (method == SOUND_RESAMPLE_MIXER && hi % lo == 0 && ((hi / lo) & (hi / lo - 1)) == 0) {
+                // what SDL_mixer's own loader makes of it, byte for byte
+                Bytes again = wav;
+                SDL_RWops *rw = SDL_RWFromMem(again.data(), (int)again.size());
+                Mix_Chunk *own = Mix_LoadWAV_RW(rw, 1);
+                ASSERT_NE(own, nullptr);
+                ASSERT_EQ(own->alen, chunk->alen);
+                EXPECT_EQ(memcmp(own->abuf, chunk->abuf, own->alen), 0);
+                Mix_FreeChunk(own);
+            }
+            Sound_FreeChunk(chunk);
+        }
+    }
+    g_SoundMixer.resampleMethod = SOUND_RESAMPLE_LIBRESAMPLE;
+}
+
 // Reports of the loader, as the start-up's hook hears them.
 std::vector<std::string> &Reports() {
     static std::vector<std::string> lines;
