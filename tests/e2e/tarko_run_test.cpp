@@ -139,7 +139,8 @@ TEST(TarkoRun, HelpExitsZero) {
 // A command line the engine cannot follow ends the run with exit code 1: what is wrong first, on
 // standard error, then the help, on standard error too; nothing on standard output. The status
 // log says it too. Arguments that would be taken and do nothing are such a command line: an
-// empty one, a third name, a player or an option of the quick match without its players 1 and 2.
+// empty one, a third name, a player or an option only the quick match reads without its players
+// 1 and 2.
 TEST(TarkoRun, EveryCommandLineErrorSaysWhatIsWrongOnStandardError) {
     std::string dir = MakeGame("invalid");
     const std::string needsPlayers = " asks for a match from the command line, which needs players 1 and 2";
@@ -158,7 +159,7 @@ TEST(TarkoRun, EveryCommandLineErrorSaysWhatIsWrongOnStandardError) {
         {{"basic", "second", "basic"},
          "Error: basic is a third name: the names without an option are players 1"},
         {{"-p3", "basic"}, "Error: -p3" + needsPlayers},
-        {{"-p1.ai", "1"}, "Error: -p1.ai" + needsPlayers},
+        {{"-p1.color", "2"}, "Error: -p1.color" + needsPlayers},
         {{"basic", "-s", "stage0"}, "Error: basic" + needsPlayers},
         {{""}, "Error: argument 2 is empty: it names no player and no option\n"},
         {{"basic", "-s", ""}, "Error: -s needs a value: -s <stagename>\n"},

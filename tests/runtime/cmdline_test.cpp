@@ -287,8 +287,9 @@ TEST(CommandLine, EveryErrorSaysWhatIsWrong) {
 }
 
 // What would be taken and do nothing is refused with the reason: an empty argument or value, a
-// third name without an option, a player's name or an option of the quick match without the
-// match's players 1 and 2 (the game flow would start as without them). The same options with
+// third name without an option, a player's name or an option only the quick match reads (colour,
+// stage, rounds) without the match's players 1 and 2 (the game flow would start as without
+// them). A player's AI, life and power hold for the menus' matches too. The same options with
 // players 1 and 2 named, in any order, make the match.
 TEST(CommandLine, NothingIsTakenThatWouldDoNothing) {
     const std::string needsPlayers =
@@ -320,11 +321,9 @@ TEST(CommandLine, NothingIsTakenThatWouldDoNothing) {
         {{"-p2", "villain"}, "Error: -p2" + needsPlayers},
         {{"-p3", "basic"}, "Error: -p3" + needsPlayers},
         {{"-p1", "hero", "-p4", "basic"}, "Error: -p1" + needsPlayers},
-        {{"-nosound", "-p1.ai", "1"}, "Error: -p1.ai" + needsPlayers},
-        {{"-p2.ai", "0"}, "Error: -p2.ai" + needsPlayers},
-        {{"-p1.color", "3"}, "Error: -p1.color" + needsPlayers},
-        {{"-p1.life", "5", "-p1", "hero"}, "Error: -p1.life" + needsPlayers},
-        {{"-p2.power", "0"}, "Error: -p2.power" + needsPlayers},
+        {{"-nosound", "-p1.color", "3"}, "Error: -p1.color" + needsPlayers},
+        {{"-p1.life", "5", "-p1", "hero"}, "Error: -p1" + needsPlayers},
+        {{"-p2.ai", "1", "-p4.color", "2"}, "Error: -p4.color" + needsPlayers},
         {{"-rounds", "2"}, "Error: -rounds" + needsPlayers},
         {{"-s", "stage0"}, "Error: -s" + needsPlayers},
         {{"-stage", "stage0", "villain"}, "Error: -stage" + needsPlayers},
@@ -350,6 +349,11 @@ TEST(CommandLine, NothingIsTakenThatWouldDoNothing) {
         EXPECT_STREQ(p.o.playerName[0], "hero");
         EXPECT_STREQ(p.o.playerName[1], "villain");
     }
+    Parsed menus = Parse({"-p1.ai", "1", "-p2.life", "5", "-p1.power", "0"});
+    EXPECT_EQ(menus.ok, LAUNCH_RUN) << menus.error;
+    EXPECT_EQ(menus.o.overrides.ai[0], 1);
+    EXPECT_EQ(menus.o.overrides.life[1], 5);
+    EXPECT_EQ(menus.o.overrides.power[0], 0);
 }
 
 TEST(CommandLine, HelpTextStartsWithTheBanner) {

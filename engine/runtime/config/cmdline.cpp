@@ -123,7 +123,8 @@ enum OptionId {
 enum ValueKind { VALUE_NONE, VALUE_TEXT, VALUE_NUMBER };
 
 // Where an option is taken: anywhere, or only with a match from the command line (players 1
-// and 2 named; the options the help lists under "Quick VS Options").
+// and 2 named): the names, the colours, the stage and the rounds, which no other match reads.
+// The AI, life and power of a player hold for every match of the run, the menus' too.
 enum OptionScope { ANY_RUN, QUICK_MATCH };
 
 struct OptionWord {
@@ -143,10 +144,10 @@ const OptionWord kOptionWords[] = {
     {"nosound", OPT_NOSOUND, VALUE_NONE, "", 0, 0, ANY_RUN},
     {"nojoy", OPT_NOJOY, VALUE_NONE, "", 0, 0, ANY_RUN},
     {"p<n>", OPT_PLAYER, VALUE_TEXT, "<playername>", 0, 0, QUICK_MATCH},
-    {"p<n>.ai", OPT_PLAYER_AI, VALUE_NUMBER, "1", 0, 1, QUICK_MATCH},
+    {"p<n>.ai", OPT_PLAYER_AI, VALUE_NUMBER, "1", 0, 1, ANY_RUN},
     {"p<n>.color", OPT_PLAYER_COLOR, VALUE_NUMBER, "<col>", 1, ROSTER_PALETTES, QUICK_MATCH},
-    {"p<n>.life", OPT_PLAYER_LIFE, VALUE_NUMBER, "<life>", 1, INT_MAX, QUICK_MATCH},
-    {"p<n>.power", OPT_PLAYER_POWER, VALUE_NUMBER, "<power>", 0, INT_MAX, QUICK_MATCH},
+    {"p<n>.life", OPT_PLAYER_LIFE, VALUE_NUMBER, "<life>", 1, INT_MAX, ANY_RUN},
+    {"p<n>.power", OPT_PLAYER_POWER, VALUE_NUMBER, "<power>", 0, INT_MAX, ANY_RUN},
     {"r", OPT_MOTIF, VALUE_TEXT, "<sysfile>", 0, 0, ANY_RUN},
     {"rubric", OPT_MOTIF, VALUE_TEXT, "<sysfile>", 0, 0, ANY_RUN},
     {"rounds", OPT_ROUNDS, VALUE_NUMBER, "<num>", 1, INT_MAX, QUICK_MATCH},

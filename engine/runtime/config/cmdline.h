@@ -40,8 +40,8 @@ enum { LAUNCH_MALFORMED = -1, LAUNCH_HELP = 0, LAUNCH_RUN = 1 };
 // for), LAUNCH_MALFORMED for a command line the engine cannot follow: an unknown option, a
 // player number other than 1 to 4, a missing or empty value, a number that is none or out of
 // the option's range (each option's range is in the options table; nothing is clamped), an
-// empty argument, a third name without an option, a name or an option of the quick match
-// (-p<n>, -p<n>.ai, .color, .life, .power, -rounds, -s) without players 1 and 2. Then
+// empty argument, a third name without an option, a name or an option only the quick match
+// reads (-p<n>, -p<n>.color, -rounds, -s) without players 1 and 2. Then
 // errorText (at least 600 bytes, may be null) receives what is wrong, beginning with "Error: "
 // ("Error: Invalid option %s\n\n" for an unknown option); otherwise it is left empty.
 int LaunchOptions_Parse(LaunchOptions *opts, int argc, char **argv, char *errorText);
