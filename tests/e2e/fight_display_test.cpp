@@ -396,27 +396,32 @@ TEST_P(FightDisplay, TheComboCountersShowATwoHitComboOnEachSide) {
 }
 
 // Ctrl+D with debug mode allowed turns the debug overlay on for player 1: its lines name the
-// player, its animation and its state.
+// player, its animation and its state. Ctrl+D held, and tapped as a macro or a remote desktop
+// sends it (Ctrl, D down and up within one poll: the key the frame reads keeps its Ctrl).
 TEST(FightDebug, TheDebugOverlayShowsThePlayer) {
-    const std::string dir = MakeGame("debug", false, {{"AllowDebugMode = 0", "AllowDebugMode = 1"}});
-    const GameRun r = QuickMatch(dir, "basic", false, 150, "120:^100");
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ASSERT_EQ(r.shots.size(), 1u);
-    tkt::Picture shot = r.shots[0];
-    // The message lines at the top hold load times, and the first player line counts frames
-    // and frames a second: the machine's. Both bands are taken from the golden picture.
-    const int step = shot.bpp / 8;
-    tkt::Picture golden;
-    if (tkt::ReadPNG(TK_SOURCE_DIR "/tests/e2e/golden/fight_debug.png", &golden) &&
-        golden.width == shot.width && golden.height == shot.height && golden.bpp == shot.bpp)
-        for (int y = 0; y < kH; ++y) {
-            if (!((y >= 36 && y < 140) || (y >= kH - 46 && y < kH - 32))) continue;
-            for (int x = 0; x < kW; ++x)
-                for (int c = 0; c < step; ++c)
-                    shot.pixels[((size_t)y * kW + x) * step + c] =
-                        golden.pixels[((size_t)y * kW + x) * step + c];
-        }
-    ExpectGolden("fight_debug", shot, false);
+    for (const char *keys : {"120:^100", "120:^*100"}) {
+        SCOPED_TRACE(keys);
+        const std::string dir = MakeGame(keys[4] == '*' ? "debugtapped" : "debug", false,
+                                         {{"AllowDebugMode = 0", "AllowDebugMode = 1"}});
+        const GameRun r = QuickMatch(dir, "basic", false, 150, keys);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(r.shots.size(), 1u);
+        tkt::Picture shot = r.shots[0];
+        // The message lines at the top hold load times, and the first player line counts frames
+        // and frames a second: the machine's. Both bands are taken from the golden picture.
+        const int step = shot.bpp / 8;
+        tkt::Picture golden;
+        if (tkt::ReadPNG(TK_SOURCE_DIR "/tests/e2e/golden/fight_debug.png", &golden) &&
+            golden.width == shot.width && golden.height == shot.height && golden.bpp == shot.bpp)
+            for (int y = 0; y < kH; ++y) {
+                if (!((y >= 36 && y < 140) || (y >= kH - 46 && y < kH - 32))) continue;
+                for (int x = 0; x < kW; ++x)
+                    for (int c = 0; c < step; ++c)
+                        shot.pixels[((size_t)y * kW + x) * step + c] =
+                            golden.pixels[((size_t)y * kW + x) * step + c];
+            }
+        ExpectGolden("fight_debug", shot, false);
+    }
 }
 
 // The stage's parallax floor in render mode 2 against mode 0: the same frame of the same
