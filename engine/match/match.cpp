@@ -638,7 +638,7 @@ int Match_LoadTeammateFaces(MatchState *ms) {
             Stream *stream = Stream_OpenFile(path, "rb");
             if (!stream) continue;
             const SffSelect select[2] = {{face.group, face.number}, {-1, 0}};
-            ms->teammateFaces[s].sets[k] = SFF_ReadSelected(stream, select);
+            ms->teammateFaces[s].sets[k] = SFF_ReadSelectedNamed(stream, select, path);
             Stream_Close(stream);
             float scale = 1.0f;
             if (e.cell >= 0 && g_Roster.cells && e.cell < g_Roster.rows * g_Roster.columns)

@@ -236,6 +236,10 @@ int Round_Step(MatchState *ms, MatchLoop *loop);
 int Team_RecoveryAmount(MatchState *ms, int sideIndex);
 // The end-of-match test: 0 not over, 1 side 1 wins, 2 side 2 wins.
 int Match_IsOver(MatchState *ms);
+// 1 when the match is over and both sides reached the round wins they needed together (the last
+// round was a draw that gave each side a win): a drawn match, whose winner Match_IsOver still
+// names (the side opposite the arcade side, or side 1).
+int Match_EndedInADraw(const MatchState *ms);
 // The next round: its number, a losing side's next team record, the life of the sides, the
 // survival side's next opponents, then the round's start.
 void Match_NextRound(MatchState *ms);

@@ -449,6 +449,12 @@ int Match_IsOver(MatchState *ms) {
     return 0;
 }
 
+int Match_EndedInADraw(const MatchState *ms) {
+    const RoundState &rs = ms->round;
+    return rs.matchOver && rs.wins[1] >= ms->teams.side[0].winsNeeded &&
+           rs.wins[2] >= ms->teams.side[1].winsNeeded;
+}
+
 void Match_NextRound(MatchState *ms) {
     RoundState &rs = ms->round;
     ++rs.roundNo;

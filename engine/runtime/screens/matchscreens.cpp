@@ -509,8 +509,12 @@ int Victory_ReadMotif(TxtParse *tp, MotifVars *motif) {
 }
 
 GameflowState Victory_Run(ScreenContext &screen) {
-    RunRow(GAMEFLOW_VICTORY, screen, MatchScreen_Shown(screen.motif, GAMEFLOW_VICTORY));
-    return Match_Teams(screen.match->state)->arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
+    MatchState *ms = screen.match->state;
+    // A drawn match has a winner for the game flow's sake, but nobody won it: no victory is shown.
+    const bool drawn = Match_EndedInADraw(ms);
+    RunRow(GAMEFLOW_VICTORY, screen, !drawn && MatchScreen_Shown(screen.motif, GAMEFLOW_VICTORY));
+    if (drawn) StatusLog_Printf("The match was drawn: no victory screen.\n");
+    return Match_Teams(ms)->arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
 }
 
 int Victory_Init(LoopContext *ctx, void *user) {
