@@ -443,10 +443,6 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
     return set;
 }
 
-SpriteSet *SpriteSet_ReadV2All(DataStream *s, const uint8_t *header) {
-    return SpriteSet_ReadV2(s, header, nullptr);
-}
-
 // Reads the archive at the stream's position; on failure Platform_FileError says why.
 static SpriteSet *read_archive(DataStream *s, const SpriteKey *selection) {
     long start = DataStream_Tell(s);
@@ -458,10 +454,7 @@ static SpriteSet *read_archive(DataStream *s, const SpriteKey *selection) {
     case SFF_KNOWN:
         DataStream_Seek(s, start, 0);
         Platform_ClearFileError();
-        // A whole archive (no selection) is read by the version-2 body's reader of every sprite.
-        set = id.body == 1 ? SpriteSet_ReadV1(s, header)
-              : selection  ? SpriteSet_ReadV2(s, header, selection)
-                           : SpriteSet_ReadV2All(s, header);
+        set = id.body == 1 ? SpriteSet_ReadV1(s, header) : SpriteSet_ReadV2(s, header, selection);
         if (set)
             set->version = id.version;
         else if (!Platform_HasFileError())
