@@ -443,10 +443,6 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
     return set;
 }
 
-SpriteSet *SpriteSet_ReadV2All(DataStream *s, const uint8_t *header) {
-    return SpriteSet_ReadV2(s, header, nullptr);
-}
-
 // Reads the archive at the stream's position; on failure Platform_FileError says why.
 static SpriteSet *read_archive(DataStream *s, const SpriteKey *selection) {
     long start = DataStream_Tell(s);

@@ -29,7 +29,6 @@ SpriteSet *SpriteSet_LoadSelected(const char *path, const SpriteKey *selection);
 SpriteSet *SpriteSet_ReadArchive(DataStream *s);
 SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header);
 SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKey *selection);
-SpriteSet *SpriteSet_ReadV2All(DataStream *s, const uint8_t *header);
 SpriteSet *SpriteSet_ReadPcx(DataStream *s, int32_t axisX, int32_t axisY);
 uint8_t *PcxImage_Decode(DataStream *s, int32_t *width, int32_t *height, int32_t *depth, int32_t *size,
                          PaletteEntry *palette);

@@ -656,6 +656,28 @@ void QSprites::autoOrganize() {
 
 // --- document ---------------------------------------------------------------------------
 
+QList<quint32> QSprites::writableVersions() {
+    QList<quint32> versions;
+    for (int i = 0; i < kSffVersionCount; ++i)
+        if (kSffVersions[i].writers & (1u << SFF_WRITER_PM3)) versions.append(kSffVersions[i].word);
+    return versions;
+}
+
+QString QSprites::versionName(quint32 version) {
+    const SffVersionRow *row = Sff_VersionRow(version);
+    return row ? QStringLiteral("T.A.R.K.O. %1").arg(QLatin1String(row->release)) : QString();
+}
+
+int QSprites::versionBody(quint32 version) {
+    const SffVersionRow *row = Sff_VersionRow(version);
+    return row ? row->body : 0;
+}
+
+QByteArray QSprites::scriptVersionName(quint32 version) {
+    return "Version_" + QByteArray::number(version >> 24) + QByteArray::number((version >> 16) & 0xFF) +
+           QByteArray::number((version >> 8) & 0xFF);
+}
+
 bool QSprites::canSave(quint32 version) {
     if (sprites.isEmpty()) {
         promptWarning(QSprites::tr("Save SFF"),

@@ -208,6 +208,16 @@ class QSprites : public QOrganizableObject, public QProjectFile {
         Version_200 = SFF_VERSION_200,
         Version_201 = SFF_VERSION_201
     };
+    // The versions the editor writes: the rows of the table of versions (kSffVersions) it
+    // writes, in the table's order; the name one is offered under ("T.A.R.K.O. " and the
+    // engine release it came with), and the name scripts see it under ("Version_" and the
+    // word's three digits: Version_101 for 1.01).
+    static QList<quint32> writableVersions();
+    static QString versionName(quint32 version);
+    static QByteArray scriptVersionName(quint32 version);
+    // The body of a version's archives (1: subfiles of PCX pictures, 2: node tables and data
+    // areas; 0 for a version the table does not know).
+    static int versionBody(quint32 version);
 
     QSprites(QProject *project, quint32 cacheMode, bool compress, int level = -1);
     ~QSprites() override;

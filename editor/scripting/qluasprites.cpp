@@ -133,13 +133,30 @@ int findPalette(const QSprites *sprites, lua_Number start, quint32 group, quint3
 bool archiveFromFile(QSprites *sprites, const QString &path, bool keepName) {
     return sprites->fromFile(path, keepName);
 }
-// Only the archive's own version (0) and the three versions it can write: any
+// Only the archive's own version (0) and the versions the editor writes: any
 // other word would go into the file's header as it is.
 bool archiveToFile(QSprites *sprites, const QString &path, quint32 version, bool keepName) {
-    if (version != 0 && version != QSprites::Version_101 && version != QSprites::Version_200 &&
-        version != QSprites::Version_201)
-        return false;
+    if (version != 0 && !QSprites::writableVersions().contains(version)) return false;
     return sprites->toFile(path, version, keepName);
+}
+
+// The versions the editor writes, under the names scripts see them by (the names stay for
+// the life of the program: the binding keeps their addresses).
+const luabind::value_vector &scriptVersions() {
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> list;
+        for (quint32 version : QSprites::writableVersions())
+            list.append(QSprites::scriptVersionName(version));
+        return list;
+    }();
+    static const luabind::value_vector values = [] {
+        luabind::value_vector v;
+        const QList<quint32> versions = QSprites::writableVersions();
+        for (int i = 0; i < versions.size(); ++i)
+            v.push_back(luabind::value(names.at(i).constData(), versions.at(i)));
+        return v;
+    }();
+    return values;
 }
 
 // Sprite
@@ -377,9 +394,7 @@ luabind::scope spriteClasses() {
                .def("fromFile", &paletteFromFile)
                .def("toFile", &paletteToFile),
            class_<QSprites>("Sprites")
-               .enum_("versions")[value("Version_101", QSprites::Version_101),
-                                  value("Version_200", QSprites::Version_200),
-                                  value("Version_201", QSprites::Version_201)]
+               .enum_("versions")[scriptVersions()]
                .property("version", &archiveVersion, &setArchiveVersion)
                .property("currentIndex", &archiveCurrentIndex, &setArchiveCurrentIndex)
                .property("isModified", &archiveModified)

@@ -68,6 +68,22 @@ class QInterfaceControlAction : public QInterfaceControl {
 // control's text id.
 class QInterfaceControlWidgetBase : public QInterfaceControl {
   public:
+    // The kinds above by name.
+    enum Kind : int {
+        ToolButton = 1,
+        Label = 2,
+        ScrollBar = 3,
+        LineEdit = 4,
+        SpinBox = 5,
+        DoubleSpinBox = 6,
+        CheckBox = 7,
+        ComboBox = 8,
+        EditableComboBox = 9,
+        ListView = 10,
+        TreeView = 11,
+        PaletteGrid = 12,
+        FrameLine = 13,
+    };
     // The parameter records of the kinds that take one.
     struct SpinBoxRange {
         int minimum, maximum;

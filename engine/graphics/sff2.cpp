@@ -39,11 +39,17 @@ uint32_t Sff_Version(const uint8_t *header) {
 const char kSffSignature[12] = "VandelorSpr";
 
 const SffVersionRow kSffVersions[] = {
-    {SFF_VERSION_101, 1, SFF_ALL_READERS},
-    {SFF_VERSION_200, 2, SFF_ALL_READERS},
-    {SFF_VERSION_201, 2, SFF_ALL_READERS},
+    {SFF_VERSION_101, 1, SFF_ALL_READERS, 1u << SFF_WRITER_PM3, "Beta"},
+    {SFF_VERSION_200, 2, SFF_ALL_READERS, 1u << SFF_WRITER_PM3, "1.0"},
+    {SFF_VERSION_201, 2, SFF_ALL_READERS, 1u << SFF_WRITER_PM3 | 1u << SFF_WRITER_KELBIN2, "1.1"},
 };
 const int kSffVersionCount = (int)(sizeof kSffVersions / sizeof kSffVersions[0]);
+
+const SffVersionRow *Sff_VersionRow(uint32_t word) {
+    for (int i = 0; i < kSffVersionCount; i++)
+        if (kSffVersions[i].word == word) return &kSffVersions[i];
+    return nullptr;
+}
 
 SffIdentity Sff_Identify(const uint8_t *bytes, size_t size, SffReader reader) {
     SffIdentity id = {SFF_NOT_ARCHIVE, 0, 0, 0};

@@ -38,16 +38,24 @@ extern const char kSffSignature[12];
 enum SffReader { SFF_READER_ENGINE, SFF_READER_TOVRIN, SFF_READER_DRAVIK, SFF_READER_PM3, SFF_READERS };
 enum { SFF_ALL_READERS = (1u << SFF_READERS) - 1 };
 
+// The programs that write sprite archives.
+enum SffWriter { SFF_WRITER_KELBIN2, SFF_WRITER_PM3, SFF_WRITERS };
+
 // A known version: its word, the body its archives have (1: subfiles of PCX pictures, 2: node
-// tables and data areas) and the readers that take it (bit 1 << SffReader). A new version is a
-// row here and, when its body is new, a body in each reader.
+// tables and data areas), the readers that take it (bit 1 << SffReader), the programs that write
+// it (bit 1 << SffWriter) and the release of the engine it came with, by which the editor offers
+// it. A new version is a row here and, when its body is new, a body in each reader.
 struct SffVersionRow {
     uint32_t word;
     int body;
     unsigned readers;
+    unsigned writers;
+    const char *release;
 };
 extern const SffVersionRow kSffVersions[];
 extern const int kSffVersionCount;
+// The row of a version word, or null for a word the table does not know.
+const SffVersionRow *Sff_VersionRow(uint32_t word);
 
 // What the start of a file is, for one reader.
 enum SffVerdict {

@@ -71,6 +71,24 @@ void Camera_Reset(MatchState *ms) {
     Camera_SetPos(ms, (float)s.cameraStartX, (float)s.cameraStartY);
     ms->camera.shakeOffset = 0;
     Camera_UpdateVertical(ms);
+    CameraVars &c = ms->camera;
+    c.zoomActive = 0;
+    c.zoomFactor = 1.0f;
+    c.zoomOffsetX = c.zoomOffsetY = 0;
+    c.zoomLeft = c.left;
+    c.zoomRight = c.right;
+}
+
+float Camera_OriginX(const MatchState *ms, double unitsPerScreen) {
+    return (float)(unitsPerScreen * ms->camera.drawOffsetX + ms->camera.x);
+}
+
+float Camera_OriginY(const MatchState *ms, double unitsPerScreen) {
+    return (float)(unitsPerScreen * ms->camera.screenOffsetY + (double)ms->camera.zoom * ms->camera.y);
+}
+
+float Camera_Zoom(const MatchState *ms) {
+    return ms->camera.zoom;
 }
 
 void Camera_UpdateVertical(MatchState *ms) {

@@ -16,7 +16,7 @@ struct PlayerRec;
 
 // The camera's game-wide values (CameraVars, engine/records/fight.h).
 
-// Round reset: the stage's start zoom and position, no shake, the vertical split.
+// Round reset: the stage's start zoom and position, no shake, the vertical split, no zoom window.
 void Camera_Reset(MatchState *ms);
 void Camera_SetPos(MatchState *ms, float x, float y);
 // Every tick: follow, zoom and ease (Camera_Update), then the zoom window of the tick's zoom
@@ -27,6 +27,14 @@ void Camera_UpdateZoom(MatchState *ms, const ZoomRequest &request);
 void Camera_UpdateVertical(MatchState *ms);
 
 // Screen and stage positions.
+// The stage position of the screen's reference point, from which the engine draws what it
+// places on the screen: the camera's position moved by its horizontal draw offset and its
+// vertical screen offset (in screens of `unitsPerScreen` stage units), the height at the
+// camera's zoom.
+float Camera_OriginX(const MatchState *ms, double unitsPerScreen);
+float Camera_OriginY(const MatchState *ms, double unitsPerScreen);
+// The camera's zoom (game width / visible width).
+float Camera_Zoom(const MatchState *ms);
 ScaledVec Camera_ScreenToWorld(MatchState *ms, double sx, double sy);
 ScaledVec Camera_WorldToScreen(MatchState *ms, double x, double y);
 // As Camera_ScreenToWorld without the horizontal draw offset and the shake (the screen-edge

@@ -494,3 +494,25 @@ void Fight_Free(MatchState *ms) {
     Explod_FreeList(ms->fightScreen.sysExplods);
     std::memset(&ms->fightScreen, 0, sizeof ms->fightScreen);
 }
+
+ExplodList *Fight_SystemExplods(MatchState *ms) {
+    return ms->fightScreen.sysExplods;
+}
+
+void Fight_ClearExplods(MatchState *ms) {
+    Explod_ClearList(ms->fightScreen.playerExplods);
+    Explod_ClearList(ms->fightScreen.sysExplods);
+}
+
+void Fight_ResetRound(MatchState *ms) {
+    Fight_ClearExplods(ms);
+    std::memset(ms->fightScreen.combos, 0, sizeof ms->fightScreen.combos);
+}
+
+Font *Fight_Font(const MatchState *ms, int index) {
+    return index >= 0 && index < 10 ? ms->fightScreen.screen.fonts[index] : nullptr;
+}
+
+void Fight_SetMatchWins(MatchState *ms, int rounds) {
+    ms->fightScreen.screen.round.matchWins = rounds;
+}

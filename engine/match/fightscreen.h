@@ -175,6 +175,16 @@ struct FightVars {
 int Fight_ReadDef(MatchState *ms, const char *path);
 // Frees everything Fight_ReadDef made. Safe to call when nothing is loaded.
 void Fight_Free(MatchState *ms);
+// The display elements' explod list, which the motif's screens draw their elements into too.
+ExplodList *Fight_SystemExplods(MatchState *ms);
+// Both explod lists emptied (a loop's end, a round's start, a skipped intro).
+void Fight_ClearExplods(MatchState *ms);
+// A round's start: the explod lists emptied, no combo counted or shown.
+void Fight_ResetRound(MatchState *ms);
+// The definition's font of slot 0..9 (null when none is loaded there).
+Font *Fight_Font(const MatchState *ms, int index);
+// The rounds a side must win to win the match ([Round] match.wins, which -rounds overrides).
+void Fight_SetMatchWins(MatchState *ms, int rounds);
 
 // Formats a text of the definition with the given values (ints for %d, %i, %c, %x, %u, %o, texts
 // for %s, in order; flags, width and precision are honoured). A conversion that does not match

@@ -9,6 +9,7 @@
 #include "engine/characters/explod.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerinput.h"
+#include "engine/characters/projectile.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
 #include "engine/match/camera.h"
@@ -36,6 +37,7 @@ MatchState *MatchState_Create(const MatchImports *imports) {
     MatchConfig_Init(&ms->config);
     PlayerTable_Clear(&ms->players);
     ms->camera.zoom = ms->camera.zoomFactor = 1.0f;
+    ms->frameMask[0] = 0xFFFFFFFFu;
     // The match's fight points at the match's own records from the start; until the match sets
     // it up (Match_InstallFight) it holds the neutral values.
     FightRec &f = ms->fight;
@@ -68,6 +70,10 @@ MatchState *MatchState_OfFight(const FightRec *fight) {
     return static_cast<MatchState *>(fight->host);
 }
 
+void Match_Configure(MatchState *ms, const MatchConfig *config) {
+    ms->config = *config;
+}
+
 void MatchConfig_Init(MatchConfig *c) {
     std::memset(c, 0, sizeof *c);
     MatchRules_InitNeutral(&c->rules);
@@ -81,11 +87,6 @@ namespace {
 
 const FightRound &Round(MatchState *ms) {
     return ms->fightScreen.screen.round;
-}
-
-int FramesPerCount(MatchState *ms) {
-    int f = ms->fightScreen.screen.time.framesPerCount;
-    return f < 1 ? 1 : f;
 }
 
 // The player table's entry of slot n (slots 1..4 are the root players; entry 0 stays empty).
@@ -115,11 +116,6 @@ void SetShownPower(MatchState *ms, PlayerRec *p, int power) {
 
 } // namespace
 
-PlayerRec *Match_RootPlayer(MatchState *ms, int slot) {
-    if (slot < 1 || slot > 4) return nullptr;
-    return SlotRef(ms, slot);
-}
-
 // ---------------------------------------------------------------- generator
 
 unsigned Match_Seed(MatchState *ms, unsigned seed) {
@@ -143,13 +139,6 @@ int Match_Rand(MatchState *ms) {
     RoundState &rs = ms->round;
     rs.rngState = rs.rngState * 16807u % 2147483647u;
     return (int)(uint32_t)rs.rngState;
-}
-
-int Match_FullRoundTimer(MatchState *ms) {
-    const MatchConfig &c = ms->config;
-    bool unlimited = c.rules.mode == MatchMode::Training || c.rules.mode == MatchMode::Survival ||
-                     Host_DemoMode(ms->imports.host) || ms->teams.survivalSide != 0;
-    return unlimited ? -1 : SatInt(((int64_t)c.rules.timeOption + 1) * FramesPerCount(ms) - 1);
 }
 
 // ---------------------------------------------------------------- life
@@ -307,27 +296,8 @@ void Match_PlaceRootPlayers(MatchState *ms) {
     }
 }
 
-void Match_ResetRound(MatchState *ms) {
-    RoundState &rs = ms->round;
+void Team_ResetRound(MatchState *ms, bool refill) {
     const MatchConfig &c = ms->config;
-    StatusLog_Printf("Resetting round\n");
-    if (ms->imports.stopSounds) ms->imports.stopSounds();
-    rs.resultCounted = 0;
-    rs.overSkip = 0;
-    rs.roundEndTick = Round(ms).overTime;
-    rs.slowTimer = rs.slowRate = rs.slowPhase = 0;
-    rs.introCounter = rs.overMark = 0;
-    rs.state = RoundPhase::PreIntro;
-    rs.winner = 0;
-    rs.winType = WinType::None;
-    rs.stateTimer = rs.tickCount = rs.fightTicks = 0;
-    rs.roundTimer = Match_FullRoundTimer(ms);
-    Camera_Reset(ms);
-    ms->camera.zoomActive = 0;
-    ms->camera.zoomFactor = 1.0f;
-    ms->camera.zoomOffsetX = ms->camera.zoomOffsetY = 0;
-    ms->camera.zoomLeft = ms->camera.left;
-    ms->camera.zoomRight = ms->camera.right;
     PlayerTable *t = &ms->players;
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
@@ -349,7 +319,7 @@ void Match_ResetRound(MatchState *ms) {
         p->aiOn = computer;
         if (p->power) *p->power = power;
         int si = p->teamSide - 1;
-        if (si >= 0 && si < 2 && !ms->teams.side[si].refillLife && !c.roundResetRequested) p->life = life;
+        if (si >= 0 && si < 2 && !ms->teams.side[si].refillLife && !refill) p->life = life;
         SetShownLife(ms, p);
     }
     Team_SetLife(ms, &ms->teams.side[0], 0);
@@ -391,23 +361,6 @@ void Match_ResetRound(MatchState *ms) {
             SetShownPower(ms, p, power);
         }
     }
-    FightRec *w = &ms->fight;
-    if (c.animList) AnimObjList_Clear(c.animList);
-    std::memset(w->specialFlags, 0, sizeof w->specialFlags);
-    if (ms->stage.stage.resetBG && ms->stage.stage.background) BG_Reset(ms->stage.stage.background);
-    // Every palette effect timer stops; the records go back to identity.
-    std::memset(&w->bgPalFX, 0, sizeof w->bgPalFX);
-    std::memset(&w->allPalFX, 0, sizeof w->allPalFX);
-    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
-        if (t->slots[i]) std::memset(&t->slots[i]->palTimer, 0, sizeof t->slots[i]->palTimer);
-    PalFXList_ResetAll(ms);
-    if (ms->fightScreen.playerExplods) Explod_ClearList(ms->fightScreen.playerExplods);
-    if (ms->fightScreen.sysExplods) Explod_ClearList(ms->fightScreen.sysExplods);
-    rs.pauseIndex = -1;
-    w->pause[0].time = w->pause[1].time = 0;
-    std::memset(&w->shake, 0, sizeof w->shake);
-    ms->camera.shakeOffset = 0;
-    std::memset(ms->fightScreen.combos, 0, sizeof ms->fightScreen.combos);
 }
 
 void Match_Start(MatchState *ms) {
@@ -502,56 +455,6 @@ int Match_Begin(MatchState *ms) {
     return 1;
 }
 
-void Match_NextRound(MatchState *ms) {
-    RoundState &rs = ms->round;
-    ++rs.roundNo;
-    for (int s = 0; s < 2; ++s) {
-        if (rs.winner == s + 1) continue;
-        TeamSide &t = ms->teams.side[s];
-        if (t.current + 1 < t.count && t.current + 1 < TEAM_RECORDS) {
-            if (ms->imports.clearAndPresent) ms->imports.clearAndPresent(1);
-            ++t.current;
-            if (!Team_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
-        }
-        Team_SetLife(ms, &t, 1);
-    }
-    if (ms->teams.survivalSide == 1 || ms->teams.survivalSide == 2) {
-        StatusLog_Printf("Match RNG closed\n");
-        rs.rngOpen = 0;
-        // The survival side meets the next opponents: the list moves on and refills.
-        const int other = ms->teams.survivalSide == 1 ? 1 : 0;
-        Select_FillRandomTeam(ms, &ms->teams.side[other], other, 0);
-        Match_Seed(ms, (unsigned)ms->config.matchSeed);
-    }
-    Match_ResetRound(ms);
-    if (ms->imports.restartTiming) ms->imports.restartTiming();
-}
-
-int Match_IsOver(MatchState *ms) {
-    const RoundState &rs = ms->round;
-    if (rs.state < RoundPhase::PreOver ||
-        (rs.state == RoundPhase::PreOver && rs.stateTimer < Round(ms).overHitTime))
-        return 0;
-    bool through[2];
-    for (int s = 0; s < 2; ++s) {
-        int wins = rs.wins[s + 1];
-        if (!rs.resultCounted && (rs.winner == s + 1 || (rs.winner == 0 && rs.winType != WinType::None &&
-                                                         rs.drawCount + 1 > ms->teams.side[s].maxDraws)))
-            ++wins;
-        through[s] = wins >= ms->teams.side[s].winsNeeded;
-    }
-    if (through[0] && !through[1]) return 1;
-    if (through[1] && !through[0]) return 2;
-    if (through[0] && through[1]) return ms->teams.arcadeSide ? 3 - ms->teams.arcadeSide : 1;
-    return 0;
-}
-
-int Match_EndedInADraw(const MatchState *ms) {
-    const RoundState &rs = ms->round;
-    return rs.matchOver && rs.wins[1] >= ms->teams.side[0].winsNeeded &&
-           rs.wins[2] >= ms->teams.side[1].winsNeeded;
-}
-
 // ---------------------------------------------------------------- teardown
 
 void Match_PickVictoryQuote(MatchState *ms) {
@@ -589,8 +492,7 @@ void Match_PickVictoryQuote(MatchState *ms) {
 
 void Match_ClearSeries(MatchState *ms) {
     RoundState &rs = ms->round;
-    Player_ResetPersistVars(&ms->persist, 1);
-    Player_ResetPersistVars(&ms->persist, 2);
+    Match_ResetPersistVars(ms);
     rs.seriesMatch = 0;
     rs.continued = 0;
     rs.seriesWins[0] = rs.seriesWins[1] = rs.seriesWins[2] = 0;
@@ -620,6 +522,19 @@ void Match_ReleasePlayers(MatchState *ms) {
     Match_FreePlayers(ms);
     ms->round.assetsLoaded = 0;
     Match_UninstallFight(ms);
+}
+
+void Match_Unload(MatchState *ms) {
+    StatusLog_Printf("Unloading match assets\n");
+    PalFXList_Clear(ms);
+    Match_FreeAnimSlots(ms);
+    Match_FreePlayers(ms);
+    Stage_Unload(ms, &ms->stage.stage);
+}
+
+void Match_ResetPersistVars(MatchState *ms) {
+    Player_ResetPersistVars(&ms->persist, 1);
+    Player_ResetPersistVars(&ms->persist, 2);
 }
 
 int Match_PlayersHeld(MatchState *ms) {
@@ -749,4 +664,111 @@ void Match_LoadAssets(MatchState *ms) {
     Match_AllocHelpers(ms);
     if (!Match_Begin(ms)) FatalErrorf("Can't start the match\n");
     StatusLog_Printf("Match assets initialized OK\n\n");
+}
+
+// ---------------------------------------------------------------- what the engine around it reads and sets
+
+PlayerTable *Match_Players(MatchState *ms) {
+    return &ms->players;
+}
+
+const PlayerTable *Match_Players(const MatchState *ms) {
+    return &ms->players;
+}
+
+MatchTeams *Match_Teams(MatchState *ms) {
+    return &ms->teams;
+}
+
+const MatchTeams *Match_Teams(const MatchState *ms) {
+    return &ms->teams;
+}
+
+int Match_RoundTimer(const MatchState *ms) {
+    return ms->round.roundTimer;
+}
+
+void Match_SetRoundTimer(MatchState *ms, int ticks) {
+    ms->round.roundTimer = ticks;
+}
+
+int Match_ToggleFullPower(MatchState *ms) {
+    ms->fight.fullPower = !ms->fight.fullPower;
+    return ms->fight.fullPower;
+}
+
+int Match_SeriesMatch(const MatchState *ms) {
+    return ms->round.seriesMatch;
+}
+
+int Match_Continued(const MatchState *ms) {
+    return ms->round.continued;
+}
+
+void Match_SetContinued(MatchState *ms, int continued) {
+    ms->round.continued = continued;
+}
+
+int Match_SeriesRoundWins(const MatchState *ms, int side) {
+    return side == 1 || side == 2 ? ms->round.seriesWins[side] : 0;
+}
+
+void Match_CountNextMatch(MatchState *ms) {
+    if (!ms->round.continued) ++ms->round.seriesMatch;
+    ++ms->round.matchCount;
+}
+
+int Match_Ended(const MatchState *ms) {
+    return ms->round.matchOver;
+}
+
+int Match_Winner(const MatchState *ms) {
+    return ms->round.matchWinner;
+}
+
+int Match_WinnerRecord(const MatchState *ms) {
+    return ms->round.winnerRecord;
+}
+
+const char *Match_VictoryQuote(const MatchState *ms) {
+    return ms->round.victoryQuote;
+}
+
+int Match_Running(const MatchState *ms) {
+    return ms->round.assetsLoaded;
+}
+
+uint64_t Match_TickHash(const MatchState *ms) {
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            hash ^= (uint64_t)(v >> (8 * i)) & 0xff;
+            hash *= 1099511628211ull;
+        }
+    };
+    const RoundState &rs = ms->round;
+    mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),
+        mix((int64_t)rs.rngState);
+    const PlayerTable *t = &ms->players;
+    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i) {
+        const PlayerRec *p = t->slots[i];
+        if (!Player_IsEnabled(p)) continue;
+        mix(p->index), mix(SatTrunc64(p->pos.x * 1000)), mix(SatTrunc64(p->pos.y * 1000)), mix(p->life);
+        mix(p->stateno), mix(p->ctrl), mix(p->facing), mix(Proj_Count(p->projs));
+    }
+    return hash;
+}
+
+void Match_WaitForButton(MatchState *ms) {
+    ms->fight.waitState = 1;
+    ms->fight.waitTimer = 0;
+}
+
+int Match_ButtonTaken(const MatchState *ms) {
+    return ms->fight.waitState == 2;
+}
+
+void Match_EndWait(MatchState *ms) {
+    ms->fight.waitState = 0;
+    ms->fight.waitTimer = 0;
 }

@@ -93,16 +93,11 @@ void Begin(MatchState *ms) {
     Match_LoadAssets(ms);
 }
 
-int Tick(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents, int keyCount) {
-    if (!ms->round.assetsLoaded) return 0;
-    return Match_TickBody(ms, loop, paused, keyEvents, keyCount);
-}
-
 void Finish(MatchState *ms) {
     Match_Finish(ms);
 }
 
-const MatchExports kExports = {.begin = Begin, .tick = Tick, .draw = Match_Draw, .finish = Finish};
+const MatchExports kExports = {.begin = Begin, .tick = Match_Tick, .draw = Match_Draw, .finish = Finish};
 
 } // namespace
 

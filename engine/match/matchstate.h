@@ -3,10 +3,12 @@
 // team members keep between matches), the configuration with the rules, the fight record (the
 // requests the controllers make of the match), the palette-effect list, the fight screen and
 // the training menu. The match makes it (MatchState_Create) and every match function is handed
-// it; the runtime holds it in its game variables and hands it on to the match, the screens and
-// the Lua binding. The players, their controllers and the triggers read the match through the
-// fight record they are handed (the match's hooks find the state again through the record).
-// Main thread only.
+// it; the runtime keeps it in the record of the running match (RunningMatch) and hands it on to
+// the match, the screens and the Lua binding, which reach it through the functions of match.h:
+// this record is the match's own, included by the match's files, the tests and the benchmarks
+// only (scripts/check-layers). The players, their controllers and the triggers read the match
+// through the fight record they are handed (the match's hooks find the state again through the
+// record). Main thread only.
 #pragma once
 
 #include "engine/characters/playerhits.h"
@@ -46,14 +48,27 @@ struct MatchState {
     int lastX[PLAYER_TABLE_SLOTS];
     // The count of the display elements the fight screen reads when the host keeps none.
     int elemSerial;
+    // The mask of the records the palette-effect timers apply to this frame: all of them from
+    // a loop's beginning (Match_BeginLoop), the stage and the fight screen after a darkening
+    // pause (Match_Tick).
+    uint32_t frameMask[PALFX_MASK_WORDS];
 };
 
-// A new match state with the import table it keeps (null: none; a table without a host keeps
-// the neutral host): the configuration's defaults,
-// the fight pointing at the match's own records with the neutral values, no match in force.
-// Null when memory runs out.
-MatchState *MatchState_Create(const MatchImports *imports);
-// Frees the state and the player records still in its table.
-void MatchState_Free(MatchState *state);
 // The match state whose fight record this is (the match's hooks are handed the record).
 MatchState *MatchState_OfFight(const FightRec *fight);
+
+// The root player of match slot 1..4 (the table's entry of the slot), or null.
+inline PlayerRec *Match_RootPlayer(MatchState *ms, int slot) {
+    return slot >= 1 && slot <= 4 ? ms->players.slots[slot] : nullptr;
+}
+
+// A round's start (Match_ResetRound, round.cpp): each part of the match resets its own values,
+// in this order.
+// The root players reset into the round's start and placed, their life kept where the side keeps
+// it between rounds (refilled whatever the side's settings with `refill`: the round reset the
+// console asks for), the command line's values put back, every player without control; the
+// helpers deactivated; every input lock lifted (match.cpp).
+void Team_ResetRound(MatchState *ms, bool refill);
+// What the controllers asked of the match ends: the AssertSpecial flags, the pauses and the
+// screen shake (matchtick.cpp).
+void Match_ClearFightRequests(MatchState *ms);

@@ -220,17 +220,13 @@ void Match_UninstallFight(MatchState *ms) {
 
 int Match_DemoTick(MatchState *ms, MatchLoop *loop) {
     RoundState &rs = ms->round;
-    const MatchConfig &c = ms->config;
     if (rs.state != RoundPhase::Fight || !Host_DemoMode(ms->imports.host)) return 0;
     int end = Host_DemoFightEndTime(ms->imports.host);
     if (rs.demoTimer == end - 120 && ms->imports.startFade) ms->imports.startFade(120, 1);
     if (rs.demoTimer >= end) {
         if (loop && loop->exitFlag) *loop->exitFlag = 1;
         if (loop && loop->exitValue) *loop->exitValue = 0;
-        if (c.demoMatchCount && ++*c.demoMatchCount >= Host_DemoIntroWaitCycles(ms->imports.host)) {
-            *c.demoMatchCount = 0;
-            if (c.titleIntroPlayed) *c.titleIntroPlayed = 0;
-        }
+        if (ms->imports.demoFightEnded) ms->imports.demoFightEnded();
         return 1;
     }
     ++rs.demoTimer;
@@ -441,4 +437,51 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     if (ms->fightScreen.playerExplods) Explod_UpdateAll(&ms->fight, ms->fightScreen.playerExplods);
     Fight_Update(ms);
     return 0;
+}
+
+int Match_Tick(MatchState *ms, MatchLoop *loop, int paused, const int *keys, int keyCount) {
+    // The palette effects start every frame from identity; the running timers count on while
+    // neither a pause nor slow motion holds the match.
+    if (!paused) PalFXList_ResetAll(ms);
+    // The pause of this tick (-1 none, 0 Pause, 1 SuperPause).
+    const int activePause = Match_FrameHook(ms, paused);
+    if (!paused && ms->round.slowPhase <= 0) PalFXList_AdvanceTimers(ms, activePause);
+    if (ms->round.assetsLoaded && Match_TickBody(ms, loop, paused, keys, keyCount)) return 1;
+    if (!paused && activePause >= 0) {
+        const PauseRec &pause = ms->fight.pause[activePause];
+        if (pause.darken) {
+            // A darkening pause: the stage and the fight screen darker, the players it holds
+            // less so (the frame's mask stays so until the next loop begins).
+            const uint32_t screen[PALFX_MASK_WORDS] = {2816u, 0, 0, 0, 0};
+            std::memcpy(ms->frameMask, screen, sizeof ms->frameMask);
+            PalFXList_MulMasked(ms, screen, 80, 80, 128);
+            PalFXList_MulMasked(ms, pause.darkenMask, 128, 128, 192);
+        }
+    }
+    PalFXList_ApplyTimers(ms, ms->frameMask);
+    // The screen colour of EnvColor lasts its time (-1: until changed).
+    ScreenColour &env = Match_Fight(ms)->screenColour;
+    if (!paused && ms->round.slowRate <= 0 && env.time > 0) --env.time;
+    return 0;
+}
+
+void Match_BeginLoop(MatchState *ms) {
+    Explod_ClearList(ms->fightScreen.sysExplods);
+    ms->camera.shakeOffset = 0;
+    Camera_UpdateVertical(ms);
+    const uint32_t all[PALFX_MASK_WORDS] = {0xFFFFFFFFu, 0, 0, 0, 0};
+    std::memcpy(ms->frameMask, all, sizeof ms->frameMask);
+}
+
+void Match_EndLoop(MatchState *ms) {
+    PalFXList_Clear(ms);
+    Fight_ClearExplods(ms);
+}
+
+void Match_ClearFightRequests(MatchState *ms) {
+    FightRec *w = &ms->fight;
+    std::memset(w->specialFlags, 0, sizeof w->specialFlags);
+    ms->round.pauseIndex = -1;
+    w->pause[0].time = w->pause[1].time = 0;
+    std::memset(&w->shake, 0, sizeof w->shake);
 }

@@ -227,3 +227,13 @@ void PalFXList_ApplyTimers(MatchState *ms, const uint32_t frameMask[PALFX_MASK_W
     });
     PalFXList_Tick(ms, &w->allPalFX, frameMask, 1);
 }
+
+void PalFXList_ResetRound(MatchState *ms) {
+    FightRec *w = &ms->fight;
+    std::memset(&w->bgPalFX, 0, sizeof w->bgPalFX);
+    std::memset(&w->allPalFX, 0, sizeof w->allPalFX);
+    const PlayerTable *t = &ms->players;
+    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
+        if (t->slots[i]) std::memset(&t->slots[i]->palTimer, 0, sizeof t->slots[i]->palTimer);
+    PalFXList_ResetAll(ms);
+}

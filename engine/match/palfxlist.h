@@ -10,7 +10,7 @@
 // holds pointers it does not own. Main thread only.
 //
 // The timers: every player's own (PalFX controller, a hit's palfx), the background's (BGPalFX)
-// and the whole screen's (AllPalFX). The match layer runs them every frame: PalFXList_ResetAll,
+// and the whole screen's (AllPalFX). The match's frame (Match_Tick) runs them: PalFXList_ResetAll,
 // PalFXList_AdvanceTimers, the match tick (which may start timers), PalFXList_ApplyTimers.
 #pragma once
 
@@ -45,6 +45,9 @@ int PalFXList_Add(MatchState *ms, PalFX *target, const uint32_t mask[PALFX_MASK_
 void PalFXList_Clear(MatchState *ms);
 // Every registered record back to identity with a fresh stamp.
 void PalFXList_ResetAll(MatchState *ms);
+// A round's start: every timer stops (the background's, the whole screen's, each player's) and
+// the records go back to identity.
+void PalFXList_ResetRound(MatchState *ms);
 
 // Over the entries whose mask shares a bit with `mask`; each changed record gets a fresh stamp.
 void PalFXList_AddMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b);

@@ -10,6 +10,7 @@
 #include "engine/match/precacheteam.h"
 #include "engine/records/fight.h"
 #include "engine/characters/helper.h"
+#include "engine/graphics/anim.h"
 #include "engine/support/log.h"
 #include "engine/characters/charcache.h"
 #include "engine/match/matchstate.h"
@@ -18,6 +19,11 @@ namespace {
 
 const FightRound &Round(MatchState *ms) {
     return ms->fightScreen.screen.round;
+}
+
+int FramesPerCount(MatchState *ms) {
+    int f = ms->fightScreen.screen.time.framesPerCount;
+    return f < 1 ? 1 : f;
 }
 
 int Flag(MatchState *ms, int f) {
@@ -134,8 +140,38 @@ void IntroSkip(MatchState *ms) {
     ForActive(ms, [](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) Helper_Destroy(p, 1, 1);
     });
-    if (ms->fightScreen.playerExplods) Explod_ClearList(ms->fightScreen.playerExplods);
-    if (ms->fightScreen.sysExplods) Explod_ClearList(ms->fightScreen.sysExplods);
+    Fight_ClearExplods(ms);
+}
+
+// A round's start: the round's own values, its timer full.
+void ResetRoundState(MatchState *ms) {
+    RoundState &rs = ms->round;
+    rs.resultCounted = 0;
+    rs.overSkip = 0;
+    rs.roundEndTick = Round(ms).overTime;
+    rs.slowTimer = rs.slowRate = rs.slowPhase = 0;
+    rs.introCounter = rs.overMark = 0;
+    rs.state = RoundPhase::PreIntro;
+    rs.winner = 0;
+    rs.winType = WinType::None;
+    rs.stateTimer = rs.tickCount = rs.fightTicks = 0;
+    rs.roundTimer = Match_FullRoundTimer(ms);
+}
+
+// A round's start: the round, the camera, the players, the engine's animations, what the
+// controllers asked of the match, the stage's background, the palette effects and the fight
+// screen each reset their own values.
+void StartRound(MatchState *ms, bool refill) {
+    StatusLog_Printf("Resetting round\n");
+    if (ms->imports.stopSounds) ms->imports.stopSounds();
+    ResetRoundState(ms);
+    Camera_Reset(ms);
+    Team_ResetRound(ms, refill);
+    if (ms->config.animList) AnimObjList_Clear(ms->config.animList);
+    Match_ClearFightRequests(ms);
+    Stage_ResetRound(ms);
+    PalFXList_ResetRound(ms);
+    Fight_ResetRound(ms);
 }
 
 // Each state: 1 when it changed the state (the new one is processed at once), 0 when it
@@ -342,8 +378,7 @@ int State4(MatchState *ms) {
 int Team_RecoveryAmount(MatchState *ms, int w) {
     if (w < 0 || w > 1) return 0;
     const TeamSide &t = ms->teams.side[w];
-    int fpc = ms->fightScreen.screen.time.framesPerCount;
-    if (fpc < 1) fpc = 1;
+    const int fpc = FramesPerCount(ms);
     float time = (100.0f - (float)(ms->round.fightTicks / fpc)) / 100.0f;
     if (time < 0) time = 0;
     float opponent = ms->teams.side[1 - w].startLife;
@@ -386,4 +421,69 @@ int Round_Step(MatchState *ms, MatchLoop *) {
     ++rs.stateTimer;
     ++rs.tickCount;
     return 0;
+}
+
+int Match_FullRoundTimer(MatchState *ms) {
+    const MatchConfig &c = ms->config;
+    bool unlimited = c.rules.mode == MatchMode::Training || c.rules.mode == MatchMode::Survival ||
+                     Host_DemoMode(ms->imports.host) || ms->teams.survivalSide != 0;
+    return unlimited ? -1 : SatInt(((int64_t)c.rules.timeOption + 1) * FramesPerCount(ms) - 1);
+}
+
+int Match_IsOver(MatchState *ms) {
+    const RoundState &rs = ms->round;
+    if (rs.state < RoundPhase::PreOver ||
+        (rs.state == RoundPhase::PreOver && rs.stateTimer < Round(ms).overHitTime))
+        return 0;
+    bool through[2];
+    for (int s = 0; s < 2; ++s) {
+        int wins = rs.wins[s + 1];
+        if (!rs.resultCounted && (rs.winner == s + 1 || (rs.winner == 0 && rs.winType != WinType::None &&
+                                                         rs.drawCount + 1 > ms->teams.side[s].maxDraws)))
+            ++wins;
+        through[s] = wins >= ms->teams.side[s].winsNeeded;
+    }
+    if (through[0] && !through[1]) return 1;
+    if (through[1] && !through[0]) return 2;
+    if (through[0] && through[1]) return ms->teams.arcadeSide ? 3 - ms->teams.arcadeSide : 1;
+    return 0;
+}
+
+int Match_EndedInADraw(const MatchState *ms) {
+    const RoundState &rs = ms->round;
+    return rs.matchOver && rs.wins[1] >= ms->teams.side[0].winsNeeded &&
+           rs.wins[2] >= ms->teams.side[1].winsNeeded;
+}
+
+void Match_NextRound(MatchState *ms) {
+    RoundState &rs = ms->round;
+    ++rs.roundNo;
+    for (int s = 0; s < 2; ++s) {
+        if (rs.winner == s + 1) continue;
+        TeamSide &t = ms->teams.side[s];
+        if (t.current + 1 < t.count && t.current + 1 < TEAM_RECORDS) {
+            if (ms->imports.clearAndPresent) ms->imports.clearAndPresent(1);
+            ++t.current;
+            if (!Team_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
+        }
+        Team_SetLife(ms, &t, 1);
+    }
+    if (ms->teams.survivalSide == 1 || ms->teams.survivalSide == 2) {
+        StatusLog_Printf("Match RNG closed\n");
+        rs.rngOpen = 0;
+        // The survival side meets the next opponents: the list moves on and refills.
+        const int other = ms->teams.survivalSide == 1 ? 1 : 0;
+        Select_FillRandomTeam(ms, &ms->teams.side[other], other, 0);
+        Match_Seed(ms, (unsigned)ms->config.matchSeed);
+    }
+    Match_ResetRound(ms);
+    if (ms->imports.restartTiming) ms->imports.restartTiming();
+}
+
+void Match_ResetRound(MatchState *ms) {
+    StartRound(ms, false);
+}
+
+void Match_ResetRoundOnRequest(MatchState *ms) {
+    StartRound(ms, true);
 }

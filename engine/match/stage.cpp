@@ -204,6 +204,22 @@ double Stage_CoordFactor(MatchState *ms) {
     return s.loaded && s.localW > 0 ? Host_ScreenWidth(ms->imports.host) / s.localW : 1.0;
 }
 
+void Stage_SetNextPath(MatchState *ms, const char *path) {
+    std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", path);
+}
+
+const char *Stage_NextPath(const MatchState *ms) {
+    return ms->stage.selectedPath;
+}
+
+void Stage_SetNextMusic(MatchState *ms, const char *music) {
+    std::snprintf(ms->stage.musicOverride, sizeof ms->stage.musicOverride, "%s", music);
+}
+
+void Stage_ResetRound(MatchState *ms) {
+    if (ms->stage.stage.resetBG && ms->stage.stage.background) BG_Reset(ms->stage.stage.background);
+}
+
 int Stage_ReadDef(MatchState *ms, StageRec *stage) {
     const char *path = ms->stage.selectedPath;
     if (stage->loaded && std::strcmp(stage->path, path) == 0) {

@@ -60,12 +60,14 @@ struct StageRec {
 };
 
 // The stage's game-wide values.
+enum { STAGE_PATH_MAX = 512 };
+
 struct StageVars {
     StageRec stage;
-    char selectedPath[512];  // the stage of the next match (match set-up fills it)
-    char musicOverride[512]; // music of the roster entry, "" for the stage's own
-    BGDef *currentBG;        // the stage's background while it is current, or null
-    int screenZOffset;       // floor line on the screen in game units
+    char selectedPath[STAGE_PATH_MAX];  // the stage of the next match (match set-up fills it)
+    char musicOverride[STAGE_PATH_MAX]; // music of the roster entry, "" for the stage's own
+    BGDef *currentBG;                   // the stage's background while it is current, or null
+    int screenZOffset;                  // floor line on the screen in game units
     int screenZOffsetBase;
     PalFX bgPalFX;     // palette effect of the stage's background...
     int bgPalFXActive; // ...in force while set (while the palette-effect list holds it)
@@ -73,6 +75,14 @@ struct StageVars {
 
 // Game width / the stage's local width (1 while no stage is loaded).
 double Stage_CoordFactor(MatchState *ms);
+// The stage of the next match (the select screen's, the arcade list's or the command line's
+// choice; "random" or empty: one the stage choice draws), and the music that plays on it
+// instead of the stage's own (empty: the stage's). Cut to STAGE_PATH_MAX - 1 characters.
+void Stage_SetNextPath(MatchState *ms, const char *path);
+const char *Stage_NextPath(const MatchState *ms);
+void Stage_SetNextMusic(MatchState *ms, const char *music);
+// A round's start: the background starts again when the stage asks for it (resetBG).
+void Stage_ResetRound(MatchState *ms);
 
 // Reads the definition at the match state's stage.selectedPath into the record. The stage already loaded
 // from that path is kept ("Stage already loaded: %s\n"). 1, or 0 with the message in the

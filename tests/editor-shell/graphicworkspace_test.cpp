@@ -61,7 +61,7 @@ struct VersionAnswers : QObject {
             if (!dialog || !dialog->isVisible()) return;
             ++shown;
             presetVersion = dialog->version();
-            dialog->tarko11->setChecked(true);
+            dialog->choiceOf(QSprites::Version_201)->setChecked(true);
             dialog->accept();
         });
         timer.start();

@@ -115,10 +115,7 @@ class DialogScript : public QObject {
 // Chooses a version in the sprite archive version dialog and accepts it.
 inline std::function<void(SaveSpr *)> chooseVersion(quint32 version) {
     return [version](SaveSpr *d) {
-        (version == QSprites::Version_101   ? d->tarkoBT
-         : version == QSprites::Version_200 ? d->tarko10
-                                            : d->tarko11)
-            ->setChecked(true);
+        d->choiceOf(version)->setChecked(true);
         QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
     };
 }

@@ -15,37 +15,50 @@
 
 namespace {
 
+// The dialog offers the versions the table of versions says the editor writes, named by the
+// engine release each came with, with what its pictures become; the archive's version is chosen,
+// another word chooses the newest.
 TEST(SpriteDialogs, SaveSprPresetsAndAnswers) {
-    struct Case {
-        quint32 given;
-        const char *checked;
+    SaveSpr dialog(nullptr, QSprites::Version_201);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Format"));
+    EXPECT_GE(dialog.minimumWidth(), 400);
+    EXPECT_EQ(dialog.label->text(), QStringLiteral("Choose the format to be saved:"));
+    struct Offered {
+        quint32 version;
+        const char *name, *text, *note;
     };
-    const Case cases[] = {{QSprites::Version_101, "tarkoBT"},
-                          {QSprites::Version_200, "tarko10"},
-                          {QSprites::Version_201, "tarko11"},
-                          {0, "tarko11"},
-                          {0x12345678, "tarko11"}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.checked);
-        SaveSpr dialog(nullptr, c.given);
-        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Format"));
-        EXPECT_GE(dialog.minimumWidth(), 400);
-        auto *button = dialog.findChild<QRadioButton *>(QLatin1String(c.checked));
+    const Offered offered[] = {
+        {QSprites::Version_101, "Version_101", "T.A.R.K.O. Beta",
+         "8 bits only, other formats will be converted to 8 bits"},
+        {QSprites::Version_200, "Version_200", "T.A.R.K.O. 1.0",
+         "5 / 8 bits, other formats will be converted to 8 bits"},
+        {QSprites::Version_201, "Version_201", "T.A.R.K.O. 1.1",
+         "5 / 8 / 24 / 32 bits, other formats will be converted to 24 bits"},
+    };
+    ASSERT_EQ(dialog.choices.size(), 3);
+    ASSERT_EQ(dialog.notes.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(offered[i].name);
+        EXPECT_EQ(dialog.choices.at(i)->objectName(), QLatin1String(offered[i].name));
+        EXPECT_EQ(dialog.choices.at(i)->text(), QLatin1String(offered[i].text));
+        EXPECT_EQ(dialog.notes.at(i)->text(), QLatin1String(offered[i].note));
+        EXPECT_EQ(dialog.notes.at(i)->indent(), 20);
+        dialog.choices.at(i)->click();
+        EXPECT_EQ(dialog.version(), offered[i].version);
+    }
+    for (quint32 given : {quint32(QSprites::Version_101), quint32(QSprites::Version_200),
+                          quint32(QSprites::Version_201), 0u, 0x12345678u}) {
+        SCOPED_TRACE(given);
+        SaveSpr preset(nullptr, given);
+        const quint32 expected = given == QSprites::Version_101 || given == QSprites::Version_200
+                                     ? given
+                                     : quint32(QSprites::Version_201);
+        EXPECT_EQ(preset.version(), expected);
+        auto *button =
+            preset.findChild<QRadioButton *>(QString::fromLatin1(QSprites::scriptVersionName(expected)));
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->isChecked());
-        EXPECT_EQ(dialog.version(), c.given == QSprites::Version_101   ? QSprites::Version_101
-                                    : c.given == QSprites::Version_200 ? QSprites::Version_200
-                                                                       : QSprites::Version_201);
     }
-    SaveSpr dialog(nullptr, QSprites::Version_201);
-    EXPECT_EQ(dialog.label->text(), QStringLiteral("Choose the format to be saved:"));
-    EXPECT_EQ(dialog.tarkoBT->text(), QStringLiteral("T.A.R.K.O. Beta"));
-    EXPECT_TRUE(dialog.label_2->wordWrap());
-    EXPECT_EQ(dialog.label_4->indent(), 20);
-    dialog.tarkoBT->setChecked(true);
-    EXPECT_EQ(dialog.version(), QSprites::Version_101);
-    dialog.tarko10->click();
-    EXPECT_EQ(dialog.version(), QSprites::Version_200);
     // Ok accepts, Cancel rejects: the buttons are wired, checked without exec()
     dialog.buttonBox->button(QDialogButtonBox::Ok)->click();
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
@@ -58,9 +71,9 @@ TEST(SpriteDialogs, SaveSprPresetsAndAnswers) {
         while (!(w->focusPolicy() & Qt::TabFocus));
         return w;
     };
-    EXPECT_EQ(nextFocusable(dialog.tarkoBT), dialog.tarko10);
-    EXPECT_EQ(nextFocusable(dialog.tarko10), dialog.tarko11);
-    EXPECT_TRUE(dialog.buttonBox->isAncestorOf(nextFocusable(dialog.tarko11)));
+    EXPECT_EQ(nextFocusable(dialog.choices.at(0)), dialog.choices.at(1));
+    EXPECT_EQ(nextFocusable(dialog.choices.at(1)), dialog.choices.at(2));
+    EXPECT_TRUE(dialog.buttonBox->isAncestorOf(nextFocusable(dialog.choices.at(2))));
 }
 
 TEST(SpriteDialogs, AddSprAxisPresetsBehaveAsOneGroup) {

@@ -2468,16 +2468,18 @@ int g_fades[2]; // frames and direction of the last fade started
 void RecordFade(int frames, int out) {
     g_fades[0] = frames, g_fades[1] = out;
 }
+int g_demoFightsEnded = 0;
+void CountDemoFight(void) {
+    ++g_demoFightsEnded;
+}
 
 TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
     MatchState *ms = &tkt::Match();
-    int count = 0, introPlayed = 1;
     mt::TestHost host;
     host.demoMode = 1;
     host.demoFightEndTime = 200;
-    host.demoIntroWaitCycles = 2;
-    ms->config.demoMatchCount = &count;
-    ms->config.titleIntroPlayed = &introPlayed;
+    g_demoFightsEnded = 0;
+    ms->imports.demoFightEnded = CountDemoFight;
     ms->imports.startFade = RecordFade;
     for (int demo = 1; demo <= 2; ++demo) {
         SCOPED_TRACE(demo);
@@ -2500,9 +2502,9 @@ TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
         EXPECT_EQ(ms->round.demoTimer, 200);
         EXPECT_EQ(exitFlag, 1);
         EXPECT_EQ(exitValue, 0);
-        EXPECT_EQ(count, demo == 1 ? 1 : 0);
-        EXPECT_EQ(introPlayed, demo == 1 ? 1 : 0) << "the second cycle lets the title play its intro";
+        EXPECT_EQ(g_demoFightsEnded, demo) << "the engine is told of each demo fight's end";
     }
+    ms->imports.demoFightEnded = nullptr;
 }
 
 TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {

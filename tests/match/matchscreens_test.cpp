@@ -219,12 +219,13 @@ class MatchScreensTest : public ScreenFixture {
         g->rules->timeOption = 1;
         ms->fightScreen.screen.round.matchWins = 1;
         std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "stages/stage0.def");
-        g->motif->continueScreenEnabled = g->motif->winScreenEnabled = g->motif->resultScreenEnabled = 1;
+        Continue_Info(g->motif).enabled = WinScreen_Info(g->motif).enabled = Result_Info(g->motif).enabled =
+            1;
         DriveWith(tick              ? tick
                   : knockedOut == 1 ? KnockOut<1>
                   : knockedOut == 2 ? KnockOut<2>
                                     : Match_Exports()->tick);
-        const GameflowState next = MatchLayer_Run(*ScreenFor(GAMEFLOW_MATCH));
+        const GameflowState next = Gameflow_Row(GAMEFLOW_MATCH)->run(*ScreenFor(GAMEFLOW_MATCH));
         GameVars->matchExports = Match_Exports();
         return next;
     }
@@ -246,8 +247,8 @@ class MatchScreensTest : public ScreenFixture {
     // A screen's context and record, its init run.
     struct Run {
         LoopContext ctx;
-        Run(int (*make)(LoopContext *, ScreenContext *), GameflowState state) {
-            EXPECT_EQ(make(&ctx, ScreenFor(state)), 1);
+        explicit Run(GameflowState state) {
+            EXPECT_EQ(MatchScreen_InitContext(state, &ctx, ScreenFor(state)), 1);
             EXPECT_EQ(ctx.init(&ctx, ctx.user), 1);
         }
         ~Run() { std::free(ctx.user); }
@@ -257,6 +258,63 @@ class MatchScreensTest : public ScreenFixture {
 
     CharData *chars[2] = {nullptr, nullptr};
 };
+
+// ---- the table of the screens around a match ----------------------------------------
+
+// Each screen around a match is a row: its loop context draws over its own background without
+// the match layer (versus, victory) or keeps the match and poses its players (continue, result,
+// win), takes the motif's fades where the screen has them (result, win), and runs the screen's
+// callbacks. The motif's switch of a screen shows it, and only a shown screen that poses the
+// players keeps them after the match. A state without a row has no context.
+TEST_F(MatchScreensTest, EveryScreenAroundAMatchIsARowOfOneTable) {
+    MotifVars *m = GameVars->motif;
+    const struct Row {
+        GameflowState state;
+        bool poses;
+        int fadeIn, fadeOut; // -1: the loop's own
+        LoopCallback init, draw;
+        int *shownBy; // the motif's switch, or null
+    } rows[] = {
+        {GAMEFLOW_VERSUS, false, -1, -1, Versus_Init, Versus_Draw, nullptr},
+        {GAMEFLOW_VICTORY, false, -1, -1, Victory_Init, Victory_Draw, &Victory_Info(m).enabled},
+        {GAMEFLOW_CONTINUE, true, -1, -1, Continue_Init, Continue_Draw, &Continue_Info(m).enabled},
+        {GAMEFLOW_RESULT, true, Result_Info(m).fadeInTime, Result_Info(m).fadeOutTime, Result_Init,
+         Result_Draw, &Result_Info(m).enabled},
+        {GAMEFLOW_WIN, true, WinScreen_Info(m).fadeInTime, WinScreen_Info(m).fadeOutTime, WinScreen_Init,
+         WinScreen_Draw, &WinScreen_Info(m).enabled},
+    };
+    LoopContext plain;
+    ASSERT_EQ(Screen_MakeContext(&plain, ScreenFor(GAMEFLOW_VERSUS), 1), 1);
+    std::free(plain.user);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.state);
+        LoopContext ctx;
+        ASSERT_EQ(MatchScreen_InitContext(r.state, &ctx, ScreenFor(r.state)), 1);
+        EXPECT_EQ(ctx.keepMatch, r.poses ? 1 : 0);
+        EXPECT_EQ(ctx.noMatchLayer, r.poses ? 0 : 1);
+        EXPECT_EQ(ctx.mode, Gameflow_Row(r.state)->loopMode);
+        EXPECT_EQ(ctx.fadeInTime, r.fadeIn >= 0 ? r.fadeIn : plain.fadeInTime);
+        EXPECT_EQ(ctx.fadeOutTime, r.fadeOut >= 0 ? r.fadeOut : plain.fadeOutTime);
+        EXPECT_EQ(ctx.init, r.init);
+        EXPECT_EQ(ctx.draw, r.draw);
+        EXPECT_NE(ctx.exit, nullptr);
+        EXPECT_NE(ctx.logic, nullptr);
+        EXPECT_NE(ctx.update, nullptr);
+        std::free(ctx.user);
+        const int kept = r.shownBy ? *r.shownBy : 0;
+        for (int shown = 0; shown <= 1; ++shown) {
+            if (r.shownBy) *r.shownBy = shown;
+            const bool expectShown = !r.shownBy || shown;
+            EXPECT_EQ(MatchScreen_Shown(m, r.state), expectShown) << shown;
+            EXPECT_EQ(MatchScreen_PosesPlayers(m, r.state), r.poses && expectShown) << shown;
+        }
+        if (r.shownBy) *r.shownBy = kept;
+    }
+    LoopContext none;
+    EXPECT_EQ(MatchScreen_InitContext(GAMEFLOW_TITLE, &none, ScreenFor(GAMEFLOW_TITLE)), 0);
+    EXPECT_FALSE(MatchScreen_Shown(m, GAMEFLOW_MATCH));
+    EXPECT_FALSE(MatchScreen_PosesPlayers(m, GAMEFLOW_MATCH));
+}
 
 // ---- versus -------------------------------------------------------------------------
 
@@ -268,7 +326,7 @@ TEST_F(MatchScreensTest, VersusEnds) {
     teams::Single(1, 1, 2);
     const VSScreenInfo &v = Versus_Info(GameVars->motif);
     {
-        Run run(Versus_InitContext, GAMEFLOW_VERSUS);
+        Run run(GAMEFLOW_VERSUS);
         EXPECT_EQ(run.s<PortraitScreenState>()->cells[0][0], &g_Roster.cells[0]);
         EXPECT_EQ(run.s<PortraitScreenState>()->cells[1][0], &g_Roster.cells[1]);
         EXPECT_EQ(run.s<PortraitScreenState>()->cells[0][1], nullptr);
@@ -279,7 +337,7 @@ TEST_F(MatchScreensTest, VersusEnds) {
         EXPECT_EQ(run.ctx.fadeOutCount, v.fadeOutTime - 1);
     }
     {
-        Run run(Versus_InitContext, GAMEFLOW_VERSUS);
+        Run run(GAMEFLOW_VERSUS);
         for (int i = 0; i < v.time; ++i)
             Frame(&run.ctx);
         EXPECT_EQ(run.ctx.finishing, 0);
@@ -289,7 +347,7 @@ TEST_F(MatchScreensTest, VersusEnds) {
     }
     {
         // Escape (the runner marks the quit request): the fade-out takes 10 frames.
-        Run run(Versus_InitContext, GAMEFLOW_VERSUS);
+        Run run(GAMEFLOW_VERSUS);
         run.ctx.quitRequested = 1;
         Frame(&run.ctx, 0, KEY_ESCAPE);
         EXPECT_EQ(run.ctx.result, 1);
@@ -345,7 +403,7 @@ TEST_F(MatchScreensTest, VersusPicture) {
     Script script({30});
     script.at[40] = [](LoopContext *ctx) { ctx->menuCommands = 0x10; };
     LoopContext ctx;
-    ASSERT_EQ(Versus_InitContext(&ctx, ScreenFor(GAMEFLOW_VERSUS)), 1);
+    ASSERT_EQ(MatchScreen_InitContext(GAMEFLOW_VERSUS, &ctx, ScreenFor(GAMEFLOW_VERSUS)), 1);
     script.Run(&ctx);
     EXPECT_EQ(ctx.result, 0);
     script.Expect(30, "versus");
@@ -368,7 +426,7 @@ TEST_F(MatchScreensTest, VersusPictureOfTeams) {
         Script script({30});
         script.at[40] = [](LoopContext *ctx) { ctx->menuCommands = 0x10; };
         LoopContext ctx;
-        EXPECT_EQ(Versus_InitContext(&ctx, ScreenFor(GAMEFLOW_VERSUS)), 1);
+        EXPECT_EQ(MatchScreen_InitContext(GAMEFLOW_VERSUS, &ctx, ScreenFor(GAMEFLOW_VERSUS)), 1);
         script.Run(&ctx);
         if (golden) script.Expect(30, golden);
         SDL_Surface *shot = script.shots[30];
@@ -414,14 +472,14 @@ TEST_F(MatchScreensTest, Victory) {
                   "A quote longer than the sixty-three characters that a display element's own text holds.");
     Script script({20});
     LoopContext ctx;
-    ASSERT_EQ(Victory_InitContext(&ctx, ScreenFor(GAMEFLOW_VICTORY)), 1);
+    ASSERT_EQ(MatchScreen_InitContext(GAMEFLOW_VICTORY, &ctx, ScreenFor(GAMEFLOW_VICTORY)), 1);
     script.at[30] = [](LoopContext *c) { c->menuCommands = 0x10; };
     script.Run(&ctx);
     script.Expect(20, "victory");
 
     Victory_Info(GameVars->motif).player.number = 7;
     shelltest::TakeLog();
-    Run run(Victory_InitContext, GAMEFLOW_VICTORY);
+    Run run(GAMEFLOW_VICTORY);
     for (int i = 0; i < 3; ++i) {
         Victory_Draw(&run.ctx, run.ctx.user);
         Frame(&run.ctx);
@@ -438,7 +496,7 @@ TEST_F(MatchScreensTest, Victory) {
     {
         Script bare({20});
         LoopContext c;
-        ASSERT_EQ(Victory_InitContext(&c, ScreenFor(GAMEFLOW_VICTORY)), 1);
+        ASSERT_EQ(MatchScreen_InitContext(GAMEFLOW_VICTORY, &c, ScreenFor(GAMEFLOW_VICTORY)), 1);
         bare.at[30] = [](LoopContext *l) { l->menuCommands = 0x10; };
         bare.Run(&c);
         g_Roster.cells[1].sprites = sprites;
@@ -489,7 +547,7 @@ TEST_F(MatchScreensTest, Continue) {
     ms->camera.x = 40;
     const float d = 640.0f * 50 / 320;
     {
-        Run run(Continue_InitContext, GAMEFLOW_CONTINUE);
+        Run run(GAMEFLOW_CONTINUE);
         PoseScreenState *s = run.s<PoseScreenState>();
         EXPECT_EQ(s->leader, screenplayers::Slot(1));
         EXPECT_EQ(s->partner, screenplayers::Slot(3));
@@ -536,7 +594,7 @@ TEST_F(MatchScreensTest, Continue) {
         EXPECT_EQ(ms->round.continued, 1);
     }
     {
-        Run run(Continue_InitContext, GAMEFLOW_CONTINUE);
+        Run run(GAMEFLOW_CONTINUE);
         Frame(&run.ctx, 0, KEY_ESCAPE);
         EXPECT_EQ(run.s<PoseScreenState>()->choice, 0);
         EXPECT_EQ(run.ctx.finishing, 1);
@@ -672,7 +730,7 @@ TEST_F(MatchScreensTest, ContinueTakesOnlyPressesMadeWhileItShows) {
             };
         }
         LoopContext ctx;
-        ASSERT_EQ(Continue_InitContext(&ctx, ScreenFor(GAMEFLOW_CONTINUE)), 1);
+        ASSERT_EQ(MatchScreen_InitContext(GAMEFLOW_CONTINUE, &ctx, ScreenFor(GAMEFLOW_CONTINUE)), 1);
         script.Run(&ctx);
         g_CloseWindow = 0;
         EXPECT_EQ(endedAt, c.endsAt) << "choosing " << choice;
@@ -807,7 +865,7 @@ TEST_F(MatchScreensTest, ResultAndWin) {
     } cases[] = {{roundsToWin - 1, 170}, {roundsToWin, 180}, {roundsToWin + 3, 180}};
     for (const auto &c : cases) {
         ms->round.seriesWins[2] = c.wins;
-        Run run(Result_InitContext, GAMEFLOW_RESULT);
+        Run run(GAMEFLOW_RESULT);
         EXPECT_EQ(Slot(2).state, c.state);
         EXPECT_EQ(Slot(4).state, c.state);
         EXPECT_EQ(Slot(2).enabled, 1) << "made active";
@@ -824,13 +882,13 @@ TEST_F(MatchScreensTest, ResultAndWin) {
     }
     Result_Info(GameVars->motif).showTime = 0;
     {
-        Run run(Result_InitContext, GAMEFLOW_RESULT);
+        Run run(GAMEFLOW_RESULT);
         Frame(&run.ctx);
         EXPECT_EQ(run.ctx.finishing, 1) << "show.time 0 fades out on the first frame";
     }
     teams::SetArcade(1);
     {
-        Run run(WinScreen_InitContext, GAMEFLOW_WIN);
+        Run run(GAMEFLOW_WIN);
         EXPECT_EQ(Slot(1).state, 180);
         EXPECT_EQ(Slot(3).state, 180);
         EXPECT_EQ(Slot(1).noCommands, 1);
@@ -864,7 +922,7 @@ TEST_F(MatchScreensTest, ResultPicture) {
     Script script({40});
     script.at[50] = [](LoopContext *c) { c->menuCommands = 0x10; };
     LoopContext ctx;
-    ASSERT_EQ(Result_InitContext(&ctx, ScreenFor(GAMEFLOW_RESULT)), 1);
+    ASSERT_EQ(MatchScreen_InitContext(GAMEFLOW_RESULT, &ctx, ScreenFor(GAMEFLOW_RESULT)), 1);
     script.Run(&ctx);
     script.Expect(40, "result");
 }
@@ -879,11 +937,10 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
     const struct Case {
         const char *golden;
         int knockedOut, state;
-        int (*make)(LoopContext *, ScreenContext *);
         uint64_t menu; // before the picture, once the screen shows (right: No on the continue screen)
     } cases[] = {
-        {"continue", 0, 13, Continue_InitContext, kRight},
-        {"win", 2, 16, WinScreen_InitContext, 0},
+        {"continue", 0, 13, kRight},
+        {"win", 2, 16, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.golden);
@@ -899,7 +956,8 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
         script.at[15] = [menu](LoopContext *l) { l->menuCommands = menu; };
         script.at[50] = [](LoopContext *l) { l->menuCommands = kA; };
         LoopContext ctx;
-        ASSERT_EQ(c.make(&ctx, ScreenFor((GameflowState)c.state)), 1);
+        ASSERT_EQ(MatchScreen_InitContext((GameflowState)c.state, &ctx, ScreenFor((GameflowState)c.state)),
+                  1);
         script.Run(&ctx);
         script.Expect(40, c.golden);
         EXPECT_EQ(Match_PlayersHeld(ms), 0) << "freed as the screen ended";
@@ -928,8 +986,7 @@ TEST_F(MatchScreensTest, APosingScreenEndsOnAButtonOfItsPlayer) {
         int knockedOut; // the arcade's last opponent, or the survival side's player
         bool survival;
         int state;
-        int (*make)(LoopContext *, ScreenContext *);
-    } screens[] = {{"win", 2, false, 16, WinScreen_InitContext}, {"result", 1, true, 15, Result_InitContext}};
+    } screens[] = {{"win", 2, false, 16}, {"result", 1, true, 15}};
     const struct Keys {
         const char *name;
         std::vector<KeyAt> keys; // read on the frame after the one given
@@ -960,7 +1017,9 @@ TEST_F(MatchScreensTest, APosingScreenEndsOnAButtonOfItsPlayer) {
                 };
             }
             LoopContext ctx;
-            ASSERT_EQ(screen.make(&ctx, ScreenFor((GameflowState)screen.state)), 1);
+            ASSERT_EQ(MatchScreen_InitContext((GameflowState)screen.state, &ctx,
+                                              ScreenFor((GameflowState)screen.state)),
+                      1);
             script.Run(&ctx);
             g_CloseWindow = 0;
             if (k.ends)

@@ -27,7 +27,7 @@
 #include "engine/runtime/screens/keyconfig.h"
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/screens/optionsscreen.h"
-#include "engine/runtime/motif/selectinfo.h"
+#include "engine/runtime/screens/selectinfo.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/runtime/screens/titlescreen.h"
@@ -100,11 +100,11 @@ TEST_F(ScreensTest, TitleMenu) {
 // Escape chooses exit; Escape during the fade-out ends it at once. The title clears the select
 // screen's remembered choices.
 TEST_F(ScreensTest, TitleEscape) {
-    g_SelectInfo.rememberedCell[1][2][0] = 4;
-    g_SelectInfo.rememberedTeamMenu[0][1] = 3;
+    Select_Info(GameVars->motif).rememberedCell[1][2][0] = 4;
+    Select_Info(GameVars->motif).rememberedTeamMenu[0][1] = 3;
     TitleRun t;
-    EXPECT_EQ(g_SelectInfo.rememberedCell[1][2][0], -1);
-    EXPECT_EQ(g_SelectInfo.rememberedTeamMenu[0][1], -1);
+    EXPECT_EQ(Select_Info(GameVars->motif).rememberedCell[1][2][0], -1);
+    EXPECT_EQ(Select_Info(GameVars->motif).rememberedTeamMenu[0][1], -1);
     Frame(&t.ctx, 0, KEY_ESCAPE);
     EXPECT_EQ(t.state()->current, TITLE_ITEM_EXIT);
     EXPECT_EQ(t.ctx.finishing, 1);

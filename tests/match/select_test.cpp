@@ -24,7 +24,7 @@
 #include "engine/runtime/loop/matchrun.h"
 #include "engine/runtime/loop/fade.h"
 #include "engine/runtime/screens/gameflow.h"
-#include "engine/runtime/motif/selectinfo.h"
+#include "engine/runtime/screens/selectinfo.h"
 #include "engine/runtime/screens/selectscreen.h"
 #include "engine/runtime/base/matchvars.h"
 #include "tests/match/screen_fixture.h"
@@ -49,7 +49,7 @@ class SelectTest : public ScreenFixture {
         ASSERT_EQ(Select_LoadDef("select.def"), 1) << shelltest::ErrorText();
         ASSERT_EQ(Roster_Read(tkt::Match().imports.host), 1) << shelltest::ErrorText();
         ASSERT_EQ(g_Roster.count, 2);
-        Select_ForgetChoices();
+        Select_ForgetChoices(GameVars->motif);
         Char_CacheConfigure(0, 0);
         ms->teams = MatchTeams{};
         ms->round = RoundState{};
@@ -186,8 +186,8 @@ TEST_F(SelectTest, CursorMoves) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        g_SelectInfo.wrapping = c.wrapping;
-        g_SelectInfo.moveOverEmptyBoxes = c.overEmpty;
+        Select_Info(GameVars->motif).wrapping = c.wrapping;
+        Select_Info(GameVars->motif).moveOverEmptyBoxes = c.overEmpty;
         Run run(1);
         for (uint64_t m : c.moves)
             if (m) Frame(&run.ctx, m);
@@ -197,13 +197,14 @@ TEST_F(SelectTest, CursorMoves) {
             EXPECT_EQ(run.s()->cursors[0].hlColumn, run.s()->cursors[0].column) << "the highlight follows";
         }
     }
-    g_SelectInfo.wrapping = 0;
-    g_SelectInfo.moveOverEmptyBoxes = 0;
+    Select_Info(GameVars->motif).wrapping = 0;
+    Select_Info(GameVars->motif).moveOverEmptyBoxes = 0;
     // Player 2's cursor starts on its own start cell (here 0,5, an empty cell) and moves with
     // its own input only.
-    const int keptRow = g_SelectInfo.startCell[1][0], keptColumn = g_SelectInfo.startCell[1][1];
-    g_SelectInfo.startCell[1][0] = 0;
-    g_SelectInfo.startCell[1][1] = 5;
+    const int keptRow = Select_Info(GameVars->motif).startCell[1][0],
+              keptColumn = Select_Info(GameVars->motif).startCell[1][1];
+    Select_Info(GameVars->motif).startCell[1][0] = 0;
+    Select_Info(GameVars->motif).startCell[1][1] = 5;
     Run run(1);
     Frame(&run.ctx);
     EXPECT_EQ(run.s()->cursors[1].column, 5);
@@ -211,8 +212,8 @@ TEST_F(SelectTest, CursorMoves) {
     EXPECT_EQ(run.s()->cursors[1].column, 5) << "player 1's input";
     Frame(&run.ctx, kLeft | kPlayer2);
     EXPECT_EQ(run.s()->cursors[1].column, 2) << "to the random cell past the empty ones";
-    g_SelectInfo.startCell[1][0] = keptRow;
-    g_SelectInfo.startCell[1][1] = keptColumn;
+    Select_Info(GameVars->motif).startCell[1][0] = keptRow;
+    Select_Info(GameVars->motif).startCell[1][1] = keptColumn;
 }
 
 // Every cursor the kit's motif shows, on either side, stands on a cell that holds something to
@@ -226,7 +227,7 @@ TEST_F(SelectTest, ActiveCursorsStandOnACharacter) {
     } cases[] = {{"versus", 1, 0}, {"training", 7, 0}, {"watch", 8, 0}, {"versus from player 2", 1, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Select_ForgetChoices();
+        Select_ForgetChoices(GameVars->motif);
         Run run(c.mode, c.side);
         bool seen[2] = {false, false}, empty = false;
         for (int f = 0; f < 60 && !empty; ++f) {
@@ -269,8 +270,8 @@ TEST_F(SelectTest, PaletteChoice) {
     EXPECT_EQ(s->teams[0].selected, 1);
     EXPECT_EQ(s->teamDone[0], 1);
     EXPECT_EQ(s->shown[0][0].state, 2);
-    EXPECT_EQ(g_SelectInfo.rememberedCell[0][0][0], 1);
-    EXPECT_EQ(g_SelectInfo.rememberedCell[0][0][1], 0);
+    EXPECT_EQ(Select_Info(GameVars->motif).rememberedCell[0][0][0], 1);
+    EXPECT_EQ(Select_Info(GameVars->motif).rememberedCell[0][0][1], 0);
     EXPECT_EQ(s->flashes[0].counter, SELECT_FLASH_TIME) << "5, counted down once";
     EXPECT_NE(shelltest::TakeLog().find("Selected char 1 on teamslot 0.0\n"), std::string::npos);
     EXPECT_EQ(g_Roster.entries[SECOND].availablePalettes & 2u, 0u) << "palette 2 is reserved";
@@ -318,7 +319,8 @@ TEST_F(SelectTest, RandomSelect) {
     EXPECT_EQ(s->teams[0].records[0].members[0].rosterIndex,
               g_Roster.cells[s->cursors[0].hlColumn].rosterIndex);
     EXPECT_EQ(s->teams[0].records[0].members[0].palette, 2);
-    EXPECT_EQ(g_SelectInfo.rememberedCell[0][0][0], 2) << "versus remembers the cursor's cell";
+    EXPECT_EQ(Select_Info(GameVars->motif).rememberedCell[0][0][0], 2)
+        << "versus remembers the cursor's cell";
     EXPECT_EQ(s->shown[0][0].column, s->cursors[0].hlColumn) << "the done cursor sits on the chosen cell";
 }
 
@@ -369,8 +371,8 @@ TEST_F(SelectTest, TeamMenu) {
         EXPECT_EQ(s->teams[0].records[3].memberCount, 1);
         EXPECT_EQ(s->teamDone[0], 1);
     }
-    EXPECT_EQ(g_SelectInfo.rememberedTeamMenu[0][0], 2);
-    EXPECT_EQ(g_SelectInfo.rememberedTeamMenu[0][1], 4);
+    EXPECT_EQ(Select_Info(GameVars->motif).rememberedTeamMenu[0][0], 2);
+    EXPECT_EQ(Select_Info(GameVars->motif).rememberedTeamMenu[0][1], 4);
     Run again(3);
     Frame(&again.ctx);
     EXPECT_EQ(again.s()->menus[0].item, 2) << "the remembered item";
@@ -460,7 +462,7 @@ TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
 // arcade order is kept.
 TEST_F(SelectTest, ContinueKeepsTheChoices) {
     MatchState *ms = &tkt::Match();
-    g_SelectInfo.rememberedTeamMenu[0][0] = 0;
+    Select_Info(GameVars->motif).rememberedTeamMenu[0][0] = 0;
     ms->round.continued = 1;
     g_Roster.order.entries[0] = 1;
     g_Roster.order.entries[1] = -1;

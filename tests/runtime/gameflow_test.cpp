@@ -86,7 +86,7 @@ TEST(Coordinates, ScaleAndPostMatch) {
         EXPECT_EQ(InPostMatchScreen(), m.post) << m.mode;
     }
     GameVars->stageCoordScale = 320.0;
-    // The camera's factors are its draw offsets; the shake is the vertical integer offset.
+    // The camera's factors are its draw offsets.
     const CameraVars saved = ms->camera;
     ms->camera.drawOffsetX = 0.5f;
     ms->camera.x = 10.0f;
@@ -95,9 +95,7 @@ TEST(Coordinates, ScaleAndPostMatch) {
     ms->camera.y = 3.0f;
     ms->camera.zoom = 1.0f;
     EXPECT_FLOAT_EQ(Camera_OriginX(ms), 11.0f); // 640 / 320 * 0.5 + 10
-    EXPECT_FLOAT_EQ(Camera_CenterX(ms), 11.0f); // no horizontal shake
     EXPECT_FLOAT_EQ(Camera_OriginY(ms), 4.0f);  // 2 * 0.5 + 1 * 3
-    EXPECT_FLOAT_EQ(Camera_CenterY(ms), 2.0f);  // (0.5 - 1) * 2 + 3
     ms->camera = saved;
 }
 

@@ -211,7 +211,7 @@ TEST_F(MotifLayerTest, DefaultMotifLoads) {
     EXPECT_EQ(Title_Info(m).cursorMove.group, 100);
     EXPECT_EQ(Title_Info(m).boxCursor[0], -70);
     EXPECT_EQ(m->demo.titleWaitTime, -1) << "read only when the demo is enabled";
-    EXPECT_EQ(m->continueScreenEnabled, 1);
+    EXPECT_EQ(Continue_Info(m).enabled, 1);
     EXPECT_EQ(Continue_Info(m).cont.kind, ELEM_TEXT);
     EXPECT_STREQ(Continue_Info(m).cont.text, "CONTINUE?");
     EXPECT_EQ(Versus_Info(m).player[0].kind, ELEM_SPRITE) << "the character's portrait by default";
@@ -235,6 +235,28 @@ TEST_F(MotifLayerTest, ScreenSettingsLastAcrossLoads) {
     EXPECT_EQ(WinScreen_Info(m).fadeInTime, 32);
     EXPECT_EQ(Title_Info(m).menuPosY, 120) << "read over";
     EXPECT_EQ(Title_Info(m).fadeInTime, 10);
+}
+
+// A screen's settings record is made zeroed on its first use in the size of the screen's type and
+// found again by the screen's state; asked for in another size, it is refused: the program stops
+// with the reason rather than hand a record too small for the type asked for.
+TEST(MotifScreenSettings, ARecordIsFoundByItsStateAndRefusedInAnotherSize) {
+    MotifVars motif{};
+    struct Small {
+        int a;
+    };
+    struct Large {
+        int a, b[16];
+    };
+    Small &first = Motif_Settings<Small>(&motif, 7);
+    EXPECT_EQ(first.a, 0);
+    first.a = 5;
+    EXPECT_EQ(&Motif_Settings<Small>(&motif, 7), &first);
+    EXPECT_EQ(Motif_Settings<Large>(&motif, 8).b[15], 0) << "another state, another record";
+    EXPECT_EXIT(Motif_Settings<Large>(&motif, 7), ::testing::ExitedWithCode(1),
+                "The settings of screen 7 are 4 bytes, not 68");
+    EXPECT_EQ(Motif_Settings<Small>(&motif, 7).a, 5);
+    Motif_FreeScreenSettings(&motif);
 }
 
 TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
@@ -552,23 +574,13 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     // The first frame: the tick, then the match picture in the layer's order (the fight
     // screen's passes between them are the fight screen's own); the runtime reaches the match
     // through the table it holds.
-    std::vector<std::string> want = {"Match_LoadAssets",
-                                     "PalFXList_ResetAll",
-                                     "PalFXList_AdvanceTimers",
-                                     "MatchRun_Tick",
-                                     "exports.tick",
-                                     "PalFXList_ApplyTimers",
-                                     "exports.draw",
-                                     "Match_DrawShadows",
-                                     "Match_DrawPersistentAnims 2",
-                                     "Match_DrawPlayers",
-                                     "Match_DrawExplods 0",
-                                     "Match_DrawAfterImages",
-                                     "Match_DrawExplods 1",
-                                     "Match_DrawSystemExplods",
-                                     "Match_DrawPersistentAnims 1",
-                                     "Match_DrawExplods 2",
-                                     "Match_DrawClsn"};
+    std::vector<std::string> want = {
+        "Match_LoadAssets",    "MatchRun_Tick",           "exports.tick",
+        "exports.draw",        "Match_DrawShadows",       "Match_DrawPersistentAnims 2",
+        "Match_DrawPlayers",   "Match_DrawExplods 0",     "Match_DrawAfterImages",
+        "Match_DrawExplods 1", "Match_DrawSystemExplods", "Match_DrawPersistentAnims 1",
+        "Match_DrawExplods 2", "Match_DrawClsn",
+    };
     ASSERT_GE(trace.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + (long)want.size()), want);
     EXPECT_EQ(trace.back(), "Match_Finish");
@@ -608,6 +620,25 @@ TEST_F(MotifLayerTest, TheCameraOriginIsThatOfTheMatchThatAsks) {
     ms->camera = saved;
 }
 
+// The match tells the engine of each demo fight's end: once [Demo Mode] intro.waitcycles of them
+// have ended, the title plays its intro again and the count starts afresh.
+TEST_F(MotifLayerTest, TheTitlePlaysItsIntroAgainAfterTheDemosCycles) {
+    GameVarsRec *g = GameVars;
+    const MatchImports imports = MatchRun_Imports(g->matchHost);
+    ASSERT_NE(imports.demoFightEnded, nullptr);
+    const int savedCycles = g->motif->demo.introWaitCycles;
+    g->motif->demo.introWaitCycles = 2;
+    g->match->demoMatchCount = 0;
+    g->motif->introPlayed = 1;
+    imports.demoFightEnded();
+    EXPECT_EQ(g->match->demoMatchCount, 1);
+    EXPECT_EQ(g->motif->introPlayed, 1) << "one cycle is not yet the wait";
+    imports.demoFightEnded();
+    EXPECT_EQ(g->match->demoMatchCount, 0);
+    EXPECT_EQ(g->motif->introPlayed, 0) << "the second cycle lets the title play its intro";
+    g->motif->demo.introWaitCycles = savedCycles;
+}
+
 // A match reload starts the next match afresh: the variables both sides kept between matches
 // are cleared before the match loads again.
 TEST_F(MotifLayerTest, AMatchReloadClearsThePersistentVariables) {
@@ -629,7 +660,7 @@ TEST_F(MotifLayerTest, AMatchReloadClearsThePersistentVariables) {
     }
 }
 
-// A SuperPause that darkens the screen: in the layer's frame the stage's and the fight
+// A SuperPause that darkens the screen: in the match's frame the stage's and the fight
 // screen's records are darkened most, every other player's less, the pausing player's not at
 // all; a pause without darkening changes nothing.
 TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
@@ -653,9 +684,10 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
         // What the SuperPause controller of the player in slot 1 leaves: every player but it.
         for (int i = 0; i < PALFX_MASK_WORDS; ++i)
             pause.darkenMask[i] = i == 1 || i == 3 ? ~pauserMask[i] : pauserMask[i];
-        LoopContext ctx = MatchContext(-1);
-        MatchLayer_Tick(&ctx);
-        std::free(ctx.user);
+        Match_BeginLoop(ms);
+        int exitFlag = 0, exitValue = 0;
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0};
+        Match_Exports()->tick(ms, &loop, 0, nullptr, 0);
         const int dark = darken ? 80 : 256, blueDark = darken ? 128 : 256;
         const int held = darken ? 128 : 256, blueHeld = darken ? 192 : 256;
         for (const PalFX *fx : {&stage, &fight}) {

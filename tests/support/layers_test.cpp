@@ -83,6 +83,13 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
         {"engine/characters/sctrl/staterun.cpp", "engine/match/match.h",
          "engine/characters/sctrl -> engine/match"},
         {"engine/characters/sctrl/sctrl_state.cpp", "engine/characters/player.h", nullptr},
+        // the match's state record is the match's own: the runtime goes through match.h
+        {"engine/runtime/loop/matchrun.cpp", "engine/match/matchstate.h",
+         "engine/runtime/loop -> engine/match/matchstate.h"},
+        {"engine/runtime/screens/gameflow.cpp", "../../match/matchstate.h",
+         "engine/runtime/screens -> engine/match/matchstate.h"},
+        {"engine/match/training.cpp", "engine/match/matchstate.h", nullptr},
+        {"tests/support/util_test.cpp", "engine/match/matchstate.h", nullptr},
     };
     std::vector<int> lines;
     for (const Case &c : cases)
@@ -105,7 +112,7 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     }
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("check-layers: 11 wrong-way include(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 13 wrong-way include(s)"), std::string::npos) << r.out;
 }
 
 // Compiles one source into an object (its folder is made first); with debug, with debugging

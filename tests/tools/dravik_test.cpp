@@ -305,7 +305,8 @@ TEST(Dravik, TakesTheVersionsEveryReaderTakes) {
     }
 }
 
-// kelbin2 reads no archive; the one it writes is of a version every reader takes.
+// kelbin2 reads no archive; the one it writes is of a version every reader takes, and one the
+// table of versions says kelbin2 writes.
 TEST(Dravik, Kelbin2WritesAVersionEveryReaderTakes) {
     std::string dir = ScratchDir();
     WritePNG(dir + "/a.png", MakeIndexed(3, 3, 1));
@@ -316,6 +317,9 @@ TEST(Dravik, Kelbin2WritesAVersionEveryReaderTakes) {
         EXPECT_EQ(id.verdict, SFF_KNOWN) << reader;
         EXPECT_EQ(id.version, uint32_t(SFF_VERSION_201)) << reader;
     }
+    const SffVersionRow *row = Sff_VersionRow(Sff_Version((const uint8_t *)built.data()));
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(row->writers & (1u << SFF_WRITER_KELBIN2), 0u);
 }
 
 // An archive that cannot be loaded keeps its line, "Can't load" with the name as given (its

@@ -23,57 +23,64 @@ static QString trSave(const char *text) {
     return QCoreApplication::translate("SaveSpr", text);
 }
 
+// What the pictures of a version become: a version-1 archive holds 8-bit pictures only, a
+// version-2 archive 5- and 8-bit ones, and from 2.01 on true colour as well.
+static QString pictureNote(quint32 version) {
+    if (QSprites::versionBody(version) == 1)
+        return trSave("8 bits only, other formats will be converted to 8 bits");
+    if (version < QSprites::Version_201)
+        return trSave("5 / 8 bits, other formats will be converted to 8 bits");
+    return trSave("5 / 8 / 24 / 32 bits, other formats will be converted to 24 bits");
+}
+
 SaveSpr::SaveSpr(QWidget *parent, quint32 v) : QDialog(parent) {
     setObjectName(QStringLiteral("SaveSpr"));
     setWindowTitle(trSave("Format"));
     resize(400, 200);
     setMinimumSize(400, 200);
     auto *layout = new QVBoxLayout(this);
-    auto make = [this](QLabel *&l, const char *name, const QString &text) {
-        l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-    };
-    make(label, "label", trSave("Choose the format to be saved:"));
-    tarkoBT = new QRadioButton(QStringLiteral("T.A.R.K.O. Beta"), this);
-    tarkoBT->setObjectName(QStringLiteral("tarkoBT"));
-    make(label_2, "label_2", trSave("8 bits only, other formats will be converted to 8 bits"));
-    label_2->setWordWrap(true);
-    label_2->setIndent(20);
-    tarko10 = new QRadioButton(QStringLiteral("T.A.R.K.O. 1.0"), this);
-    tarko10->setObjectName(QStringLiteral("tarko10"));
-    tarko10->setChecked(true);
-    make(label_3, "label_3", trSave("5 / 8 bits, other formats will be converted to 8 bits"));
-    label_3->setFrameShape(QFrame::NoFrame);
-    label_3->setIndent(20);
-    tarko11 = new QRadioButton(QStringLiteral("T.A.R.K.O. 1.1"), this);
-    tarko11->setObjectName(QStringLiteral("tarko11"));
-    make(label_4, "label_4", trSave("5 / 8 / 24 / 32 bits, other formats will be converted to 24 bits"));
-    label_4->setIndent(20);
+    label = new QLabel(trSave("Choose the format to be saved:"), this);
+    label->setObjectName(QStringLiteral("label"));
+    layout->addWidget(label);
+    // A choice for each version the editor writes, with what its pictures become.
+    for (quint32 version : QSprites::writableVersions()) {
+        auto *choice = new QRadioButton(QSprites::versionName(version), this);
+        choice->setObjectName(QString::fromLatin1(QSprites::scriptVersionName(version)));
+        choice->setProperty("version", version);
+        auto *note = new QLabel(pictureNote(version), this);
+        note->setWordWrap(true);
+        note->setIndent(20);
+        layout->addWidget(choice);
+        layout->addWidget(note);
+        choices.append(choice);
+        notes.append(note);
+    }
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    for (QWidget *w :
-         {static_cast<QWidget *>(label), static_cast<QWidget *>(tarkoBT), static_cast<QWidget *>(label_2),
-          static_cast<QWidget *>(tarko10), static_cast<QWidget *>(label_3), static_cast<QWidget *>(tarko11),
-          static_cast<QWidget *>(label_4), static_cast<QWidget *>(buttonBox)})
-        layout->addWidget(w);
+    layout->addWidget(buttonBox);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    setTabOrder(tarkoBT, tarko10);
-    setTabOrder(tarko10, tarko11);
-    setTabOrder(tarko11, buttonBox);
-    if (v == QSprites::Version_101)
-        tarkoBT->setChecked(true);
-    else if (v == QSprites::Version_200)
-        tarko10->setChecked(true);
-    else
-        tarko11->setChecked(true);
+    for (int i = 0; i + 1 < choices.size(); ++i)
+        setTabOrder(choices.at(i), choices.at(i + 1));
+    if (!choices.isEmpty()) setTabOrder(choices.last(), buttonBox);
+    // The archive's version is chosen; another word chooses the newest.
+    QRadioButton *chosen = choices.isEmpty() ? nullptr : choices.last();
+    for (QRadioButton *choice : qAsConst(choices))
+        if (choice->property("version").toUInt() == v) chosen = choice;
+    if (chosen) chosen->setChecked(true);
     adjustSize();
 }
 
+QRadioButton *SaveSpr::choiceOf(quint32 version) const {
+    for (QRadioButton *choice : choices)
+        if (choice->property("version").toUInt() == version) return choice;
+    return nullptr;
+}
+
 quint32 SaveSpr::version() const {
-    if (tarkoBT->isChecked()) return QSprites::Version_101;
-    if (tarko10->isChecked()) return QSprites::Version_200;
-    return QSprites::Version_201;
+    for (QRadioButton *choice : choices)
+        if (choice->isChecked()) return choice->property("version").toUInt();
+    return choices.isEmpty() ? quint32(QSprites::Version_201) : choices.last()->property("version").toUInt();
 }
 
 // --- AddSpr ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #define PM3_EDITORS_CANVAS_SPRITEDIALOGS_H
 
 #include <QDialog>
+#include <QList>
 #include <QPoint>
 
 #include "editor/model/qsubitem.h"
@@ -24,9 +25,14 @@ class SaveSpr : public QDialog {
   public:
     SaveSpr(QWidget *parent, quint32 version);
     quint32 version() const;
+    // The choice of a version, or null for a version the editor does not write.
+    QRadioButton *choiceOf(quint32 version) const;
 
-    QLabel *label, *label_2, *label_3, *label_4;
-    QRadioButton *tarkoBT, *tarko10, *tarko11;
+    QLabel *label;
+    // The choices of the versions the editor writes (QSprites::writableVersions, each named as
+    // scripts name it: "Version_201"), each followed by the note of what its pictures become.
+    QList<QRadioButton *> choices;
+    QList<QLabel *> notes;
     QDialogButtonBox *buttonBox;
 };
 

@@ -13,8 +13,8 @@ struct MatchState;
 // What the developer console's services and the engine's Lua module switch in the match: the
 // training switch (the match set-up takes it over) and the training values it clears, the fight
 // screen's bar display and the collision-box display mode. The max-power switch is the match's
-// fight record's own (FightRec::fullPower); the round's own values (its timer, the full round
-// time) are the match's (the match state's round, engine/match/matchstate.h; Match_FullRoundTimer).
+// own (Match_ToggleFullPower), and so are the round's values (Match_RoundTimer,
+// Match_FullRoundTimer).
 struct ScriptMatch {
     MatchMode matchMode; // ordinary or training
     int barDisplay;      // 1: the fight screen's bars are shown

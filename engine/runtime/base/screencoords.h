@@ -1,5 +1,6 @@
 // Coordinate conversions between the screen and the stage: a length of the 320-wide screen at
-// the game's width, and the match's camera's origin and centre in stage units.
+// the game's width, and the stage position of the match's screen reference point at the game's
+// stage units (Camera_OriginX, Camera_OriginY of camera.h).
 #pragma once
 
 struct MatchState;
@@ -7,5 +8,3 @@ struct MatchState;
 float ScaleFrom320(float value);
 float Camera_OriginX(const MatchState *ms);
 float Camera_OriginY(const MatchState *ms);
-float Camera_CenterX(const MatchState *ms);
-float Camera_CenterY(const MatchState *ms);

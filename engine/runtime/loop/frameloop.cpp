@@ -18,7 +18,6 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
-#include "engine/match/camera.h"
 #include "engine/match/storyboard.h"
 #include "engine/runtime/input/input.h"
 #include "engine/support/log.h"
@@ -34,7 +33,6 @@
 #include "engine/runtime/base/matchvars.h"
 #include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/base/timer.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -96,7 +94,6 @@ void ResetFade(ScreenFadeRec *f) {
 
 void Loop_Begin(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = ctx->match->state;
     SetScreenAspect(g->motif->motifLocalW, g->motif->motifLocalH, g->systemFit);
     Input_PollEvents();
     KeyQueue_Clear();
@@ -105,15 +102,11 @@ void Loop_Begin(LoopContext *ctx) {
     Input_QueueClear();
     ctx->menuKeySets = g->input->keysDefault;
     ctx->menuKeySetCount = 2;
-    Explod_ClearList(ms->fightScreen.sysExplods);
     if (g->screenBuffer) Render_SelectTarget(g->screenBuffer, 0);
     Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
     if (g_Render.Clear) g_Render.Clear(0);
-    ms->camera.shakeOffset = 0;
-    Camera_UpdateVertical(ms);
+    Match_BeginLoop(ctx->match->state);
     ResetFade(g->fade);
-    ctx->palFlags = -1;
-    std::memset(ctx->palMask, 0, sizeof ctx->palMask);
     if (ctx->needsMotif)
         Motif_Reload();
     else if (g->unloadSystem)
@@ -245,9 +238,7 @@ int RunLoop(LoopContext *ctx) {
             if (m->roundResetRequest) {
                 Precache_Cancel();
                 Precache_Wait();
-                ms->config.roundResetRequested = 1;
-                Match_ResetRound(ms);
-                ms->config.roundResetRequested = 0;
+                Match_ResetRoundOnRequest(ms);
                 m->roundResetRequest = 0;
             }
             SprList_Clear(g->sprLayer1);
@@ -264,7 +255,7 @@ int RunLoop(LoopContext *ctx) {
                 Console_TickBlink();
             }
             if (ctx->update && !ctx->update(ctx, ctx->user)) continue;
-            if (!g->paused) Explod_UpdateAll(Match_Fight(ms), ms->fightScreen.sysExplods);
+            if (!g->paused) Explod_UpdateAll(Match_Fight(ms), Fight_SystemExplods(ms));
             int skip = g->skipDrawing;
             if (!skip) {
                 if (ctx->background) {

@@ -33,8 +33,6 @@ struct LoopContext {
     // system explods, takes the round-reset request, and the match layer runs it.
     RunningMatch *match;
     void *user;
-    int palFlags;
-    int palMask[4];
     int frameRate;
     int noMatchLayer;
     int needsMotif;

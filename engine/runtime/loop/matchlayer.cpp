@@ -17,9 +17,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/match.h"
-#include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
-#include "engine/match/stage.h"
 #include "engine/match/training.h"
 #include "engine/characters/player.h"
 #include "engine/graphics/anim.h"
@@ -39,7 +37,6 @@
 #include "engine/runtime/base/timer.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -47,12 +44,7 @@ enum { KEY_SCROLLLOCK = 302, KEY_JOYSTICK_BIT = 512 };
 enum { KEY_D = 'd', KEY_F = 'f', KEY_S = 's', KEY_V = 'v' };
 
 void UnloadMatchAssets(RunningMatch *m) {
-    MatchState *ms = m->state;
-    StatusLog_Printf("Unloading match assets\n");
-    PalFXList_Clear(ms);
-    Match_FreeAnimSlots(ms);
-    Match_FreePlayers(ms);
-    Stage_Unload(ms, &ms->stage.stage);
+    Match_Unload(m->state);
     m->matchLoaded = 0;
 }
 
@@ -94,13 +86,9 @@ bool HasActiveMatchLayerDebug(const GameVarsRec *g, const RunningMatch *m) {
     return m->overlayPlayer > 0 || g->allowDebugKeys;
 }
 
-void Trace(const char *step) {
-    if (g_MatchTrace) g_MatchTrace(step);
-}
-
 // The next active slot of the player table after `slot`, or 0 past the last.
 int NextActiveSlot(const MatchState *ms, int slot) {
-    const PlayerTable *t = &ms->players;
+    const PlayerTable *t = Match_Players(ms);
     for (int i = slot + 1; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
         if (Player_IsEnabled(t->slots[i])) return i;
     return 0;
@@ -115,8 +103,7 @@ void MatchLayer_Init(LoopContext *ctx) {
     if (m->matchReloadRequest) {
         StatusLog_Printf("Reloading match\n");
         UnloadMatchAssets(m);
-        Player_ResetPersistVars(&ms->persist, 1);
-        Player_ResetPersistVars(&ms->persist, 2);
+        Match_ResetPersistVars(ms);
         Char_CacheFlush();
         m->matchReloadRequest = 0;
     }
@@ -138,10 +125,8 @@ void MatchLayer_Init(LoopContext *ctx) {
 void MatchLayer_Exit(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     MatchState *ms = ctx->match->state;
-    PalFXList_Clear(ms);
+    Match_EndLoop(ms);
     if (g->mixerOpen) Mix_HaltChannel(-1);
-    Explod_ClearList(ms->fightScreen.playerExplods);
-    Explod_ClearList(ms->fightScreen.sysExplods);
     if (ctx->loadMatch) {
         g->matchExports->finish(ms);
         MatchRun_TestHooksAfterMatch();
@@ -215,48 +200,14 @@ void DebugKeys_Handle(LoopContext *ctx) {
 }
 
 void MatchLayer_Tick(LoopContext *ctx) {
-    GameVarsRec *g = GameVars;
     RunningMatch *m = ctx->match;
-    MatchState *ms = m->state;
     Console_RunPending();
     Console_TickBlink();
     if (m->matchReloadRequest) {
         ctx->finishing = 1;
         ctx->fadeOutCount = 0;
     }
-    // The palette effects start every frame from identity; the running timers count on while
-    // neither a pause nor slow motion holds the match.
-    if (!g->paused) {
-        Trace("PalFXList_ResetAll");
-        PalFXList_ResetAll(ms);
-    }
-    // The pause of this tick (-1 none, 0 Pause, 1 SuperPause).
-    const int activePause = Match_FrameHook(ms, g->paused);
-    if (!g->paused && ms->round.slowPhase <= 0) {
-        Trace("PalFXList_AdvanceTimers");
-        PalFXList_AdvanceTimers(ms, activePause);
-    }
-    if (MatchRun_Tick(ctx)) return;
-    if (!g->paused && activePause >= 0) {
-        const PauseRec &pause = ms->fight.pause[activePause];
-        if (pause.darken) {
-            // A darkening pause: the stage and the fight screen darker, the players it holds
-            // less so.
-            ctx->palFlags = 2816;
-            std::memset(ctx->palMask, 0, sizeof ctx->palMask);
-            const uint32_t screen[PALFX_MASK_WORDS] = {2816u, 0, 0, 0, 0};
-            PalFXList_MulMasked(ms, screen, 80, 80, 128);
-            PalFXList_MulMasked(ms, pause.darkenMask, 128, 128, 192);
-        }
-    }
-    uint32_t frameMask[PALFX_MASK_WORDS] = {(uint32_t)ctx->palFlags, 0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i)
-        frameMask[i + 1] = (uint32_t)ctx->palMask[i];
-    Trace("PalFXList_ApplyTimers");
-    PalFXList_ApplyTimers(ms, frameMask);
-    // The screen colour of EnvColor lasts its time (-1: until changed).
-    ScreenColour &env = Match_Fight(ms)->screenColour;
-    if (!g->paused && ms->round.slowRate <= 0 && env.time > 0) --env.time;
+    MatchRun_Tick(ctx);
 }
 
 int MatchLayer_HoldsMusic(const LoopContext *ctx) {
@@ -333,7 +284,7 @@ void DebugOverlay_Draw(const MatchState *ms, int playerIndex) {
     char skip = g->frameSkipLimit == -1 ? 'a' : (char)('0' + (g->frameSkipLimit % 10));
     Font_Printf(f, 110, y0, FONT_ALIGN_LEFT, 0, 256, 256, 256, "VRet: %i, Speed: %i, Skip: %c", g->vretrace,
                 g->speedup, skip);
-    const PlayerTable *t = &ms->players;
+    const PlayerTable *t = Match_Players(ms);
     PlayerRec *p = playerIndex < PLAYER_TABLE_SLOTS ? t->slots[playerIndex] : nullptr;
     if (!Player_IsEnabled(p)) {
         Font_Printf(f, 10, h - 31, FONT_ALIGN_LEFT, 0, 256, 256, 256, "Player %i Disabled", playerIndex);
@@ -457,26 +408,13 @@ GameflowState AfterMatch(const RunningMatch *running, bool quit) {
     return GAMEFLOW_VICTORY;
 }
 
-// 1 when the game flow's next state is a screen that poses the last match's players.
-bool PosesPlayers(GameflowState state) {
-    const MotifVars *motif = GameVars->motif;
-    if (!motif) return false;
-    return (state == GAMEFLOW_CONTINUE && motif->continueScreenEnabled) ||
-           (state == GAMEFLOW_RESULT && motif->resultScreenEnabled) ||
-           (state == GAMEFLOW_WIN && motif->winScreenEnabled);
-}
-
 } // namespace
 
 GameflowState MatchLayer_Run(ScreenContext &screen) {
-    MatchState *ms = screen.match->state;
     LoopContext ctx;
     MatchLoop_Setup(&ctx, &screen);
     if (!ctx.user) FatalErrorf("Out of memory\n");
     if (!RunLoop(&ctx)) FatalErrorf("Error running match loop\n");
     std::free(ctx.user);
-    const GameflowState next = AfterMatch(screen.match, ctx.quitRequested != 0);
-    // The players a finished match held stay only for a screen that poses them.
-    if (!PosesPlayers(next)) Match_ReleasePlayers(ms);
-    return next;
+    return AfterMatch(screen.match, ctx.quitRequested != 0);
 }

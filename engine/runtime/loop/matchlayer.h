@@ -26,7 +26,9 @@ void Overlay_Draw(void *layer, SprSet *target, int index);
 // The message ring's last lines and, for a player slot above 0, that player of the match's state.
 void DebugOverlay_Draw(const MatchState *ms, int playerIndex);
 
-// The match screen: sets up the match loop, runs it and answers the next game-flow state.
+// The match screen: sets up the match loop, runs it and answers the next game-flow state (the
+// game flow then lets the players a finished match held go, unless that state's screen poses
+// them).
 GameflowState MatchLayer_Run(ScreenContext &screen);
 void MatchLoop_Setup(LoopContext *ctx, ScreenContext *screen);
 int MatchLoop_Init(LoopContext *ctx, void *user);

@@ -22,6 +22,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/match/camera.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
+#include "engine/match/matchhost.h"
 #include "engine/match/roster.h"
 #include "engine/match/stage.h"
 #include "engine/runtime/config/cmdline.h"
@@ -42,7 +43,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 #include "engine/support/satmath.h"
-#include "engine/match/matchstate.h"
 
 void (*g_MatchTrace)(const char *step) = nullptr;
 namespace {
@@ -96,6 +96,15 @@ void PrebufferMusic(void) {
     if (GameVars->musicHostUp) BGMPrebuffer();
 }
 
+// After [Demo Mode] intro.waitcycles demo fights the title screen plays its intro again.
+void DemoFightEnded(void) {
+    GameVarsRec *g = GameVars;
+    if (++g->match->demoMatchCount >= Host_DemoIntroWaitCycles(g->matchHost)) {
+        g->match->demoMatchCount = 0;
+        if (g->motif) g->motif->introPlayed = 0;
+    }
+}
+
 const MatchImports kImports = {.sessionNext = SessionNext,
                                .startFade = StartFade,
                                .fadeRunning = FadeRunning,
@@ -104,13 +113,8 @@ const MatchImports kImports = {.sessionNext = SessionNext,
                                .stopSounds = StopSounds,
                                .cameraOrigin = CameraOrigin,
                                .keyHeld = Input_MergedState,
-                               .prebufferMusic = PrebufferMusic};
-
-template <class F> void ForActive(const MatchState *ms, F f) {
-    const PlayerTable *t = &ms->players;
-    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
-        if (Player_IsEnabled(t->slots[i])) f(t->slots[i]);
-}
+                               .prebufferMusic = PrebufferMusic,
+                               .demoFightEnded = DemoFightEnded};
 
 // Test runs (TK_TEST_TICK_HASH=file) get one line per match tick: the match's tick count and a
 // hash of the round and the players, so that two runs can be compared tick by tick.
@@ -128,20 +132,7 @@ FILE *TickHashFile(void) {
 void WriteTickHash(const MatchState *ms) {
     FILE *file = TickHashFile();
     if (!file) return;
-    uint64_t hash = 1469598103934665603ull;
-    auto mix = [&hash](int64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            hash ^= (uint64_t)(v >> (8 * i)) & 0xff;
-            hash *= 1099511628211ull;
-        }
-    };
-    const RoundState &rs = ms->round;
-    mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),
-        mix((int64_t)rs.rngState);
-    ForActive(ms, [&mix](PlayerRec *p) {
-        mix(p->index), mix(SatTrunc64(p->pos.x * 1000)), mix(SatTrunc64(p->pos.y * 1000)), mix(p->life);
-        mix(p->stateno), mix(p->ctrl), mix(p->facing), mix(Proj_Count(p->projs));
-    });
+    const uint64_t hash = Match_TickHash(ms);
     static int ticks = 0;
     std::fprintf(file, "%d %016llx\n", ticks++, (unsigned long long)hash);
     std::fflush(file);
@@ -182,8 +173,7 @@ void MatchRun_TestHooksAfterMatch(void) {
 
 void MatchRun_Configure(RunningMatch *match, const ScreenContext *screen) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = match->state;
-    MatchConfig &c = ms->config;
+    MatchConfig c;
     MatchConfig_Init(&c);
     // The rules as the configuration and the options left them; the mode of the match beside them.
     c.rules = *g->rules;
@@ -203,18 +193,18 @@ void MatchRun_Configure(RunningMatch *match, const ScreenContext *screen) {
         c.keySets[0] = g->input->keysDefault[0];
         c.keySets[1] = g->input->keysDefault[1];
     }
-    if (g->motif) c.titleIntroPlayed = &g->motif->introPlayed;
-    c.demoMatchCount = &g->match->demoMatchCount;
     // An arcade or survival match may be followed by a screen that poses its players.
     c.keepPlayers = g->match->seriesRunning && !g->match->quickVersus && !g->match->demoMode;
+    Match_Configure(match->state, &c);
 }
 
 int MatchRun_SetupFromCommandLine(MatchState *ms) {
     const LaunchOptions *o = g_LaunchOptions;
     if (!o) return 0;
-    std::memset(ms->teams.side, 0, sizeof ms->teams.side);
+    MatchTeams *teams = Match_Teams(ms);
+    std::memset(teams->side, 0, sizeof teams->side);
     for (int s = 0; s < 2; ++s)
-        ms->teams.side[s].count = 1;
+        teams->side[s].count = 1;
     RosterTable &r = g_Roster;
     int rosterOf[4] = {-1, -1, -1, -1};
     for (int i = 0; i < 4; ++i) {
@@ -261,7 +251,7 @@ int MatchRun_SetupFromCommandLine(MatchState *ms) {
             r.entries[r.count++] = e;
         }
         rosterOf[i] = index;
-        TeamSide &side = ms->teams.side[i % 2];
+        TeamSide &side = teams->side[i % 2];
         TeamRec &rec = side.records[0];
         TeamMember &m = rec.members[rec.memberCount];
         m.slot = i + 1;
@@ -273,19 +263,17 @@ int MatchRun_SetupFromCommandLine(MatchState *ms) {
         ++side.selected;
         if (rec.memberCount > 1) rec.mode = TEAM_SIMUL;
     }
-    for (int s = 0; s < 2; ++s)
-        ms->teamCopies[s] = ms->teams.side[s].records[0];
     int rounds = o->rounds < 2 ? 1 : o->rounds;
-    ms->fightScreen.screen.round.matchWins = rounds;
+    Fight_SetMatchWins(ms, rounds);
     if (o->stageName[0]) {
-        char *path = ms->stage.selectedPath;
+        char path[STAGE_PATH_MAX];
         if (o->stageName[0] == '/' || o->stageName[0] == '\\')
-            std::snprintf(path, sizeof ms->stage.selectedPath, "%s", o->stageName);
+            std::snprintf(path, sizeof path, "%s", o->stageName);
         else
-            std::snprintf(path, sizeof ms->stage.selectedPath, "stages/%s", o->stageName);
+            std::snprintf(path, sizeof path, "stages/%s", o->stageName);
         size_t n = std::strlen(path);
-        if (n > 4 && strcasecmp(path + n - 4, ".def") != 0 && n + 4 < sizeof ms->stage.selectedPath)
-            std::strcat(path, ".def");
+        if (n > 4 && strcasecmp(path + n - 4, ".def") != 0 && n + 4 < sizeof path) std::strcat(path, ".def");
+        Stage_SetNextPath(ms, path);
     }
     return 1;
 }
@@ -312,35 +300,32 @@ void MatchRun_SelectStage(MatchState *ms) {
     GameVarsRec *g = GameVars;
     ++g->match->sessionMatches;
     // A continued series plays its match again under the same number.
-    if (!ms->round.continued) ++ms->round.seriesMatch;
-    ++ms->round.matchCount;
+    Match_CountNextMatch(ms);
     if (g->match->quickVersus) {
-        ms->stage.selectedPath[0] = '\0';
+        Stage_SetNextPath(ms, "");
         MatchRun_SetupFromCommandLine(ms);
-        if (!ms->stage.selectedPath[0]) {
-            std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", g->startStage);
+        if (!Stage_NextPath(ms)[0]) {
+            Stage_SetNextPath(ms, g->startStage);
             StatusLog_Printf("No stage named (-s): the start stage %s of %s\n", g->startStage, CONFIG_FILE);
         }
     }
-    ms->stage.musicOverride[0] = '\0';
+    Stage_SetNextMusic(ms, "");
     // Arcade play: the next opponents take the opponent side, and the stage and music of the
     // last one placed (a continued series keeps its stage).
-    if (ms->teams.arcadeSide) {
+    if (Match_Teams(ms)->arcadeSide) {
         g->match->nextTeamSize = Select_NextTeamSize(ms);
         const int last = Select_FillArcadeOpponents(ms);
         if (last >= 0 && last < g_Roster.count && g_Roster.entries) {
             const RosterEntry &e = g_Roster.entries[last];
-            if (!(ms->round.continued && ms->stage.selectedPath[0]))
-                std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", e.stage);
-            std::snprintf(ms->stage.musicOverride, sizeof ms->stage.musicOverride, "%s", e.music);
+            if (!(Match_Continued(ms) && Stage_NextPath(ms)[0])) Stage_SetNextPath(ms, e.stage);
+            Stage_SetNextMusic(ms, e.music);
         }
     }
-    if (!ms->stage.selectedPath[0] || !strcasecmp(ms->stage.selectedPath, "random")) {
+    if (!Stage_NextPath(ms)[0] || !strcasecmp(Stage_NextPath(ms), "random")) {
         if (g_Roster.stageCount <= 0)
-            std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", g->startStage);
+            Stage_SetNextPath(ms, g->startStage);
         else
-            std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s",
-                          g_Roster.stages[SessionRng_Next() % (uint32_t)g_Roster.stageCount].path);
+            Stage_SetNextPath(ms, g_Roster.stages[SessionRng_Next() % (uint32_t)g_Roster.stageCount].path);
     }
 }
 
@@ -348,7 +333,7 @@ void MatchRun_SelectStage(MatchState *ms) {
 static const RosterEntry *HumanSideFirstEntry(const MatchState *ms) {
     const int side = GameVars->match->humanSide;
     if (side != 1 && side != 2) return nullptr;
-    const TeamSide &t = ms->teams.side[side - 1];
+    const TeamSide &t = Match_Teams(ms)->side[side - 1];
     if (t.count < 1 || t.records[0].memberCount < 1) return nullptr;
     const int index = t.records[0].members[0].rosterIndex;
     if (index < 0 || index >= g_Roster.count || !g_Roster.entries) return nullptr;
@@ -385,7 +370,7 @@ int MatchRun_Tick(LoopContext *ctx) {
     Trace("MatchRun_Tick");
     if (!ctx->match->matchLoaded) return 0;
     // The match answers only once its assets are loaded (the tick hash follows its ticks).
-    const bool running = ms->round.assetsLoaded;
+    const bool running = Match_Running(ms);
     int keys[64];
     int count = 0;
     KeyEventRing &ring = g->input->keyEvents;
@@ -405,6 +390,6 @@ int MatchRun_Tick(LoopContext *ctx) {
         ctx->finishing = 1;
         ctx->fadeOutCount = ctx->fadeOutTime;
     }
-    if (running && ms->round.matchOver) g->match->winningSide = ms->round.matchWinner;
+    if (running && Match_Ended(ms)) g->match->winningSide = Match_Winner(ms);
     return r;
 }

@@ -24,7 +24,6 @@
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 #include "engine/support/satmath.h"
-#include "engine/match/matchstate.h"
 
 ConsoleRec *g_Console = nullptr;
 
@@ -376,7 +375,7 @@ void SetEditLine(const char *text) {
 }
 
 PlayerRec *ActivePlayer(const RunningMatch *match, int index) {
-    const PlayerTable *t = &match->state->players;
+    const PlayerTable *t = Match_Players(match->state);
     if (!t || index < 0 || index >= PLAYER_TABLE_SLOTS) return nullptr;
     PlayerRec *p = t->slots[index];
     return Player_IsEnabled(p) ? p : nullptr;
@@ -787,8 +786,7 @@ int ValSet(int index, const VarDesc *desc, double value) {
 
 void ResetLifePowerTime(RunningMatch *match) {
     MatchState *ms = match->state;
-    PlayerTable *t = &ms->players;
-    for (int i = 0; t && i < PLAYER_TABLE_SLOTS; ++i) {
+    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = ActivePlayer(match, i);
         if (!p || p->kind != PlayerKind::Root) continue;
         if (p->stateno == 5150) Player_ChangeState(5120, p);
@@ -796,7 +794,7 @@ void ResetLifePowerTime(RunningMatch *match) {
         p->alive = 1;
         if (p->power && p->powerMax) *p->power = *p->powerMax;
     }
-    ms->round.roundTimer = match->script.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer(ms);
+    Match_SetRoundTimer(ms, match->script.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer(ms));
     StatusLog_Printf("Life power and time reset\n");
 }
 
@@ -815,7 +813,7 @@ void ToggleTrainingMode(RunningMatch *match) {
     m.trainingValue = 0;
     m.trainingValueP2 = 0;
     m.matchMode = m.matchMode == MatchMode::Training ? MatchMode::Ordinary : MatchMode::Training;
-    ms->round.roundTimer = -1;
+    Match_SetRoundTimer(ms, -1);
     m.trainingExtra[0] = m.trainingExtra[1] = 0;
     m.trainingFromMatch = m.matchMode == MatchMode::Training && GameVars->loopMode == LoopMode::Match;
 }

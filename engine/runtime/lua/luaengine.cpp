@@ -25,7 +25,6 @@ extern "C" {
 #include "engine/statelang/expr.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ double GameHeightInt(void) {
 }
 
 double CameraZoom(const MatchState *ms) {
-    return ms->camera.zoom != 0 ? (double)ms->camera.zoom : 1.0;
+    return Camera_Zoom(ms) != 0 ? (double)Camera_Zoom(ms) : 1.0;
 }
 
 // The game width in stage units at the camera's zoom (the gamewidth function's value).
@@ -131,7 +130,7 @@ int L_CameraPos(lua_State *L) {
 
 int L_CameraZoom(lua_State *L) {
     MatchState *ms = LuaEngine_Match(L)->state;
-    lua_pushnumber(L, ms->camera.zoom);
+    lua_pushnumber(L, Camera_Zoom(ms));
     return 1;
 }
 
@@ -169,7 +168,7 @@ int L_Random(lua_State *L) {
 
 int L_RoundTimeLeft(lua_State *L) {
     MatchState *ms = LuaEngine_Match(L)->state;
-    lua_pushnumber(L, ms->round.roundTimer);
+    lua_pushnumber(L, Match_RoundTimer(ms));
     return 1;
 }
 
@@ -184,7 +183,7 @@ int L_SetRoundTimeLeft(lua_State *L) {
     MatchState *ms = LuaEngine_Match(L)->state;
     lua_Integer t = luaL_checkinteger(L, 1);
     if (t < -1) return luaL_error(L, "invalid round time left");
-    ms->round.roundTimer = (int)t;
+    Match_SetRoundTimer(ms, (int)t);
     return 0;
 }
 
@@ -236,8 +235,7 @@ int L_ToggleConsole(lua_State *) {
 
 int L_ToggleMaxPowerMode(lua_State *L) {
     MatchState *ms = LuaEngine_Match(L)->state;
-    ms->fight.fullPower = !ms->fight.fullPower;
-    StatusLog_Printf("Max power mode set to %i\n", ms->fight.fullPower);
+    StatusLog_Printf("Max power mode set to %i\n", Match_ToggleFullPower(ms));
     return 0;
 }
 

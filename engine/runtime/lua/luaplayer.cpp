@@ -16,7 +16,7 @@ extern "C" {
 #include "engine/graphics/anim.h"
 #include "engine/graphics/sprite.h"
 #include "engine/records/projrec.h"
-#include "engine/match/matchstate.h"
+#include "engine/match/match.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/lua/luaengine.h"
@@ -35,7 +35,7 @@ const char kMeta[] = "tarko.player";
 
 // The player table of the state's match.
 PlayerTable *Table(lua_State *L) {
-    return &LuaEngine_Match(L)->state->players;
+    return Match_Players(LuaEngine_Match(L)->state);
 }
 
 PlayerRec *ActiveAt(lua_State *L, int index) {

@@ -16,8 +16,8 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
 #include "engine/match/fightscreen.h"
+#include "engine/match/roster.h"
 #include "engine/runtime/base/gamevars.h"
-#include "engine/runtime/motif/selectinfo.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/statelang/params.h"
 #include "engine/support/log.h"
@@ -25,7 +25,6 @@
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 #include "engine/support/satmath.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -116,13 +115,18 @@ int Motif_OptionalGroup(TxtParse *tp, const char *name) {
 void *Motif_ScreenSettings(MotifVars *motif, int state, size_t size) {
     MotifScreenSettings *free = nullptr;
     for (MotifScreenSettings &e : motif->screenSettings) {
-        if (e.record && e.state == state) return e.record;
+        if (e.record && e.state == state) {
+            if (e.size != size)
+                FatalErrorf("The settings of screen %i are %zu bytes, not %zu\n", state, e.size, size);
+            return e.record;
+        }
         if (!e.record && !free) free = &e;
     }
     if (!free) FatalErrorf("No room for the settings of screen %i\n", state);
     free->record = std::calloc(1, size);
     if (!free->record) FatalErrorf("Out of memory\n");
     free->state = state;
+    free->size = size;
     return free->record;
 }
 
@@ -164,7 +168,7 @@ int FontSpec_Read(FontSpec *spec, TxtParse *parser, const char *key) {
 void FontSpec_Draw(const MotifVars *motif, const MatchState *ms, const FontSpec *spec, const char *text,
                    float x, float y) {
     if (!spec || spec->index < 0 || spec->index > 9 || !GameVars || !motif) return;
-    Font *font = spec->source == 0 ? motif->fonts[spec->index] : ms->fightScreen.screen.fonts[spec->index];
+    Font *font = spec->source == 0 ? motif->fonts[spec->index] : Fight_Font(ms, spec->index);
     if (!font) return;
     float s = (float)motif->motifScale;
     Font_PrintScaled(text, font, x * s, y * s, s, s, spec->alignment, spec->bank, spec->red, spec->green,
@@ -391,7 +395,7 @@ void Motif_Unload(MatchState *ms) {
     MotifVars *m = GameVars->motif;
     Fight_Free(ms);
     FreeBackgrounds(m);
-    Select_FreeInfo();
+    Roster_FreeGrid(); // the select screen's grid, which its reader made
     for (Font *&f : m->fonts)
         FreeFontSlot(f);
     if (m->anims) AnimSet_Free(m->anims);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 
 #include "engine/audio/bgm.h"
 #include "engine/match/displayelem.h"
@@ -53,10 +54,11 @@ struct DemoModeInfo {
     int debugInfo;
 };
 
-// The settings record of one screen, by the game-flow state of the screen's row (record null:
-// a free entry).
+// The settings record of one screen, by the game-flow state of the screen's row, and its size
+// (record null: a free entry).
 struct MotifScreenSettings {
     int state;
+    size_t size;
     void *record;
 };
 // How many screens keep their settings in the motif record.
@@ -84,8 +86,6 @@ struct MotifVars {
     // Storyboards (read by the game flow).
     char logoStoryboard[512];
     char introStoryboard[512];
-    char continueStoryboard[512];
-    int continueStoryboardEnabled;
     char gameOverStoryboard[512];
     int gameOverEnabled;
     char defaultEnding[512];
@@ -94,19 +94,17 @@ struct MotifVars {
     int endCreditsEnabled;
     int introPlayed;
 
-    // Which screens show (read by the game flow and the match layer, written by the screens'
-    // readers), the title's information box and the demo's settings (read by the title, the game
-    // flow, the frame loop and the match).
-    int continueScreenEnabled;
-    int resultScreenEnabled;
-    int winScreenEnabled;
-    int victoryScreenEnabled;
+    // The title's information box and the demo's settings (read by the title, the game flow, the
+    // frame loop and the match).
     FontSpec infoboxFont;
     char infoboxText[4096];
     DemoModeInfo demo;
 
     // The settings records of the screens that keep theirs with the screen (Motif_ScreenSettings).
     MotifScreenSettings screenSettings[MOTIF_SCREEN_SETTINGS];
+    // The counter the screens' readers number their display elements with (Elem_Read): the run's,
+    // which the motif and the fight screen share (start-up points it there).
+    int *elemSerial;
 };
 
 // Reads one screen's group of the motif into the motif record: 1, or 0 with the reason in the
@@ -130,9 +128,16 @@ int Motif_ReadEndCredits(TxtParse *parser, MotifVars *motif);    // [End Credits
 // The settings record of the screen of a game-flow state (the screen's own record, `size` bytes):
 // made zeroed on its first use and kept while the motif record lives, so that a group read again
 // overwrites it and a group that is absent leaves it as it was. A screen reaches its record
-// through its own typed accessor. Memory running out, or more screens than the motif has room
-// for, is fatal.
+// through its own typed accessor (Motif_Settings). Memory running out, more screens than the
+// motif has room for, or a record asked for in another size than it was made in, is fatal.
 void *Motif_ScreenSettings(MotifVars *motif, int state, size_t size);
+// The settings record of type T of the screen of a game-flow state (Motif_ScreenSettings in the
+// size of T): a plain record, which starts zeroed.
+template <class T> T &Motif_Settings(MotifVars *motif, int state) {
+    static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_default_constructible<T>::value,
+                  "a screen's settings are a plain record that starts zeroed");
+    return *static_cast<T *>(Motif_ScreenSettings(motif, state, sizeof(T)));
+}
 // Frees the screens' settings records (when the motif record goes).
 void Motif_FreeScreenSettings(MotifVars *motif);
 

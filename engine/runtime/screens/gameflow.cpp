@@ -9,6 +9,7 @@
 #include "engine/runtime/loop/frameloop.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/screens/optionsscreen.h"
+#include "engine/runtime/screens/selectinfo.h"
 #include "engine/runtime/screens/selectscreen.h"
 #include "engine/runtime/screens/titlescreen.h"
 #include "engine/runtime/loop/matchlayer.h"
@@ -17,7 +18,6 @@
 #include "engine/match/match.h"
 #include "engine/runtime/screens/matchscreens.h"
 #include "engine/runtime/motif/motif.h"
-#include "engine/runtime/motif/selectinfo.h"
 #include "engine/support/log.h"
 #include "engine/audio/bgm.h"
 #include "engine/match/roster.h"
@@ -25,7 +25,6 @@
 #include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/screens/storyboardloop.h"
 #include "engine/support/util.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -91,8 +90,7 @@ GameflowState RunStage(ScreenContext &screen) {
 
 GameflowState RunCharIntro(ScreenContext &screen) {
     GameVarsRec *g = GameVars;
-    MatchState *ms = screen.match->state;
-    if (!NoVersusScreen(screen.motif) && g->match->humanSide && ms->round.seriesMatch <= 1)
+    if (!NoVersusScreen(screen.motif) && g->match->humanSide && Match_SeriesMatch(screen.match->state) <= 1)
         PlayCharacterIntro(screen.motif, screen.match);
     return GAMEFLOW_VERSUS;
 }
@@ -108,7 +106,7 @@ GameflowState RunVictory(ScreenContext &screen) {
 }
 
 GameflowState RunContinue(ScreenContext &screen) {
-    if (screen.motif->continueScreenEnabled) return Continue_Run(screen);
+    if (MatchScreen_Shown(screen.motif, GAMEFLOW_CONTINUE)) return Continue_Run(screen);
     return GAMEFLOW_GAME_OVER;
 }
 
@@ -121,14 +119,21 @@ GameflowState RunGameOver(ScreenContext &screen) {
 
 GameflowState RunResult(ScreenContext &screen) {
     BGMUnload();
-    if (screen.motif->resultScreenEnabled) Result_Run(screen);
+    if (MatchScreen_Shown(screen.motif, GAMEFLOW_RESULT)) Result_Run(screen);
     return GAMEFLOW_SERIES;
 }
 
 GameflowState RunWin(ScreenContext &screen) {
     BGMUnload();
-    if (screen.motif->winScreenEnabled) WinScreen_Run(screen);
+    if (MatchScreen_Shown(screen.motif, GAMEFLOW_WIN)) WinScreen_Run(screen);
     return GAMEFLOW_DEFAULT_ENDING;
+}
+
+// A match; its players stay after it only for a screen that poses them.
+GameflowState RunMatch(ScreenContext &screen) {
+    const GameflowState next = MatchLayer_Run(screen);
+    if (!MatchScreen_PosesPlayers(screen.motif, next)) Match_ReleasePlayers(screen.match->state);
+    return next;
 }
 
 GameflowState RunDefaultEnding(ScreenContext &screen) {
@@ -175,7 +180,7 @@ const ScreenRow kScreens[] = {
     {GAMEFLOW_CREDITS, LoopMode::None, RunCredits, Motif_ReadEndCredits},
     {GAMEFLOW_STAGE, LoopMode::None, RunStage, nullptr},
     {GAMEFLOW_CHAR_INTRO, LoopMode::None, RunCharIntro, nullptr},
-    {GAMEFLOW_MATCH, LoopMode::Match, MatchLayer_Run, nullptr},
+    {GAMEFLOW_MATCH, LoopMode::Match, RunMatch, nullptr},
     {GAMEFLOW_ENDING, LoopMode::None, RunEnding, nullptr},
 };
 

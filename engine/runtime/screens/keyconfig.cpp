@@ -18,7 +18,6 @@
 #include "engine/runtime/screens/optionsscreen.h"
 #include "engine/runtime/base/timer.h"
 #include "engine/support/log.h"
-#include "engine/match/matchstate.h"
 
 const int kKeyConfigSlots[KEYCONFIG_ENTRIES] = {1, 3, 4, 2, 5, 6, 7, 8, 9, 10, 11};
 
@@ -270,7 +269,7 @@ int KeyConfig_Run(const MotifVars *motif, MatchState *ms, int joystick, int fram
     KeyQueue_Clear();
     Joy_QueueClear();
     Input_QueueClear();
-    Explod_ClearList(ms->fightScreen.sysExplods);
+    Explod_ClearList(Fight_SystemExplods(ms));
     BGDef *bg = motif->backgrounds[MOTIF_BG_OPTION];
     for (;;) {
         Input_PollEvents();

@@ -25,13 +25,12 @@
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/screens/optionsscreen.h"
 #include "engine/runtime/loop/screenctx.h"
-#include "engine/runtime/screens/screenpose.h"
+#include "engine/runtime/base/screencoords.h"
 #include "engine/match/displayelem.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ const SelectCell *CellOf(int rosterIndex) {
 // The cells of the members of record `record` of both sides.
 void TakeCells(const MatchState *ms, PortraitScreenState *s, int record) {
     for (int side = 0; side < 2; ++side) {
-        const TeamSide &team = ms->teams.side[side];
+        const TeamSide &team = Match_Teams(ms)->side[side];
         for (int k = 0; k < 4; ++k)
             s->cells[side][k] = nullptr;
         if (record < 0 || record >= TEAM_RECORDS) continue;
@@ -123,17 +122,31 @@ int PortraitExit(LoopContext *, void *user) {
     return 1;
 }
 
+// The versus and victory screens begin: the cells of team record `record` of both sides, the
+// motif's background and music of the screen, its fade-in.
+void BeginPortraits(LoopContext *ctx, void *user, int record, int background, int music, int fadeInTime) {
+    MotifVars *m = ctx->screen->motif;
+    TakeCells(ctx->match->state, (PortraitScreenState *)user, record);
+    ctx->background = m->backgrounds[background];
+    ctx->backgroundScale = (float)m->motifScale;
+    BGMDesc *track = &m->music[music];
+    ctx->music = BGMDesc_Path(track)[0] ? track : nullptr;
+    ctx->fadeInTime = fadeInTime;
+}
+
 // ---- continue, result and win ----------------------------------------------------------
 
-// The side's players posed into `state` (see screenpose.h).
+// The other side leaves; the side's players pose into `state`, 50 of the 320-wide screen apart
+// (Match_PoseSide).
 void Pose(MatchState *ms, PoseScreenState *s, int side, int state, bool activate, bool noCommands) {
+    Match_DeactivateSide(ms, 3 - side);
     s->side = side;
-    Screen_PoseSide(ms, side, state, activate, noCommands, &s->leader, &s->partner);
+    Match_PoseSide(ms, side, state, ScaleFrom320(50.0f), activate, noCommands, &s->leader, &s->partner);
 }
 
 // The input player of a side (its input assignment), 0 or 1.
 int InputPlayerOf(const MatchState *ms, int side) {
-    const int i = ms->teams.sideInput[side == 2 ? 1 : 0];
+    const int i = Match_Teams(ms)->sideInput[side == 2 ? 1 : 0];
     return i == 1 ? 1 : 0;
 }
 
@@ -160,14 +173,11 @@ int PoseExit(LoopContext *, void *user) {
 // update) takes it to 2 on that player's button press, one the frame's last key (what the
 // screen's logic reads itself) may hide.
 void WaitForButton(MatchState *ms) {
-    ms->fight.waitState = 1;
-    ms->fight.waitTimer = 0;
+    Match_WaitForButton(ms);
 }
 
 int PoseWaitExit(LoopContext *ctx, void *user) {
-    MatchState *ms = ctx->match->state;
-    ms->fight.waitState = 0;
-    ms->fight.waitTimer = 0;
+    Match_EndWait(ctx->match->state);
     return PoseExit(ctx, user);
 }
 
@@ -188,7 +198,7 @@ int PoseLogic(LoopContext *ctx, void *user, int fadeOutTime) {
 // not done already), then darkens the scene.
 int PoseUpdate(LoopContext *ctx, int time, int fadeOutTime) {
     MatchState *ms = ctx->match->state;
-    const bool button = ms->fight.waitState == 2;
+    const bool button = Match_ButtonTaken(ms);
     if ((ctx->frameCount == time || button) && !ctx->finishing) Screen_FadeOut(ctx, fadeOutTime);
     Screen_DarkenPalFX(ms);
     return 1;
@@ -223,11 +233,118 @@ void PrintShadowed(const MotifVars *motif, const char *text, float x, float y, i
     Font_PrintScaled(text, font, x * k, y * k, k, k, alignment, 0, grey, grey, grey);
 }
 
+// The motif's fades of the result and win screens.
+void ResultFades(MotifVars *motif, int *fadeIn, int *fadeOut) {
+    const SurvivalResultsInfo &r = Result_Info(motif);
+    *fadeIn = r.fadeInTime;
+    *fadeOut = r.fadeOutTime;
+}
+void WinFades(MotifVars *motif, int *fadeIn, int *fadeOut) {
+    const WinScreenInfo &w = WinScreen_Info(motif);
+    *fadeIn = w.fadeInTime;
+    *fadeOut = w.fadeOutTime;
+}
+int VictoryShown(MotifVars *motif) {
+    return Victory_Info(motif).enabled;
+}
+int ContinueShown(MotifVars *motif) {
+    return Continue_Info(motif).enabled;
+}
+int ResultShown(MotifVars *motif) {
+    return Result_Info(motif).enabled;
+}
+int WinShown(MotifVars *motif) {
+    return WinScreen_Info(motif).enabled;
+}
+
+// A screen around a match: its state, its name in the log, whether it poses the last match's
+// players over its scene (else it draws over its own background without the match layer), the
+// motif's switch that shows it (null: always shown), the motif's fades (null: the loop's), and
+// the callbacks of its loop.
+struct MatchScreenRow {
+    GameflowState state;
+    const char *name;
+    bool posesPlayers;
+    int (*shown)(MotifVars *motif);
+    void (*fades)(MotifVars *motif, int *fadeIn, int *fadeOut);
+    LoopCallback init, exit, logic, update, draw;
+};
+
+const MatchScreenRow kScreens[] = {
+    {GAMEFLOW_VERSUS, "versus", false, nullptr, nullptr, Versus_Init, PortraitExit, VersusLogic, VersusUpdate,
+     Versus_Draw},
+    {GAMEFLOW_VICTORY, "victory", false, VictoryShown, nullptr, Victory_Init, PortraitExit, VictoryLogic,
+     VictoryUpdate, Victory_Draw},
+    {GAMEFLOW_CONTINUE, "continue", true, ContinueShown, nullptr, Continue_Init, Continue_Exit,
+     Continue_Logic, ContinueUpdate, Continue_Draw},
+    {GAMEFLOW_RESULT, "result", true, ResultShown, ResultFades, Result_Init, PoseWaitExit, ResultLogic,
+     ResultUpdate, Result_Draw},
+    {GAMEFLOW_WIN, "win", true, WinShown, WinFades, WinScreen_Init, PoseWaitExit, WinLogic, WinUpdate,
+     WinScreen_Draw},
+};
+
+const MatchScreenRow *RowOf(GameflowState state) {
+    for (const MatchScreenRow &row : kScreens)
+        if (row.state == state) return &row;
+    return nullptr;
+}
+
+// "Entering <name> screen.", then the row's screen unless `shown` is false: -1 when its loop
+// context cannot be made, 0 when it is not shown, else what its loop answered, with the screen's
+// result (1: canceled) in *result.
+int RunRow(GameflowState state, ScreenContext &screen, bool shown = true, int *result = nullptr) {
+    const MatchScreenRow &row = *RowOf(state);
+    StatusLog_Printf("Entering %s screen.\n", row.name);
+    if (!shown) return 0;
+    LoopContext ctx;
+    if (!MatchScreen_InitContext(state, &ctx, &screen)) return -1;
+    const int ran = RunLoop(&ctx);
+    std::free(ctx.user);
+    if (result) *result = ctx.result;
+    return ran;
+}
+
+// A screen that poses the players and then goes on to `next`: the title when its loop did not
+// run, and when its context could not be made the players it would have posed go.
+GameflowState RunPosing(GameflowState state, GameflowState next, ScreenContext &screen) {
+    const int ran = RunRow(state, screen);
+    if (ran < 0) Match_ReleasePlayers(screen.match->state);
+    return ran > 0 ? next : GAMEFLOW_TITLE;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 // Shared
 // ---------------------------------------------------------------------------------------
+
+int MatchScreen_InitContext(GameflowState state, LoopContext *ctx, ScreenContext *screen) {
+    const MatchScreenRow *row = RowOf(state);
+    if (!row) return 0;
+    if (!MakeContext(ctx, screen, row->posesPlayers ? sizeof(PoseScreenState) : sizeof(PortraitScreenState)))
+        return 0;
+    if (row->posesPlayers)
+        ctx->keepMatch = 1;
+    else
+        ctx->noMatchLayer = 1;
+    if (row->fades) row->fades(screen->motif, &ctx->fadeInTime, &ctx->fadeOutTime);
+    ctx->init = row->init;
+    ctx->exit = row->exit;
+    ctx->logic = row->logic;
+    ctx->update = row->update;
+    ctx->draw = row->draw;
+    return 1;
+}
+
+bool MatchScreen_Shown(MotifVars *motif, GameflowState state) {
+    const MatchScreenRow *row = RowOf(state);
+    return row && (!row->shown || (motif && row->shown(motif)));
+}
+
+bool MatchScreen_PosesPlayers(MotifVars *motif, GameflowState state) {
+    const MatchScreenRow *row = RowOf(state);
+    return motif && row && row->posesPlayers && MatchScreen_Shown(motif, state);
+}
 
 void Screen_DarkenPalFX(MatchState *ms) {
     const uint32_t firstWord[5] = {0xFFFFFFFFu, 0, 0, 0, 0};
@@ -263,42 +380,26 @@ void Screen_FormatNumber(const char *format, int value, char *out, size_t size) 
 // Versus screen
 // ---------------------------------------------------------------------------------------
 
-int Versus_InitContext(LoopContext *ctx, ScreenContext *screen) {
-    if (!MakeContext(ctx, screen, sizeof(PortraitScreenState))) return 0;
-    ctx->noMatchLayer = 1;
-    ctx->init = Versus_Init;
-    ctx->exit = Versus_Exit;
-    ctx->logic = VersusLogic;
-    ctx->update = VersusUpdate;
-    ctx->draw = Versus_Draw;
-    return 1;
-}
-
 GameflowState Versus_Run(ScreenContext &screen) {
     MatchState *ms = screen.match->state;
     if (Precache_Enabled()) {
-        for (const TeamSide &side : ms->teams.side)
+        for (const TeamSide &side : Match_Teams(ms)->side)
             Precache_QueueList(
                 &side.records[side.current >= 0 && side.current < TEAM_RECORDS ? side.current : 0]);
         Precache_StartThread();
     }
-    StatusLog_Printf("Entering versus screen.\n");
-    LoopContext ctx;
+    int canceled = 0;
     GameflowState next = GAMEFLOW_TITLE;
-    if (Versus_InitContext(&ctx, &screen)) {
-        const int ran = RunLoop(&ctx);
-        std::free(ctx.user);
-        if (ran) {
-            next = ctx.result ? GAMEFLOW_SERIES : GAMEFLOW_MATCH;
-            if (ctx.result) StatusLog_Printf("Canceled versus screen.\n");
-        }
+    if (RunRow(GAMEFLOW_VERSUS, screen, true, &canceled) > 0) {
+        next = canceled ? GAMEFLOW_SERIES : GAMEFLOW_MATCH;
+        if (canceled) StatusLog_Printf("Canceled versus screen.\n");
     }
     Precache_Wait();
     return next;
 }
 
 VSScreenInfo &Versus_Info(MotifVars *motif) {
-    return *(VSScreenInfo *)Motif_ScreenSettings(motif, GAMEFLOW_VERSUS, sizeof(VSScreenInfo));
+    return Motif_Settings<VSScreenInfo>(motif, GAMEFLOW_VERSUS);
 }
 
 int Versus_ReadMotif(TxtParse *tp, MotifVars *motif) {
@@ -312,7 +413,7 @@ int Versus_ReadMotif(TxtParse *tp, MotifVars *motif) {
     for (int i = 0; i < 2; ++i) {
         char key[64];
         std::snprintf(key, sizeof key, "p%i", i + 1);
-        Elem_Read(key, &v->player[i], tp, &GameVars->elemSerial);
+        Elem_Read(key, &v->player[i], tp, motif->elemSerial);
         if (v->player[i].kind == ELEM_EMPTY) {
             // The character's own large portrait, facing the middle.
             DisplayElem &e = v->player[i];
@@ -337,25 +438,16 @@ int Versus_ReadMotif(TxtParse *tp, MotifVars *motif) {
         std::snprintf(key, sizeof key, "p%i.name.spacing", i + 1);
         Motif_ReadPair(tp, key, &v->nameSpacingX[i], &v->nameSpacingY[i]);
     }
-    Elem_Read("match", &v->match, tp, &GameVars->elemSerial);
+    Elem_Read("match", &v->match, tp, motif->elemSerial);
     StatusLog_Printf("OK\n");
     return 1;
 }
 
 int Versus_Init(LoopContext *ctx, void *user) {
-    MotifVars *m = ctx->screen->motif;
-    TakeCells(ctx->match->state, (PortraitScreenState *)user, 0);
-    ctx->background = m->backgrounds[MOTIF_BG_VERSUS];
-    ctx->backgroundScale = (float)m->motifScale;
-    BGMDesc *music = &m->music[MOTIF_BGM_VERSUS];
-    ctx->music = BGMDesc_Path(music)[0] ? music : nullptr;
-    ctx->fadeInTime = Versus_Info(m).fadeInTime;
+    BeginPortraits(ctx, user, 0, MOTIF_BG_VERSUS, MOTIF_BGM_VERSUS,
+                   Versus_Info(ctx->screen->motif).fadeInTime);
     StatusLog_Printf("Versus screen init\n");
     return 1;
-}
-
-int Versus_Exit(LoopContext *ctx, void *user) {
-    return PortraitExit(ctx, user);
 }
 
 int Versus_Draw(LoopContext *ctx, void *user) {
@@ -365,11 +457,11 @@ int Versus_Draw(LoopContext *ctx, void *user) {
     const PortraitScreenState *s = (const PortraitScreenState *)user;
     const VSScreenInfo &v = Versus_Info(ctx->screen->motif);
     for (int side = 0; side < 2; ++side) {
-        const TeamRec &rec = ms->teams.side[side].records[0];
+        const TeamRec &rec = Match_Teams(ms)->side[side].records[0];
         if (rec.memberCount < 1 || rec.memberCount > 2) continue;
         const SelectCell *first = s->cells[side][0];
         if (HasSprite(first, 9000, 1))
-            Elem_DrawAt(ms, 0, nullptr, first->sprites, ms->fightScreen.sysExplods, &v.player[side],
+            Elem_DrawAt(ms, 0, nullptr, first->sprites, Fight_SystemExplods(ms), &v.player[side],
                         ctx->screen->motif->fonts, 0, 0, 1.0f, first->scale);
         for (int k = 0; k < rec.memberCount; ++k) {
             const SelectCell *cell = s->cells[side][k];
@@ -379,9 +471,9 @@ int Versus_Draw(LoopContext *ctx, void *user) {
                           (float)(v.nameOffsetY[side] + k * v.nameSpacingY[side]));
         }
     }
-    if (ms->teams.arcadeSide) {
+    if (Match_Teams(ms)->arcadeSide) {
         DisplayElem match = v.match;
-        Screen_FormatNumber(v.match.text, ms->round.seriesMatch, match.text, sizeof match.text);
+        Screen_FormatNumber(v.match.text, Match_SeriesMatch(ms), match.text, sizeof match.text);
         Elem_DrawMotif(ms, &match, 0, 0);
     }
     return 1;
@@ -392,7 +484,7 @@ int Versus_Draw(LoopContext *ctx, void *user) {
 // ---------------------------------------------------------------------------------------
 
 VictoryScreenInfo &Victory_Info(MotifVars *motif) {
-    return *(VictoryScreenInfo *)Motif_ScreenSettings(motif, GAMEFLOW_VICTORY, sizeof(VictoryScreenInfo));
+    return Motif_Settings<VictoryScreenInfo>(motif, GAMEFLOW_VICTORY);
 }
 
 int Victory_ReadMotif(TxtParse *tp, MotifVars *motif) {
@@ -406,53 +498,28 @@ int Victory_ReadMotif(TxtParse *tp, MotifVars *motif) {
         TP_GetInt(tp, "time", &v->time);
         TP_GetInt(tp, "fadein.time", &v->fadeInTime);
         TP_GetInt(tp, "fadeout.time", &v->fadeOutTime);
-        Elem_Read("p1", &v->player, tp, &GameVars->elemSerial);
+        Elem_Read("p1", &v->player, tp, motif->elemSerial);
         Motif_ReadPair(tp, "p1.name.offset", &v->nameOffsetX, &v->nameOffsetY);
         FontSpec_Read(&v->nameFont, tp, "p1.name.font");
         Motif_ReadPair(tp, "p1.name.spacing", &v->nameSpacingX, &v->nameSpacingY);
-        Elem_Read("winquote", &v->winQuote, tp, &GameVars->elemSerial);
+        Elem_Read("winquote", &v->winQuote, tp, motif->elemSerial);
         StatusLog_Printf("OK\n");
     }
-    motif->victoryScreenEnabled = v->enabled;
-    return 1;
-}
-
-int Victory_InitContext(LoopContext *ctx, ScreenContext *screen) {
-    if (!MakeContext(ctx, screen, sizeof(PortraitScreenState))) return 0;
-    ctx->noMatchLayer = 1;
-    ctx->init = Victory_Init;
-    ctx->exit = PortraitExit;
-    ctx->logic = VictoryLogic;
-    ctx->update = VictoryUpdate;
-    ctx->draw = Victory_Draw;
     return 1;
 }
 
 GameflowState Victory_Run(ScreenContext &screen) {
     MatchState *ms = screen.match->state;
-    StatusLog_Printf("Entering victory screen.\n");
     // A drawn match has a winner for the game flow's sake, but nobody won it: no victory is shown.
-    if (Match_EndedInADraw(ms)) {
-        StatusLog_Printf("The match was drawn: no victory screen.\n");
-    } else if (Victory_Info(screen.motif).enabled) {
-        LoopContext ctx;
-        if (Victory_InitContext(&ctx, &screen)) {
-            RunLoop(&ctx);
-            std::free(ctx.user);
-        }
-    }
-    return ms->teams.arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
+    const bool drawn = Match_EndedInADraw(ms);
+    RunRow(GAMEFLOW_VICTORY, screen, !drawn && MatchScreen_Shown(screen.motif, GAMEFLOW_VICTORY));
+    if (drawn) StatusLog_Printf("The match was drawn: no victory screen.\n");
+    return Match_Teams(ms)->arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
 }
 
 int Victory_Init(LoopContext *ctx, void *user) {
-    MatchState *ms = ctx->match->state;
-    MotifVars *m = ctx->screen->motif;
-    TakeCells(ms, (PortraitScreenState *)user, ms->round.winnerRecord);
-    ctx->background = m->backgrounds[MOTIF_BG_VICTORY];
-    ctx->backgroundScale = (float)m->motifScale;
-    BGMDesc *music = &m->music[MOTIF_BGM_VICTORY];
-    ctx->music = BGMDesc_Path(music)[0] ? music : nullptr;
-    ctx->fadeInTime = Victory_Info(m).fadeInTime;
+    BeginPortraits(ctx, user, Match_WinnerRecord(ctx->match->state), MOTIF_BG_VICTORY, MOTIF_BGM_VICTORY,
+                   Victory_Info(ctx->screen->motif).fadeInTime);
     StatusLog_Printf("Victory screen init\n");
     return 1;
 }
@@ -460,7 +527,7 @@ int Victory_Init(LoopContext *ctx, void *user) {
 int Victory_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     MatchState *ms = ctx->match->state;
-    const int winner = ms->round.matchWinner;
+    const int winner = Match_Winner(ms);
     if ((winner != 1 && winner != 2) || g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
     const VictoryScreenInfo &v = Victory_Info(ctx->screen->motif);
@@ -476,13 +543,13 @@ int Victory_Draw(LoopContext *ctx, void *user) {
             draw = HasSprite(cell, 9000, 1);
         }
         if (draw && cell->sprites)
-            Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &portrait,
+            Elem_DrawAt(ms, 0, nullptr, cell->sprites, Fight_SystemExplods(ms), &portrait,
                         ctx->screen->motif->fonts, 0, 0, 1.0f, cell->scale);
         FontSpec_Draw(ctx->screen->motif, ms, &v.nameFont, cell->name, (float)v.nameOffsetX,
                       (float)v.nameOffsetY);
     }
     DisplayElem quote = v.winQuote;
-    if (ms->round.victoryQuote[0]) quote.longText = ms->round.victoryQuote;
+    if (Match_VictoryQuote(ms)[0]) quote.longText = Match_VictoryQuote(ms);
     Elem_DrawMotif(ms, &quote, 0, 0);
     return 1;
 }
@@ -492,56 +559,39 @@ int Victory_Draw(LoopContext *ctx, void *user) {
 // ---------------------------------------------------------------------------------------
 
 ContinueScreenInfo &Continue_Info(MotifVars *motif) {
-    return *(ContinueScreenInfo *)Motif_ScreenSettings(motif, GAMEFLOW_CONTINUE, sizeof(ContinueScreenInfo));
+    return Motif_Settings<ContinueScreenInfo>(motif, GAMEFLOW_CONTINUE);
 }
 
 int Continue_ReadMotif(TxtParse *tp, MotifVars *motif) {
     if (!Motif_OptionalGroup(tp, "Continue Screen")) return 1;
     ContinueScreenInfo *c = &Continue_Info(motif);
-    TP_GetInt(tp, "enabled", &motif->continueScreenEnabled);
-    Motif_ReadString(tp, "storyboard", motif->continueStoryboard, (int)sizeof motif->continueStoryboard);
-    motif->continueStoryboardEnabled = motif->continueStoryboard[0] != 0;
+    TP_GetInt(tp, "enabled", &c->enabled);
+    Motif_ReadString(tp, "storyboard", c->storyboard, (int)sizeof c->storyboard);
+    c->storyboardEnabled = c->storyboard[0] != 0;
     c->posX = 159;
     c->posY = 40;
     Motif_ReadPair(tp, "pos", &c->posX, &c->posY);
-    Elem_Read("continue", &c->cont, tp, &GameVars->elemSerial);
-    Elem_Read("yes", &c->yes, tp, &GameVars->elemSerial);
-    Elem_Read("no", &c->no, tp, &GameVars->elemSerial);
-    Elem_Read("yes.active", &c->yesActive, tp, &GameVars->elemSerial);
-    Elem_Read("no.active", &c->noActive, tp, &GameVars->elemSerial);
+    Elem_Read("continue", &c->cont, tp, motif->elemSerial);
+    Elem_Read("yes", &c->yes, tp, motif->elemSerial);
+    Elem_Read("no", &c->no, tp, motif->elemSerial);
+    Elem_Read("yes.active", &c->yesActive, tp, motif->elemSerial);
+    Elem_Read("no.active", &c->noActive, tp, motif->elemSerial);
     StatusLog_Printf("OK\n");
-    return 1;
-}
-
-int Continue_InitContext(LoopContext *ctx, ScreenContext *screen) {
-    if (!MakeContext(ctx, screen, sizeof(PoseScreenState))) return 0;
-    ctx->keepMatch = 1;
-    ctx->init = Continue_Init;
-    ctx->exit = Continue_Exit;
-    ctx->logic = Continue_Logic;
-    ctx->update = ContinueUpdate;
-    ctx->draw = Continue_Draw;
     return 1;
 }
 
 GameflowState Continue_Run(ScreenContext &screen) {
     MatchState *ms = screen.match->state;
-    StatusLog_Printf("Entering continue screen.\n");
-    LoopContext ctx;
-    if (Continue_InitContext(&ctx, &screen)) {
-        RunLoop(&ctx);
-        std::free(ctx.user);
-    }
+    RunRow(GAMEFLOW_CONTINUE, screen);
     Match_ReleasePlayers(ms); // also when the screen could not run
-    if (!ms->round.continued) return GAMEFLOW_GAME_OVER;
+    if (!Match_Continued(ms)) return GAMEFLOW_GAME_OVER;
     return screen.reselectOnContinue ? GAMEFLOW_SELECT : GAMEFLOW_VERSUS;
 }
 
 int Continue_Init(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = ms->teams.arcadeSide == 2 ? 2 : 1;
-    Screen_DeactivateSide(ms, 3 - side);
+    const int side = Match_Teams(ms)->arcadeSide == 2 ? 2 : 1;
     Pose(ms, s, side, 5500, false, false);
     s->choice = 1;
     StatusLog_Printf("Continue screen init\n");
@@ -551,7 +601,7 @@ int Continue_Init(LoopContext *ctx, void *user) {
 int Continue_Exit(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
-    ms->round.continued = s->choice;
+    Match_SetContinued(ms, s->choice);
     StatusLog_Printf("End of continue screen loop\n");
     return PoseExit(nullptr, user);
 }
@@ -618,14 +668,14 @@ int Continue_Draw(LoopContext *ctx, void *user) {
 // ---------------------------------------------------------------------------------------
 
 SurvivalResultsInfo &Result_Info(MotifVars *motif) {
-    return *(SurvivalResultsInfo *)Motif_ScreenSettings(motif, GAMEFLOW_RESULT, sizeof(SurvivalResultsInfo));
+    return Motif_Settings<SurvivalResultsInfo>(motif, GAMEFLOW_RESULT);
 }
 
 int Result_ReadMotif(TxtParse *tp, MotifVars *motif) {
     if (!Motif_OptionalGroup(tp, "Survival Results Screen")) return 1;
     SurvivalResultsInfo *r = &Result_Info(motif);
-    TP_GetInt(tp, "enabled", &motif->resultScreenEnabled);
-    Elem_Read("winstext", &r->winsText, tp, &GameVars->elemSerial);
+    TP_GetInt(tp, "enabled", &r->enabled);
+    Elem_Read("winstext", &r->winsText, tp, motif->elemSerial);
     TP_GetInt(tp, "fadein.time", &r->fadeInTime);
     TP_GetInt(tp, "show.time", &r->showTime);
     TP_GetInt(tp, "fadeout.time", &r->fadeOutTime);
@@ -634,40 +684,16 @@ int Result_ReadMotif(TxtParse *tp, MotifVars *motif) {
     return 1;
 }
 
-int Result_InitContext(LoopContext *ctx, ScreenContext *screen) {
-    if (!MakeContext(ctx, screen, sizeof(PoseScreenState))) return 0;
-    const SurvivalResultsInfo &r = Result_Info(screen->motif);
-    ctx->keepMatch = 1;
-    ctx->fadeInTime = r.fadeInTime;
-    ctx->fadeOutTime = r.fadeOutTime;
-    ctx->init = Result_Init;
-    ctx->exit = PoseWaitExit;
-    ctx->logic = ResultLogic;
-    ctx->update = ResultUpdate;
-    ctx->draw = Result_Draw;
-    return 1;
-}
-
 GameflowState Result_Run(ScreenContext &screen) {
-    MatchState *ms = screen.match->state;
-    StatusLog_Printf("Entering result screen.\n");
-    LoopContext ctx;
-    if (!Result_InitContext(&ctx, &screen)) {
-        Match_ReleasePlayers(ms);
-        return GAMEFLOW_TITLE;
-    }
-    const int ran = RunLoop(&ctx);
-    std::free(ctx.user);
-    return ran ? GAMEFLOW_SERIES : GAMEFLOW_TITLE;
+    return RunPosing(GAMEFLOW_RESULT, GAMEFLOW_SERIES, screen);
 }
 
 int Result_Init(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = ms->teams.survivalSide == 2 ? 2 : 1;
-    s->roundWins = ms->round.seriesWins[side];
+    const int side = Match_Teams(ms)->survivalSide == 2 ? 2 : 1;
+    s->roundWins = Match_SeriesRoundWins(ms, side);
     const int state = s->roundWins < Result_Info(ctx->screen->motif).roundsToWin ? 170 : 180;
-    Screen_DeactivateSide(ms, 3 - side);
     Pose(ms, s, side, state, true, true);
     WaitForButton(ms);
     StatusLog_Printf("Result screen init\n");
@@ -691,14 +717,14 @@ int Result_Draw(LoopContext *ctx, void *user) {
 // ---------------------------------------------------------------------------------------
 
 WinScreenInfo &WinScreen_Info(MotifVars *motif) {
-    return *(WinScreenInfo *)Motif_ScreenSettings(motif, GAMEFLOW_WIN, sizeof(WinScreenInfo));
+    return Motif_Settings<WinScreenInfo>(motif, GAMEFLOW_WIN);
 }
 
 int WinScreen_ReadMotif(TxtParse *tp, MotifVars *motif) {
     if (!Motif_OptionalGroup(tp, "Win Screen")) return 1;
     WinScreenInfo *w = &WinScreen_Info(motif);
-    TP_GetInt(tp, "enabled", &motif->winScreenEnabled);
-    Elem_Read("wintext", &w->winText, tp, &GameVars->elemSerial);
+    TP_GetInt(tp, "enabled", &w->enabled);
+    Elem_Read("wintext", &w->winText, tp, motif->elemSerial);
     TP_GetInt(tp, "fadein.time", &w->fadeInTime);
     TP_GetInt(tp, "pose.time", &w->poseTime);
     TP_GetInt(tp, "fadeout.time", &w->fadeOutTime);
@@ -706,38 +732,14 @@ int WinScreen_ReadMotif(TxtParse *tp, MotifVars *motif) {
     return 1;
 }
 
-int WinScreen_InitContext(LoopContext *ctx, ScreenContext *screen) {
-    if (!MakeContext(ctx, screen, sizeof(PoseScreenState))) return 0;
-    const WinScreenInfo &w = WinScreen_Info(screen->motif);
-    ctx->keepMatch = 1;
-    ctx->fadeInTime = w.fadeInTime;
-    ctx->fadeOutTime = w.fadeOutTime;
-    ctx->init = WinScreen_Init;
-    ctx->exit = PoseWaitExit;
-    ctx->logic = WinLogic;
-    ctx->update = WinUpdate;
-    ctx->draw = WinScreen_Draw;
-    return 1;
-}
-
 GameflowState WinScreen_Run(ScreenContext &screen) {
-    MatchState *ms = screen.match->state;
-    StatusLog_Printf("Entering win screen.\n");
-    LoopContext ctx;
-    if (!WinScreen_InitContext(&ctx, &screen)) {
-        Match_ReleasePlayers(ms);
-        return GAMEFLOW_TITLE;
-    }
-    const int ran = RunLoop(&ctx);
-    std::free(ctx.user);
-    return ran ? GAMEFLOW_DEFAULT_ENDING : GAMEFLOW_TITLE;
+    return RunPosing(GAMEFLOW_WIN, GAMEFLOW_DEFAULT_ENDING, screen);
 }
 
 int WinScreen_Init(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = ms->teams.arcadeSide == 2 ? 2 : 1;
-    Screen_DeactivateSide(ms, 3 - side);
+    const int side = Match_Teams(ms)->arcadeSide == 2 ? 2 : 1;
     Pose(ms, s, side, 180, true, true);
     WaitForButton(ms);
     StatusLog_Printf("Win screen init\n");

@@ -8,7 +8,9 @@
 //   result (state 15, end of a survival series): the survival team poses, its round wins shown;
 //   win (state 16, arcade completed): the winning team poses with a text.
 // Versus and victory draw over their own motif backgrounds; continue, result and win keep the
-// last match's scene and draw over it. Main thread only.
+// last match's scene and pose its players over it. The five are the rows of one table (what
+// differs between them: the motif's switch, the fades, the callbacks of their loop), through
+// which their loop contexts are made and their loops run. Main thread only.
 #pragma once
 
 #include "engine/runtime/screens/gameflow.h"
@@ -56,17 +58,14 @@ int Versus_ReadMotif(TxtParse *parser, MotifVars *motif);
 
 // "Entering versus screen.\n" (the teams' current records queued for pre-caching first), then the
 // screen: the match, the series start when canceled ("Canceled versus screen.\n"), the title when
-// the runner fails; the
-// pre-cache job is waited for in every case.
+// the runner fails; the pre-cache job is waited for in every case.
 GameflowState Versus_Run(ScreenContext &screen);
-int Versus_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Versus_Init(LoopContext *ctx, void *user);
-int Versus_Exit(LoopContext *ctx, void *user);
 int Versus_Draw(LoopContext *ctx, void *user);
 
 // The victory screen's settings of the motif ([Victory Screen]).
 struct VictoryScreenInfo {
-    int enabled;
+    int enabled; // the screen shows
     int time;
     int fadeInTime, fadeOutTime;
     DisplayElem player;
@@ -85,20 +84,22 @@ int Victory_ReadMotif(TxtParse *parser, MotifVars *motif);
 // "Entering victory screen.\n", then the screen when the motif enables it: the stage choice in
 // arcade play, else the series start.
 GameflowState Victory_Run(ScreenContext &screen);
-int Victory_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Victory_Init(LoopContext *ctx, void *user);
 int Victory_Draw(LoopContext *ctx, void *user);
 
 // The continue screen's settings of the motif ([Continue Screen]).
 struct ContinueScreenInfo {
+    int enabled; // the screen shows
     int posX, posY;
     DisplayElem cont, yes, no, yesActive, noActive;
+    char storyboard[512]; // named by the group; nothing plays it
+    int storyboardEnabled;
 };
 
 // The continue screen's settings in the motif record (zeroed until [Continue Screen] is read).
 ContinueScreenInfo &Continue_Info(MotifVars *motif);
 // Reads [Continue Screen], which may be absent (the settings then stay as they were), into the
-// motif's continue settings and its flags (enabled, storyboard): 1.
+// motif's continue settings: 1.
 int Continue_ReadMotif(TxtParse *parser, MotifVars *motif);
 
 // "Entering continue screen.\n", then the screen: the select screen when the player continued and
@@ -106,7 +107,6 @@ int Continue_ReadMotif(TxtParse *parser, MotifVars *motif);
 // without it, the game over
 // else.
 GameflowState Continue_Run(ScreenContext &screen);
-int Continue_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Continue_Init(LoopContext *ctx, void *user);
 int Continue_Exit(LoopContext *ctx, void *user);
 int Continue_Logic(LoopContext *ctx, void *user);
@@ -114,6 +114,7 @@ int Continue_Draw(LoopContext *ctx, void *user);
 
 // The result screen's settings of the motif ([Survival Results Screen]).
 struct SurvivalResultsInfo {
+    int enabled; // the screen shows
     DisplayElem winsText;
     int fadeInTime, showTime, fadeOutTime;
     int roundsToWin;
@@ -122,18 +123,18 @@ struct SurvivalResultsInfo {
 // The result screen's settings in the motif record (zeroed until the group is read).
 SurvivalResultsInfo &Result_Info(MotifVars *motif);
 // Reads [Survival Results Screen], which may be absent (the settings then stay as they were), into
-// the motif's result settings and its enabled flag: 1.
+// the motif's result settings: 1.
 int Result_ReadMotif(TxtParse *parser, MotifVars *motif);
 
 // "Entering result screen.\n", then the screen: the series start, or the title when the runner
 // fails.
 GameflowState Result_Run(ScreenContext &screen);
-int Result_InitContext(LoopContext *ctx, ScreenContext *screen);
 int Result_Init(LoopContext *ctx, void *user);
 int Result_Draw(LoopContext *ctx, void *user);
 
 // The win screen's settings of the motif ([Win Screen]).
 struct WinScreenInfo {
+    int enabled; // the screen shows
     DisplayElem winText;
     int fadeInTime, poseTime, fadeOutTime;
 };
@@ -141,15 +142,25 @@ struct WinScreenInfo {
 // The win screen's settings in the motif record (zeroed until [Win Screen] is read).
 WinScreenInfo &WinScreen_Info(MotifVars *motif);
 // Reads [Win Screen], which may be absent (the settings then stay as they were), into the motif's
-// win settings and its enabled flag: 1.
+// win settings: 1.
 int WinScreen_ReadMotif(TxtParse *parser, MotifVars *motif);
 
 // "Entering win screen.\n", then the screen: the default ending, or the title when the runner
 // fails.
 GameflowState WinScreen_Run(ScreenContext &screen);
-int WinScreen_InitContext(LoopContext *ctx, ScreenContext *screen);
 int WinScreen_Init(LoopContext *ctx, void *user);
 int WinScreen_Draw(LoopContext *ctx, void *user);
+
+// The loop context of the screen of a game-flow state (versus, victory, continue, result, win)
+// from its row: the screen context's loop mode, a zeroed working record (freed by the caller), the
+// screen's fades and callbacks; over its own background without the match layer, or over the
+// last match's scene with its players kept. 1, or 0 when memory runs out or the state has no row.
+int MatchScreen_InitContext(GameflowState state, LoopContext *ctx, ScreenContext *screen);
+// Whether the motif shows the screen of a game-flow state (its switch: victory, continue, result
+// and win have one; false for a state without a row), and whether it poses the last match's
+// players: continue, result and win when the motif shows them.
+bool MatchScreen_Shown(MotifVars *motif, GameflowState state);
+bool MatchScreen_PosesPlayers(MotifVars *motif, GameflowState state);
 
 // Halves the three multipliers of every effect of the palette-effect list whose first flag word
 // is set, with a new stamp (the posing screens darken the scene every frame).

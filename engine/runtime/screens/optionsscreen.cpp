@@ -435,7 +435,7 @@ int Options_InitContext(LoopContext *ctx, ScreenContext *screen) {
 }
 
 OptionInfo &Options_Info(MotifVars *motif) {
-    return *(OptionInfo *)Motif_ScreenSettings(motif, GAMEFLOW_OPTIONS, sizeof(OptionInfo));
+    return Motif_Settings<OptionInfo>(motif, GAMEFLOW_OPTIONS);
 }
 
 int Options_ReadMotif(TxtParse *tp, MotifVars *motif) {
@@ -447,7 +447,7 @@ int Options_ReadMotif(TxtParse *tp, MotifVars *motif) {
     MotifSound_Read(tp, "cursor.move.snd", &o->cursorMove);
     MotifSound_Read(tp, "cursor.done.snd", &o->cursorDone);
     MotifSound_Read(tp, "cancel.snd", &o->cancel);
-    Elem_Read("title", &o->title, tp, &GameVars->elemSerial);
+    Elem_Read("title", &o->title, tp, motif->elemSerial);
     StatusLog_Printf("OK\n");
     return 1;
 }

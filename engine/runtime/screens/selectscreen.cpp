@@ -26,13 +26,12 @@
 #include "engine/runtime/input/input.h"
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/loop/screenctx.h"
-#include "engine/runtime/motif/selectinfo.h"
+#include "engine/runtime/screens/selectinfo.h"
 #include "engine/match/displayelem.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 #include "engine/support/satmath.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -73,12 +72,10 @@ bool IsEmpty(const SelectCell *cell) {
 }
 
 // The top-left corner of a cell in motif units.
-float CellX(int column) {
-    const SelectInfo &i = g_SelectInfo;
+float CellX(const SelectInfo &i, int column) {
     return (float)(i.posX + column * (i.cellWidth + i.cellSpacing));
 }
-float CellY(int row) {
-    const SelectInfo &i = g_SelectInfo;
+float CellY(const SelectInfo &i, int row) {
     return (float)(i.posY + row * (i.cellHeight + i.cellSpacing));
 }
 
@@ -124,7 +121,7 @@ void Add(SelectScript &s, const SelectAction &a) {
 
 // ---- team menu --------------------------------------------------------------------
 
-void BeginTeamMenu(SelectTeamMenu &m, const SelectAction &a) {
+void BeginTeamMenu(const SelectInfo &info, SelectTeamMenu &m, const SelectAction &a) {
     static const TeamMenuItem kItems[SELECT_MENU_ITEMS] = {
         {0, "Single", -1, 0, -1}, {1, "Simul", 2, 2, 2}, {2, "Tag", 2, 2, 2}, {3, "Turns", 2, 2, 4}};
     std::memset(&m, 0, sizeof m);
@@ -134,7 +131,7 @@ void BeginTeamMenu(SelectTeamMenu &m, const SelectAction &a) {
         if (a.p[6] & (1 << k)) m.items[m.itemCount++] = kItems[k];
     if (m.itemCount == 0) m.items[m.itemCount++] = kItems[0];
     m.item = a.p[7] >= 0 && a.p[7] < m.itemCount ? a.p[7] : 0;
-    const int *remembered = g_SelectInfo.rememberedTeamMenu[m.side];
+    const int *remembered = info.rememberedTeamMenu[m.side];
     if (remembered[0] >= 0 && remembered[0] < m.itemCount) {
         m.item = remembered[0];
         TeamMenuItem &it = m.items[m.item];
@@ -145,13 +142,12 @@ void BeginTeamMenu(SelectTeamMenu &m, const SelectAction &a) {
 
 // Moves the item and the value by the player's input: bit 1 the item changed, bit 2 the value
 // changed, bit 4 the item was taken.
-int TeamMenuInput(SelectTeamMenu &m, uint32_t bits) {
+int TeamMenuInput(SelectTeamMenu &m, uint32_t bits, bool wrapping) {
     int result = 0;
     int step = bits & kUp ? -1 : bits & kDown ? 1 : 0;
     if (step) {
         int next = m.item + step;
-        if (next < 0 || next >= m.itemCount)
-            next = g_SelectInfo.teamMenuWrapping ? (next + m.itemCount) % m.itemCount : m.item;
+        if (next < 0 || next >= m.itemCount) next = wrapping ? (next + m.itemCount) % m.itemCount : m.item;
         if (next != m.item) result |= 1;
         m.item = next;
     }
@@ -170,7 +166,7 @@ int TeamMenuInput(SelectTeamMenu &m, uint32_t bits) {
 
 // The chosen item rewrites the action it configures; the side remembers it.
 void TakeTeamItem(SelectState *s, int player, SelectTeamMenu &m, const SelectAction &a, bool quietly) {
-    const TeamMenuInfo &info = g_SelectInfo.teamMenu[m.side];
+    const TeamMenuInfo &info = s->info->teamMenu[m.side];
     if (!quietly) PlaySound(s, info.done);
     SelectScript &sc = s->scripts[player];
     const TeamMenuItem &it = m.items[m.item];
@@ -192,22 +188,22 @@ void TakeTeamItem(SelectState *s, int player, SelectTeamMenu &m, const SelectAct
             break;
         }
     }
-    g_SelectInfo.rememberedTeamMenu[m.side][0] = m.item;
-    g_SelectInfo.rememberedTeamMenu[m.side][1] = it.value;
+    s->info->rememberedTeamMenu[m.side][0] = m.item;
+    s->info->rememberedTeamMenu[m.side][1] = it.value;
     m.active = 0;
 }
 
 bool RunTeamMenu(SelectState *s, int player, SelectAction &a, uint64_t menu) {
     SelectScript &sc = s->scripts[player];
     SelectTeamMenu &m = s->menus[player];
-    if (sc.firstFrame) BeginTeamMenu(m, a);
+    if (sc.firstFrame) BeginTeamMenu(*s->info, m, a);
     if (s->continued) {
         TakeTeamItem(s, player, m, a, true);
         return true;
     }
-    const TeamMenuInfo &info = g_SelectInfo.teamMenu[m.side];
+    const TeamMenuInfo &info = s->info->teamMenu[m.side];
     if (uint32_t bits = InputOf(menu, player)) {
-        int r = TeamMenuInput(m, bits);
+        int r = TeamMenuInput(m, bits, s->info->teamMenuWrapping != 0);
         if (r & 1) PlaySound(s, info.move);
         if (r & 2) PlaySound(s, info.value);
         if (r & 4) {
@@ -268,8 +264,8 @@ void BeginCharSelect(SelectState *s, SelectCursor &c, SelectAction &a, int playe
         slot.controller = side;
         slot.inputPlayer = player;
         slot.computer = s->gameMode == TITLE_ITEM_WATCH ? 1 : 0;
-        slot.startColumn = g_SelectInfo.rememberedCell[side][k][0];
-        slot.startRow = g_SelectInfo.rememberedCell[side][k][1];
+        slot.startColumn = s->info->rememberedCell[side][k][0];
+        slot.startRow = s->info->rememberedCell[side][k][1];
     }
     if (a.p[2] == TEAM_SIMUL && c.memberCount == 2) {
         switch (a.p[4]) {
@@ -288,7 +284,7 @@ void BeginCharSelect(SelectState *s, SelectCursor &c, SelectAction &a, int playe
     if (StartCellKnown(c.slots[0].startColumn, c.slots[0].startRow)) {
         PlaceCursor(c, c.slots[0].startColumn, c.slots[0].startRow);
     } else {
-        const int row = g_SelectInfo.startCell[side][0], column = g_SelectInfo.startCell[side][1];
+        const int row = s->info->startCell[side][0], column = s->info->startCell[side][1];
         PlaceCursor(c,
                     column < 0                   ? 0
                     : column >= g_Roster.columns ? g_Roster.columns - 1
@@ -307,16 +303,16 @@ void BeginCharSelect(SelectState *s, SelectCursor &c, SelectAction &a, int playe
 
 // One step along a row or a column: wraps or stops at the edges; unless empty cells may be
 // crossed, goes on past them, giving up after the whole line.
-int StepAlong(int at, int step, int size, bool isColumn, int fixed) {
+int StepAlong(const SelectInfo &info, int at, int step, int size, bool isColumn, int fixed) {
     int pos = at;
     for (int n = 0; n < size; ++n) {
         pos += step;
         if (pos < 0 || pos >= size) {
-            if (!g_SelectInfo.wrapping) return at;
+            if (!info.wrapping) return at;
             pos = (pos + size) % size;
         }
         const SelectCell *cell = isColumn ? CellAt(fixed, pos) : CellAt(pos, fixed);
-        if (g_SelectInfo.moveOverEmptyBoxes || !IsEmpty(cell)) return pos;
+        if (info.moveOverEmptyBoxes || !IsEmpty(cell)) return pos;
     }
     return at;
 }
@@ -329,12 +325,12 @@ bool StartHeld(int player) {
 
 // Moves the cursor by the input: the button chosen (A 0 .. Z 5, + 6 while Start is held), or -1
 // when none was pressed or the cursor's cell is empty.
-int MoveCursor(SelectCursor &c, uint32_t bits, int player, bool *moved) {
+int MoveCursor(const SelectInfo &info, SelectCursor &c, uint32_t bits, int player, bool *moved) {
     const int column = c.column, row = c.row;
-    if (bits & kLeft) c.column = StepAlong(c.column, -1, g_Roster.columns, false, c.row);
-    if (bits & kRight) c.column = StepAlong(c.column, 1, g_Roster.columns, false, c.row);
-    if (bits & kUp) c.row = StepAlong(c.row, -1, g_Roster.rows, true, c.column);
-    if (bits & kDown) c.row = StepAlong(c.row, 1, g_Roster.rows, true, c.column);
+    if (bits & kLeft) c.column = StepAlong(info, c.column, -1, g_Roster.columns, false, c.row);
+    if (bits & kRight) c.column = StepAlong(info, c.column, 1, g_Roster.columns, false, c.row);
+    if (bits & kUp) c.row = StepAlong(info, c.row, -1, g_Roster.rows, true, c.column);
+    if (bits & kDown) c.row = StepAlong(info, c.row, 1, g_Roster.rows, true, c.column);
     *moved = c.column != column || c.row != row;
     if (IsEmpty(CellAt(c.column, c.row))) return -1;
     int button = -1;
@@ -372,7 +368,7 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
     const int side = c.side;
     SelectSlot &slot = c.slots[c.member];
     bool moved = false;
-    int button = MoveCursor(c, InputOf(menu, slot.inputPlayer), slot.inputPlayer, &moved);
+    int button = MoveCursor(*s->info, c, InputOf(menu, slot.inputPlayer), slot.inputPlayer, &moved);
     if (s->automatic && button < 0) {
         if (c.countdown <= 0) {
             button = (int)(SessionRng_Next() % 12);
@@ -381,7 +377,7 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
             --c.countdown;
         }
     }
-    const SelectInfo &info = g_SelectInfo;
+    const SelectInfo &info = *s->info;
     if (moved) PlaySound(s, info.cursorMoveSnd[slot.inputPlayer]);
     const SelectCell *under = CellAt(c.column, c.row);
     if (g_Roster.count > 0 && (s->automatic || (under && under->rosterIndex == CELL_RANDOM))) {
@@ -428,8 +424,8 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
     member.controller = slot.controller;
     member.computer = slot.computer;
     StatusLog_Printf("Selected char %i on teamslot %i.%i\n", rosterIndex, side, m);
-    int *remembered = g_SelectInfo.rememberedCell[side][c.member];
-    const bool arcade = ms->teams.arcadeSide != 0;
+    int *remembered = s->info->rememberedCell[side][c.member];
+    const bool arcade = Match_Teams(ms)->arcadeSide != 0;
     remembered[0] = arcade ? c.hlColumn : c.column;
     remembered[1] = arcade ? c.hlRow : c.row;
     AddFlash(s, c.hlColumn, c.hlRow);
@@ -508,12 +504,12 @@ bool RunStage(SelectState *s, int player, uint64_t menu) {
         const int move = bits & kLeft ? -1 : bits & kRight ? 1 : bits & kUp ? -10 : bits & kDown ? 10 : 0;
         if (move) {
             const int next = Select_MoveStageCursor(s->stage, move, g_Roster.stageCount);
-            if (next != s->stage) PlaySound(s, g_SelectInfo.stageMove);
+            if (next != s->stage) PlaySound(s, s->info->stageMove);
             s->stage = next;
         }
         if (bits & kTakeButtons) {
             s->stageChosen = 1;
-            PlaySound(s, g_SelectInfo.stageDone);
+            PlaySound(s, s->info->stageDone);
         }
     }
     return s->stageChosen != 0;
@@ -566,7 +562,7 @@ const char *CellName(const SelectCell *cell) {
 
 void DrawFaces(const SelectState *s) {
     MatchState *ms = s->match;
-    const SelectInfo &info = g_SelectInfo;
+    const SelectInfo &info = *s->info;
     for (int side = 0; side < 2; ++side) {
         const SelectCursorShown *latest = nullptr;
         for (const SelectCursorShown &d : s->shown[side])
@@ -575,36 +571,36 @@ void DrawFaces(const SelectState *s) {
         const SelectCell *cell = CellAt(latest->hlColumn, latest->hlRow);
         if (!HoldsCharacter(cell) || !cell->sprites || SprSet_FindSprite(cell->sprites, 9000, 1) < 0)
             continue;
-        Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &info.face[side],
-                    s->motif->fonts, 0, 0, 1.0f, cell->scale);
+        Elem_DrawAt(ms, 0, nullptr, cell->sprites, Fight_SystemExplods(ms), &info.face[side], s->motif->fonts,
+                    0, 0, 1.0f, cell->scale);
     }
 }
 
 void DrawGrid(const SelectState *s) {
     MatchState *ms = s->match;
-    const SelectInfo &info = g_SelectInfo;
+    const SelectInfo &info = *s->info;
     const RosterTable &r = g_Roster;
     for (int row = 0; row < r.rows; ++row)
         for (int column = 0; column < r.columns; ++column) {
             const SelectCell *cell = CellAt(column, row);
-            const float x = CellX(column), y = CellY(row);
+            const float x = CellX(info, column), y = CellY(info, row);
             if (!IsEmpty(cell) || info.showEmptyBoxes) Elem_DrawMotif(ms, &info.cellBg, x, y);
             if (cell->rosterIndex == CELL_RANDOM)
                 Elem_DrawMotif(ms, &info.cellRandom, x + info.portrait.offsetX, y + info.portrait.offsetY);
             if (HoldsCharacter(cell) && cell->sprites)
-                Elem_DrawAt(ms, 0, nullptr, cell->sprites, ms->fightScreen.sysExplods, &info.portrait,
+                Elem_DrawAt(ms, 0, nullptr, cell->sprites, Fight_SystemExplods(ms), &info.portrait,
                             s->motif->fonts, x, y, 1.0f, cell->scale);
         }
 }
 
 void DrawFlashes(const SelectState *s) {
     if (!g_Render.Fill) return;
-    const SelectInfo &info = g_SelectInfo;
+    const SelectInfo &info = *s->info;
     const float k = (float)s->motif->motifScale;
     for (const SelectFlash &f : s->flashes) {
         if (f.counter <= 0 || f.duration <= 0) continue;
         const int grey = f.counter * 255 / f.duration > 255 ? 255 : f.counter * 255 / f.duration;
-        const float x = CellX(f.column), y = CellY(f.row);
+        const float x = CellX(info, f.column), y = CellY(info, f.row);
         g_Render.Fill(SatTrunc(x * k), SatTrunc(y * k), SatTrunc((x + info.cellWidth - 2) * k),
                       SatTrunc((y + info.cellHeight - 2) * k), Video_MapRGB(grey, grey, grey));
     }
@@ -612,10 +608,11 @@ void DrawFlashes(const SelectState *s) {
 
 void DrawCursors(const SelectState *s, int frame) {
     MatchState *ms = s->match;
-    const SelectInfo &info = g_SelectInfo;
+    const SelectInfo &info = *s->info;
     for (int side = 0; side < 2; ++side)
         for (const SelectCursorShown &d : s->shown[side])
-            if (d.state == 2) Elem_DrawMotif(ms, &info.cursorDone[side], CellX(d.column), CellY(d.row));
+            if (d.state == 2)
+                Elem_DrawMotif(ms, &info.cursorDone[side], CellX(info, d.column), CellY(info, d.row));
     const SelectCursorShown *active[2 * TEAM_MEMBERS];
     int sides[2 * TEAM_MEMBERS], n = 0;
     for (int side = 0; side < 2; ++side)
@@ -634,7 +631,7 @@ void DrawCursors(const SelectState *s, int frame) {
 }
 
 void DrawNames(const SelectState *s) {
-    const SelectInfo &info = g_SelectInfo;
+    const SelectInfo &info = *s->info;
     for (int side = 0; side < 2; ++side) {
         int k = 0;
         for (const SelectCursorShown &d : s->shown[side]) {
@@ -649,7 +646,7 @@ void DrawNames(const SelectState *s) {
 
 void DrawStageLine(const SelectState *s, int frame) {
     if (!s->stageShown) return;
-    const SelectInfo &info = g_SelectInfo;
+    const SelectInfo &info = *s->info;
     char text[ROSTER_STAGE_NAME + 32];
     if (s->stage < 0 || s->stage >= g_Roster.stageCount)
         std::snprintf(text, sizeof text, "Stage: Random");
@@ -666,7 +663,7 @@ void DrawTeamMenus(const SelectState *s, int frame) {
     for (int player = 0; player < 2; ++player) {
         const SelectTeamMenu &m = s->menus[player];
         if (!m.active) continue;
-        const TeamMenuInfo &info = g_SelectInfo.teamMenu[m.side];
+        const TeamMenuInfo &info = s->info->teamMenu[m.side];
         const float x = (float)info.posX, y = (float)info.posY;
         Elem_DrawMotif(ms, &info.bg, x, y);
         Elem_DrawMotif(ms, m.side == player ? &info.selfTitle : &info.enemyTitle, x, y);
@@ -696,7 +693,7 @@ void MoveShownCursors(SelectState *s) {
     for (auto &side : s->shown)
         for (SelectCursorShown &d : side) {
             if (!d.state) continue;
-            const float tx = CellX(d.column), ty = CellY(d.row);
+            const float tx = CellX(*s->info, d.column), ty = CellY(*s->info, d.row);
             if (!d.placed || d.state == 2) {
                 d.x = tx;
                 d.y = ty;
@@ -845,22 +842,24 @@ int Select_Init(LoopContext *ctx, void *user) {
     std::memset(s, 0, sizeof *s);
     s->match = ms;
     s->motif = ctx->screen->motif;
+    s->info = &Select_Info(ctx->screen->motif);
     s->stage = -1;
     ScreenContext *screen = ctx->screen;
     const int mode = screen->gameMode;
     const int side = screen->startSide == 1 ? 1 : 0;
     s->gameMode = mode;
     s->automatic = g->match->demoMode || g->stressTest != 0;
-    s->switchTime = g_SelectInfo.randomSwitchTime > 0 ? g_SelectInfo.randomSwitchTime : 1;
-    s->continued = ms->round.continued;
+    s->switchTime = s->info->randomSwitchTime > 0 ? s->info->randomSwitchTime : 1;
+    s->continued = Match_Continued(ms);
     Select_BuildScript(s, mode, side);
     for (SelectFlash &f : s->flashes)
         f.duration = SELECT_FLASH_TIME;
     const bool arcade =
         mode == TITLE_ITEM_ARCADE || mode == TITLE_ITEM_TEAM_ARCADE || mode == TITLE_ITEM_TEAM_COOP;
     const bool survival = mode == TITLE_ITEM_SURVIVAL || mode == TITLE_ITEM_SURVIVAL_COOP;
-    ms->teams.arcadeSide = arcade ? side + 1 : 0;
-    ms->teams.survivalSide = survival ? side + 1 : 0;
+    MatchTeams *teams = Match_Teams(ms);
+    teams->arcadeSide = arcade ? side + 1 : 0;
+    teams->survivalSide = survival ? side + 1 : 0;
     screen->matchMode = survival                      ? MatchMode::Survival
                         : mode == TITLE_ITEM_WATCH    ? MatchMode::Watch
                         : mode == TITLE_ITEM_TRAINING ? MatchMode::Training
@@ -871,7 +870,7 @@ int Select_Init(LoopContext *ctx, void *user) {
     ctx->backgroundScale = (float)m->motifScale;
     BGMDesc *music = &m->music[MOTIF_BGM_SELECT];
     ctx->music = BGMDesc_Path(music)[0] ? music : nullptr;
-    ctx->fadeInTime = g_SelectInfo.fadeInTime;
+    ctx->fadeInTime = s->info->fadeInTime;
     StatusLog_Printf("Charsel init\n");
     return 1;
 }
@@ -884,12 +883,13 @@ int Select_Exit(LoopContext *ctx, void *user) {
     if (s->canceled || !s->scriptEnded[0] || !s->scriptEnded[1]) s->canceled = 1;
     ctx->result = s->canceled;
     if (s->canceled) {
-        if (!g->match->demoMode) PlaySound(s, g_SelectInfo.cancel);
+        if (!g->match->demoMode) PlaySound(s, s->info->cancel);
         Precache_Wait();
     } else {
+        MatchTeams *teams = Match_Teams(ms);
         int biggest = 0;
         for (int side = 0; side < 2; ++side) {
-            ms->teams.side[side] = s->teams[side];
+            teams->side[side] = s->teams[side];
             int largest = 0;
             for (int r = 0; r < s->teams[side].count && r < TEAM_RECORDS; ++r)
                 if (s->teams[side].records[r].memberCount > largest)
@@ -899,7 +899,7 @@ int Select_Exit(LoopContext *ctx, void *user) {
         Char_CacheRaiseCapacity(biggest);
         // Each side plays with the buttons of the player who chose it.
         for (int player = 0; player < 2; ++player)
-            if (s->cursors[player].action) ms->teams.sideInput[s->cursors[player].side == 1 ? 1 : 0] = player;
+            if (s->cursors[player].action) teams->sideInput[s->cursors[player].side == 1 ? 1 : 0] = player;
         if (s->stageChosen) {
             const char *path = g->startStage;
             const RosterTable &r = g_Roster;
@@ -907,14 +907,14 @@ int Select_Exit(LoopContext *ctx, void *user) {
                 path = r.stages[s->stage].path;
             else if (r.stageCount > 0)
                 path = r.stages[Match_Rand(ms) % (unsigned)r.stageCount].path;
-            std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", path);
+            Stage_SetNextPath(ms, path);
         }
         // The series the game flow runs: arcade play (its human side) or survival play.
         MatchVars *m = g->match;
-        m->humanSide = ms->teams.arcadeSide;
-        m->survival = ms->teams.survivalSide != 0;
-        m->seriesRunning = ms->teams.arcadeSide != 0 || ms->teams.survivalSide != 0;
-        if (ms->teams.arcadeSide) {
+        m->humanSide = teams->arcadeSide;
+        m->survival = teams->survivalSide != 0;
+        m->seriesRunning = teams->arcadeSide != 0 || teams->survivalSide != 0;
+        if (teams->arcadeSide) {
             if (!s->continued) {
                 Select_StartArcadeOrder(ms);
                 m->opponentsLeft = g_Roster.order.length;
@@ -925,9 +925,9 @@ int Select_Exit(LoopContext *ctx, void *user) {
                 Precache_StartThread();
             }
         }
-        if (const int survival = ms->teams.survivalSide) {
+        if (const int survival = teams->survivalSide) {
             const int other = survival == 1 ? 1 : 0;
-            Select_FillRandomTeam(ms, &ms->teams.side[other], other, 1);
+            Select_FillRandomTeam(ms, &teams->side[other], other, 1);
         }
     }
     std::memset(s, 0, sizeof *s);
@@ -969,7 +969,7 @@ int Select_Update(LoopContext *ctx, void *user) {
     ++s->phaseFrame;
     if ((s->phase == 2 || s->canceled) && !s->fading) {
         s->fading = 1;
-        Screen_FadeOut(ctx, g_SelectInfo.fadeOutTime);
+        Screen_FadeOut(ctx, s->info->fadeOutTime);
     }
     MoveShownCursors(s);
     return 1;
@@ -980,14 +980,14 @@ int Select_Draw(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     if (g->skipDrawing) return 1;
     const SelectState *s = StateOf(user);
-    const SelectInfo &info = g_SelectInfo;
+    const SelectInfo &info = *s->info;
     DrawFaces(s);
     DrawGrid(s);
     DrawFlashes(s);
     DrawCursors(s, ctx->frameCount);
     DrawNames(s);
     // The system explods that no element draws itself (the elements above drew theirs).
-    Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.sysExplods, -1);
+    Explod_DrawLayer(Match_Fight(ms), Fight_SystemExplods(ms), -1);
     DrawStageLine(s, ctx->frameCount);
     DrawTeamMenus(s, ctx->frameCount);
     Elem_DrawMotif(ms, &info.sysExplod0, 0, 0);

@@ -14,6 +14,7 @@
 struct LoopContext;
 struct MatchState;
 struct ScreenContext;
+struct SelectInfo;
 
 enum {
     SELECT_SCRIPT_ACTIONS = 10,
@@ -115,8 +116,10 @@ struct SelectState {
     int continued;     // the player continued after a lost arcade match
     int gameMode;      // the game mode the scripts were built for (TitleItem)
     MatchState *match; // the match the screen sets up (the loop context's)
-    // The motif the screen was handed: its sounds, fonts and scale.
+    // The motif the screen was handed: its sounds, fonts and scale, and the screen's settings
+    // in it (Select_Info).
     const MotifVars *motif;
+    SelectInfo *info;
 };
 
 // "Entering character select.\n", then the screen: the stage choice when both teams are

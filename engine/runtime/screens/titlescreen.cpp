@@ -19,7 +19,7 @@
 #include "engine/runtime/input/input.h"
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/loop/screenctx.h"
-#include "engine/runtime/motif/selectinfo.h"
+#include "engine/runtime/screens/selectinfo.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
@@ -188,7 +188,7 @@ GameflowState Title_Run(ScreenContext &screen) {
 }
 
 TitleInfo &Title_Info(MotifVars *motif) {
-    return *(TitleInfo *)Motif_ScreenSettings(motif, GAMEFLOW_TITLE, sizeof(TitleInfo));
+    return Motif_Settings<TitleInfo>(motif, GAMEFLOW_TITLE);
 }
 
 int Title_ReadMotif(TxtParse *tp, MotifVars *motif) {
@@ -245,7 +245,7 @@ int Title_Init(LoopContext *ctx, void *user) {
     int last = screen->gameMode;
     s->current = g->match->demoMode || last < 0 || last >= TITLE_ITEMS ? 0 : last;
     g->match->demoMode = 0;
-    Select_ForgetChoices();
+    Select_ForgetChoices(ctx->screen->motif);
 
     int visible = 0;
     for (int i = 0; i < TITLE_ITEMS; ++i) {

@@ -32,8 +32,6 @@
 #include "engine/match/camera.h"
 #include "engine/match/roster.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/palfxlist.h"
-#include "engine/match/stage.h"
 #include "engine/runtime/config/cmdline.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/runtime/config/config.h"
@@ -60,7 +58,6 @@
 #include "engine/runtime/base/timer.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -108,12 +105,7 @@ void ReturnToStartFolder(const GameVarsRec *g) {
 
 void FreeMatchAssets(RunningMatch *m) {
     if (!m) return;
-    MatchState *ms = m->state;
-    StatusLog_Printf("Unloading match assets\n");
-    PalFXList_Clear(ms);
-    Match_FreeAnimSlots(ms);
-    Match_FreePlayers(ms);
-    Stage_Unload(ms, &ms->stage.stage);
+    Match_Unload(m->state);
     m->matchLoaded = 0;
 }
 
@@ -645,7 +637,6 @@ int Console_RunInitGroup(void) {
 int GameVars_Init(void) {
     GameVarsRec *g = GameVars;
     if (!g || !g_runMatch) return 0;
-    MatchState *ms = g_runMatch->state;
     g->versionCodes[0] = 0x01010000;
     g->versionCodes[1] = 0x01000000;
     g->versionCodes[2] = 0x01010000;
@@ -685,9 +676,6 @@ int GameVars_Init(void) {
     g->sysDataPresent = 1;
     std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "system.def");
     std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/");
-    ms->camera.x = ms->camera.y = 0.0f;
-    ms->camera.drawOffsetX = ms->camera.screenOffsetY = 0.0f;
-    ms->camera.zoom = 1.0f;
     g->gameTick = 0;
     g->frameSkipCounter = 0;
     g->skipDrawing = 0;

@@ -1,15 +1,13 @@
 // The select screen's settings and remembered choices.
-#include "engine/runtime/motif/selectinfo.h"
+#include "engine/runtime/screens/selectinfo.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "engine/match/roster.h"
-#include "engine/runtime/base/gamevars.h"
+#include "engine/runtime/base/flowstate.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
-
-SelectInfo g_SelectInfo;
 
 namespace {
 
@@ -66,8 +64,12 @@ void ReadTeamMenu(TxtParse *tp, int *serial, int side, TeamMenuInfo *m) {
 
 } // namespace
 
-int Select_ReadInfo(TxtParse *parser, int *serial) {
-    SelectInfo &s = g_SelectInfo;
+SelectInfo &Select_Info(MotifVars *motif) {
+    return Motif_Settings<SelectInfo>(motif, GAMEFLOW_SELECT);
+}
+
+int Select_ReadInfo(TxtParse *parser, SelectInfo *info, int *serial) {
+    SelectInfo &s = *info;
     // Every value starts at 0 (or its default); the remembered choices stay.
     int remembered[SELECT_SIDES][SELECT_SLOTS][2], menus[SELECT_SIDES][2];
     std::memcpy(remembered, s.rememberedCell, sizeof remembered);
@@ -131,19 +133,15 @@ int Select_ReadInfo(TxtParse *parser, int *serial) {
     return Roster_MakeGrid(s.rows, s.columns);
 }
 
-int Select_ReadMotif(TxtParse *tp, MotifVars *) {
+int Select_ReadMotif(TxtParse *tp, MotifVars *motif) {
     if (!Motif_RequiredGroup(tp, "Select Info")) return 0;
-    if (!Select_ReadInfo(tp, &GameVars->elemSerial)) return 0;
+    if (!Select_ReadInfo(tp, &Select_Info(motif), motif->elemSerial)) return 0;
     StatusLog_Printf("OK\n");
     return 1;
 }
 
-void Select_FreeInfo(void) {
-    Roster_FreeGrid();
-}
-
-void Select_ForgetChoices(void) {
-    SelectInfo &s = g_SelectInfo;
+void Select_ForgetChoices(MotifVars *motif) {
+    SelectInfo &s = Select_Info(motif);
     for (auto &side : s.rememberedCell)
         for (auto &slot : side)
             slot[0] = slot[1] = -1;

@@ -1,7 +1,9 @@
 // The select screen's settings of the motif ([Select Info]) and what the select screen keeps
 // between its runs: the grid (rows and columns, whose cells the roster fills), the cursor, cell,
 // name, stage and team-menu looks and sounds, and the remembered cursor cells and team-menu
-// choices that the title screen clears. Main thread only.
+// choices that the title screen clears. The record is the one the motif keeps for the select
+// screen (Motif_ScreenSettings), so that the choices last as long as the motif record. Main
+// thread only.
 #pragma once
 
 #include "engine/runtime/motif/motif.h"
@@ -56,18 +58,18 @@ struct SelectInfo {
     // Per side: the team-menu choice (item, value), -1 none.
     int rememberedTeamMenu[SELECT_SIDES][2];
 };
-extern SelectInfo g_SelectInfo;
 
-// Reads [Select Info] (the parser on that group) and makes the roster's grid of rows x
-// columns: 1, or 0 with the reason in the error ring (rows or columns below 1, a grid too large,
-// out of memory), which fails the motif's load. The remembered choices are kept; the display
-// elements take their serials from the run's counter `serial` (Elem_Read).
-int Select_ReadInfo(TxtParse *parser, int *serial);
+// The select screen's settings in the motif record (zeroed until [Select Info] is read).
+SelectInfo &Select_Info(MotifVars *motif);
+// Reads [Select Info] (the parser on that group) into `info` and makes the roster's grid of rows
+// x columns (the motif's unload frees it): 1, or 0 with the reason in the error ring (rows or
+// columns below 1, a grid too large, out of memory), which fails the motif's load. The
+// remembered choices are kept; the display elements take their serials from the counter
+// `serial` (Elem_Read).
+int Select_ReadInfo(TxtParse *parser, SelectInfo *info, int *serial);
 // The game flow's reader of [Select Info], which is required: "Can't access [Select Info]" when it
-// is missing, else Select_ReadInfo on it with the run's counter. 1, or 0 with the reason in the
-// error ring.
+// is missing, else Select_ReadInfo on it into the motif's settings with the motif's counter. 1,
+// or 0 with the reason in the error ring.
 int Select_ReadMotif(TxtParse *parser, MotifVars *motif);
-// Frees what Select_ReadInfo made.
-void Select_FreeInfo(void);
 // Forgets the remembered cursor cells and team-menu choices of both sides.
-void Select_ForgetChoices(void);
+void Select_ForgetChoices(MotifVars *motif);

@@ -1,26 +1,12 @@
-// The posing of a side's players (see screenpose.h).
-#include "engine/runtime/screens/screenpose.h"
-
+// The posing of a side's players on the screens after a match (see match.h).
 #include "engine/characters/player.h"
-#include "engine/match/camera.h"
-#include "engine/runtime/base/screencoords.h"
+#include "engine/match/match.h"
 #include "engine/match/matchstate.h"
 
-namespace {
-
-// The root player of match slot 1..4: the match keeps it at table index `slot` (index 0 stays
-// empty).
-PlayerRec *PlayerOfSlot(const MatchState *ms, int slot) {
-    const PlayerTable *t = &ms->players;
-    return slot >= 1 && slot <= 4 ? t->slots[slot] : nullptr;
-}
-
-} // namespace
-
-void Screen_PoseSide(MatchState *ms, int side, int state, bool activate, bool noCommands,
-                     PlayerRec **leaderOut, PlayerRec **partnerOut) {
-    PlayerRec *leader = PlayerOfSlot(ms, side), *partner = PlayerOfSlot(ms, side + 2);
-    const float d = ScaleFrom320(50.0f);
+void Match_PoseSide(MatchState *ms, int side, int state, float distance, bool activate, bool noCommands,
+                    PlayerRec **leaderOut, PlayerRec **partnerOut) {
+    PlayerRec *leader = Match_RootPlayer(ms, side), *partner = Match_RootPlayer(ms, side + 2);
+    const float d = distance;
     if (leader) {
         if (activate) Player_SetActive(&ms->players, side, 1);
         Player_Reset(leader);
@@ -42,7 +28,7 @@ void Screen_PoseSide(MatchState *ms, int side, int state, bool activate, bool no
     if (partnerOut) *partnerOut = partner;
 }
 
-void Screen_DeactivateSide(MatchState *ms, int side) {
+void Match_DeactivateSide(MatchState *ms, int side) {
     PlayerTable *t = &ms->players;
     Player_SetActive(t, side, 0);
     Player_SetActive(t, side + 2, 0);
