@@ -282,7 +282,7 @@ TEST(Dravik, FourDigitNamesFromSprite1000) {
 }
 
 // dravik unpacks the versions every reader takes (tests/common/sff_versions.h) and says why it
-// refuses the others.
+// refuses the others, on the line that names the archive.
 TEST(Dravik, TakesTheVersionsEveryReaderTakes) {
     std::string dir = ScratchDir();
     for (const sfftest::VersionCase &c : sfftest::kVersionCases) {
@@ -295,13 +295,16 @@ TEST(Dravik, TakesTheVersionsEveryReaderTakes) {
             EXPECT_TRUE(FileExists(dir + "/x000.png"));
             continue;
         }
-        const char *why = c.badSignature          ? "case.sff is not a sprite archive"
-                          : c.word == 0x02000000u ? "(compatver 02000200)"
-                                                  : "case.sff is a sprite archive of an unknown version";
-        EXPECT_NE(r.out.find(std::string("Can't load case: ") + (c.word == 0x02000000u ? "case.sff: " : "")),
-                  std::string::npos)
-            << r.out;
-        EXPECT_NE(r.out.find(why), std::string::npos) << r.out;
+        const char *why = c.badSignature ? "case.sff is not a sprite archive"
+                          : c.word == 0x02000000u
+                              ? "case.sff: SFF version not supported: 02000000 (compatver 02000200)"
+                              : "case.sff is a sprite archive of an unknown version (";
+        // The reason follows on the line: the whole output is the banner and that one line.
+        const std::string line = std::string(kBanner) + "Loading...Can't load case: ";
+        ASSERT_EQ(r.out.compare(0, line.size(), line), 0) << r.out;
+        const std::string reason = r.out.substr(line.size());
+        EXPECT_EQ(reason.find(why), 0u) << r.out;
+        EXPECT_EQ(reason.find('\n'), reason.size() - 1) << r.out;
     }
 }
 
