@@ -896,7 +896,8 @@ TEST(SpriteFiles, ArchivesCutInTheirHeaderAreRefusedWithTheReason) {
                          .arg(r.u32(40))
                          .arg(r.u32(36))
                          .arg(cut);
-            EXPECT_EQ(saidProblems(prompt), QStringList{why});
+            const QStringList said = saidProblems(prompt);
+            EXPECT_EQ(said, QStringList{why}) << said.join(QLatin1Char('\n')).toStdString();
         }
     }
 }

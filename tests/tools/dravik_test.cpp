@@ -384,6 +384,24 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
     sfftest::set32(round, second, second);
     sfftest::set32(round, 20, uint32_t((round.size() - 512) / 32));
     WriteFile(dir + "/round.sff", std::string(round.begin(), round.end()));
+    // A sprite of the area decoded as the archive loads, its PNG damaged inside its picture data:
+    // the PNG library's complaint comes before the reader's own words, which are the reason.
+    sfftest::Spr2 png{};
+    png.width = 4;
+    png.height = 2;
+    png.format = CODEC_PNG8;
+    png.depth = 8;
+    png.flags = 1;
+    png.pixels = sfftest::Bytes{1, 2, 3, 4, 5, 6, 7, 8};
+    png.rawRecord = sfftest::EncodeRecord(CODEC_PNG8, png.pixels, 4, 2);
+    ASSERT_GT(png.rawRecord.size(), 40u);
+    png.rawRecord[png.rawRecord.size() - 20] ^= 0xFF; // a byte of the picture data: its check fails
+    sfftest::Pal2 colours{};
+    colours.group = colours.number = 1;
+    colours.colours = 256;
+    colours.rgba.assign(256 * 4, 255);
+    const sfftest::Bytes badpng = sfftest::WriteV2(SFF_VERSION_201, {colours}, {png});
+    WriteFile(dir + "/badpng.sff", std::string(badpng.begin(), badpng.end()));
     const struct {
         const char *input;
         std::string says;
@@ -392,6 +410,7 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
         {"nocolours", "palette 0 has no colours (0 colours and no colour data)"},
         {"round", "subfile 2 at offset " + std::to_string(second) +
                       " is subfile 1 again: the chain of subfiles goes round"},
+        {"badpng", "sprite 0 cannot be decoded"},
     };
     for (const auto &c : damaged) {
         SCOPED_TRACE(c.input);
