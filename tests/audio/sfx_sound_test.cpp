@@ -354,6 +354,31 @@ TEST(SoundCapture, PlayedSoundAppearsAtTwiceItsLengthOnBothChannels) {
     EXPECT_NEAR(peak, 120 * 256 * 128 / 255, 600);
 }
 
+// A one-shot sound played on the slot of a looping sound (the same owner's key) plays once and
+// ends: the slot forgets the loop it had. The device writes in real time, so that a sound that
+// went on looping would not fill the disk while the capture waits for its end.
+TEST(SoundCapture, AOneShotSoundOnTheSlotOfALoopingSoundPlaysOnce) {
+    Capture cap = RunCapture(
+        "reusedslot", CaptureWav(),
+        [](SoundSet *set) {
+            const int looping = Sound_Prepare(42, set, 1, 2);
+            ASSERT_GE(looping, 0);
+            Sound_SetSlotLoop(looping, 1);
+            Sound_StartSlot(looping);
+            EXPECT_EQ(Sound_Play(42, set, 1, 2, 100), looping) << "the owner's slot again";
+            // The looping sound was halted for it: its end is not the one the capture waits for.
+            EXPECT_EQ(SDL_SemTryWait(CaptureFinished()), 0);
+        },
+        "10");
+    ASSERT_FALSE(cap.out.empty());
+    auto span = Span(cap.out);
+    ASSERT_GE(span.first, 0) << "the output is silent";
+    // The one-shot sound at twice its length, and at most a buffer of the looping sound before it.
+    const long length = span.second - span.first + 1;
+    EXPECT_GE(length, 2 * kSourceFrames - 64);
+    EXPECT_LE(length, 2 * kSourceFrames + 8192);
+}
+
 TEST(SoundCapture, PanningAndVolumeScaleTheSamples) {
     struct Case {
         const char *what;

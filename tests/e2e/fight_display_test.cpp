@@ -279,6 +279,106 @@ TEST_P(FightDisplay, AnAnimationOfTheFightEffectsShowsWhereItWasMade) {
     ExpectGolden("fight_gameanim", a, gl());
 }
 
+// A rectangle [x0, x1) x [y0, y1) and how many of its pixels differ.
+struct Region {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, count = 0;
+};
+
+// The smallest rectangle holding the pixels of a that differ from b inside the rectangle given.
+Region DifferingRegion(const tkt::Picture &a, const tkt::Picture &b, int x0, int y0, int x1, int y1) {
+    Region box;
+    box.x0 = x1;
+    box.y0 = y1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (!std::memcmp(At(a, x, y), At(b, x, y), 3)) continue;
+            ++box.count;
+            box.x0 = std::min(box.x0, x);
+            box.y0 = std::min(box.y0, y);
+            box.x1 = std::max(box.x1, x + 1);
+            box.y1 = std::max(box.y1, y + 1);
+        }
+    return box;
+}
+
+std::ostream &operator<<(std::ostream &out, const Region &b) {
+    return out << b.count << " pixels in [" << b.x0 << ", " << b.x1 << ") x [" << b.y0 << ", " << b.y1 << ")";
+}
+
+// The frame `frame` of a quick match in a game folder of its own: player 1 the kit's character
+// with `states` added to its state file (the kit's character itself when there are none).
+tkt::Picture FightFrame(const std::string &name, const std::string &states, int frame) {
+    const std::string dir = MakeGame(name, false);
+    if (!states.empty()) AddCharacter(dir, "fighter", "[Statedef -2]\n\n" + states);
+    const GameRun r = QuickMatch(dir, states.empty() ? "basic" : "fighter", false, frame);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.shots.size(), 1u) << r.output;
+    return r.shots.empty() ? tkt::Picture{} : r.shots[0];
+}
+
+// The fight effects' spark that player 1 makes above its head every 10 ticks keeps its height
+// once the camera has panned: player 1 held far to the right of player 2 pulls the camera to the
+// right, and the sparks show at the rows where they show with the camera at the stage's middle
+// (both players stand on the floor, so the camera never moves up or down).
+TEST(FightEffects, AnAnimationOfTheFightEffectsKeepsItsHeightWhenTheCameraPans) {
+    const std::string sparks = "[State -2, spark]\ntype = GameMakeAnim\ntrigger1 = GameTime % 10 = 6\n"
+                               "value = 2\npos = 0, -110\n\n";
+    const std::string right = "[State -2, right]\ntype = PosSet\ntrigger1 = 1\nx = 260\n";
+    const tkt::Picture still = FightFrame("sparks", sparks, 150), plain = FightFrame("plain", "", 150);
+    const tkt::Picture panned = FightFrame("sparksright", sparks + right, 150);
+    const tkt::Picture moved = FightFrame("right", right, 150);
+    ASSERT_FALSE(HasFailure());
+    // Above the floor and below the bars.
+    const Region unmoved = DifferingRegion(still, plain, 0, 50, kW, 380);
+    const Region after = DifferingRegion(panned, moved, 0, 50, kW, 380);
+    ASSERT_GT(unmoved.count, 60) << unmoved;
+    ASSERT_GT(after.count, 60) << after;
+    EXPECT_EQ(after.y0, unmoved.y0) << "with the camera at the middle: " << unmoved << "; panned: " << after;
+    EXPECT_EQ(after.y1, unmoved.y1) << "with the camera at the middle: " << unmoved << "; panned: " << after;
+    // The camera did pan: player 1 stands right of the middle, where it stood left of it.
+    EXPECT_GT(after.x0, kW / 2) << after;
+    EXPECT_LT(unmoved.x1, kW / 2) << unmoved;
+}
+
+// A PalFX sine (sinadd) pulses the colours it names: a blue sine started on player 1 shows its
+// half of the screen bluer, its red and green as they are without it.
+TEST(FightEffects, APaletteSineTintsTheColourItNames) {
+    const tkt::Picture a =
+        FightFrame("palsine",
+                   "[State -2, pulse]\ntype = PalFX\ntrigger1 = GameTime = 100\ntime = 200\n"
+                   "sinadd = 0, 0, 160, 40\n",
+                   150);
+    const tkt::Picture b = FightFrame("plain", "", 150);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_GT(Mean(a, 2, 140, 220, 240, 430) - Mean(b, 2, 140, 220, 240, 430), 30) << "bluer";
+    EXPECT_NEAR(Mean(a, 0, 140, 220, 240, 430), Mean(b, 0, 140, 220, 240, 430), 0.01) << "red as it is";
+    EXPECT_NEAR(Mean(a, 1, 140, 220, 240, 430), Mean(b, 1, 140, 220, 240, 430), 0.01) << "green as it is";
+    EXPECT_EQ(Differing(a, b, 340, 200, 580, 440), 0) << "player 2 keeps its colours";
+}
+
+// A projectile that player 1 fires up and to the right slows down upwards by the y factor of its
+// velmul alone: fired with x factors 1 and 0.9 and the same y factor, it reaches the same height,
+// at another distance.
+TEST(FightEffects, AProjectileSlowsUpwardsByItsYFactor) {
+    auto shot = [](const char *velmul) {
+        return std::string("[State -2, shot]\ntype = Projectile\ntrigger1 = GameTime = 150\nprojanim = 1110\n"
+                           "offset = 0, -60\nvelocity = 1, -4\nvelmul = ") +
+               velmul + "\n";
+    };
+    const tkt::Picture even = FightFrame("even", shot("0.9, 0.9"), 185);
+    const tkt::Picture uneven = FightFrame("uneven", shot("1, 0.9"), 185);
+    const tkt::Picture plain = FightFrame("plain", "", 185);
+    ASSERT_FALSE(HasFailure());
+    // Above the floor (the projectile's shadow lies on it).
+    const Region a = DifferingRegion(even, plain, 0, 0, kW, 380);
+    const Region b = DifferingRegion(uneven, plain, 0, 0, kW, 380);
+    ASSERT_GT(a.count, 20) << a;
+    ASSERT_GT(b.count, 20) << b;
+    EXPECT_EQ(b.y0, a.y0) << "x factor 0.9: " << a << "; x factor 1: " << b;
+    EXPECT_EQ(b.y1, a.y1) << "x factor 0.9: " << a << "; x factor 1: " << b;
+    EXPECT_GT(b.x0, a.x0) << "x factor 1 flies further: " << b << " against " << a;
+}
+
 // A character whose only sprite is a true-colour picture (an RGB PNG that kelbin2 makes a 24-bit
 // sprite of), shown by every frame of its animations. The OpenGL mode draws it; the software mode
 // draws indexed sprites only, and names the sprite once in tarko.log, with its archive and the mode

@@ -864,6 +864,44 @@ TEST(SpriteFiles, ArchivesCutShortAreReported) {
     }
 }
 
+// A file cut inside its 512-byte header, after the version word: the header is read as far as
+// the file goes, and the archive is refused with the reason its reader finds, in one box: the
+// sprites a version-1 header announces, or the node tables of a 2.x header, do not fit in the
+// bytes there are.
+TEST(SpriteFiles, ArchivesCutInTheirHeaderAreRefusedWithTheReason) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.sff"));
+    for (const char *name : {"fixture_101.sff", "fixture_200.sff", "fixture_201.sff"}) {
+        const QByteArray good = readFile(goldenDir() + QLatin1String(name));
+        ASSERT_GE(good.size(), 512);
+        Le r{good};
+        const bool v1 = r.u32(12) == QSprites::Version_101;
+        for (const int cut : {v1 ? 24 : 68, 100, 511}) {
+            SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
+            ASSERT_TRUE(writeFile(path, good.left(cut)));
+            ScriptedPrompt prompt;
+            QSprites sprites(nullptr, 0, false);
+            EXPECT_FALSE(sprites.fromFile(path));
+            EXPECT_EQ(sprites.count(), 0);
+            const QString why =
+                v1 ? QStringLiteral(
+                         "cut.sff(0): The archive announces %1 sprites, more than its %2 bytes can hold")
+                         .arg(r.u32(20))
+                         .arg(cut)
+                   : QStringLiteral(
+                         "cut.sff(0): The archive's node tables (%1 palettes from byte %2, %3 sprites "
+                         "from byte %4) do not fit in its %5 bytes")
+                         .arg(r.u32(48))
+                         .arg(r.u32(44))
+                         .arg(r.u32(40))
+                         .arg(r.u32(36))
+                         .arg(cut);
+            const QStringList said = saidProblems(prompt);
+            EXPECT_EQ(said, QStringList{why}) << said.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
 // A 2.x archive cut inside the data of its last sprite in each data area: the sprite is said to
 // run past the end of the file, with its bytes, and keeps no picture; the others load.
 TEST(SpriteFiles, SpriteDataPastTheEndOfTheFileIsSaid) {

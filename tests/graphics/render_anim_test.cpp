@@ -622,6 +622,44 @@ TEST_F(AnimDraw, AnInterpolatedLoopMovesTowardItsLoopStart) {
     SprSet_Free(spr);
 }
 
+// Interpolated scale with unequal scales on the two axes: during the blend each axis moves from
+// its own scale in the element before to its own scale in the next, so the width and the height
+// drawn at each tick follow their own lines; the next element shows as it is.
+TEST_F(AnimDraw, AnInterpolatedScaleBlendsEachAxisFromItsOwnScale) {
+    SprSet *spr = rt::makeSprite(4, 4, std::vector<uint8_t>(4 * 4, 7), 0, 0, rt::makePalette(rt::testColour));
+    ASSERT_NE(spr, nullptr);
+    struct Case {
+        const char *text;
+        std::vector<std::pair<int, int>> sizes; // width and height drawn at each tick
+    } cases[] = {
+        {"[Begin Action 0]\n0,0, 0,0, 4, , , 2,1\nInterpolate Scale\n0,0, 0,0, 4, , , 1,3\n",
+         {{8, 4}, {7, 6}, {6, 8}, {5, 10}, {4, 12}}},
+        {"[Begin Action 0]\n0,0, 0,0, 4, , , 1,3\nInterpolate Scale\n0,0, 0,0, 4, , , 2,1\n",
+         {{4, 12}, {5, 10}, {6, 8}, {7, 6}, {8, 4}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        AnimSet *set = ParseAirText(c.text);
+        ASSERT_NE(set, nullptr) << LibError_Text();
+        AnimInst inst{};
+        inst.set = set;
+        inst.sprites = spr;
+        ASSERT_EQ(AnimInst_SetAction(&inst, 0), 1);
+        std::vector<std::pair<int, int>> drawn;
+        for (size_t tick = 0; tick < c.sizes.size(); ++tick) {
+            AnimInst_Advance(&inst);
+            fillTarget(0);
+            AnimInst_DrawAt(&inst, 100, 50, 1, 1, 1, 1, 0);
+            int x1, y1, x2, y2;
+            ASSERT_TRUE(bounds(0, x1, y1, x2, y2)) << "nothing drawn at tick " << tick;
+            drawn.push_back({x2 - x1 + 1, y2 - y1 + 1});
+        }
+        EXPECT_EQ(drawn, c.sizes);
+        AnimSet_Free(set);
+    }
+    SprSet_Free(spr);
+}
+
 TEST_F(AnimDraw, ObjectsDrawByLayerAtTheirPosition) {
     SprSet *spr = rt::makeSprite(2, 2, std::vector<uint8_t>(4, 9), 0, 0, rt::makePalette(rt::testColour));
     ASSERT_NE(spr, nullptr);

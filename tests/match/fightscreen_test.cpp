@@ -729,6 +729,71 @@ TEST_F(FightDrawTest, MoreWinsThanIconsShowTheCounter) {
     }
 }
 
+// A turns team of three waits with its other members' faces in a row (from 2, 30, 10 apart), and
+// those already beaten carry the KO mark (the 7 x 7 icon of colour 20 centred on the face's
+// place): none while the first fights, the first while the second fights, the first two while the
+// last fights.
+TEST_F(FightDrawTest, ATurnsTeamMarksItsBeatenMembersKnockedOut) {
+    MatchState *ms = &tkt::Match();
+    ASSERT_TRUE(ft::WriteFightFiles());
+    tkt::WriteFile("fd.def", ft::FightText("Turns Face", "p1.teammate.ko.spr = 4,0\n"));
+    ASSERT_EQ(Fight_ReadDef(ms, "fd.def"), 1) << ft::RingText(errors);
+    ms->round.roundTimer = -1;
+    ms->teams.side[0].count = 3;
+    const uint16_t icon = mt::Colour565(20);
+    // The icon pixels over the k-th place of the row.
+    auto marks = [&](int k) {
+        int n = 0;
+        for (int y = 20; y < 40; ++y)
+            for (int x = 2 + 10 * k - 4; x < 2 + 10 * k + 5; ++x)
+                n += x >= 0 && px(x, y) == icon;
+        return n;
+    };
+    const struct Case {
+        int current;
+        int marked[2];                                      // icon pixels at the row's two places
+    } cases[] = {{0, {0, 0}}, {1, {42, 0}}, {2, {42, 49}}}; // the first icon's left column is off the screen
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.current);
+        ms->teams.side[0].current = c.current;
+        fillTarget(0);
+        Explod_ClearList(ms->fightScreen.sysExplods);
+        Fight_DrawBars(ms, -1);
+        EXPECT_EQ(marks(0), c.marked[0]);
+        EXPECT_EQ(marks(1), c.marked[1]);
+    }
+}
+
+// With counter.shake, the combo counter jumps outward for a moment right after a hit: two
+// ticks after it (the display timer 2 below its time) side 1's counter is drawn 2 pixels to the
+// right, side 2's 2 pixels to the left; four ticks after it it is back in place.
+TEST_F(FightDrawTest, TheComboCounterShakesOutward) {
+    MatchState *ms = &tkt::Match();
+    ASSERT_TRUE(ft::WriteFightFiles());
+    tkt::WriteFile("fd.def", ft::FightText("Combo", "counter.font = 1,0,1\n"));
+    ASSERT_EQ(Fight_ReadDef(ms, "fd.def"), 1) << ft::RingText(errors);
+    for (int team = 1; team <= 2; ++team) {
+        SCOPED_TRACE(team);
+        const FightCombo &d = ms->fightScreen.screen.combo[team - 1];
+        FightComboState &c = ms->fightScreen.combos[team - 1];
+        c.shown = c.hits = 5;
+        c.x = d.posX;
+        // The left edge of what is drawn with the display timer this far below its time.
+        auto left = [&](int below) {
+            c.displayTimer = d.displayTime - below;
+            fillTarget(0);
+            Fight_DrawCombo(ms, team);
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            EXPECT_TRUE(bounds(0, x1, y1, x2, y2)) << "the combo is drawn";
+            return x1;
+        };
+        const int still = left(0);
+        EXPECT_EQ(left(2) - still, team == 1 ? 2 : -2);
+        EXPECT_EQ(left(4), still);
+        c = FightComboState{};
+    }
+}
+
 // The kit's fight screen (data/fight.def of the game folder) with two fighters of the default
 // character: side 1 hit down to 620 with 850 still red, 2600 power and one special win with a
 // perfect; side 2 at full life with 800 power; 45 seconds left; a 5-hit combo of side 1.

@@ -1411,7 +1411,9 @@ const char *const kRequestStates =
     "pos = fvar(32), fvar(33)\nscale = fvar(30)\nlag = fvar(31)\n\n"
     "[State -2, top]\ntype = VarSet\ntrigger1 = 1\nfv = 34\nvalue = TopEdge\n\n"
     "[State -2, bottom]\ntype = VarSet\ntrigger1 = 1\nfv = 35\nvalue = BottomEdge\n\n"
-    "[State -2, stand]\ntype = ChangeState\ntrigger1 = var(31) = 1\nvalue = 0\n";
+    "[State -2, stand]\ntype = ChangeState\ntrigger1 = var(31) = 1\nvalue = 0\n\n"
+    "[State -2, shake]\ntype = EnvShake\ntrigger1 = var(33) = 1\ntime = 6\nampl = 8\nfreq = 60\n"
+    "phase = 90\n";
 
 class StateRequests : public MatchRun {
   protected:
@@ -1546,6 +1548,62 @@ TEST_F(StateRequests, ChangeStateTurnsTowardTheEnemyOnlyDuringTheFight) {
         EXPECT_EQ(one->stateno, 0);
         EXPECT_EQ(one->facing, k.facing);
     }
+}
+
+// A fighter with control that stands, crouches (down held), walks or starts a jump turns to face
+// its enemy when it finds itself facing away (the enemy has crossed over it); one getting up
+// from a crouch keeps its facing until it stands. The fighter faces away as the tick starts in
+// the state of the case.
+TEST_F(StateRequests, AFighterTurnsToItsEnemyInTheStatesThatTurn) {
+    enum { P1_DOWN = 274 };
+    const struct Case {
+        const char *name;
+        int state;
+        bool down;  // held through the tick
+        int facing; // after the tick
+    } cases[] = {{"standing", 0, false, 1},     {"crouching", 11, true, 1},
+                 {"walking", 20, false, 1},     {"starting a jump", 40, false, 1},
+                 {"getting up", 12, false, -1}, {"standing again", 0, false, 1}};
+    one->keySet[KEYSLOT_DOWN] = P1_DOWN;
+    auto key = [&](int code) {
+        int exitFlag = 0, exitValue = 0;
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t++};
+        Match_FrameHook(ms, 0);
+        Match_TickBody(ms, &loop, 0, &code, 1);
+    };
+    ASSERT_LT(one->pos.x, two->pos.x);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Player_ChangeState(k.state, one);
+        if (k.down) key(P1_DOWN);
+        ASSERT_EQ(one->stateno, k.state);
+        one->ctrl = 1;
+        one->facing = -1;
+        Tick(t++);
+        EXPECT_EQ(one->facing, k.facing);
+        if (k.down) {
+            EXPECT_EQ(one->stateno, k.state) << "still crouching";
+            key(P1_DOWN | 0x1000);
+        }
+    }
+}
+
+// An EnvShake of time 6 moves the screen up and down (ampl 8, a sixth of a turn a tick from the
+// top of its swing, so that no tick of it falls on the middle) as the frames of its first five
+// ticks are drawn; its sixth tick ends it, and that frame and the ones after it show the screen in
+// place.
+TEST_F(StateRequests, TheScreenShakesForTheTimeOfTheShake) {
+    MatchState *ms = &tkt::Match();
+    const float still = ms->camera.screenOffsetY;
+    one->var[33] = 1;
+    std::vector<int> shaken;
+    for (int k = 0; k < 12; ++k) {
+        Tick(t++);
+        one->var[33] = 0;
+        shaken.push_back(ms->camera.screenOffsetY != still);
+    }
+    EXPECT_EQ(shaken, (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ms->camera.shakeOffset, 0);
 }
 
 // ---------------------------------------------------------------- numbers at their extremes

@@ -197,22 +197,23 @@ class MatchScreensTest : public ScreenFixture {
     // win, one second a round, nobody pressing anything) through the match loop; its answer. The
     // player knockedOut (1 or 2) is knocked out as the fight begins; with 0 the round ends by
     // time over and the computer's side wins (arcade play only: a survival round has no time
-    // limit). The series is a survival series, or arcade play with one opponent left. The
-    // players stay held for the screen that poses them. A tick given replaces the match's.
-    GameflowState PlayMatch(int knockedOut, bool survival, MatchTick tick = nullptr) {
+    // limit). The series is a survival series played from the side `survival` names (1 or 2), or
+    // with 0 arcade play with one opponent left. The players stay held for the screen that poses
+    // them. A tick given replaces the match's.
+    GameflowState PlayMatch(int knockedOut, int survival, MatchTick tick = nullptr) {
         MatchState *ms = &tkt::Match();
         GameVarsRec *g = GameVars;
         teams::Reset();
         teams::Single(0, 0, 0);
         teams::Single(1, 1, 2);
         if (survival)
-            teams::SetSurvival(1);
+            teams::SetSurvival(survival);
         else
             teams::SetArcade(1);
         MatchVars *m = g->match;
         m->seriesRunning = 1;
         m->survival = survival ? 1 : 0;
-        m->humanSide = 1;
+        m->humanSide = survival ? survival : 1;
         m->opponentsLeft = 1;
         m->nextTeamSize = 1;
         m->winningSide = 0;
@@ -830,7 +831,7 @@ TEST_F(MatchScreensTest, ContinueAfterALostMatchTakesNoPressMadeForTheFight) {
         SCOPED_TRACE(c.name);
         g_acrossInput = c.input;
         g_sinceKO = g_endedAt = -1;
-        ASSERT_EQ(PlayMatch(1, false, AcrossTheKO), GAMEFLOW_CONTINUE) << shelltest::ErrorText();
+        ASSERT_EQ(PlayMatch(1, 0, AcrossTheKO), GAMEFLOW_CONTINUE) << shelltest::ErrorText();
         EXPECT_GT(g_sinceKO, 0) << "the KO came";
         DriveWith(AcrossTheKO);
         EXPECT_EQ(Continue_Run(*ScreenFor(GAMEFLOW_CONTINUE)), c.next);
@@ -927,6 +928,33 @@ TEST_F(MatchScreensTest, ResultPicture) {
     script.Expect(40, "result");
 }
 
+// The match tick of a survival series from side 2 that survives two rounds: player 1 is knocked
+// out as the fight of rounds 1 and 2 begins, player 2 in round 3.
+int SideTwoSurvivesTwoRounds(MatchState *ms, MatchLoop *loop, int paused, const int *keys, int keyCount) {
+    if (ms->round.state == RoundPhase::Fight) screenplayers::SetLife(ms->round.roundNo <= 2 ? 1 : 2, 0);
+    return Match_Exports()->tick(ms, loop, paused, keys, keyCount);
+}
+
+// A survival series played from side 2, through real rounds: side 2 wins two rounds and falls in
+// the third. The result screen counts side 2's rounds, not side 1's one: it shows "Rounds
+// survived: 2" and, with the motif's rounds to win at 2, poses side 2's player as a winner.
+TEST_F(MatchScreensTest, TheResultScreenCountsTheRoundsOfASurvivalFromSideTwo) {
+    MatchState *ms = &tkt::Match();
+    Result_Info(GameVars->motif).roundsToWin = 2;
+    ASSERT_EQ(PlayMatch(0, 2, SideTwoSurvivesTwoRounds), GAMEFLOW_RESULT) << shelltest::ErrorText();
+    EXPECT_EQ(ms->round.roundNo, 3);
+    int pose = -1;
+    Script script({40});
+    script.at[30] = [&pose](LoopContext *) { pose = Slot(2).state; };
+    script.at[50] = [](LoopContext *c) { c->menuCommands = kA | kPlayer2; };
+    LoopContext ctx;
+    ASSERT_EQ(MatchScreen_InitContext(GAMEFLOW_RESULT, &ctx, ScreenFor(GAMEFLOW_RESULT)), 1);
+    script.Run(&ctx);
+    EXPECT_EQ(pose, 180) << "side 2's player poses as a winner";
+    script.Expect(40, "result_side2");
+    EndMatch();
+}
+
 // A real match of the generated characters (one round to win, one second a round, nobody pressing
 // anything) ends on the screen that poses its players: lost in arcade play (time over, draws:
 // the computer's side wins), the continue screen; the arcade's last opponent knocked out, the win
@@ -944,7 +972,7 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.golden);
-        ASSERT_EQ(PlayMatch(c.knockedOut, false), c.state) << shelltest::ErrorText();
+        ASSERT_EQ(PlayMatch(c.knockedOut, 0), c.state) << shelltest::ErrorText();
         ASSERT_EQ(Match_PlayersHeld(ms), 1);
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(g_Roster.entries[i].cacheRefs, 1) << "the match's players hold their characters";
@@ -984,9 +1012,9 @@ TEST_F(MatchScreensTest, APosingScreenEndsOnAButtonOfItsPlayer) {
     const struct Screen {
         const char *name;
         int knockedOut; // the arcade's last opponent, or the survival side's player
-        bool survival;
+        int survival;
         int state;
-    } screens[] = {{"win", 2, false, 16}, {"result", 1, true, 15}};
+    } screens[] = {{"win", 2, 0, 16}, {"result", 1, 1, 15}};
     const struct Keys {
         const char *name;
         std::vector<KeyAt> keys; // read on the frame after the one given

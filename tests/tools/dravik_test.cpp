@@ -282,7 +282,7 @@ TEST(Dravik, FourDigitNamesFromSprite1000) {
 }
 
 // dravik unpacks the versions every reader takes (tests/common/sff_versions.h) and says why it
-// refuses the others.
+// refuses the others, on the line that names the archive.
 TEST(Dravik, TakesTheVersionsEveryReaderTakes) {
     std::string dir = ScratchDir();
     for (const sfftest::VersionCase &c : sfftest::kVersionCases) {
@@ -295,13 +295,16 @@ TEST(Dravik, TakesTheVersionsEveryReaderTakes) {
             EXPECT_TRUE(FileExists(dir + "/x000.png"));
             continue;
         }
-        const char *why = c.badSignature          ? "case.sff is not a sprite archive"
-                          : c.word == 0x02000000u ? "(compatver 02000200)"
-                                                  : "case.sff is a sprite archive of an unknown version";
-        EXPECT_NE(r.out.find(std::string("Can't load case: ") + (c.word == 0x02000000u ? "case.sff: " : "")),
-                  std::string::npos)
-            << r.out;
-        EXPECT_NE(r.out.find(why), std::string::npos) << r.out;
+        const char *why = c.badSignature ? "case.sff is not a sprite archive"
+                          : c.word == 0x02000000u
+                              ? "case.sff: SFF version not supported: 02000000 (compatver 02000200)"
+                              : "case.sff is a sprite archive of an unknown version (";
+        // The reason follows on the line: the whole output is the banner and that one line.
+        const std::string line = std::string(kBanner) + "Loading...Can't load case: ";
+        ASSERT_EQ(r.out.compare(0, line.size(), line), 0) << r.out;
+        const std::string reason = r.out.substr(line.size());
+        EXPECT_EQ(reason.find(why), 0u) << r.out;
+        EXPECT_EQ(reason.find('\n'), reason.size() - 1) << r.out;
     }
 }
 
@@ -385,6 +388,24 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
     sfftest::set32(round, second, second);
     sfftest::set32(round, 20, uint32_t((round.size() - 512) / 32));
     WriteFile(dir + "/round.sff", std::string(round.begin(), round.end()));
+    // A sprite of the area decoded as the archive loads, its PNG damaged inside its picture data:
+    // the PNG library's complaint comes before the reader's own words, which are the reason.
+    sfftest::Spr2 png{};
+    png.width = 4;
+    png.height = 2;
+    png.format = CODEC_PNG8;
+    png.depth = 8;
+    png.flags = 1;
+    png.pixels = sfftest::Bytes{1, 2, 3, 4, 5, 6, 7, 8};
+    png.rawRecord = sfftest::EncodeRecord(CODEC_PNG8, png.pixels, 4, 2);
+    ASSERT_GT(png.rawRecord.size(), 40u);
+    png.rawRecord[png.rawRecord.size() - 20] ^= 0xFF; // a byte of the picture data: its check fails
+    sfftest::Pal2 colours{};
+    colours.group = colours.number = 1;
+    colours.colours = 256;
+    colours.rgba.assign(256 * 4, 255);
+    const sfftest::Bytes badpng = sfftest::WriteV2(SFF_VERSION_201, {colours}, {png});
+    WriteFile(dir + "/badpng.sff", std::string(badpng.begin(), badpng.end()));
     const struct {
         const char *input;
         std::string says;
@@ -393,6 +414,7 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
         {"nocolours", "palette 0 has no colours (0 colours and no colour data)"},
         {"round", "subfile 2 at offset " + std::to_string(second) +
                       " is subfile 1 again: the chain of subfiles goes round"},
+        {"badpng", "sprite 0 cannot be decoded"},
     };
     for (const auto &c : damaged) {
         SCOPED_TRACE(c.input);
