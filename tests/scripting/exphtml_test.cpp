@@ -165,7 +165,7 @@ TEST_F(ExpHtmlTest, WritesThePageWithEveryPlaceholderFilledAndEscaped) {
         "Name: Hero &amp; &lt;Friends&gt;\n"
         "Date: 12,13,2026\n"
         "Version: 1.1\n"
-        "Auhtor: A &quot;quoted&quot; &lt;author&gt;\n"
+        "Author: A &quot;quoted&quot; &lt;author&gt;\n"
         "Palettes: <img src=\"images/anim_1.gif\"><img src=\"images/anim_2.gif\">"
         "<img src=\"images/anim_4.gif\">!pm anim13!\n"
         "<img src=\"images/big.png\" width=\"120\" height=\"140\"><img src=\"images/small.png\">\n"
@@ -200,6 +200,29 @@ TEST_F(ExpHtmlTest, WritesThePageWithEveryPlaceholderFilledAndEscaped) {
     EXPECT_EQ(to, QSubItem(4, 5));
     EXPECT_FALSE(remap->remap(QSubItem(1, 1), to));
     EXPECT_TRUE(prompt.boxes.isEmpty());
+}
+
+// The text's heading on the page is the title typed above the text; without
+// a title it is the text field's caption.
+TEST_F(ExpHtmlTest, TheTextIsHeadedByTheTitleTyped) {
+    writeLayout("Full.html", "<p>!pm titletext!<br/>!pm text!</p>");
+    const struct {
+        const char *title;
+        const char *page;
+    } cases[] = {
+        {"", "<p>Text:<br/>Many thanks</p>"},
+        {"   ", "<p>Text:<br/>Many thanks</p>"},
+        {"Credits & thanks", "<p>Credits &amp; thanks<br/>Many thanks</p>"},
+        {" Thanks to <friends> ", "<p>Thanks to &lt;friends&gt;<br/>Many thanks</p>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        ExpHtmlDlg d(nullptr, &project);
+        d.form()->title->setText(QString::fromUtf8(c.title));
+        d.form()->text->setPlainText("Many thanks");
+        ASSERT_TRUE(d.exportPage(out + "/titled.html"));
+        EXPECT_EQ(page("titled.html").toStdString(), c.page);
+    }
 }
 
 TEST_F(ExpHtmlTest, PlainCommandsAndMissingPictures) {

@@ -338,6 +338,9 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
     const QString displayName = info("displayname");
     QString text = htmlEscaped(ui->text->toPlainText());
     text.replace(QLatin1Char('\n'), QLatin1String("<br/>"));
+    // The text's heading is the title typed above it; without one, the field's caption.
+    const QString title = ui->title->text().trimmed();
+    const QString textHeading = htmlEscaped(title.isEmpty() ? ui->label_5->text() : title);
 
     const QPair<QString, QString> fields[] = {
         {QStringLiteral("<title>"), QStringLiteral("<title>") + displayName},
@@ -345,7 +348,7 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
         {QStringLiteral("!pm titlename!"), tr("Name: ")},
         {QStringLiteral("!pm titledate!"), tr("Date: ")},
         {QStringLiteral("!pm titleversion!"), tr("Version: ")},
-        {QStringLiteral("!pm titleauthor!"), tr("Auhtor: ")},
+        {QStringLiteral("!pm titleauthor!"), tr("Author: ")},
         {QStringLiteral("!pm charname!"), htmlEscaped(charName)},
         {QStringLiteral("!pm chardate!"), info("versiondate")},
         {QStringLiteral("!pm tarkoversion!"), info("tarkoversion")},
@@ -355,7 +358,7 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
         {QStringLiteral("!pm titlehomepage!"), htmlEscaped(ui->label_3->text())},
         {QStringLiteral("!pm email!"), htmlEscaped(ui->mail->text())},
         {QStringLiteral("!pm homepage!"), htmlEscaped(ui->site->text())},
-        {QStringLiteral("!pm titletext!"), htmlEscaped(ui->label_5->text())},
+        {QStringLiteral("!pm titletext!"), textHeading},
         {QStringLiteral("!pm text!"), text},
     };
     for (const auto &f : fields)

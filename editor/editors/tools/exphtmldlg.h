@@ -2,9 +2,9 @@
 // a layout of the program's "layouts" folder, the commands that go onto the
 // page (QCommandsList, a snapshot of the command document's [Command] groups
 // that the user may rename) and an e-mail address, a home page and a free
-// text; the export fills the layout's "!pm ...!" placeholders and writes the
-// page with its pictures (portraits, the standing animation in the palettes
-// 1,1 to 1,12, the command icons) into a folder "images" beside it.
+// text under a title (the text's heading on the page); the export fills the layout's "!pm ...!" placeholders
+// and writes the page with its pictures (portraits, the standing animation in the palettes 1,1 to 1,12, the
+// command icons) into a folder "images" beside it.
 //
 // Every value put into the page is escaped for HTML (names, authors and
 // command texts come from other people's files), and the command texts are
