@@ -725,12 +725,12 @@ TEST_F(ProjectCommands, AFailedSaveSaysSoAndKeepsTheChanges) {
     EXPECT_TRUE(p->commands()->isModified());
     EXPECT_EQ(p->commands()->fileName(), QString());
 
-    // the same in save as
+    // the same in save as (the new project's documents are UTF-8 already: no question of it)
     prompt.boxes.clear();
     dialogs.file(dir.filePath("project.def"));
     dialogs.file(dir.filePath("no/such/folder/x.cmd"));
     frame()->fileSaveAs();
-    EXPECT_EQ(boxTitles(), QStringList({"Save as UTF-8", "Save"}));
+    EXPECT_EQ(boxTitles(), QStringList({"Save"}));
     EXPECT_TRUE(p->commands()->isModified());
 }
 
