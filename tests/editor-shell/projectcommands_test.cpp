@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sys/resource.h>
 
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QListView>
 #include <QPushButton>
@@ -915,6 +916,43 @@ TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
     dialogs.then<BakDlg>([](BakDlg *d) { QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection); });
     frame()->fileLoadBackup();
     EXPECT_EQ(p->commands()->toPlainText(), kept);
+}
+
+// A backup's folder is named year first ("2026-12-15 18-43-08"), so that the
+// names sort by the time they were made; the load dialog lists the backups
+// by that time, those named the older way ("15-12-2026 6-43-8 pm") among
+// them, and folders of other names after them.
+TEST_F(ProjectCommands, BackupsAreNamedAndListedByTheirTime) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeCharacter(hero);
+    start();
+    frame()->openProject(def);
+    frame()->fileBackup();
+    const QStringList made = backupFolders(hero);
+    ASSERT_EQ(made.size(), 1);
+    const QRegularExpression stamp(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2})-(\\d{2})-(\\d{2})$"));
+    const QRegularExpressionMatch m = stamp.match(made.first());
+    ASSERT_TRUE(m.hasMatch()) << made.first().toStdString();
+    const QDateTime when = QDateTime::fromString(made.first(), QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    EXPECT_TRUE(when.isValid());
+    EXPECT_LE(qAbs(when.secsTo(QDateTime::currentDateTime())), 120);
+
+    // older backups, named either way, and a folder of the user's own
+    for (const char *name : {"30-12-2011 11-59-59 pm", "05-03-2012 10-0-0 am", "12-01-2012 2-5-9 pm",
+                             "2012-02-01 08-00-00 (2)", "2012-02-01 08-00-00", "01-01-2013 12-0-0 pm",
+                             "01-01-2013 12-30-0 am", "01-01-2013 1-0-0 am", "notes", ".hidden"})
+        ASSERT_TRUE(QDir().mkpath(hero + "/backup/" + QLatin1String(name)));
+    QStringList listed;
+    DialogScript dialogs;
+    dialogs.then<BakDlg>([&](BakDlg *d) {
+        for (int row = 0; row < d->listView->model()->rowCount(); ++row)
+            listed << d->listView->model()->index(row, 0).data().toString();
+        QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+    });
+    frame()->fileLoadBackup();
+    EXPECT_EQ(listed, QStringList({"30-12-2011 11-59-59 pm", "12-01-2012 2-5-9 pm", "2012-02-01 08-00-00",
+                                   "2012-02-01 08-00-00 (2)", "05-03-2012 10-0-0 am", "01-01-2013 12-30-0 am",
+                                   "01-01-2013 1-0-0 am", "01-01-2013 12-0-0 pm", made.first(), "notes"}));
 }
 
 // A new project has its folder from its first save on: the backup goes beside
