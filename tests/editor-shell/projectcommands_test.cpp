@@ -1124,27 +1124,27 @@ TEST_F(ProjectCommands, AHandedOverFileLeavesUnsavedChangesAlone) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
-TEST(BackupList, FoldersInNameOrderWithoutHiddenOnes) {
+TEST(BackupList, FoldersInTimeOrderWithoutHiddenOnes) {
     QTemporaryDir dir;
     for (const char *name : {"12-01-2012 3-4-5 pm", "05-03-2012 10-0-0 am", "30-12-2011 2-0-0 am", ".hidden",
                              "05-03-2012 2-0-0 am"})
         QDir().mkpath(dir.filePath(QStringLiteral("backup/") + name));
     writeFile(dir.filePath("backup/a file"), "not a folder");
     QBakManager list(dir.filePath("hero.def"));
-    EXPECT_EQ(list.backups, QStringList({"05-03-2012 10-0-0 am", "05-03-2012 2-0-0 am", "12-01-2012 3-4-5 pm",
-                                         "30-12-2011 2-0-0 am"}));
+    EXPECT_EQ(list.backups, QStringList({"30-12-2011 2-0-0 am", "12-01-2012 3-4-5 pm", "05-03-2012 2-0-0 am",
+                                         "05-03-2012 10-0-0 am"}));
     EXPECT_EQ(list.rowCount(), 4);
-    EXPECT_EQ(list.data(list.index(2), Qt::DisplayRole).toString(), QStringLiteral("12-01-2012 3-4-5 pm"));
+    EXPECT_EQ(list.data(list.index(2), Qt::DisplayRole).toString(), QStringLiteral("05-03-2012 2-0-0 am"));
     EXPECT_FALSE(list.data(list.index(2), Qt::ToolTipRole).isValid());
     EXPECT_FALSE(list.data(list.index(9), Qt::DisplayRole).isValid());
     EXPECT_EQ(list.backupFile(1),
-              QFileInfo(dir.path()).canonicalFilePath() + "/backup/05-03-2012 2-0-0 am/hero.def");
+              QFileInfo(dir.path()).canonicalFilePath() + "/backup/12-01-2012 3-4-5 pm/hero.def");
 
     BakDlg dialog(nullptr, dir.filePath("hero.def"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Load backup"));
     EXPECT_EQ(dialog.selectedFile(), QString());
     dialog.listView->setCurrentIndex(dialog.listView->model()->index(3, 0));
-    EXPECT_TRUE(dialog.selectedFile().endsWith("/backup/30-12-2011 2-0-0 am/hero.def"));
+    EXPECT_TRUE(dialog.selectedFile().endsWith("/backup/05-03-2012 10-0-0 am/hero.def"));
 
     // no backup folder at all
     QBakManager none(dir.filePath("sub/hero.def"));
