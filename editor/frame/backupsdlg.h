@@ -1,6 +1,7 @@
 // The backups of a definition file and the dialog that picks one. Backups are
-// folders named by the moment they were made ("dd-MM-yyyy h-m-s ap", a second
-// one within the same second with " (2)" ...) in the folder "backup" beside the
+// folders named by the moment they were made ("yyyy-MM-dd HH-mm-ss", so that
+// their names sort by time; a second one within the same second with " (2)"
+// ...; older backups "dd-MM-yyyy h-m-s ap") in the folder "backup" beside the
 // definition file; each holds the definition under its own name and the
 // project's other files under the names the definition gives them.
 #ifndef PM3_FRAME_BACKUPSDLG_H
@@ -15,8 +16,9 @@ class QLabel;
 class QListView;
 class QVBoxLayout;
 
-// The backup folders of one definition file, sorted by name as text (so by
-// day first, not by time), read once when the list is made. Read-only, one column.
+// The backup folders of one definition file, oldest first by the time their
+// names give (either way of naming them), folders with other names after them
+// by name; read once when the list is made. Read-only, one column.
 class QBakManager : public QAbstractListModel {
     Q_OBJECT
   public:

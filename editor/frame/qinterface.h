@@ -143,8 +143,11 @@ class QInterface : public QObject, public QPresetHost {
     void openFiles(const QStringList &paths);
     // Shows the current project's type and engine version in status field 3.
     void updateProjectStatus();
-    // Asks whether a file saved under a new name is written in UTF-8.
-    bool askSaveAsUtf8();
+    // Asks whether files saved under new names are written in UTF-8: the text
+    // documents among `documents`, or any when the list is empty. Documents
+    // that all are UTF-8 already are written so whatever the answer: nothing
+    // is asked then, and the answer is false (each keeps its code page).
+    bool askSaveAsUtf8(const QList<QProjectFile *> &documents = {});
     // After a document of `project`, whose file was `oldPath`, was saved under
     // a new name (its own Save as): the definition names the new file where it
     // named the old one, or a box says why the project does not load it.

@@ -10,6 +10,7 @@
 #include "editor/model/qsprites.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
+#include "editor/project/qsyntaxtexteditor.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
 
@@ -127,7 +128,7 @@ void QInterface::fileSaveAs() {
         connect(project, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
         bool cancelled;
-        saved = project->toFile(path, askSaveAsUtf8(), &cancelled);
+        saved = project->toFile(path, askSaveAsUtf8(project->documents()), &cancelled);
         if (!cancelled && palettesAsked(project) && promptYesNo(uiText(116), paletteQuestion())) {
             QSprites *sprites = project->sprites();
             for (int i = 0; i < sprites->paletteCount(); ++i) {
@@ -164,7 +165,13 @@ quint32 QInterface::spritesVersionToSave(quint32 version) {
     return parts().spritesVersion ? parts().spritesVersion(mainWindow, version) : version;
 }
 
-bool QInterface::askSaveAsUtf8() {
+bool QInterface::askSaveAsUtf8(const QList<QProjectFile *> &documents) {
+    bool allUtf8 = !documents.isEmpty();
+    for (QProjectFile *document : documents) {
+        auto *text = dynamic_cast<QSyntaxTextEditor *>(document);
+        if (text && !text->isUtf8()) allUtf8 = false;
+    }
+    if (allUtf8) return false;
     return promptYesNo(
         tr("Save as UTF-8"),
         tr("You want to save the file as UTF-8? This ensures that all characters are saved in the "

@@ -33,14 +33,18 @@ QImage QSpriteImageRecord::image() const {
 }
 
 void QSpriteImageRecord::setImage(const QImage &image) {
+    const QByteArray data = imageBytes(image);
+    setImage(image, data, QStreamCache::crc64(data));
+}
+
+void QSpriteImageRecord::setImage(const QImage &image, const QByteArray &bytes, quint64 crc) {
     info.width = quint16(image.width());
     info.height = quint16(image.height());
     info.format = quint32(image.format());
-    const QByteArray data = imageBytes(image);
     if (entry)
-        cache->replace(entry, data, 0, 0);
+        cache->replace(entry, bytes, 0, 0, crc);
     else
-        entry = cache->store(data, 0, 0);
+        entry = cache->store(bytes, 0, 0, crc);
 }
 
 QByteArray QSpriteImageRecord::bytes(bool raw) const {
@@ -409,6 +413,13 @@ QSpriteImageRecord *QSprites::newRecord(const QImage &image) {
     QSpriteImageRecord *r = new QSpriteImageRecord;
     r->cache = &cache;
     r->setImage(image);
+    return r;
+}
+
+QSpriteImageRecord *QSprites::newRecord(const QImage &image, const QByteArray &bytes, quint64 crc) {
+    QSpriteImageRecord *r = new QSpriteImageRecord;
+    r->cache = &cache;
+    r->setImage(image, bytes, crc);
     return r;
 }
 

@@ -45,6 +45,8 @@ struct QSpriteImageRecord {
 
     QImage image() const;
     void setImage(const QImage &image);
+    // The same with the image's bytes (imageBytes) and their CRC-64 at hand.
+    void setImage(const QImage &image, const QByteArray &bytes, quint64 crc);
     QByteArray bytes(bool raw) const;
     quint64 param() const { return quint64(quintptr(&info)); }
 };
@@ -344,6 +346,7 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     static QStreamCache *undoCache();
     // Creates a record of this archive's cache holding `image` (raw rows).
     QSpriteImageRecord *newRecord(const QImage &image);
+    QSpriteImageRecord *newRecord(const QImage &image, const QByteArray &bytes, quint64 crc);
     // Position of the first other sprite sharing the sprite's image record,
     // counted in the list without the sprite; -1 when it shares with nobody.
     int sharingSprite(const QSprite *sprite) const;

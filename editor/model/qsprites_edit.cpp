@@ -105,9 +105,11 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
         finish();
         return;
     }
+    // the picture's bytes and their CRC, made once for the search and the store
     const QByteArray data = copy.isNull() ? QByteArray() : imageBytes(copy);
+    const quint64 crc = data.isEmpty() ? 0 : QStreamCache::crc64(data);
     if (share != QSpriteShareMode::NoShare && !data.isEmpty()) {
-        QStreamCacheEntry *e = o->cache.find(data, record ? record->entry : nullptr);
+        QStreamCacheEntry *e = o->cache.find(data, crc, record ? record->entry : nullptr);
         if (e) {
             for (QSprite *other : qAsConst(o->sprites)) {
                 if (other != this && other->record && other->record->entry == e &&
@@ -133,9 +135,9 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
     if (copy.isNull()) {
         shareRecord(nullptr);
     } else if (!record) {
-        record = o->newRecord(copy);
+        record = o->newRecord(copy, data, crc);
     } else {
-        record->setImage(copy);
+        record->setImage(copy, data, crc);
         if (step) step->inPlace = true;
     }
     for (uint f : qAsConst(followers)) {

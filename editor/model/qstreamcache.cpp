@@ -226,7 +226,10 @@ bool QStreamCache::compare(QStreamCacheEntry *a, QStreamCacheEntry *b) {
 }
 
 QStreamCacheEntry *QStreamCache::find(const QByteArray &data, QStreamCacheEntry *skip) {
-    const quint64 c = crc64(data);
+    return find(data, crc64(data), skip);
+}
+
+QStreamCacheEntry *QStreamCache::find(const QByteArray &data, quint64 c, QStreamCacheEntry *skip) {
     for (QStreamCacheEntry *e : qAsConst(entries_)) {
         if (e == skip) continue;
         QByteArray decoded;

@@ -66,6 +66,9 @@ template <class T> struct QObjectPool {
 class QStreamCache {
   public:
     enum Mode { Memory = 0, TemporaryFile = 1 };
+    // zlib's fastest level: for a cache that every picture added or changed is
+    // written to (a few times faster than zlib's default, for little more room).
+    static constexpr int fastestLevel = 1;
 
     QStreamCache(quint32 mode, const QString &name, bool compress, int level = -1);
     ~QStreamCache();
@@ -87,6 +90,8 @@ class QStreamCache {
     quint64 crc(QStreamCacheEntry *entry);
     bool compare(QStreamCacheEntry *a, QStreamCacheEntry *b);
     QStreamCacheEntry *find(const QByteArray &data, QStreamCacheEntry *skip = nullptr);
+    // The same with the data's CRC-64 at hand.
+    QStreamCacheEntry *find(const QByteArray &data, quint64 crc, QStreamCacheEntry *skip);
     void release(QStreamCacheEntry *entry);
     // Releases the entries in the order given, as one release after another would,
     // in one pass over the cache (and one over the file in file mode).

@@ -36,7 +36,8 @@ QProjectType projectType(QProject *project) {
 QString makeBackupFolder(const QString &folder) {
     const QString root = folder + QStringLiteral("/backup/");
     if (!QDir().mkpath(root)) return QString();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy h-m-s ap"));
+    // year first, every field of a fixed width: the names sort by the time they stand for
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     QDir dir(root);
     for (int n = 1; n <= 1000; ++n) {
         const QString name = n == 1 ? stamp : QStringLiteral("%1 (%2)").arg(stamp).arg(n);

@@ -42,7 +42,8 @@ const QProjectFileKind kinds[] = {
      .versioned = true,
      .openedKeepsName = true,
      .make = [](QProject *project) -> QProjectFile * {
-         return new QSprites(project, quint32(project->cacheType()), project->compression(), -1);
+         return new QSprites(project, quint32(project->cacheType()), project->compression(),
+                             QStreamCache::fastestLevel);
      },
      .editor = "editor_sff",
      .fileName = &QDefinitionFiles::spriteFile,

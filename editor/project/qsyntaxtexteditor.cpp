@@ -559,6 +559,11 @@ qint32 QSyntaxTextEditor::codePage() const {
     return data_->codePage;
 }
 
+bool QSyntaxTextEditor::isUtf8() const {
+    const int utf8 = codecIndex("UTF-8");
+    return utf8 > 0 && data_->codePage == utf8;
+}
+
 QString QSyntaxTextEditor::codePageName() const {
     return codecName(data_->codePage);
 }

@@ -94,6 +94,8 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
 
     qint32 codePage() const;
     QString codePageName() const;
+    // Whether the document's code page is UTF-8: written so, forced or not.
+    bool isUtf8() const;
     QString documentTitle() const;
     void setDocumentTitle(const QString &title);
     // The whole text, lines separated by line feeds, every character as stored.

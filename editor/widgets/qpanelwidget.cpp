@@ -1,11 +1,14 @@
 #include "editor/widgets/qpanelwidget.h"
 
+#include <QAbstractSpinBox>
 #include <QChildEvent>
+#include <QComboBox>
 #include <QLayout>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QWheelEvent>
 
 QPanelWidget::QPanelWidget(QWidget *parent) : QWidget(parent) {
     setContentsMargins(2, 30, 2, 2);
@@ -101,6 +104,10 @@ void QPanelPageArea::askForRoom() {
     }
 }
 
+bool QPanelPageArea::takesWheel(const QWidget *control) {
+    return qobject_cast<const QAbstractSpinBox *>(control) || qobject_cast<const QComboBox *>(control);
+}
+
 bool QPanelPageArea::eventFilter(QObject *watched, QEvent *event) {
     QWidget *p = page();
     if (p && watched == p) {
@@ -109,10 +116,25 @@ bool QPanelPageArea::eventFilter(QObject *watched, QEvent *event) {
         // the page yet (it may still have the size of a window).
         QObject *child =
             event->type() == QEvent::ChildAdded ? static_cast<QChildEvent *>(event)->child() : nullptr;
-        if (child && child->isWidgetType()) child->installEventFilter(this);
+        if (child && child->isWidgetType()) {
+            child->installEventFilter(this);
+            // a value is changed by the wheel only once the control was clicked or tabbed into
+            if (takesWheel(static_cast<QWidget *>(child)))
+                static_cast<QWidget *>(child)->setFocusPolicy(Qt::StrongFocus);
+        }
         if (event->type() == QEvent::ChildRemoved) fitPage();
     } else if (p && watched->parent() == p) {
         switch (event->type()) {
+        case QEvent::Wheel: {
+            // The wheel over the panel scrolls the panel: a spin box or a list
+            // the pointer passes over keeps its value unless it has the focus.
+            auto *control = static_cast<QWidget *>(watched);
+            if (takesWheel(control) && !control->hasFocus()) {
+                wheelEvent(static_cast<QWheelEvent *>(event));
+                return true;
+            }
+            break;
+        }
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::ShowToParent:

@@ -46,7 +46,8 @@ class QPanelWidget : public QWidget {
 // it), so that a page taller than the panel scrolls. The area asks for the
 // page's width, and for the vertical scroll bar's beside it while the page is
 // taller than the room the panel has for it, so that the bar never covers a
-// control.
+// control. The wheel over the page scrolls it: a spin box or combo box under
+// the pointer takes the wheel only while it has the keyboard focus.
 class QPanelPageArea : public QScrollArea {
     Q_OBJECT
   public:
@@ -65,6 +66,9 @@ class QPanelPageArea : public QScrollArea {
     // Sizes the page to what its controls reach.
     void fitPage();
     bool pageScrolls() const;
+    // Whether a control changes its value by the wheel (spin boxes, combo
+    // boxes): over the panel it does so only while it has the focus.
+    static bool takesWheel(const QWidget *control);
     void askForRoom();
 };
 

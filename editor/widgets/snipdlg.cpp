@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
@@ -222,11 +223,24 @@ QString SnipDlg::toXml() const {
 
 void SnipDlg::on_saveBut_clicked() {
     QString target = file;
-    if (target.isEmpty())
-        target = askSaveFileName(this, tr("Save code snippet"), QString(),
+    const bool isNew = target.isEmpty();
+    if (isNew) {
+        // A new snippet goes where the snippets are listed from, as a file the
+        // list can open again: one named without ".xml" gets it.
+        const QString folder = snippetManager ? snippetManager->folder() : QString();
+        target = askSaveFileName(this, tr("Save code snippet"), folder,
                                  QStringLiteral("Extensible Markup Language (*.xml)"));
-    if (target.isEmpty()) return;
-    writeUtf8(target, toXml());
+        if (target.isEmpty()) return;
+        if (!target.endsWith(QLatin1String(".xml"))) target += QStringLiteral(".xml");
+    }
+    if (!writeUtf8(target, toXml())) {
+        promptWarning(tr("Save code snippet"),
+                      tr("The snippet could not be written to %1.").arg(QDir::toNativeSeparators(target)));
+        return;
+    }
+    // a new snippet saved among the snippets: the list shows it from now on
+    if (isNew && snippetManager && QFileInfo(target).absoluteDir() == QDir(snippetManager->folder()))
+        snippetManager->refresh();
 }
 
 void SnipDlg::on_previewBut_clicked() {

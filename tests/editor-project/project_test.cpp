@@ -93,8 +93,7 @@ QStringList modifiedDocuments(QProject &p) {
     return out;
 }
 
-const QRegularExpression
-    stampPattern(QStringLiteral("^\\d{2}-\\d{2}-\\d{4} \\d{1,2}-\\d{1,2}-\\d{1,2} (am|pm)$"));
+const QRegularExpression stampPattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}-\\d{2}-\\d{2}$"));
 
 } // namespace
 

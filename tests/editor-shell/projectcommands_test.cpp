@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sys/resource.h>
 
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QListView>
 #include <QPushButton>
@@ -725,12 +726,12 @@ TEST_F(ProjectCommands, AFailedSaveSaysSoAndKeepsTheChanges) {
     EXPECT_TRUE(p->commands()->isModified());
     EXPECT_EQ(p->commands()->fileName(), QString());
 
-    // the same in save as
+    // the same in save as (the new project's documents are UTF-8 already: no question of it)
     prompt.boxes.clear();
     dialogs.file(dir.filePath("project.def"));
     dialogs.file(dir.filePath("no/such/folder/x.cmd"));
     frame()->fileSaveAs();
-    EXPECT_EQ(boxTitles(), QStringList({"Save as UTF-8", "Save"}));
+    EXPECT_EQ(boxTitles(), QStringList({"Save"}));
     EXPECT_TRUE(p->commands()->isModified());
 }
 
@@ -917,6 +918,43 @@ TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
     EXPECT_EQ(p->commands()->toPlainText(), kept);
 }
 
+// A backup's folder is named year first ("2026-12-15 18-43-08"), so that the
+// names sort by the time they were made; the load dialog lists the backups
+// by that time, those named the older way ("15-12-2026 6-43-8 pm") among
+// them, and folders of other names after them.
+TEST_F(ProjectCommands, BackupsAreNamedAndListedByTheirTime) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeCharacter(hero);
+    start();
+    frame()->openProject(def);
+    frame()->fileBackup();
+    const QStringList made = backupFolders(hero);
+    ASSERT_EQ(made.size(), 1);
+    const QRegularExpression stamp(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2})-(\\d{2})-(\\d{2})$"));
+    const QRegularExpressionMatch m = stamp.match(made.first());
+    ASSERT_TRUE(m.hasMatch()) << made.first().toStdString();
+    const QDateTime when = QDateTime::fromString(made.first(), QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    EXPECT_TRUE(when.isValid());
+    EXPECT_LE(qAbs(when.secsTo(QDateTime::currentDateTime())), 120);
+
+    // older backups, named either way, and a folder of the user's own
+    for (const char *name : {"30-12-2011 11-59-59 pm", "05-03-2012 10-0-0 am", "12-01-2012 2-5-9 pm",
+                             "2012-02-01 08-00-00 (2)", "2012-02-01 08-00-00", "01-01-2013 12-0-0 pm",
+                             "01-01-2013 12-30-0 am", "01-01-2013 1-0-0 am", "notes", ".hidden"})
+        ASSERT_TRUE(QDir().mkpath(hero + "/backup/" + QLatin1String(name)));
+    QStringList listed;
+    DialogScript dialogs;
+    dialogs.then<BakDlg>([&](BakDlg *d) {
+        for (int row = 0; row < d->listView->model()->rowCount(); ++row)
+            listed << d->listView->model()->index(row, 0).data().toString();
+        QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+    });
+    frame()->fileLoadBackup();
+    EXPECT_EQ(listed, QStringList({"30-12-2011 11-59-59 pm", "12-01-2012 2-5-9 pm", "2012-02-01 08-00-00",
+                                   "2012-02-01 08-00-00 (2)", "05-03-2012 10-0-0 am", "01-01-2013 12-30-0 am",
+                                   "01-01-2013 1-0-0 am", "01-01-2013 12-0-0 pm", made.first(), "notes"}));
+}
+
 // A new project has its folder from its first save on: the backup goes beside
 // the definition just written, after a second save too, and after a save under
 // another name beside that one.
@@ -1086,27 +1124,27 @@ TEST_F(ProjectCommands, AHandedOverFileLeavesUnsavedChangesAlone) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
-TEST(BackupList, FoldersInNameOrderWithoutHiddenOnes) {
+TEST(BackupList, FoldersInTimeOrderWithoutHiddenOnes) {
     QTemporaryDir dir;
     for (const char *name : {"12-01-2012 3-4-5 pm", "05-03-2012 10-0-0 am", "30-12-2011 2-0-0 am", ".hidden",
                              "05-03-2012 2-0-0 am"})
         QDir().mkpath(dir.filePath(QStringLiteral("backup/") + name));
     writeFile(dir.filePath("backup/a file"), "not a folder");
     QBakManager list(dir.filePath("hero.def"));
-    EXPECT_EQ(list.backups, QStringList({"05-03-2012 10-0-0 am", "05-03-2012 2-0-0 am", "12-01-2012 3-4-5 pm",
-                                         "30-12-2011 2-0-0 am"}));
+    EXPECT_EQ(list.backups, QStringList({"30-12-2011 2-0-0 am", "12-01-2012 3-4-5 pm", "05-03-2012 2-0-0 am",
+                                         "05-03-2012 10-0-0 am"}));
     EXPECT_EQ(list.rowCount(), 4);
-    EXPECT_EQ(list.data(list.index(2), Qt::DisplayRole).toString(), QStringLiteral("12-01-2012 3-4-5 pm"));
+    EXPECT_EQ(list.data(list.index(2), Qt::DisplayRole).toString(), QStringLiteral("05-03-2012 2-0-0 am"));
     EXPECT_FALSE(list.data(list.index(2), Qt::ToolTipRole).isValid());
     EXPECT_FALSE(list.data(list.index(9), Qt::DisplayRole).isValid());
     EXPECT_EQ(list.backupFile(1),
-              QFileInfo(dir.path()).canonicalFilePath() + "/backup/05-03-2012 2-0-0 am/hero.def");
+              QFileInfo(dir.path()).canonicalFilePath() + "/backup/12-01-2012 3-4-5 pm/hero.def");
 
     BakDlg dialog(nullptr, dir.filePath("hero.def"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Load backup"));
     EXPECT_EQ(dialog.selectedFile(), QString());
     dialog.listView->setCurrentIndex(dialog.listView->model()->index(3, 0));
-    EXPECT_TRUE(dialog.selectedFile().endsWith("/backup/30-12-2011 2-0-0 am/hero.def"));
+    EXPECT_TRUE(dialog.selectedFile().endsWith("/backup/05-03-2012 10-0-0 am/hero.def"));
 
     // no backup folder at all
     QBakManager none(dir.filePath("sub/hero.def"));

@@ -13,9 +13,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -58,6 +62,7 @@
 #include "editor/widgets/qpanelwidget.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-common/xdisplayenvironment.h"
+#include "tests/editor-shell/every_dialog.h"
 #include "tests/editor-shell/mainwindow_support.h"
 #include "tests/editor-ui/golden_support.h"
 
@@ -326,6 +331,73 @@ TEST(SmallScreen, TheImageAndPaletteEditorsFitTheScreen) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
+// One notch of the mouse wheel at `global` (downwards for a negative
+// `notches`), delivered as the window system delivers it: to the widget under
+// the pointer, which gives the focus by the wheel where its policy asks for it
+// and passes on what it does not take.
+void turnWheel(const QPoint &global, int notches) {
+    QWidget *under = QApplication::widgetAt(global);
+    ASSERT_NE(under, nullptr);
+    QWheelEvent wheel(QPointF(under->mapFromGlobal(global)), QPointF(global), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(under, &wheel);
+}
+
+// The wheel over a side panel scrolls the panel: the spin boxes it passes
+// over keep their values, so the sprite keeps its axis and its archive gets
+// no step of history; a spin box clicked into takes the wheel.
+TEST(SmallScreen, TheWheelOverAPanelScrollsItAndChangesNoValue) {
+    ASSERT_NE(QApplication::instance(), nullptr) << "no virtual X display";
+    LaptopWindow w;
+    QSprites *sprites = w.frame->current()->sprites();
+    QRGBPal pal;
+    for (int i = 0; i < 256; ++i)
+        pal[i] = QRGBAColor(quint8(i), quint8(255 - i), quint8(i / 2), 255);
+    QImage picture(40, 60, QImage::Format_Indexed8);
+    picture.fill(7);
+    QSprite *sprite = sprites->add();
+    sprite->setInfo(QSubItem(0, 0), QPoint(20, 55), sprites->addRGBPalette(&pal, false, 1, 1), 0);
+    sprite->setImage(picture, QSpriteShareMode::NoShare, false, QSpritePaletteMode::Ignore, QSubItem());
+    w.show(QProjectFileType::SffFile, false);
+    w.frame->rebindProject();
+    // a window lower than the page, so that the page scrolls
+    w.window->resize(w.window->width(), 420);
+    QWidget *page = w.frame->panelPage(QStringLiteral("sprites"), false);
+    auto *x = page->findChild<QSpinBox *>(QStringLiteral("spr_xaxis"));
+    ASSERT_NE(x, nullptr);
+    auto *area = qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->verticalScrollBar()->maximum() > 0; }, 5000));
+    area->verticalScrollBar()->setValue(0);
+    scrollTo(area, x);
+    QApplication::processEvents();
+    ASSERT_TRUE(x->isEnabled());
+    ASSERT_EQ(x->value(), 20);
+    const int steps = sprites->undoStack()->count();
+    const int scrolled = area->verticalScrollBar()->value();
+
+    // eight notches down with the pointer over "X axis"
+    const QPoint pointer = x->mapToGlobal(x->rect().center());
+    for (int notch = 0; notch < 8; ++notch)
+        turnWheel(pointer, -1);
+    EXPECT_EQ(x->value(), 20);
+    EXPECT_EQ(sprite->offsetX(), 20);
+    EXPECT_EQ(sprites->undoStack()->count(), steps);
+    EXPECT_GT(area->verticalScrollBar()->value(), scrolled);
+    EXPECT_FALSE(x->hasFocus());
+
+    // clicked into, the field takes the wheel: one notch up, one more
+    scrollTo(area, x);
+    QApplication::setActiveWindow(w.window.get());
+    QApplication::processEvents();
+    QTest::mouseClick(x->findChild<QLineEdit *>(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->hasFocus(); }, 5000));
+    turnWheel(x->mapToGlobal(x->rect().center()), 1);
+    EXPECT_EQ(x->value(), 21);
+    EXPECT_EQ(sprite->offsetX(), 21);
+}
+
 // Whether the list's row `index` shows its text whole: the row lies within the
 // list, and the entry, measured at the row's width as the list's delegate
 // measures it (its text broken between words beside its icon), needs no more
@@ -427,62 +499,10 @@ TEST(SmallScreen, EveryDialogFitsTheScreenWithItsTitleBarInReach) {
     QWidget *window = w.window.get();
     QProject *project = w.frame->current();
     ASSERT_NE(project, nullptr);
-    QSprites *sprites = project->sprites();
     QMap<QString, QString> paths;
     // A window manager's frame: a title bar of 28 pixels and a border of 4.
     const QMargins frame(4, 28, 4, 4);
-    const struct {
-        const char *name;
-        std::function<QWidget *()> make;
-    } dialogs[] = {
-        {"state controller template", [&] { return new SCtrlEdit(window, QString()); }},
-        {"state variables", [&] { return new VarDlg(window); }},
-        {"PalFX editor", [&] { return new PalFXDlg(window, sprites, QStringLiteral(TK_BIN_DIR "/palFX")); }},
-        {"advanced palette editor", [&] { return new PalEditor(window, &paths, sprites); }},
-        {"image information", [&] { return new ImgInfoDlg(window, 0, QSize(40, 30)); }},
-        {"image size", [&] { return new ImgResizeDlg(window, QSize(40, 30)); }},
-        {"image rotation", [&] { return new RotImgDlg(window); }},
-        {"image editor", [&] { return new ImgEdit(window); }},
-        {"group and index", [&] { return new GrpIdxDlg(window); }},
-        {"add palettes", [&] { return new AddPal(window, true, true); }},
-        {"issues", [&] { return new ErrorDlg(window); }},
-        {"import from a project", [&] { return new TabImport(window, project, QStringLiteral("Group")); }},
-        {"export", [&] { return new ExpDlg(window); }},
-        {"save item", [&] { return new SaveItem(window, 0); }},
-        {"rename group", [&] { return new RenGrp(window, 0); }},
-        {"add some", [&] { return new AddSom(window, true); }},
-        {"archive version", [&] { return new SaveSpr(window, QSprites::Version_201); }},
-        {"add sprites", [&] { return new AddSpr(window, QSubItem(1, 1), QPoint()); }},
-        {"delete group", [&] { return new DelGrp(window, 0); }},
-        {"palette", [&] { return new PalDlg(window, 0, 0); }},
-        {"sharing", [&] { return new ShareDlg(window, sprites, {}); }},
-        {"order", [&] { return new OrderDlg(window, sprites, {}); }},
-        {"extra cross", [&] { return new ExAxisDlg(window); }},
-        {"go to", [&] { return new GtoToDlg(window, 0); }},
-        {"offset viewer", [&] { return new OffsetDlg(window, project); }},
-        {"find in several lines", [&] { return new FindDlgMlt(window); }},
-        {"about", [&] { return new AboutDlg(window); }},
-        {"calculator", [&] { return new Calculator(window); }},
-        {"throw creator", [&] { return new ThrwDlg(window, project); }},
-        {"HTML export", [&] { return new ExpHtmlDlg(window, project); }},
-        {"add animation", [&] { return new AddAnim(window); }},
-        {"animation text", [&] { return new AnimEditTxt(window); }},
-        {"animation alignment", [&] { return new AnimAlign(window, project->animations()); }},
-        {"remap", [&] { return new RemapDlg(window); }},
-        {"apply palette", [&] { return new AppPalDlg(window, sprites); }},
-        {"sprite sheet", [&] { return new SprSheetDlg(window); }},
-        {"sprite alignment", [&] { return new SprAlign(window, sprites); }},
-        {"code page", [&] { return new EncDlg(window, 0); }},
-        {"backups", [&] { return new BakDlg(window, QString()); }},
-        {"project templates", [&] { return new ProjDlg(window); }},
-        {"script editor", [&] { return new ScriptEd(window); }},
-        {"clipboard container", [&] { return new ClipDlg(window); }},
-        {"engine entry", [&] { return new TarkoDlg(window); }},
-        {"engine choice", [&] { return new TarkoRunDlg(window, tarkoModel()); }},
-        {"options", [&] { return new Options(w.program.folder, window); }},
-        {"snippet", [&] { return new SnipDlg(window, QString()); }},
-        {"snippet field", [&] { return new SnipFieldDlg(window); }},
-    };
+    const std::vector<NamedWindow> dialogs = everyDialog(window, project, paths, w.program.folder);
     QStringList faults;
     for (const auto &d : dialogs) {
         SCOPED_TRACE(d.name);

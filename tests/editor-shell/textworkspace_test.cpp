@@ -331,6 +331,64 @@ TEST(TextWorkspace, InsertsSnippetsAtTheCursorMarker) {
     EXPECT_EQ(code, QStringLiteral("ab"));
 }
 
+// A snippet made from selected text is saved among the program's snippets:
+// Save opens in the snippets folder, a name typed without ".xml" gets it, and
+// the snippet box lists the new snippet at once, ready to insert.
+TEST(TextWorkspace, ANewSnippetIsSavedAmongTheSnippetsAndListed) {
+    Program p([](const QString &folder) {
+        writeFile(folder + "/snippets/Alpha.xml", "<snippet><code>alpha</code></snippet>");
+    });
+    const QString snippets = p.setup.folder + "/snippets";
+    QComboBox *box = p.text->snippetBox();
+    ASSERT_EQ(box->count(), 1);
+    // the character's folder is elsewhere: the project remembers it
+    const QString character = QString::fromStdString(tkt::FreshDir("hero"));
+    p.frame()->current()->setLastPath(QStringLiteral("proj_path"), character);
+    p.showDefinitions(QStringLiteral("[State 0, Hadouken]\ntype = Projectile\n"));
+    QTextCursor selection = p.editor()->textCursor();
+    selection.select(QTextCursor::Document);
+    p.editor()->setTextCursor(selection);
+
+    QString startedIn;
+    whenModal<SnipDlg>([&](SnipDlg *d) {
+        whenModal<QFileDialog>([&](QFileDialog *f) {
+            startedIn = f->directory().absolutePath();
+            f->selectFile(f->directory().absoluteFilePath(QStringLiteral("Hadouken")));
+            static_cast<QDialog *>(f)->QDialog::accept();
+        });
+        d->findChild<QPushButton *>(QStringLiteral("saveBut"))->click();
+        d->accept();
+    });
+    p.action("code_snippet_new")->trigger();
+    EXPECT_EQ(startedIn.toStdString(), QDir(snippets).absolutePath().toStdString());
+    EXPECT_TRUE(QFileInfo(snippets + "/Hadouken.xml").isFile());
+    EXPECT_FALSE(QFileInfo::exists(snippets + "/Hadouken"));
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(1), QStringLiteral("Hadouken"));
+    // inserted from the box like any other
+    p.showDefinitions(QString());
+    box->setCurrentIndex(1);
+    p.action("code_snippet_insert")->trigger();
+    EXPECT_EQ(p.plain().toStdString(), "[State 0, Hadouken]\ntype = Projectile\n");
+    EXPECT_TRUE(p.prompt.boxes.isEmpty());
+
+    // a snippet that cannot be written says so and lists nothing new
+    QDir().mkpath(snippets + "/Taken.xml");
+    whenModal<SnipDlg>([&](SnipDlg *d) {
+        whenModal<QFileDialog>([&](QFileDialog *f) {
+            f->selectFile(f->directory().absoluteFilePath(QStringLiteral("Taken")));
+            static_cast<QDialog *>(f)->QDialog::accept();
+        });
+        d->findChild<QPushButton *>(QStringLiteral("saveBut"))->click();
+        d->accept();
+    });
+    p.action("code_snippet_new")->trigger();
+    ASSERT_EQ(p.prompt.boxes.size(), 1);
+    EXPECT_EQ(p.prompt.boxes[0].icon, QUserPrompt::Warning);
+    EXPECT_TRUE(p.prompt.boxes[0].text.contains(QStringLiteral("Taken.xml")));
+    EXPECT_EQ(box->count(), 2);
+}
+
 TEST(TextWorkspace, MakesEditsAndDeletesTemplates) {
     Program p([](const QString &folder) {
         writeFile(folder + "/sctrls/Jump.sctrl", "[State 0, Jump]\ntype = VelSet\n");

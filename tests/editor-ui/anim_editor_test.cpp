@@ -103,6 +103,34 @@ TEST(AnimationsEditor, FrameLabelCountsTicksUpToTheFrame) {
     EXPECT_EQ(label(minus, "air_frame_sel_lb"), QStringLiteral("2 / 4 - 11 ticks"));
 }
 
+// The label follows a time changed in the panel, and an undo of the change.
+TEST(AnimationsEditor, FrameLabelFollowsAChangedTime) {
+    AnimWindow w;
+    w.select(0, 1);
+    ASSERT_EQ(label(w, "air_frame_sel_lb"), QStringLiteral("2 / 4 - 11 ticks"));
+    const struct {
+        int time;
+        const char *label;
+    } steps[] = {{20, "2 / 4 - 25 ticks"}, {-1, "2 / 4 - -1 ticks"}, {0, "2 / 4 - 5 ticks"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.label);
+        w.control<QSpinBox>("air_frame_time")->setValue(step.time);
+        EXPECT_EQ(label(w, "air_frame_sel_lb"), QLatin1String(step.label));
+    }
+    // undone: the time it had before, and the label with it
+    w.model()->document()->document()->undo();
+    const int time = w.model()->at(0)->frameAt(1)->time();
+    EXPECT_EQ(time, -1);
+    EXPECT_EQ(label(w, "air_frame_sel_lb"), QStringLiteral("2 / 4 - -1 ticks"));
+    w.control<QSpinBox>("air_frame_time")->setValue(0);
+    // the first frame's time counts in the later frames' labels
+    w.select(0, 0);
+    w.control<QSpinBox>("air_frame_time")->setValue(7);
+    EXPECT_EQ(label(w, "air_frame_sel_lb"), QStringLiteral("1 / 4 - 7 ticks"));
+    w.select(0, 3);
+    EXPECT_EQ(label(w, "air_frame_sel_lb"), QStringLiteral("4 / 4 - 15 ticks")); // 7 + 0 + 4 + 4
+}
+
 TEST(AnimationsEditor, EmptyDocumentAndAnimationWithoutFrames) {
     AnimWindow empty{QString()};
     EXPECT_EQ(label(empty, "air_sel_lb"), QStringLiteral("0 / 0"));

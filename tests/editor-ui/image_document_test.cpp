@@ -16,6 +16,7 @@
 #include <QSpinBox>
 
 #include <cstring>
+#include <functional>
 
 #include "editor/editors/image/imgdialogs.h"
 #include "editor/editors/image/imgedit.h"
@@ -117,6 +118,70 @@ QString abs(const QString &name) {
 
 // ---------------------------------------------------------------------------
 // Sprites
+
+// Closing the window asks only about changes not saved: an image opened and
+// left as it was, or changed and saved (into its sprite or to a file), or
+// changed and undone, closes without a question.
+TEST(ImageDocument, ClosingAsksOnlyAboutChangesNotSaved) {
+    QVariant &setting = tarkoModel()->settings[QStringLiteral("confirm_close")];
+    const QVariant kept = setting;
+    setting = true;
+    const QString file = abs(QStringLiteral("closing.png"));
+    const struct {
+        const char *what;
+        std::function<void(Doc &)> work;
+        bool asked;
+    } cases[] = {
+        {"opened, nothing changed", [](Doc &) {}, false},
+        {"flipped", [](Doc &d) { d.window.actions()->findAction("imgedit_image_fliph")->trigger(); }, true},
+        {"flipped and undone",
+         [](Doc &d) {
+             d.window.actions()->findAction("imgedit_image_fliph")->trigger();
+             d.window.actions()->findAction("imgedit_undo")->trigger();
+         },
+         false},
+        {"flipped and saved into the sprite",
+         [](Doc &d) {
+             d.window.actions()->findAction("imgedit_image_fliph")->trigger();
+             d.window.actions()->findAction("imgedit_save")->trigger();
+         },
+         false},
+        {"flipped and saved to a file",
+         [&](Doc &d) {
+             d.window.actions()->findAction("imgedit_image_fliph")->trigger();
+             answerFileDialog(file);
+             d.window.actions()->findAction("imgedit_save_file")->trigger();
+         },
+         false},
+        {"saved, then flipped again",
+         [](Doc &d) {
+             d.window.actions()->findAction("imgedit_image_fliph")->trigger();
+             d.window.actions()->findAction("imgedit_save")->trigger();
+             d.window.actions()->findAction("imgedit_image_flipv")->trigger();
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Doc d;
+        QRGBPal p = spr::rampPal();
+        QSpritePalette *pal = d.sprites.addRGBPalette(&p, false, 1, 1);
+        spr::addSprite(d.sprites, 7, 3, 4, 9, pal, spr::indexedImage(6, 5, 1));
+        d.sprites.setCurrentIndex(0);
+        d.window.show();
+        c.work(d);
+        ASSERT_TRUE(d.prompt.boxes.isEmpty());
+        // answered No: the window stays with its work
+        d.prompt.answers = {QUserPrompt::No};
+        EXPECT_EQ(d.window.close(), !c.asked);
+        ASSERT_EQ(d.prompt.boxes.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(d.prompt.boxes[0].title, QStringLiteral("Close"));
+            EXPECT_EQ(d.layers().count(), 1);
+        }
+    }
+    setting = kept;
+}
 
 TEST(ImageDocument, ShowingTheWindowLoadsTheCurrentSpriteOrABlankImage) {
     Doc d;

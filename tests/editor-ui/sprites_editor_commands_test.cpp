@@ -4,6 +4,7 @@
 // back to what the file holds: sprites, groups, axes, palettes and pixels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <functional>
 
@@ -24,6 +26,7 @@
 #include "editor/editors/common/rangedialogs.h"
 #include "editor/editors/sprites/spralign.h"
 #include "editor/editors/canvas/spritedialogs.h"
+#include "editor/frame/qprogress.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qiconsetmanager.h"
 #include "tests/editor-common/modaldriver.h"
@@ -415,6 +418,63 @@ TEST(SpritesEditorCommands, EveryCommandUndoesToTheFile) {
         EXPECT_EQ(spr::describe(*w.sprites()), original);
         EXPECT_EQ(w.canvas()->currentSprite(), w.sprites()->at(uint(w.sprites()->currentIndex())));
     }
+}
+
+// Adding pictures shows a progress with the count and the name of each file,
+// over the main window, and its Cancel stops the adding before the next file:
+// what was added stays, as one step of the history.
+TEST(SpritesEditorCommands, AddShowsItsProgressAndCanBeStopped) {
+    tarkoModel()->loadDefaults();
+    tarkoModel()->settings["show_addsprite_dialog"] = false;
+    const QString fixture = writeSpritesFixture();
+    const QStringList images = writeImages(3, QStringLiteral("pic"));
+    SpritesWindow w(fixture);
+    ScriptedPrompt prompt;
+    const int before = w.sprites()->count();
+    const int steps = w.sprites()->undoStack()->count();
+
+    // The first events the command lets run are those of the progress it shows
+    // before the first file: `look` runs then, on the progress (and never once
+    // `context` is gone).
+    auto atFirstFile = [](QObject *context, std::function<void(QProgress *)> look) {
+        QTimer::singleShot(0, context, [look] {
+            auto *p = qobject_cast<QProgress *>(QApplication::activeModalWidget());
+            ASSERT_NE(p, nullptr) << "no progress shown";
+            look(p);
+        });
+    };
+
+    // all three: the progress counts them over the window and goes away
+    QString label;
+    int maximum = 0;
+    QWidget *over = nullptr;
+    QObject looking; // gone before what the look fills
+    atFirstFile(&looking, [&](QProgress *p) {
+        label = p->labelText();
+        maximum = p->maximum();
+        over = p->parentWidget();
+    });
+    w.editor->files = images;
+    trigger(w, "spr_add");
+    EXPECT_EQ(w.sprites()->count(), before + 3);
+    EXPECT_EQ(label, QStringLiteral("1 of 3: pic0.png"));
+    EXPECT_EQ(maximum, 3);
+    EXPECT_EQ(over, w.window);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(w.sprites()->undoStack()->count(), steps + 1);
+    w.undoAll();
+    ASSERT_EQ(w.sprites()->count(), before);
+
+    // cancelled while the first picture is added: it stays, the others are not read
+    atFirstFile(&looking, [](QProgress *p) { p->cancel(); });
+    w.editor->files = images;
+    trigger(w, "spr_add");
+    EXPECT_EQ(w.sprites()->count(), before + 1);
+    EXPECT_EQ(w.sprites()->undoStack()->count(), steps + 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    w.sprites()->undo();
+    EXPECT_EQ(w.sprites()->count(), before);
 }
 
 // The image editor window belongs to the sprites editor: its command makes the

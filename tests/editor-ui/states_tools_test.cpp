@@ -118,12 +118,14 @@ TEST_F(StatesTools, TheVariableLogInsertsAtTheCursorAsOneStep) {
 }
 
 TEST_F(StatesTools, ThePalFXWizardInsertsTheDesignedController) {
-    // neutral values
+    // neutral values, the cursor after the last controller
     whenModal<PalFXDlg>(
         [](PalFXDlg *d) { d->findChild<QPushButton *>(QStringLiteral("pushButton_2"))->click(); });
     w.action("st_palfx")->trigger();
-    EXPECT_EQ(tail(), QStringLiteral("[State 0, PalFXWiz]\ntype = PalFX\ntrigger1 = \ntime = \nadd = 0,0,0\n"
-                                     "mul = 256,256,256\nsinadd = 0,0,0,1\ninvertall = 0\ncolor = 256\n"));
+    EXPECT_EQ(tail(), QStringLiteral(
+                          "\n[State 210, PalFXWiz]\ntype = PalFX\ntrigger1 = Time = 0\ntime = 60\n"
+                          "add = 0,0,0\nmul = 256,256,256\nsinadd = 0,0,0,1\ninvertall = 0\ncolor = 256\n"));
+    EXPECT_EQ(doc->processor()->errorCount(), 0);
     doc->document()->undo();
     whenModal<PalFXDlg>([](PalFXDlg *d) {
         const std::pair<const char *, int> values[] = {
@@ -135,14 +137,76 @@ TEST_F(StatesTools, ThePalFXWizardInsertsTheDesignedController) {
         d->accept();
     });
     w.action("st_palfx")->trigger();
-    EXPECT_EQ(tail(), QStringLiteral("[State 0, PalFXWiz]\ntype = PalFX\ntrigger1 = \ntime = \nadd = -3,4,5\n"
-                                     "mul = 100,200,300\nsinadd = 7,8,9,60\ninvertall = 1\ncolor = 12\n"));
+    EXPECT_EQ(tail(), QStringLiteral(
+                          "\n[State 210, PalFXWiz]\ntype = PalFX\ntrigger1 = Time = 0\ntime = 60\n"
+                          "add = -3,4,5\nmul = 100,200,300\nsinadd = 7,8,9,60\ninvertall = 1\ncolor = 12\n"));
     EXPECT_EQ(w.code()->textCursor().position(), doc->document()->characterCount() - 1);
     doc->document()->undo();
     // closed without inserting: nothing
     whenModal<PalFXDlg>([](PalFXDlg *d) { d->reject(); });
     w.action("st_palfx")->trigger();
     EXPECT_EQ(tail(), QString());
+}
+
+// Wherever the cursor stands in a state, the controller goes in whole after
+// the group the cursor is in (never into another controller's lines), under
+// the state's number, and the file stays free of syntax errors; a cursor in no
+// state gets a box and nothing is written.
+TEST_F(StatesTools, ThePalFXControllerGoesIntoTheStateAfterTheCursorsGroup) {
+    const QString controller = QStringLiteral("[State %1, PalFXWiz]\ntype = PalFX\ntrigger1 = Time = 0\n"
+                                              "time = 60\nadd = 0,0,0\nmul = 256,256,256\nsinadd = 0,0,0,1\n"
+                                              "invertall = 0\ncolor = 256\n");
+    const QString text = QString::fromLatin1(statesText);
+    const struct {
+        const char *what;
+        const char *cursorAfter; // the cursor stands right after the first occurrence
+        const char *insertedBefore;
+        const char *state;
+    } cases[] = {
+        {"in the middle of a parameter line", "var(5) =", "[State 200, b]", "200"},
+        {"on a controller's header", "[State 200, b", "; Run\n[Statedef 210]", "200"},
+        {"in the state's own lines", "type = S", "[State 200, a]", "200"},
+        {"on the state's header", "[Statedef 2", "[State 200, a]", "200"},
+        {"on the blank line after a controller", "var(5) = 1\n", "[State 200, b]", "200"},
+        {"on the comment that names the next state", "; Ru", "; Run\n[Statedef 210]", "200"},
+        {"in the second state", "var(15) = 2", "[State 210, c]", "210"},
+    };
+    ASSERT_EQ(doc->processor()->errorCount(), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        doc->document()->setPlainText(text);
+        QTextCursor at(doc->document());
+        at.setPosition(text.indexOf(QLatin1String(c.cursorAfter)) + int(qstrlen(c.cursorAfter)));
+        w.code()->setTextCursor(at);
+        whenModal<PalFXDlg>(
+            [](PalFXDlg *d) { d->findChild<QPushButton *>(QStringLiteral("pushButton_2"))->click(); });
+        w.action("st_palfx")->trigger();
+        const int place = text.indexOf(QLatin1String(c.insertedBefore));
+        ASSERT_GE(place, 0);
+        QString expected = text;
+        expected.insert(place, controller.arg(QLatin1String(c.state)) + QLatin1Char('\n'));
+        EXPECT_EQ(doc->document()->toPlainText().toStdString(), expected.toStdString());
+        EXPECT_EQ(doc->processor()->errorCount(), 0);
+        // one step of the history
+        doc->document()->undo();
+        EXPECT_EQ(doc->document()->toPlainText(), text);
+    }
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+
+    // a cursor before the first state, or a file without any: a box, nothing written
+    for (const QString &before : {QStringLiteral("; notes\n") + text, QStringLiteral("; nothing yet\n")}) {
+        doc->document()->setPlainText(before);
+        QTextCursor at(doc->document());
+        at.setPosition(3);
+        w.code()->setTextCursor(at);
+        whenModal<PalFXDlg>(
+            [](PalFXDlg *d) { d->findChild<QPushButton *>(QStringLiteral("pushButton_2"))->click(); });
+        w.action("st_palfx")->trigger();
+        EXPECT_EQ(doc->document()->toPlainText(), before);
+    }
+    ASSERT_EQ(prompt.boxes.size(), 2);
+    EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Warning);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("PalFX"));
 }
 
 TEST_F(StatesTools, TheOffsetViewerAndThrowCreatorRunTheProgramsDialogs) {

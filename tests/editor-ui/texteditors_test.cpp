@@ -444,34 +444,57 @@ TEST_F(TextEditors, AFailedSaveAsIsReportedAndKeepsTheChanges) {
     EXPECT_TRUE(QFileInfo(good).isFile());
 }
 
-TEST_F(TextEditors, TheUtf8QuestionComesOnlyWithAnEngineVersion) {
+// Save as asks whether to write UTF-8 only where the answer changes the file:
+// for a character with an engine version and a file read in another code
+// page. A file in UTF-8 is written in UTF-8 without a question.
+TEST_F(TextEditors, TheUtf8QuestionComesOnlyWhereItChangesTheFile) {
+    const char *const latin1 = "[Command]\nname = \"Caf\xe9\"\ncommand = a\n";
+    const char *const utf8 = "[Command]\nname = \"Caf\xc3\xa9 Ry\xc5\xab\"\ncommand = a\n";
     struct Case {
+        const char *what;
         const char *definition;
+        const char *file;
         bool asked;
     };
     const Case cases[] = {
-        {"[Info]\nname = \"Kit\"\ntarkoversion = 1.1\n", true},
-        {"[Info]\nname = \"Kit\"\n", false},
-        {"[Info]\nname = \"Kit\"\ntarkoversion = later\n", false},
+        {"another code page", "[Info]\nname = \"Kit\"\ntarkoversion = 1.1\n", latin1, true},
+        {"UTF-8", "[Info]\nname = \"Kit\"\ntarkoversion = 1.1\n", utf8, false},
+        {"no engine version", "[Info]\nname = \"Kit\"\n", latin1, false},
+        {"an engine version it does not read", "[Info]\nname = \"Kit\"\ntarkoversion = later\n", latin1,
+         false},
     };
     int n = 0;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.definition);
+        SCOPED_TRACE(c.what);
         EditorsWindow w;
         QDefinitions *def = w.project()->definitions();
         def->document()->setPlainText(QString::fromLatin1(c.definition));
         def->updateHierarchy();
-        w.frame->switchEditor(QProjectFileType::StateFile);
-        w.states->clear();
-        w.code()->insertPlainText(QStringLiteral("[Statedef 5]"));
+        const QString from = QDir::current().filePath(QStringLiteral("kit%1.cmd").arg(++n));
+        {
+            QFile f(from);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+        }
+        answerFileDialog(from);
+        w.commands->open();
+        QSyntaxTextEditor *cmd = w.project()->commands();
+        ASSERT_EQ(cmd->filePath(), from);
         prompt.boxes.clear();
         // A new name each time: the dialog would ask before overwriting.
-        answerFileDialog(QDir::current().filePath(QStringLiteral("five%1.st").arg(++n)));
-        w.states->saveAs();
-        const bool asked =
-            !prompt.boxes.isEmpty() && prompt.boxes[0].title == QStringLiteral("Save as UTF-8");
-        EXPECT_EQ(asked, c.asked);
-        EXPECT_FALSE(w.project()->states(0)->isModified());
+        const QString to = QDir::current().filePath(QStringLiteral("saved%1.cmd").arg(n));
+        answerFileDialog(to);
+        w.commands->saveAs();
+        // asked once or not at all (the box that the project does not name the file yet follows)
+        int asked = 0;
+        for (const ScriptedPrompt::Box &box : prompt.boxes)
+            if (box.title == QStringLiteral("Save as UTF-8")) ++asked;
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+        EXPECT_EQ(cmd->filePath(), to);
+        // the file keeps its code page (the question answered No)
+        QFile out(to);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll().replace("\r\n", "\n").toStdString(), std::string(c.file));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <vector>
 
 #include "editor/editors/tools/calculator.h"
 #include "tests/editor-common/scriptedprompt.h"
@@ -118,21 +119,90 @@ TEST_F(CalculatorTest, KeySequencesShowTheirResult) {
     }
 }
 
-TEST_F(CalculatorTest, ModifiersAndKeysOutsideTheTableAreIgnored) {
-    press(calc, "3");
-    // Shift with "*" or "+" from the main keyboard: nothing happens.
-    QTest::keyClick(&calc, Qt::Key_Asterisk, Qt::ShiftModifier);
-    QTest::keyClick(&calc, Qt::Key_Plus, Qt::ShiftModifier);
-    QTest::keyClick(&calc, Qt::Key_Period);
+// The keys as keyboards give them: "+" and "*" typed with Shift on the main
+// keyboard or from the keypad, "=" from Return or the keypad's Enter; a key
+// held with Ctrl or Alt and keys outside the table do nothing.
+TEST_F(CalculatorTest, KeysWorkFromTheMainKeyboardAndTheKeypad) {
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier, pad = Qt::KeypadModifier;
+    const struct {
+        const char *what;
+        std::vector<Key> keys;
+        const char *display;
+    } cases[] = {
+        {"7 / 2 Return",
+         {{Qt::Key_7, none}, {Qt::Key_Slash, none}, {Qt::Key_2, none}, {Qt::Key_Return, none}},
+         "3.5"},
+        {"7 / 2 Enter",
+         {{Qt::Key_7, pad}, {Qt::Key_Slash, pad}, {Qt::Key_2, pad}, {Qt::Key_Enter, pad}},
+         "3.5"},
+        {"6 Shift+ 7 Return",
+         {{Qt::Key_6, none}, {Qt::Key_Plus, shift}, {Qt::Key_7, none}, {Qt::Key_Return, none}},
+         "13"},
+        {"6 keypad+ 7 Enter",
+         {{Qt::Key_6, pad}, {Qt::Key_Plus, pad}, {Qt::Key_7, pad}, {Qt::Key_Enter, pad}},
+         "13"},
+        {"6 Shift* 7 Return",
+         {{Qt::Key_6, none}, {Qt::Key_Asterisk, shift}, {Qt::Key_7, none}, {Qt::Key_Return, none}},
+         "42"},
+        {"6 - 7 Shift+Return",
+         {{Qt::Key_6, none}, {Qt::Key_Minus, none}, {Qt::Key_7, none}, {Qt::Key_Return, shift}},
+         "-1"},
+        // digits typed with Shift, as some keyboards give them
+        {"Shift 1 2", {{Qt::Key_1, shift}, {Qt::Key_2, shift}}, "12"},
+        {"Ctrl+ and Alt* do nothing",
+         {{Qt::Key_6, none},
+          {Qt::Key_Plus, Qt::ControlModifier},
+          {Qt::Key_Asterisk, Qt::AltModifier},
+          {Qt::Key_7, none}},
+         "67"},
+        {"Ctrl+Return does nothing",
+         {{Qt::Key_6, none}, {Qt::Key_Plus, none}, {Qt::Key_Return, Qt::ControlModifier}},
+         "0"},
+        {"keys outside the table", {{Qt::Key_3, none}, {Qt::Key_Escape, none}, {Qt::Key_A, none}}, "3"},
+    };
+    calc.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        press(calc, "clear");
+        for (const Key &k : c.keys)
+            QTest::keyClick(&calc, k.key, k.modifiers);
+        EXPECT_EQ(display().toStdString(), c.display);
+        // Escape and Return leave the window open
+        EXPECT_TRUE(calc.isVisible());
+        EXPECT_EQ(calc.QDialog::result(), 0);
+    }
+}
+
+// A number typed is shown as typed, every digit of it, its point typed with
+// the "." key (main keyboard or keypad) or the "," key.
+TEST_F(CalculatorTest, ANumberTypedIsShownAsTyped) {
+    const struct {
+        const char *typed;
+        Qt::KeyboardModifiers modifiers;
+        const char *display;
+    } cases[] = {
+        {"21.52103999999999999", Qt::NoModifier, "21.52103999999999999"},
+        {"21.52103999999999999", Qt::KeypadModifier, "21.52103999999999999"},
+        {"21,52103999999999999", Qt::NoModifier, "21.52103999999999999"},
+        {"0.1.2", Qt::NoModifier, "0.12"}, // one point only
+        {".5", Qt::NoModifier, "0.5"},
+        {"123456789012345678901234567890", Qt::NoModifier, "123456789012345678901234567890"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        press(calc, "clear");
+        QTest::keyClicks(&calc, c.typed, c.modifiers);
+        EXPECT_EQ(display().toStdString(), c.display);
+    }
+    // and computes with the number as typed
+    press(calc, "clear");
+    QTest::keyClicks(&calc, "1.5*2");
     QTest::keyClick(&calc, Qt::Key_Return);
-    QTest::keyClick(&calc, Qt::Key_Escape);
     EXPECT_EQ(display(), "3");
-    // The keypad's "*" and "+" work.
-    QTest::keyClick(&calc, Qt::Key_Asterisk, Qt::KeypadModifier);
-    press(calc, "4");
-    QTest::keyClick(&calc, Qt::Key_Plus, Qt::KeypadModifier);
-    press(calc, "1E");
-    EXPECT_EQ(display(), "5"); // 3 * 4 dropped by the second operator: 4 + 1
 }
 
 TEST_F(CalculatorTest, PasteSetsTheEntryAndCopyTakesTheSelection) {

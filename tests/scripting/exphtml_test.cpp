@@ -118,10 +118,13 @@ TEST(CommandHtml, TokensBecomeIconsLongestFirstAndTheRestIsEscaped) {
         {"a+b", "<img src=\"images/a.png\"/>+<img src=\"images/b.png\"/>"},
         {"UB, UF, DB, U", "<img src=\"images/ub.png\"/>, <img src=\"images/uf.png\"/>, "
                           "<img src=\"images/db.png\"/>, <img src=\"images/u.png\"/>"},
+        // a hold reads "hold" before its icon; "$" is no text of the page
         {"/$F, >~30c, s, y, z",
-         "/$<img src=\"images/f.png\"/>, &gt;~30<img src=\"images/c.png\"/>, <img src=\"images/s.png\"/>, "
+         "hold <img src=\"images/f.png\"/>, &gt;~30<img src=\"images/c.png\"/>, <img src=\"images/s.png\"/>, "
          "<img src=\"images/y.png\"/>, <img src=\"images/z.png\"/>"},
         {"<q>&\"'", "&lt;q&gt;&amp;&quot;&#39;"},
+        {"/a, $DB, /$B+c", "hold <img src=\"images/a.png\"/>, <img src=\"images/db.png\"/>, hold "
+                           "<img src=\"images/b2.png\"/>+<img src=\"images/c.png\"/>"},
         {"", ""},
     };
     for (const auto &c : cases) {
@@ -165,7 +168,7 @@ TEST_F(ExpHtmlTest, WritesThePageWithEveryPlaceholderFilledAndEscaped) {
         "Name: Hero &amp; &lt;Friends&gt;\n"
         "Date: 12,13,2026\n"
         "Version: 1.1\n"
-        "Auhtor: A &quot;quoted&quot; &lt;author&gt;\n"
+        "Author: A &quot;quoted&quot; &lt;author&gt;\n"
         "Palettes: <img src=\"images/anim_1.gif\"><img src=\"images/anim_2.gif\">"
         "<img src=\"images/anim_4.gif\">!pm anim13!\n"
         "<img src=\"images/big.png\" width=\"120\" height=\"140\"><img src=\"images/small.png\">\n"
@@ -202,6 +205,29 @@ TEST_F(ExpHtmlTest, WritesThePageWithEveryPlaceholderFilledAndEscaped) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
+// The text's heading on the page is the title typed above the text; without
+// a title it is the text field's caption.
+TEST_F(ExpHtmlTest, TheTextIsHeadedByTheTitleTyped) {
+    writeLayout("Full.html", "<p>!pm titletext!<br/>!pm text!</p>");
+    const struct {
+        const char *title;
+        const char *page;
+    } cases[] = {
+        {"", "<p>Text:<br/>Many thanks</p>"},
+        {"   ", "<p>Text:<br/>Many thanks</p>"},
+        {"Credits & thanks", "<p>Credits &amp; thanks<br/>Many thanks</p>"},
+        {" Thanks to <friends> ", "<p>Thanks to &lt;friends&gt;<br/>Many thanks</p>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        ExpHtmlDlg d(nullptr, &project);
+        d.form()->title->setText(QString::fromUtf8(c.title));
+        d.form()->text->setPlainText("Many thanks");
+        ASSERT_TRUE(d.exportPage(out + "/titled.html"));
+        EXPECT_EQ(page("titled.html").toStdString(), c.page);
+    }
+}
+
 TEST_F(ExpHtmlTest, PlainCommandsAndMissingPictures) {
     writeLayout("Full.html", "!pm commands!|!pm bigportrait!|!pm anim1!|!pm anim3!");
     QSprites *sprites = project.sprites();
@@ -213,7 +239,7 @@ TEST_F(ExpHtmlTest, PlainCommandsAndMissingPictures) {
     EXPECT_EQ(
         page("p.html").toStdString(),
         "QCF_x<br/>~<img src=\"images/d.png\"/>, <img src=\"images/df.png\"/>, <img src=\"images/f.png\"/>, "
-        "<img src=\"images/x.png\"/><br/>hold<br/>/$<img src=\"images/f.png\"/>, "
+        "<img src=\"images/x.png\"/><br/>hold<br/>hold <img src=\"images/f.png\"/>, "
         "<img src=\"images/s.png\"/><br/>|||");
     // No big portrait, no animation; the icons all the same.
     const QStringList files = QDir(out + "/images").entryList(QDir::Files);
@@ -257,10 +283,9 @@ TEST_F(ExpHtmlTest, OkAsksForThePageAfterClosing) {
         [](ExpHtmlDlg *dlg) { dlg->form()->buttonBox->button(QDialogButtonBox::Ok)->click(); });
     EXPECT_EQ(d.exec(), QDialog::Accepted);
     EXPECT_TRUE(closedFirst);
-    EXPECT_EQ(
-        page("asked.html").toStdString(),
-        "<title>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; CoS<br/>/$<img src=\"images/f.png\"/>, "
-        "<img src=\"images/s.png\"/><br/>");
+    EXPECT_EQ(page("asked.html").toStdString(), "<title>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; "
+                                                "&amp; CoS<br/>hold <img src=\"images/f.png\"/>, "
+                                                "<img src=\"images/s.png\"/><br/>");
 }
 
 // Every placeholder of the layouts that come with the editor is one the export fills.

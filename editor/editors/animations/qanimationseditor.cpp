@@ -493,6 +493,19 @@ void QAnimationsEditor::emitFrameValues(QAnimationFrame *f) {
     emit setFrameIAngle(f->checkInterFrame(QInterFrameElement::InterpolateAngle));
 }
 
+void QAnimationsEditor::emitFramePos(QAnimation *a, int p) {
+    qint64 ticks = 0;
+    for (int i = 0; i <= p && i < a->frameCount(); ++i) {
+        const int t = a->frameAt(i)->time();
+        if (t < 0) {
+            ticks = -1;
+            break;
+        }
+        ticks += t;
+    }
+    emit setFramePosText(QStringLiteral("%1 / %2 - %3 ticks").arg(p + 1).arg(a->frameCount()).arg(ticks));
+}
+
 void QAnimationsEditor::frameSelPosChanged(int p) {
     QAnimation *a = currentAnimation();
     if (!a || guard) return;
@@ -504,18 +517,9 @@ void QAnimationsEditor::frameSelPosChanged(int p) {
         resetFrameValues();
         return;
     }
-    int ticks = 0;
-    for (int i = 0; i <= p; ++i) {
-        const int t = a->frameAt(i)->time();
-        if (t < 0) {
-            ticks = -1;
-            break;
-        }
-        ticks += t;
-    }
     {
         Guard g(guard);
-        emit setFramePosText(QStringLiteral("%1 / %2 - %3 ticks").arg(p + 1).arg(a->frameCount()).arg(ticks));
+        emitFramePos(a, p);
         emitFrameValues(f);
     }
     // While playing the frame's fields rest, whatever the frame's blending.

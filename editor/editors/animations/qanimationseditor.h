@@ -219,6 +219,9 @@ class QAnimationsEditor : public QTextDocumentEditor {
     QAnimationFrame *editableFrame() const;
     bool newFeatures() const;
     void emitFrameValues(QAnimationFrame *frame);
+    // Shows "frame / frames - ticks" for frame `p` of `a`: the ticks up to the
+    // end of that frame, -1 when one of them is shown forever.
+    void emitFramePos(QAnimation *a, int p);
     void resetFrameValues();
     void reloadFrame();
     void applyPalette();

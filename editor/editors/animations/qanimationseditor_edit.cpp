@@ -234,6 +234,8 @@ void QAnimationsEditor::frameTimeChanged(int value) {
     QAnimationFrame *f = editableFrame();
     if (guard || !f) return;
     f->setTime(value);
+    // the ticks up to this frame follow its new time
+    if (QAnimation *a = currentAnimation()) emitFramePos(a, a->currentFrameIndex());
     animChanged();
 }
 

@@ -103,7 +103,7 @@ void QAnimationsEditor::saveAs() {
     if (file.isEmpty()) return;
     bool utf8 = false;
     if (project && project->definitions() && project->definitions()->version() != 0)
-        if (QInterface *frame = QInterface::instance()) utf8 = frame->askSaveAsUtf8();
+        if (QInterface *frame = QInterface::instance()) utf8 = frame->askSaveAsUtf8({model_->document()});
     const QString oldPath = model_->filePath();
     if (model_->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
                                                .path = file,

@@ -466,7 +466,9 @@ void ImgEdit::selInv() {
 }
 
 void ImgEdit::closeEvent(QCloseEvent *event) {
+    // only what was changed since the image was opened or last saved is asked about
     if (tarkoModel()->settings[QStringLiteral("confirm_close")].toBool() &&
+        !render->imageCanvas().undoStack().isClean() &&
         !promptYesNo(tr("Close"), tr("Do you really want to close the Image editor?"))) {
         event->ignore();
         return;

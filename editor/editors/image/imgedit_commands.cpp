@@ -252,10 +252,11 @@ void ImgEdit::fileSave() {
         emit setSprite(image);
         QSprites *sprites = archive();
         if (QSprite *s = sprites ? sprites->at(uint(sprites->currentIndex())) : nullptr) s->setAxis(axis);
+        render->imageCanvas().undoStack().setClean();
         return;
     }
     if (!filePath.isEmpty() && QFileInfo(filePath).isFile()) {
-        writeImage(filePath);
+        if (writeImage(filePath)) render->imageCanvas().undoStack().setClean();
         return;
     }
     fileSaveAs();
@@ -269,6 +270,7 @@ void ImgEdit::fileSaveAs() {
     if (path.isEmpty() || !writeImage(path)) return;
     spriteMode = false;
     filePath = path;
+    render->imageCanvas().undoStack().setClean();
 }
 
 // ---------------------------------------------------------------------------
@@ -374,6 +376,7 @@ void ImgEdit::fileSaveSprNew() {
     s->setSubItem(QSubItem(quint32(r.group), quint32(r.index)));
     s->setImage(image, QSpriteShareMode::Share, false, QSpritePaletteMode::OwnPalette, QSubItem());
     sprites->endChange();
+    render->imageCanvas().undoStack().setClean();
 }
 
 void ImgEdit::fileSaveSprGrp() {
@@ -410,6 +413,7 @@ void ImgEdit::fileSaveSprGrp() {
         s->setImage(image, QSpriteShareMode::Share, false, QSpritePaletteMode::OwnPalette, QSubItem());
     }
     sprites->endChange();
+    if (!refused) render->imageCanvas().undoStack().setClean();
     if (refused)
         promptWarning(
             tr("Save layers as sprites"),

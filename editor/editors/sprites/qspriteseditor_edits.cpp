@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <memory>
+
 #include "editor/editors/canvas/canvasdialogs.h"
 #include "editor/editors/common/editorparts.h"
 #include "editor/editors/image/imgedit.h"
@@ -169,13 +171,25 @@ void QSpritesEditor::add() {
     QSprite *s = currentSprite();
     AddSpr dialog(mainWindow(), palette, s ? QPoint(s->offsetX(), s->offsetY()) : QPoint());
 
+    // each picture in turn, with its name and the count in a progress that can stop the adding
+    std::unique_ptr<QProgress> progress;
+    const spriteedits::AddProgress report = [&](int done, int count) {
+        if (!progress)
+            progress = std::make_unique<QProgress>(mainWindow(), tr("Adding sprites..."), taskbar());
+        if (done < count)
+            progress->setLabelText(
+                tr("%1 of %2: %3").arg(done + 1).arg(count).arg(QFileInfo(files.at(done)).fileName()));
+        bool allow = true;
+        progress->onProgress(uint(done), uint(count), allow);
+        return allow;
+    };
     int last;
     if (!setting("show_addsprite_dialog").toBool()) {
-        last = addSprites(sprites, currentIndex(), files, nullptr, nullptr);
+        last = addSprites(sprites, currentIndex(), files, nullptr, nullptr, report);
     } else {
         if (dialog.exec() != QDialog::Accepted) return;
         const AddSprOptions options = dialog.options();
-        last = addSprites(sprites, currentIndex(), files, &options, [this](quint32 group, quint32 index) {
+        const ConflictAsker ask = [this](quint32 group, quint32 index) {
             const QUserPrompt::Button answer = QUserPrompt::current()->ask(
                 QUserPrompt::Question, tr("Confict"),
                 tr("The index %1 of the group %2 is already in use. Do you want to use the next available "
@@ -199,8 +213,10 @@ void QSpritesEditor::add() {
             default:
                 return ConflictAnswer::Closed;
             }
-        });
+        };
+        last = addSprites(sprites, currentIndex(), files, &options, ask, report);
     }
+    progress.reset();
     sprites->setCurrentIndex(qMax(0, last));
     refresh();
 }

@@ -39,11 +39,14 @@ static qint64 stepped(qint64 index, int step) {
 }
 
 int addSprites(QSprites *sprites, int current, const QStringList &files, const AddSprOptions *options,
-               const ConflictAsker &ask) {
+               const ConflictAsker &ask, const AddProgress &progress) {
     int p = sprites->count() == 0 ? 0 : current + 1;
+    const int count = int(files.size());
+    auto goOn = [&](int done) { return !progress || progress(done, count); };
     sprites->beginChange();
     if (!options) {
         for (int k = 0; k < files.size(); ++k) {
+            if (!goOn(k)) break;
             QSprite *s = sprites->insert(uint(p));
             s->setImage(loadImage(files.at(k)), QSpriteShareMode::Share, false,
                         QSpritePaletteMode::OwnPalette, QSubItem(1, 1));
@@ -56,7 +59,9 @@ int addSprites(QSprites *sprites, int current, const QStringList &files, const A
         const int step = options->stepOfOne ? 1 : 10;
         bool remembered = false;
         ConflictAnswer rememberedAnswer = ConflictAnswer::No;
-        for (const QString &file : files) {
+        for (int k = 0; k < count; ++k) {
+            if (!goOn(k)) break;
+            const QString &file = files.at(k);
             if (sprites->find(0, group, quint32(index)) >= 0) {
                 ConflictAnswer answer = rememberedAnswer;
                 if (!remembered) {
@@ -94,6 +99,7 @@ int addSprites(QSprites *sprites, int current, const QStringList &files, const A
         }
     }
     sprites->endChange();
+    if (progress) progress(count, count);
     return p - 1;
 }
 

@@ -31,12 +31,17 @@ using ConflictAsker = std::function<ConflictAnswer(quint32 group, quint32 index)
 // nine buttons in reading order), the dialog's axis and the image size.
 QPoint presetAxis(int preset, const QPoint &axis, int width, int height);
 
+// Told how many of the files are done (0 before the first, the count after
+// the last); false stops the adding before the next file.
+using AddProgress = std::function<bool(int done, int count)>;
+
 // Adds the image files after position `current` (at 0 into an empty archive)
 // as one undo macro and returns the new current index (the last added sprite,
 // or the old current one when none was added). `options` null: the dialog is
 // hidden, the sprites get group 0 and the indexes 0, 1, 2 ... in file order.
+// The files added when `progress` stops the adding stay added.
 int addSprites(QSprites *sprites, int current, const QStringList &files, const AddSprOptions *options,
-               const ConflictAsker &ask);
+               const ConflictAsker &ask, const AddProgress &progress = nullptr);
 
 // The palette handling chosen for a new image (the palette dialog's answer).
 struct PaletteChoice {

@@ -135,11 +135,7 @@ bool QTextFileEditor::load(QSyntaxTextEditor *document, const QString &path) {
 bool QTextFileEditor::write(QSyntaxTextEditor *document, const QString &path) {
     bool utf8 = false;
     if (project_ && project_->definitions() && project_->definitions()->version() != 0)
-        utf8 = promptYesNo(tr("Save as UTF-8"), tr("You want to save the file as UTF-8? This ensures that "
-                                                   "all characters are saved in the same form "
-                                                   "in which they are viewed in the program. Otherwise, the "
-                                                   "source encoding detected when the file "
-                                                   "was opened will be used."));
+        if (QInterface *frame = QInterface::instance()) utf8 = frame->askSaveAsUtf8({document});
     const QString oldPath = document->fileName();
     if (document->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
                                                  .path = path,

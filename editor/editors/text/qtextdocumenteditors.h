@@ -206,7 +206,9 @@ class QStatesEditor : public QTextFileEditor {
     // Inserts, as comment lines at the cursor, the state definitions that set
     // each variable, formatted as chosen in VarDlg.
     void varLog();
-    // Inserts the PalFX controller designed in the PalFX editor at the cursor.
+    // Inserts the PalFX controller designed in the PalFX editor into the state
+    // the cursor is in, after the group the cursor is in (a box says so when
+    // the cursor is in no state).
     void palFXEditor();
     // The offset viewer and the throw creator, through the dialogs the program installs.
     void offsetViewer();

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@
 #include "editor/language/qtarkosyntaxhierarchy.h"
 #include "editor/project/qcommands.h"
 #include "editor/project/qproject.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/widgets/qtexteditor.h"
 
 namespace {
@@ -28,6 +30,44 @@ QStatesEditorTools installedTools;
 QTarkoSyntaxHierarchy *engineOutline(QSyntaxTextEditor *document) {
     QSyntaxProcessor *p = document ? document->processor() : nullptr;
     return p ? qobject_cast<QTarkoSyntaxHierarchy *>(p->hierarchy()) : nullptr;
+}
+
+// A section header line: "[" first, after blanks.
+bool isHeader(const QString &line) {
+    return line.trimmed().startsWith(QLatin1Char('['));
+}
+
+// Where a new controller goes for a cursor in `at`: the state that holds the
+// line (the number of its [Statedef]) and the end of the group the line is in
+// (the start of the next header line with the comment lines right above it,
+// or the end of the text). False for a line in no state (before the first
+// [Statedef], or in a section of another kind).
+bool controllerPlace(const QTextBlock &at, QString &state, QTextBlock &before) {
+    static const QRegularExpression statedef(QStringLiteral("^\\s*\\[\\s*statedef\\s+([^\\]\\s,;]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression controller(QStringLiteral("^\\s*\\[\\s*state\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    state.clear();
+    for (QTextBlock b = at; b.isValid(); b = b.previous()) {
+        const QString line = b.text();
+        if (!isHeader(line)) continue;
+        const QRegularExpressionMatch m = statedef.match(line);
+        if (m.hasMatch()) {
+            state = m.captured(1);
+            break;
+        }
+        if (!controller.match(line).hasMatch()) return false;
+    }
+    if (state.isEmpty()) return false;
+    before = at.next();
+    while (before.isValid() && !isHeader(before.text()))
+        before = before.next();
+    // comment lines right above the next header are that header's
+    if (before.isValid())
+        while (before.previous().isValid() && before.previous().blockNumber() >= at.blockNumber() &&
+               before.previous().text().trimmed().startsWith(QLatin1Char(';')))
+            before = before.previous();
+    return true;
 }
 
 QWidget *mainWindowOf() {
@@ -176,9 +216,35 @@ void QStatesEditor::palFXEditor() {
     QTextEditor *edit = textEditor();
     if (!edit) return;
     const PalFXParams p = dialog.params();
-    QTextCursor cursor = edit->textCursor();
+    // A controller stands in a state, after the group the cursor is in, never
+    // within it.
+    QString state;
+    QTextBlock before;
+    if (!controllerPlace(edit->textCursor().block(), state, before)) {
+        promptWarning(tr("PalFX"),
+                      tr("Put the cursor into a state ([Statedef]) to insert the PalFX controller "
+                         "there."));
+        return;
+    }
+    QTextCursor cursor(edit->document());
+    QString lead, trail;
+    if (before.isValid()) {
+        cursor.setPosition(before.position());
+        trail = QStringLiteral("\n");
+        if (before.previous().isValid() && !before.previous().text().trimmed().isEmpty())
+            lead = QStringLiteral("\n");
+    } else {
+        cursor.movePosition(QTextCursor::End);
+        const QTextBlock last = cursor.block();
+        if (!last.text().isEmpty())
+            lead = QStringLiteral("\n\n");
+        else if (last.previous().isValid() && !last.previous().text().trimmed().isEmpty())
+            lead = QStringLiteral("\n");
+    }
+    // started with the state and lasting a second, a value the user changes in the text
     cursor.insertText(
-        QStringLiteral("[State 0, PalFXWiz]\ntype = PalFX\ntrigger1 = \ntime = \nadd = %1,%2,%3\n"
+        lead +
+        QStringLiteral("[State %13, PalFXWiz]\ntype = PalFX\ntrigger1 = Time = 0\ntime = 60\nadd = %1,%2,%3\n"
                        "mul = %4,%5,%6\nsinadd = %7,%8,%9,%10\ninvertall = %11\ncolor = %12\n")
             .arg(p.addR)
             .arg(p.addG)
@@ -191,7 +257,10 @@ void QStatesEditor::palFXEditor() {
             .arg(p.sinB)
             .arg(p.period)
             .arg(p.invert ? 1 : 0)
-            .arg(p.color));
+            .arg(p.color)
+            .arg(state) +
+        trail);
+    if (!trail.isEmpty()) cursor.movePosition(QTextCursor::PreviousCharacter);
     edit->setTextCursor(cursor);
 }
 

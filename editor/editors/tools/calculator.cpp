@@ -289,8 +289,9 @@ void Calculator::keyPressEvent(QKeyEvent *event) {
         entry = ui->line->text();
         return;
     }
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    if (mods != Qt::NoModifier && mods != Qt::KeypadModifier) return;
+    // Shift is how many keyboards type "+" and "*"; a key held with Ctrl, Alt
+    // or Meta is no key of the calculator's.
+    if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return;
     QPushButton *button = nullptr;
     switch (event->key()) {
     case Qt::Key_0:
@@ -338,6 +339,7 @@ void Calculator::keyPressEvent(QKeyEvent *event) {
         button = ui->div;
         break;
     case Qt::Key_Comma:
+    case Qt::Key_Period: // the decimal key of most keyboards and keypads
         button = ui->dot;
         break;
     case Qt::Key_Backspace:
@@ -347,6 +349,7 @@ void Calculator::keyPressEvent(QKeyEvent *event) {
         button = ui->clear;
         break;
     case Qt::Key_Enter:
+    case Qt::Key_Return:
         button = ui->equal;
         break;
     default:

@@ -159,6 +159,14 @@ QString commandHtml(const QString &command) {
         if (hit) {
             out += QStringLiteral("<img src=\"images/%1.png\"/>").arg(QLatin1String(hit->icon));
             i += int(qstrlen(hit->text));
+        } else if (command.at(i) == QLatin1Char('/')) {
+            // A held element reads "hold" before its icon.
+            out += htmlEscaped(QCoreApplication::translate("ExpHtmlDlg", "hold")) + QLatin1Char(' ');
+            ++i;
+        } else if (command.at(i) == QLatin1Char('$')) {
+            // "$" only lets the neighbouring diagonals count as well: the
+            // direction's icon says what to press.
+            ++i;
         } else {
             out += htmlEscaped(command.mid(i, 1));
             ++i;
@@ -338,6 +346,9 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
     const QString displayName = info("displayname");
     QString text = htmlEscaped(ui->text->toPlainText());
     text.replace(QLatin1Char('\n'), QLatin1String("<br/>"));
+    // The text's heading is the title typed above it; without one, the field's caption.
+    const QString title = ui->title->text().trimmed();
+    const QString textHeading = htmlEscaped(title.isEmpty() ? ui->label_5->text() : title);
 
     const QPair<QString, QString> fields[] = {
         {QStringLiteral("<title>"), QStringLiteral("<title>") + displayName},
@@ -345,7 +356,7 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
         {QStringLiteral("!pm titlename!"), tr("Name: ")},
         {QStringLiteral("!pm titledate!"), tr("Date: ")},
         {QStringLiteral("!pm titleversion!"), tr("Version: ")},
-        {QStringLiteral("!pm titleauthor!"), tr("Auhtor: ")},
+        {QStringLiteral("!pm titleauthor!"), tr("Author: ")},
         {QStringLiteral("!pm charname!"), htmlEscaped(charName)},
         {QStringLiteral("!pm chardate!"), info("versiondate")},
         {QStringLiteral("!pm tarkoversion!"), info("tarkoversion")},
@@ -355,7 +366,7 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
         {QStringLiteral("!pm titlehomepage!"), htmlEscaped(ui->label_3->text())},
         {QStringLiteral("!pm email!"), htmlEscaped(ui->mail->text())},
         {QStringLiteral("!pm homepage!"), htmlEscaped(ui->site->text())},
-        {QStringLiteral("!pm titletext!"), htmlEscaped(ui->label_5->text())},
+        {QStringLiteral("!pm titletext!"), textHeading},
         {QStringLiteral("!pm text!"), text},
     };
     for (const auto &f : fields)

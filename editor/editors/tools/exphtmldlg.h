@@ -2,9 +2,9 @@
 // a layout of the program's "layouts" folder, the commands that go onto the
 // page (QCommandsList, a snapshot of the command document's [Command] groups
 // that the user may rename) and an e-mail address, a home page and a free
-// text; the export fills the layout's "!pm ...!" placeholders and writes the
-// page with its pictures (portraits, the standing animation in the palettes
-// 1,1 to 1,12, the command icons) into a folder "images" beside it.
+// text under a title (the text's heading on the page); the export fills the layout's "!pm ...!" placeholders
+// and writes the page with its pictures (portraits, the standing animation in the palettes 1,1 to 1,12, the
+// command icons) into a folder "images" beside it.
 //
 // Every value put into the page is escaped for HTML (names, authors and
 // command texts come from other people's files), and the command texts are
@@ -58,7 +58,8 @@ class QCommandsList : public QAbstractTableModel {
 QString htmlEscaped(const QString &text);
 // A command text as the page shows it: each token (the directions UB, UF, DB,
 // DF, U, D, F, B and the buttons a, b, c, x, y, z, s) as the tag of its icon
-// in "images/", the longest token first; every other character escaped.
+// in "images/", the longest token first; a hold mark "/" as the word "hold",
+// the mark "$" left out; every other character escaped.
 QString commandHtml(const QString &command);
 // The icons' file names in the export's "images" folder, without ".png".
 extern const char *const commandIconNames[15];

@@ -24,7 +24,9 @@ ThrwDlg::ThrwDlg(QWidget *parent, QProject *project)
         renderer_.setSprites(slot, project->sprites());
         renderer_.setAnimations(slot, animations);
     }
-    resize(320, 240);
+    // the size each show gives it (640 x 480), so that it is placed over the
+    // window at the size it opens with
+    resize(toolDialogSize(toolResolution(1), QApplication::desktop()->size(), 100));
 
     // One list index per animation of the document; the first item added to
     // an empty list makes it current, which already runs the handlers.

@@ -1,5 +1,6 @@
 #include "editor/shell/window/screenfit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -51,10 +52,28 @@ void fitToScreen(QWidget *window) {
     if (placed != window->geometry()) window->setGeometry(placed);
 }
 
+void placeOverParent(QWidget *window) {
+    if (!window || !window->isWindow() || window->testAttribute(Qt::WA_Moved)) return;
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet && type != Qt::Tool) return;
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    const QWidget *over = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    // a box without a parent opens over the window the user works in
+    if (!over && type != Qt::Window) over = QApplication::activeWindow();
+    if (!over || over == window || !over->isVisible()) return;
+    QRect placed(QPoint(), window->size());
+    placed.moveCenter(over->geometry().center());
+    window->move(placed.topLeft());
+}
+
 bool QScreenFit::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto *window = static_cast<QWidget *>(watched);
-        if (window->isWindow()) fitToScreen(window);
+        if (window->isWindow()) {
+            // placed before it is fitted: a window first shown has no place of its own yet
+            if (!event->spontaneous()) placeOverParent(window);
+            fitToScreen(window);
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
-// Every window of the editor within its screen: a window or dialog about to be
-// shown is made no larger than the screen's free area leaves room for, and
+// Every window of the editor over the window it belongs to and within its
+// screen: a window or dialog about to be shown for the first time is centred
+// over its parent's window, then made no larger than the screen's free area leaves room for, and
 // placed so that the whole of it, the window manager's title bar and border
 // included, lies on that area. Where the window manager's frame is not known
 // yet (a window not shown before, no window manager), the room for it is
@@ -20,7 +21,14 @@ constexpr QMargins assumedFrame(4, 28, 4, 4);
 // so are maximised and full-screen windows.
 void fitToScreen(QWidget *window);
 
-// Fits every window as it is shown, once installed on the application.
+// Centres `window` (a top-level window or dialog that has no place of its own
+// yet, nothing having moved it) over the window it opens over: its parent's
+// window, or for a dialog without a parent the active window. A window with a
+// place (moved by its code, or shown before) keeps it.
+void placeOverParent(QWidget *window);
+
+// Places (as above) and fits every window as it is shown, once installed on
+// the application.
 class QScreenFit : public QObject {
   public:
     using QObject::QObject;
