@@ -159,14 +159,6 @@ QString commandHtml(const QString &command) {
         if (hit) {
             out += QStringLiteral("<img src=\"images/%1.png\"/>").arg(QLatin1String(hit->icon));
             i += int(qstrlen(hit->text));
-        } else if (command.at(i) == QLatin1Char('/')) {
-            // A held element reads "hold" before its icon.
-            out += htmlEscaped(QCoreApplication::translate("ExpHtmlDlg", "hold")) + QLatin1Char(' ');
-            ++i;
-        } else if (command.at(i) == QLatin1Char('$')) {
-            // "$" only lets the neighbouring diagonals count as well: the
-            // direction's icon says what to press.
-            ++i;
         } else {
             out += htmlEscaped(command.mid(i, 1));
             ++i;

@@ -58,8 +58,7 @@ class QCommandsList : public QAbstractTableModel {
 QString htmlEscaped(const QString &text);
 // A command text as the page shows it: each token (the directions UB, UF, DB,
 // DF, U, D, F, B and the buttons a, b, c, x, y, z, s) as the tag of its icon
-// in "images/", the longest token first; a hold mark "/" as the word "hold",
-// the mark "$" left out; every other character escaped.
+// in "images/", the longest token first; every other character escaped.
 QString commandHtml(const QString &command);
 // The icons' file names in the export's "images" folder, without ".png".
 extern const char *const commandIconNames[15];
