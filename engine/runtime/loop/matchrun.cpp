@@ -104,7 +104,8 @@ const MatchImports kImports = {.sessionNext = SessionNext,
                                .stopSounds = StopSounds,
                                .cameraOrigin = CameraOrigin,
                                .keyHeld = Input_MergedState,
-                               .prebufferMusic = PrebufferMusic};
+                               .prebufferMusic = PrebufferMusic,
+                               .host = nullptr}; // MatchRun_Imports hands the caller's
 
 template <class F> void ForActive(const MatchState *ms, F f) {
     const PlayerTable *t = &ms->players;
