@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerhits.h"
@@ -216,4 +217,4 @@ BENCHMARK(BM_Growth)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

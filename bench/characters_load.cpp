@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "engine/characters/charload.h"
 #include "engine/characters/sctrl/sctrl.h"
@@ -127,10 +128,11 @@ void Run(benchmark::State &state, const Character &c, bool plainRead) {
         benchmark::DoNotOptimize(plainRead ? ReadFilesPlainly(c) : ParseTextsAlone(c));
     };
     bool loaded = false;
-    CompareWithLoad(c, baseline, 3, &loaded); // warm the caches, the file system and the allocator
+    // warm the caches, the file system and the allocator
+    CompareWithLoad(c, baseline, tkb::Sized(3, 1), &loaded);
     tkb::Timing t;
     for (auto _ : state)
-        t = CompareWithLoad(c, baseline, 41, &loaded);
+        t = CompareWithLoad(c, baseline, tkb::Sized(41, 1), &loaded);
     if (!loaded) {
         state.SkipWithError("the character did not load");
         return;
@@ -161,4 +163,4 @@ BENCHMARK(BM_LoadHundredTimesTheStates)->Arg(1)->Arg(0)->Iterations(1)->Unit(ben
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

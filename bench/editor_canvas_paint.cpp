@@ -16,6 +16,7 @@
 #include <functional>
 #include <cstdlib>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "editor/editors/common/qrenderer.h"
 #include "editor/editors/canvas/qsprrender.h"
@@ -156,9 +157,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     scene = new Scene;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = tkb::RunBenchmarks(argc, argv);
     delete scene;
-    return 0;
+    return status;
 }

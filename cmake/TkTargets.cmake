@@ -127,14 +127,17 @@ endfunction()
 
 # tk_add_bench(<name> SOURCES <files...> LIBS <libs...> [DEPENDS <targets...>]
 #              [DEFINITIONS <NAME=value...>])
-# A Google Benchmark program; each pairs a measured path with a baseline.
+# A Google Benchmark program; each pairs a measured path with a baseline. It runs its benchmarks
+# through bench/bench_main.h (a run that cannot measure fails the program). With the tests, the
+# test set runs it once in the short mode (label bench, in its own folder under the build tree),
+# so that a row that cannot run fails the test run.
 function(tk_add_bench name)
   if(NOT TK_BENCH)
     return()
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS;DEPENDS;DEFINITIONS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} tk_benchtable benchmark::benchmark)
   tk_fast_link(${name})
   tk_batch_sources(${name})
   target_compile_definitions(${name} PRIVATE TK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -146,6 +149,13 @@ function(tk_add_bench name)
     target_compile_definitions(${name} PRIVATE ${B_DEFINITIONS})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  if(TK_TESTS)
+    set(_work ${CMAKE_BINARY_DIR}/benchwork/${name})
+    file(MAKE_DIRECTORY ${_work}/tmp)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${_work})
+    set_tests_properties(${name} PROPERTIES LABELS bench TIMEOUT 600
+                         ENVIRONMENT "TK_BENCH_SHORT=1;TMPDIR=${_work}/tmp")
+  endif()
 endfunction()
 
 # tk_shipped(<target>...)
