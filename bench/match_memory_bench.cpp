@@ -121,8 +121,8 @@ long long PeakOfMatch(const std::string &game, const std::string &p1, const std:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("TK_TEST_QUIT_TICK", tkb::Short() ? "200" : "600", 1);
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, 1), dup2(devnull, 2);
+        int out = open("tarko-output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) dup2(out, 1), dup2(out, 2);
         execl(TK_BIN_DIR "/tarko", "tarko", "-p1", p1.c_str(), "-p2", p2.c_str(), "-p1.ai", "1", "-p2.ai",
               "1", "-ailevel", "8", "-s", "stage0", "-rounds", "9", "-sessionseed", "7", (char *)nullptr);
         _exit(127);
@@ -133,8 +133,10 @@ long long PeakOfMatch(const std::string &game, const std::string &p1, const std:
     std::string log = tkt::ReadFile(game + "/tarko.log");
     if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
         log.find("Round 1 state 2 at tick") == std::string::npos) {
+        const std::string said = tkt::ReadFile(game + "/tarko-output.txt");
         *why = "tarko did not play the match of " + p1 + " against " + p2 + " (exit status " +
-               std::to_string(ran && WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "); its log ends:\n" +
+               std::to_string(ran && WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "); it said:\n" +
+               said.substr(said.size() > 2000 ? said.size() - 2000 : 0) + "\nits log ends:\n" +
                log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
         return -1;
     }
