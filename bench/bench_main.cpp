@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 namespace tkb {
@@ -11,6 +12,7 @@ namespace {
 
 std::mutex g_lock;
 std::vector<std::string> g_failures;
+std::deque<std::string> g_reasons;
 
 } // namespace
 
@@ -26,6 +28,16 @@ void Fail(const std::string &why) {
     std::fprintf(stderr, "benchmark failure: %s\n", why.c_str());
     std::lock_guard<std::mutex> hold(g_lock);
     g_failures.push_back(why);
+}
+
+void Skip(benchmark::State &state, const std::string &why) {
+    const char *kept;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_reasons.push_back(why);
+        kept = g_reasons.back().c_str();
+    }
+    state.SkipWithError(kept);
 }
 
 void Reporter::ReportRuns(const std::vector<Run> &runs) {

@@ -5,8 +5,8 @@
 // filter selects no benchmark makes the program exit non-zero, naming what failed on stderr.
 //
 // The short mode (the environment variable TK_BENCH_SHORT set to 1; the test set runs every
-// benchmark program once so) measures each row once with small sizes: it shows that every row
-// can run, not what it measures. Rows are written as usual; their ratios mean nothing.
+// benchmark program once so, but those added with NO_SHORT_RUN) measures each row once with small sizes: it
+// shows that every row can run, not what it measures. Rows are written as usual; their ratios mean nothing.
 #ifndef TK_BENCH_BENCH_MAIN_H
 #define TK_BENCH_BENCH_MAIN_H
 
@@ -27,6 +27,10 @@ template <typename T> T Sized(T full, T small) {
 // Reports a failure of a benchmark's own code (a file that does not load, a tool that fails):
 // written to stderr at once, and the program exits non-zero at its end.
 void Fail(const std::string &why);
+
+// Ends the benchmark with `why` as its reason (State::SkipWithError keeps only the pointer, read
+// after the benchmark returns: the text is kept here for the run's life).
+void Skip(benchmark::State &state, const std::string &why);
 
 // The console reporter that notes the runs that skipped with an error. A program with a
 // reporter of its own derives it from this one and calls ReportRuns of this class.

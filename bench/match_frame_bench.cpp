@@ -115,10 +115,19 @@ double FrameSeconds(const Mode &mode, std::string *why) {
         double shortRun = TimedRun(dir, mode, ShortTicks(), why);
         double longRun = TimedRun(dir, mode, LongTicks(), why);
         if (shortRun < 0 || longRun < 0) return -1;
-        perFrame.push_back((longRun - shortRun) / (LongTicks() - ShortTicks()));
+        // The short mode's runs differ by too few frames for the difference to outweigh the
+        // start-up's spread: there a frame is the long run over its ticks (it shows the rows run).
+        perFrame.push_back(tkb::Short() ? longRun / LongTicks()
+                                        : (longRun - shortRun) / (LongTicks() - ShortTicks()));
     }
     tkt::RemoveTree(dir);
-    return Median(perFrame);
+    const double frame = Median(perFrame);
+    if (frame <= 0) {
+        *why = std::string("the frames of ") + mode.name +
+               " took no measurable time: the spread of tarko's start-up outweighed them";
+        return -1;
+    }
+    return frame;
 }
 
 void MatchFrames(benchmark::State &state) {
@@ -140,7 +149,7 @@ void MatchFrames(benchmark::State &state) {
         std::string why;
         double frame0 = FrameSeconds(soft, &why);
         if (frame0 <= 0) {
-            state.SkipWithError(why.c_str());
+            tkb::Skip(state, why);
             break;
         }
         double fps0 = 1.0 / frame0;
@@ -162,7 +171,7 @@ void MatchFrames(benchmark::State &state) {
         Mode bare{"render mode 0, no window", "system", {"SDL_VIDEODRIVER=dummy"}};
         double frameBare = FrameSeconds(bare, &why);
         if (frameBare <= 0) {
-            state.SkipWithError(why.c_str());
+            tkb::Skip(state, why);
             break;
         }
         std::snprintf(text, sizeof text, "mode 0, dummy video driver (%.0f frames/s = %.1f x 60)",
@@ -174,7 +183,7 @@ void MatchFrames(benchmark::State &state) {
                     1.0 / frameBare / 60.0);
         double frame2 = FrameSeconds(gl, &why);
         if (frame2 <= 0) {
-            state.SkipWithError(why.c_str());
+            tkb::Skip(state, why);
             break;
         }
         double fps2 = 1.0 / frame2;

@@ -160,7 +160,7 @@ void MatchMemory(benchmark::State &state) {
             if (why.empty()) heavy.push_back((double)PeakOfMatch(game, "heavy", "second", &why));
         }
     if (!why.empty()) {
-        state.SkipWithError(why.c_str());
+        tkb::Skip(state, why);
         return;
     }
     const double kitPeak = tkb::Median(kit), heavyPeak = tkb::Median(heavy);

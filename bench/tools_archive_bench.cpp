@@ -388,7 +388,7 @@ void GrowthRows(benchmark::State &state, const std::string &what, const std::str
                 b[count].push_back(t.peer / count);
             }
     if (failed) {
-        state.SkipWithError((what + " failed").c_str());
+        tkb::Skip(state, what + " failed");
         return;
     }
     for (int count : {kSmall, kLarge})
