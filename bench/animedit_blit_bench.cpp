@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "animedit/data/paletteentry.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/draw.h"
@@ -122,4 +123,4 @@ BENCHMARK(BM_TovrinBlit);
 BENCHMARK(BM_PeerSdlGfxRotozoomBlit);
 BENCHMARK(BM_TovrinRotate);
 
-BENCHMARK_MAIN();
+TKB_MAIN()

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "engine/audio/bgm.h"
 #include "engine/support/platform.h"
 #include "engine/support/stream.h"
@@ -100,8 +101,7 @@ BENCHMARK(SonrelRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The ratio of the two, from the same run.
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    struct Ratio : benchmark::ConsoleReporter {
+    struct Ratio : tkb::Reporter {
         double plain = 0, sonrel = 0;
         void ReportRuns(const std::vector<Run> &runs) override {
             for (const Run &r : runs) {
@@ -110,13 +110,12 @@ int main(int argc, char **argv) {
                 if (r.benchmark_name().find("SonrelRead") != std::string::npos)
                     sonrel = r.GetAdjustedRealTime();
             }
-            ConsoleReporter::ReportRuns(runs);
+            tkb::Reporter::ReportRuns(runs);
         }
     } reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int status = tkb::RunBenchmarks(argc, argv, &reporter);
     if (reporter.plain > 0 && reporter.sonrel > 0)
         printf("sonrel read / plain int16->float loop: %.2f (time ratio)\n",
                reporter.sonrel / reporter.plain);
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "engine/audio/pcm.h"
 
 namespace {
@@ -139,4 +140,4 @@ BENCHMARK(BM_Memcpy)->Apply(ConverterArgs);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

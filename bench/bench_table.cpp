@@ -1,5 +1,7 @@
 #include "bench/bench_table.h"
 
+#include "bench/bench_main.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +52,7 @@ double Median(std::vector<double> v) {
 }
 
 double SecondsPerCall(const std::function<void()> &fn, double minSeconds) {
+    if (Short()) minSeconds = std::min(minSeconds, 0.001);
     long reps = 1;
     for (;;) {
         auto t0 = Clock::now();
@@ -65,6 +68,7 @@ double SecondsPerCall(const std::function<void()> &fn, double minSeconds) {
 
 Timing Compare(const std::function<void()> &project, const std::function<void()> &peer, int rounds,
                double minSeconds) {
+    if (Short()) rounds = 1;
     std::vector<double> a, b;
     project(); // warm both (caches, lazily built tables)
     peer();
@@ -79,6 +83,7 @@ Timing Compare(const std::function<void()> &project, const std::function<void()>
 }
 
 Timing CompareOnce(const std::function<void()> &project, const std::function<void()> &peer, int rounds) {
+    if (Short()) rounds = 1;
     std::vector<double> a, b;
     for (int r = 0; r < rounds; r++) {
         auto t0 = Clock::now();

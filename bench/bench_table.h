@@ -28,15 +28,17 @@ struct Timing {
 // The median of the values (0 for none).
 double Median(std::vector<double> v);
 
-// Seconds of one call of fn, over enough calls to last minSeconds (at least one call).
+// Seconds of one call of fn, over enough calls to last minSeconds (at least one call; in the short
+// mode of bench_main.h at most a millisecond's worth).
 double SecondsPerCall(const std::function<void()> &fn, double minSeconds);
 
 // Alternating rounds of project and peer; the medians of each side. A side whose single call
-// lasts longer than minSeconds is called once a round.
+// lasts longer than minSeconds is called once a round. One round in the short mode.
 Timing Compare(const std::function<void()> &project, const std::function<void()> &peer, int rounds = 9,
                double minSeconds = 0.02);
 
-// Medians of `rounds` single timed calls of each side (for work measured in whole programs).
+// Medians of `rounds` single timed calls of each side (for work measured in whole programs); one
+// in the short mode.
 Timing CompareOnce(const std::function<void()> &project, const std::function<void()> &peer, int rounds = 5);
 
 // A row: the limit is the largest ratio (project / peer) that meets the target.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "engine/characters/commands.h"
 #include "engine/characters/player.h"
@@ -155,4 +156,4 @@ BENCHMARK(BM_CommandStep100Commands)->Iterations(1)->Unit(benchmark::kMillisecon
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/player.h"
@@ -143,4 +144,4 @@ BENCHMARK(BM_ExplodUpdate512)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

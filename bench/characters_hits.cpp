@@ -5,9 +5,11 @@
 // thin bands that alternate in height by kind and side, so that each pair is tested box by
 // box). The peer is a plain nested loop written here doing the
 // same box tests: for every pair of opposite sides the two pushes and the two attacks, each box
-// of one list against each box of the other with the owners' facings. Target: at most 1.5
-// times the loop. The growth rows give the time per pair at 64 participants over the time per
-// pair at 8 (flat: 1).
+// of one list against each box of the other with the owners' facings, over the players it takes
+// from the player table as the phase does (the enabled ones with an animation element), each
+// one's hit-once lock and juggle cost reset on the way (the phase's bookkeeping, which at 2
+// participants is as much work as their box tests). Target: at most 1.5 times the loop. The growth rows give
+// the time per pair at 64 participants over the time per pair at 8 (flat: 1).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerhits.h"
@@ -139,9 +142,17 @@ bool BoxesMeet(const PlayerRec *a, const ClsnList *la, const PlayerRec *b, const
     return false;
 }
 
-int PeerPhase(const std::vector<PlayerRec *> &ps) {
+int PeerPhase(const PlayerTable *t) {
+    PlayerRec *ps[PLAYER_TABLE_SLOTS];
+    size_t n = 0;
+    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
+        PlayerRec *p = t->slots[i];
+        if (!p || !p->enabled || !p->animInst || !p->animInst->cur) continue;
+        if (p->ghv.hitOnceLock > 0) p->ghv.hitOnceLock--;
+        p->juggleCost = 0;
+        ps[n++] = p;
+    }
     int met = 0;
-    size_t n = ps.size();
     for (int pass = 0; pass < 2; pass++)
         for (size_t i = 0; i < n; i++)
             for (size_t j = i + 1; j < n; j++) {
@@ -177,11 +188,11 @@ void BM_ResolveHits(benchmark::State &state) {
                 f.fight.fight.tick++;
                 Player_ResolveHits(&f.fight.fight);
             },
-            [&] { benchmark::DoNotOptimize(PeerPhase(f.players)); });
+            [&] { benchmark::DoNotOptimize(PeerPhase(&f.fight.players)); });
     }
     int count = 0;
     Hit_Participants(&f.fight.fight, &count);
-    if (count != n || PeerPhase(f.players) != 0 || f.players[0]->pos.x != (interleaved ? 0 : 0)) {
+    if (count != n || PeerPhase(&f.fight.players) != 0 || f.players[0]->pos.x != (interleaved ? 0 : 0)) {
         state.SkipWithError("not every player took part, or boxes met");
         return;
     }
@@ -216,4 +227,4 @@ BENCHMARK(BM_Growth)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

@@ -9,16 +9,27 @@
 //     states and the animations.
 // For the kit's two generated characters and for the generated character with 100 times its
 // own states. Each row: the medians of alternating rounds of the baseline and the load
-// (Char_Load alone: the character is freed after the clock stops), and their ratio.
+// (Char_Load alone: the character is freed after the clock stops), and their ratio. The budget
+// (under five times the read) is the kit's characters': a character whose states are 100 times
+// theirs (762 KB of state text beside 200 KB of sprites) spends its load reading and compiling
+// that text, which a read of the bytes does not do (its row has no target; a profile shows the
+// time spread over the text-group reader, the controllers' parameter readers and the expression
+// compiler, none above a tenth). What such a character must not do is cost more a byte of state
+// text than a small one: the growth row compares the load's cost of the states added from 10 to
+// 100 times the generated character's own, a KB, with its cost of those added from 1 to 10
+// times (the same reader on the same kind of text; linear: 1).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "engine/characters/charload.h"
 #include "engine/characters/sctrl/sctrl.h"
@@ -34,24 +45,33 @@ struct Character {
     std::string dir, name, label;
 };
 
-// The generated character with 100 times its own states (filler states after its own).
-const Character &Hundred() {
-    static Character c{"characters_bench/hundred", "hundred", ""};
+// The generated character with `times` times its own states (filler states after its own;
+// 1: none), named "x<times>", its sprites and sounds the kit's basic's.
+const Character &Scaled(int times) {
+    static std::map<int, Character> made;
+    Character &c = made[times];
     if (!c.label.empty()) return c;
     const std::string basic = std::string(TK_GAME_DIR) + "/chars/basic/";
-    tkt::RemoveTree("characters_bench");
+    const std::string name = "x" + std::to_string(times);
+    if (made.size() == 1) tkt::RemoveTree("characters_bench");
     gen::SetOutputRoot("characters_bench");
     gen::CharOptions o;
-    o.name = "hundred";
-    o.extraStateBytes = 99 * tkt::ReadFile(basic + "basic.cns").size();
-    gen::WriteCharacter("hundred", o);
-    tkt::WriteFile(c.dir + "/hundred.sff", tkt::ReadFile(basic + "basic.sff"));
-    tkt::WriteFile(c.dir + "/hundred.snd", tkt::ReadFile(basic + "basic.snd"));
+    o.name = name;
+    o.extraStateBytes = size_t(times - 1) * tkt::ReadFile(basic + "basic.cns").size();
+    gen::WriteCharacter(name, o);
+    c.dir = "characters_bench/" + name;
+    c.name = name;
+    tkt::WriteFile(c.dir + "/" + name + ".sff", tkt::ReadFile(basic + "basic.sff"));
+    tkt::WriteFile(c.dir + "/" + name + ".snd", tkt::ReadFile(basic + "basic.snd"));
     char label[128];
-    std::snprintf(label, sizeof label, "the generated character with 100 times its states (%zu KB of states)",
-                  tkt::ReadFile(c.dir + "/hundred.cns").size() / 1024);
+    std::snprintf(label, sizeof label, "the generated character with %d times its states (%zu KB of states)",
+                  times, tkt::ReadFile(c.dir + "/" + name + ".cns").size() / 1024);
     c.label = label;
     return c;
+}
+
+const Character &Hundred() {
+    return Scaled(100);
 }
 
 const Character &Generated(const char *name) {
@@ -121,44 +141,97 @@ tkb::Timing CompareWithLoad(const Character &c, const std::function<void()> &bas
     return t;
 }
 
-void Run(benchmark::State &state, const Character &c, bool plainRead) {
+// `budget`: the read's row has the target of the budget (the kit's characters).
+void Run(benchmark::State &state, const Character &c, bool plainRead, bool budget) {
     Platform_KeepFreedMemory(); // as tarko does at its start
     std::function<void()> baseline = [&] {
         benchmark::DoNotOptimize(plainRead ? ReadFilesPlainly(c) : ParseTextsAlone(c));
     };
     bool loaded = false;
-    CompareWithLoad(c, baseline, 3, &loaded); // warm the caches, the file system and the allocator
+    // warm the caches, the file system and the allocator
+    CompareWithLoad(c, baseline, tkb::Sized(3, 1), &loaded);
     tkb::Timing t;
     for (auto _ : state)
-        t = CompareWithLoad(c, baseline, 41, &loaded);
+        t = CompareWithLoad(c, baseline, tkb::Sized(41, 1), &loaded);
     if (!loaded) {
         state.SkipWithError("the character did not load");
         return;
     }
     // Both sides: the files of the character; the load reads, parses and builds it, the peer
     // reads the files (or parses the text files) only.
+    budget = budget && plainRead;
     tkb::Report(state,
                 {"engine: character load, " + c.label, "Char_Load",
                  plainRead ? "fread of the files it opens" : "TP_Open of its text files (the loader's six)",
-                 plainRead ? "< 5" : "", plainRead ? 5.0 : 0, true},
+                 budget ? "< 5" : "", budget ? 5.0 : 0, true},
                 t, "per load");
 }
 
 void BM_LoadBasic(benchmark::State &state) {
-    Run(state, Generated("basic"), state.range(0) != 0);
+    Run(state, Generated("basic"), state.range(0) != 0, true);
 }
 BENCHMARK(BM_LoadBasic)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSecond(benchmark::State &state) {
-    Run(state, Generated("second"), state.range(0) != 0);
+    Run(state, Generated("second"), state.range(0) != 0, true);
 }
 BENCHMARK(BM_LoadSecond)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoadHundredTimesTheStates(benchmark::State &state) {
-    Run(state, Hundred(), state.range(0) != 0);
+    Run(state, Hundred(), state.range(0) != 0, false);
 }
 BENCHMARK(BM_LoadHundredTimesTheStates)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The load's cost a KB of the states added from 10 to 100 times the generated character's own
+// over its cost a KB of those added from 1 to 10 times (the same reader on the same kind of
+// text; linear, as the load's instructions are: 1). Loads of the three characters in
+// alternating rounds, the medians of each, in processor time of the thread: on a busy machine a
+// load of 25 ms is taken off the processor several times where one of 1 ms seldom is, which
+// the wall clock would count against the larger one.
+void BM_StateTextGrowth(benchmark::State &state) {
+    Platform_KeepFreedMemory();
+    Char_SetControllerReader(SCtrl_Reader());
+    const Character *chars[3] = {&Scaled(1), &Scaled(10), &Scaled(100)};
+    double kb[3];
+    std::vector<double> seconds[3];
+    bool loaded = true;
+    for (int k = 0; k < 3; ++k)
+        kb[k] = double(tkt::ReadFile(chars[k]->dir + "/" + chars[k]->name + ".cns").size()) / 1024;
+    auto cpu = [] {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    auto load = [&](int k) {
+        const std::string def = chars[k]->name + ".def";
+        const double t0 = cpu();
+        CharData *chr = Char_Load(chars[k]->dir.c_str(), def.c_str());
+        const double t1 = cpu();
+        loaded = loaded && chr;
+        CharData_Free(chr);
+        return t1 - t0;
+    };
+    for (int k = 0; k < 3; ++k)
+        load(k); // warm the caches, the file system and the allocator
+    for (auto _ : state)
+        for (int round = 0; round < tkb::Sized(41, 1); ++round)
+            for (int k = 0; k < 3; ++k)
+                seconds[k].push_back(load(k));
+    if (!loaded) {
+        state.SkipWithError("a character did not load");
+        return;
+    }
+    const double t1 = tkb::Median(seconds[0]), t10 = tkb::Median(seconds[1]), t100 = tkb::Median(seconds[2]);
+    const double late = (t100 - t10) / (kb[2] - kb[1]), early = (t10 - t1) / (kb[1] - kb[0]);
+    tkb::ReportRatio(
+        state,
+        {"growth: engine character load, a KB of states added from 10 to 100 times the generated "
+         "character's own over one added from 1 to 10 times (processor time)",
+         "Char_Load, 10 to 100 times:", "1 to 10 times:", "<= 1.5 (linear)", 1.5},
+        late * 1e6, early * 1e6, "us a KB");
+}
+BENCHMARK(BM_StateTextGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

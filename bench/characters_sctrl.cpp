@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "engine/records/fight.h"
 #include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
@@ -191,14 +192,14 @@ void BM_BareTriggerLines(benchmark::State &state) {
 BENCHMARK(BM_BareTriggerLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StateMinusOneTick)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public tkb::Reporter {
   public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs) {
             if (r.run_name.function_name == "BM_BareTriggerLines") bare = r.GetAdjustedRealTime();
             if (r.run_name.function_name == "BM_StateMinusOneTick") tick = r.GetAdjustedRealTime();
         }
-        ConsoleReporter::ReportRuns(runs);
+        tkb::Reporter::ReportRuns(runs);
     }
     double bare = 0, tick = 0; // microseconds
 };
@@ -207,20 +208,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char **argv) {
     if (!Setup()) return 1;
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int status = tkb::RunBenchmarks(argc, argv, &reporter);
     if (reporter.bare > 0 && reporter.tick > 0) {
         printf("state -1 of %d controllers: %.1f us per player-tick (target under 100 us)\n", kControllers,
                reporter.tick);
         printf("runner tick / bare evaluation of its %zu trigger lines: %.2f\n", g_bare.size(),
                reporter.tick / reporter.bare);
     }
-    benchmark::Shutdown();
     for (Expr &e : g_bare)
         Expr_Free(&e);
     State_FreeTable(g_states);
     free(g_p1);
     free(g_p2);
-    return 0;
+    return status;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "engine/characters/ai.h"
 #include "engine/characters/explod.h"
@@ -180,4 +181,4 @@ BENCHMARK(BM_AIStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

@@ -14,6 +14,7 @@
 
 #include <chrono>
 
+#include "bench/bench_main.h"
 #include "editor/project/qanimations.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/project/qsyntaxtexteditor.h"
@@ -74,6 +75,7 @@ struct AnimationText {
 void modelLoad() {
     AnimationText doc;
     doc.text.document()->setPlainText(text());
+    if (doc.model.count() != Actions) tkb::Fail("the animation model does not read every action");
     benchmark::DoNotOptimize(doc.model.count());
 }
 
@@ -134,12 +136,10 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QAnimations::registerElements();
     QNameComment::registerElement();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = tkb::RunBenchmarks(argc, argv);
     delete loadedDocuments; // while the application lives
     QAnimations::freeElementPools();
     freeParamElementPools();
     QElementTextEditor::clearRegistrations();
-    return 0;
+    return status;
 }

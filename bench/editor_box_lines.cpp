@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "editor/language/qsyntaxdefinitions.h"
 #include "editor/language/qtextdoclayout.h"
@@ -26,8 +27,9 @@
 
 namespace {
 
-const int Small = 5000;
-const int Large = 40000;
+// (fewer in the short mode)
+const int Small = tkb::Sized(5000, 500);
+const int Large = tkb::Sized(40000, 4000);
 
 struct Kind {
     const char *name;
@@ -54,7 +56,8 @@ struct Files {
                     text += kinds[k].line;
                 text += "0,0, 0,0, 5\n";
                 QFile file(path(k, lines));
-                if (file.open(QIODevice::WriteOnly)) file.write(text);
+                if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                    tkb::Fail("cannot write " + file.fileName().toStdString());
             }
     }
 };
@@ -67,14 +70,14 @@ Files &files() {
 void loadAnimations(const QString &path) {
     QSyntaxTextEditor text(nullptr, QProjectFileType::AirFile, true, 0x01010000, true);
     QAnimations model(nullptr, &text);
-    model.fromFile(path, 0, false);
+    if (!model.fromFile(path, 0, false)) tkb::Fail("the animations do not load: " + path.toStdString());
     benchmark::DoNotOptimize(model.count());
 }
 
 // The same text read into a plain document with the editor's layout.
 void loadPlain(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly)) return tkb::Fail("cannot read " + path.toStdString());
     QTextDocument doc;
     doc.setDocumentLayout(new QTextDocLayout(&doc));
     doc.setPlainText(QString::fromUtf8(file.readAll()));
@@ -92,7 +95,7 @@ void BM_BoxLineGrowth(benchmark::State &state) {
         };
         // Growth a line from 5 000 to 40 000, the median of rounds that alternate the two loads.
         std::vector<double> document, plain;
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < tkb::Sized(5, 1); ++round) {
             document.push_back(perLine(loadAnimations, Large) / perLine(loadAnimations, Small));
             plain.push_back(perLine(loadPlain, Large) / perLine(loadPlain, Small));
         }
@@ -112,11 +115,9 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QAnimations::registerElements();
     QNameComment::registerElement();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = tkb::RunBenchmarks(argc, argv);
     QAnimations::freeElementPools();
     freeParamElementPools();
     QElementTextEditor::clearRegistrations();
-    return 0;
+    return status;
 }

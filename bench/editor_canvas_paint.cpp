@@ -16,21 +16,37 @@
 #include <functional>
 #include <cstdlib>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "editor/editors/common/qrenderer.h"
 #include "editor/editors/canvas/qsprrender.h"
 #include "editor/model/qsprites.h"
 
+namespace {
+std::atomic<long> allocations{0};
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer owns malloc and its kin: its allocation hook counts them (and operator new,
+// which comes to malloc in the plain build too). The sanitizer's runtime has the call; GCC ships
+// no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
+                                                         void (*)(const volatile void *));
+
+namespace {
+void CountAllocation(const volatile void *, size_t) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+}
+void NoteFree(const volatile void *) {}
+const int hooked = __sanitizer_install_malloc_and_free_hooks(CountAllocation, NoteFree);
+} // namespace
+#else
 extern "C" {
 void *__libc_malloc(size_t);
 void *__libc_calloc(size_t, size_t);
 void *__libc_realloc(void *, size_t);
 void __libc_free(void *);
 }
-
-namespace {
-std::atomic<long> allocations{0};
-} // namespace
 
 extern "C" void *malloc(size_t n) {
     allocations.fetch_add(1, std::memory_order_relaxed);
@@ -47,6 +63,7 @@ extern "C" void *realloc(void *p, size_t n) {
 extern "C" void free(void *p) {
     __libc_free(p);
 }
+#endif
 
 namespace {
 
@@ -156,9 +173,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     scene = new Scene;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = tkb::RunBenchmarks(argc, argv);
     delete scene;
-    return 0;
+    return status;
 }

@@ -16,6 +16,7 @@
 
 #include <chrono>
 
+#include "bench/bench_main.h"
 #include "editor/language/qsyntaxdefinitions.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/widgets/qtexteditor.h"
@@ -86,7 +87,7 @@ QTextEditor &codeEditor() {
 // The same file read as text into a plain editor, first screen painted.
 void plainOpen() {
     QFile file(setup().path);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly)) return tkb::Fail("cannot read " + setup().path.toStdString());
     QPlainTextEdit &e = plainEditor();
     e.setPlainText(QString::fromUtf8(file.readAll()));
     benchmark::DoNotOptimize(e.grab().width());
@@ -95,7 +96,8 @@ void plainOpen() {
 // The file opened as a state document and shown in the code editor.
 void codeEditorOpen() {
     QSyntaxTextEditor document(nullptr, QProjectFileType::StateFile, false, 0x01010000, true);
-    if (!document.fromFile(setup().path, 0, false)) return;
+    if (!document.fromFile(setup().path, 0, false))
+        return tkb::Fail("the state file does not load: " + setup().path.toStdString());
     QTextEditor &e = codeEditor();
     e.setDocument(document.document());
     benchmark::DoNotOptimize(e.grab().width());
@@ -105,7 +107,8 @@ void codeEditorOpen() {
 // The file opened as a state document, not shown.
 void documentOpen() {
     QSyntaxTextEditor document(nullptr, QProjectFileType::StateFile, false, 0x01010000, true);
-    benchmark::DoNotOptimize(document.fromFile(setup().path, 0, false));
+    if (!document.fromFile(setup().path, 0, false))
+        tkb::Fail("the state file does not load: " + setup().path.toStdString());
 }
 
 template <class Fn> double secondsPerRun(Fn fn, int rounds) {
@@ -150,10 +153,9 @@ BENCHMARK(BM_CodeEditorOpenStateFile)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = tkb::RunBenchmarks(argc, argv);
     delete &codeEditor();
     delete &plainEditor();
     freeSyntaxProperties();
-    return 0;
+    return status;
 }

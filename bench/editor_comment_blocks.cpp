@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "editor/language/qsyntaxdefinitions.h"
 #include "editor/language/qtextdoclayout.h"
@@ -29,8 +30,9 @@
 
 namespace {
 
-const int Small = 2000;
-const int Large = 32000;
+// (fewer in the short mode)
+const int Small = tkb::Sized(2000, 200);
+const int Large = tkb::Sized(32000, 3200);
 
 struct Kind {
     const char *suffix;
@@ -41,26 +43,26 @@ struct Kind {
 
 void loadDefinitions(const QString &path) {
     QDefinitions doc(nullptr);
-    doc.fromFile(path, 0, false);
+    if (!doc.fromFile(path, 0, false)) tkb::Fail("the definitions do not load: " + path.toStdString());
     benchmark::DoNotOptimize(doc.document()->blockCount());
 }
 
 void loadCommands(const QString &path) {
     QCommands doc(nullptr);
-    doc.fromFile(path, 0, false);
+    if (!doc.fromFile(path, 0, false)) tkb::Fail("the commands do not load: " + path.toStdString());
     benchmark::DoNotOptimize(doc.commandCount());
 }
 
 void loadAnimations(const QString &path) {
     QSyntaxTextEditor text(nullptr, QProjectFileType::AirFile, true, 0x01010000, true);
     QAnimations model(nullptr, &text);
-    text.fromFile(path, 0, false);
+    if (!text.fromFile(path, 0, false)) tkb::Fail("the animations do not load: " + path.toStdString());
     benchmark::DoNotOptimize(model.count());
 }
 
 void loadStates(const QString &path) {
     QSyntaxTextEditor doc(nullptr, QProjectFileType::StateFile, false, 0x01010000, true);
-    doc.fromFile(path, 0, false);
+    if (!doc.fromFile(path, 0, false)) tkb::Fail("the states do not load: " + path.toStdString());
     benchmark::DoNotOptimize(doc.document()->blockCount());
 }
 
@@ -85,7 +87,8 @@ struct Files {
                     text += "; a note of the maker, line " + QByteArray::number(i) + "\n";
                 text += kind.tail;
                 QFile file(path(kind, lines));
-                if (file.open(QIODevice::WriteOnly)) file.write(text);
+                if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                    tkb::Fail("cannot write " + file.fileName().toStdString());
             }
     }
 };
@@ -98,7 +101,7 @@ Files &files() {
 // The same text read into a plain document with the editor's layout.
 void loadPlain(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly)) return tkb::Fail("cannot read " + path.toStdString());
     QTextDocument doc;
     doc.setDocumentLayout(new QTextDocLayout(&doc));
     doc.setPlainText(QString::fromUtf8(file.readAll()));
@@ -116,7 +119,7 @@ void BM_CommentBlockGrowth(benchmark::State &state) {
         };
         // Growth a line from 2 000 to 32 000, the median of rounds that alternate the two loads.
         std::vector<double> document, plain;
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < tkb::Sized(5, 1); ++round) {
             document.push_back(perLine(kind.load, Large) / perLine(kind.load, Small));
             plain.push_back(perLine(loadPlain, Large) / perLine(loadPlain, Small));
         }
@@ -137,9 +140,7 @@ int main(int argc, char **argv) {
     QAnimations::registerElements();
     QCommands::registerElements();
     QNameComment::registerElement();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = tkb::RunBenchmarks(argc, argv);
     QElementTextEditor::clearRegistrations();
-    return 0;
+    return status;
 }

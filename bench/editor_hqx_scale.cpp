@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "editor/scalers/hqx.h"
 
 namespace {
@@ -86,4 +87,4 @@ void BM_Hq2x(benchmark::State &state) {
 BENCHMARK(BM_SmoothResize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hq4x)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hq2x)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+TKB_MAIN()

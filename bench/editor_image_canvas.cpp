@@ -11,8 +11,10 @@
 #include <QApplication>
 #include <QImage>
 
+#include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "editor/editors/image/qimagecanvas.h"
 #include "editor/editors/image/qimagepainter.h"
@@ -62,12 +64,23 @@ QImage indexedPicture(int side, int salt) {
     return img;
 }
 
+// The sides of the pictures (smaller in the short mode), and "<side>x<side>".
+int layerSide() {
+    return tkb::Sized(2048, 256);
+}
+int fillSide() {
+    return tkb::Sized(4096, 512);
+}
+std::string sides(int side) {
+    return std::to_string(side) + "x" + std::to_string(side);
+}
+
 void BM_FormatToIndexed(benchmark::State &state) {
     QImagePalette *pal = &editorPalette->palette;
     QImageCanvas canvas(pal);
     canvas.setFormat(QImageCanvas::RGBA, false);
-    canvas.setSize(QSize(2048, 2048), QPoint(0, 0), false);
-    const QImage source = trueColourPicture(2048);
+    canvas.setSize(QSize(layerSide(), layerSide()), QPoint(0, 0), false);
+    const QImage source = trueColourPicture(layerSide());
     QImageLayer *layer = canvas.addLayer(&source);
     const QVector<QRgb> table = paletteColorTable(pal);
     QImage peer;
@@ -81,8 +94,9 @@ void BM_FormatToIndexed(benchmark::State &state) {
             },
             [&] { peer = source.convertToFormat(QImage::Format_Indexed8, table); });
     tkb::Report(state,
-                {"editor: 2048x2048 true-colour layer to indexed, 2000 colours", "QRasterLayer::setFormat",
-                 "QImage::convertToFormat(Indexed8, colour table)", "<= 3", 3.0, false},
+                {"editor: " + sides(layerSide()) + " true-colour layer to indexed, 2000 colours",
+                 "QRasterLayer::setFormat", "QImage::convertToFormat(Indexed8, colour table)", "<= 3", 3.0,
+                 false},
                 t, "per layer");
 }
 
@@ -90,10 +104,10 @@ void BM_RemapLayers(benchmark::State &state) {
     QImagePalette *pal = &editorPalette->palette;
     QImageCanvas canvas(pal);
     canvas.setFormat(QImageCanvas::Indexed, false);
-    canvas.setSize(QSize(2048, 2048), QPoint(0, 0), false);
+    canvas.setSize(QSize(layerSide(), layerSide()), QPoint(0, 0), false);
     std::vector<QImage> peers;
     for (int salt : {0, 85, 170}) {
-        const QImage img = indexedPicture(2048, salt);
+        const QImage img = indexedPicture(layerSide(), salt);
         canvas.addLayer(&img);
         peers.push_back(img.copy());
     }
@@ -123,7 +137,7 @@ void BM_RemapLayers(benchmark::State &state) {
                 }
             });
     tkb::Report(state,
-                {"editor: remap of 3 indexed layers of 2048x2048 to another palette",
+                {"editor: remap of 3 indexed layers of " + sides(layerSide()) + " to another palette",
                  "QRasterLayer::remapColors", "256-entry lookup table pass", "<= 1.2", 1.2, false},
                 t, "per remap");
 }
@@ -132,7 +146,7 @@ void floodFill(benchmark::State &state, int format) {
     QImagePalette *pal = &editorPalette->palette;
     QImageCanvas canvas(pal);
     canvas.setFormat(format, false);
-    canvas.setSize(QSize(4096, 4096), QPoint(0, 0), false);
+    canvas.setSize(QSize(fillSide(), fillSide()), QPoint(0, 0), false);
     QImageLayer *layer = canvas.addLayer(nullptr);
     canvas.setCurrentLayer(layer);
     QImage peer = layer->image().copy();
@@ -143,16 +157,23 @@ void floodFill(benchmark::State &state, int format) {
             [&] {
                 QImagePainter *painter = canvas.painter();
                 painter->setColor(uchar(++turn & 1 ? 200 : 1));
-                painter->floodFill(QPoint(2048, 2048));
+                painter->floodFill(QPoint(fillSide() / 2, fillSide() / 2));
             },
             [&] {
                 const uchar index = uchar(++peerTurn & 1 ? 200 : 1);
                 peer.fill(format == QImageCanvas::RGBA ? uint(pal->color(index)) : uint(index));
             });
+    // the last fill reached the corner
+    const QImage &filled = layer->image();
+    const uint want =
+        format == QImageCanvas::RGBA ? uint(pal->color(uchar(turn & 1 ? 200 : 1))) : uint(turn & 1 ? 200 : 1);
+    if ((format == QImageCanvas::RGBA ? uint(filled.pixel(0, 0)) : uint(filled.pixelIndex(0, 0))) != want) {
+        state.SkipWithError("the flood fill did not fill the layer");
+        return;
+    }
     tkb::Report(state,
-                {format == QImageCanvas::RGBA
-                     ? "editor: flood fill of a 4096x4096 true-colour layer of one colour"
-                     : "editor: flood fill of a 4096x4096 indexed layer of one colour",
+                {"editor: flood fill of a " + sides(fillSide()) + " " +
+                     (format == QImageCanvas::RGBA ? "true-colour" : "indexed") + " layer of one colour",
                  "QImagePainter::floodFill", "QImage::fill", "<= 10", 10.0, false},
                 t, "per fill");
 }
@@ -176,9 +197,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     editorPalette = new EditorPalette;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = tkb::RunBenchmarks(argc, argv);
     delete editorPalette;
-    return 0;
+    return status;
 }

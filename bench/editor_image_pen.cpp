@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "editor/editors/image/qimagecanvas.h"
 #include "editor/editors/image/qimagepalette.h"
@@ -109,8 +110,6 @@ BENCHMARK(BM_PenStroke)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = tkb::RunBenchmarks(argc, argv);
+    return status;
 }

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "editor/model/qstreamcache.h"
 #include "editor/model/sprcodecs.h"
 
@@ -61,6 +62,15 @@ const QImage &picture() {
     return image;
 }
 
+// The same size and colour indexes (what a decoder must give back).
+bool samePixels(const QImage &a, const QImage &b) {
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixelIndex(x, y) != b.pixelIndex(x, y)) return false;
+    return true;
+}
+
 void BM_Memcpy(benchmark::State &state) {
     const size_t bytes = size_t(picture().sizeInBytes());
     std::vector<char> out(bytes);
@@ -72,12 +82,20 @@ void BM_Memcpy(benchmark::State &state) {
 
 void BM_DecodeRLE8(benchmark::State &state) {
     const QByteArray data = encodeRLE8(picture());
+    if (!samePixels(decodeRLE8(256, 256, QImage::Format_Indexed8, data), picture())) {
+        state.SkipWithError("RLE8 does not give the picture back");
+        return;
+    }
     measure(state, size_t(picture().sizeInBytes()),
             [&] { benchmark::DoNotOptimize(decodeRLE8(256, 256, QImage::Format_Indexed8, data)); });
 }
 
 void BM_DecodeLZ5(benchmark::State &state) {
     const QByteArray data = encodeLZ5(picture());
+    if (!samePixels(decodeLZ5(256, 256, data), picture())) {
+        state.SkipWithError("LZ5 does not give the picture back");
+        return;
+    }
     measure(state, size_t(picture().sizeInBytes()),
             [&] { benchmark::DoNotOptimize(decodeLZ5(256, 256, data)); });
 }
@@ -106,4 +124,4 @@ BENCHMARK(BM_DecodeLZ5);
 BENCHMARK(BM_EncodeRLE8);
 BENCHMARK(BM_EncodeLZ5);
 BENCHMARK(BM_Crc64);
-BENCHMARK_MAIN();
+TKB_MAIN()

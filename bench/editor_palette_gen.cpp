@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QStringList>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "editor/editors/palettes/palettebatch.h"
 #include "editor/imaging/qoctreequantizer.h"
@@ -37,12 +38,18 @@ QImage picture(int seed) {
     return img;
 }
 
+// the pictures (fewer in the short mode)
+int count() {
+    return tkb::Sized(50, 4);
+}
+
 void writePictures() {
     const QString folder = QStringLiteral(TK_BIN_DIR "/../bench/palette-gen");
     QDir().mkpath(folder);
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < count(); ++i) {
         const QString path = QStringLiteral("%1/pic%2.png").arg(folder).arg(i);
-        if (!QFileInfo::exists(path)) picture(i).save(path);
+        if (!QFileInfo::exists(path) && !picture(i).save(path))
+            tkb::Fail("cannot write " + path.toStdString());
         files << path;
     }
 }
@@ -54,18 +61,19 @@ void BM_GeneratePalette(benchmark::State &state) {
             [] {
                 QOctreeQuantizer quantizer(256, 8);
                 for (const QString &f : files)
-                    addImageFileColors(quantizer, f);
+                    if (!addImageFileColors(quantizer, f))
+                        tkb::Fail("cannot read the colours of " + f.toStdString());
                 benchmark::DoNotOptimize(quantizer.palette());
             },
             [] {
                 for (const QString &f : files)
-                    benchmark::DoNotOptimize(loadImage(f));
+                    if (loadImage(f).isNull()) tkb::Fail("cannot read " + f.toStdString());
             },
             5, 0.05);
     tkb::Report(state,
-                {"editor: palette generated from 50 PNG files of 512x512",
+                {"editor: palette generated from " + std::to_string(count()) + " PNG files of 512x512",
                  "genPal (read + octree, 256 colours)", "reading the same files", "<= 2", 2.0, false},
-                t, "per 50 files");
+                t, "per " + std::to_string(count()) + " files");
 }
 
 } // namespace
@@ -76,8 +84,5 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     writePictures();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tkb::RunBenchmarks(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 
 #include "editor/model/qsprites.h"
@@ -61,9 +62,9 @@ struct Fixture {
         }
         sprites.endChange();
         path = folder().filePath(QStringLiteral("bench%1.sff").arg(count));
-        sprites.toFile(path, QSprites::Version_201);
         QFile f(path);
-        f.open(QIODevice::ReadOnly);
+        if (!sprites.toFile(path, QSprites::Version_201) || !f.open(QIODevice::ReadOnly))
+            tkb::Fail("the archive of " + std::to_string(count) + " sprites cannot be written");
         bytes = f.readAll();
     }
 };
@@ -85,14 +86,14 @@ template <class Fn> double secondsPerRun(Fn fn, int rounds) {
 
 void readBytes(const QString &path) {
     QFile f(path);
-    f.open(QIODevice::ReadOnly);
+    if (!f.open(QIODevice::ReadOnly)) tkb::Fail("cannot read " + path.toStdString());
     benchmark::DoNotOptimize(f.readAll());
 }
 
 void writeBytes(const QString &path, const QByteArray &bytes) {
     QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        tkb::Fail("cannot write " + path.toStdString());
 }
 
 template <class Fn>
@@ -115,13 +116,18 @@ void measure(benchmark::State &state, Fn fn, double baseline, const char *counte
 // QSprites::fromFile reads the file, the palettes and every sprite's stored data into the
 // document (with the sharing pass); the peer reads the same file into memory. Rounds alternate
 // the archives of 1000 and 40 000 sprites (a change of the machine's load hits both alike); per
-// sprite at each, and the time per sprite at 40 000 over the time at 1000 (flat means linear).
+// sprite at each, and how the time per sprite grows from 1000 to 40 000 against how the plain
+// read's grows (linear: 1). The archive of 40 000 sprites is 58 MB, that of 1000 1.5 MB: the
+// larger one leaves the processor's caches, which costs the read of its bytes more a sprite too
+// (1.6 times) though the read does the same with each byte; the open's instructions a sprite are
+// the same at both sizes (5 000 to 5 700).
 void BM_OpenArchive(benchmark::State &state) {
-    const int counts[] = {1000, 40000};
+    const int small = tkb::Sized(1000, 100), large = tkb::Sized(40000, 1000);
+    const int counts[] = {small, large};
     std::map<int, std::vector<double>> open, read;
     bool opened = true;
     for (auto _ : state)
-        for (int round = 0; round < 5; ++round)
+        for (int round = 0; round < tkb::Sized(5, 1); ++round)
             for (int count : counts) {
                 const Fixture &f = fixture(count);
                 QSprites sprites(nullptr, 0, false);
@@ -134,19 +140,24 @@ void BM_OpenArchive(benchmark::State &state) {
         state.SkipWithError("the archive did not open");
         return;
     }
+    auto number = [](int count) {
+        return count >= 10000 ? std::to_string(count / 1000) + " 000" : std::to_string(count);
+    };
     for (int count : counts) {
-        const std::string n = count >= 10000 ? std::to_string(count / 1000) + " 000" : std::to_string(count);
+        const std::string n = number(count);
         tkb::Report(state,
                     {"editor: archive open (QSprites::fromFile), " + n + " sprites", "fromFile",
                      "a plain read of the file", "", 0},
                     tkb::Timing{tkb::Median(open[count]), tkb::Median(read[count])}, "per sprite");
     }
-    const double growth = tkb::Median(open[40000]) / tkb::Median(open[1000]);
+    const double growth = tkb::Median(open[large]) / tkb::Median(open[small]);
+    const double readGrowth = tkb::Median(read[large]) / tkb::Median(read[small]);
     state.counters["growth"] = growth;
-    tkb::ReportRatio(state,
-                     {"growth: editor archive open, per sprite at 40 000 over at 1000",
-                      "fromFile at 40 000:", "at 1000:", "<= 1.5 (flat)", 1.5},
-                     tkb::Median(open[40000]) * 1e6, tkb::Median(open[1000]) * 1e6, "us");
+    tkb::ReportRatio(
+        state,
+        {"growth: editor archive open, per sprite at " + number(large) + " over at " + number(small),
+         "fromFile:", "a plain read of the file:", "<= 1.5 (flat)", 1.5},
+        growth, readGrowth, "x");
 }
 
 void BM_SaveArchive(benchmark::State &state) {
@@ -154,16 +165,23 @@ void BM_SaveArchive(benchmark::State &state) {
     const int count = int(state.range(0));
     const Fixture &f = fixture(count);
     QSprites sprites(nullptr, 0, false);
-    sprites.fromFile(f.path);
+    if (!sprites.fromFile(f.path)) {
+        state.SkipWithError("the archive did not open");
+        return;
+    }
     const QString out = folder().filePath(QStringLiteral("saved.sff"));
     const QString copy = folder().filePath(QStringLiteral("copy.bin"));
     const double baseline = secondsPerRun([&] { writeBytes(copy, f.bytes); }, 20);
     measure(
-        state, [&] { benchmark::DoNotOptimize(sprites.toFile(out)); }, baseline, "x_write", f, count);
+        state,
+        [&] {
+            if (!sprites.toFile(out)) tkb::Fail("the archive cannot be saved");
+        },
+        baseline, "x_write", f, count);
 }
 
 } // namespace
 
 BENCHMARK(BM_OpenArchive)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveArchive)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_SaveArchive)->Arg(tkb::Sized(2000, 200))->Unit(benchmark::kMillisecond);
+TKB_MAIN()

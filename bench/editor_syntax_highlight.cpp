@@ -11,6 +11,7 @@
 
 #include <chrono>
 
+#include "bench/bench_main.h"
 #include "editor/language/qtarkosyntaxprocessor.h"
 
 namespace {
@@ -50,7 +51,7 @@ const QString &text() {
 QTarkoSyntaxProperties &definition() {
     static QTarkoSyntaxProperties d;
     static const bool loaded = d.load(QStringLiteral(TK_SOURCE_DIR "/editor/data/syntax_tarko.xml"));
-    (void)loaded;
+    if (!loaded) tkb::Fail("the syntax description does not load");
     return d;
 }
 
@@ -170,8 +171,6 @@ BENCHMARK(BM_HighlightStateFile)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = tkb::RunBenchmarks(argc, argv);
+    return status;
 }

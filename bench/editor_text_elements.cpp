@@ -14,6 +14,7 @@
 
 #include <chrono>
 
+#include "bench/bench_main.h"
 #include "editor/project/qcommands.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/language/qtextdoclayout.h"
@@ -66,6 +67,7 @@ void elementLoad() {
     QCommands doc(nullptr);
     doc.setProcessor(QSyntaxProcessor::NoLanguage);
     doc.document()->setPlainText(text());
+    if (doc.commandCount() != Commands) tkb::Fail("the command document does not read every command");
     benchmark::DoNotOptimize(doc.commandCount());
 }
 
@@ -127,10 +129,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QCommands::registerElements();
     QNameComment::registerElement();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = tkb::RunBenchmarks(argc, argv);
     delete loadedDocuments; // while the application lives
     QElementTextEditor::clearRegistrations();
-    return 0;
+    return status;
 }

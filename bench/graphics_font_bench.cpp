@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
@@ -105,4 +106,4 @@ BENCHMARK(BM_BlitSameAreaBitmap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LineBitmap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlitSameAreaTrueType)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LineTrueType)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+TKB_MAIN()

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "engine/graphics/backends/opengl.h"
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/palette.h"
@@ -149,7 +150,7 @@ void BM_FrameProgramBinds(benchmark::State &state) {
 BENCHMARK(BM_FrameProgramBinds)->UseRealTime();
 
 // Adds "vs_own_texture" (sprites/s divided by BM_OwnTexture's, which runs first) to the stream run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public tkb::Reporter {
   public:
     void ReportRuns(const std::vector<Run> &runs) override {
         std::vector<Run> out = runs;
@@ -162,7 +163,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 r.counters["vs_own_texture"] = m->second.value / own_;
             }
         }
-        ConsoleReporter::ReportRuns(out);
+        tkb::Reporter::ReportRuns(out);
     }
 
   private:
@@ -172,9 +173,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return tkb::RunBenchmarks(argc, argv, &reporter);
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_pictures.h"
 #include "bench/bench_table.h"
 #include "engine/graphics/drawparams.h"
@@ -39,14 +40,15 @@ struct Env {
     SDL_Surface *screen = nullptr;
     Sprite character, dense;
     std::vector<uint8_t> rgba;
+    bool up = false; // everything above was made
 
     Env() {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
-        SDL_Init(SDL_INIT_VIDEO);
-        Render_Init();
-        Render_SelectBackend(RENDERMODE_SYSTEM);
-        Video_SetMode(640, 0, 480, 640, 480, 16);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0 || !Render_Init() || !Render_SelectBackend(RENDERMODE_SYSTEM) ||
+            !Video_SetMode(640, 0, 480, 640, 480, 16))
+            return;
         target = RenderTarget_Create(16, 640, 480);
+        if (!target) return;
         Render_SelectTarget(target, 0);
         screen = RenderTarget_GetSurface(target, 0);
         rgba.resize(1024);
@@ -59,6 +61,7 @@ struct Env {
         for (int i = 0; i < 128 * 128; i += 9)
             pix[i] = 0; // some transparent pixels
         dense = Make("dense 128x128", 128, 128, pix);
+        up = screen && character.set && character.surf && dense.set && dense.surf;
     }
 
     Sprite Make(const char *name, int w, int h, std::vector<uint8_t> pix) {
@@ -70,9 +73,10 @@ struct Env {
         Pal_Init(&pal, 256, rgba.data(), PAL_COPY);
         s.set = SprSet_FromPixels(8, pix.data(), w, h, &pal, SPR_COPY);
         Pal_Free(&pal);
+        s.surf = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 8, 0, 0, 0, 0);
+        if (!s.set || !s.surf) return s;
         SprSet_GetSprite(s.set, 0)->axisX = w / 2;
         SprSet_GetSprite(s.set, 0)->axisY = h / 2;
-        s.surf = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 8, 0, 0, 0, 0);
         SDL_Color colours[256];
         for (int i = 0; i < 256; i++)
             colours[i] = SDL_Color{rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], 0};
@@ -99,6 +103,13 @@ Env &env() {
     return e;
 }
 
+// The set-up, or false with the benchmark skipped.
+bool Ready(benchmark::State &state) {
+    if (env().up) return true;
+    state.SkipWithError("the renderer, its target or the sprites cannot be made");
+    return false;
+}
+
 const float kX = 320, kY = 240; // where the axis lands
 
 DrawParams At(float scale, float angle) {
@@ -120,6 +131,7 @@ void PeerBlit(SDL_Surface *surf, int x, int y) {
 // Both sides draw the sprite unscaled into the screen, colour 0 left out: SW_DrawSprite, and
 // SDL_BlitSurface of the 8-bit surface with its colour key.
 void BM_Unscaled(benchmark::State &state, Sprite Env::*which) {
+    if (!Ready(state)) return;
     Env &e = env();
     Sprite &s = e.*which;
     DrawParams p = At(1, 0);
@@ -147,6 +159,7 @@ BENCHMARK_CAPTURE(BM_Unscaled, dense, &Env::dense)->Iterations(1)->Unit(benchmar
 // Both sides draw the sprite twice as large: SW_DrawSprite scaling as it draws, and zoomSurface
 // (no smoothing) followed by the keyed blit.
 void BM_Scaled2(benchmark::State &state, Sprite Env::*which) {
+    if (!Ready(state)) return;
     Env &e = env();
     Sprite &s = e.*which;
     DrawParams p = At(2, 0);
@@ -178,6 +191,7 @@ BENCHMARK_CAPTURE(BM_Scaled2, dense, &Env::dense)->Iterations(1)->Unit(benchmark
 
 // Turned 30 degrees: the two round differently at the edges, so only the work is the same.
 void BM_Rotated30(benchmark::State &state, Sprite Env::*which) {
+    if (!Ready(state)) return;
     Env &e = env();
     Sprite &s = e.*which;
     DrawParams p = At(1, 30);
@@ -199,4 +213,4 @@ BENCHMARK_CAPTURE(BM_Rotated30, dense, &Env::dense)->Iterations(1)->Unit(benchma
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

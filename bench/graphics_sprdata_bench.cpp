@@ -13,6 +13,7 @@
 #include <lz4.h>
 #include <lz4hc.h>
 
+#include "bench/bench_main.h"
 #include "bench/bench_pictures.h"
 #include "bench/bench_table.h"
 #include "engine/graphics/codecs.h"
@@ -199,4 +200,4 @@ BENCHMARK(BM_PalFXRecompute)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

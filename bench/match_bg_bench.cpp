@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
@@ -98,8 +99,7 @@ BENCHMARK(StageBackLayer)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    struct Ratio : benchmark::ConsoleReporter {
+    struct Ratio : tkb::Reporter {
         // Sums of the measured runs (each repetition once; the aggregates are left out).
         double blit = 0, stage = 0;
         int blits = 0, stages = 0;
@@ -115,13 +115,12 @@ int main(int argc, char **argv) {
                     ++stages;
                 }
             }
-            ConsoleReporter::ReportRuns(runs);
+            tkb::Reporter::ReportRuns(runs);
         }
     } reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int status = tkb::RunBenchmarks(argc, argv, &reporter);
     if (reporter.blits > 0 && reporter.stages > 0 && reporter.blit > 0)
         std::printf("stage0 back layer / one full-screen blit: %.2f (time ratio, target <= 3)\n",
                     (reporter.stage / reporter.stages) / (reporter.blit / reporter.blits));
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

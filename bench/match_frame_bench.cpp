@@ -21,15 +21,23 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
 
 namespace {
 
-const int kShortTicks = 600;
-const int kLongTicks = 3600;
-const int kRounds = 3;
+// the ticks of the short and the long run, and the rounds of both (fewer in the short mode)
+int ShortTicks() {
+    return tkb::Sized(600, 150);
+}
+int LongTicks() {
+    return tkb::Sized(3600, 210);
+}
+int Rounds() {
+    return tkb::Sized(3, 1);
+}
 
 std::string Replace(std::string text, const std::string &from, const std::string &to, bool *ok) {
     size_t at = text.find(from);
@@ -71,9 +79,9 @@ double TimedRun(const std::string &dir, const Mode &mode, int ticks, std::string
     options.env.push_back("TK_TEST_QUIT_TICK=" + std::to_string(ticks));
     options.mergeErr = true;
     options.timeoutSeconds = 600;
-    std::vector<std::string> args = {"-p1",          "basic", "-p2",     "second", "-p1.ai",  "8",
-                                     "-p2.ai",       "8",     "-s",      "stage0", "-rounds", "9",
-                                     "-sessionseed", "7",     "-nosound"};
+    std::vector<std::string> args = {"-p1",     "basic", "-p2",          "second", "-p1.ai",  "1",
+                                     "-p2.ai",  "1",     "-ailevel",     "8",      "-s",      "stage0",
+                                     "-rounds", "9",     "-sessionseed", "7",      "-nosound"};
     auto start = std::chrono::steady_clock::now();
     tkt::ToolRun run = tkt::RunTool(TK_BIN_DIR "/tarko", args, dir, options);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -103,14 +111,23 @@ double FrameSeconds(const Mode &mode, std::string *why) {
         return -1;
     }
     std::vector<double> perFrame;
-    for (int r = 0; r < kRounds; ++r) {
-        double shortRun = TimedRun(dir, mode, kShortTicks, why);
-        double longRun = TimedRun(dir, mode, kLongTicks, why);
+    for (int r = 0; r < Rounds(); ++r) {
+        double shortRun = TimedRun(dir, mode, ShortTicks(), why);
+        double longRun = TimedRun(dir, mode, LongTicks(), why);
         if (shortRun < 0 || longRun < 0) return -1;
-        perFrame.push_back((longRun - shortRun) / (kLongTicks - kShortTicks));
+        // The short mode's runs differ by too few frames for the difference to outweigh the
+        // start-up's spread: there a frame is the long run over its ticks (it shows the rows run).
+        perFrame.push_back(tkb::Short() ? longRun / LongTicks()
+                                        : (longRun - shortRun) / (LongTicks() - ShortTicks()));
     }
     tkt::RemoveTree(dir);
-    return Median(perFrame);
+    const double frame = Median(perFrame);
+    if (frame <= 0) {
+        *why = std::string("the frames of ") + mode.name +
+               " took no measurable time: the spread of tarko's start-up outweighed them";
+        return -1;
+    }
+    return frame;
 }
 
 void MatchFrames(benchmark::State &state) {
@@ -132,7 +149,7 @@ void MatchFrames(benchmark::State &state) {
         std::string why;
         double frame0 = FrameSeconds(soft, &why);
         if (frame0 <= 0) {
-            state.SkipWithError(why.c_str());
+            tkb::Skip(state, why);
             break;
         }
         double fps0 = 1.0 / frame0;
@@ -154,7 +171,7 @@ void MatchFrames(benchmark::State &state) {
         Mode bare{"render mode 0, no window", "system", {"SDL_VIDEODRIVER=dummy"}};
         double frameBare = FrameSeconds(bare, &why);
         if (frameBare <= 0) {
-            state.SkipWithError(why.c_str());
+            tkb::Skip(state, why);
             break;
         }
         std::snprintf(text, sizeof text, "mode 0, dummy video driver (%.0f frames/s = %.1f x 60)",
@@ -166,7 +183,7 @@ void MatchFrames(benchmark::State &state) {
                     1.0 / frameBare / 60.0);
         double frame2 = FrameSeconds(gl, &why);
         if (frame2 <= 0) {
-            state.SkipWithError(why.c_str());
+            tkb::Skip(state, why);
             break;
         }
         double fps2 = 1.0 / frame2;
@@ -189,4 +206,4 @@ BENCHMARK(MatchFrames)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

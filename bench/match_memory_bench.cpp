@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
@@ -110,48 +111,59 @@ bool MakeHeavy(const std::string &game, int extraMB) {
     return true;
 }
 
-// Peak resident bytes of a match to tick 600; negative when the run failed.
-long long PeakOfMatch(const std::string &game, const std::string &p1, const std::string &p2) {
+// Peak resident bytes of a match to tick 600 (200 in the short mode: the fight begins at 111);
+// negative when the run failed (and why: its exit and the end of its log).
+long long PeakOfMatch(const std::string &game, const std::string &p1, const std::string &p2,
+                      std::string *why) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(game.c_str()) != 0) _exit(127);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("TK_TEST_QUIT_TICK", "600", 1);
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, 1), dup2(devnull, 2);
-        execl(TK_BIN_DIR "/tarko", "tarko", "-p1", p1.c_str(), "-p2", p2.c_str(), "-p1.ai", "8", "-p2.ai",
-              "8", "-s", "stage0", "-rounds", "9", "-sessionseed", "7", (char *)nullptr);
+        setenv("TK_TEST_QUIT_TICK", tkb::Short() ? "200" : "600", 1);
+        int out = open("tarko-output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) dup2(out, 1), dup2(out, 2);
+        execl(TK_BIN_DIR "/tarko", "tarko", "-p1", p1.c_str(), "-p2", p2.c_str(), "-p1.ai", "1", "-p2.ai",
+              "1", "-ailevel", "8", "-s", "stage0", "-rounds", "9", "-sessionseed", "7", (char *)nullptr);
         _exit(127);
     }
     int status = 0;
     struct rusage use;
-    if (pid < 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
+    const bool ran = pid > 0 && wait4(pid, &status, 0, &use) == pid;
     std::string log = tkt::ReadFile(game + "/tarko.log");
-    if (log.find("Round 1 state 2 at tick") == std::string::npos) return -1;
+    if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        log.find("Round 1 state 2 at tick") == std::string::npos) {
+        const std::string said = tkt::ReadFile(game + "/tarko-output.txt");
+        *why = "tarko did not play the match of " + p1 + " against " + p2 + " (exit status " +
+               std::to_string(ran && WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "); it said:\n" +
+               said.substr(said.size() > 2000 ? said.size() - 2000 : 0) + "\nits log ends:\n" +
+               log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+        return -1;
+    }
     return (long long)use.ru_maxrss * 1024;
 }
 
 void MatchMemory(benchmark::State &state) {
     const std::string game = tkt::CurrentDir() + "/match_memory";
     tkt::RemoveTree(game);
-    if (!tkt::CopyTree(TK_GAME_DIR, game) || !MakeHeavy(game, 19)) {
+    // the short mode: a smaller heavy character, one round
+    if (!tkt::CopyTree(TK_GAME_DIR, game) || !MakeHeavy(game, tkb::Sized(19, 2))) {
         state.SkipWithError("the game folder cannot be made");
         return;
     }
     const double MB = 1024.0 * 1024.0;
     std::vector<double> kit, heavy;
+    std::string why;
     for (auto _ : state)
-        for (int round = 0; round < 3; ++round) { // alternating
-            kit.push_back((double)PeakOfMatch(game, "basic", "second"));
-            heavy.push_back((double)PeakOfMatch(game, "heavy", "second"));
+        for (int round = 0; round < tkb::Sized(3, 1) && why.empty(); ++round) { // alternating
+            kit.push_back((double)PeakOfMatch(game, "basic", "second", &why));
+            if (why.empty()) heavy.push_back((double)PeakOfMatch(game, "heavy", "second", &why));
         }
-    const double kitPeak = tkb::Median(kit), heavyPeak = tkb::Median(heavy);
-    if (kitPeak <= 0 || heavyPeak <= 0) {
-        state.SkipWithError("tarko did not play the match");
+    if (!why.empty()) {
+        tkb::Skip(state, why);
         return;
     }
+    const double kitPeak = tkb::Median(kit), heavyPeak = tkb::Median(heavy);
     const double kitFiles = (double)LoadedBytes(game, "basic", "second");
     const double heavyFiles = (double)LoadedBytes(game, "heavy", "second");
     char text[160];
@@ -177,4 +189,4 @@ BENCHMARK(MatchMemory)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

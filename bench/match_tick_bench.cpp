@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/player.h"
@@ -43,7 +44,9 @@ bool LoadMatch() {
     std::memset(&ms->round, 0, sizeof ms->round);
     MatchConfig_Init(&ms->config);
     g_session = 7;
-    ms->imports = MatchImports{.host = ms->imports.host};
+    const MatchHost *host = ms->imports.host;
+    ms->imports = MatchImports{};
+    ms->imports.host = host;
     ms->imports.sessionNext = SessionNext;
     ms->config.rules.timeOption = 99;
     for (int s = 0; s < 2; ++s) {
@@ -80,7 +83,7 @@ void MatchTick(benchmark::State &state) {
     MatchState *ms = &tkt::Match();
     char cwd[4096];
     if (!SetUpGame(state, ms, cwd, sizeof cwd)) return;
-    const int ticks = 10000;
+    const int ticks = tkb::Sized(10000, 300);
     double seconds = 0;
     long runs = 0;
     for (auto _ : state) {
@@ -118,7 +121,7 @@ void MatchTick(benchmark::State &state) {
     if (chdir(cwd) != 0) state.SkipWithError("cannot go back");
 }
 
-BENCHMARK(MatchTick)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(MatchTick)->Unit(benchmark::kMillisecond)->Iterations(tkb::Sized(5, 1));
 
 // The visits of the free slots that the walks over every slot made in a frame's logic: the
 // match's update of the players' explods and the frame loop's of the system explods looked at
@@ -162,11 +165,11 @@ void MatchTickLiveWalks(benchmark::State &state) {
     MatchState *ms = &tkt::Match();
     char cwd[4096];
     if (!SetUpGame(state, ms, cwd, sizeof cwd)) return;
-    const int ticks = 10000;
+    const int ticks = tkb::Sized(10000, 300);
     std::vector<double> live, full;
     int64_t visits = 0, ignored = 0;
     for (auto _ : state) {
-        for (int round = 0; round < 7; ++round)
+        for (int round = 0; round < tkb::Sized(7, 1); ++round)
             for (bool fullScans : {true, false}) {
                 state.PauseTiming();
                 if (!LoadMatch()) {
@@ -205,4 +208,4 @@ BENCHMARK(MatchTickLiveWalks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

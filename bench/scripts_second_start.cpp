@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 
 namespace {
@@ -152,9 +153,7 @@ void SecondStart(benchmark::State &state, const char *script, const char *progra
         row.limit = 10;
         tkb::Report(state, row, t);
     } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-        std::fprintf(stderr, "%s\n", e.what());
-        std::exit(1);
+        tkb::Skip(state, e.what());
     }
 }
 
@@ -170,4 +169,4 @@ BENCHMARK(BM_SecondPm3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "engine/records/fight.h"
 #include "engine/records/playerrec.h"
@@ -383,7 +384,8 @@ StateController *OnlyController(StateTable *t) {
     return d ? (StateController *)SlotArray_At(d->controllers, 0) : nullptr;
 }
 
-const int kFewLines = 1000, kManyLines = 40000;
+// (fewer in the short mode)
+const int kFewLines = 1000, kManyLines = tkb::Sized(40000, 4000);
 
 // A controller of `lines` triggerall lines, every one true (each is evaluated), and the text of
 // one of `lines` numbered groups.
@@ -455,10 +457,8 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = tkb::RunBenchmarks(argc, argv);
     for (Expr &e : exprs)
         Expr_Free(&e);
-    return 0;
+    return status;
 }

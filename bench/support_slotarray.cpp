@@ -1,6 +1,7 @@
 // Slot-array look-ups against std::unordered_map over the same keys: repeated keys (answered by
 // the lookup cache) and a cycle of more keys than the cache holds (every look-up scans).
 // Each iteration runs both; the counter "ratio" is slot-array time / unordered_map time.
+#include "bench/bench_main.h"
 #include "engine/support/slotarray.h"
 
 #include <benchmark/benchmark.h>
@@ -75,4 +76,4 @@ BENCHMARK(BM_SlotArrayCacheMiss)->Arg(64)->Arg(512)->UseManualTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

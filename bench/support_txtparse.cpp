@@ -1,5 +1,6 @@
 // TXTPARSE load of a 1 MB definition file against reading the same bytes line by line with fgets.
 // Each iteration runs both; the counter "ratio" is load time / fgets time.
+#include "bench/bench_main.h"
 #include "engine/support/txtparse.h"
 
 #include <benchmark/benchmark.h>
@@ -72,4 +73,4 @@ BENCHMARK(BM_TxtParseLoad1MB)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

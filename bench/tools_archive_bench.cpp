@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_table.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
@@ -43,12 +45,17 @@ using Clock = std::chrono::steady_clock;
 // sides of a row run with the memory policy of the programs.
 const bool g_keepFreedMemory = (Platform_KeepFreedMemory(), true);
 
-// The generated inputs and outputs live in one temporary folder, removed at exit.
+// The generated inputs and outputs live in one temporary folder in the working folder (the
+// build tree's), removed at exit.
 std::string WorkDir() {
     static std::string dir;
     if (dir.empty()) {
-        char tmpl[] = "/tmp/tools-bench-XXXXXX";
-        dir = mkdtemp(tmpl);
+        std::string tmpl = tkt::CurrentDir() + "/tools-bench-XXXXXX";
+        if (!mkdtemp(&tmpl[0])) {
+            fprintf(stderr, "cannot make a folder in %s\n", tkt::CurrentDir().c_str());
+            exit(1);
+        }
+        dir = tmpl;
         atexit([] { tkt::RemoveTree(WorkDir()); });
     }
     return dir;
@@ -124,7 +131,7 @@ const InputSet &Inputs(int count, int side) {
                 bool inside = dx * dx + dy * dy < r * r + int(Mix(k) % 400) * side / 128;
                 px[y * side + x] = inside ? uint8_t(1 + Mix(k * 131 + y * 3 + x / 6) % 31) : 0;
             }
-        WritePng(set.Path(k), px.data(), side, side, pal);
+        if (!WritePng(set.Path(k), px.data(), side, side, pal)) tkb::Fail("cannot write " + set.Path(k));
         char name[32];
         snprintf(name, sizeof name, "s%05d.png", k);
         sprites += std::to_string(k / 100) + "," + std::to_string(k % 100) + ", " + name + ", " +
@@ -185,12 +192,13 @@ double Timed(const std::function<void()> &fn) {
 // moment). Negative when a run failed.
 double WithoutStartup(const std::function<double()> &run, const std::function<double()> &oneItemRun) {
     std::vector<double> one;
-    for (int r = 0; r < 3; r++) {
+    for (int r = 0; r < tkb::Sized(3, 1); r++) {
         one.push_back(oneItemRun());
         if (one.back() < 0) return -1;
     }
     double s = run();
-    return s < 0 ? s : s - tkb::Median(one);
+    // a run as quick as a start-up (a few items, a busy machine) took no measurable work
+    return s < 0 ? s : std::max(s - tkb::Median(one), 1e-9);
 }
 
 // Reads and decodes every input PNG the way the builder does (SDL_image).
@@ -198,7 +206,10 @@ size_t DecodeInputs(const InputSet &set) {
     size_t bytes = 0;
     for (int k = 0; k < set.count; k++) {
         SDL_Surface *s = IMG_Load(set.Path(k).c_str());
-        if (!s) continue;
+        if (!s) {
+            tkb::Fail("SDL_image cannot read " + set.Path(k));
+            continue;
+        }
         bytes += size_t(s->pitch) * size_t(s->h);
         SDL_FreeSurface(s);
     }
@@ -217,7 +228,8 @@ double Kelbin2Work(const InputSet &set, const std::string &def) {
     return WithoutStartup([&] { return run(set.dir); }, [&] { return run(one.dir); });
 }
 
-const int kSprites = 2000, kSide = 128;
+// (fewer in the short mode)
+const int kSprites = tkb::Sized(2000, 50), kSide = 128;
 
 // kelbin2 reads each input PNG, decodes, compresses and writes the archive; the peer reads and
 // decodes the same PNGs with SDL_image (the part of the work any builder does).
@@ -227,12 +239,14 @@ void BM_Kelbin2Build(benchmark::State &state) {
     tkb::Timing t;
     for (auto _ : state)
         t = Alternate([&] { return Kelbin2Work(set, std::string(codec) + ".def"); },
-                      [&] { return Timed([&] { benchmark::DoNotOptimize(DecodeInputs(set)); }); }, 3);
+                      [&] { return Timed([&] { benchmark::DoNotOptimize(DecodeInputs(set)); }); },
+                      tkb::Sized(3, 1));
     if (t.project < 0) {
         state.SkipWithError("kelbin2 failed");
         return;
     }
-    tkb::Row row{std::string("kelbin2: build with ") + codec + ", 2000 sprites 128x128, one shared palette",
+    tkb::Row row{std::string("kelbin2: build with ") + codec + ", " + std::to_string(kSprites) +
+                     " sprites 128x128, one shared palette",
                  "kelbin2 (start-up off)", "reading and decoding its input PNGs (SDL_image)", "", 0};
     if (state.range(0) == 2) {
         row.target = "<= 4";
@@ -257,6 +271,7 @@ const std::vector<std::vector<uint8_t>> &Pictures(const InputSet &set) {
     if (images.empty()) {
         for (int k = 0; k < set.count; k++) {
             SDL_Surface *s = IMG_Load(set.Path(k).c_str());
+            if (!s) tkb::Fail("SDL_image cannot read " + set.Path(k));
             std::vector<uint8_t> px(size_t(set.side) * set.side);
             for (int y = 0; y < set.side && s; y++)
                 memcpy(&px[size_t(y) * set.side], (uint8_t *)s->pixels + y * s->pitch, set.side);
@@ -329,16 +344,17 @@ tkb::Timing DravikAgainstLibpng(const InputSet &set, int rounds) {
 }
 
 void BM_DravikExtract(benchmark::State &state) {
-    const InputSet &set = Inputs(10000, 64);
+    const InputSet &set = Inputs(tkb::Sized(10000, 100), 64);
     tkb::Timing t;
     for (auto _ : state)
-        t = DravikAgainstLibpng(set, 3);
+        t = DravikAgainstLibpng(set, tkb::Sized(3, 1));
     if (t.project < 0) {
         state.SkipWithError("dravik failed");
         return;
     }
     tkb::Report(state,
-                {"dravik: unpack an rle8 archive, 10000 sprites 64x64, into a fresh folder",
+                {"dravik: unpack an rle8 archive, " + std::to_string(set.count) +
+                     " sprites 64x64, into a fresh folder",
                  "dravik (start-up off)", "libpng writing the same pictures into a fresh folder", "<= 2",
                  2.0},
                 t);
@@ -348,7 +364,7 @@ BENCHMARK(BM_DravikExtract)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRe
 // ---- growth ---------------------------------------------------------------------------
 
 const int kGrowthSide = 64;
-const int kSmall = 1000, kLarge = 40000;
+const int kSmall = tkb::Sized(1000, 20), kLarge = tkb::Sized(40000, 200);
 
 std::string Count(int n) {
     return n >= 10000 ? std::to_string(n / 1000) + " 000" : std::to_string(n);
@@ -360,7 +376,7 @@ std::string Count(int n) {
 // large count over the time per item at the small one (flat means linear).
 void GrowthRows(benchmark::State &state, const std::string &what, const std::string &project,
                 const std::string &peer, const char *unit, const std::function<tkb::Timing(int count)> &round,
-                int rounds = 3) {
+                int rounds = tkb::Sized(3, 1)) {
     std::map<int, std::vector<double>> a, b;
     bool failed = false;
     for (auto _ : state)
@@ -372,15 +388,16 @@ void GrowthRows(benchmark::State &state, const std::string &what, const std::str
                 b[count].push_back(t.peer / count);
             }
     if (failed) {
-        state.SkipWithError((what + " failed").c_str());
+        tkb::Skip(state, what + " failed");
         return;
     }
     for (int count : {kSmall, kLarge})
         tkb::Report(state, {what + ", " + Count(count) + " items", project, peer, "", 0},
                     tkb::Timing{tkb::Median(a[count]), tkb::Median(b[count])}, unit);
     tkb::ReportRatio(state,
-                     {"growth: " + what + ", " + unit + " at 40 000 over at 1000",
-                      project + " at 40 000:", "at 1000:", "<= 1.5 (flat)", 1.5},
+                     {"growth: " + what + ", " + unit + " at " + Count(kLarge) + " over at " + Count(kSmall),
+                      project + " at " + Count(kLarge) + ":", "at " + Count(kSmall) + ":", "<= 1.5 (flat)",
+                      1.5},
                      tkb::Median(a[kLarge]) * 1e6, tkb::Median(a[kSmall]) * 1e6, "us");
 }
 
@@ -504,7 +521,10 @@ void BM_ReaderGrowth(benchmark::State &state) {
                 },
                 [&] {
                     FILE *f = fopen(path.c_str(), "rb");
-                    if (!f) return;
+                    if (!f) {
+                        failed = true;
+                        return;
+                    }
                     fseek(f, 0, SEEK_END);
                     buf.resize(size_t(ftell(f)));
                     fseek(f, 0, SEEK_SET);
@@ -520,4 +540,4 @@ BENCHMARK(BM_ReaderGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TKB_MAIN()

@@ -36,8 +36,11 @@ find_path(LUABIND_INCLUDE_DIR luabind/luabind.hpp REQUIRED)
 find_library(LUABIND_LIBRARY NAMES luabind REQUIRED)
 add_library(tk_luabind INTERFACE)
 target_include_directories(tk_luabind INTERFACE ${LUABIND_INCLUDE_DIR})
-# Debian builds the library with its C++11 interface (unique_ptr, moves).
-target_compile_definitions(tk_luabind INTERFACE LUABIND_USE_CXX11)
+# Debian builds the library with its C++11 interface (unique_ptr, moves). Its headers include
+# <boost/bind.hpp> and use the placeholders that header puts in the global namespace, which Boost
+# keeps when asked (BOOST_BIND_GLOBAL_PLACEHOLDERS) and otherwise announces as deprecated at every
+# include.
+target_compile_definitions(tk_luabind INTERFACE LUABIND_USE_CXX11 BOOST_BIND_GLOBAL_PLACEHOLDERS)
 # The library's object record asks for 16-byte alignment, and Lua 5.2 places
 # its userdata on 8 bytes; its members are read with plain 8-byte loads, so the
 # sanitizer's alignment check is left out where the library's headers are used.

@@ -126,15 +126,20 @@ function(tk_add_test name)
 endfunction()
 
 # tk_add_bench(<name> SOURCES <files...> LIBS <libs...> [DEPENDS <targets...>]
-#              [DEFINITIONS <NAME=value...>])
-# A Google Benchmark program; each pairs a measured path with a baseline.
+#              [DEFINITIONS <NAME=value...>] [NO_SHORT_RUN])
+# A Google Benchmark program; each pairs a measured path with a baseline. It runs its benchmarks
+# through bench/bench_main.h (a run that cannot measure fails the program). With the tests, the
+# test set runs it once in the short mode (label bench, in its own folder under the build tree),
+# so that a row that cannot run fails the test run. NO_SHORT_RUN leaves a program out of the test
+# set: one whose rows cannot run cheaply or without writing outside the build tree (the reason is
+# given where it is added); scripts/bench still runs it.
 function(tk_add_bench name)
   if(NOT TK_BENCH)
     return()
   endif()
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS;DEPENDS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(B "NO_SHORT_RUN" "" "SOURCES;LIBS;DEPENDS;DEFINITIONS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} tk_benchtable benchmark::benchmark)
   tk_fast_link(${name})
   tk_batch_sources(${name})
   target_compile_definitions(${name} PRIVATE TK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -146,6 +151,17 @@ function(tk_add_bench name)
     target_compile_definitions(${name} PRIVATE ${B_DEFINITIONS})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  if(TK_TESTS AND NOT B_NO_SHORT_RUN)
+    set(_work ${CMAKE_BINARY_DIR}/benchwork/${name})
+    file(MAKE_DIRECTORY ${_work}/tmp)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${_work})
+    # No leak check at the end of a benchmark program (nor of the programs it starts): a
+    # benchmark sets its scenes up once and leaves them to the end of the process, and the
+    # OpenGL driver of the frame-rate rows keeps blocks no suppression can name; the tests
+    # check for leaks.
+    set_tests_properties(${name} PROPERTIES LABELS bench TIMEOUT 600
+                         ENVIRONMENT "TK_BENCH_SHORT=1;TMPDIR=${_work}/tmp;ASAN_OPTIONS=detect_leaks=0")
+  endif()
 endfunction()
 
 # tk_shipped(<target>...)

@@ -61,17 +61,8 @@ void Helper_Destroy(PlayerRec *h, int recursive, int removeExplods) {
 }
 
 int Helper_Count(PlayerRec *p, int id) {
-    if (!p) return 0;
-    PlayerRec *root = Player_RootOf(p);
-    const PlayerTable *t = Player_TableOf(p->fight);
-    int n = 0;
-    for (int i = HELPER_FIRST_SLOT; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
-        PlayerRec *q = t->slots[i];
-        if (Player_IsEnabled(q) && q->kind == PlayerKind::Helper && q->root == root &&
-            (id == 0 || q->helperId == id))
-            n++;
-    }
-    return n;
+    // the count the trigger numhelper gives
+    return p ? Trig_HelperCount(p, id) : 0;
 }
 
 PlayerRec *Helper_FindById(PlayerRec *p, int id) {

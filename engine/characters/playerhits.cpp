@@ -33,18 +33,10 @@ namespace {
 using Extent = HitScratch::Extent;
 using Spot = HitScratch::Spot;
 
-Extent ExtentOf(const ClsnList *l) {
-    Extent e{0, 0, 0, 0, 0};
-    if (!l || !l->active || l->filled < 1) return e;
-    e = {l->boxes[0].x1, l->boxes[0].x2, l->boxes[0].y1, l->boxes[0].y2, l->filled};
-    for (int i = 1; i < l->filled; i++) {
-        const ClsnBox &b = l->boxes[i];
-        e.x1 = b.x1 < e.x1 ? b.x1 : e.x1;
-        e.x2 = b.x2 > e.x2 ? b.x2 : e.x2;
-        e.y1 = b.y1 < e.y1 ? b.y1 : e.y1;
-        e.y2 = b.y2 > e.y2 ? b.y2 : e.y2;
-    }
-    return e;
+// The bounds of a list's boxes with their count (none: count 0).
+inline Extent ExtentOf(const ClsnList *l) {
+    if (!l || !l->active || l->filled < 1) return Extent{0, 0, 0, 0, 0};
+    return Extent{l->boundX1, l->boundX2, l->boundY1, l->boundY2, l->filled};
 }
 
 void RefreshSpot(HitScratch &s, int i) {
@@ -53,12 +45,6 @@ void RefreshSpot(HitScratch &s, int i) {
     s.spot[i].y = p->pos.y + p->drawOffset.y;
     s.spot[i].facing = p->facing;
     s.spot[i].side = p->teamSide;
-}
-
-void RefreshExtents(HitScratch &s, int i) {
-    s.extent[i][0] = ExtentOf(Boxes(s.parts[i], 1));
-    s.extent[i][1] = ExtentOf(Boxes(s.parts[i], 2));
-    RefreshSpot(s, i);
 }
 
 // The box test of two lists (of participants i and j) on their holding boxes, placed as
@@ -637,43 +623,51 @@ void SetPending(PlayerRec *defender, PlayerRec *attacker, bool on) {
     if (int *e = AttackerEntry(defender->hitPending, defender, attacker)) *e = on ? 1 : 0;
 }
 
+// Which of the participant's hits are armed against which sides (0: none): step 5's mask.
+inline int AffectsOf(const PlayerRec *p) {
+    const HitDefRec &h = p->hitDef;
+    bool armed = h.active && p->moveType != MoveType::Idle && !h.reversalAttr;
+    int m = h.affectTeam;
+    if (p->teamSide == 2) m = ((m & 1) << 1) | ((m & 2) >> 1);
+    return armed ? m : 0;
+}
+
 } // namespace
 
 void Player_ResolveHits(const FightRec *fight) {
     if (!fight->hitScratch) return;
     HitScratch &s = *fight->hitScratch;
-    // 1. Participants.
+    // 1. Participants, with what the steps below read of each (its projectiles, whether it
+    // reverses, its holding boxes and spot, which sides its hit is armed against); 2. each
+    // participant's hit-once lock and juggle cost. One pass over the table.
     s.partCount = 0;
-    const PlayerTable *t = Player_TableOf(fight);
-    for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
-        if (i < 0) continue;
-        PlayerRec *p = t->slots[i];
-        if (!Player_IsEnabled(p) || s.partCount >= HIT_PARTICIPANTS_MAX) continue;
-        bool projs = HasLiveProjectiles(p);
-        if (Boxes(p, 1) || Boxes(p, 2) || projs) {
-            s.projs[s.partCount] = projs;
-            s.parts[s.partCount++] = p;
-        }
-    }
-    s.parts[s.partCount] = nullptr;
     bool anyProjs = false, anyReversal = false;
-    for (int i = 0; i < s.partCount; i++) {
-        const HitDefRec &h = s.parts[i]->hitDef;
-        s.reverses[i] = h.active && h.reversalAttr;
-        RefreshExtents(s, i);
-        anyReversal = anyReversal || s.reverses[i];
-        anyProjs = anyProjs || s.projs[i];
-    }
-    // 2.
-    for (int i = 0; i < s.partCount; i++) {
-        PlayerRec *p = s.parts[i];
+    const PlayerTable *t = Player_TableOf(fight);
+    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
+        PlayerRec *p = t->slots[i];
+        if (!p || !p->enabled || s.partCount >= HIT_PARTICIPANTS_MAX) continue;
+        const bool projs = HasLiveProjectiles(p);
+        const ClsnList *attack = Boxes(p, 1), *body = Boxes(p, 2);
+        if (!attack && !body && !projs) continue;
+        const int k = s.partCount++;
+        s.parts[k] = p;
+        s.projs[k] = projs;
+        const HitDefRec &h = p->hitDef;
+        s.reverses[k] = h.active && h.reversalAttr;
+        s.extent[k][0] = ExtentOf(attack);
+        s.extent[k][1] = ExtentOf(body);
+        RefreshSpot(s, k);
+        s.spot[k].affects = AffectsOf(p);
+        anyReversal = anyReversal || s.reverses[k];
+        anyProjs = anyProjs || projs;
         if (p->ghv.hitOnceLock > 0) p->ghv.hitOnceLock--;
         p->juggleCost = 0;
     }
+    s.parts[s.partCount] = nullptr;
     // 3. Push.
     PushAll(s);
     // 4. Reversals (only a ReversalDef can reverse).
-    if (anyReversal)
+    if (anyReversal) {
         for (int i = 0; i < s.partCount; i++)
             for (int j = i + 1; j < s.partCount; j++) {
                 PlayerRec *a = s.parts[i], *b = s.parts[j];
@@ -681,16 +675,12 @@ void Player_ResolveHits(const FightRec *fight) {
                 if (s.reverses[i] && Hit_CanReverse(a, b)) Hit_ApplyReversal(a, b);
                 if (s.reverses[j] && Hit_CanReverse(b, a)) Hit_ApplyReversal(b, a);
             }
-    // 5. Which armed hits connect, by priority (a reversal above may have disarmed a HitDef).
-    for (int i = 0; i < s.partCount; i++) {
-        const PlayerRec *p = s.parts[i];
-        const HitDefRec &h = p->hitDef;
-        bool armed = h.active && p->moveType != MoveType::Idle && !h.reversalAttr;
-        int m = h.affectTeam;
-        if (p->teamSide == 2) m = ((m & 1) << 1) | ((m & 2) >> 1);
-        s.spot[i].affects = armed ? m : 0;
+        // a reversal may have disarmed a HitDef: the armed hits again
+        for (int i = 0; i < s.partCount; i++)
+            s.spot[i].affects = AffectsOf(s.parts[i]);
     }
-    // The side and the holding boxes first, from the participants' spots; then the whole test.
+    // 5. Which armed hits connect, by priority. The side and the holding boxes first, from the
+    // participants' spots; then the whole test.
     bool anyPending = false; // only this step sets pending hits; step 6 clears each it finds
     auto mayHit = [&s](int a, int d) -> int {
         if (!(s.spot[a].affects & s.spot[d].side)) return 0;

@@ -340,11 +340,6 @@ int TrigAnimExist(PlayerRec *p, int action, int self) {
     return self ? Player_SelfAnimExist(p, action) : Player_AnimExist(p, action);
 }
 
-// Only flying projectiles count: those playing their hit, cancel or remove animation do not.
-int TrigProjCount(PlayerRec *p, int id) {
-    return id == -1 ? Proj_Count(p->projs) : Proj_CountById(p->projs, id);
-}
-
 int TrigScreenPos(PlayerRec *p, double *x, double *y) {
     ScaledVec s = Player_ScreenPos(p);
     *x = s.x;
@@ -362,13 +357,18 @@ double TrigBodyDistX(PlayerRec *p, PlayerRec *q) {
 
 } // namespace
 
+int Player_NumProj(PlayerRec *player, int id) {
+    // Only flying projectiles count: those playing their hit, cancel or remove animation do not.
+    return id == -1 ? Proj_Count(player->projs) : Proj_CountById(player->projs, id);
+}
+
 void Players_FillTriggerQueries(FightRec *w) {
     w->animNo = TrigAnimNo;
     w->animTime = TrigAnimTime;
     w->animElemTime = TrigAnimElemTime;
     w->animElemNo = TrigAnimElemNo;
     w->animExist = TrigAnimExist;
-    w->projCount = TrigProjCount;
+    w->projCount = Player_NumProj;
     w->screenPos = TrigScreenPos;
     w->edgeDist = TrigEdgeDist;
     w->bodyDistX = TrigBodyDistX;

@@ -44,6 +44,10 @@ float Player_BodyDistX(PlayerRec *p, PlayerRec *q);
 int Player_InGuardDist(PlayerRec *attacker, PlayerRec *player);
 // 1 when an enabled player of an enemy side has the player within its guard distance.
 int Player_EnemyInGuardDist(PlayerRec *player);
+// The player's flying projectiles (not those playing their hit, cancel or remove animation):
+// all for id -1, else those with that projectile id. What the triggers numproj and numprojid
+// count.
+int Player_NumProj(PlayerRec *player, int id);
 // The affectteam mask of an attacker of side 2 (its own side and the other one exchanged),
 // ANDed with the side.
 int AffectTeam_MatchSide2(const HitDefRec *record, int side);

@@ -36,12 +36,17 @@ void ClsnList_Release(ClsnList *list) {
 
 int ClsnList_AddBox(ClsnList *list, int x1, int y1, int x2, int y2) {
     if (!list || list->filled >= list->count) return 0;
+    const bool first = list->filled == 0;
     ClsnBox &b = list->boxes[list->filled++];
     b.zero = 0;
     b.x1 = x1;
     b.y1 = y1;
     b.x2 = x2;
     b.y2 = y2;
+    list->boundX1 = first || x1 < list->boundX1 ? x1 : list->boundX1;
+    list->boundY1 = first || y1 < list->boundY1 ? y1 : list->boundY1;
+    list->boundX2 = first || x2 > list->boundX2 ? x2 : list->boundX2;
+    list->boundY2 = first || y2 > list->boundY2 ? y2 : list->boundY2;
     return 1;
 }
 

@@ -24,6 +24,9 @@ struct ClsnList {
     ClsnBox *boxes; // owned, count entries
     int32_t filled; // boxes added so far
     int32_t refs;   // elements sharing the list
+    // The bounds of the boxes added so far (the least x1 and y1, the greatest x2 and y2; 0
+    // while none is), kept by ClsnList_AddBox: what the hit phase tests first.
+    int32_t boundX1, boundY1, boundX2, boundY2;
 };
 
 // New list of `count` zeroed boxes, active, one reference; null for count <= 0 or when

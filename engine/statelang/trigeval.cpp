@@ -120,18 +120,6 @@ PlayerRec *FindHelper(PlayerRec *p, int id) {
     return nullptr;
 }
 
-// Helpers of the family: a helper asking counts its siblings through its root.
-int CountHelpers(PlayerRec *p, int id) {
-    PlayerRec *r = RootOf(p);
-    if (!r) return 0;
-    int n = 0;
-    for (int i = 0, count = FightRec_PlayerCount(p->fight); i < count; i++) {
-        PlayerRec *q = p->fight->players->slots[i];
-        if (Active(q) && q->kind == PlayerKind::Helper && q->root == r && (id == 0 || q->helperId == id)) n++;
-    }
-    return n;
-}
-
 PlayerRec *FromId(const FightRec *fight, int id) {
     for (int i = 0, count = FightRec_PlayerCount(fight); i < count; i++) {
         PlayerRec *q = fight->players->slots[i];
@@ -168,6 +156,18 @@ inline int32_t RedirArg(PlayerRec *p, const TriggerItem *t) {
 }
 
 } // namespace
+
+// Helpers of the family: a helper asking counts its siblings through its root.
+int Trig_HelperCount(PlayerRec *p, int id) {
+    PlayerRec *r = RootOf(p);
+    if (!r) return 0;
+    int n = 0;
+    for (int i = 0, count = FightRec_PlayerCount(p->fight); i < count; i++) {
+        PlayerRec *q = p->fight->players->slots[i];
+        if (Active(q) && q->kind == PlayerKind::Helper && q->root == r && (id == 0 || q->helperId == id)) n++;
+    }
+    return n;
+}
 
 PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
     switch (t->redirect) {
@@ -448,7 +448,7 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     case TRIG_ISHELPER:
         return TvI(rp->kind == PlayerKind::Helper);
     case TRIG_NUMHELPER:
-        return TvI(CountHelpers(rp, 0));
+        return TvI(Trig_HelperCount(rp, 0));
     case TRIG_NUMEXPLOD:
         return TvI(w->explodCount ? w->explodCount(rp, -1) : 0);
     case TRIG_NUMTARGET:
@@ -571,7 +571,7 @@ TV Trig_ReadArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t, const TV *ar
     case TRIG_ISHELPER_ID:
         return TvI(rp->kind == PlayerKind::Helper && rp->helperId == a);
     case TRIG_NUMHELPER_ID:
-        return TvI(CountHelpers(rp, a));
+        return TvI(Trig_HelperCount(rp, a));
     case TRIG_NUMEXPLOD_ID:
         if (a < -1) {
             TWARN(rp, p, "illegal explod ID for numexplod");

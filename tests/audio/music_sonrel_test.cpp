@@ -3,6 +3,7 @@
 // here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -465,7 +466,7 @@ TEST_F(Sonrel, UnsupportedFiles) {
     cases.push_back({"rate 0", MakeWav(spec([](WavSpec &s) { s.rate = 0; }), pcm)});
     Bytes good = MakeWav(WavSpec{}, pcm);
     Bytes noWave = good;
-    memcpy(noWave.data() + 8, "AVI ", 4);
+    std::copy_n("AVI ", 4, noWave.begin() + 8);
     cases.push_back({"not WAVE", noWave});
     cases.push_back({"header cut", Bytes(good.begin(), good.begin() + 14)});
     cases.push_back({"fmt cut", Bytes(good.begin(), good.begin() + 30)});

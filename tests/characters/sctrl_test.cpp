@@ -183,6 +183,55 @@ TEST_F(ControllerTest, TriggerKeysAreReadInAnyCase) {
     }
 }
 
+// A trigger line is found as any key is: "triggerall" or "trigger<k>" with k written as the number
+// prints, followed by a blank, a tab or "=" (the value is what follows the "="). Of lines that do
+// not compile, the numbered groups are read first, trigger1 on, then triggerall. var(1) = 1.
+TEST_F(ControllerTest, TriggerKeysAreMatchedWholeAndTheNumberedGroupsAreReadFirst) {
+    CharData *chr = NewChar();
+    PlayerRec *p = NewFighter(chr, 1, 1, 1);
+    p->var[1] = 1;
+    struct Case {
+        const char *lines;
+        int groups, triggers;
+        bool runs;
+        const char *error; // the reader's message when the controller is refused
+    } cases[] = {
+        {"trigger1 = 0\ntrigger02 = 1\n", 1, 1, false, nullptr},
+        {"trigger01 = 1\n", 0, 0, false, "Need at least 1 trigger"},
+        {"trigger1 = 0\ntrigger2= 1\n", 2, 2, true, nullptr},
+        {"trigger1 = 0\ntrigger2\t= 1\n", 2, 2, true, nullptr},
+        {"trigger1 = 0\ntrigger+2 = 1\ntrigger 2 = 1\ntrigger2x = 1\n", 1, 1, false, nullptr},
+        {"triggerall1 = 0\ntriggerallx = 0\ntrigger1 = 1\n", 1, 1, true, nullptr},
+        {"trigger1 = 1\ntriggerall = 0\n", 1, 2, false, nullptr},
+        // a key followed by a blank is that key whatever comes before the "="
+        {"trigger1 = 1\ntrigger1 then = var(1) = 2\n", 1, 2, false, nullptr},
+        {"triggerall = )\ntrigger1 = (\n", 0, 0, false, "Error parsing trigger1, 1"},
+        {"triggerall = )\ntrigger2 = 1\ntrigger1 = 1\ntrigger2 = time >\n", 0, 0, false,
+         "Error parsing trigger2, 2"},
+        {"triggerall = )\ntrigger1 = var(1)\n", 0, 0, false, "Error parsing triggerall"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.lines);
+        ClearRings();
+        StateTable *t =
+            LoadStates(std::string("[Statedef 200]\n[State 200, a]\n") + k.lines + "type = Null\n", chr);
+        if (k.error) {
+            EXPECT_EQ(t, nullptr);
+            const std::string errors = Errors();
+            EXPECT_NE(errors.find(std::string(k.error) + "\n"), std::string::npos) << errors;
+            EXPECT_EQ(errors.find("Error parsing trigger", errors.find("Error parsing trigger") + 1),
+                      std::string::npos)
+                << "only the first line that fails is named: " << errors;
+            continue;
+        }
+        ASSERT_NE(t, nullptr) << Errors();
+        StateController *c = Controller(t, 200);
+        EXPECT_EQ(c->groupCount, k.groups);
+        EXPECT_EQ(c->triggers->capacity, k.triggers);
+        EXPECT_EQ(TrigGroups_Test(c->triggers, p, c->groupCount), k.runs ? 1 : 0);
+    }
+}
+
 TEST_F(ControllerTest, ACommandDrivenStateChangeIsHandedToTheAI) {
     CharData *chr = NewChar();
     fight.tick = 77;

@@ -97,8 +97,8 @@ struct SndSound {
 // 16-byte subheader and the WAV image per sound.
 inline Bytes MakeSnd(const std::vector<SndSound> &sounds) {
     Bytes b;
-    const char sig[12] = "VandelorSnd";
-    b.insert(b.end(), sig, sig + 12);
+    for (char c : "VandelorSnd") // the 12-byte signature, its terminating zero included
+        b.push_back(uint8_t(c));
     b.push_back(1);
     b.push_back(0);
     b.push_back(1);

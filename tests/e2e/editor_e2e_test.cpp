@@ -221,7 +221,9 @@ TEST(EditorEndToEnd, ConfigurationProblemsAreToldInTheWindow) {
         }
         ASSERT_EQ(boxes.size(), 2) << boxesText(boxes).toStdString();
         EXPECT_EQ(boxes[1].title, c.atClose);
-        if (!before.isEmpty()) EXPECT_EQ(readAll(config + QStringLiteral(".bad")), before);
+        if (!before.isEmpty()) {
+            EXPECT_EQ(readAll(config + QStringLiteral(".bad")), before);
+        }
     }
 }
 

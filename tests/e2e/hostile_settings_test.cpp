@@ -263,7 +263,10 @@ std::vector<Case> HostileRound() {
     std::vector<Case> cases;
     auto add = [&cases](const std::string &what, int which, std::function<void(const std::string &)> apply,
                         std::vector<std::string> told) {
-        Case c{what, which, Damage{what, apply}};
+        Case c;
+        c.name = what;
+        c.which = which;
+        c.damage = Damage{what, apply};
         c.told = told;
         cases.push_back(c);
         return &cases.back();
@@ -318,7 +321,11 @@ std::vector<Case> MakeCases() {
     for (int i = 0; i < 3 * kFamilies + kNumberCases; ++i) {
         const int which = i < 3 * kFamilies ? i % 3 : 0;
         Damage d = i < 3 * kFamilies ? MakeDamage(which, i / 3, rng) : NumberDamage(rng);
-        cases.push_back({std::to_string(i) + " " + kSettings[which] + ": " + d.what, which, d});
+        Case c;
+        c.name = std::to_string(i) + " " + kSettings[which] + ": " + d.what;
+        c.which = which;
+        c.damage = d;
+        cases.push_back(c);
     }
     for (Case c : HostileRound()) {
         c.name = std::to_string(cases.size()) + " " + kSettings[c.which] + ": " + c.name;
@@ -399,8 +406,9 @@ class HostileSettings : public ::testing::TestWithParam<int> {
         xdotool({"mousemove", "799", "599"});
         app = here + "/app";
         layOutProgramData(QString::fromStdString(app));
-        if (::link(TK_BIN_DIR "/pm3", (app + "/pm3").c_str()) != 0)
+        if (::link(TK_BIN_DIR "/pm3", (app + "/pm3").c_str()) != 0) {
             ASSERT_TRUE(QFile::copy(QStringLiteral(TK_BIN_DIR "/pm3"), QString::fromStdString(app + "/pm3")));
+        }
         runtime = here + "/runtime";
         tkt::MakeDirs(runtime);
         chmod(runtime.c_str(), 0700);
@@ -589,7 +597,9 @@ class HostileSettings : public ::testing::TestWithParam<int> {
             EXPECT_EQ(tkt::SanitizerReport(w.out), "") << c.name << "\n" << Tail(w.out);
             boxes->insert(boxes->end(), w.boxes.begin(), w.boxes.end());
             std::printf("%s: pm3 held at most %ld MB\n", c.name.c_str(), w.peakKb / 1024);
-            if (c.peakMb) EXPECT_LE(w.peakKb / 1024, c.peakMb) << c.name << ": pm3 held too much memory";
+            if (c.peakMb) {
+                EXPECT_LE(w.peakKb / 1024, c.peakMb) << c.name << ": pm3 held too much memory";
+            }
         }
     }
 
@@ -665,7 +675,9 @@ TEST_P(HostileSettings, RunsShowTheWindowCloseAndKeepWhatTheyCannotRead) {
             else
                 EXPECT_TRUE(said("Settings")) << c.name << ": the failed save is not told";
         }
-        if (configWarns) EXPECT_TRUE(said("Configuration")) << c.name << ": the changed values are not told";
+        if (configWarns) {
+            EXPECT_TRUE(said("Configuration")) << c.name << ": the changed values are not told";
+        }
         for (const std::string &title : c.told)
             EXPECT_TRUE(said(title)) << c.name << ": no box \"" << title << "\"";
         std::string titles;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 
 #include "editor/editors/image/qimagepainter.h"
 #include "tests/editor-model/image_support.h"
@@ -135,7 +136,7 @@ TEST(ImagePainter, FillTakesTheFourConnectedRegionOfTheSeed) {
     const QImage before = p.image;
     p.painter->setColor(2);
     p.painter->floodFill(QPoint(2, 0));
-    EXPECT_EQ(p.image, before);
+    EXPECT_EQ(rowsOf(p.image), rowsOf(before));
 }
 
 TEST(ImagePainter, FillStopsAtTheSelectionOnlyWhileItClips) {
@@ -154,31 +155,66 @@ TEST(ImagePainter, FillStopsAtTheSelectionOnlyWhileItClips) {
     }
 }
 
+// Random pictures of each shape, indexed and true colour (the indexes through
+// the palette's colours), half of them under a clipping selection: small ones
+// of many colours, and wide ones of long runs, whose rows the scans read many
+// pixels at a time.
 TEST(ImagePainter, FillMatchesTheCellByCellRegionOnRandomPictures) {
+    struct Shape {
+        int maxWidth, maxHeight, colours, maxRun, rounds;
+        bool trueColour;
+    } const shapes[] = {
+        {40, 40, 4, 1, 60, false},
+        {40, 40, 4, 4, 30, true},
+        {300, 24, 2, 80, 30, false},
+        {300, 24, 2, 80, 30, true},
+    };
     std::mt19937 rng(54);
-    for (int round = 0; round < 60; ++round) {
-        SCOPED_TRACE(round);
-        const int w = 1 + int(rng() % 40), h = 1 + int(rng() % 40);
-        QImage img(w, h, QImage::Format_Indexed8);
-        img.setColorCount(0);
-        const int colours = 2 + int(rng() % 3);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                img.scanLine(y)[x] = uchar(rng() % colours);
-        Paint p(img);
-        if (round % 2) {
-            QImage mask(w, h, QImage::Format_Indexed8);
+    for (const Shape &shape : shapes)
+        for (int round = 0; round < shape.rounds; ++round) {
+            SCOPED_TRACE(std::to_string(shape.maxWidth) +
+                         (shape.trueColour ? " true colour, round " : ", round") + std::to_string(round));
+            const int w = 1 + int(rng() % shape.maxWidth), h = 1 + int(rng() % shape.maxHeight);
+            QImage img(w, h, QImage::Format_Indexed8);
+            img.setColorCount(0);
+            const int colours = 2 + int(rng() % (shape.colours - 1));
+            // runs of a colour of up to maxRun pixels
             for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    mask.scanLine(y)[x] = uchar(rng() % 5 != 0);
-            ASSERT_TRUE(p.selection.setMask(mask));
+                for (int x = 0, left = 0, colour = 0; x < w; ++x, --left) {
+                    if (left <= 0) {
+                        colour = int(rng() % colours);
+                        left = 1 + int(rng() % shape.maxRun);
+                    }
+                    img.scanLine(y)[x] = uchar(colour);
+                }
+            QImage mask;
+            if (round % 2) {
+                mask = QImage(w, h, QImage::Format_Indexed8);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        mask.scanLine(y)[x] = uchar(rng() % 5 != 0);
+            }
+            const QPoint seed(int(rng() % w), int(rng() % h));
+            TablePalette colourOf;
+            auto inColour = [&colourOf](const QImage &indexes) {
+                QImage rgba(indexes.size(), QImage::Format_ARGB32);
+                for (int y = 0; y < indexes.height(); ++y)
+                    for (int x = 0; x < indexes.width(); ++x)
+                        reinterpret_cast<QRgb *>(rgba.scanLine(y))[x] =
+                            colourOf.color(indexes.constScanLine(y)[x]);
+                return rgba;
+            };
+            Paint p(shape.trueColour ? inColour(img) : img);
+            if (!mask.isNull()) {
+                ASSERT_TRUE(p.selection.setMask(mask));
+            }
+            const QImage expected = referenceFill(img, p.selection, seed, 9);
+            p.painter->setColor(9);
+            p.painter->floodFill(seed);
+            // compared pixel by pixel: QImage's == sees no difference between two 8-bit pictures
+            // without a colour table
+            EXPECT_EQ(rowsOf(p.image), rowsOf(shape.trueColour ? inColour(expected) : expected));
         }
-        const QPoint seed(int(rng() % w), int(rng() % h));
-        const QImage expected = referenceFill(img, p.selection, seed, 9);
-        p.painter->setColor(9);
-        p.painter->floodFill(seed);
-        EXPECT_EQ(p.image, expected);
-    }
 }
 
 TEST(ImagePainter, FillPaintsItsColourEvenWhileARemapTableIsSet) {
@@ -269,7 +305,7 @@ TEST(ImagePainter, PointsOutsideThePictureAreNeitherReadNorWritten) {
             p.painter->setColor(5);
             EXPECT_FALSE(p.painter->contains(at));
             p.painter->floodFill(at);
-            EXPECT_EQ(p.image, img);
+            EXPECT_EQ(rowsOf(p.image), rowsOf(img));
             EXPECT_EQ(p.painter->indexAt(at), 0);
         }
     }

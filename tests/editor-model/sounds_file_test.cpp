@@ -381,7 +381,7 @@ TEST(SoundFiles, WavHeaderInfo) {
     const QByteArray wideChannels = wavImage(1, 258, 1000, 264, QByteArray(8, '\0'));
     const QByteArray noByteRate = [] {
         QByteArray w = wavImage(1, 1, 8000, 8, QByteArray(10, '\0'));
-        qToLittleEndian(quint32(0), w.data() + 28);
+        w.replace(28, 4, QByteArray(4, '\0'));
         return w;
     }();
     const struct {

@@ -1283,11 +1283,15 @@ TEST(SpriteFiles, SizesBeyondWhatTheDataCanProduceAreRefused) {
 // A PCX header: 8 bits a pixel in `planes` planes (1 bit in 5 planes for depth 5).
 QByteArray pcxHeader(int bits, int planes, int width, int height, int bytesPerLine) {
     QByteArray h(128, '\0');
+    auto put16 = [&h](int at, int value) {
+        h[at] = char(value & 0xFF);
+        h[at + 1] = char((value >> 8) & 0xFF);
+    };
     h[0] = 10, h[1] = 5, h[2] = 1, h[3] = char(bits);
-    qToLittleEndian<quint16>(quint16(width - 1), h.data() + 8);
-    qToLittleEndian<quint16>(quint16(height - 1), h.data() + 10);
+    put16(8, width - 1);
+    put16(10, height - 1);
     h[65] = char(planes);
-    qToLittleEndian<quint16>(quint16(bytesPerLine), h.data() + 66);
+    put16(66, bytesPerLine);
     return h;
 }
 

@@ -362,7 +362,7 @@ QByteArray pageFixture(const Kind &kind, const Page &page, Ends ends, std::mt199
         ADD_FAILURE() << "no codec " << page.written;
         return ended;
     }
-    const Units units{page.unit, page.big};
+    const Units units{page.unit, page.big, {}, {}};
     QByteArray out;
     if (page.unit == 4) {
         // by hand: Qt's UTF-32 encoder leaves a unit of garbage after a character beyond U+FFFF
@@ -421,7 +421,7 @@ TEST(TextDocumentSave, KeepsEveryByteOfTheLinesNotEdited) {
         std::mt19937 rng(seed);
         const Kind &kind = kinds[seed % 4];
         const Page &page = pages[(seed / 4) % pageCount];
-        const Units units{page.unit, page.big};
+        const Units units{page.unit, page.big, {}, {}};
         const int prefix = page.bom ? page.unit : 0;
         const int hint = page.hint ? codecIndex(page.hint) : 0;
         const bool stateful = page.written && (QByteArray(page.written).startsWith("ISO-2022") ||
@@ -628,7 +628,7 @@ TEST(TextDocumentSave, EveryOfferedCodePageKeepsTheLinesNotEdited) {
 // any) replaced by "; edited" and saved: the page it is read in and the bytes
 // written, or the refusal said in a box with the file left as it was.
 TEST(TextDocumentSave, CodePagesOfTheReportAndFilesTheirPageCannotRead) {
-    const Units le{2, false}, be{2, true}, le32{4, false};
+    const Units le{2, false, {}, {}}, be{2, true, {}, {}}, le32{4, false, {}, {}};
     auto units = [](const Units &u, const char *text) {
         QByteArray out;
         for (const char *c = text; *c; ++c)

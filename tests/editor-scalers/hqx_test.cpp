@@ -303,7 +303,7 @@ std::vector<uint32_t> transformed(Transform t, const std::vector<uint32_t> &src,
     std::vector<uint32_t> out(src.size());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            int nx, ny;
+            int nx = 0, ny = 0;
             transformPoint(t, w, h, x, y, nx, ny);
             out[size_t(ny * nw + nx)] = src[size_t(y * w + x)];
         }

@@ -711,7 +711,9 @@ TEST(EngineRun, TheEngineErrorBoxMatchesTheGolden) {
 
     ASSERT_FALSE(shot.isNull()) << "no box";
     const QString golden = QStringLiteral(TK_SOURCE_DIR "/tests/editor-shell/golden/engine_error_box.png");
-    if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDEN")) ASSERT_TRUE(shot.save(golden));
+    if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(shot.save(golden));
+    }
     const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(expected.isNull()) << "missing golden " << golden.toStdString();
     if (shot != expected) {

@@ -59,7 +59,9 @@ TEST(GraphicWorkspaceHost, AppliedSettingSwitchesTheHostKeepingTheView) {
         EXPECT_EQ(canvas->widget, host);
         QApplication::processEvents(); // the layout shows a new child of a shown page
         EXPECT_TRUE(host->isVisible());
-        if (auto *gl = qobject_cast<QGLWidget *>(host)) EXPECT_TRUE(gl->isValid());
+        if (auto *gl = qobject_cast<QGLWidget *>(host)) {
+            EXPECT_TRUE(gl->isValid());
+        }
         EXPECT_EQ(canvas->axisPos(), QPoint(77, 66));
         EXPECT_EQ(canvas->zoomLevel(), 5);
         EXPECT_FALSE(rulers->isChecked());

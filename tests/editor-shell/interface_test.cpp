@@ -169,7 +169,9 @@ TEST_F(InterfaceTest, SwitchMatrixFromTheDefinitionsEditor) {
                                                                                : "text.activate"));
         EXPECT_TRUE(w.set->editors[int(c.to)]->isActive());
         for (int t = 0; t < 6; ++t)
-            if (t != int(c.to)) EXPECT_FALSE(w.set->editors[t]->isActive()) << t;
+            if (t != int(c.to)) {
+                EXPECT_FALSE(w.set->editors[t]->isActive()) << t;
+            }
         EXPECT_TRUE(w.frame->editorAction(c.to)->isChecked());
         EXPECT_EQ(w.frame->currentExtraEditorType(), c.extraEditor);
         EXPECT_EQ(w.frame->panel(false)->isVisible(), c.leftShown);

@@ -300,7 +300,9 @@ TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
             MainWindow window;
             window.show();
             QApplication::processEvents();
-            if (guard) EXPECT_FALSE(guard->waited());
+            if (guard) {
+                EXPECT_FALSE(guard->waited());
+            }
             ASSERT_EQ(prompt.boxes.size(), 1);
             EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("XML"));
             EXPECT_EQ(prompt.boxes[0].text, file + c.said);
@@ -463,7 +465,9 @@ TEST(MainWindow, CloseAsksWhenConfiguredAndKeepsAProjectWithContent) {
             window.frame()->current()->definitions()->document()->setPlainText(QStringLiteral("[Info]\n"));
         EXPECT_EQ(window.close(), c.closes);
         EXPECT_EQ(window.isVisible(), !c.closes);
-        if (c.boxes >= 0) EXPECT_EQ(prompt.boxes.size(), c.boxes);
+        if (c.boxes >= 0) {
+            EXPECT_EQ(prompt.boxes.size(), c.boxes);
+        }
         if (c.confirm) {
             ASSERT_FALSE(prompt.boxes.isEmpty());
             EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Close"));

@@ -405,7 +405,9 @@ TEST(SettingsStore, PathsThatLeadOutOrAreNoPictureGiveWayToTheDefault) {
         QTarkoModel store;
         ASSERT_TRUE(store.load(path));
         EXPECT_EQ(store.settings.value(c.key).toString(), c.kept);
-        if (c.key == QLatin1String("tarko_0_icon")) EXPECT_EQ(store.entry(0).icon, c.kept);
+        if (c.key == QLatin1String("tarko_0_icon")) {
+            EXPECT_EQ(store.entry(0).icon, c.kept);
+        }
         if (c.said.isEmpty())
             EXPECT_TRUE(store.warnings().isEmpty()) << store.warnings().join('\n').toStdString();
         else

@@ -504,7 +504,9 @@ TEST(RecentFiles, AHistoryItCouldNotReadIsKeptAndTheListStartsEmpty) {
         QMenu menu;
         QHistoryManager history(&menu, file);
         EXPECT_FALSE(history.load());
-        if (guard) EXPECT_FALSE(guard->waited());
+        if (guard) {
+            EXPECT_FALSE(guard->waited());
+        }
         EXPECT_TRUE(history.list().isEmpty());
         ASSERT_EQ(prompt.boxes.size(), 1);
         EXPECT_EQ(prompt.boxes[0].title, "XML");

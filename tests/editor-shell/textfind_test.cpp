@@ -243,7 +243,9 @@ TEST_F(TextFindTest, ReplaceCases) {
         select(c.selFrom, c.selTo);
         editor->replace(QString::fromLatin1(c.source), QString::fromLatin1(c.dest), c.options, c.all);
         EXPECT_EQ(edit->toPlainText(), QString::fromLatin1(c.result));
-        if (c.selection.first >= 0) EXPECT_EQ(selection(), c.selection);
+        if (c.selection.first >= 0) {
+            EXPECT_EQ(selection(), c.selection);
+        }
         EXPECT_EQ(notFoundBoxes(), c.boxes);
         EXPECT_EQ(prompt.boxes.size(), c.boxes);
     }
@@ -338,7 +340,9 @@ TEST_F(TextFindTest, OutlineFollowsTheCursorWhenAsked) {
         const QModelIndex info = outline->index(0, 0);
         EXPECT_EQ(tree.isExpanded(info), !follow);
         EXPECT_EQ(tree.selectionModel()->isSelected(files), follow);
-        if (follow) EXPECT_TRUE(tree.isExpanded(files) || outline->rowCount(files) == 0);
+        if (follow) {
+            EXPECT_TRUE(tree.isExpanded(files) || outline->rowCount(files) == 0);
+        }
     }
     static_cast<PlaceholderTextEditor *>(editor)->setTree(nullptr);
 }

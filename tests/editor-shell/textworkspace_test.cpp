@@ -741,7 +741,9 @@ TEST(TextWorkspace, MatchesTheGolden) {
 
     const QImage actual = p.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QString golden = QStringLiteral(TK_SOURCE_DIR "/tests/editor-shell/golden/text_workspace.png");
-    if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDEN")) ASSERT_TRUE(actual.save(golden));
+    if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(actual.save(golden));
+    }
     const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(expected.isNull()) << "missing golden " << golden.toStdString();
     if (actual != expected) {

@@ -19,8 +19,7 @@ TEST(AboutDialog, ShowsNameVersionLogoAndBothTabs) {
                     .hasMatch());
     EXPECT_TRUE(dlg.ver->text().contains(AboutDlg::versionText()));
     EXPECT_FALSE(dlg.label_2->text().isEmpty());
-    ASSERT_NE(dlg.label_5->pixmap(), nullptr);
-    EXPECT_FALSE(dlg.label_5->pixmap()->isNull());
+    EXPECT_FALSE(dlg.label_5->pixmap(Qt::ReturnByValue).isNull());
     ASSERT_EQ(dlg.tabWidget->count(), 2);
     EXPECT_EQ(dlg.tabWidget->tabText(0), QStringLiteral("Acknowledgements"));
     EXPECT_EQ(dlg.tabWidget->tabText(1), QStringLiteral("Legal information"));

@@ -123,7 +123,9 @@ TEST(ImageEditor, ActionsCarryTheirShortcutsTextsAndMenus) {
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(keysOf(a), QLatin1String(c.keys));
         EXPECT_FALSE(a->text().isEmpty());
-        if (c.text) EXPECT_TRUE(a->text().startsWith(QLatin1String(c.text))) << a->text().toStdString();
+        if (c.text) {
+            EXPECT_TRUE(a->text().startsWith(QLatin1String(c.text))) << a->text().toStdString();
+        }
     }
     EXPECT_EQ(e.action("imgedit_select_invert")->toolTip(), QStringLiteral("Invert the current selection"));
     // the menus in their order, with the submenus' titles

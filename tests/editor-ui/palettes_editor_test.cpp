@@ -375,10 +375,11 @@ TEST(PalettesEditor, GivesThePaletteToSpritesAndGroups) {
     for (int i = 0; i < s->count(); ++i) {
         const QSprite *sp = s->at(uint(i));
         SCOPED_TRACE(i);
-        if (sp->itemGroup() == 10)
+        if (sp->itemGroup() == 10) {
             EXPECT_EQ(sp->palette(), second);
-        else if (sp->itemGroup() == 0)
+        } else if (sp->itemGroup() == 0) {
             EXPECT_EQ(sp->palette(), s->paletteAt(0));
+        }
     }
     w.editor->undo();
     EXPECT_EQ(s->at(uint(s->find(0, 10, 10)))->palette(), s->paletteAt(0)) << "one undo step for the groups";

@@ -102,7 +102,9 @@ TEST(SoundsEditor, ShippedPresetPlacesEveryControl) {
         for (const QRect &other : taken)
             EXPECT_FALSE(r.intersects(other));
         taken << r;
-        if (auto *button = qobject_cast<QToolButton *>(widget)) EXPECT_FALSE(button->icon().isNull());
+        if (auto *button = qobject_cast<QToolButton *>(widget)) {
+            EXPECT_FALSE(button->icon().isNull());
+        }
     }
 }
 

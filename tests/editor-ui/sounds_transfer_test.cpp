@@ -98,11 +98,13 @@ TEST(SoundTransfer, SavesTheSoundsThatTheRangeSelects) {
         run([&] { w.action("snd_savewav")->trigger(); });
         EXPECT_EQ(proposed, 3);
         EXPECT_EQ(filesIn(folder), c.files);
-        if (c.mode == 0)
+        if (c.mode == 0) {
             EXPECT_EQ(readFile(QDir(folder).filePath(QStringLiteral("kick.wav"))), w.sounds()->sample(3));
-        if (c.mode == 1)
+        }
+        if (c.mode == 1) {
             EXPECT_EQ(readFile(QDir(folder).filePath(QStringLiteral("kick_3-14.wav"))),
                       w.sounds()->sample(5));
+        }
         EXPECT_EQ(w.frame->current()->lastPath(QStringLiteral("snd_path")), folder);
     }
     // the range dialog cancelled: no file dialog, nothing written
@@ -298,9 +300,10 @@ TEST(SoundTransfer, ImportsFromAnotherProject) {
         EXPECT_EQ(prompt.boxes[0].title, QInterface::uiText(237));
         if (c.ids.size() > 1) {
             EXPECT_EQ(w.position(), 1); // the first imported sound
-            if (c.ids.size() == 8)      // the source's sample bytes, every one
+            if (c.ids.size() == 8) {    // the source's sample bytes, every one
                 for (int i = 0; i < 7; ++i)
                     EXPECT_EQ(w.sounds()->sample(i + 1), w.source->sounds()->sample(i)) << i;
+            }
             w.editor->undo(); // one step
             EXPECT_EQ(w.ids(), QStringList({"1,1"}));
         }

@@ -248,10 +248,14 @@ TEST(SpriteEdits, ChangeSpriteAsksForThePaletteUnlessTheColoursAreTheSame) {
             return ch;
         }));
         EXPECT_EQ(asked, c.asked);
-        if (asked) EXPECT_EQ(offered, QSubItem(1, 1));
+        if (asked) {
+            EXPECT_EQ(offered, QSubItem(1, 1));
+        }
         EXPECT_EQ(sprites.paletteCount(), palettes + c.palettesAdded);
         EXPECT_EQ(sprites.at(3)->imageProperties().width, c.image.width());
-        if (c.palettesAdded == 0) EXPECT_EQ(sprites.at(3)->palette(), sprites.paletteAt(0));
+        if (c.palettesAdded == 0) {
+            EXPECT_EQ(sprites.at(3)->palette(), sprites.paletteAt(0));
+        }
         undoAll(sprites);
         EXPECT_EQ(spr::describe(sprites), original);
     }

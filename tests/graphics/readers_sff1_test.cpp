@@ -255,7 +255,9 @@ TEST(Sff1Reader, TheWalkTakesEachSubfileOnceAndNoMoreBytesThanTheFileHolds) {
             }
             EXPECT_EQ(why, want.why);
             EXPECT_EQ(why == SFF1_CHAIN_OK ? -1 : step, want.step);
-            if (why == SFF1_CHAIN_AGAIN) EXPECT_EQ(chain.earlier, uint32_t(want.earlier));
+            if (why == SFF1_CHAIN_AGAIN) {
+                EXPECT_EQ(chain.earlier, uint32_t(want.earlier));
+            }
         }
     }
 }

@@ -56,6 +56,11 @@ TEST(ClsnParse, SwapsCoordinatesAndReadsEveryBox) {
     EXPECT_EQ(l->boxes[1].y1, -6);
     EXPECT_EQ(l->boxes[1].x2, 7);
     EXPECT_EQ(l->boxes[1].y2, 8);
+    // the bounds of the boxes read, which the hit phase tests before the boxes
+    EXPECT_EQ(l->boundX1, -10);
+    EXPECT_EQ(l->boundY1, -20);
+    EXPECT_EQ(l->boundX2, 10);
+    EXPECT_EQ(l->boundY2, 8);
     ClsnList_Release(l);
 }
 

@@ -17,8 +17,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Record(uint32_t size, const Bytes &packets) {
-    Bytes r = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
-    r.insert(r.end(), packets.begin(), packets.end());
+    Bytes r(4 + packets.size());
+    for (int k = 0; k < 4; k++)
+        r[size_t(k)] = uint8_t(size >> (8 * k));
+    std::copy(packets.begin(), packets.end(), r.begin() + 4);
     return r;
 }
 

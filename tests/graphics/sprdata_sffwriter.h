@@ -31,9 +31,10 @@ inline void set16(Bytes &b, size_t at, uint32_t v) {
     b[at + 1] = uint8_t(v >> 8);
 }
 
+// The 12-byte signature (its terminating zero included) and the version word.
 inline void header(Bytes &out, uint32_t version) {
-    const char sig[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
-    out.insert(out.end(), sig, sig + 12);
+    for (char c : "VandelorSpr")
+        out.push_back(uint8_t(c));
     put32(out, version);
 }
 
@@ -199,8 +200,8 @@ struct Spr1 {
     Bytes pixels;  // 8-bit
     Bytes palette; // 768 RGB bytes
     bool samePalette = false;
-    int link = -1; // >= 0: linked subfile (length 0)
-    Bytes rawData; // when not empty: the subfile data as is
+    int link = -1;   // >= 0: linked subfile (length 0)
+    Bytes rawData{}; // when not empty: the subfile data as is
 };
 
 inline Bytes WriteV1(const std::vector<Spr1> &sprs, uint32_t imageCount = 0xFFFFFFFF) {

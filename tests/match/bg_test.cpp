@@ -185,7 +185,9 @@ TEST_F(BGReadTest, ElementKindsAndDefaults) {
 // A background keeps at most 1024 elements: 20 000 tiled ones (heavy but legal content) would
 // take seconds a frame to draw. The status log says how many there were.
 TEST_F(BGReadTest, AtMost1024ElementsAreKept) {
-    if (!StatusLog_Get()) ASSERT_EQ(StatusLog_Open(), 1);
+    if (!StatusLog_Get()) {
+        ASSERT_EQ(StatusLog_Open(), 1);
+    }
     for (int count : {1024, 1025, 20000}) {
         SCOPED_TRACE(count);
         std::string text;

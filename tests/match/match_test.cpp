@@ -74,7 +74,9 @@ void ResetMatchRecords() {
     ms->teams = MatchTeams{};
     std::memset(ms->teamCopies, 0, sizeof ms->teamCopies);
     MatchConfig_Init(&ms->config);
-    ms->imports = MatchImports{.host = ms->imports.host};
+    const MatchHost *host = ms->imports.host;
+    ms->imports = MatchImports{};
+    ms->imports.host = host;
     ms->imports.sessionNext = SessionNext;
 }
 
@@ -1955,7 +1957,9 @@ std::vector<Item> MakeItems(int seed, std::set<std::string> *typesCovered,
         const int order = type == "pause" || type == "superpause"                         ? 1
                           : type == "changestate" || type == "selfstate" || type == "tag" ? 2
                                                                                           : 0;
-        take([&] { return Item{type + " as it is needed", type, "", join(entry->second.base), "1", order}; });
+        take([&] {
+            return Item{type + " as it is needed", type, "", join(entry->second.base), "1", order, ""};
+        });
         for (const tkt::ControllerParam &p : entry->second.params) {
             const char *form = Template(p.kind);
             if (!form) continue;
@@ -1970,7 +1974,7 @@ std::vector<Item> MakeItems(int seed, std::set<std::string> *typesCovered,
                     for (const char *needed : {"attr = S, NA", "hitflag = MAFD", "projanim = 200"})
                         if (tkt::KeyOfLine(needed) != p.key && (type == "projectile" || needed[0] != 'p'))
                             lines.push_back(needed);
-                return Item{type + ": " + line, type, p.key, join(lines) + line + "\n", "1", order};
+                return Item{type + ": " + line, type, p.key, join(lines) + line + "\n", "1", order, ""};
             });
         }
     }
@@ -1994,7 +1998,8 @@ std::vector<Item> MakeItems(int seed, std::set<std::string> *typesCovered,
     for (const auto &forms : TriggerForms())
         for (const std::string &form : forms.second)
             take([&] {
-                Item item{"", "", forms.first, ""};
+                Item item;
+                item.key = forms.first;
                 item.trigger = Fill(form, pick);
                 item.what = "trigger " + item.trigger;
                 return item;

@@ -699,7 +699,6 @@ TEST_F(LoopMusicTest, ContextMusicStartsWithTheLoopAndIsNotRestarted) {
 }
 
 TEST_F(LoopMusicTest, MatchLayerHoldsTheMusicAndTheMatchEndUnloadsIt) {
-    GameVarsRec *g = GameVars;
     // A win screen over the match layer pauses the music...
     RunMusicScreen(LoopMode::Win, 3, 1);
     ASSERT_EQ(g_Sine.waitBytes(1, 20000), 1) << "the track never played";

@@ -813,9 +813,10 @@ TEST_F(MotifLayerTest, APadsStartPausesATrainingMatch) {
         ASSERT_GE(paused.size(), 8u);
         for (int f = 0; f < 8; ++f)
             EXPECT_EQ(paused[f], c.pausedFrom >= 0 && f >= c.pausedFrom) << "frame " << f;
-        if (c.pausedFrom >= 0)
+        if (c.pausedFrom >= 0) {
             EXPECT_EQ(shelltest::Running().trainingMenuActive && Training_MenuShown(&tkt::Match()),
                       c.matchMode == MatchMode::Training);
+        }
         g->paused = 0;
         g_UserPause = 0;
         Joy_CloseAll();
@@ -920,15 +921,15 @@ TEST_F(MotifLayerTest, MatchRunResults) {
         int reload; // the console asked for the match again
     } cases[] = {
         {"reload", [](MatchVars *) {}, 11, 1},
-        {"quick versus", [](MatchVars *m) { m->quickVersus = 1; }, 20},
-        {"demo", [](MatchVars *m) { m->demoMode = 1; }, 4},
-        {"survival", [](MatchVars *m) { m->seriesRunning = 1, m->survival = 1; }, 15},
-        {"human lost", [](MatchVars *m) { m->seriesRunning = 1, m->humanSide = 2; }, 13},
+        {"quick versus", [](MatchVars *m) { m->quickVersus = 1; }, 20, 0},
+        {"demo", [](MatchVars *m) { m->demoMode = 1; }, 4, 0},
+        {"survival", [](MatchVars *m) { m->seriesRunning = 1, m->survival = 1; }, 15, 0},
+        {"human lost", [](MatchVars *m) { m->seriesRunning = 1, m->humanSide = 2; }, 13, 0},
         {"human won, opponents left",
-         [](MatchVars *m) { m->seriesRunning = 1, m->humanSide = 1, m->opponentsLeft = 3; }, 12},
+         [](MatchVars *m) { m->seriesRunning = 1, m->humanSide = 1, m->opponentsLeft = 3; }, 12, 0},
         {"human won the last match, no ending",
-         [](MatchVars *m) { m->seriesRunning = 1, m->humanSide = 1, m->opponentsLeft = 1; }, 16},
-        {"no series", [](MatchVars *) {}, 12},
+         [](MatchVars *m) { m->seriesRunning = 1, m->humanSide = 1, m->opponentsLeft = 1; }, 16, 0},
+        {"no series", [](MatchVars *) {}, 12, 0},
     };
     int32_t order[4] = {0, 1, 2, -1};
     int32_t *savedOrder = g_Roster.order.entries;

@@ -322,7 +322,9 @@ TEST_F(ScriptEdTest, UnsavedTextIsDroppedOnlyAfterAQuestion) {
         way.drop(editor);
         EXPECT_EQ(prompt.boxes.size(), 1);
         EXPECT_EQ(editor.isVisible(), way.open);
-        if (way.open) EXPECT_EQ(utf8(editor.scriptDocument()->toPlainText()), way.text);
+        if (way.open) {
+            EXPECT_EQ(utf8(editor.scriptDocument()->toPlainText()), way.text);
+        }
     }
 }
 

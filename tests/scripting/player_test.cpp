@@ -218,21 +218,67 @@ TEST_F(LuaPlayers, ReadingsOfThePlayer) {
     EXPECT_EQ(Eval("tostring(p0:ishometeam()) .. tostring(p1:ishometeam())"), "falsetrue");
 }
 
-// numproj counts the player's live projectiles: all without an id or with 0, else by id.
-TEST_F(LuaPlayers, ProjectileCounts) {
+// numproj and numhelper count as the triggers of the same name do, on one match state: only
+// flying projectiles (not those playing their hit, cancel or remove animation), all without an
+// id or with 0, else by id; the helpers of the asking player's family (a helper counts those of
+// its root), all without an id or with 0, else by helper id.
+TEST_F(LuaPlayers, CountsAreThoseOfTheTriggers) {
     PlayerRec *a = h->p[0];
     ASSERT_NE(a->projs, nullptr);
     ASSERT_NE(a->projs->projs, nullptr);
-    const int ids[] = {4, 4, 9};
-    for (int id : ids) {
+    struct Proj {
+        int id, state;
+    } const projs[] = {{4, PROJ_FLYING}, {4, PROJ_FLYING},   {9, PROJ_FLYING},
+                       {4, PROJ_HIT},    {9, PROJ_REMOVING}, {5, PROJ_CANCELLED}};
+    for (const Proj &k : projs) {
         ProjRec r{};
-        r.id = id;
-        ASSERT_GE(SlotArray_Add(a->projs->projs, &r, 0, id), 0);
+        r.id = k.id;
+        r.state = k.state;
+        ASSERT_GE(SlotArray_Add(a->projs->projs, &r, 0, a->projs->projs->usedCount), 0);
     }
+    // p0's family: a helper (id 3) and its own helper (id 7); the child's root is p0.
+    PlayerRec *child = h->AddPlayer(1, -30, -1), *helper = h->AddPlayer(1, -20, -1);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(helper, nullptr);
+    helper->kind = child->kind = PlayerKind::Helper;
+    helper->helperId = 3;
+    child->helperId = 7;
+    helper->parent = helper->root = a;
+    helper->parentId = a->id;
+    child->parent = helper;
+    child->parentId = helper->id;
+    child->root = a;
+    Ok("hp = player.getplayer(player.indexfromid(" + std::to_string(helper->id) +
+       ")) cp = player.getplayer(player.indexfromid(" + std::to_string(child->id) + "))");
+    ASSERT_EQ(Eval("hp:id() .. ' ' .. cp:id()"),
+              std::to_string(helper->id) + " " + std::to_string(child->id));
+    struct Count {
+        const char *lua, *trigger;
+    } const counts[] = {
+        {"numproj()", "numproj"},         {"numproj(0)", "numproj"},        {"numproj(4)", "numprojid(4)"},
+        {"numproj(9)", "numprojid(9)"},   {"numproj(5)", "numprojid(5)"},   {"numhelper()", "numhelper"},
+        {"numhelper(0)", "numhelper(0)"}, {"numhelper(3)", "numhelper(3)"}, {"numhelper(7)", "numhelper(7)"},
+        {"numhelper(2)", "numhelper(2)"},
+    };
+    struct Asker {
+        const char *object;
+        PlayerRec *p;
+    } const askers[] = {{"p0", a}, {"p1", h->p[1]}, {"hp", helper}, {"cp", child}};
+    for (const Count &c : counts)
+        for (const Asker &k : askers) {
+            SCOPED_TRACE(std::string(k.object) + ":" + c.lua + " against " + c.trigger);
+            Expr e{};
+            ASSERT_EQ(Expr_Compile(c.trigger, &e, h->chr, nullptr, EXPR_KIND_ANY), 1);
+            const int32_t trigger = Expr_EvalInt(k.p, &e, 1);
+            Expr_Free(&e);
+            EXPECT_EQ(Eval(std::string(k.object) + ":" + c.lua), std::to_string(trigger));
+        }
+    // the counts themselves, as the triggers give them
+    EXPECT_EQ(Eval("p0:numproj() .. ' ' .. p0:numproj(4) .. ' ' .. p0:numproj(5) .. ' ' .. p1:numproj()"),
+              "3 2 0 0");
     EXPECT_EQ(
-        Eval("p0:numproj() .. ' ' .. p0:numproj(0) .. ' ' .. p0:numproj(4) .. ' ' .. p0:numproj(9) .. ' ' "
-             ".. p0:numproj(5) .. ' ' .. p1:numproj()"),
-        "3 3 2 1 0 0");
+        Eval("p0:numhelper() .. ' ' .. hp:numhelper() .. ' ' .. cp:numhelper(7) .. ' ' .. p1:numhelper()"),
+        "2 2 1 0");
 }
 
 // A helper of p0: the distances to its parent and root, and the helper counts.

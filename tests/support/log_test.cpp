@@ -221,7 +221,9 @@ TEST(StatusLog, LongLinesAreCutWithTheirLength) {
         const std::string log = tkt::ReadFile("tarko.log");
         EXPECT_EQ(log, banner + c.kept);
         EXPECT_TRUE(tkt::IsUtf8(log));
-        if (c.kept.back() == '\n') EXPECT_EQ(ring, banner + c.kept);
+        if (c.kept.back() == '\n') {
+            EXPECT_EQ(ring, banner + c.kept);
+        }
     }
 }
 

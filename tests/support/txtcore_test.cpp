@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animedit/base/textgroups.h"
@@ -18,8 +19,9 @@ namespace {
 // A source read in pieces as the programs' streams give them: at most size - 1 characters,
 // ending after a line feed, and after a carriage return when the source is a memory stream.
 struct Source {
+    Source(std::string text = std::string(), bool crEnds = false) : text(std::move(text)), crEnds(crEnds) {}
     std::string text;
-    bool crEnds = false;
+    bool crEnds;
     size_t at = 0;
 };
 

@@ -28,6 +28,8 @@
 #include <QStaticText>
 #include <QVector>
 
+#include <vector>
+
 #include "editor/editors/common/qrenderer.h"
 
 class QSprites;
@@ -282,7 +284,7 @@ class QSprRender : public QRenderer {
     QPoint dragValue;
 
     // collision boxes
-    QVector<BoxEntry> boxes;
+    std::vector<BoxEntry> boxes;
     int hovered = -1;
     bool selection = false;
     bool editingBoxes = false;

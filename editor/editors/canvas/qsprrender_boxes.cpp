@@ -64,7 +64,7 @@ void QSprRender::loadFrameBoxes() {
         for (int i = 0; i < found->count(); ++i) {
             BoxEntry entry;
             entry.box = found->at(i);
-            boxes.append(entry);
+            boxes.push_back(entry);
         }
     }
 }
@@ -86,7 +86,7 @@ void QSprRender::updateBoxViews() {
 
 void QSprRender::updateHandles() {
     QPoint topLeft(5000, 5000), bottomRight(-5000, -5000);
-    for (const BoxEntry &e : qAsConst(boxes)) {
+    for (const BoxEntry &e : boxes) {
         if (!e.selected) continue;
         topLeft.setX(std::min(topLeft.x(), e.view.left()));
         topLeft.setY(std::min(topLeft.y(), e.view.top()));
@@ -108,7 +108,7 @@ QBoxRect QSprRender::viewToBoxRect(const QRect &view) const {
 }
 
 int QSprRender::hitTestBoxes(const QPoint &point) {
-    if (viewMode_ != 1 || boxes.isEmpty()) return -1;
+    if (viewMode_ != 1 || boxes.empty()) return -1;
     if (selection) {
         for (int i = 0; i < 8; ++i) {
             const QPoint corner(int(double(handles[i].x()) - 4.0), int(double(handles[i].y()) - 4.0));
@@ -116,8 +116,8 @@ int QSprRender::hitTestBoxes(const QPoint &point) {
         }
     }
     bool hit = false;
-    for (int i = 0; i < boxes.size(); ++i) {
-        const BoxEntry &e = boxes.at(i);
+    for (int i = 0; i < int(boxes.size()); ++i) {
+        const BoxEntry &e = boxes[size_t(i)];
         if (!clsnVisible[boxKind(e) & 3] || !e.view.contains(point)) continue;
         if (i != hovered) {
             hovered = i;
@@ -185,17 +185,17 @@ void QSprRender::pressBoxes(int pressZone, Qt::KeyboardModifiers modifiers, cons
         BoxEntry entry;
         entry.view = entry.start = QRect(p0, p0);
         entry.selected = true;
-        boxes.append(entry);
-        hovered = boxes.size() - 1;
+        boxes.push_back(entry);
+        hovered = int(boxes.size()) - 1;
         selection = true;
         return;
     }
     if (pressZone == Box) {
-        if (hovered < 0 || hovered >= boxes.size()) return;
-        if (selection && !(modifiers & Qt::ShiftModifier) && !boxes.at(hovered).selected)
+        if (hovered < 0 || hovered >= int(boxes.size())) return;
+        if (selection && !(modifiers & Qt::ShiftModifier) && !boxes[size_t(hovered)].selected)
             for (BoxEntry &e : boxes)
                 e.selected = false;
-        boxes[hovered].selected = true;
+        boxes[size_t(hovered)].selected = true;
         selection = true;
         updateHandles();
         if (widget) widget->repaint();
@@ -208,11 +208,11 @@ void QSprRender::pressBoxes(int pressZone, Qt::KeyboardModifiers modifiers, cons
 
 void QSprRender::releaseBoxes() {
     if (drawMode) {
-        if (boxes.isEmpty()) return;
-        const BoxEntry drawn = boxes.last();
+        if (boxes.empty()) return;
+        const BoxEntry drawn = boxes.back();
         const bool flat = drawn.view.left() == drawn.view.right() || drawn.view.top() == drawn.view.bottom();
         if (!moved || flat) {
-            boxes.removeLast();
+            boxes.pop_back();
             hovered = -1;
             selection = false;
         } else if (frame) {
@@ -227,7 +227,7 @@ void QSprRender::releaseBoxes() {
     if (!moved || !animations) return;
     editingBoxes = true;
     animations->beginChange();
-    for (const BoxEntry &e : qAsConst(boxes))
+    for (const BoxEntry &e : boxes)
         if (e.selected && e.box) e.box->setRect(viewToBoxRect(e.view));
     animations->endChange();
     editingBoxes = false;
@@ -295,8 +295,8 @@ void QSprRender::deleteSelectedBoxes() {
     if (!selection || !animations) return;
     editingBoxes = true;
     animations->beginChange();
-    for (int i = boxes.size() - 1; i >= 0; --i)
-        if (boxes.at(i).selected && boxes.at(i).box) boxes.at(i).box->remove(true);
+    for (int i = int(boxes.size()) - 1; i >= 0; --i)
+        if (boxes[size_t(i)].selected && boxes[size_t(i)].box) boxes[size_t(i)].box->remove(true);
     animations->endChange();
     selection = false;
     editingBoxes = false;
@@ -361,7 +361,7 @@ bool QSprRender::pasteBoxes() {
 void QSprRender::drawBoxes(QPainter *painter) {
     const int t = lineThickness();
     painter->setPen(Qt::NoPen);
-    for (const BoxEntry &e : qAsConst(boxes)) {
+    for (const BoxEntry &e : boxes) {
         const int kind = boxKind(e) & 3;
         if (!clsnVisible[kind]) continue;
         const int left = e.view.left(), top = e.view.top(), right = e.view.right(), bottom = e.view.bottom();

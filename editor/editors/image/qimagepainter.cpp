@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "editor/editors/image/qimagecanvas.h"
 #include "editor/editors/image/qimagepalette.h"
 
@@ -76,19 +80,47 @@ void QImagePainter::drawLine(QPoint a, QPoint b) {
 
 namespace {
 
-// Runs of one value along a row, a machine word at a time (the first pixel of
-// a word is its lowest byte on this little-endian platform).
+// Runs of one value along a row, sixteen bytes at a time with SSE2, else a
+// machine word at a time (the first pixel of a word is its lowest byte on this
+// little-endian platform).
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the run scans read pixels from the low bytes of a word");
 
+#if !defined(__SSE2__)
 quint64 repeated(uchar v) {
     return 0x0101010101010101ull * v;
 }
 quint64 repeated(QRgb v) {
     return (quint64(v) << 32) | v;
 }
+#else
+// Sixteen bytes of pixels compared with v, one bit a byte: set where the byte
+// belongs to a pixel equal to v.
+template <typename Pixel> int equalBits(const Pixel *at, __m128i v) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    return _mm_movemask_epi8(sizeof(Pixel) == 1 ? _mm_cmpeq_epi8(bytes, v) : _mm_cmpeq_epi32(bytes, v));
+}
+template <typename Pixel> __m128i splat(Pixel v) {
+    return sizeof(Pixel) == 1 ? _mm_set1_epi8(char(v)) : _mm_set1_epi32(int(v));
+}
+#endif
 
 // The first x in [x, end) whose pixel is not v; end when there is none.
 template <typename Pixel> int skipValue(const Pixel *line, int x, int end, Pixel v) {
+#if defined(__SSE2__)
+    // sixteen bytes at a time, four such blocks at a time while they all match
+    constexpr int perBlock = int(16 / sizeof(Pixel));
+    const __m128i pattern = splat(v);
+    while (x + 4 * perBlock <= end &&
+           (equalBits(line + x, pattern) & equalBits(line + x + perBlock, pattern) &
+            equalBits(line + x + 2 * perBlock, pattern) & equalBits(line + x + 3 * perBlock, pattern)) ==
+               0xFFFF)
+        x += 4 * perBlock;
+    while (x + perBlock <= end) {
+        const int same = equalBits(line + x, pattern);
+        if (same != 0xFFFF) return x + int(__builtin_ctz(~same) / sizeof(Pixel));
+        x += perBlock;
+    }
+#else
     constexpr int perWord = int(sizeof(quint64) / sizeof(Pixel));
     const quint64 pattern = repeated(v);
     while (x + perWord <= end) {
@@ -97,6 +129,7 @@ template <typename Pixel> int skipValue(const Pixel *line, int x, int end, Pixel
         if (const quint64 d = word ^ pattern) return x + int(__builtin_ctzll(d) / (8 * sizeof(Pixel)));
         x += perWord;
     }
+#endif
     while (x < end && line[x] == v)
         ++x;
     return x;
@@ -104,6 +137,12 @@ template <typename Pixel> int skipValue(const Pixel *line, int x, int end, Pixel
 
 // The lowest x' <= x such that the pixels x' to x are all v (x's pixel is v).
 template <typename Pixel> int runStart(const Pixel *line, int x, Pixel v) {
+#if defined(__SSE2__)
+    constexpr int perBlock = int(16 / sizeof(Pixel));
+    const __m128i pattern = splat(v);
+    while (x >= perBlock && equalBits(line + x - perBlock, pattern) == 0xFFFF)
+        x -= perBlock;
+#else
     constexpr int perWord = int(sizeof(quint64) / sizeof(Pixel));
     const quint64 pattern = repeated(v);
     while (x >= perWord) {
@@ -112,6 +151,7 @@ template <typename Pixel> int runStart(const Pixel *line, int x, Pixel v) {
         if (word != pattern) break;
         x -= perWord;
     }
+#endif
     while (x > 0 && line[x - 1] == v)
         --x;
     return x;
@@ -124,6 +164,13 @@ int findValue(const uchar *line, int x, int end, uchar v) {
     return hit ? int(static_cast<const uchar *>(hit) - line) : end;
 }
 int findValue(const QRgb *line, int x, int end, QRgb v) {
+#if defined(__SSE2__)
+    const __m128i pattern = splat(v);
+    while (x + 4 <= end) {
+        if (const int same = equalBits(line + x, pattern)) return x + __builtin_ctz(same) / 4;
+        x += 4;
+    }
+#endif
     while (x < end && line[x] != v)
         ++x;
     return x;
@@ -166,33 +213,57 @@ template <typename Pixel> struct FillArea {
     }
 };
 
-// A span fill: each point taken from the stack grows into the run of its row,
+// A span fill: each run taken from the stack grows to the whole run of its row,
 // which is painted at once; the rows above and below are searched along the
-// run for the runs they continue with, one point per run. The pixels painted
-// are the 4-connected region of the seed, whatever the order of the work.
+// run for the runs they continue with, each pushed with how far it was seen to
+// reach. The pixels painted are the 4-connected region of the seed, whatever
+// the order of the work. Each row is read about once: a run found by the search
+// needs no second look for its end when the search saw it end, and the row a
+// run was found from is searched again only past the run it was found in
+// (which that row's paint took whole).
 template <typename Pixel> void spanFill(const FillArea<Pixel> &a, QPoint seed, Pixel colour) {
-    std::vector<QPoint> stack;
+    struct Run {
+        int x, y;         // a pixel of the run
+        int end;          // the first x past the run, or where the search stopped (open)
+        bool open;        // the run may go on at `end`
+        int dy;           // the run was found from row y - dy (0: the seed)
+        int from1, from2; // the run of row y - dy it was found from
+    };
+    std::vector<Run> stack;
     stack.reserve(1024);
-    stack.push_back(seed);
+    stack.push_back({seed.x(), seed.y(), seed.x(), true, 0, 0, -1});
     while (!stack.empty()) {
-        const QPoint p = stack.back();
+        const Run r = stack.back();
         stack.pop_back();
-        const int y = p.y();
-        Pixel *line = a.row(y);
-        const uchar *mask = a.maskRow(y);
-        if (!a.takes(line, mask, p.x())) continue;
-        const int x1 = a.firstOfRun(line, mask, p.x());
-        const int x2 = a.nextNotTaken(line, mask, p.x(), a.width) - 1;
+        Pixel *line = a.row(r.y);
+        const uchar *mask = a.maskRow(r.y);
+        // painted since it was found: a paint takes a whole run, so the rest of
+        // it went too; otherwise the run is as it was found
+        if (!a.takes(line, mask, r.x)) continue;
+        const int x1 = a.firstOfRun(line, mask, r.x);
+        const int x2 = (r.open ? a.nextNotTaken(line, mask, r.end, a.width) : r.end) - 1;
         std::fill(line + x1, line + x2 + 1, colour);
-        for (int ny : {y - 1, y + 1}) {
+        for (int dy : {-1, 1}) {
+            const int ny = r.y + dy;
             if (ny < 0 || ny >= a.height) continue;
             const Pixel *next = a.row(ny);
             const uchar *nextMask = a.maskRow(ny);
-            for (int x = a.nextTaken(next, nextMask, x1, x2 + 1); x <= x2;
-                 x = a.nextTaken(next, nextMask, x, x2 + 1)) {
-                stack.push_back(QPoint(x, ny));
-                x = a.nextNotTaken(next, nextMask, x, x2 + 1);
+            // the runs of row ny that meet [from, to]
+            auto search = [&](int from, int to) {
+                for (int x = a.nextTaken(next, nextMask, from, to + 1); x <= to;
+                     x = a.nextTaken(next, nextMask, x, to + 1)) {
+                    const int e = a.nextNotTaken(next, nextMask, x, to + 1);
+                    stack.push_back({x, ny, e, e == to + 1, dy, x1, x2});
+                    x = e;
+                }
+            };
+            if (dy != -r.dy) {
+                search(x1, x2);
+                continue;
             }
+            // back toward the row the run was found from: only past that row's run
+            if (x1 < r.from1) search(x1, std::min(x2, r.from1 - 1));
+            if (x2 > r.from2) search(std::max(x1, r.from2 + 1), x2);
         }
     }
 }

@@ -176,43 +176,40 @@ const TypeEntry *FindType(const char *lowerName) {
     return nullptr;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+// What ends a key where a line is looked up by its key: a blank, a tab, a carriage return or "=".
+bool EndsKey(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '=';
 }
 
-// Splits a cleaned line "key = value" at its "=": 1 and the key (lower-cased, at most
-// keySize - 1 characters) and the value (past blanks), 0 for a line without "=".
-int SplitLine(const char *line, char *key, size_t keySize, const char **value) {
-    const char *eq = strchr(line, '=');
-    if (!eq) return 0;
-    const char *e = eq;
-    while (e > line && IsBlank(e[-1]))
-        e--;
-    size_t n = (size_t)(e - line);
-    if (n >= keySize) n = keySize - 1;
-    for (size_t i = 0; i < n; i++)
-        key[i] = (char)ToLowerAscii(line[i]);
-    key[n] = 0;
-    const char *v = eq + 1;
-    while (IsBlank(*v))
+// The trigger group of a cleaned line, matched as a key lookup matches a key: "triggerall" (-1) or
+// "trigger<k>" with k >= 1 written as a number is printed (no sign, no leading zero), in any
+// case, followed by a blank, a tab, a carriage return or "="; 0 for any other line. The value
+// is the text past the line's first "=" (or its end) and the blanks after it.
+int TriggerLineOf(const char *line, const char **value) {
+    static const char kPrefix[] = "trigger";
+    for (int i = 0; i < 7; i++)
+        if (ToLowerAscii(line[i]) != kPrefix[i]) return 0;
+    const char *s = line + 7;
+    int group = 0;
+    if (ToLowerAscii(s[0]) == 'a' && ToLowerAscii(s[1]) == 'l' && ToLowerAscii(s[2]) == 'l') {
+        group = -1;
+        s += 3;
+    } else {
+        if (*s < '1' || *s > '9') return 0;
+        long k = 0;
+        for (; *s >= '0' && *s <= '9'; s++) {
+            k = k * 10 + (*s - '0');
+            if (k > 1000000) return 0;
+        }
+        group = (int)k;
+    }
+    if (!EndsKey(*s)) return 0;
+    const char *eq = strchr(s, '=');
+    const char *v = eq ? eq + 1 : s + strlen(s);
+    while (*v == ' ' || *v == '\t' || *v == '\r')
         v++;
     *value = v;
-    return 1;
-}
-
-// The trigger group of a key: -1 triggerall, k >= 1 for "trigger<k>", 0 for other keys.
-int TriggerGroupOf(const char *key) {
-    if (strncmp(key, "trigger", 7) != 0) return 0;
-    const char *s = key + 7;
-    if (!strcmp(s, "all")) return -1;
-    if (!*s) return 0;
-    long k = 0;
-    for (; *s; s++) {
-        if (!isdigit((unsigned char)*s)) return 0;
-        k = k * 10 + (*s - '0');
-        if (k > 1000000) return 0;
-    }
-    return k >= 1 ? (int)k : 0;
+    return group;
 }
 
 struct TriggerLine {
@@ -306,14 +303,13 @@ static int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr) {
     thread_local std::vector<TriggerLine> lines;
     thread_local std::vector<int> starts;
     thread_local std::vector<const TriggerLine *> order;
+    thread_local std::vector<Expr> exprs;
     lines.clear();
-    char key[64];
     for (const char *line = TP_FirstLine(tp); line; line = TP_NextLine(tp)) {
         // Only keys beginning with "trigger" matter here.
         if (line[0] != 't' && line[0] != 'T') continue;
-        const char *value;
-        if (!SplitLine(line, key, sizeof key, &value)) continue;
-        int g = TriggerGroupOf(key);
+        const char *value = nullptr;
+        int g = TriggerLineOf(line, &value);
         if (g != 0) lines.push_back({g, value});
     }
     // starts[k]: the lines of group k (0 for triggerall, k for trigger<k>); a group numbered
@@ -339,32 +335,49 @@ static int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr) {
         starts[(size_t)k] = total;
         total += n;
     }
+    // the numbered groups start past the triggerall lines
+    const int allLines = starts[1];
     order.assign((size_t)total, nullptr);
     for (const TriggerLine &l : lines) {
         const int k = l.group == -1 ? 0 : l.group;
         if (k <= groups) order[(size_t)starts[(size_t)k]++] = &l;
     }
+    // Compiled as the groups are read: the numbered ones from trigger1 on, then the triggerall
+    // lines, so that of two lines that fail the first numbered one is named.
+    exprs.assign((size_t)total, Expr{});
+    const int numbered = total - allLines;
+    auto placeOf = [&](int n) { return (size_t)(n < numbered ? allLines + n : n - numbered); };
+    for (int n = 0; n < total; n++) {
+        const size_t at = placeOf(n);
+        const TriggerLine &l = *order[(size_t)at];
+        if (!Expr_Compile(l.value, &exprs[at], chr, nullptr, EXPR_KIND_ANY)) {
+            if (l.group == -1)
+                SL_ErrorRing("Error parsing triggerall\n");
+            else
+                SL_ErrorRing("Error parsing trigger%d, %i\n", l.group,
+                             (int)at - starts[(size_t)l.group - 1] + 1);
+            for (int m = 0; m < n; m++)
+                Expr_Free(&exprs[placeOf(m)]);
+            return 0;
+        }
+        if (chr) chr->trigExprCount++;
+    }
     c->triggers = SL_NewSlotArray(total, (int)sizeof(Expr));
     if (!c->triggers) {
+        for (Expr &e : exprs)
+            Expr_Free(&e);
         SL_OutOfMemory();
         return 0;
     }
     c->groupCount = groups;
+    // held in the order the test walks them: triggerall first
     int index = 0;
     for (int at = 0; at < total; at++) {
         const TriggerLine &l = *order[(size_t)at];
         if (at > 0 && l.group != order[(size_t)at - 1]->group) index = 0;
-        Expr e{};
-        if (!Expr_Compile(l.value, &e, chr, nullptr, EXPR_KIND_ANY)) {
-            if (l.group == -1)
-                SL_ErrorRing("Error parsing triggerall\n");
-            else
-                SL_ErrorRing("Error parsing trigger%d, %i\n", l.group, index + 1);
-            return 0;
-        }
-        if (chr) chr->trigExprCount++;
-        if (SlotArray_Add(c->triggers, &e, l.group == -1 ? -1 : l.group - 1, index) < 0) {
-            Expr_Free(&e);
+        if (SlotArray_Add(c->triggers, &exprs[(size_t)at], l.group == -1 ? -1 : l.group - 1, index) < 0) {
+            for (int m = at; m < total; m++)
+                Expr_Free(&exprs[(size_t)m]);
             return 0;
         }
         index++;

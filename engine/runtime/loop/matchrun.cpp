@@ -114,7 +114,8 @@ const MatchImports kImports = {.sessionNext = SessionNext,
                                .cameraOrigin = CameraOrigin,
                                .keyHeld = Input_MergedState,
                                .prebufferMusic = PrebufferMusic,
-                               .demoFightEnded = DemoFightEnded};
+                               .demoFightEnded = DemoFightEnded,
+                               .host = nullptr}; // MatchRun_Imports hands the caller's
 
 // Test runs (TK_TEST_TICK_HASH=file) get one line per match tick: the match's tick count and a
 // hash of the round and the players, so that two runs can be compared tick by tick.

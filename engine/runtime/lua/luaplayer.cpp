@@ -11,11 +11,11 @@ extern "C" {
 }
 
 #include "engine/characters/explod.h"
+#include "engine/characters/helper.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/projrec.h"
 #include "engine/match/match.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/base/runningmatch.h"
@@ -124,27 +124,6 @@ const AnimAction *Playing(const PlayerRec *p) {
     const AnimInst *a = p->animInst;
     if (!a || !a->set || !a->set->actions || !a->cur) return nullptr;
     return (const AnimAction *)SlotArray_At(a->set->actions, a->actionSlot);
-}
-
-int ProjCount(PlayerRec *p, int id) {
-    if (!p->projs || !p->projs->projs) return 0;
-    SlotArray *a = p->projs->projs;
-    int n = 0;
-    for (int i = 0; i < a->capacity; i++)
-        if (a->slots[i].used && (id <= 0 || ((const ProjRec *)SlotArray_At(a, i))->id == id)) n++;
-    return n;
-}
-
-int HelperCount(PlayerRec *p, int id) {
-    const PlayerTable *t = Player_TableOf(p->fight);
-    int n = 0;
-    for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i) {
-        PlayerRec *q = i >= 0 ? t->slots[i] : nullptr;
-        if (Player_IsEnabled(q) && q->kind == PlayerKind::Helper && q->root == p &&
-            (id == 0 || q->helperId == id))
-            n++;
-    }
-    return n;
 }
 
 // The table argument of changestate, explod and velset: the last argument.
@@ -465,7 +444,7 @@ int M_NumProj(lua_State *L) {
     PlayerRec *p = Self(L);
     int id = OptInt(L, 0);
     if (id < 0) return luaL_error(L, "negative projid %d", id);
-    return PushNumber(L, ProjCount(p, id));
+    return PushNumber(L, Player_NumProj(p, id == 0 ? -1 : id));
 }
 // The projectile contact counter when the last contact was of the kind (and id), else -1.
 int ProjTime(lua_State *L, bool cancel, bool hit, bool guarded) {
@@ -571,7 +550,7 @@ int M_NumHelper(lua_State *L) {
         WarnPlayer(p, "illegal helper ID for numhelper");
         id = 0;
     }
-    return PushNumber(L, HelperCount(p, id));
+    return PushNumber(L, Helper_Count(p, id));
 }
 int M_Command(lua_State *L) {
     PlayerRec *p = Self(L);

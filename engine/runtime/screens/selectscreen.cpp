@@ -251,7 +251,6 @@ void PlaceCursor(SelectCursor &c, int column, int row) {
 }
 
 void BeginCharSelect(SelectState *s, SelectCursor &c, SelectAction &a, int player) {
-    GameVarsRec *g = GameVars;
     MatchState *ms = s->match;
     const int side = a.p[1] == 1 ? 1 : 0;
     std::memset(&c, 0, sizeof c);
