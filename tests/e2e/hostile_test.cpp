@@ -954,6 +954,71 @@ TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, HostileMatchLog, ::testing::Range(0, kLogShards));
 
+// The storyboard of -storyboard named in the ways a user can name it: the kit's intro as it is or
+// damaged (a number at a limit, lines gone, repeated or cut short, garbage, values naming devices
+// and FIFOs), replaced by a FIFO, a device or nothing, or naming another file of the game (its
+// configuration, a character's definition, a sprite archive), a folder or nothing at all. A run
+// either plays the storyboard to its end (exit code 0, "Finished playing storyboard" in the log)
+// or cannot, and then ends with exit code 1 saying why on standard error; never the game flow,
+// never a silent exit.
+class HostileStoryboard : public ::testing::TestWithParam<int> {};
+const int kStoryboardShards = 2;
+const int kStoryboardCases = 24;
+
+TEST_P(HostileStoryboard, APlayedStoryboardOrARefusalWithItsReason) {
+    const std::string light = tkt::CurrentDir() + "/light";
+    ASSERT_NO_FATAL_FAILURE(MakeLightGame(light));
+    GameCopy game(tkt::CurrentDir() + "/game", light);
+    const std::string &dir = game.dir();
+    static const char *const kNamed[] = {
+        "data/tarko.cfg", "chars/basic/basic.def", "data/system.sff", "nosuch.sb", "data", "sound/menu.wav"};
+    std::mt19937 rng(20261216);
+    for (int i = 0; i < kStoryboardCases; ++i) {
+        // the damage is drawn for every case, so that each shard's cases are those of the whole run
+        const int kind = i % 4;
+        const Mutation text = TextMutation((int)(rng() % 7), rng);
+        const Mutation replaced = FileMutation((int)(rng() % 4));
+        const std::string named = kNamed[rng() % (sizeof kNamed / sizeof kNamed[0])];
+        if (i % kStoryboardShards != GetParam()) continue;
+        Prepare(game, FULL);
+        std::string storyboard = "data/hostile.sb", what;
+        tkt::WriteFile(dir + "/" + storyboard, tkt::ReadFile(dir + "/data/intro.sb"));
+        if (kind == 0) {
+            what = "the intro";
+        } else if (kind == 1) {
+            what = "the intro, " + text.what;
+            text.apply(dir, dir + "/" + storyboard);
+        } else if (kind == 2) {
+            what = "the intro " + replaced.what;
+            replaced.apply(dir, dir + "/" + storyboard);
+        } else {
+            storyboard = named;
+            what = "another file, " + named;
+        }
+        const std::string name = std::to_string(i) + " -storyboard " + what;
+        const std::pair<int, std::string> end = game.Check(name, FULL, i, 300, {"-storyboard", storyboard});
+        SCOPED_TRACE(name);
+        EXPECT_EQ(end.second.find("Entering gameflow loop"), std::string::npos) << Tail(end.second);
+        if (end.first == 0) {
+            EXPECT_NE(end.second.find("Finished playing storyboard " + storyboard + ": scene\n"),
+                      std::string::npos)
+                << Tail(end.second);
+        } else {
+            EXPECT_NE(end.second.find("Can't play the storyboard " + storyboard + ": "), std::string::npos)
+                << Tail(end.second);
+        }
+        if (kind == 0) {
+            EXPECT_EQ(end.first, 0) << Tail(end.second);
+        }
+        if (kind == 3 || (kind == 2 && replaced.what != "emptied")) {
+            EXPECT_EQ(end.first, 1) << Tail(end.second);
+        }
+        if (HasFailure()) break; // the folder of the first failing case stays for a look
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, HostileStoryboard, ::testing::Range(0, kStoryboardShards));
+
 // Content at the 32-bit limits where the engine computes with it: damage, life, power, juggle
 // points, widths, positions, timer counts, font offsets and explod positions. Each run plays
 // a match of two computer players (or shows the title) under UndefinedBehaviorSanitizer, which

@@ -1167,14 +1167,42 @@ TEST(TarkoRun, TextTypedIntoTheConsoleGoesToTheConsoleAlone) {
     EXPECT_EQ(log.find("Selected char "), std::string::npos) << log;
 }
 
-TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {
+// A storyboard named on the command line that cannot be played ends the run with exit code 1 and
+// the reason on standard error (and in the status log), whatever it is: not there, not a
+// storyboard, not a regular file; the game flow never starts.
+TEST(TarkoRun, AStoryboardThatCannotBePlayedEndsTheRunSayingWhy) {
     std::string dir = MakeGame("storyboard");
-    RunResult r = RunTarko(dir, "-nosound -storyboard intro.def");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    std::string log = Log(dir);
-    ExpectInOrder(log, {"Set up graphics...timer...OK\n", "Storyboard file not found: intro.def\n",
-                        "Deinitializing...\n", "Successful program termination.\n"});
-    EXPECT_EQ(log.find("Entering gameflow loop"), std::string::npos);
+    ASSERT_EQ(mkfifo((dir + "/pipe.sb").c_str(), 0666), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.sb").c_str(), 0777), 0);
+    shelltest::WriteFile(dir + "/empty.sb", "");
+    const struct {
+        const char *storyboard;
+        const char *says; // after "Can't play the storyboard <storyboard>: "
+    } cases[] = {
+        {"nosuch.def", "No such file or directory"},
+        {"data/tarko.cfg", "Can't access group SceneDef"},
+        {"chars/basic/basic.def", "Can't access group SceneDef"},
+        {"empty.sb", "Can't access group SceneDef"},
+        {"pipe.sb", "not a regular file (FIFO)"},
+        {"folder.sb", "not a regular file (folder)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.storyboard);
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=360"};
+        options.timeoutSeconds = 120; // a FIFO waited on would end the run here (a crash)
+        const tkt::ToolRun run =
+            tkt::RunTool("tarko", {"-nosound", "-storyboard", c.storyboard}, dir, options);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        const std::string message = std::string("Can't play the storyboard ") + c.storyboard + ": ";
+        const size_t at = run.err.find(message);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        EXPECT_NE(run.err.substr(at).find(c.says), std::string::npos) << run.err;
+        const std::string log = Log(dir);
+        ExpectInOrder(log, {"Set up graphics...timer...OK\n", "Playing storyboard ", "Error detected.\n",
+                            message.c_str(), "Exit with an error.\n"});
+        EXPECT_EQ(log.find("Entering gameflow loop"), std::string::npos);
+    }
 }
 
 // The kit's intro named on the command line plays through both scenes (230 frames at 60 a

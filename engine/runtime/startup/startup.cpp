@@ -1044,7 +1044,19 @@ int EngineMain(int argc, char **argv) {
     if (!EngineStart(argc, argv)) return 0;
     GameVarsRec *g = GameVars;
     if (g_LaunchOptions->storyboard[0]) {
-        Storyboard_Play(g->motif, g_LaunchOptions->storyboard, g_runMatch);
+        // the storyboard the command line asks for, or the run ends saying why
+        LibError_Clear();
+        if (!Storyboard_Play(g->motif, g_LaunchOptions->storyboard, g_runMatch)) {
+            char why[512];
+            std::snprintf(why, sizeof why, "%s", LibError_Text()[0] ? LibError_Text() : "it does not load");
+            LibError_Clear();
+            // on a line of its own after an error left unended ("Can't find file %s")
+            const TextRing *errors = Log_ErrorRing();
+            const bool unended = errors && errors->lines[errors->current][0];
+            ErrorPrintf("%sCan't play the storyboard %s: %s\n", unended ? "\n" : "",
+                        g_LaunchOptions->storyboard, why);
+            Fatal();
+        }
     } else {
         if (g->match->quickVersus) StatusLog_Printf("Playing quick VS.\n");
         StatusLog_Printf("\nEntering gameflow loop");
