@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -684,10 +685,12 @@ class GameCopy {
     // Runs the engine in the folder and checks how the run ended and what it left; returns
     // the exit code and the status log.
     // extraArgs go before the mode's own; matchLog is the match log a run may write (an empty
-    // file of that path).
+    // file of that path); `during` is made just before the run starts and destroyed as soon as
+    // it has ended (what runs beside the engine: a thread that swaps links).
     std::pair<int, std::string> Check(const std::string &name, Mode mode, int seed, int quitTick = 240,
                                       const std::vector<std::string> &extraArgs = {},
-                                      const std::string &matchLog = "");
+                                      const std::string &matchLog = "",
+                                      const std::function<std::shared_ptr<void>()> &during = nullptr);
 
   private:
     std::string dir_;
@@ -713,7 +716,8 @@ void Prepare(GameCopy &game, Mode mode) {
 
 std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, int seed, int quitTick,
                                             const std::vector<std::string> &extraArgs,
-                                            const std::string &matchLog) {
+                                            const std::string &matchLog,
+                                            const std::function<std::shared_ptr<void>()> &during) {
     // What the case made of the folder: the bytes of what differs from the source are read
     // now, those of the rest are the source's.
     const Listing before = List(dir_);
@@ -749,7 +753,9 @@ std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, 
         args = {"-stresstest", "1", "-speedtest", "-sessionseed", std::to_string(seed)};
     }
     args.insert(args.begin(), extraArgs.begin(), extraArgs.end());
+    std::shared_ptr<void> beside = during ? during() : nullptr;
     const tkt::ToolRun run = tkt::RunTool("tarko", args, dir_, options);
+    beside.reset();
     const std::string log = tkt::ReadFile(dir_ + "/tarko.log");
     SCOPED_TRACE(name);
     // The tool runner has already failed the test for a signal, a sanitizer report or a hang.
@@ -826,10 +832,12 @@ INSTANTIATE_TEST_SUITE_P(Shards, HostileContent, ::testing::Range(0, kShards));
 // The match log named in every way a user can name it: after a file of the game (by its name,
 // another letter case, '\\' separators, a symbolic or a hard link), as a FIFO, a folder, a device,
 // in a folder that is not there, as a file of the user's (with something in it, or empty), as a
-// new file, or with a name of 5 000 bytes of UTF-8 characters (its command line is the longest
-// line of the status log). Nothing but the run's own outputs changes: the log is made empty only
-// where nothing is or an empty file was and the run ended well; every other name is refused with
-// the reason (exit code 1). The status log stays UTF-8, its long line cut between characters.
+// new file, with a name of 5 000 bytes of UTF-8 characters (its command line is the longest line
+// of the status log), or as a name where a link to a file of the game comes and goes while the
+// engine runs (the file is never written through it; the log is written or refused). Nothing but the run's
+// own outputs changes: the log is made empty only where nothing is or an empty file was and the run ended
+// well; every other name is refused with the reason (exit code 1). The status log stays UTF-8, its long line
+// cut between characters.
 enum LogKind {
     LOG_GAME_FILE,
     LOG_GAME_FILE_CASE,
@@ -844,6 +852,7 @@ enum LogKind {
     LOG_EMPTY_FILE,
     LOG_NEW_FILE,
     LOG_LONG_UTF8_NAME,
+    LOG_SWAPPED,
     kLogKinds
 };
 
@@ -863,7 +872,9 @@ TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
                                         "a file of the user's",
                                         "an empty file",
                                         "a new file",
-                                        "a long name of UTF-8 characters"};
+                                        "a long name of UTF-8 characters",
+                                        "a name a link to a game file is put at and taken from while the "
+                                        "engine runs"};
     static_assert(sizeof kinds / sizeof kinds[0] == kLogKinds, "a name for every kind");
     const std::string light = tkt::CurrentDir() + "/light";
     ASSERT_NO_FATAL_FAILURE(MakeLightGame(light));
@@ -930,6 +941,9 @@ TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
             log = "match.log";
             written = true;
             break;
+        case LOG_SWAPPED:
+            log = "swapped.log";
+            break;
         default:
             for (int k = 0; k < 2500; ++k)
                 log += "\xC3\xA9"; // é
@@ -937,11 +951,28 @@ TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
             break;
         }
         const std::string name = std::to_string(i) + " the match log " + kinds[kind] + " (" + file + ")";
+        // a link to the game's file comes and goes at the log's name while the engine runs
+        const std::string swapped = dir + "/" + log, linked = file;
+        std::function<std::shared_ptr<void>()> swap;
+        if (kind == LOG_SWAPPED)
+            swap = [swapped, linked]() -> std::shared_ptr<void> {
+                return std::make_shared<tkt::LinkSwapLoop>(swapped, linked);
+            };
         const std::pair<int, std::string> end = game.Check(
-            name, QUICK, i, 120, {"-log", log}, kind == LOG_NEW_FILE || kind == LOG_EMPTY_FILE ? log : "");
+            name, QUICK, i, 120, {"-log", log},
+            kind == LOG_NEW_FILE || kind == LOG_EMPTY_FILE || kind == LOG_SWAPPED ? log : "", swap);
         SCOPED_TRACE(name);
-        EXPECT_EQ(end.first, written ? 0 : 1) << Tail(end.second);
-        if (!written) {
+        if (kind == LOG_SWAPPED) {
+            // written, or refused for what it met (the link, or the game's file it names): the
+            // game's file is as it was (Check)
+            if (end.first == 1) {
+                EXPECT_NE(end.second.find("Can't write the match log swapped.log: "), std::string::npos)
+                    << Tail(end.second);
+            }
+        } else {
+            EXPECT_EQ(end.first, written ? 0 : 1) << Tail(end.second);
+        }
+        if (!written && kind != LOG_SWAPPED) {
             EXPECT_NE(end.second.find("Can't write the match log "), std::string::npos) << Tail(end.second);
         }
         EXPECT_TRUE(tkt::IsUtf8(end.second)) << "the status log is no longer UTF-8";

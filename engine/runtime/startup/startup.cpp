@@ -354,7 +354,7 @@ int MatchLog_Check(const char *path, char *why, size_t size) {
         return 0;
     }
     SafeOutput probe;
-    if (!SafeOutput_Open(&probe, resolved, "w")) {
+    if (!SafeOutput_OpenOwn(&probe, resolved, "w")) {
         std::snprintf(why, size, "%s", probe.error);
         return 0;
     }
@@ -371,8 +371,10 @@ void MatchLog_Write(const GameVarsRec *g) {
     if (!g || !g->matchLog || !g_matchLogTarget[0]) return;
     char reason[4200];
     const char *failure = MatchLog_Replaces(g_matchLogTarget, reason, sizeof reason);
+    // The file written is checked as it is opened, and the name itself takes it: whatever is put
+    // at the name after the look above (a link to a file of the user's) is never written through.
     SafeOutput out;
-    if (!failure && (!SafeOutput_Open(&out, g_matchLogTarget, "w") || !SafeOutput_Commit(&out)))
+    if (!failure && (!SafeOutput_OpenOwn(&out, g_matchLogTarget, "w") || !SafeOutput_Commit(&out)))
         failure = out.error;
     if (!failure) return;
     ErrorPrintf("Can't write the match log %s: %s\n", g->matchLogPath, failure);
