@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "engine/audio/streamrw.h"
@@ -51,6 +52,69 @@ int Skip(Stream *s, long n) {
 
 } // namespace
 
+static SndReportFn s_reportHook = nullptr;
+// The name of the file this thread loads (null when the loader was given a stream only).
+static thread_local const char *t_loadName = nullptr;
+
+void Snd_SetReportHook(SndReportFn hook) {
+    s_reportHook = hook;
+}
+
+namespace {
+
+// Names the file for the reports of one load on this thread.
+struct LoadName {
+    const char *saved;
+    explicit LoadName(const char *name) : saved(t_loadName) {
+        if (name) t_loadName = name;
+    }
+    ~LoadName() { t_loadName = saved; }
+};
+
+// Why the WAV image of the stream was refused: the status text and, where the status is about a
+// value of the format chunk, the value the file holds; a refusal of the mixer's own loader gives
+// the mixer's reason. The stream position is kept.
+std::string RefusalReason(Stream *s, int status) {
+    std::string why = Wav_StatusText(status);
+    char detail[256] = "";
+    if (status == WAV_BAD_FORMAT || status == WAV_BAD_CHANNELS || status == WAV_BAD_RATE) {
+        const long at = Stream_Tell(s);
+        WavInfo info;
+        memset(&info, 0, sizeof info);
+        info.formatTag = -1;
+        Wav_Parse(s, &info);
+        Stream_Seek(s, at, 0);
+        if (status == WAV_BAD_FORMAT && info.formatTag == 0xFFFE)
+            snprintf(detail, sizeof detail,
+                     "format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1");
+        else if (status == WAV_BAD_FORMAT && info.formatTag >= 0)
+            snprintf(detail, sizeof detail, "format tag %d", info.formatTag);
+        else if (status == WAV_BAD_FORMAT)
+            snprintf(detail, sizeof detail, "not a RIFF/WAVE file");
+        else if (status == WAV_BAD_CHANNELS)
+            snprintf(detail, sizeof detail, "%d channels", info.channels);
+        else
+            snprintf(detail, sizeof detail, "%.0f Hz; sounds of %d to %d Hz are played", info.rate,
+                     (int)WAV_MIN_RATE, (int)WAV_MAX_RATE);
+    } else if (status == WAV_UNKNOWN && g_SoundMixer.resampleMethod == SOUND_RESAMPLE_MIXER) {
+        const char *mixer = Mix_GetError();
+        if (mixer && *mixer) snprintf(detail, sizeof detail, "SDL_mixer: %s", mixer);
+    }
+    if (detail[0]) why += std::string(" (") + detail + ")";
+    return why;
+}
+
+// A sound left out of its set, in the reports: `what` names it, the stream holds its WAV image.
+void ReportLeftOut(const std::string &what, Stream *s, int status) {
+    const std::string text = what + " left out: " + RefusalReason(s, status);
+    if (s_reportHook) s_reportHook(5, t_loadName, text.c_str());
+}
+
+// The sounds of one archive named in the reports; the rest are counted.
+const int kMaxReports = 16;
+
+} // namespace
+
 const char *Wav_StatusText(int status) {
     switch (status) {
     case 0:
@@ -85,13 +149,17 @@ int Wav_ParseFmt(Stream *stream, long chunkSize, WavInfo *info) {
     // The fixed part of the chunk is 16 bytes; a shorter chunk would make us
     // read the next chunk's bytes as format fields.
     if (chunkSize < 16) return WAV_CORRUPT;
+    // What is read goes into the record at once, so that a refusal can say what the file holds.
     if (Stream_ReadU16(stream, &tag)) return WAV_CORRUPT;
+    info->formatTag = tag;
     if (tag != 1) return WAV_BAD_FORMAT;
     if (Stream_ReadU16(stream, &channels)) return WAV_CORRUPT;
+    info->channels = channels;
     if (channels != 1 && channels != 2) return WAV_BAD_CHANNELS;
     if (Stream_ReadU32(stream, &rate) || Stream_ReadU32(stream, &byteRate) ||
         Stream_ReadU16(stream, &blockAlign) || Stream_ReadU16(stream, &bits))
         return WAV_CORRUPT;
+    info->rate = rate;
     int format;
     if (bits == 8)
         format = SAMPLEFMT_U8;
@@ -139,7 +207,10 @@ int Wav_Parse(Stream *stream, WavInfo *out) {
         offset += (long long)chunkSize + 8;
         if (chunkId == kFmt) {
             int st = Wav_ParseFmt(stream, (long)chunkSize, &info);
-            if (st) return st;
+            if (st) {
+                *out = info; // the values read before the refusal
+                return st;
+            }
             haveFmt = 1;
         } else if (chunkId == kData) {
             if (!haveFmt) return WAV_CORRUPT;
@@ -313,9 +384,155 @@ Mix_Chunk *Sound_LoadWavResampled(Stream *stream, int *status) {
     return chunk;
 }
 
+namespace {
+
+// SDL changes the rate of a sound only by whole doublings and halvings (repeating or dropping
+// samples); it leaves any other ratio as it is, and the sound would play at the wrong pitch (a
+// 48000 Hz sound a twelfth low in a 44100 Hz mixer). Whether it converts `rate` to the mixer's
+// rate exactly.
+bool MixerConvertsRate(long rate, long mixerRate) {
+    if (rate <= 0 || mixerRate <= 0) return false;
+    const long hi = rate > mixerRate ? rate : mixerRate, lo = rate > mixerRate ? mixerRate : rate;
+    if (hi % lo != 0) return false;
+    const long ratio = hi / lo;
+    return (ratio & (ratio - 1)) == 0;
+}
+
+// Converts `len` bytes at *buf in place of the buffer (freed with free()) from one SDL format to
+// another at one rate; 1, or 0 with *buf unchanged.
+int ConvertFormat(Uint8 **buf, Uint32 *len, Uint16 fromFormat, int fromChannels, Uint16 toFormat,
+                  int toChannels, int rate) {
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, fromFormat, (Uint8)fromChannels, rate, toFormat, (Uint8)toChannels, rate) < 0)
+        return 0;
+    if (!cvt.needed) return 1;
+    const Uint32 frame = (Uint32)((fromFormat & 0xFF) / 8) * (Uint32)fromChannels;
+    cvt.len = (int)(*len - *len % frame);
+    cvt.buf = static_cast<Uint8 *>(calloc(1, (size_t)cvt.len * (size_t)cvt.len_mult + 1));
+    if (!cvt.buf) {
+        SetOutOfMemory();
+        return 0;
+    }
+    memcpy(cvt.buf, *buf, (size_t)cvt.len);
+    if (SDL_ConvertAudio(&cvt) < 0) {
+        free(cvt.buf);
+        return 0;
+    }
+    free(*buf);
+    *buf = cvt.buf;
+    *len = (Uint32)cvt.len_cvt;
+    return 1;
+}
+
+// The frames of 16-bit samples at `from` Hz as frames at `to` Hz, each a linear interpolation of
+// the two source frames it falls between (the sound keeps its length and its pitch): a new buffer
+// (free()) of *frames frames, or null with the out-of-memory flag.
+int16_t *ResampleLinear(const int16_t *src, long srcFrames, int channels, long from, long to, long *frames) {
+    const long long n = ((long long)srcFrames * to + from - 1) / from;
+    if (n <= 0 || n * channels > (long long)(UINT32_MAX / 2)) return nullptr;
+    int16_t *out = static_cast<int16_t *>(malloc((size_t)n * (size_t)channels * sizeof(int16_t)));
+    if (!out) {
+        SetOutOfMemory();
+        return nullptr;
+    }
+    for (long long j = 0; j < n; j++) {
+        const long long at = j * from; // position in the source, in units of 1/to frame
+        const long long i = at / to, frac = at % to;
+        for (int c = 0; c < channels; c++) {
+            const long long a = src[i * channels + c];
+            const long long b = i + 1 < srcFrames ? src[(i + 1) * channels + c] : a;
+            const long long v = a * (to - frac) + b * frac;
+            out[j * channels + c] = (int16_t)((v >= 0 ? v + to / 2 : v - to / 2) / to);
+        }
+    }
+    *frames = (long)n;
+    return out;
+}
+
+// A sound through SDL: a WAV image through its decoder (which also reads the ADPCM kinds) and its
+// conversion into the mixer's format, as the mixer's own loader does, with a rate SDL cannot
+// convert exactly going through ResampleLinear between the two; anything else through the
+// mixer's own loader (the other kinds of file it knows). Null when both refuse it (the reason in
+// SDL_GetError).
+Mix_Chunk *LoadThroughSdl(SDL_RWops *rw) {
+    SDL_AudioSpec spec;
+    Uint8 *wav = nullptr;
+    Uint32 wavLen = 0;
+    const int at = SDL_RWtell(rw);
+    if (!SDL_LoadWAV_RW(rw, 0, &spec, &wav, &wavLen)) {
+        if (at < 0 || SDL_RWseek(rw, at, RW_SEEK_SET) < 0) return nullptr;
+        return Mix_LoadWAV_RW(rw, 0);
+    }
+    int mixRate = 0, mixChannels = 0;
+    Uint16 mixFormat = 0;
+    if (!Mix_QuerySpec(&mixRate, &mixFormat, &mixChannels)) {
+        SDL_FreeWAV(wav);
+        SDL_SetError("the mixer is not open");
+        return nullptr;
+    }
+    // SDL_LoadWAV's block is SDL's own: the conversions below work on a copy of ours.
+    Uint8 *buf = static_cast<Uint8 *>(malloc(wavLen ? wavLen : 1));
+    if (!buf) {
+        SDL_FreeWAV(wav);
+        SetOutOfMemory();
+        return nullptr;
+    }
+    memcpy(buf, wav, wavLen);
+    SDL_FreeWAV(wav);
+    Uint32 len = wavLen;
+    int ok;
+    if (MixerConvertsRate(spec.freq, mixRate)) {
+        SDL_AudioCVT cvt;
+        ok = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, mixFormat, (Uint8)mixChannels,
+                               mixRate) >= 0;
+        if (ok && cvt.needed) {
+            const Uint32 frame = (Uint32)((spec.format & 0xFF) / 8) * spec.channels;
+            cvt.len = (int)(len - len % frame);
+            cvt.buf = static_cast<Uint8 *>(calloc(1, (size_t)cvt.len * (size_t)cvt.len_mult + 1));
+            ok = cvt.buf != nullptr;
+            if (ok) {
+                memcpy(cvt.buf, buf, (size_t)cvt.len);
+                ok = SDL_ConvertAudio(&cvt) >= 0;
+            }
+            free(buf);
+            buf = cvt.buf;
+            len = ok ? (Uint32)cvt.len_cvt : 0;
+        }
+    } else {
+        // 16-bit frames of the mixer's channels at the sound's rate, then the mixer's rate, then
+        // the mixer's sample format
+        ok = ConvertFormat(&buf, &len, spec.format, spec.channels, AUDIO_S16SYS, mixChannels, spec.freq);
+        if (ok) {
+            long frames = 0;
+            const long srcFrames = (long)(len / (2u * (Uint32)mixChannels));
+            int16_t *resampled = srcFrames ? ResampleLinear(reinterpret_cast<const int16_t *>(buf), srcFrames,
+                                                            mixChannels, spec.freq, mixRate, &frames)
+                                           : nullptr;
+            free(buf);
+            buf = reinterpret_cast<Uint8 *>(resampled);
+            len = (Uint32)frames * 2u * (Uint32)mixChannels;
+            ok = buf != nullptr &&
+                 ConvertFormat(&buf, &len, AUDIO_S16SYS, mixChannels, mixFormat, mixChannels, mixRate);
+        }
+    }
+    if (!ok) {
+        free(buf);
+        SDL_SetError("the sound cannot be converted to the mixer's format");
+        return nullptr;
+    }
+    Mix_Chunk *chunk = Mix_QuickLoad_RAW(buf, len);
+    if (!chunk) free(buf);
+    return chunk;
+}
+
+} // namespace
+
 Mix_Chunk *Sound_LoadWavMixer(Stream *stream, int *status) {
     const long start = Stream_Tell(stream);
+    // SDL's error text is the reason of a refusal: none left from before
+    SDL_ClearError();
     if (stream->kind != STREAM_FILE && stream->kind != STREAM_MEMORY) {
+        SDL_SetError("SDL reads sounds from files and memory only");
         *status = WAV_UNKNOWN;
         return nullptr;
     }
@@ -324,14 +541,14 @@ Mix_Chunk *Sound_LoadWavMixer(Stream *stream, int *status) {
         *status = WAV_UNKNOWN;
         return nullptr;
     }
-    Mix_Chunk *chunk = Mix_LoadWAV_RW(rw, 0);
+    Mix_Chunk *chunk = LoadThroughSdl(rw);
     SDL_FreeRW(rw);
     if (!chunk) {
         Stream *rebuilt = Wav_Rebuild(stream);
         if (rebuilt) {
             SDL_RWops *rw2 = Stream_ToRWopsDirect(rebuilt);
             if (rw2) {
-                chunk = Mix_LoadWAV_RW(rw2, 0);
+                chunk = LoadThroughSdl(rw2);
                 SDL_FreeRW(rw2);
             }
             Stream_Close(rebuilt);
@@ -443,6 +660,7 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
     // as often as the count allows) or lays the sounds over one another ends it.
     std::unordered_map<uint32_t, int32_t> read; // where each sound read starts, and its index
     long long taken = 0;                        // the bytes of the sounds read
+    int leftOut = 0;                            // sounds that could not be decoded
 
     if (base < 0 || Stream_Read(header, 1, sizeof header, stream) != sizeof header) goto fail;
     why = "not a sound archive";
@@ -502,15 +720,23 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
         mem->ownsBuffer = 1;
         int wavStatus = WAV_OK;
         Mix_Chunk *chunk = Sound_LoadWav(mem, &wavStatus);
-        Stream_Close(mem);
         if (!chunk) {
             Log_Printf(5, "ERROR loading wave file %d, %d: %s\n", group, number, Wav_StatusText(wavStatus));
             overall = SND_SOME_SOUNDS_FAILED;
-        } else if (!SoundSet_Add(set, group, number, chunk)) {
+            if (++leftOut <= kMaxReports)
+                ReportLeftOut("sound " + std::to_string(group) + "," + std::to_string(number), mem,
+                              wavStatus);
+        }
+        Stream_Close(mem);
+        if (chunk && !SoundSet_Add(set, group, number, chunk)) {
             Sound_FreeChunk(chunk);
             goto fail;
         }
         offset = next;
+    }
+    if (leftOut > kMaxReports && s_reportHook) {
+        snprintf(reason, sizeof reason, "%d more sounds left out (not listed)", leftOut - kMaxReports);
+        s_reportHook(5, t_loadName, reason);
     }
     Stream_Seek(stream, base, 0);
     *status = overall;
@@ -524,6 +750,11 @@ fail:
     return nullptr;
 }
 
+SoundSet *Snd_LoadNamed(Stream *stream, const char *name, int *status) {
+    LoadName named(name);
+    return Snd_Load(stream, status);
+}
+
 static int s_BufferedRead = 0;
 
 void Sound_SetBufferedRead(int on) {
@@ -531,6 +762,7 @@ void Sound_SetBufferedRead(int on) {
 }
 
 SoundSet *Sound_LoadFile(const char *path) {
+    LoadName named(path);
     Stream *stream = s_BufferedRead ? Stream_LoadFile(path) : Stream_OpenFile(path, "rb");
     if (!stream) return nullptr;
     SoundSet *set = nullptr;
@@ -543,6 +775,7 @@ SoundSet *Sound_LoadFile(const char *path) {
         Mix_Chunk *chunk = Sound_LoadWav(stream, &st);
         if (!chunk) {
             Log_Printf(5, "Error loading wave file <%s>: %s\n", path, Wav_StatusText(st));
+            ReportLeftOut("the sound", stream, st);
         } else if (!SoundSet_Add(set, 0, 0, chunk)) {
             Sound_FreeChunk(chunk);
             SoundSet_Free(set);

@@ -65,6 +65,16 @@ void Sound_SetBufferedRead(int on);
 // set refuses fails the whole archive (status 1, null). The stream position
 // is restored.
 SoundSet *Snd_Load(Stream *stream, int *status);
+// Snd_Load of an archive whose name the reports give.
+SoundSet *Snd_LoadNamed(Stream *stream, const char *name, int *status);
+
+// Reports of the loaders that reach the user: a sound of an archive, or a WAV
+// file, left out, with its group and number and the reason (level 5). name is
+// the file's path, or null when the loader was handed a stream only; text has
+// no line feed. Set once at start-up, before any thread loads; null (the
+// default) keeps them in the leveled log only.
+typedef void (*SndReportFn)(int level, const char *name, const char *text);
+void Snd_SetReportHook(SndReportFn hook);
 
 // A WAV image (the whole stream) as a mixer chunk, by the effect resampling
 // method chosen at start-up; null with a WAV status.
@@ -75,9 +85,12 @@ Mix_Chunk *Sound_LoadWavResampled(Stream *stream, int *status);
 Mix_Chunk *Sound_LoadWavMixer(Stream *stream, int *status);
 
 // Parses the RIFF/WAVE image of the stream (from position 0): format and data
-// chunks, with every size checked against the stream. A WAV status.
+// chunks, with every size checked against the stream. A WAV status; a format
+// chunk it refuses leaves in `info` what was read of it (the format tag, then
+// the channels), so that the refusal can say what the file holds.
 int Wav_Parse(Stream *stream, WavInfo *info);
-// Parses the body of a "fmt " chunk of `chunkSize` bytes at the stream position.
+// Parses the body of a "fmt " chunk of `chunkSize` bytes at the stream position,
+// storing each field in `info` as it is read.
 int Wav_ParseFmt(Stream *stream, long chunkSize, WavInfo *info);
 
 // A reader at the first sample of a parsed file, or null with a WAV status.

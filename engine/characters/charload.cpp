@@ -401,7 +401,10 @@ bool ReadSounds(Files &f, TxtParse *def, CharData *chr) {
         return false;
     }
     int status = 0;
-    chr->sounds = Snd_Load(s, &status);
+    // the reports name the archive as its sprites' are named: by its path, or as the zip holds it
+    char path[TK_PATH_MAX];
+    const char *name = !f.zip && Join(sound, f.base, path) ? path : sound;
+    chr->sounds = Snd_LoadNamed(s, name, &status);
     CloseFile(f, s);
     if (!chr->sounds) {
         ErrorPrintf("Can't load %s: %s\n", sound, Platform_FileError());

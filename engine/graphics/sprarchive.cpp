@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/graphics/codecs.h"
@@ -58,6 +61,66 @@ static void Report(int level, const char *format, ...) {
     }
 }
 
+// The true-colour sprites named so far in this run, by archive and (group, number): a sprite is
+// named once however often its archive loads (characters and stages load again for each match).
+// Archives load on the pre-caching thread too, hence the lock. One read names at most
+// kMaxNamed of them and counts the rest (an archive of many thousands would fill the log; a
+// later read of the archive names the next ones).
+static std::mutex s_namedLock;
+static std::set<std::string> s_named;
+static thread_local int t_named = 0, t_notNamed = 0;
+static const int kMaxNamed = 256;
+
+// What the reports say of the modes that draw true-colour sprites, after "RenderMode = ".
+static const char *TrueColourModes() {
+    const char *modes = g_SpriteBackend.trueColourModes;
+    return modes && modes[0] ? modes : nullptr;
+}
+
+// A sprite the render mode in use does not draw: one of 24 or 32 bits when the mode's sprite
+// services draw indexed sprites only. It loads all the same (another mode may draw it), and the
+// report names it, once per run, beside the archive's problems but not counted with them.
+static void NameUndrawable(uint32_t index, int32_t group, int32_t number, int depth) {
+    const SpriteBackend &b = g_SpriteBackend;
+    if (depth <= 8 || b.drawsTrueColour || !b.modeName) return;
+    char key[64];
+    snprintf(key, sizeof key, "%d,%d", (int)group, (int)number);
+    {
+        std::lock_guard<std::mutex> lock(s_namedLock);
+        const std::string named = std::string(t_readName ? t_readName : "") + '\0' + key;
+        if (s_named.count(named)) return;
+        if (t_named >= kMaxNamed) {
+            t_notNamed++;
+            return;
+        }
+        s_named.insert(named);
+        t_named++;
+    }
+    char text[512];
+    const char *modes = TrueColourModes();
+    snprintf(
+        text, sizeof text,
+        "sprite %u (%d,%d) is a %d-bit true-colour sprite: render mode %s draws indexed sprites only%s%s%s",
+        index, (int)group, (int)number, depth, b.modeName, modes ? " (RenderMode = " : "", modes ? modes : "",
+        modes ? " draws it)" : "");
+    Log_Printf(5, "SFF: %s\n", text);
+    if (s_reportHook) s_reportHook(5, t_readName, text);
+}
+
+// The true-colour sprites of a read past kMaxNamed, counted in one report.
+static void NameUndrawableRest() {
+    if (t_notNamed == 0) return;
+    char text[512];
+    const char *modes = TrueColourModes();
+    snprintf(
+        text, sizeof text,
+        "%d more true-colour sprites are not named here: render mode %s draws indexed sprites only%s%s%s",
+        t_notNamed, g_SpriteBackend.modeName, modes ? " (RenderMode = " : "", modes ? modes : "",
+        modes ? " draws them)" : "");
+    Log_Printf(5, "SFF: %s\n", text);
+    if (s_reportHook) s_reportHook(5, t_readName, text);
+}
+
 // Names the archive for the reports of one read on this thread.
 struct ReadName {
     const char *saved;
@@ -69,9 +132,15 @@ struct ReadName {
 
 // Each read starts its own count of reports.
 struct ReportCount {
-    int saved;
-    ReportCount() : saved(t_reports) { t_reports = 0; }
-    ~ReportCount() { t_reports = saved; }
+    int saved, savedNamed, savedNotNamed;
+    ReportCount() : saved(t_reports), savedNamed(t_named), savedNotNamed(t_notNamed) {
+        t_reports = t_named = t_notNamed = 0;
+    }
+    ~ReportCount() {
+        t_reports = saved;
+        t_named = savedNamed;
+        t_notNamed = savedNotNamed;
+    }
 };
 
 int SFF_ReadHeader(Stream *s, SffHeader *h, SffIdentity *id) {
@@ -374,6 +443,7 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
             if (rec.ownsData || rec.ownsRows) Sprite_Free(&rec);
             return failSet();
         }
+        NameUndrawable(i, sh.group, sh.number, rec.depth);
         loaded++;
     }
     return set;
@@ -599,6 +669,7 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
             if (rec.ownsData || rec.ownsRows) Sprite_Free(&rec);
             return failSet();
         }
+        NameUndrawable(k, n.group, n.number, rec.depth);
         slotOf[k] = slot;
     }
     return set;
@@ -633,6 +704,7 @@ static SprSet *read_any(Stream *s, const SffSelect *list, bool adopt = false) {
         set = read_v2(s, &h, list, adopt);
     }
     if (set) set->version = version;
+    if (set) NameUndrawableRest();
     if (!set && !Platform_HasFileError()) Platform_SetFileError("a damaged sprite archive");
     Stream_Seek(s, pos, 0);
     return set;
@@ -652,6 +724,11 @@ SprSet *SFF_ReadNamed(Stream *s, const char *name) {
     return read_any(s, nullptr);
 }
 
+SprSet *SFF_ReadSelectedNamed(Stream *s, const SffSelect *list, const char *name) {
+    ReadName named(name);
+    return SFF_ReadSelected(s, list);
+}
+
 SprSet *SFF_Load(const char *path) {
     if (!path) return nullptr;
     ReadName named(path);
@@ -662,6 +739,10 @@ SprSet *SFF_Load(const char *path) {
     const bool pcx = GetFileType(path) == FILETYPE_PCX;
     SprSet *set = pcx ? SprSet_LoadPCX(s, 0) : read_any(s, nullptr, true);
     if (!set && pcx) Platform_SetFileError("not a readable PCX picture");
+    if (set && pcx) {
+        const SpriteRec *picture = SprSet_GetSprite(set, SprSet_FindSprite(set, 0, 0));
+        if (picture) NameUndrawable(0, 0, 0, picture->depth);
+    }
     Stream_Close(s);
     if (set) {
         uint32_t sys = 0, tex = 0;

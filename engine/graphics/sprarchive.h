@@ -38,13 +38,17 @@ SprSet *SFF_Read(Stream *stream);
 SprSet *SFF_ReadNamed(Stream *stream, const char *name);
 // Reports of the reader that reach the user: errors that refuse an archive (level 3) and
 // warnings about sprites that load without a picture the engine can draw (level 5: no sprites
-// at all, a compression code without decoder, no size, a palette index that names no palette).
+// at all, a compression code without decoder, no size, a palette index that names no palette,
+// and a true-colour sprite the render mode in use does not draw: named once per run, each one,
+// up to 256 a read and the rest counted).
 // name is the archive's path, or null when the reader was handed a stream only; text has no
 // line feed. Set once at start-up, before any thread reads; null (the default) keeps them in
 // the leveled log only.
 typedef void (*SffReportFn)(int level, const char *name, const char *text);
 void SFF_SetReportHook(SffReportFn hook);
 SprSet *SFF_ReadSelected(Stream *stream, const SffSelect *list);
+// SFF_ReadSelected of an archive whose name the reports give.
+SprSet *SFF_ReadSelectedNamed(Stream *stream, const SffSelect *list, const char *name);
 // Reads the 512-byte header and identifies the archive (Sff_Identify, sff2.h): 1 for a version
 // the engine takes, also when a version-2 archive asks for a newer reader (id says so); else 0,
 // with the reason in Platform_FileError.

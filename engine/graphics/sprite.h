@@ -89,6 +89,14 @@ struct SpriteBackend {
     // Palette texture of 256 RGBA entries; null on failure.
     void *(*paletteTextureCreate)(const uint8_t *rgba256);
     void (*paletteTextureFree)(void *texture);
+    // 1 when true-colour sprites (24 and 32 bits a pixel) are drawn; 0 when only indexed ones
+    // are (the software rasteriser): the archive reader then names each true-colour sprite it
+    // loads in a report.
+    int drawsTrueColour;
+    // Set by Render_SelectBackend for those reports: the name of the render mode in use and the
+    // names of the built-in modes that draw true-colour sprites ("opengl"). Null before.
+    const char *modeName;
+    const char *trueColourModes;
 };
 extern SpriteBackend g_SpriteBackend;
 

@@ -3,6 +3,7 @@
 #include <SDL/SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +50,19 @@ const RenderBackend *findBackend(int mode) {
     return nullptr;
 }
 
+// The names of the built-in render modes that draw true-colour sprites, joined by " or ".
+const char *trueColourModes() {
+    static char names[128];
+    if (names[0]) return names;
+    for (const RenderBootstrap *const *b = g_RenderBootstraps; *b; ++b) {
+        const RenderBackend *t = (*b)->create ? (*b)->create(RENDER_API_VERSION) : nullptr;
+        if (!t || !t->sprites || !t->sprites->drawsTrueColour || !(*b)->name) continue;
+        const size_t used = std::strlen(names);
+        std::snprintf(names + used, sizeof names - used, "%s%s", used ? " or " : "", (*b)->name);
+    }
+    return names;
+}
+
 } // namespace
 
 // ================================================================== backend table ==
@@ -75,6 +89,10 @@ int Render_SelectBackend(int mode) {
     if (table && table->apiVersion != RENDER_API_VERSION) table = nullptr;
     g_Render = table ? *table : RenderBackend{};
     g_SpriteBackend = table && table->sprites ? *table->sprites : SpriteBackend{};
+    if (table && table->sprites) {
+        g_SpriteBackend.modeName = table->name;
+        g_SpriteBackend.trueColourModes = trueColourModes();
+    }
     return table != nullptr;
 }
 

@@ -546,6 +546,12 @@ int Match_IsOver(MatchState *ms) {
     return 0;
 }
 
+int Match_EndedInADraw(const MatchState *ms) {
+    const RoundState &rs = ms->round;
+    return rs.matchOver && rs.wins[1] >= ms->teams.side[0].winsNeeded &&
+           rs.wins[2] >= ms->teams.side[1].winsNeeded;
+}
+
 // ---------------------------------------------------------------- teardown
 
 void Match_PickVictoryQuote(MatchState *ms) {
@@ -717,7 +723,7 @@ int Match_LoadTeammateFaces(MatchState *ms) {
             Stream *stream = Stream_OpenFile(path, "rb");
             if (!stream) continue;
             const SffSelect select[2] = {{face.group, face.number}, {-1, 0}};
-            ms->teammateFaces[s].sets[k] = SFF_ReadSelected(stream, select);
+            ms->teammateFaces[s].sets[k] = SFF_ReadSelectedNamed(stream, select, path);
             Stream_Close(stream);
             float scale = 1.0f;
             if (e.cell >= 0 && g_Roster.cells && e.cell < g_Roster.rows * g_Roster.columns)

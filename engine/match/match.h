@@ -128,6 +128,10 @@ int Team_LoadSide(MatchState *ms, int sideIndex);
 void Match_NextRound(MatchState *ms);
 // 0 not over, 1 side 1 wins, 2 side 2 wins.
 int Match_IsOver(MatchState *ms);
+// 1 when the match is over and both sides reached the round wins they needed together (the last
+// round was a draw that gave each side a win): a drawn match, whose winner Match_IsOver still
+// names (the side opposite the arcade side, or side 1).
+int Match_EndedInADraw(const MatchState *ms);
 unsigned Match_Seed(MatchState *ms, unsigned seed);
 // The next value (below 2^31 - 1; the fight record's random source).
 int Match_Rand(MatchState *ms);

@@ -334,11 +334,12 @@ int ReadCharacter(RosterTable &r, SelectCell *cell, int cellIndex, const char *n
     static const SffSelect kSmallSprites[] = {{9000, 0}, {9000, 1}, {9000, 2}, {-1, 0}};
     if (loc.zip) {
         Stream_CloseZipMember(zip);
-        if (Stream_OpenZipMember(sprite, zip)) cell->sprites = SFF_ReadSelected(zip, kSmallSprites);
+        if (Stream_OpenZipMember(sprite, zip))
+            cell->sprites = SFF_ReadSelectedNamed(zip, kSmallSprites, sprite);
     } else {
         std::string path = Joined(sprite, loc.folder);
         if (Stream *s = Stream_OpenFile(path.c_str(), "rb")) {
-            cell->sprites = SFF_ReadSelected(s, kSmallSprites);
+            cell->sprites = SFF_ReadSelectedNamed(s, kSmallSprites, path.c_str());
             Stream_Close(s);
         }
     }

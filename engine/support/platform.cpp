@@ -588,9 +588,19 @@ int Platform_SameFile(const char *a, const char *b) {
     return Platform_FileIdentity(a, &ia) && Platform_NamesFile(b, &ia);
 }
 
+namespace {
+void WriteTextDialog(FILE *to, const char *text, const char *title) {
+    fprintf(to, "==== %s ====\n%s\n", title ? title : "", text ? text : "");
+    fflush(to);
+}
+} // namespace
+
 void ShowTextDialog(const char *text, const char *title) {
-    fprintf(stderr, "==== %s ====\n%s\n", title ? title : "", text ? text : "");
-    fflush(stderr);
+    WriteTextDialog(stderr, text, title);
+}
+
+void ShowAskedTextDialog(const char *text, const char *title) {
+    WriteTextDialog(stdout, text, title);
 }
 
 // ---- Safe replace ---------------------------------------------------------------------------

@@ -177,3 +177,7 @@ int Platform_OpenOwnFile(const char *path, int flags, unsigned mode, char *why, 
 // The modal text dialog of the engine's help and error reports: writes the title and the text
 // to standard error and returns at once (there is no window system dialog).
 void ShowTextDialog(const char *text, const char *title);
+
+// The same dialog for a text the user asked for (the help): written to standard output, where a
+// pipe or a file takes it (tarko -h | less).
+void ShowAskedTextDialog(const char *text, const char *title);

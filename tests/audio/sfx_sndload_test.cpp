@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/audio/sndload.h"
 #include "engine/audio/sound.h"
@@ -17,6 +19,7 @@
 #include "engine/support/stream.h"
 #include "engine/support/util.h"
 #include "tests/common/sound_fixtures.h"
+#include "tests/common/tones.h"
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
 
@@ -270,6 +273,147 @@ TEST_F(SndLoad, MixerMethodLoadsThroughSdlMixer) {
     EXPECT_EQ(Sound_LoadWav(bad.s, &st), nullptr);
     EXPECT_EQ(st, 8);
     g_SoundMixer.resampleMethod = SOUND_RESAMPLE_LIBRESAMPLE;
+}
+
+// A tone of every rate, 8 or 16 bits, mono or stereo, loaded by either method, keeps its length and
+// its pitch in the mixer's 44100 Hz: SDL converts a rate only by doublings and halvings, the rest
+// (48000 Hz among them) the loader converts itself. Where SDL converts exactly, the sound is what
+// the mixer's own loader makes of it.
+TEST_F(SndLoad, EveryRateKeepsItsLengthAndPitchWithEitherMethod) {
+    struct Case {
+        uint32_t rate;
+        int bits, channels;
+    };
+    const Case cases[] = {{4000, 8, 1},   {8000, 16, 2},  {11025, 8, 2},  {16000, 16, 1},  {22050, 16, 2},
+                          {32000, 8, 1},  {44100, 8, 2},  {48000, 16, 2}, {48000, 8, 1},   {50000, 16, 1},
+                          {64000, 16, 2}, {88200, 8, 2},  {96000, 16, 1}, {96000, 16, 2},  {192000, 16, 2},
+                          {44150, 16, 1}, {176400, 8, 1}, {1000, 16, 1},  {384000, 16, 1}, {22000, 8, 2}};
+    const double seconds = 0.25, hz = 440;
+    for (int method : {SOUND_RESAMPLE_LIBRESAMPLE, SOUND_RESAMPLE_MIXER}) {
+        g_SoundMixer.resampleMethod = method;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (method == SOUND_RESAMPLE_MIXER ? "SDL " : "libresample ") << c.rate << " Hz, "
+                         << c.bits << " bits, " << c.channels << " channels");
+            const double left = c.rate < 2000 ? 110 : hz, right = c.channels == 2 ? left * kRightPitch : left;
+            const Bytes wav = ToneWav(c.rate, c.bits, c.channels, seconds, left);
+            MemStream m(wav);
+            int st = -1;
+            Mix_Chunk *chunk = Sound_LoadWav(m.s, &st);
+            ASSERT_NE(chunk, nullptr) << Wav_StatusText(st);
+            const int16_t *p = reinterpret_cast<const int16_t *>(chunk->abuf);
+            const std::vector<int16_t> v(p, p + chunk->alen / 2);
+            const long frames = (long)v.size() / 2;
+            EXPECT_NEAR(frames, seconds * 44100, 0.01 * seconds * 44100);
+            const long from = frames / 10, to = frames - frames / 10;
+            EXPECT_NEAR(Frequency(v, 2, 0, from, to, 44100), left, left * 0.003);
+            EXPECT_NEAR(Frequency(v, 2, 1, from, to, 44100), right, right * 0.003);
+            const uint32_t hi = std::max<uint32_t>(c.rate, 44100), lo = std::min<uint32_t>(c.rate, 44100);
+            if (method == SOUND_RESAMPLE_MIXER && hi % lo == 0 && ((hi / lo) & (hi / lo - 1)) == 0) {
+                // what SDL_mixer's own loader makes of it, byte for byte
+                Bytes again = wav;
+                SDL_RWops *rw = SDL_RWFromMem(again.data(), (int)again.size());
+                Mix_Chunk *own = Mix_LoadWAV_RW(rw, 1);
+                ASSERT_NE(own, nullptr);
+                ASSERT_EQ(own->alen, chunk->alen);
+                EXPECT_EQ(memcmp(own->abuf, chunk->abuf, own->alen), 0);
+                Mix_FreeChunk(own);
+            }
+            Sound_FreeChunk(chunk);
+        }
+    }
+    g_SoundMixer.resampleMethod = SOUND_RESAMPLE_LIBRESAMPLE;
+}
+
+// Reports of the loader, as the start-up's hook hears them.
+std::vector<std::string> &Reports() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+void RecordReport(int level, const char *name, const char *text) {
+    Reports().push_back(std::to_string(level) + " " + (name ? name : "(none)") + ": " + text);
+}
+
+// A sound the loader refuses is named with its group, its number and why, in the archive named; the
+// sounds it takes load as ever. A WAVE_FORMAT_EXTENSIBLE file (ffmpeg writes one above 48000 Hz) is
+// refused by both methods, as it is not plain PCM. An archive of many such sounds names the first 16.
+TEST_F(SndLoad, ASoundLeftOutIsReportedWithItsGroupNumberAndReason) {
+    Snd_SetReportHook(RecordReport);
+    const Bytes good = ToneWav(22050, 16, 1, 0.05, 440);
+    const std::vector<SndSound> sounds = {
+        {1, 0, good},
+        {2, 7, ToneWavExtensible(96000, 16, 1, 0.05, 440)},
+        {3, 0, MakeWav(22050, 24, 1, Bytes(30, 0))},
+        {4, 0, MakeWav(22050, 16, 6, Bytes(24, 0))},
+        {5, -1, MakeWav(999, 8, 1, Bytes(10, 128))},
+        {6, 0, Riff({Chunk("fmt ", FmtBody(22050, 32, 1, 3)), Chunk("data", Bytes(8, 0))})},
+        {7, 0, Bytes(30, 'x')},
+    };
+    const std::string tag = "Unsupported sample format (only PCM supported)";
+    struct Case {
+        int method;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {SOUND_RESAMPLE_LIBRESAMPLE,
+         {"5 x.snd: sound 2,7 left out: " + tag +
+              " (format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1)",
+          "5 x.snd: sound 3,0 left out: Unsupported sample size (only 8-bit or 16-bit supported)",
+          "5 x.snd: sound 4,0 left out: Unsupported number of channels (only mono or stereo supported) (6 "
+          "channels)",
+          "5 x.snd: sound 5,-1 left out: Unsupported sample rate (999 Hz; sounds of 1000 to 384000 Hz are "
+          "played)",
+          "5 x.snd: sound 6,0 left out: " + tag + " (format tag 3)",
+          "5 x.snd: sound 7,0 left out: " + tag + " (not a RIFF/WAVE file)"}},
+        // (SDL reads six channels, mixed down to the mixer's two, and any rate)
+        {SOUND_RESAMPLE_MIXER,
+         {"5 x.snd: sound 2,7 left out: Unknown error (SDL_mixer: Unknown WAVE data format: 0xfffe)",
+          "5 x.snd: sound 3,0 left out: Unknown error (SDL_mixer: Unknown 24-bit PCM data format)",
+          "5 x.snd: sound 6,0 left out: Unknown error (SDL_mixer: Unknown WAVE data format: 0x0003)",
+          "5 x.snd: sound 7,0 left out: Unknown error (SDL_mixer: Unrecognized sound file type)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method);
+        g_SoundMixer.resampleMethod = c.method;
+        Reports().clear();
+        MemStream m(MakeSnd(sounds));
+        int st = -1;
+        SoundSet *set = Snd_LoadNamed(m.s, "x.snd", &st);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(st, SND_SOME_SOUNDS_FAILED);
+        EXPECT_NE(Lookup(set, 1, 0), nullptr);
+        SoundSet_Free(set);
+        EXPECT_EQ(Reports(), c.reports);
+    }
+    g_SoundMixer.resampleMethod = SOUND_RESAMPLE_LIBRESAMPLE;
+
+    // a stream without a name, and an archive of twenty refused sounds
+    Reports().clear();
+    std::vector<SndSound> many;
+    for (int i = 0; i < 20; i++)
+        many.push_back({i, 0, MakeWav(22050, 24, 1, Bytes(3, 0))});
+    MemStream m(MakeSnd(many));
+    int st = -1;
+    SoundSet *set = Snd_Load(m.s, &st);
+    ASSERT_NE(set, nullptr);
+    SoundSet_Free(set);
+    ASSERT_EQ(Reports().size(), 17u);
+    EXPECT_EQ(Reports()[15], "5 (none): sound 15,0 left out: Unsupported sample size (only 8-bit or 16-bit "
+                             "supported)");
+    EXPECT_EQ(Reports()[16], "5 (none): 4 more sounds left out (not listed)");
+
+    // a WAV file of its own is named by its path
+    Reports().clear();
+    ASSERT_TRUE(WriteFile("wide.wav", ToneWavExtensible(88200, 16, 2, 0.05, 440)));
+    set = Sound_LoadFile("wide.wav");
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->sounds->usedCount, 0);
+    SoundSet_Free(set);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0],
+              "5 wide.wav: the sound left out: " + tag +
+                  " (format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1)");
+    Snd_SetReportHook(nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,15 +1,19 @@
 // The build tree itself: a configure that changes nothing writes nothing the build reads, and a
-// build with nothing changed runs nothing (scripts/play and scripts/pm3 configure and build at
-// every start). Both hold under the generator the enclosing build tree was configured with:
-// Ninja, which scripts/build takes when it is installed, or CMake's default, Unix Makefiles.
+// build with nothing changed runs nothing (scripts/play and scripts/pm3 build at every start).
+// Both hold under the generator the enclosing build tree was configured with: Ninja, which
+// scripts/build takes when it is installed, or CMake's default, Unix Makefiles. The scripts every
+// start runs: scripts/build configures a folder only when it is not configured as its set-up
+// asks, and scripts/install-deps installs what the list names and the machine lacks.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -208,5 +212,161 @@ TEST(BuildTree, ABuildWithNothingChangedRunsNothing) {
         // nothing else.
         for (const char *work : {"Building", "Linking", "Generating"})
             EXPECT_EQ(again.out.find(work), std::string::npos) << again.out;
+    }
+}
+
+namespace {
+
+// A copy of a script of the kit at the same place under `root` (scripts find the kit's folder
+// from their own).
+void CopyScript(const std::string &root, const std::string &name) {
+    fs::create_directories(root + "/scripts");
+    fs::copy_file(std::string(TK_SOURCE_DIR) + "/scripts/" + name, root + "/scripts/" + name,
+                  fs::copy_options::overwrite_existing);
+    fs::permissions(root + "/scripts/" + name, fs::perms::owner_all);
+}
+
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t Lines(const std::string &text) {
+    return (size_t)std::count(text.begin(), text.end(), '\n');
+}
+
+} // namespace
+
+// scripts/build over a small project in the kit's place: the first build of a set-up configures
+// its folder; a second one with nothing changed does not configure again (a configure at every
+// start cost a second start of the game 1.8 s); a changed CMakeLists.txt is configured again by
+// the build tool itself; a folder whose settings differ from the set-up's (changed by hand) is
+// configured again with the set-up's, and another set-up has a folder of its own.
+TEST(Scripts, BuildConfiguresOnlyWhatIsNotConfiguredAsItsSetUpAsks) {
+    const std::string root = Cwd() + "/kit";
+    fs::remove_all(root);
+    CopyScript(root, "build");
+    // Every configure adds a line to configures.txt in the folder it configures.
+    const std::string lists =
+        "cmake_minimum_required(VERSION 3.25)\n"
+        "project(kit LANGUAGES CXX)\n"
+        "option(TK_TESTS \"\" OFF)\noption(TK_BENCH \"\" OFF)\noption(TK_SANITIZE \"\" OFF)\n"
+        "file(APPEND ${CMAKE_BINARY_DIR}/configures.txt \"${CMAKE_BUILD_TYPE}\\n\")\n"
+        "add_executable(hello hello.cpp)\n";
+    tkt::WriteFile(root + "/CMakeLists.txt", lists);
+    tkt::WriteFile(root + "/hello.cpp", "int main() { return 0; }\n");
+    tkt::ToolOptions options;
+    options.mergeErr = true;
+    options.timeoutSeconds = 600;
+    options.env = {"TK_JOBS=2"};
+    auto build = [&](const std::string &setUp) {
+        tkt::ToolRun run = tkt::RunTool(root + "/scripts/build", {setUp}, root, options);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        return run.out;
+    };
+    const std::string release = root + "/build/release/configures.txt";
+    build("release");
+    EXPECT_EQ(ReadText(release), "Release\n");
+    EXPECT_TRUE(tkt::FileExists(root + "/build/release/hello"));
+    build("release");
+    EXPECT_EQ(Lines(ReadText(release)), 1u) << "configured again with nothing changed";
+    tkt::WriteFile(root + "/CMakeLists.txt", lists + "# changed\n");
+    build("release");
+    EXPECT_EQ(Lines(ReadText(release)), 2u) << "a changed CMakeLists.txt was not configured again";
+    build("release");
+    EXPECT_EQ(Lines(ReadText(release)), 2u);
+    // Settings changed by hand: the set-up's come back.
+    tkt::ToolRun byHand =
+        tkt::RunTool(TK_CMAKE, {"-DCMAKE_BUILD_TYPE=Debug", root + "/build/release"}, root, options);
+    ASSERT_EQ(byHand.exitCode, 0) << byHand.out;
+    build("release");
+    EXPECT_EQ(ReadText(release), "Release\nRelease\nDebug\nRelease\n");
+    build("test-debug");
+    EXPECT_EQ(ReadText(root + "/build/test-debug/configures.txt"), "Debug\n");
+    EXPECT_EQ(Lines(ReadText(release)), 4u);
+}
+
+// scripts/install-deps on machines that lack packages, the fresh one included, with dpkg-query
+// and apt-get stood in for by scripts that answer as Debian's do (dpkg-query: the packages it
+// knows in the format asked, an error and exit code 1 for a name it knows not at all; apt-get:
+// writes what it was asked into a file). What the list names and is not installed is installed,
+// in one apt-get run after an update; nothing is installed when everything is there.
+TEST(Scripts, InstallDepsInstallsWhatTheMachineLacks) {
+    const std::string root = Cwd() + "/deps", shims = root + "/shims";
+    fs::remove_all(root);
+    CopyScript(root, "install-deps");
+    fs::create_directories(shims);
+    // INSTALLED and KNOWN name packages (blank-separated): installed, and known but not installed.
+    tkt::WriteFile(
+        shims + "/dpkg-query",
+        "#!/usr/bin/env bash\n"
+        "format='${Status}'\nstatus=0\n"
+        "for a in \"$@\"; do\n"
+        "  case \"$a\" in\n"
+        "    -W) ;;\n"
+        "    -f*) format=\"${a#-f}\"; format=\"${format#=}\" ;;\n"
+        "    *) if [[ \" $INSTALLED \" == *\" $a \"* ]]; then s='install ok installed'\n"
+        "       elif [[ \" $KNOWN \" == *\" $a \"* ]]; then s='unknown ok not-installed'\n"
+        "       else echo \"dpkg-query: no packages found matching $a\" >&2; status=1; continue; fi\n"
+        "       line=\"${format//'${Status}'/$s}\"; line=\"${line//'${Package}'/$a}\"\n"
+        "       printf '%b' \"$line\" ;;\n"
+        "  esac\n"
+        "done\n"
+        "exit $status\n");
+    tkt::WriteFile(shims + "/apt-get", "#!/bin/sh\necho \"$*\" >>\"$APT_LOG\"\n");
+    tkt::WriteFile(shims + "/sudo", "#!/bin/sh\nexec \"$@\"\n");
+    for (const char *shim : {"dpkg-query", "apt-get", "sudo"})
+        fs::permissions(shims + "/" + shim, fs::perms::owner_all);
+    // The list as the script holds it.
+    std::vector<std::string> list;
+    {
+        const std::string text = ReadText(root + "/scripts/install-deps");
+        const size_t open = text.find("PACKAGES=(");
+        const size_t close = text.find(')', open);
+        ASSERT_NE(open, std::string::npos);
+        std::istringstream words(text.substr(open + 10, close - open - 10));
+        for (std::string w; words >> w;)
+            list.push_back(w);
+    }
+    ASSERT_GT(list.size(), 30u);
+    std::string all;
+    for (const std::string &p : list)
+        all += p + " ";
+    const char *path = std::getenv("PATH");
+    const struct {
+        const char *what;
+        std::string installed, known;
+        std::vector<std::string> missing;
+    } machines[] = {
+        {"everything there", all, "", {}},
+        {"a fresh machine: dpkg knows none of them", "", "", list},
+        {"some known but not installed, some unknown",
+         all.substr(all.find(' ') + 1),
+         list[0] + " ",
+         {list[0]}},
+        {"the last unknown", all.substr(0, all.rfind(' ', all.size() - 2) + 1), "", {list.back()}},
+    };
+    for (const auto &m : machines) {
+        SCOPED_TRACE(m.what);
+        const std::string log = root + "/apt.log";
+        fs::remove(log);
+        tkt::ToolOptions options;
+        options.mergeErr = true;
+        options.env = {std::string("PATH=") + shims + ":" + (path ? path : "/usr/bin:/bin"),
+                       "INSTALLED=" + m.installed, "KNOWN=" + m.known, "APT_LOG=" + log};
+        tkt::ToolRun run = tkt::RunTool(root + "/scripts/install-deps", {}, root, options);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        if (m.missing.empty()) {
+            EXPECT_FALSE(tkt::FileExists(log)) << ReadText(log);
+            EXPECT_EQ(run.out, "");
+            continue;
+        }
+        std::string names;
+        for (const std::string &p : m.missing)
+            names += (names.empty() ? "" : " ") + p;
+        EXPECT_EQ(ReadText(log), "update -qq\ninstall -y -qq --no-install-recommends " + names + "\n");
+        EXPECT_EQ(run.out, "Installing: " + names + "\n");
     }
 }

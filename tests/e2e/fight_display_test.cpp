@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,65 @@ TEST_P(FightDisplay, AnAnimationOfTheFightEffectsShowsWhereItWasMade) {
     ExpectGolden("fight_gameanim", a, gl());
 }
 
+// A character whose only sprite is a true-colour picture (an RGB PNG that kelbin2 makes a 24-bit
+// sprite of), shown by every frame of its animations. The OpenGL mode draws it; the software mode
+// draws indexed sprites only, and names the sprite once in tarko.log, with its archive and the mode
+// that draws it. The frame of the seeded match at tick 200 shows it, or does not.
+TEST_P(FightDisplay, ATrueColourSpriteIsDrawnOrNamedInTheLog) {
+    const std::string dir = MakeGame("truecolour", gl());
+    AddCharacter(dir, "rgb", "");
+    const std::string folder = dir + "/chars/rgb";
+    tkt::Picture picture;
+    picture.width = 40;
+    picture.height = 90;
+    picture.bpp = 24;
+    for (int i = 0; i < picture.width * picture.height; ++i)
+        picture.pixels.insert(picture.pixels.end(), {250, 20, 200});
+    tkt::WritePNG(folder + "/rgb.png", picture);
+    ASSERT_TRUE(tkt::WriteFile(folder + "/rgb-sff.def",
+                               "[Output]\nfilename = basic.sff\n\n[Sprite]\n0, 0, rgb.png, 20, 89\n"));
+    const tkt::ToolRun built = tkt::RunTool("kelbin2", {"rgb-sff.def"}, folder);
+    ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+    // every element of every action shows sprite (0, 0)
+    std::istringstream air(tkt::ReadFile(folder + "/basic.air"));
+    std::string line, out;
+    while (std::getline(air, line)) {
+        size_t at = line.find_first_not_of(" \t");
+        if (at != std::string::npos && (std::isdigit((unsigned char)line[at]) || line[at] == '-')) {
+            const size_t second = line.find(',', line.find(',', at) + 1);
+            if (second != std::string::npos) line = "0,0" + line.substr(second);
+        }
+        out += line + "\n";
+    }
+    ASSERT_TRUE(tkt::WriteFile(folder + "/basic.air", out));
+
+    const GameRun r = QuickMatch(dir, "rgb", gl(), 200);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.shots.size(), 1u) << r.output;
+    const std::string named =
+        "Warning: SFF chars/rgb/basic.sff: sprite 0 (0,0) is a 24-bit true-colour sprite: "
+        "render mode system draws indexed sprites only (RenderMode = opengl draws it)\n";
+    int magenta = 0;
+    const tkt::Picture &shot = r.shots[0];
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const uint8_t *c = At(shot, x, y);
+            magenta += c[0] > 220 && c[1] < 60 && c[2] > 160;
+        }
+    const std::string picturePath = tkt::CurrentDir() + (gl() ? "/truecolour.opengl.png" : "/truecolour.png");
+    // the sprite at twice its size (the character's 320 x 240 in a 640 x 480 screen), or nothing
+    const bool shown = gl() ? magenta > 40 * 90 * 4 * 9 / 10 : magenta == 0;
+    if (!shown) tkt::WritePNG(picturePath, shot);
+    EXPECT_TRUE(shown) << magenta << " pixels of the sprite; see " << picturePath;
+    if (gl()) {
+        EXPECT_EQ(r.log.find("true-colour"), std::string::npos) << r.log;
+    } else {
+        const size_t at = r.log.find(named);
+        EXPECT_NE(at, std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("true-colour", at + named.size()), std::string::npos) << "named once\n" << r.log;
+    }
+}
+
 // A training match chosen on the title (the select screen chooses by itself in a stress test):
 // paused twice to step the menu (Down to "Guard mode", Right to "Auto"), and paused a third time
 // for the picture of the menu (four keys of nobody's, q, e, o and p, take a frame each before
@@ -335,27 +396,32 @@ TEST_P(FightDisplay, TheComboCountersShowATwoHitComboOnEachSide) {
 }
 
 // Ctrl+D with debug mode allowed turns the debug overlay on for player 1: its lines name the
-// player, its animation and its state.
+// player, its animation and its state. Ctrl+D held, and tapped as a macro or a remote desktop
+// sends it (Ctrl, D down and up within one poll: the key the frame reads keeps its Ctrl).
 TEST(FightDebug, TheDebugOverlayShowsThePlayer) {
-    const std::string dir = MakeGame("debug", false, {{"AllowDebugMode = 0", "AllowDebugMode = 1"}});
-    const GameRun r = QuickMatch(dir, "basic", false, 150, "120:^100");
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ASSERT_EQ(r.shots.size(), 1u);
-    tkt::Picture shot = r.shots[0];
-    // The message lines at the top hold load times, and the first player line counts frames
-    // and frames a second: the machine's. Both bands are taken from the golden picture.
-    const int step = shot.bpp / 8;
-    tkt::Picture golden;
-    if (tkt::ReadPNG(TK_SOURCE_DIR "/tests/e2e/golden/fight_debug.png", &golden) &&
-        golden.width == shot.width && golden.height == shot.height && golden.bpp == shot.bpp)
-        for (int y = 0; y < kH; ++y) {
-            if (!((y >= 36 && y < 140) || (y >= kH - 46 && y < kH - 32))) continue;
-            for (int x = 0; x < kW; ++x)
-                for (int c = 0; c < step; ++c)
-                    shot.pixels[((size_t)y * kW + x) * step + c] =
-                        golden.pixels[((size_t)y * kW + x) * step + c];
-        }
-    ExpectGolden("fight_debug", shot, false);
+    for (const char *keys : {"120:^100", "120:^*100"}) {
+        SCOPED_TRACE(keys);
+        const std::string dir = MakeGame(keys[4] == '*' ? "debugtapped" : "debug", false,
+                                         {{"AllowDebugMode = 0", "AllowDebugMode = 1"}});
+        const GameRun r = QuickMatch(dir, "basic", false, 150, keys);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(r.shots.size(), 1u);
+        tkt::Picture shot = r.shots[0];
+        // The message lines at the top hold load times, and the first player line counts frames
+        // and frames a second: the machine's. Both bands are taken from the golden picture.
+        const int step = shot.bpp / 8;
+        tkt::Picture golden;
+        if (tkt::ReadPNG(TK_SOURCE_DIR "/tests/e2e/golden/fight_debug.png", &golden) &&
+            golden.width == shot.width && golden.height == shot.height && golden.bpp == shot.bpp)
+            for (int y = 0; y < kH; ++y) {
+                if (!((y >= 36 && y < 140) || (y >= kH - 46 && y < kH - 32))) continue;
+                for (int x = 0; x < kW; ++x)
+                    for (int c = 0; c < step; ++c)
+                        shot.pixels[((size_t)y * kW + x) * step + c] =
+                            golden.pixels[((size_t)y * kW + x) * step + c];
+            }
+        ExpectGolden("fight_debug", shot, false);
+    }
 }
 
 // The stage's parallax floor in render mode 2 against mode 0: the same frame of the same

@@ -114,19 +114,25 @@ void ExpectInOrder(const std::string &text, const std::vector<std::string> &piec
     }
 }
 
+// The help asked for is the run's output: on standard output (where tarko -h | less takes it),
+// nothing on standard error, exit code 0.
 TEST(TarkoRun, HelpExitsZero) {
     std::string dir = MakeGame("help");
     for (const char *opt : {"-h", "-?", "-help"}) {
         SCOPED_TRACE(opt);
-        RunResult r = RunTarko(dir, opt);
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        ExpectInOrder(r.output, {"T.A.R.K.O Command line options", "T.A.R.K.O ver 1.10 (2026.12.01)\n\n",
-                                 "Options (case sensitive):\n",
-                                 " -nosound            Disables all sound effects and music\n"});
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=60"};
+        options.timeoutSeconds = 120;
+        const tkt::ToolRun r = tkt::RunTool("tarko", {opt}, dir, options);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        ExpectInOrder(r.out, {"T.A.R.K.O Command line options", "T.A.R.K.O ver 1.10 (2026.12.01)\n\n",
+                              "Options (case sensitive):\n",
+                              " -nosound            Disables all sound effects and music\n"});
         // The examples name what the kit ships, and no option's text is left unfinished.
-        ExpectInOrder(r.output, {" -p<n> <playername>  Loads player n, eg. -p2 second\n",
-                                 " -p<n>.ai 1          Enables AI for player n, eg. -p2.ai 1\n"});
-        EXPECT_EQ(r.output.find('?', r.output.find("Quick VS Options:")), std::string::npos) << r.output;
+        ExpectInOrder(r.out, {" -p<n> <playername>  Loads player n, eg. -p2 second\n",
+                              " -p<n>.ai 1          Enables AI for player n, eg. -p2.ai 1\n"});
+        EXPECT_EQ(r.out.find('?', r.out.find("Quick VS Options:")), std::string::npos) << r.out;
         struct stat st;
         EXPECT_EQ(stat(TK_GAME_DIR "/chars/second/second.def", &st), 0);
     }
@@ -134,28 +140,38 @@ TEST(TarkoRun, HelpExitsZero) {
 
 // A command line the engine cannot follow ends the run with exit code 1: what is wrong first, on
 // standard error, then the help, on standard error too; nothing on standard output. The status
-// log says it too.
+// log says it too. Arguments that would be taken and do nothing are such a command line: an
+// empty one, a third name, a player or an option only the quick match reads without its players
+// 1 and 2.
 TEST(TarkoRun, EveryCommandLineErrorSaysWhatIsWrongOnStandardError) {
     std::string dir = MakeGame("invalid");
+    const std::string needsPlayers = " asks for a match from the command line, which needs players 1 and 2";
     const struct {
         std::vector<std::string> args;
-        const char *error;
+        std::string error;
     } cases[] = {
-        {{"-bogus"}, "Error: Invalid option -bogus\n"},
-        {{"--help"}, "Error: Invalid option --help\n"},
-        {{"-p1"}, "Error: -p1 needs a value: -p1 <playername>\n"},
-        {{"-p5", "basic"}, "Error: -p5 names no player: the players are 1 to 4\n"},
-        {{"-rounds"}, "Error: -rounds needs a value: -rounds <num>\n"},
-        {{"-speed", "99"}, "Error: -speed 99 is out of range: -9 to 9\n"},
-        {{"-p1.color", "99"}, "Error: -p1.color 99 is out of range: 1 to 12\n"},
-        {{"-ailevel", "many"}, "Error: -ailevel takes a whole number, not \"many\"\n"},
+        {{"-p2", "second", "-bogus"}, "Error: Invalid option -bogus\n"},
+        {{"-p2", "second", "--help"}, "Error: Invalid option --help\n"},
+        {{"-p2", "second", "-p1"}, "Error: -p1 needs a value: -p1 <playername>\n"},
+        {{"-p2", "second", "-p5", "basic"}, "Error: -p5 names no player: the players are 1 to 4\n"},
+        {{"-p2", "second", "-rounds"}, "Error: -rounds needs a value: -rounds <num>\n"},
+        {{"-p2", "second", "-speed", "99"}, "Error: -speed 99 is out of range: -9 to 9\n"},
+        {{"-p2", "second", "-p1.color", "99"}, "Error: -p1.color 99 is out of range: 1 to 12\n"},
+        {{"-p2", "second", "-ailevel", "many"}, "Error: -ailevel takes a whole number, not \"many\"\n"},
+        {{"basic", "second", "basic"},
+         "Error: basic is a third name: the names without an option are players 1"},
+        {{"-p3", "basic"}, "Error: -p3" + needsPlayers},
+        {{"-p1.color", "2"}, "Error: -p1.color" + needsPlayers},
+        {{"basic", "-s", "stage0"}, "Error: basic" + needsPlayers},
+        {{""}, "Error: argument 2 is empty: it names no player and no option\n"},
+        {{"basic", "-s", ""}, "Error: -s needs a value: -s <stagename>\n"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.args[0]);
+        SCOPED_TRACE(c.error);
         tkt::ToolOptions options;
         options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=60"};
         options.timeoutSeconds = 120;
-        std::vector<std::string> args = {"-nosound", "-p2", "second"};
+        std::vector<std::string> args = {"-nosound"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const tkt::ToolRun run = tkt::RunTool("tarko", args, dir, options);
         EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -1178,7 +1194,15 @@ TEST(TarkoRun, TheMenusSeeEveryPressButNotTheEnginesKeys) {
          {"Entering character select.\n", "Selected char "},
          {}},
         {"Alt+Enter", "300:~13", {"Fullscreen toggle 1\n"}, {"Entering character select.\n"}},
+        // As a macro or a remote desktop sends a combination: every key down and up within one
+        // poll, the modifier let go before the events are read.
         {"Alt+Enter tapped", "300:~*13", {"Fullscreen toggle 1\n"}, {"Entering character select.\n"}},
+        // Ctrl+T tapped on the select screen opens the console, whose line the z and Return
+        // typed then are: its T is not player 2's Y, which would choose a fighter.
+        {"Ctrl+T tapped on the select screen",
+         "300:13,400:^*116,450:*122,452:*13,470:^*116",
+         {"Entering character select.\n", "[string \"z\"]:1:"},
+         {"Selected char "}},
     };
     const std::string dir = MakeGame("menukeys");
     for (const auto &c : cases) {
@@ -1193,6 +1217,42 @@ TEST(TarkoRun, TheMenusSeeEveryPressButNotTheEnginesKeys) {
         for (const std::string &text : c.notSaid)
             EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
     }
+}
+
+// The information box F1 opens on the title says "Press F1 to continue": Escape closes it too, and
+// the menu is back (the first capture shows the box, the second the menu without it); Escape on
+// the menu then ends the program, exit code 0, before the run's own end at its quit tick.
+TEST(TarkoRun, EscapeClosesTheInformationBoxThenLeavesFromTheMenu) {
+    const std::string dir = MakeGame("infobox");
+    const RunResult r =
+        RunTarko(dir, "-nosound", {"TK_TEST_KEYS=300:282,400:27,520:27", "TK_TEST_CAPTURE=1:150,1:270"}, 900);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string log = Log(dir);
+    ExpectInOrder(log,
+                  {"Mode select init\n", "End of mode select loop\n", "Successful program termination.\n"});
+    EXPECT_EQ(log.find("CloseWindow"), std::string::npos) << "the second Escape did not end the program\n"
+                                                          << log;
+    // The box's two outlines, (86, 118, 168) and (64, 96, 148), as the 5-6-5 screen shows them.
+    auto outline = [](const tkt::Picture &p) {
+        long n = 0;
+        const int step = p.bpp / 8;
+        for (size_t at = 0; at + 2 < p.pixels.size(); at += step) {
+            const int c[3] = {p.pixels[at], p.pixels[at + 1], p.pixels[at + 2]};
+            const bool first =
+                std::abs(c[0] - 82) <= 4 && std::abs(c[1] - 117) <= 4 && std::abs(c[2] - 172) <= 4;
+            const bool second =
+                std::abs(c[0] - 65) <= 4 && std::abs(c[1] - 97) <= 4 && std::abs(c[2] - 148) <= 4;
+            n += first || second;
+        }
+        return n;
+    };
+    tkt::Picture shown, closed;
+    ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &shown)) << "no picture of the box\n" << log;
+    ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko001.png", &closed))
+        << "no picture of the title after Escape: the program ended\n"
+        << log;
+    EXPECT_GT(outline(shown), 1500) << "the box is not shown after F1";
+    EXPECT_EQ(outline(closed), 0) << "the box is still shown after Escape";
 }
 
 // Text typed into the console goes to the console alone. In a fight (two people playing, the
@@ -1784,6 +1844,33 @@ TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
         if (psnr < 40) tkt::WritePNG(actual, b);
         EXPECT_GE(psnr, 40) << "render mode 2 differs from mode 0 (" << softPath << "); see " << actual;
     }
+}
+
+// A VS match whose every round is drawn (nobody presses anything; rounds of two counts end by
+// time over): the third draw gives both sides the two wins they need, and nobody won the match,
+// so no victory screen shows for either player: the series goes back to the select screen.
+TEST(TarkoRun, ADrawnVersusMatchShowsNoVictory) {
+    std::string dir = MakeGame("drawnmatch", "Time = 99", "Time = 2");
+    const RunResult r = RunTarko(
+        dir, "-nosound -sessionseed 7",
+        {"TK_TEST_KEYS=300:274,320:122,400:122,420:102,460:122,480:102", "TK_TEST_CAPTURE=2:30,5:30,2:30"},
+        2600);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string log = Log(dir);
+    ExpectInOrder(log, {"Charsel init\n", "Versus screen init\n", "Round 1 drawn (time over)\n",
+                        "Round 2 drawn (time over)\n", "Round 3 drawn (time over)\n", "Finishing match\n",
+                        "Entering victory screen.\n", "The match was drawn: no victory screen.\n",
+                        "Charsel init\n"});
+    EXPECT_EQ(log.find("Victory screen init\n"), std::string::npos) << log;
+    // The screens as the players saw them: the select screen, then (no victory) the select screen
+    // again, alike but for its cursors.
+    tkt::Picture first, second;
+    ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &first)) << log;
+    ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko001.png", &second)) << log;
+    EXPECT_FALSE(tkt::ReadPNG(dir + "/tarko002.png", &second)) << "a victory screen was captured";
+    ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko001.png", &second));
+    ASSERT_EQ(first.pixels.size(), second.pixels.size());
+    EXPECT_GT(Psnr(first, second), 20) << "the screen after the match is not the select screen";
 }
 
 } // namespace

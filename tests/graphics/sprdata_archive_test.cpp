@@ -468,6 +468,95 @@ TEST(SpriteArchive, ProblemsReachTheReportHookWithTheArchivesName) {
     SFF_SetReportHook(nullptr);
 }
 
+// Where the render mode draws indexed sprites only, every true-colour sprite an archive loads is
+// named, once in the run, with the archive, the sprite and the modes that draw it: of version 2
+// (PNG24, PNG32, a link to one) and of version 1 (a 24-bit PCX), read whole or by a selection. One
+// read names 256 and counts the rest; a later read names the next ones. Where the mode draws them
+// (or no mode is set up: the archive tools), nothing is said.
+TEST(SpriteArchive, TrueColourSpritesAreNamedOnceWhereTheModeDrawsIndexedSpritesOnly) {
+    PoolScope pool;
+    const SpriteBackend saved = g_SpriteBackend;
+    g_SpriteBackend = SpriteBackend{};
+    g_SpriteBackend.modeName = "system";
+    g_SpriteBackend.trueColourModes = "opengl";
+    auto colour = [](uint16_t group, uint16_t n, uint8_t code, uint8_t depth) {
+        Spr2 s{group, n, 3, 2, 0, 0, code, depth, Bytes(size_t(3) * 2 * (depth / 8), 0x7F), 0, 0};
+        return s;
+    };
+    const std::vector<Pal2> pal = {{1, 1, 256, Colours(256, 1)}};
+    Spr2 link{9, 0, 3, 2, 1, 1, 1, 24, {}, 0, 0, 1};
+    const Bytes v2 = WriteV2(0x02000100, pal,
+                             {{0, 0, 4, 4, 0, 0, CODEC_RLE8, 8, Bytes(16, 3), 0, 0},
+                              colour(5, 1, CODEC_PNG24, 24),
+                              colour(5, 2, CODEC_PNG32, 32),
+                              link});
+    const Bytes v1 =
+        WriteV1({{3, 4, 0, 0, 2, 2, {}, {}, false, -1, WritePcx(2, 2, 3, Bytes(12, 200), nullptr)}});
+    tkt::WriteFile("tc.sff", std::string(v2.begin(), v2.end()));
+    tkt::WriteFile("tc1.sff", std::string(v1.begin(), v1.end()));
+    const std::string says =
+        " true-colour sprite: render mode system draws indexed sprites only (RenderMode = "
+        "opengl draws it)";
+    SFF_SetReportHook(CollectReport);
+    g_reports.clear();
+    for (int again = 0; again < 2; again++) {
+        SprSet *set = SFF_Load("tc.sff");
+        ASSERT_NE(set, nullptr);
+        SprSet_Free(set);
+        set = SFF_Load("tc1.sff");
+        ASSERT_NE(set, nullptr);
+        SprSet_Free(set);
+    }
+    EXPECT_EQ(g_reports, (std::vector<std::string>{"5 tc.sff: sprite 1 (5,1) is a 24-bit" + says,
+                                                   "5 tc.sff: sprite 2 (5,2) is a 32-bit" + says,
+                                                   "5 tc.sff: sprite 3 (9,0) is a 24-bit" + says,
+                                                   "5 tc1.sff: sprite 0 (3,4) is a 24-bit" + says}));
+    // a selection read by another name
+    g_reports.clear();
+    Stream *s = Stream_OpenMemory(v2.data(), long(v2.size()));
+    const SffSelect list[] = {{0, 0}, {5, 2}, {-1, 0}};
+    SprSet *set = SFF_ReadSelectedNamed(s, list, "faces.sff");
+    Stream_Close(s);
+    ASSERT_NE(set, nullptr);
+    SprSet_Free(set);
+    EXPECT_EQ(g_reports, (std::vector<std::string>{"5 faces.sff: sprite 2 (5,2) is a 32-bit" + says}));
+    // three hundred: 256 named and the rest counted, then the rest named by the next read
+    std::vector<Spr2> many;
+    for (uint16_t n = 0; n < 300; n++)
+        many.push_back(colour(7, n, CODEC_PNG24, 24));
+    const Bytes manyFile = WriteV2(0x02000100, pal, many);
+    tkt::WriteFile("many.sff", std::string(manyFile.begin(), manyFile.end()));
+    g_reports.clear();
+    for (int read = 0; read < 3; read++) {
+        set = SFF_Load("many.sff");
+        ASSERT_NE(set, nullptr);
+        SprSet_Free(set);
+    }
+    ASSERT_EQ(g_reports.size(), 257u + 44u);
+    EXPECT_EQ(g_reports[255], "5 many.sff: sprite 255 (7,255) is a 24-bit" + says);
+    EXPECT_EQ(g_reports[256],
+              "5 many.sff: 44 more true-colour sprites are not named here: render mode system "
+              "draws indexed sprites only (RenderMode = opengl draws them)");
+    EXPECT_EQ(g_reports[300], "5 many.sff: sprite 299 (7,299) is a 24-bit" + says);
+    // a mode that draws them, and no mode at all
+    for (int drawn : {1, 0}) {
+        g_SpriteBackend = SpriteBackend{};
+        if (drawn) {
+            g_SpriteBackend.modeName = "opengl";
+            g_SpriteBackend.drawsTrueColour = 1;
+        }
+        g_reports.clear();
+        const std::string other = drawn ? "gl.sff" : "tools.sff";
+        tkt::WriteFile(other, std::string(v2.begin(), v2.end()));
+        set = SFF_Load(other.c_str());
+        ASSERT_NE(set, nullptr);
+        SprSet_Free(set);
+        EXPECT_TRUE(g_reports.empty()) << g_reports[0];
+    }
+    SFF_SetReportHook(nullptr);
+    g_SpriteBackend = saved;
+}
+
 TEST(SpriteArchive, CompressedSpriteThatCannotServeItsPictureGivesNoPixels) {
     PoolScope pool;
     // kept compressed (ldata, software mode): the damage shows at draw time, not as a crash

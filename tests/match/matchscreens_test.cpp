@@ -54,6 +54,15 @@ void Single(int side, int rosterIndex, int palette) {
     r.memberCount = 1;
     r.members[0] = TeamMember{side + 1, rosterIndex, palette, side, 0};
 }
+// A record of two members (simul) on a side.
+void Pair(int side, int firstRoster, int secondRoster) {
+    Single(side, firstRoster, 0);
+    TeamRec &r = tkt::Match().teams.side[side].records[0];
+    r.mode = TEAM_SIMUL;
+    r.memberCount = 2;
+    r.members[1] = TeamMember{side + 3, secondRoster, 1, side, 1};
+    tkt::Match().teams.side[side].selected = 2;
+}
 void SetArcade(int side) {
     MatchState *ms = &tkt::Match();
     ms->teams.arcadeSide = side;
@@ -340,6 +349,53 @@ TEST_F(MatchScreensTest, VersusPicture) {
     script.Run(&ctx);
     EXPECT_EQ(ctx.result, 0);
     script.Expect(30, "versus");
+}
+
+// Versus of two teams of two: each side's names one under the other below its portrait, the
+// second as whole as the first. The picture differs from that of the single members only in the
+// second names: below the portraits (sprite 9000,1 of 140 rows from the motif's y 68, at the
+// motif's scale of 2), and within the screen.
+TEST_F(MatchScreensTest, VersusPictureOfTeams) {
+    auto shoot = [](bool pairs, const char *golden) {
+        teams::Reset();
+        if (pairs) {
+            teams::Pair(0, 0, 1);
+            teams::Pair(1, 1, 0);
+        } else {
+            teams::Single(0, 0, 0);
+            teams::Single(1, 1, 0);
+        }
+        Script script({30});
+        script.at[40] = [](LoopContext *ctx) { ctx->menuCommands = 0x10; };
+        LoopContext ctx;
+        EXPECT_EQ(Versus_InitContext(&ctx, ScreenFor(GAMEFLOW_VERSUS)), 1);
+        script.Run(&ctx);
+        if (golden) script.Expect(30, golden);
+        SDL_Surface *shot = script.shots[30];
+        script.shots[30] = nullptr;
+        return shot;
+    };
+    SDL_Surface *single = shoot(false, nullptr), *team = shoot(true, "versus_team");
+    ASSERT_NE(single, nullptr);
+    ASSERT_NE(team, nullptr);
+    ASSERT_EQ(single->h, team->h);
+    const int portraitBottom = (68 + 140) * 2;
+    int first = -1, last = -1, pixels = 0;
+    for (int y = 0; y < team->h; ++y) {
+        const uint8_t *a = (const uint8_t *)single->pixels + (size_t)y * single->pitch;
+        const uint8_t *b = (const uint8_t *)team->pixels + (size_t)y * team->pitch;
+        for (int x = 0; x < team->w * team->format->BytesPerPixel; x += team->format->BytesPerPixel) {
+            if (std::memcmp(a + x, b + x, team->format->BytesPerPixel) == 0) continue;
+            if (first < 0) first = y;
+            last = y;
+            ++pixels;
+        }
+    }
+    SDL_FreeSurface(single);
+    SDL_FreeSurface(team);
+    EXPECT_GT(pixels, 500) << "no second names";
+    EXPECT_GE(first, portraitBottom) << "a second name is drawn over a portrait (row " << first << ")";
+    EXPECT_LT(last, 478) << "a second name reaches the screen's edge";
 }
 
 // ---- victory ------------------------------------------------------------------------

@@ -77,7 +77,8 @@ int Field(const LaunchOptions &o, const std::string &f) {
     return 0;
 }
 
-// Each number at the ends of its range is taken as given.
+// Each number at the ends of its range is taken as given (with players 1 and 2 named, which the
+// options of the quick match need).
 TEST(CommandLine, NumericOptionsWithinTheirRanges) {
     const ValueCase cases[] = {
         {{"-rounds", "1"}, "rounds", 1},
@@ -113,8 +114,10 @@ TEST(CommandLine, NumericOptionsWithinTheirRanges) {
         for (auto &a : c.args)
             line += a + " ";
         SCOPED_TRACE(line);
-        Parsed p = Parse(c.args);
-        ASSERT_EQ(p.ok, LAUNCH_RUN);
+        std::vector<std::string> args = {"hero", "villain"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Parsed p = Parse(args);
+        ASSERT_EQ(p.ok, LAUNCH_RUN) << p.error;
         EXPECT_EQ(Field(p.o, c.field), c.expected);
     }
 }
@@ -144,22 +147,24 @@ TEST(CommandLine, MotifPathGetsSystemDef) {
 }
 
 TEST(CommandLine, NamesStageStoryboardAndPositionals) {
-    Parsed p = Parse({"-log", "m.log", "hero", "villain", "third", "-p3", "guest", "-s", "dojo",
-                      "-storyboard", "intro.def", "-gamedir", "/tmp/game"});
+    Parsed p = Parse({"-log", "m.log", "hero", "villain", "-p3", "guest", "-s", "dojo", "-storyboard",
+                      "intro.def", "-gamedir", "/tmp/game"});
     ASSERT_EQ(p.ok, LAUNCH_RUN);
     EXPECT_STREQ(p.o.matchLogPath, "m.log");
     EXPECT_STREQ(p.o.playerName[0], "hero");
     EXPECT_STREQ(p.o.playerName[1], "villain");
-    EXPECT_STREQ(p.o.playerName[2], "guest"); // the third positional is ignored
+    EXPECT_STREQ(p.o.playerName[2], "guest");
     EXPECT_STREQ(p.o.stageName, "dojo");
     EXPECT_STREQ(p.o.storyboard, "intro.def");
     EXPECT_STREQ(p.o.gameDir, "/tmp/game");
 
-    Parsed stage = Parse({"-stage", "arena"});
+    Parsed stage = Parse({"-p1", "hero", "-stage", "arena", "-p2", "villain"});
+    ASSERT_EQ(stage.ok, LAUNCH_RUN) << stage.error;
     EXPECT_STREQ(stage.o.stageName, "arena");
 
     std::string longName(100, 'n');
-    Parsed cut = Parse({longName});
+    Parsed cut = Parse({longName, "villain"});
+    ASSERT_EQ(cut.ok, LAUNCH_RUN) << cut.error;
     EXPECT_EQ(std::strlen(cut.o.playerName[0]), 63u);
     EXPECT_EQ(p.o.matchLogCut, 0);
 
@@ -176,7 +181,7 @@ TEST(CommandLine, NamesStageStoryboardAndPositionals) {
             name += c.character;
         for (int i = 0; i < 300; ++i)
             path += c.character;
-        Parsed utf8 = Parse({"-log", path, name});
+        Parsed utf8 = Parse({"-log", path, name, "villain"});
         ASSERT_EQ(utf8.ok, LAUNCH_RUN);
         EXPECT_EQ(std::string(utf8.o.playerName[0]), name.substr(0, c.kept));
         EXPECT_EQ(std::strlen(utf8.o.matchLogPath) % c.character.size(), 0u);
@@ -281,6 +286,76 @@ TEST(CommandLine, EveryErrorSaysWhatIsWrong) {
     }
 }
 
+// What would be taken and do nothing is refused with the reason: an empty argument or value, a
+// third name without an option, a player's name or an option only the quick match reads (colour,
+// stage, rounds) without the match's players 1 and 2 (the game flow would start as without
+// them). A player's AI, life and power hold for the menus' matches too. The same options with
+// players 1 and 2 named, in any order, make the match.
+TEST(CommandLine, NothingIsTakenThatWouldDoNothing) {
+    const std::string needsPlayers =
+        " asks for a match from the command line, which needs players 1 and 2: eg. -p1 basic -p2 second (or "
+        "basic second)";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{""}, "Error: argument 1 is empty: it names no player and no option"},
+        {{"hero", "", "villain"}, "Error: argument 2 is empty: it names no player and no option"},
+        {{"-nosound", ""}, "Error: argument 2 is empty: it names no player and no option"},
+        {{"-p1", ""}, "Error: -p1 needs a value: -p1 <playername>"},
+        {{"hero", "villain", "-s", ""}, "Error: -s needs a value: -s <stagename>"},
+        {{"-log", ""}, "Error: -log needs a value: -log <logfile>"},
+        {{"-gamedir", ""}, "Error: -gamedir needs a value: -gamedir <folder>"},
+        {{"-r", ""}, "Error: -r needs a value: -r <sysfile>"},
+        {{"-storyboard", ""}, "Error: -storyboard needs a value: -storyboard <file>"},
+        {{"hero", "villain", "third"},
+         "Error: third is a third name: the names without an option are players 1 and 2 (-p3 <playername> "
+         "and "
+         "-p4 <playername> name players 3 and 4)"},
+        {{"-p3", "guest", "hero", "villain", "fourth"},
+         "Error: fourth is a third name: the names without an option are players 1 and 2 (-p3 <playername> "
+         "and "
+         "-p4 <playername> name players 3 and 4)"},
+        {{"hero"}, "Error: hero" + needsPlayers},
+        {{"-p1", "hero"}, "Error: -p1" + needsPlayers},
+        {{"-p2", "villain"}, "Error: -p2" + needsPlayers},
+        {{"-p3", "basic"}, "Error: -p3" + needsPlayers},
+        {{"-p1", "hero", "-p4", "basic"}, "Error: -p1" + needsPlayers},
+        {{"-nosound", "-p1.color", "3"}, "Error: -p1.color" + needsPlayers},
+        {{"-p1.life", "5", "-p1", "hero"}, "Error: -p1" + needsPlayers},
+        {{"-p2.ai", "1", "-p4.color", "2"}, "Error: -p4.color" + needsPlayers},
+        {{"-rounds", "2"}, "Error: -rounds" + needsPlayers},
+        {{"-s", "stage0"}, "Error: -s" + needsPlayers},
+        {{"-stage", "stage0", "villain"}, "Error: -stage" + needsPlayers},
+    };
+    for (const auto &c : cases) {
+        std::string line;
+        for (auto &a : c.args)
+            line += "'" + a + "' ";
+        SCOPED_TRACE(line);
+        Parsed p = Parse(c.args);
+        EXPECT_EQ(p.ok, LAUNCH_MALFORMED);
+        EXPECT_EQ(p.error, c.error + "\n\n");
+    }
+    const std::vector<std::string> matches[] = {
+        {"hero", "villain"},
+        {"-p1", "hero", "-p2", "villain"},
+        {"-p3", "guest", "-p1.ai", "1", "-s", "stage0", "hero", "-rounds", "2", "-p2", "villain"},
+        {"-p2", "villain", "-p4", "guest", "-p1", "hero", "-p3", "other", "-p4.life", "9"},
+    };
+    for (const auto &args : matches) {
+        Parsed p = Parse(args);
+        EXPECT_EQ(p.ok, LAUNCH_RUN) << p.error;
+        EXPECT_STREQ(p.o.playerName[0], "hero");
+        EXPECT_STREQ(p.o.playerName[1], "villain");
+    }
+    Parsed menus = Parse({"-p1.ai", "1", "-p2.life", "5", "-p1.power", "0"});
+    EXPECT_EQ(menus.ok, LAUNCH_RUN) << menus.error;
+    EXPECT_EQ(menus.o.overrides.ai[0], 1);
+    EXPECT_EQ(menus.o.overrides.life[1], 5);
+    EXPECT_EQ(menus.o.overrides.power[0], 0);
+}
+
 TEST(CommandLine, HelpTextStartsWithTheBanner) {
     std::string text = LaunchOptions_HelpText();
     EXPECT_EQ(text.rfind("T.A.R.K.O ver 1.10 (2026.12.01)\n\nOptions (case sensitive):\n", 0), 0u);
@@ -357,7 +432,19 @@ TEST(CommandLine, TheHelpAndTheReadmeListEveryOptionTheParserTakes) {
     EXPECT_EQ(Names(help), taken) << "the options -h lists";
     EXPECT_EQ(Names(OptionsOf(ReadmeColumns())), taken) << "the options the README lists";
 
-    const LaunchOptions defaults = Parse({}).o;
+    // The options of the quick match are given with its players 1 and 2 (which -p2 then names
+    // again).
+    const std::vector<std::string> players = {"-p1", "one", "-p2", "two"};
+    const LaunchOptions defaults = Parse({}).o, withPlayers = Parse(players).o;
+    bool quickMatch = false;
+    std::istringstream lines(LaunchOptions_HelpText());
+    std::map<std::string, bool> ofQuickMatch;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Quick VS Options:", 0) == 0) quickMatch = true;
+        if (line.rfind("Debug Options:", 0) == 0) quickMatch = false;
+        for (const auto &[option, value] : OptionsOf({line.substr(0, std::min<size_t>(21, line.size()))}))
+            ofQuickMatch[option] = quickMatch;
+    }
     for (const auto &[option, value] : help) {
         SCOPED_TRACE(option);
         if (option == "-h" || option == "-?") {
@@ -370,10 +457,14 @@ TEST(CommandLine, TheHelpAndTheReadmeListEveryOptionTheParserTakes) {
         std::vector<std::string> args = {word};
         if (!value.empty())
             args.push_back(value.find_first_not_of("0123456789") == std::string::npos ? value : "3");
+        const bool match = ofQuickMatch[option];
+        if (match) args.insert(args.begin(), players.begin(), players.end());
         const Parsed p = Parse(args);
-        ASSERT_EQ(p.ok, LAUNCH_RUN);
-        EXPECT_NE(std::memcmp(&p.o, &defaults, sizeof defaults), 0) << "the option changed nothing";
-        EXPECT_STREQ(p.o.playerName[0], "") << "a value the option does not take was left over";
+        ASSERT_EQ(p.ok, LAUNCH_RUN) << p.error;
+        const LaunchOptions &before = match ? withPlayers : defaults;
+        EXPECT_NE(std::memcmp(&p.o, &before, sizeof before), 0) << "the option changed nothing";
+        EXPECT_STREQ(p.o.playerName[0], match ? "one" : "")
+            << "a value the option does not take was left over";
     }
 }
 

@@ -49,12 +49,14 @@ class InputTest : public ::testing::Test {
         KeyQueue_Clear();
     }
 
-    static void PushKey(int sym, bool down) {
+    // A key event with the modifiers held at its time, as SDL gives them in the event.
+    static void PushKey(int sym, bool down, int modifiers = KMOD_NONE) {
         SDL_Event ev;
         std::memset(&ev, 0, sizeof ev);
         ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         ev.key.keysym.sym = (SDLKey)sym;
+        ev.key.keysym.mod = (SDLMod)modifiers;
         ASSERT_EQ(SDL_PushEvent(&ev), 0);
     }
     static void PushButton(int joy, int button, bool down) {
@@ -353,23 +355,30 @@ TEST_F(InputTest, EveryPressIsTakenOnceInOrder) {
 }
 
 // Alt+Enter is the engine's full-screen key, whole: its Return is neither in the key queue nor
-// in the input queue, pressed or let go, whatever the window could do with it.
+// in the input queue, pressed or let go, whatever the window could do with it. The Alt is the
+// one the key's event carries: a combination whose keys all went down and up before the events
+// are read (as a macro sends it) has SDL's state of the modifiers let go already.
 TEST_F(InputTest, AltEnterIsTheEnginesKeyAlone) {
     Remap();
-    GameVars->fullscreen = 0;
+    for (bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "all keys within one poll" : "held");
+        GameVars->fullscreen = 0;
+        SDL_SetModState(atOnce ? KMOD_NONE : KMOD_LALT);
+        PushKey(13, true, KMOD_LALT);
+        if (!atOnce) Input_PollEvents();
+        SDL_SetModState(KMOD_NONE);
+        PushKey(13, false, atOnce ? KMOD_LALT : KMOD_NONE);
+        Input_PollEvents();
+        EXPECT_EQ(GameVars->fullscreen, 1);
+        EXPECT_EQ(KeyQueue_Pop(), 0);
+        EXPECT_TRUE(DrainInput().empty());
+        EXPECT_EQ(Input_PressPop(), 0);
+    }
+    // Return alone is Return, also while SDL's state holds an Alt the event does not carry.
     SDL_SetModState(KMOD_LALT);
     PushKey(13, true);
     Input_PollEvents();
     SDL_SetModState(KMOD_NONE);
-    PushKey(13, false);
-    Input_PollEvents();
-    EXPECT_EQ(GameVars->fullscreen, 1);
-    EXPECT_EQ(KeyQueue_Pop(), 0);
-    EXPECT_TRUE(DrainInput().empty());
-    EXPECT_EQ(Input_PressPop(), 0);
-    // Return alone is Return
-    PushKey(13, true);
-    Input_PollEvents();
     EXPECT_EQ(GameVars->fullscreen, 1);
     EXPECT_EQ(KeyQueue_Pop(), 13);
     EXPECT_EQ(DrainInput(), std::vector<int>({13}));

@@ -1164,6 +1164,7 @@ const SpriteBackend kGLSprites = [] {
     b.textureBytes = GLTextureBytes;
     b.paletteTextureCreate = GLPaletteCreate;
     b.paletteTextureFree = GLTextureFree;
+    b.drawsTrueColour = 1;
     return b;
 }();
 

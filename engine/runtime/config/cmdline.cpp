@@ -122,36 +122,42 @@ enum OptionId {
 // Values: none, a text (a name or a path) or a whole number within [min, max].
 enum ValueKind { VALUE_NONE, VALUE_TEXT, VALUE_NUMBER };
 
+// Where an option is taken: anywhere, or only with a match from the command line (players 1
+// and 2 named): the names, the colours, the stage and the rounds, which no other match reads.
+// The AI, life and power of a player hold for every match of the run, the menus' too.
+enum OptionScope { ANY_RUN, QUICK_MATCH };
+
 struct OptionWord {
     const char *word;
     OptionId id;
     ValueKind value;
     const char *valueName; // as the help writes it
     int min, max;          // the numbers taken (VALUE_NUMBER)
+    OptionScope scope;
 };
 
 const OptionWord kOptionWords[] = {
-    {"ailevel", OPT_AILEVEL, VALUE_NUMBER, "<level>", 1, 9},
-    {"gamedir", OPT_GAMEDIR, VALUE_TEXT, "<folder>", 0, 0},
-    {"log", OPT_LOG, VALUE_TEXT, "<logfile>", 0, 0},
-    {"nomusic", OPT_NOMUSIC, VALUE_NONE, "", 0, 0},
-    {"nosound", OPT_NOSOUND, VALUE_NONE, "", 0, 0},
-    {"nojoy", OPT_NOJOY, VALUE_NONE, "", 0, 0},
-    {"p<n>", OPT_PLAYER, VALUE_TEXT, "<playername>", 0, 0},
-    {"p<n>.ai", OPT_PLAYER_AI, VALUE_NUMBER, "1", 0, 1},
-    {"p<n>.color", OPT_PLAYER_COLOR, VALUE_NUMBER, "<col>", 1, ROSTER_PALETTES},
-    {"p<n>.life", OPT_PLAYER_LIFE, VALUE_NUMBER, "<life>", 1, INT_MAX},
-    {"p<n>.power", OPT_PLAYER_POWER, VALUE_NUMBER, "<power>", 0, INT_MAX},
-    {"r", OPT_MOTIF, VALUE_TEXT, "<sysfile>", 0, 0},
-    {"rubric", OPT_MOTIF, VALUE_TEXT, "<sysfile>", 0, 0},
-    {"rounds", OPT_ROUNDS, VALUE_NUMBER, "<num>", 1, INT_MAX},
-    {"s", OPT_STAGE, VALUE_TEXT, "<stagename>", 0, 0},
-    {"stage", OPT_STAGE, VALUE_TEXT, "<stagename>", 0, 0},
-    {"speedtest", OPT_SPEEDTEST, VALUE_NONE, "", 0, 0},
-    {"storyboard", OPT_STORYBOARD, VALUE_TEXT, "<file>", 0, 0},
-    {"stresstest", OPT_STRESSTEST, VALUE_NUMBER, "<skip>", 1, INT_MAX},
-    {"speed", OPT_SPEED, VALUE_NUMBER, "<speed>", -9, 9},
-    {"sessionseed", OPT_SESSIONSEED, VALUE_NUMBER, "<seed>", INT_MIN, INT_MAX},
+    {"ailevel", OPT_AILEVEL, VALUE_NUMBER, "<level>", 1, 9, ANY_RUN},
+    {"gamedir", OPT_GAMEDIR, VALUE_TEXT, "<folder>", 0, 0, ANY_RUN},
+    {"log", OPT_LOG, VALUE_TEXT, "<logfile>", 0, 0, ANY_RUN},
+    {"nomusic", OPT_NOMUSIC, VALUE_NONE, "", 0, 0, ANY_RUN},
+    {"nosound", OPT_NOSOUND, VALUE_NONE, "", 0, 0, ANY_RUN},
+    {"nojoy", OPT_NOJOY, VALUE_NONE, "", 0, 0, ANY_RUN},
+    {"p<n>", OPT_PLAYER, VALUE_TEXT, "<playername>", 0, 0, QUICK_MATCH},
+    {"p<n>.ai", OPT_PLAYER_AI, VALUE_NUMBER, "1", 0, 1, ANY_RUN},
+    {"p<n>.color", OPT_PLAYER_COLOR, VALUE_NUMBER, "<col>", 1, ROSTER_PALETTES, QUICK_MATCH},
+    {"p<n>.life", OPT_PLAYER_LIFE, VALUE_NUMBER, "<life>", 1, INT_MAX, ANY_RUN},
+    {"p<n>.power", OPT_PLAYER_POWER, VALUE_NUMBER, "<power>", 0, INT_MAX, ANY_RUN},
+    {"r", OPT_MOTIF, VALUE_TEXT, "<sysfile>", 0, 0, ANY_RUN},
+    {"rubric", OPT_MOTIF, VALUE_TEXT, "<sysfile>", 0, 0, ANY_RUN},
+    {"rounds", OPT_ROUNDS, VALUE_NUMBER, "<num>", 1, INT_MAX, QUICK_MATCH},
+    {"s", OPT_STAGE, VALUE_TEXT, "<stagename>", 0, 0, QUICK_MATCH},
+    {"stage", OPT_STAGE, VALUE_TEXT, "<stagename>", 0, 0, QUICK_MATCH},
+    {"speedtest", OPT_SPEEDTEST, VALUE_NONE, "", 0, 0, ANY_RUN},
+    {"storyboard", OPT_STORYBOARD, VALUE_TEXT, "<file>", 0, 0, ANY_RUN},
+    {"stresstest", OPT_STRESSTEST, VALUE_NUMBER, "<skip>", 1, INT_MAX, ANY_RUN},
+    {"speed", OPT_SPEED, VALUE_NUMBER, "<speed>", -9, 9, ANY_RUN},
+    {"sessionseed", OPT_SESSIONSEED, VALUE_NUMBER, "<seed>", INT_MIN, INT_MAX, ANY_RUN},
 };
 const int kOptionWordCount = (int)(sizeof kOptionWords / sizeof kOptionWords[0]);
 
@@ -232,12 +238,32 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
     if (errorText) errorText[0] = '\0';
     SetDefaults(o);
     int positional = 0;
+    // The first argument that asks for a match from the command line (a player's name, an option
+    // of the quick match): the match needs players 1 and 2.
+    const char *matchArg = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (!arg) continue;
+        if (arg[0] == '\0') {
+            // An empty argument (as '' or an empty variable in a shell line) names nothing.
+            if (errorText)
+                std::snprintf(errorText, 600,
+                              "Error: argument %i is empty: it names no player and no option\n\n", i);
+            return LAUNCH_MALFORMED;
+        }
         if (arg[0] != '-') {
-            if (positional < 2) CopyCut(o->playerName[positional], sizeof o->playerName[0], arg);
+            // The names without an option are players 1 and 2; the others have theirs.
+            if (positional >= 2) {
+                if (errorText)
+                    std::snprintf(errorText, 600,
+                                  "Error: %.200s is a third name: the names without an option are players 1 "
+                                  "and 2 (-p3 <playername> and -p4 <playername> name players 3 and 4)\n\n",
+                                  arg);
+                return LAUNCH_MALFORMED;
+            }
+            CopyCut(o->playerName[positional], sizeof o->playerName[0], arg);
             ++positional;
+            if (!matchArg) matchArg = arg;
             continue;
         }
         const char *word = arg + 1;
@@ -264,7 +290,7 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
         const char *value = nullptr;
         if (w->value != VALUE_NONE) {
             const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
-            if (!next || (w->value == VALUE_TEXT && next[0] == '-')) {
+            if (!next || (w->value == VALUE_TEXT && (next[0] == '-' || next[0] == '\0'))) {
                 if (errorText)
                     std::snprintf(errorText, 600, "Error: %.80s needs a value: %s\n\n", arg, usage);
                 return LAUNCH_MALFORMED;
@@ -274,6 +300,7 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
         int number = 0;
         if (w->value == VALUE_NUMBER && !ReadWholeNumber(arg, w, value, &number, errorText))
             return LAUNCH_MALFORMED;
+        if (w->scope == QUICK_MATCH && !matchArg) matchArg = arg;
         switch (w->id) {
         case OPT_AILEVEL:
             o->aiLevel = number;
@@ -337,12 +364,28 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
             break;
         }
     }
+    // Without players 1 and 2 there is no match from the command line, and the game flow starts
+    // as without the arguments: they would be taken and do nothing.
+    if (matchArg && (!o->playerName[0][0] || !o->playerName[1][0])) {
+        if (errorText)
+            std::snprintf(
+                errorText, 600,
+                "Error: %.200s asks for a match from the command line, which needs players 1 and 2: "
+                "eg. -p1 basic -p2 second (or basic second)\n\n",
+                matchArg);
+        return LAUNCH_MALFORMED;
+    }
     return LAUNCH_RUN;
 }
 
 namespace {
+// The help asked for is the run's output (standard output); after a command line the engine
+// cannot follow it comes with the error, on standard error.
 [[noreturn]] void ShowHelpAndExit(int code) {
-    ShowTextDialog(LaunchOptions_HelpText(), "T.A.R.K.O Command line options");
+    if (code == 0)
+        ShowAskedTextDialog(LaunchOptions_HelpText(), "T.A.R.K.O Command line options");
+    else
+        ShowTextDialog(LaunchOptions_HelpText(), "T.A.R.K.O Command line options");
     std::exit(code);
 }
 } // namespace

@@ -38,15 +38,18 @@ enum { LAUNCH_MALFORMED = -1, LAUNCH_HELP = 0, LAUNCH_RUN = 1 };
 // Fills *opts from the arguments (clearing it first and setting the defaults).
 // Returns LAUNCH_RUN when the run may go on, LAUNCH_HELP for -h and -? (the help was asked
 // for), LAUNCH_MALFORMED for a command line the engine cannot follow: an unknown option, a
-// player number other than 1 to 4, a missing value, a number that is none or out of the
-// option's range (each option's range is in the options table; nothing is clamped). Then
+// player number other than 1 to 4, a missing or empty value, a number that is none or out of
+// the option's range (each option's range is in the options table; nothing is clamped), an
+// empty argument, a third name without an option, a name or an option only the quick match
+// reads (-p<n>, -p<n>.color, -rounds, -s) without players 1 and 2. Then
 // errorText (at least 600 bytes, may be null) receives what is wrong, beginning with "Error: "
 // ("Error: Invalid option %s\n\n" for an unknown option); otherwise it is left empty.
 int LaunchOptions_Parse(LaunchOptions *opts, int argc, char **argv, char *errorText);
 
-// Logs the command line and fills g_LaunchOptions. -h and -? show the help and end the
-// process with exit code 0; a malformed command line prints what is wrong on standard error
-// (and in the status log), shows the help and ends the process with exit code 1.
+// Logs the command line and fills g_LaunchOptions. -h and -? show the help on standard output
+// and end the process with exit code 0; a malformed command line prints what is wrong on
+// standard error (and in the status log), shows the help there too and ends the process with
+// exit code 1.
 void ParseCommandLine(int argc, char **argv);
 
 // The help text, banner line included.
@@ -58,5 +61,5 @@ const char *LaunchOptions_HelpText(void);
 int LaunchOptions_WordCount(void);
 const char *LaunchOptions_Word(int index);
 
-// Shows the help text in the text dialog and ends the process with code 0.
+// Shows the help text in the text dialog, on standard output, and ends the process with code 0.
 [[noreturn]] void ShowHelpDialog(void);

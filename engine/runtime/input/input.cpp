@@ -55,6 +55,8 @@ struct JoyRecord {
 
 unsigned char g_rawKeys[513];
 IntQueue g_keyQueue;
+// The modifiers each key of the key queue came with, entry by entry.
+IntQueue g_keyModifierQueue;
 int g_keyboardSetUp = 0;
 int g_keyRepeat = 0;
 InputKeyHook g_keyHook = nullptr;
@@ -132,6 +134,7 @@ int Keyboard_Init(void) {
     g_keyHook = nullptr;
     if (!g_keyRepeat) SDL_EnableKeyRepeat(0, 0);
     g_keyQueue.Clear();
+    g_keyModifierQueue.Clear();
     g_keyboardSetUp = 1;
     return 1;
 }
@@ -140,6 +143,7 @@ void Keyboard_Release(void) {
     if (!g_keyboardSetUp) return;
     std::memset(g_rawKeys, 0, sizeof g_rawKeys);
     g_keyQueue.Clear();
+    g_keyModifierQueue.Clear();
     g_keyHook = nullptr;
     if (g_textHook) SDL_EnableUNICODE(0);
     g_textHook = nullptr;
@@ -161,13 +165,12 @@ void Keyboard_Resync(void) {
 
 void Keyboard_OnKey(int code, int type, int pressed) {
     if (code <= 0 || code > 511) return;
-    g_KeyModifiers = (int)SDL_GetModState();
     if (pressed && code == KEY_PAUSE) g_UserPause = !g_UserPause;
     g_rawKeys[code] = (unsigned char)(pressed ? 1 : 0);
-    if (pressed)
-        g_keyQueue.Push(code);
-    else if (!g_KeyQueuePressOnly)
-        g_keyQueue.Push(code + 512);
+    if (pressed || !g_KeyQueuePressOnly) {
+        g_keyQueue.Push(pressed ? code : code + 512);
+        g_keyModifierQueue.Push(g_KeyModifiers);
+    }
     if (g_keyHook) g_keyHook(code, pressed);
 }
 
@@ -184,8 +187,11 @@ int Keyboard_KeyHeld(int code) {
 
 void KeyQueue_Clear(void) {
     g_keyQueue.Clear();
+    g_keyModifierQueue.Clear();
 }
 int KeyQueue_Pop(void) {
+    if (!g_keyQueue.count) return 0;
+    g_KeyModifiers = g_keyModifierQueue.Pop();
     return g_keyQueue.Pop();
 }
 int KeyQueue_Count(void) {
@@ -543,8 +549,11 @@ void HandleFullscreenKey(int *key) {
     Timer_MarkFrame();
 }
 
-void Keyboard_Event(int code, int character, int pressed) {
-    g_KeyModifiers = (int)SDL_GetModState();
+void Keyboard_Event(int code, int character, int pressed, int modifiers) {
+    // The modifiers the event came with: SDL's state of the modifiers at the time the event is
+    // read has let them go already when the keys of a combination all went down and up before
+    // it (a macro's or a remote desktop's Ctrl+T within a millisecond).
+    g_KeyModifiers = modifiers;
     if (!pressed) {
         if (g_textHook) g_textHook(character, code, 0);
         // Only a key the game holds is released to it: the presses the engine or the console
@@ -579,9 +588,12 @@ static long QuitTick(void) {
 // down into the event queue once the game tick reaches its tick and up on the next poll, as a
 // typed key would, or, with a third number, once it has been held that many ticks (as a player
 // holds a direction). Before the key, "^" holds Ctrl and "~" holds Alt with it, and "*" taps it:
-// down and up in the same poll, a press shorter than a frame. A key below 128 carries its
-// character as a typed key does (a control character with Ctrl). At most 64 are read; a
-// malformed list types nothing past the malformed entry.
+// down and up in the same poll, a press shorter than a frame; a tapped key's modifiers go down
+// before it and up after it in that poll too, as a macro or a remote desktop sends a combination
+// (SDL's state of the modifiers has let them go by the time the events are read; each event
+// carries those held at its time). A key below 128 carries its character as a typed key does (a
+// control character with Ctrl). At most 64 are read; a malformed list types nothing past the
+// malformed entry.
 struct TestKey {
     long tick;
     int key;
@@ -592,6 +604,10 @@ struct TestKey {
 };
 static TestKey g_testKeys[64];
 static int g_testKeyCount = -1;
+
+static const struct {
+    int modifier, key;
+} kTestModifierKeys[] = {{KMOD_LCTRL, SDLK_LCTRL}, {KMOD_LALT, SDLK_LALT}};
 
 static void PushTestKey(int key, int down, int modifiers) {
     SDL_Event ev;
@@ -639,26 +655,25 @@ static void TypeTestKeys(void) {
         }
     }
     if (!GameVars) return;
-    // The modifiers of a tapped key are let go at the next poll (its events are read in the
-    // poll that typed it); those of another key as the key goes up.
-    static int tappedModifiers = 0;
-    if (tappedModifiers) SDL_SetModState(KMOD_NONE);
-    tappedModifiers = 0;
     for (int i = 0; i < g_testKeyCount; ++i) {
         TestKey &k = g_testKeys[i];
         if (k.stage == 1 && (long)GameVars->gameTick >= k.tick + k.held) {
             if (k.modifiers) SDL_SetModState(KMOD_NONE);
             PushTestKey(k.key, 0, k.modifiers);
             k.stage = 2;
+        } else if (k.stage == 0 && (long)GameVars->gameTick >= k.tick && k.tap) {
+            int held = 0;
+            for (const auto &m : kTestModifierKeys)
+                if (k.modifiers & m.modifier) PushTestKey(m.key, 1, held |= m.modifier);
+            PushTestKey(k.key, 1, held);
+            PushTestKey(k.key, 0, held);
+            for (const auto &m : kTestModifierKeys)
+                if (k.modifiers & m.modifier) PushTestKey(m.key, 0, held &= ~m.modifier);
+            k.stage = 2;
         } else if (k.stage == 0 && (long)GameVars->gameTick >= k.tick) {
             if (k.modifiers) SDL_SetModState((SDLMod)k.modifiers);
             PushTestKey(k.key, 1, k.modifiers);
             k.stage = 1;
-            if (k.tap) {
-                PushTestKey(k.key, 0, k.modifiers);
-                tappedModifiers |= k.modifiers;
-                k.stage = 2;
-            }
         }
     }
 }
@@ -697,7 +712,8 @@ void Input_PollEvents(void) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            Keyboard_Event((int)ev.key.keysym.sym, (int)ev.key.keysym.unicode, ev.type == SDL_KEYDOWN);
+            Keyboard_Event((int)ev.key.keysym.sym, (int)ev.key.keysym.unicode, ev.type == SDL_KEYDOWN,
+                           (int)ev.key.keysym.mod);
             break;
         case SDL_JOYAXISMOTION:
         case SDL_JOYHATMOTION:

@@ -64,7 +64,8 @@ extern ActivationCallback g_ActivationCallback;
 extern int g_UserPause;
 // Set by the window's close event.
 extern int g_CloseWindow;
-// SDL modifier keys at the last key or focus event.
+// SDL modifier keys of the last key event (as the event gave them) or at the last focus event;
+// KeyQueue_Pop sets them to those the key it returns came with.
 extern int g_KeyModifiers;
 // 1 while the key queue stores presses only.
 extern int g_KeyQueuePressOnly;
@@ -74,16 +75,17 @@ extern int g_KeyQueuePressOnly;
 // button does, once the game tick reaches n and the music worker has run the commands queued
 // until then (waiting up to 30 s); with TK_TEST_KEYS="tick:key,tick:key:held,..." it
 // types each key (an SDL key code; "^code" with Ctrl held, "~code" with Alt, "*code" tapped:
-// down and up within one poll) once the game tick reaches its tick: down then, up on the next
-// poll or after `held` ticks.
+// down and up within one poll, with its modifiers down before and up after it in that poll) once
+// the game tick reaches its tick: down then, up on the next poll or after `held` ticks.
 void Input_PollEvents(void);
 
-// What the pump does with a key event (SDL key code, Unicode character, pressed): a press the
+// What the pump does with a key event (SDL key code, Unicode character, pressed, the modifiers
+// held with it as the event gives them, which become g_KeyModifiers): a press the
 // engine takes as its own combination (Alt+Enter: HandleFullscreenKey) or the text hook takes
 // (a key bound to a console command, any key but F12 and Pause typed while the console is
 // shown) goes no further; any other press goes to Keyboard_OnKey. A release goes to the text
 // hook, and to Keyboard_OnKey when the game holds the key.
-void Keyboard_Event(int code, int character, int pressed);
+void Keyboard_Event(int code, int character, int pressed, int modifiers);
 
 int Keyboard_Init(void);
 void Keyboard_Release(void);
@@ -93,7 +95,7 @@ void Keyboard_OnKey(int code, int type, int pressed);
 int Keyboard_SetTextHook(InputTextHook hook);
 int Keyboard_KeyHeld(int code);
 void KeyQueue_Clear(void);
-int KeyQueue_Pop(void); // 0 when empty
+int KeyQueue_Pop(void); // 0 when empty; sets g_KeyModifiers to those of the key it returns
 int KeyQueue_Count(void);
 
 int Joy_OpenAll(void);

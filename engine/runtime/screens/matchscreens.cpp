@@ -431,7 +431,10 @@ int Victory_InitContext(LoopContext *ctx, ScreenContext *screen) {
 GameflowState Victory_Run(ScreenContext &screen) {
     MatchState *ms = screen.match->state;
     StatusLog_Printf("Entering victory screen.\n");
-    if (Victory_Info(screen.motif).enabled) {
+    // A drawn match has a winner for the game flow's sake, but nobody won it: no victory is shown.
+    if (Match_EndedInADraw(ms)) {
+        StatusLog_Printf("The match was drawn: no victory screen.\n");
+    } else if (Victory_Info(screen.motif).enabled) {
         LoopContext ctx;
         if (Victory_InitContext(&ctx, &screen)) {
             RunLoop(&ctx);

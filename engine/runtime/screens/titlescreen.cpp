@@ -331,14 +331,17 @@ int Title_Logic(LoopContext *ctx, void *user) {
         StartDemo(s);
         choseNow = 1;
     }
-    if (ctx->key == TITLE_KEY_F1 || s->autoOpen) {
+    // Escape closes the information box as F1 does (the box says "Press F1 to continue"): it
+    // leaves the program only from the menu.
+    const bool closeBox = ctx->key == KEY_ESCAPE && s->box.shown && !g_CloseWindow;
+    if (ctx->key == TITLE_KEY_F1 || s->autoOpen || closeBox) {
         s->autoOpen = 0;
         s->box.moving = 1;
         s->box.shown = !s->box.shown;
         s->box.target = s->box.shown ? s->box.shownY : s->box.hiddenY;
         s->box.direction = s->box.shown ? 1 : -1;
     }
-    if (ctx->key == KEY_ESCAPE || g_CloseWindow) {
+    if ((ctx->key == KEY_ESCAPE && !closeBox) || g_CloseWindow) {
         s->current = TITLE_ITEM_EXIT;
         s->chosen = choseNow = 1;
     }

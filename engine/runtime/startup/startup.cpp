@@ -19,6 +19,7 @@
 #include <climits>
 
 #include "engine/audio/bgm.h"
+#include "engine/audio/sndload.h"
 #include "engine/audio/sound.h"
 #include "engine/characters/afterimage.h"
 #include "engine/characters/gamesnd.h"
@@ -121,6 +122,12 @@ void FreeMatchAssets(RunningMatch *m) {
 void SffReportToLog(int level, const char *name, const char *text) {
     StatusLog_Printf("%s: SFF%s%s: %s\n", level <= 3 ? "Error" : "Warning", name ? " " : "", name ? name : "",
                      text);
+}
+
+// Sounds left out of their set (a sound of an archive or a WAV file the loader refuses) reach
+// the status log with the file's name and the reason.
+void SndReportToLog(int, const char *name, const char *text) {
+    StatusLog_Printf("Warning: SND%s%s: %s\n", name ? " " : "", name ? name : "", text);
 }
 
 void FatalBeforeReport(void) {
@@ -784,6 +791,7 @@ int EngineInit(void) {
     SetWindowIcon();
     Log_SetFatalHooks(FatalBeforeReport, FatalBeforeExit, FatalQuit);
     SFF_SetReportHook(SffReportToLog);
+    Snd_SetReportHook(SndReportToLog);
 
     // 2. Game variables.
     StatusLog_Printf("Allocating game variables\n");

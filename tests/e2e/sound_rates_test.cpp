@@ -1,0 +1,231 @@
+// The sounds a game maker adds, as the running tarko plays them: tones of every sample rate from
+// 8000 to 96000 Hz, 8 and 16 bits, mono and stereo, as sound effects and as music, recorded from
+// the mixer through SDL's disk audio driver and measured (pitch of each channel, length); and a
+// sound the loader refuses, named in tarko.log with the reason. Each run is a copy of the kit's
+// game folder; the sounds are made by code here.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/files.h"
+#include "tests/common/sound_fixtures.h"
+#include "tests/common/tones.h"
+#include "tests/common/tool_runner.h"
+
+using namespace sfxtest;
+
+namespace {
+
+const int kMixRate = 44100; // the shipped [Sound] samplerate, stereo 16-bit
+
+// A copy of the kit's game folder with its configuration edited (each pair: the text and what
+// replaces it). The runs keep to the clock, as the disk audio driver does.
+std::string MakeGame(const std::string &name, const std::vector<std::pair<std::string, std::string>> &edits) {
+    const std::string dir = tkt::CurrentDir() + "/" + name;
+    tkt::RemoveTree(dir);
+    EXPECT_TRUE(tkt::CopyTree(TK_GAME_DIR, dir));
+    std::string cfg = tkt::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg");
+    for (const auto &e : edits) {
+        const size_t at = cfg.find(e.first);
+        EXPECT_NE(at, std::string::npos) << e.first;
+        if (at != std::string::npos) cfg.replace(at, e.first.size(), e.second);
+    }
+    EXPECT_TRUE(tkt::WriteFile(dir + "/data/tarko.cfg", cfg));
+    return dir;
+}
+
+struct GameRun {
+    int exitCode = -1;
+    std::string output, log;
+};
+
+GameRun RunTarko(const std::string &dir, const std::vector<std::string> &args,
+                 const std::vector<std::string> &env) {
+    tkt::ToolOptions options;
+    options.env = {"SDL_VIDEODRIVER=dummy"};
+    options.env.insert(options.env.end(), env.begin(), env.end());
+    options.mergeErr = true;
+    options.timeoutSeconds = 300;
+    const tkt::ToolRun run = tkt::RunTool("tarko", args, dir, options);
+    return GameRun{run.exitCode, run.out, tkt::ReadFile(dir + "/tarko.log")};
+}
+
+// One tone of the table: its file's rate, sample size and channels, and the pitch of its left
+// channel (each tone has its own, so that a tone missing from the recording shows where).
+struct Tone {
+    uint32_t rate;
+    int bits, channels;
+    double hz;
+};
+
+std::string Describe(const Tone &t) {
+    std::ostringstream s;
+    s << t.rate << " Hz " << t.bits << "-bit " << (t.channels == 1 ? "mono" : "stereo") << " (" << t.hz
+      << " Hz)";
+    return s.str();
+}
+
+// Effects: every rate with two of the four kinds of file, the kinds taking turns; music: every
+// rate with one kind.
+std::vector<Tone> EffectTones() {
+    const uint32_t rates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 64000, 88200, 96000};
+    std::vector<Tone> tones;
+    for (int i = 0; i < 10; i++) {
+        const bool even = i % 2 == 0;
+        tones.push_back({rates[i], even ? 8 : 16, 1, 0});
+        tones.push_back({rates[i], even ? 16 : 8, 2, 0});
+    }
+    for (size_t i = 0; i < tones.size(); i++)
+        tones[i].hz = 500 + 40.0 * (double)i;
+    return tones;
+}
+
+std::vector<Tone> MusicTones() {
+    const uint32_t rates[] = {8000, 11025, 22050, 32000, 44100, 48000, 88200, 96000};
+    std::vector<Tone> tones;
+    for (int i = 0; i < 8; i++)
+        tones.push_back({rates[i], i % 2 ? 16 : 8, (i / 2) % 2 ? 1 : 2, 530 + 40.0 * i});
+    return tones;
+}
+
+const double kToneSeconds = 0.25;
+
+// A storyboard in the game's data folder: one scene per effect, which plays sound (k, 0) of its
+// archive at once and lasts half a second, then one scene per music track (played once), three
+// quarters of a second each, and one with a track the music plug-in refuses. The run ends with the
+// storyboard.
+void WriteStoryboard(const std::string &dir, const std::vector<Tone> &effects,
+                     const std::vector<Tone> &music) {
+    std::vector<SndSound> sounds;
+    for (size_t k = 0; k < effects.size(); k++) {
+        const Tone &t = effects[k];
+        sounds.push_back({(int32_t)k, 0, ToneWav(t.rate, t.bits, t.channels, kToneSeconds, t.hz)});
+    }
+    ASSERT_TRUE(WriteFile(dir + "/data/rates.snd", MakeSnd(sounds)));
+    std::string sb = "[Info]\nlocalcoord = 320,240\n\n[SceneDef]\nspr = intro.sff\nsnd = rates.snd\n\n";
+    for (size_t k = 0; k < effects.size(); k++)
+        sb += "[Scene " + std::to_string(k) + "]\nsound0.value = " + std::to_string(k) +
+              ",0\nsound0.starttime = 0\nend.time = 30\n\n";
+    for (size_t m = 0; m < music.size(); m++) {
+        const Tone &t = music[m];
+        const std::string file = "m" + std::to_string(m) + ".wav";
+        ASSERT_TRUE(
+            WriteFile(dir + "/data/" + file, ToneWav(t.rate, t.bits, t.channels, kToneSeconds, t.hz)));
+        sb += "[Scene music " + std::to_string(m) + "]\nbgm = " + file + "\nbgm.loop = 0\nend.time = 45\n\n";
+    }
+    // a track the music plug-in refuses (not plain PCM): no tone, and a line in tarko.log
+    ASSERT_TRUE(WriteFile(dir + "/data/wide.wav", ToneWavExtensible(96000, 16, 2, kToneSeconds, 440)));
+    sb += "[Scene refused music]\nbgm = wide.wav\nbgm.loop = 0\nend.time = 45\n\n";
+    ASSERT_TRUE(tkt::WriteFile(dir + "/data/rates.sb", sb));
+}
+
+// The run of the storyboard with the sound settings of a case, recorded: the tones in the order
+// they sound, each of the length it was made and at its pitch on both channels (the right one of a
+// stereo tone a quarter higher).
+struct Methods {
+    const char *name;
+    const char *effects; // SFXResampleMethod
+    int musicQuality;    // BGMResampleQuality
+};
+
+class SoundRates : public ::testing::TestWithParam<Methods> {};
+
+TEST_P(SoundRates, EveryToneSoundsAtItsPitchForItsLength) {
+    const Methods &m = GetParam();
+    const std::string dir =
+        MakeGame(std::string("rates_") + m.name,
+                 {{"SFXResampleMethod = libresample", std::string("SFXResampleMethod = ") + m.effects},
+                  {"BGMResampleQuality = 0", "BGMResampleQuality = " + std::to_string(m.musicQuality)}});
+    const std::vector<Tone> effects = EffectTones(), music = MusicTones();
+    WriteStoryboard(dir, effects, music);
+    const std::string raw = dir + "/mixer.raw";
+    // The device writes a buffer of 2048 frames (46 ms) every 40 ms: a little faster than it plays,
+    // so that it never falls behind the tones' half-second scenes.
+    const GameRun r = RunTarko(dir, {"-storyboard", "data/rates.sb"},
+                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=40"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.log.find("Finished playing storyboard data/rates.sb"), std::string::npos) << r.log;
+    for (const char *bad : {"Warning: SND", "left out"})
+        EXPECT_EQ(r.log.find(bad), std::string::npos) << bad << "\n" << r.log;
+    // the one track refused is named with the plug-in's reason
+    const std::string refused = "Warning: music ./data/wide.wav cannot be played: Unsupported file\n";
+    EXPECT_NE(r.log.find(refused), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("cannot be played"), r.log.rfind("cannot be played")) << r.log;
+
+    const Bytes pcm = ReadFile(raw);
+    std::vector<int16_t> v(pcm.size() / 2);
+    std::memcpy(v.data(), pcm.data(), v.size() * 2);
+    // tones are parted by a quarter of a second and more; a tone's own samples are quiet for a few
+    // frames only, about its zeros
+    const std::vector<Span> spans = Spans(v, 2, kMixRate / 20);
+    std::vector<Tone> all = effects;
+    all.insert(all.end(), music.begin(), music.end());
+    std::ostringstream heard;
+    for (const Span &s : spans) {
+        const long from = s.first + (s.last - s.first) / 10, to = s.last - (s.last - s.first) / 10;
+        heard << "  at " << (double)s.first / kMixRate << " s: " << s.Seconds(kMixRate) << " s, "
+              << Frequency(v, 2, 0, from, to, kMixRate) << " Hz / " << Frequency(v, 2, 1, from, to, kMixRate)
+              << " Hz\n";
+    }
+    ASSERT_EQ(spans.size(), all.size()) << "the tones heard:\n" << heard.str();
+    for (size_t i = 0; i < all.size(); i++) {
+        const Tone &t = all[i];
+        SCOPED_TRACE(testing::Message() << (i < effects.size() ? "effect " : "music ") << Describe(t) << "\n"
+                                        << heard.str());
+        const Span &s = spans[i];
+        EXPECT_NEAR(s.Seconds(kMixRate), kToneSeconds, 0.01);
+        const long from = s.first + (s.last - s.first) / 10, to = s.last - (s.last - s.first) / 10;
+        const double right = t.channels == 2 ? t.hz * kRightPitch : t.hz;
+        EXPECT_NEAR(Frequency(v, 2, 0, from, to, kMixRate), t.hz, t.hz * 0.005);
+        EXPECT_NEAR(Frequency(v, 2, 1, from, to, kMixRate), right, right * 0.005);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, SoundRates,
+                         ::testing::Values(Methods{"libresample", "libresample", 0},
+                                           Methods{"SDL", "SDL", 1}),
+                         [](const ::testing::TestParamInfo<Methods> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A character's sound the loader refuses (a 96000 Hz tone written as WAVE_FORMAT_EXTENSIBLE, as
+// ffmpeg writes one above 48000 Hz) is named in tarko.log with its group, number and reason, by
+// either method; the archive's other sounds load.
+TEST(RefusedSounds, ASoundTheLoaderRefusesIsNamedWithItsReason) {
+    struct Case {
+        const char *method;
+        const char *reason;
+    } cases[] = {
+        {"libresample", "Unsupported sample format (only PCM supported) (format tag 0xFFFE, "
+                        "WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1)"},
+        {"SDL", "Unknown error (SDL_mixer: Unknown WAVE data format: 0xfffe)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method);
+        const std::string dir =
+            MakeGame(std::string("refused_") + c.method,
+                     {{"SFXResampleMethod = libresample", std::string("SFXResampleMethod = ") + c.method}});
+        ASSERT_TRUE(WriteFile(dir + "/chars/basic/basic.snd",
+                              MakeSnd({{0, 0, ToneWav(22050, 16, 1, 0.1, 600)},
+                                       {1, 0, ToneWavExtensible(96000, 16, 1, 0.1, 600)},
+                                       {2, 5, ToneWav(96000, 16, 1, 0.1, 600)}})));
+        const GameRun r =
+            RunTarko(dir, {"-p1", "basic", "-p2", "second", "-s", "stage0", "-rounds", "1", "-nomusic"},
+                     {"SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=30"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const std::string line =
+            std::string("Warning: SND chars/basic/basic.snd: sound 1,0 left out: ") + c.reason + "\n";
+        const size_t at = r.log.find(line);
+        EXPECT_NE(at, std::string::npos) << line << r.log;
+        EXPECT_NE(r.log.find("SND file loaded with errors: basic.snd\n", at), std::string::npos) << r.log;
+        // the one refusal only: the 96000 Hz plain PCM sound loads
+        EXPECT_EQ(r.log.find("left out"), r.log.rfind("left out")) << r.log;
+    }
+}
+
+} // namespace
