@@ -1073,9 +1073,13 @@ static int CopyAside(const std::string &target, std::string *name, char *why, si
         return 0;
     }
     struct stat st;
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        snprintf(why, size, "%s",
-                 S_ISREG(st.st_mode) ? strerror(errno) : Platform_FileKind((unsigned)st.st_mode));
+    if (fstat(in, &st) != 0) {
+        snprintf(why, size, "%s", strerror(errno));
+        close(in);
+        return 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        snprintf(why, size, "%s", Platform_FileKind((unsigned)st.st_mode));
         close(in);
         return 0;
     }
