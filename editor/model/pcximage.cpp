@@ -10,6 +10,7 @@
 
 #include "editor/model/sprcodecs.h"
 #include "engine/graphics/pcx.h"
+#include "editor/settings/shellhelpers.h"
 
 QDataStream &readPCXHeader(QDataStream &s, PCXHeader &h) {
     s >> h.manufacturer >> h.version >> h.encoding >> h.bitsPerPixel >> h.xmin >> h.ymin >> h.xmax >>
@@ -172,7 +173,7 @@ bool saveImage(const QString &path, QImage image) {
     const QString suffix = QFileInfo(path).suffix();
     // Written through a save file: a failed write leaves the old file in place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return false;
     bool ok;
     if (suffix == QLatin1String("pcx"))
         ok = encodePCX(image, &file);

@@ -1,4 +1,5 @@
 #include "editor/model/qarchiveio.h"
+#include "editor/settings/shellhelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,7 +43,7 @@ bool commitWhole(QSaveFile &file, QString *why) {
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return false;
     if (!writeWhole(file, bytes)) {
         file.cancelWriting();
         return false;

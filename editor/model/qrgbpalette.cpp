@@ -11,6 +11,7 @@
 
 #include "editor/model/pcximage.h"
 #include "editor/model/qpalettereaders.h"
+#include "editor/settings/shellhelpers.h"
 
 void QRGBAColor::lighten(int amount) {
     red = quint8(clampByte(red + amount));
@@ -334,7 +335,7 @@ bool QRGBPalette::toFile(const QString &path) const {
     }
     // Written through a save file: a failed write leaves the old file in place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return false;
     if (file.write(bytes) != 768) return false;
     return file.commit();
 }

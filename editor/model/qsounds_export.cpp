@@ -8,6 +8,7 @@
 #include "editor/model/qdeflines.h"
 #include "editor/model/qsounds.h"
 #include "editor/model/qtextlexer.h"
+#include "editor/settings/shellhelpers.h"
 
 static QString wavName(const QSoundItem *s) {
     return QStringLiteral("%1-%2.wav").arg(qint32(s->id.group)).arg(qint32(s->id.number));
@@ -26,7 +27,7 @@ void QSounds::exportGroup(quint32 group, const QString &path) {
 
 void QSounds::exportTo(const QList<QSoundItem *> &list, const QString &path) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
+    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return;
     const QFileInfo info(path);
     const QString folder = info.absolutePath() + QLatin1Char('/');
     // the builder reads its answers line by line: output name, then file, group, number

@@ -56,7 +56,11 @@ void parseWavInfo(const QByteArray &wav, QSoundInfo *info) {
 bool QSounds::toFile(const QString &path, bool keepName) {
     stop();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    QString refused;
+    if (!openSaveFile(file, QIODevice::WriteOnly, &refused)) {
+        promptCritical(tr("Sound saving error"), tr("The archive was not written.\n%1").arg(refused));
+        return false;
+    }
     const uint n = uint(sounds.size());
     QLEWriter head;
     head.out.append(sndSignature, 12);

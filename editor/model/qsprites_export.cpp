@@ -12,6 +12,7 @@
 #include "editor/model/qdeflines.h"
 #include "editor/model/qsprites.h"
 #include "editor/model/qtextlexer.h"
+#include "editor/settings/shellhelpers.h"
 
 static QString imageName(const QSprite *s) {
     return QStringLiteral("%1-%2.png").arg(s->itemGroup()).arg(s->itemIndex());
@@ -42,7 +43,7 @@ void QSprites::exportGroup(quint32 group, const QString &path) {
 void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList,
                         int total, const QString &path) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
+    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return;
     const QFileInfo info(path);
     const QString folder = info.absolutePath() + QLatin1Char('/');
     const bool builder = info.suffix() == QLatin1String("def");

@@ -777,7 +777,11 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
     if (!validateForSave(!project || projectKind() == QProjectType::Character)) return false;
     if (!numbersFit(version_)) return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    QString refused;
+    if (!openSaveFile(file, QIODevice::WriteOnly, &refused)) {
+        saveError(QSprites::tr("The archive was not written.\n%1").arg(refused));
+        return false;
+    }
     bool proceed = true;
     emit progress(0, uint(sprites.size() + palettes_.list.size()), proceed);
     bool ok = proceed && (version_ == Version_101 ? writeV1(file, proceed) : writeV2(file, asCopy, proceed));

@@ -499,7 +499,13 @@ bool QSyntaxTextEditor::toFile(const QString &path, bool forceUtf8, bool asCopy)
     }
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    QString why;
+    if (!openSaveFile(file, QIODevice::WriteOnly, &why)) {
+        // a file with other names, or one that cannot be written: nothing is written, and why is said
+        errorString_ = tr("\"%1\" was not written: %2").arg(QFileInfo(path).fileName(), why);
+        promptCritical(tr("Save file"), errorString_);
+        return false;
+    }
     if (!writeWhole(file, bytes)) {
         file.cancelWriting();
         return false;

@@ -249,7 +249,8 @@ QString ScriptEd::writeText(const QString &path, const QString &text) {
     if (info.exists() && !info.isFile()) return tr("it is not a regular file.");
     if (!info.absoluteDir().exists()) return tr("the folder %1 does not exist.").arg(info.absolutePath());
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) return out.errorString();
+    QString refused;
+    if (!openSaveFile(out, QIODevice::WriteOnly | QIODevice::Text, &refused)) return refused;
     QTextStream stream(&out);
     stream.setCodec("UTF-8");
     stream << text;

@@ -10,6 +10,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -233,17 +235,35 @@ bool keepUnreadable(const QString &path, const std::function<bool(const QString 
     return true;
 }
 
+bool openSaveFile(QSaveFile &file, QIODevice::OpenMode mode, QString *why) {
+    const QString path = file.fileName();
+    auto fail = [why](const QString &reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    // stat follows a symbolic link to the file it names, which the save file replaces.
+    struct stat st;
+    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return fail(QObject::tr("%1 is not a regular file").arg(path));
+        if (st.st_nlink > 1)
+            return fail(QObject::tr("%1: it has other names (%2 hard links), which would keep the old file")
+                            .arg(path)
+                            .arg(qulonglong(st.st_nlink)));
+    }
+    if (!file.open(mode))
+        return fail(QObject::tr("%1 could not be written: %2").arg(path, file.errorString()));
+    return true;
+}
+
 bool saveXmlFile(const QString &path, const QString &docType,
                  const std::function<void(QXmlStreamWriter &)> &body, QString *error) {
     auto fail = [error](const QString &why) {
         if (error) *error = why;
         return false;
     };
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) return fail(QObject::tr("%1 is not a regular file").arg(path));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return fail(QObject::tr("%1 could not be written: %2").arg(path, file.errorString()));
+    QString why;
+    if (!openSaveFile(file, QIODevice::WriteOnly | QIODevice::Text, &why)) return fail(why);
     // The document type goes first as it stands (the stream writer would put a
     // line break before it); the writer begins the root element's line.
     file.write(QStringLiteral("<!DOCTYPE %1>").arg(docType).toUtf8());

@@ -7,6 +7,7 @@
 #define PM3_SETTINGS_SHELLHELPERS_H
 
 #include <QFlags>
+#include <QIODevice>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -17,6 +18,7 @@ class QDomDocument;
 class QFile;
 class QIODevice;
 class QObject;
+class QSaveFile;
 class QWidget;
 class QXmlStreamWriter;
 
@@ -136,6 +138,18 @@ bool keepUnreadable(const QString &path, const std::function<bool(const QString 
 // returns false with the reason in `error` (when given).
 bool saveXmlFile(const QString &path, const QString &docType,
                  const std::function<void(QXmlStreamWriter &)> &body, QString *error = nullptr);
+
+// Opens a save file (its name set) for writing a file of the user's: the new
+// file is written beside the target and takes its place on commit, as every
+// save does, so a file that has other names (hard links) would be split from
+// them, the others keeping the old bytes. Such a file is refused, as the
+// archive tools refuse it, and nothing is written: false with the reason in
+// `why` ("hero/common.cns: it has other names (2 hard links), which would keep
+// the old file"); so is anything that is not a regular file. A symbolic link
+// stays: the file it names is the target and is checked. The save file's own
+// refusals (a write-protected file, a folder that cannot be written) come
+// with its reason. True when the file is open.
+bool openSaveFile(QSaveFile &file, QIODevice::OpenMode mode, QString *why);
 
 // ---------------------------------------------------------------------------
 // The save-file question of every save-as and export command: the standard

@@ -41,7 +41,7 @@ bool writeUtf8(const QString &path, const QString &text) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) return false;
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (!openSaveFile(out, QIODevice::WriteOnly, nullptr)) return false;
     QTextStream stream(&out);
     stream.setCodec("UTF-8");
     stream.setGenerateByteOrderMark(false);

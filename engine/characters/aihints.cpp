@@ -252,7 +252,10 @@ int AIHints_Read(const char *path, AIHints *hints) {
 int AIHints_Write(const char *path, const AIHints *hints) {
     if (!hints->lists[0] || !hints->lists[1]) return 0;
     SafeOutput out;
-    if (!SafeOutput_Open(&out, path, "wb")) return 0;
+    if (!SafeOutput_OpenOwn(&out, path, "wb")) {
+        Platform_SetFileError("%s", out.error);
+        return 0;
+    }
     bool ok = true;
     auto put = [&](const void *bytes, size_t size) {
         if (ok && std::fwrite(bytes, 1, size, out.file) != size) ok = false;
@@ -280,10 +283,15 @@ int AIHints_Write(const char *path, const AIHints *hints) {
     EncodeWords(hints->summary, summary, AIFILE_SUMMARY_SIZE / 4);
     put(summary, sizeof summary);
     if (!ok) {
+        Platform_SetFileError("%s", strerror(errno));
         SafeOutput_Discard(&out);
         return 0;
     }
-    return SafeOutput_Commit(&out);
+    if (!SafeOutput_Commit(&out)) {
+        Platform_SetFileError("%s", out.error);
+        return 0;
+    }
+    return 1;
 }
 
 int AIHints_FileKind(const char *path) {

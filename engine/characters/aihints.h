@@ -43,8 +43,10 @@ void AIRecord_Merge(AIRecord *existing, const AIRecord *added, int contactKind);
 // %i.%02i.%02i\n", "Out of AI learning space\n", "Invalid learned record in AI file (state
 // %i)\n"; a file cut short fails silently.
 int AIHints_Read(const char *path, AIHints *hints);
-// Writes the hints to the file (replacing it only once the new file is complete). 1, or 0
-// when a list is missing or the file cannot be written.
+// Writes the hints to the file (replacing it only once the new file is complete). The file is the
+// engine's own: no link at path is followed, and a link, a file with other names or anything but a
+// regular file there is refused (SafeOutput_OpenOwn), whatever is put there while it is written.
+// 1, or 0 when a list is missing or the file cannot be written (the reason in Platform_FileError).
 int AIHints_Write(const char *path, const AIHints *hints);
 // What the file at path is to a writer of hints: 1 an AI hints file (a regular file that starts
 // with the signature, whatever its version), 0 no file there yet, -1 anything else (a file

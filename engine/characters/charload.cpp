@@ -716,8 +716,14 @@ int Char_SaveAIHints(const char *base, const CharData *chr) {
     if (!Char_AIWritePath(base, chr, path)) return 0;
     // Learned data replaces an AI file or makes a new one, never anything else.
     if (AIHints_FileKind(path) < 0) {
-        StatusLog_Printf("Not saving learned AI to %s: the file there is no AI file\n", path);
+        // a link or anything but a regular file is said as what it is
+        char why[4200];
+        const char *problem = Platform_OwnFileProblem(path, -1, why, sizeof why);
+        StatusLog_Printf("Not saving learned AI to %s: %s\n", path,
+                         problem ? problem : "the file there is no AI file");
         return 0;
     }
-    return AIHints_Write(path, &chr->aiHints);
+    if (AIHints_Write(path, &chr->aiHints)) return 1;
+    StatusLog_Printf("Not saving learned AI to %s: %s\n", path, Platform_FileError());
+    return 0;
 }

@@ -246,26 +246,20 @@ void Log_VPrintf(va_list args, int level, LogFile *log, const char *format) {
 }
 
 // The status log's file, emptied: only a regular file of that name that is no link (neither a
-// symbolic link nor a file with another name) is written, or a new one made, by the check every
-// file the engine writes under a name of its own passes (Platform_OwnFileProblem, as the match
-// log does); nothing else of that name is opened (a FIFO would hold the start for good) or
-// written through. A log that cannot be written is said on standard error; the run goes on
-// without it.
+// symbolic link nor a file with another name) is written, or a new one made, checked on the file
+// it opens as every file the engine writes under a name of its own is (Platform_OpenOwnFile);
+// nothing else of that name is opened (a FIFO would hold the start for good) or written through.
+// A log that cannot be written is said on standard error; the run goes on without it.
 static FILE *OpenStatusLogFile(const char *name) {
     char why[4200];
-    const char *problem = Platform_OwnFileProblem(name, -1, why, sizeof why);
-    int fd = -1;
-    if (!problem) {
-        // Not through a link made between the look and the open either.
-        fd = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd < 0)
-            problem = errno == ELOOP ? "a symbolic link" : strerror(errno);
-        else if (!(problem = Platform_OwnFileProblem(name, fd, why, sizeof why)) && ftruncate(fd, 0) != 0)
-            problem = strerror(errno);
-    }
+    const char *problem = nullptr;
+    const int fd = Platform_OpenOwnFile(name, O_WRONLY | O_CREAT, 0666, why, sizeof why);
+    if (fd < 0)
+        problem = why[0] ? why : strerror(errno);
+    else if (ftruncate(fd, 0) != 0)
+        problem = strerror(errno);
     FILE *f = nullptr;
     if (!problem) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         f = fdopen(fd, "w");
         if (!f) problem = strerror(errno);
     }

@@ -413,6 +413,18 @@ const char *Platform_FileKind(unsigned mode) {
     return "not a regular file";
 }
 
+// "a symbolic link (to <target>)" for the link at path, into why.
+static void DescribeLink(const char *path, char *why, size_t size) {
+    char target[4096];
+    const ssize_t n = path ? readlink(path, target, sizeof target - 1) : -1;
+    if (n > 0) {
+        target[n] = 0;
+        snprintf(why, size, "a symbolic link (to %s)", target);
+    } else {
+        snprintf(why, size, "a symbolic link");
+    }
+}
+
 const char *Platform_OwnFileProblem(const char *path, int fd, char *why, size_t size) {
     if (!why || size == 0) return nullptr;
     why[0] = 0;
@@ -420,19 +432,50 @@ const char *Platform_OwnFileProblem(const char *path, int fd, char *why, size_t 
     struct stat st;
     if (fd >= 0 ? fstat(fd, &st) != 0 : lstat(path, &st) != 0) return nullptr;
     if (S_ISLNK(st.st_mode)) {
-        char target[4096];
-        const ssize_t n = readlink(path, target, sizeof target - 1);
-        target[n > 0 ? n : 0] = 0;
-        if (n > 0)
-            snprintf(why, size, "a symbolic link (to %s)", target);
-        else
-            snprintf(why, size, "a symbolic link");
+        DescribeLink(path, why, size);
     } else if (!S_ISREG(st.st_mode)) {
         snprintf(why, size, "%s", Platform_FileKind((unsigned)st.st_mode));
     } else if (st.st_nlink > 1) {
         snprintf(why, size, "a hard link: the file has %lu names", (unsigned long)st.st_nlink);
     }
     return why[0] ? why : nullptr;
+}
+
+int Platform_OpenOwnFile(const char *path, int flags, unsigned mode, char *why, size_t size) {
+    if (!why || size == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    why[0] = 0;
+    if (!path || !path[0]) {
+        snprintf(why, size, "no file name");
+        errno = ENOENT;
+        return -1;
+    }
+    // The look first: what is no file of its own is named as what it is (a FIFO, a link) before
+    // anything opens it.
+    if (Platform_OwnFileProblem(path, -1, why, size)) {
+        errno = EPERM;
+        return -1;
+    }
+    const int fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, (mode_t)mode);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ELOOP)
+            DescribeLink(path, why, size); // put there after the look
+        else if (e != ENOENT || (flags & O_CREAT))
+            snprintf(why, size, "%s", strerror(e));
+        errno = e;
+        return -1;
+    }
+    // What was opened is what counts: anything put at the name between the look and the open.
+    if (Platform_OwnFileProblem(path, fd, why, size)) {
+        close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    if (!(flags & O_PATH)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 // Platform_FOpen's failure: its reason for Platform_FileError, errno kept for the caller.
@@ -579,9 +622,88 @@ const std::string &TemporaryPrefix() {
     return prefix;
 }
 
+// A temporary name goes on after the process id with a random part of six letters and digits and
+// the check of all that comes before it: "-" and eight hex digits of a hash no name a user types
+// matches by chance.
+const char kPartLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const size_t kPartSize = 6;
+
+uint32_t NameCheck(const char *text, size_t n) {
+    static const char kKey[] = "tarko kit temporary file ";
+    uint32_t h = 2166136261u;
+    for (const char *c = kKey; *c; ++c)
+        h = (h ^ (unsigned char)*c) * 16777619u;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ (unsigned char)text[i]) * 16777619u;
+    return h;
+}
+
+std::string TemporaryName(const std::string &folder) {
+    static std::mutex lock;
+    static uint64_t state = (uint64_t)Platform_Counter() ^ ((uint64_t)getpid() << 40);
+    std::string name = TemporaryPrefix() + std::to_string((long)getpid()) + "-";
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        for (size_t i = 0; i < kPartSize; i++) {
+            // a step of splitmix64
+            uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            name += kPartLetters[(z ^ (z >> 31)) % (sizeof kPartLetters - 1)];
+        }
+    }
+    char check[16];
+    snprintf(check, sizeof check, "-%08x", (unsigned)NameCheck(name.data(), name.size()));
+    return folder + name + check;
+}
+
+// The process id a temporary name of this program holds, or 0 when name is no such name (a file
+// a user named alike, whatever its digits).
+long TemporaryOwner(const char *name) {
+    const std::string &prefix = TemporaryPrefix();
+    if (strncmp(name, prefix.c_str(), prefix.size()) != 0) return 0;
+    const char *p = name + prefix.size();
+    const char *digits = p;
+    long pid = 0;
+    while (*p >= '0' && *p <= '9' && p - digits < 9)
+        pid = pid * 10 + (*p++ - '0');
+    if (p == digits || *digits == '0' || *p != '-') return 0;
+    ++p;
+    for (size_t i = 0; i < kPartSize; i++, p++)
+        if (!*p || !strchr(kPartLetters, *p)) return 0;
+    if (*p != '-') return 0;
+    char check[16];
+    snprintf(check, sizeof check, "-%08x", (unsigned)NameCheck(name, (size_t)(p - name)));
+    return strcmp(p, check) == 0 ? pid : 0;
+}
+
+// Creates a new temporary file in `folder` (ends with '/', or empty for the working folder), never
+// opening anything that is there: its descriptor and name, or -1 with the reason in why (a name
+// that is taken every time is named).
+int CreateTemporary(const std::string &folder, std::string *path, char *why, size_t size) {
+    for (int attempt = 0; attempt < 100; attempt++) {
+        *path = TemporaryName(folder);
+        const int fd = open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            snprintf(why, size, "%s", strerror(errno));
+            return -1;
+        }
+    }
+    snprintf(why, size, "the temporary name %s is taken", path->c_str());
+    return -1;
+}
+
+// The folder part of path: up to its last '/', which it keeps ("" for a name alone).
+std::string FolderOf(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // Removes from the folder (`folder` ends with '/', or is empty for the working folder) the
-// temporary files a run of this program left when it was killed: regular files named with
-// TemporaryPrefix() and the id of a process that is gone. A folder is swept once a process.
+// temporary files a run of this program left when it was killed: regular files of this user
+// whose name is a temporary name of this program (TemporaryOwner) and whose process is gone.
+// Anything else is left. A folder is swept once a process.
 void SweepTemporaries(const std::string &folder) {
     static std::mutex lock;
     static std::set<std::string> swept;
@@ -591,22 +713,41 @@ void SweepTemporaries(const std::string &folder) {
     }
     DIR *d = opendir(folder.empty() ? "." : folder.c_str());
     if (!d) return;
-    const std::string &prefix = TemporaryPrefix();
     std::vector<std::string> gone;
     while (struct dirent *e = readdir(d)) {
-        const char *name = e->d_name;
-        if (strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
-        char *end = nullptr;
-        const long pid = strtol(name + prefix.size(), &end, 10);
-        if (end == name + prefix.size() || *end != '-' || pid <= 0 || pid == (long)getpid()) continue;
+        const long pid = TemporaryOwner(e->d_name);
+        if (pid <= 0 || pid == (long)getpid()) continue;
         if (kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue; // its run is alive (or not ours to judge)
-        gone.push_back(folder + name);
+        gone.push_back(folder + e->d_name);
     }
     closedir(d);
+    const uid_t me = geteuid();
     for (const std::string &path : gone) {
         struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) remove(path.c_str());
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me) unlink(path.c_str());
     }
+}
+
+// Another name of the file at target that a killed run of this program left in its folder (a
+// second name it gave an old output while it placed its outputs) and that the sweep left, as no
+// file of this user's: its path, or "" when the file has no such name.
+std::string LeftoverNameOf(const std::string &target) {
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0 || st.st_nlink < 2) return "";
+    const std::string folder = FolderOf(target);
+    DIR *d = opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return "";
+    std::string found;
+    while (struct dirent *e = readdir(d)) {
+        struct stat other;
+        if (TemporaryOwner(e->d_name) > 0 && lstat((folder + e->d_name).c_str(), &other) == 0 &&
+            other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+            found = folder + e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
 }
 
 // Follows the symbolic links at path (each relative one from its own folder) to the name they
@@ -638,6 +779,39 @@ int FollowLinks(const char *path, char *out, size_t size, const char **why) {
     memcpy(out, at.c_str(), at.size() + 1);
     return 1;
 }
+
+// Whether a regular file of this mode at path may not be written by this user: the reason in
+// why, or null.
+const char *WriteProtection(const char *path, mode_t mode, char *why, size_t size) {
+    // No write permission bit (which a user with every right, root, would pass over), or none
+    // for this user.
+    if ((mode & 0222) == 0 || (access(path, W_OK) != 0 && errno == EACCES)) {
+        snprintf(why, size, "it is write-protected (mode %04o)", (unsigned)(mode & 07777));
+        return why;
+    }
+    return nullptr;
+}
+
+// Why the name of an output of the program's own (SafeOutput_OpenOwn) cannot take a new file:
+// what lies there, looked at as it is opened without following a link; null when nothing is
+// there or a regular file of one name that may be written (then *exists is 1 and *mode holds its
+// permission bits).
+const char *OwnTargetProblem(const char *path, char *why, size_t size, int *exists, mode_t *mode) {
+    *exists = 0;
+    const int fd = Platform_OpenOwnFile(path, O_PATH, 0, why, size);
+    if (fd < 0) return why[0] ? why : nullptr;
+    struct stat st;
+    const int got = fstat(fd, &st);
+    const int e = errno;
+    close(fd);
+    if (got != 0) {
+        snprintf(why, size, "%s", strerror(e));
+        return why;
+    }
+    *exists = 1;
+    if (mode) *mode = st.st_mode & 0777;
+    return WriteProtection(path, st.st_mode, why, size);
+}
 } // namespace
 
 const char *SafeOutput_TargetProblem(const char *path) {
@@ -652,13 +826,38 @@ const char *SafeOutput_TargetProblem(const char *path) {
                  (unsigned long)st.st_nlink);
         return why;
     }
-    // No write permission bit (which a user with every right, root, would pass over), or none
-    // for this user.
-    if ((st.st_mode & 0222) == 0 || (access(path, W_OK) != 0 && errno == EACCES)) {
-        snprintf(why, sizeof why, "it is write-protected (mode %04o)", (unsigned)(st.st_mode & 07777));
-        return why;
+    return WriteProtection(path, st.st_mode, why, sizeof why);
+}
+
+// Makes the temporary file of out beside out->finalPath, with the permission bits a replaced file
+// had (keepMode, when out->targetExisted) or the usual ones.
+static int OpenTemporary(SafeOutput *out, mode_t keepMode, const char *mode) {
+    std::string temp;
+    const int fd = CreateTemporary(FolderOf(out->finalPath), &temp, out->error, sizeof out->error);
+    if (fd < 0) return 0;
+    if (temp.size() >= sizeof out->tempPath) {
+        close(fd);
+        unlink(temp.c_str());
+        SetError(out, "path too long");
+        return 0;
     }
-    return nullptr;
+    memcpy(out->tempPath, temp.c_str(), temp.size() + 1);
+    // The file is made 0600: a replaced file keeps its permission bits, a new one gets the usual ones.
+    if (!out->targetExisted) {
+        mode_t mask = umask(0);
+        umask(mask);
+        keepMode = 0666 & ~mask;
+    }
+    fchmod(fd, keepMode);
+    out->file = fdopen(fd, mode);
+    if (!out->file) {
+        SetError(out, strerror(errno));
+        close(fd);
+        unlink(out->tempPath);
+        out->tempPath[0] = 0;
+        return 0;
+    }
+    return 1;
 }
 
 int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
@@ -679,13 +878,16 @@ int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
         SetError(out, why);
         return 0;
     }
-    const char *slash = strrchr(out->finalPath, '/');
-    size_t dirLen = slash ? (size_t)(slash - out->finalPath) + 1 : 0;
-    const std::string folder(out->finalPath, dirLen);
-    // first, as a run killed while it placed its outputs left the old ones a second name
-    SweepTemporaries(folder);
+    // first, as a run killed while it placed its outputs left spare files beside them
+    SweepTemporaries(FolderOf(out->finalPath));
     if (const char *problem = SafeOutput_TargetProblem(out->finalPath)) {
-        SetError(out, problem);
+        // a spare the sweep had to leave in the way is named
+        const std::string left = LeftoverNameOf(out->finalPath);
+        if (left.empty())
+            SetError(out, problem);
+        else
+            snprintf(out->error, sizeof out->error, "%s; one is %s, which a run that was killed left",
+                     problem, left.c_str());
         return 0;
     }
     struct stat st;
@@ -694,36 +896,33 @@ int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
         out->targetExisted = 1;
         keepMode = st.st_mode & 0777;
     }
-    snprintf(out->tempPath, sizeof out->tempPath, "%s%s%d-XXXXXX", folder.c_str(), TemporaryPrefix().c_str(),
-             (int)getpid());
-    int fd = mkstemp(out->tempPath);
-    if (fd < 0) {
-        SetError(out, strerror(errno));
-        out->tempPath[0] = 0;
+    return OpenTemporary(out, keepMode, mode);
+}
+
+int SafeOutput_OpenOwn(SafeOutput *out, const char *path, const char *mode) {
+    memset(out, 0, sizeof *out);
+    out->own = 1;
+    if (!path || !path[0]) {
+        SetError(out, "no file name");
         return 0;
     }
-    // mkstemp gives 0600: a replaced file keeps its permission bits, a new one gets the usual ones.
-    if (!out->targetExisted) {
-        mode_t mask = umask(0);
-        umask(mask);
-        keepMode = 0666 & ~mask;
-    }
-    fchmod(fd, keepMode);
-    out->file = fdopen(fd, mode);
-    if (!out->file) {
-        SetError(out, strerror(errno));
-        close(fd);
-        remove(out->tempPath);
-        out->tempPath[0] = 0;
+    // The name as given (found without regard to letter case), never followed.
+    Platform_ResolvePath(path, out->finalPath, sizeof out->finalPath);
+    if (!out->finalPath[0]) {
+        SetError(out, "path too long");
         return 0;
     }
-    return 1;
+    SweepTemporaries(FolderOf(out->finalPath));
+    mode_t keepMode = 0;
+    if (OwnTargetProblem(out->finalPath, out->error, sizeof out->error, &out->targetExisted, &keepMode))
+        return 0;
+    return OpenTemporary(out, keepMode, mode);
 }
 
 void SafeOutput_Discard(SafeOutput *out) {
     if (out->file) fclose(out->file);
     out->file = nullptr;
-    if (out->tempPath[0]) remove(out->tempPath);
+    if (out->tempPath[0]) unlink(out->tempPath);
     out->tempPath[0] = 0;
 }
 
@@ -755,27 +954,55 @@ static int FinishTemporary(SafeOutput *out) {
     }
     out->file = nullptr;
     if (!ok) {
-        remove(out->tempPath);
+        unlink(out->tempPath);
         out->tempPath[0] = 0;
     }
     return ok;
 }
 
+// Why the target of an output cannot take its new file now: null, or the reason (in why for an
+// output of the program's own).
+static const char *TargetProblemNow(const char *target, bool own, char *why, size_t size, int *exists) {
+    if (own) return OwnTargetProblem(target, why, size, exists, nullptr);
+    struct stat st;
+    *exists = stat(target, &st) == 0;
+    return SafeOutput_TargetProblem(target);
+}
+
 int SafeOutput_Commit(SafeOutput *out) {
     if (!FinishTemporary(out)) return 0;
     int ok = 1;
-    // The target may have been replaced by something else since Open.
-    const char *problem = SafeOutput_TargetProblem(out->finalPath);
-    if (problem) {
+    // The target may have been replaced by something else since Open. (For an output of the
+    // program's own, the rename takes the name itself: whatever is put there after this look is
+    // replaced, and a link is never followed.)
+    char why[sizeof out->error];
+    int exists = 0;
+    if (const char *problem = TargetProblemNow(out->finalPath, out->own != 0, why, sizeof why, &exists)) {
         SetError(out, problem);
         ok = 0;
     } else if (rename(out->tempPath, out->finalPath) != 0) {
         SetError(out, strerror(errno));
         ok = 0;
     }
-    if (!ok) remove(out->tempPath);
+    if (!ok) unlink(out->tempPath);
     out->tempPath[0] = 0;
     return ok;
+}
+
+int SafeOutput_CommitNew(SafeOutput *out) {
+    if (!FinishTemporary(out)) return 0;
+    // Placed only where nothing is, in one step: a name taken meanwhile (by a file, a link,
+    // anything) keeps what it has.
+    int placed = renameat2(AT_FDCWD, out->tempPath, AT_FDCWD, out->finalPath, RENAME_NOREPLACE) == 0;
+    if (!placed && (errno == EINVAL || errno == ENOSYS)) {
+        // a file system without that rename: a second name made only where nothing is
+        placed = link(out->tempPath, out->finalPath) == 0;
+        if (placed) unlink(out->tempPath);
+    }
+    if (!placed) SetError(out, errno == EEXIST ? "the name is taken" : strerror(errno));
+    if (!placed) unlink(out->tempPath);
+    out->tempPath[0] = 0;
+    return placed;
 }
 
 // ---- Outputs replaced together -------------------------------------------------------------
@@ -783,9 +1010,9 @@ int SafeOutput_Commit(SafeOutput *out) {
 namespace {
 struct PendingOutput {
     std::string temp, target;
-    std::string backup; // the replaced file's other name while the set is placed ("" when none)
+    std::string backup; // the replaced file's other name, or a copy of it, while the set is placed
     bool existed;
-    bool backupByRename; // the folder takes no second name for a file: the old one is moved aside
+    bool own; // an output of the program's own (SafeOutput_OpenOwn)
 };
 } // namespace
 
@@ -810,9 +1037,9 @@ int SafeOutputSet_Add(SafeOutputSet *set, SafeOutput *out) {
     const int existed = out->targetExisted;
     if (!FinishTemporary(out)) return 0;
     try {
-        set->pending.push_back({out->tempPath, out->finalPath, std::string(), existed != 0, false});
+        set->pending.push_back({out->tempPath, out->finalPath, std::string(), existed != 0, out->own != 0});
     } catch (...) {
-        remove(out->tempPath);
+        unlink(out->tempPath);
         out->tempPath[0] = 0;
         SetError(out, "out of memory");
         return 0;
@@ -826,67 +1053,112 @@ static void SetSetError(SafeOutputSet *set, const std::string &path, const char 
     snprintf(set->failedPath, sizeof set->failedPath, "%s", path.c_str());
 }
 
-// A name for the old file at target while its set is placed: in target's folder, named as the
-// temporary files are (so that a next run removes it when this one is killed), and different at
-// each call of this process.
-static std::string AsideName(const std::string &target) {
-    static std::atomic<unsigned> counter{0};
-    const size_t slash = target.rfind('/');
-    char tail[48];
-    snprintf(tail, sizeof tail, "%d-old-%u", (int)getpid(), counter++);
-    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + TemporaryPrefix() +
-           tail;
-}
-
-// Gives the file at target a second name (a hard link) in its folder: 1 and the name, or 0 with
-// errno when no link can be made.
+// Gives the file at target a second name (a hard link) under a temporary name in its folder: 1
+// and the name, or 0 with errno when no link can be made.
 static int LinkAside(const std::string &target, std::string *name) {
     for (int attempt = 0; attempt < 100; attempt++) {
-        *name = AsideName(target);
+        *name = TemporaryName(FolderOf(target));
         if (link(target.c_str(), name->c_str()) == 0) return 1;
         if (errno != EEXIST) return 0;
     }
     return 0;
 }
 
-// Moves the file at target aside (for a folder that takes no hard link): 1 and the name, or 0
-// with errno.
-static int MoveAside(const std::string &target, std::string *name) {
-    for (int attempt = 0; attempt < 100; attempt++) {
-        *name = AsideName(target);
-        struct stat st;
-        if (lstat(name->c_str(), &st) == 0) continue;
-        if (rename(target.c_str(), name->c_str()) == 0) return 1;
+// Copies the file at target to a new temporary file beside it, with its permission bits and
+// times, flushed to disk: 1 and the copy's name, or 0 with the reason in why.
+static int CopyAside(const std::string &target, std::string *name, char *why, size_t size) {
+    const int in = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        snprintf(why, size, "%s", strerror(errno));
         return 0;
     }
-    errno = EEXIST;
-    return 0;
+    struct stat st;
+    if (fstat(in, &st) != 0) {
+        snprintf(why, size, "%s", strerror(errno));
+        close(in);
+        return 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        snprintf(why, size, "%s", Platform_FileKind((unsigned)st.st_mode));
+        close(in);
+        return 0;
+    }
+    const int out = CreateTemporary(FolderOf(target), name, why, size);
+    if (out < 0) {
+        close(in);
+        return 0;
+    }
+    int ok = 1;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) ok = 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = write(out, buffer + done, (size_t)(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                if (put == 0) errno = ENOSPC;
+                ok = 0;
+            } else {
+                done += put;
+            }
+        }
+        if (!ok) break;
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (ok && (fchmod(out, st.st_mode & 07777) != 0 || futimens(out, times) != 0 || fsync(out) != 0)) ok = 0;
+    if (!ok) snprintf(why, size, "%s", strerror(errno));
+    close(in);
+    if (close(out) != 0 && ok) {
+        snprintf(why, size, "%s", strerror(errno));
+        ok = 0;
+    }
+    if (!ok) unlink(name->c_str());
+    return ok;
+}
+
+// Gives the old file of target, at `spare` when it cannot go back, a name that is no temporary
+// one (which a next run would remove): "<target>.old", else "<target>.old-2" and on, whichever
+// nothing has. That name, or spare when none could be given.
+static std::string KeepOld(const std::string &spare, const std::string &target) {
+    for (int n = 1; n <= 100; n++) {
+        const std::string name = target + (n == 1 ? std::string(".old") : ".old-" + std::to_string(n));
+        if (renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return name;
+        if (errno != EEXIST) break;
+    }
+    return spare;
 }
 
 int SafeOutputSet_Commit(SafeOutputSet *set) {
     if (!set) return 0;
     set->error[0] = set->failedPath[0] = 0;
     std::vector<PendingOutput> &all = set->pending;
-    // 1. Every target is still a regular file or nothing, and every file being replaced gets a
-    //    second name, so that a failure on the way can put it back. A folder that takes no hard
-    //    link (a FAT stick) moves the old file aside at the moment it is replaced instead.
+    // 1. Every target is still a regular file or nothing, and every file being replaced keeps a
+    //    second name, so that a failure on the way can put it back: a hard link where the folder
+    //    takes one and the file is this user's (so that what a killed run leaves is this user's
+    //    to remove), else a copy. Each target always holds the old file or the new one.
     int ok = 1;
     for (PendingOutput &p : all) {
-        if (const char *problem = SafeOutput_TargetProblem(p.target.c_str())) {
+        char why[256];
+        int exists = 0;
+        if (const char *problem = TargetProblemNow(p.target.c_str(), p.own, why, sizeof why, &exists)) {
             SetSetError(set, p.target, problem);
             ok = 0;
             break;
         }
-        struct stat st;
-        p.existed = stat(p.target.c_str(), &st) == 0;
+        p.existed = exists != 0;
         if (!p.existed) continue;
-        if (!LinkAside(p.target, &p.backup)) {
+        struct stat st;
+        if (stat(p.target.c_str(), &st) == 0 && st.st_uid == geteuid() && LinkAside(p.target, &p.backup))
+            continue;
+        p.backup.clear();
+        if (!CopyAside(p.target, &p.backup, why, sizeof why)) {
             p.backup.clear();
-            if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
-                p.backupByRename = true;
-                continue;
-            }
-            SetSetError(set, p.target, strerror(errno));
+            SetSetError(set, p.target, why);
             ok = 0;
             break;
         }
@@ -895,43 +1167,35 @@ int SafeOutputSet_Commit(SafeOutputSet *set) {
     size_t placed = 0;
     for (; ok && placed < all.size(); placed++) {
         PendingOutput &p = all[placed];
-        if (p.existed && p.backupByRename) {
-            if (!MoveAside(p.target, &p.backup)) {
-                p.backup.clear();
-                SetSetError(set, p.target, strerror(errno));
-                ok = 0;
-                break;
-            }
-        }
         if (rename(p.temp.c_str(), p.target.c_str()) != 0) {
             SetSetError(set, p.target, strerror(errno));
-            // the old file is still at the target: a name moved aside goes back, a second
-            // name goes (below)
-            if (p.backupByRename && !p.backup.empty()) {
-                rename(p.backup.c_str(), p.target.c_str());
-                p.backup.clear();
-            }
             ok = 0;
             break;
         }
         p.temp.clear();
     }
-    // 3. On a failure the files placed so far give way to the old ones again.
+    // 3. On a failure the files placed so far give way to the old ones again. An old file that
+    //    cannot go back is kept under a name of its own beside its target, and said.
     if (!ok) {
         for (size_t i = placed; i-- > 0;) {
             PendingOutput &p = all[i];
             if (p.existed && !p.backup.empty()) {
-                rename(p.backup.c_str(), p.target.c_str());
+                if (rename(p.backup.c_str(), p.target.c_str()) != 0) {
+                    const std::string kept = KeepOld(p.backup, p.target);
+                    const size_t said = strlen(set->error);
+                    snprintf(set->error + said, sizeof set->error - said,
+                             "; the file that was at %s is kept as %s", p.target.c_str(), kept.c_str());
+                }
                 p.backup.clear();
             } else if (!p.existed) {
-                remove(p.target.c_str());
+                unlink(p.target.c_str());
             }
         }
     }
-    // 4. What is left: the old files' second names, and the temporary files of a failure.
+    // 4. What is left: the old files' second names or copies, and the temporary files of a failure.
     for (PendingOutput &p : all) {
-        if (!p.backup.empty()) remove(p.backup.c_str());
-        if (!p.temp.empty()) remove(p.temp.c_str());
+        if (!p.backup.empty()) unlink(p.backup.c_str());
+        if (!p.temp.empty()) unlink(p.temp.c_str());
     }
     all.clear();
     return ok;
@@ -948,6 +1212,6 @@ const char *SafeOutputSet_FailedPath(const SafeOutputSet *set) {
 void SafeOutputSet_Free(SafeOutputSet *set) {
     if (!set) return;
     for (const PendingOutput &p : set->pending)
-        remove(p.temp.c_str());
+        unlink(p.temp.c_str());
     delete set;
 }

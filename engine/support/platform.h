@@ -96,22 +96,36 @@ int Platform_WasRead(const char *path);
 // old file) and a write-protected one (no write permission bit, or none for this user). A symbolic link
 // stays where it is: the file it names (or, when it names nothing, the name it gives) is the target. The
 // new file keeps the permission bits of the file it replaces (a new target gets 0666 less the umask).
-// SafeOutput_Discard, or a failed commit, removes the temporary file. Temporary files are named
-// ".tmp-<program>-<process id>-...": the first Open of a run in a folder removes those a run of the same
-// program left there when it was killed (its process is gone). The target path goes through
-// Platform_ResolvePath. Open returns 0 when the path is empty or too long, the target cannot be replaced
-// or the temporary file cannot be created; Commit returns 0 when a write, the flush to disk, the close or
-// the rename failed. After a failure `error` holds the reason ("not a regular file (FIFO)", "No space left
-// on device", ...); it is "" otherwise.
+// SafeOutput_Discard, or a failed commit, removes the temporary file.
+// SafeOutput_OpenOwn is for a file the program writes under a name of its own (the engine's match log,
+// learned AI, screenshots and settings): no link is followed there, whatever lies at the name. The name
+// itself is the target, checked on what it holds as it is opened without following a link
+// (Platform_OpenOwnFile) at Open and again at Commit: a symbolic link, a file with other names, anything
+// but a regular file or a write-protected file is refused; and the rename that places the new file takes
+// the name itself, so that a link put there after the last look is replaced, never written through.
+// Temporary files are named ".tmp-<program>-<process id>-<six letters>-<check>", the check being eight
+// hex digits computed from the rest of the name, so that no name a user gives a file passes for one. The
+// first Open of a run in a folder removes the temporary files a run of the same program left there when
+// it was killed: regular files of this user with such a name whose process is gone; anything else is
+// left. The target path goes through Platform_ResolvePath. Open returns 0 when the path is empty or too
+// long, the target cannot be replaced or the temporary file cannot be created; Commit returns 0 when a
+// write, the flush to disk, the close or the rename failed. After a failure `error` holds the reason
+// ("not a regular file (FIFO)", "No space left on device", ...); it is "" otherwise.
 typedef struct SafeOutput {
     FILE *file;
     char tempPath[4096 + 64];
     char finalPath[4096];
     int targetExisted; // 1 when Open found a regular file at the target (it will be replaced)
+    int own;           // opened by SafeOutput_OpenOwn: the name is the target, no link is followed
     char error[256];
 } SafeOutput;
 int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode);
+int SafeOutput_OpenOwn(SafeOutput *out, const char *path, const char *mode);
 int SafeOutput_Commit(SafeOutput *out);
+// Commit for a new file that must take the place of nothing: the new file takes the name only
+// where nothing is when it is placed (anything there meanwhile is kept; the error is then "the
+// name is taken").
+int SafeOutput_CommitNew(SafeOutput *out);
 void SafeOutput_Discard(SafeOutput *out);
 
 // Several outputs of one run that take their places together, only once the whole run has
@@ -121,8 +135,13 @@ void SafeOutput_Discard(SafeOutput *out);
 // them all over their targets; when one cannot be placed (a target that became something else
 // than a regular file, a rename that fails), the ones placed before give way to the files that
 // were there, so that a failed commit leaves every target as it was; SafeOutputSet_Error and
-// SafeOutputSet_FailedPath then tell why and which. A set freed before its commit (a run that
-// failed on the way) removes its temporary files and replaces nothing.
+// SafeOutputSet_FailedPath then tell why and which. To that end each file being replaced keeps a
+// second name (a hard link under a temporary name) while the set is placed; in a folder that takes
+// no second name for a file (a FAT stick: link() fails) a copy of it is made instead, so that a run
+// killed at any point of the placing leaves every target under its own name, old or new (what a
+// killed run left under temporary names is only ever a spare, which the next run removes). A set
+// freed before its commit (a run that failed on the way) removes its temporary files and replaces
+// nothing.
 typedef struct SafeOutputSet SafeOutputSet;
 SafeOutputSet *SafeOutputSet_Create(void);
 int SafeOutputSet_Add(SafeOutputSet *set, SafeOutput *out);
@@ -145,6 +164,15 @@ const char *SafeOutput_TargetProblem(const char *path);
 // the look and the open is written through. The path is taken as it is written (the caller
 // resolves it when it may be written the Windows way).
 const char *Platform_OwnFileProblem(const char *path, int fd, char *why, size_t size);
+// Opens such a file: the name is looked at (Platform_OwnFileProblem), opened with `flags` without
+// following a link at it and without waiting on a FIFO (O_NOFOLLOW, O_NONBLOCK, O_NOCTTY and
+// O_CLOEXEC are added; O_PATH looks at what is there without opening it for reading or writing),
+// and the file opened is looked at again, so that what is written is the file that was checked
+// whatever is put at the name meanwhile. The descriptor (blocking again when it is no O_PATH one),
+// or -1 with the reason in why ("a symbolic link (to ../notes.txt)", "not a regular file (FIFO)",
+// the system's reason); -1 with why "" and errno ENOENT when nothing is at the name and flags do
+// not create it. `mode` is that of a file it creates.
+int Platform_OpenOwnFile(const char *path, int flags, unsigned mode, char *why, size_t size);
 
 // The modal text dialog of the engine's help and error reports: writes the title and the text
 // to standard error and returns at once (there is no window system dialog).

@@ -842,7 +842,10 @@ int TP_SetValue(TxtParse *handle, const char *key, const char *format, ...) {
 int TP_WriteFile(TxtParse *handle, const char *path) {
     if (!handle || !handle->raw || !handle->raw->rawLines || !path) return 0;
     SafeOutput out;
-    if (!SafeOutput_Open(&out, path, "w")) return 0;
+    if (!SafeOutput_OpenOwn(&out, path, "w")) {
+        Platform_SetFileError("%s", out.error);
+        return 0;
+    }
     FILE *f = out.file;
     const TxtParseRaw *raw = handle->raw;
     bool ok = fputs(raw->bom, f) >= 0;
@@ -852,10 +855,15 @@ int TP_WriteFile(TxtParse *handle, const char *path) {
         if (ok && !joinNext) ok = fputc('\n', f) != EOF;
     }
     if (!ok) {
+        Platform_SetFileError("%s", strerror(errno));
         SafeOutput_Discard(&out);
         return 0;
     }
-    return SafeOutput_Commit(&out);
+    if (!SafeOutput_Commit(&out)) {
+        Platform_SetFileError("%s", out.error);
+        return 0;
+    }
+    return 1;
 }
 
 // ---- Languages -----------------------------------------------------------------------------

@@ -197,7 +197,9 @@ int TP_FindKeyLine(TxtParse *handle, const char *key);
 int TP_SetValue(TxtParse *handle, const char *key, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 // Writes the byte-order mark and the raw lines (mode 2) to path; the old file is replaced only
-// once the new one is complete. 1, or 0.
+// once the new one is complete. The file is the program's own (the engine's settings): no link at
+// path is followed, and a link, a file with other names or anything but a regular file there is
+// refused (SafeOutput_OpenOwn). 1, or 0 with the reason in Platform_FileError.
 int TP_WriteFile(TxtParse *handle, const char *path);
 
 // Languages: two-letter codes. The default language applies to handles loaded afterwards.

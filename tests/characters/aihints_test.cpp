@@ -2,11 +2,15 @@
 // list, records that would make a walk leave them, and the merge arithmetic.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/characters/aihints.h"
+#include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
 #include "tests/characters/kitchar_fixture.h"
 #include "tests/common/files.h"
@@ -139,6 +143,58 @@ TEST(AIHintsFile, RefusalsWithTheirMessages) {
     // Writing needs both lists.
     EXPECT_EQ(AIHints_Write("none.aib", &h), 0);
     EXPECT_FALSE(tkt::FileExists("none.aib"));
+}
+
+// Learned data is the engine's own file: with a link to a file of the user's put at its name and
+// taken away again as fast as a thread can while it is written, over and over, the user's file
+// keeps its bytes every time; a write that met the link says so. A link, a second name of
+// another file or a FIFO there beforehand is refused and left as it was.
+TEST(AIHintsFile, TheWriteNeverGoesThroughALinkPutAtItsName) {
+    AIHints h{};
+    ASSERT_EQ(AIHints_Init(&h), 1);
+    AIRecord r = Record(200, 2);
+    SlotArray_Add(h.lists[0], &r, 0, 200);
+    tkt::WriteFile("notes.txt", "the user's notes");
+    const std::string victim = tkt::FileFingerprint("notes.txt");
+    {
+        tkt::LinkSwapLoop swap("basic.aib", "notes.txt");
+        int written = 0;
+        for (int i = 0; i < 300; i++) {
+            if (AIHints_Write("basic.aib", &h)) {
+                ++written;
+                // the name free again for the link (unless the loop took the file away already)
+                struct stat st;
+                if (lstat("basic.aib", &st) == 0 && S_ISREG(st.st_mode)) unlink("basic.aib");
+            } else {
+                EXPECT_NE(std::string(Platform_FileError()).find("a symbolic link"), std::string::npos)
+                    << Platform_FileError();
+            }
+            ASSERT_EQ(tkt::FileFingerprint("notes.txt"), victim) << "written through the link, write " << i;
+        }
+        EXPECT_GT(swap.planted(), 0);
+        EXPECT_GT(written, 0) << "no write went through";
+    }
+    ASSERT_EQ(symlink("notes.txt", "linked.aib"), 0);
+    ASSERT_EQ(link("notes.txt", "second.aib"), 0);
+    ASSERT_EQ(mkfifo("pipe.aib", 0600), 0);
+    const struct {
+        const char *name;
+        const char *says;
+    } refused[] = {{"linked.aib", "a symbolic link (to notes.txt)"},
+                   {"second.aib", "a hard link: the file has 2 names"},
+                   {"pipe.aib", "not a regular file (FIFO)"}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        struct stat before, after;
+        ASSERT_EQ(lstat(c.name, &before), 0);
+        EXPECT_EQ(AIHints_Write(c.name, &h), 0);
+        EXPECT_STREQ(Platform_FileError(), c.says);
+        ASSERT_EQ(lstat(c.name, &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    EXPECT_EQ(tkt::ReadFile("notes.txt"), "the user's notes");
+    AIHints_Free(&h);
 }
 
 TEST(AIHintsFile, TheEightyFirstRecordDoesNotFit) {

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace tkt {
 
@@ -168,6 +172,55 @@ TempDir::TempDir() : path_("tmp") {
 
 TempDir::~TempDir() {
     RemoveTree(path_);
+}
+
+} // namespace tkt
+
+namespace tkt {
+
+struct LinkSwapLoop::State {
+    std::string name, victim;
+    std::atomic<bool> stop{false};
+    std::atomic<long> planted{0};
+    std::thread thread;
+};
+
+LinkSwapLoop::LinkSwapLoop(const std::string &name, const std::string &victim) : state_(new State) {
+    state_->name = name;
+    state_->victim = victim;
+    State *s = state_;
+    s->thread = std::thread([s] {
+        while (!s->stop.load(std::memory_order_relaxed)) {
+            if (symlink(s->victim.c_str(), s->name.c_str()) == 0)
+                s->planted.fetch_add(1, std::memory_order_relaxed);
+            sched_yield();
+            // the link goes again (or what the program put at the name: it may put it back)
+            struct stat st;
+            if (lstat(s->name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(s->name.c_str());
+            sched_yield();
+        }
+    });
+}
+
+LinkSwapLoop::~LinkSwapLoop() {
+    state_->stop = true;
+    state_->thread.join();
+    struct stat st;
+    if (lstat(state_->name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(state_->name.c_str());
+    delete state_;
+}
+
+long LinkSwapLoop::planted() const {
+    return state_->planted.load();
+}
+
+std::string FileFingerprint(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "";
+    // (only a regular file is read: a FIFO would never end)
+    return std::to_string(st.st_mode) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_size) +
+           " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+           (S_ISREG(st.st_mode) ? ReadFile(path) : std::string());
 }
 
 } // namespace tkt

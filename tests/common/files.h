@@ -59,3 +59,31 @@ class TempDir {
 };
 
 } // namespace tkt
+
+namespace tkt {
+
+// The race of a hostile user against a program that writes a file under a name of its own: a
+// thread of its own swaps `name` between nothing and a symbolic link to `victim` as fast as it
+// can, from the start until the object is destroyed (the name is then left as nothing, or as
+// whatever the program last put there). Whatever the program's writes meet at the name at any
+// moment, the victim must keep its bytes.
+class LinkSwapLoop {
+  public:
+    LinkSwapLoop(const std::string &name, const std::string &victim);
+    ~LinkSwapLoop();
+    LinkSwapLoop(const LinkSwapLoop &) = delete;
+    LinkSwapLoop &operator=(const LinkSwapLoop &) = delete;
+    // How many times a link was planted so far.
+    long planted() const;
+
+  private:
+    struct State;
+    State *state_;
+};
+
+// What identifies a file as it was: its kind, inode, size, modification time and, for a regular
+// file, its bytes ("" when there is nothing of that name; a link is not followed), to tell that a
+// file was not written at all.
+std::string FileFingerprint(const std::string &path);
+
+} // namespace tkt

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 
@@ -111,6 +114,67 @@ TEST(EditorEndToEnd, TypedDefinitionTextIsSavedExactlyAndNothingElseChanges) {
         // closing wrote the recent files with the character in them
         EXPECT_TRUE(readAll(program + QStringLiteral("/history.xml")).contains(def.toLocal8Bit()));
     }
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    QInterface::setProgramFolder(QString());
+}
+
+// A character whose definition is a second name (a hard link) of a file elsewhere: the text typed
+// into it and saved by the menu action is not written, as the definition's other name would keep
+// the old text; the window says why in a box, and the project's save says it was not complete.
+// Both names keep the one file as it was.
+TEST(EditorEndToEnd, AFileWithOtherNamesIsNotSavedAndTheWindowSaysWhy) {
+    const QString scratch = QString::fromStdString(tkt::ScratchDir());
+    const QString program = scratch + QStringLiteral("/app");
+    layOutProgramData(program);
+    QInterface::setProgramFolder(program);
+    const QString runtime = scratch + QStringLiteral("/runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    const QString folder = scratch + QStringLiteral("/hero");
+    const QString def = fixture::writeCharacter(folder);
+    const QString shared = scratch + QStringLiteral("/shared/hero.def");
+    ASSERT_TRUE(QDir().mkpath(scratch + QStringLiteral("/shared")));
+    ASSERT_EQ(::link(QFile::encodeName(def).constData(), QFile::encodeName(shared).constData()), 0);
+    const QByteArray before = readAll(def);
+    ScriptedPrompt prompt;
+    bool reached = false;
+    const int code = runPm3(*qApp, program, {QStringLiteral("pm3")}, [&](MainWindow &window) {
+        QTimer::singleShot(0, &window, [&] {
+            QInterface *frame = window.frame();
+            frame->openProject(def);
+            frame->switchEditor(QProjectFileType::DefFile);
+            QTextEditor *text =
+                static_cast<QTextWorkspace *>(frame->workspace(QWorkspaceType::Text))->textEditor();
+            if (text) {
+                text->setFocus();
+                QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClicks(text, QStringLiteral("; typed"));
+                frame->actions()->action(QStringLiteral("file_save"))->trigger();
+                reached = true;
+            }
+            tarkoModel()->settings["confirm_close"] = false;
+            // the unsaved change is given up at the close (the box's answer: No to saving it)
+            if (!window.close()) qApp->quit();
+        });
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(readAll(def), before);
+    EXPECT_EQ(readAll(shared), before);
+    struct stat a, b;
+    ASSERT_EQ(::stat(QFile::encodeName(def).constData(), &a), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino) << "the names were split";
+    ASSERT_GE(prompt.boxes.size(), 2);
+    EXPECT_EQ(prompt.boxes.at(0).title, QStringLiteral("Save file"));
+    EXPECT_EQ(
+        prompt.boxes.at(0).text,
+        QStringLiteral("\"hero.def\" was not written: %1: it has other names (2 hard links), which would "
+                       "keep the old file")
+            .arg(def));
+    EXPECT_EQ(prompt.boxes.at(1).title, QStringLiteral("Save"));
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
     QInterface::setProgramFolder(QString());
 }

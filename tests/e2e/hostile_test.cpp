@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -684,10 +685,12 @@ class GameCopy {
     // Runs the engine in the folder and checks how the run ended and what it left; returns
     // the exit code and the status log.
     // extraArgs go before the mode's own; matchLog is the match log a run may write (an empty
-    // file of that path).
+    // file of that path); `during` is made just before the run starts and destroyed as soon as
+    // it has ended (what runs beside the engine: a thread that swaps links).
     std::pair<int, std::string> Check(const std::string &name, Mode mode, int seed, int quitTick = 240,
                                       const std::vector<std::string> &extraArgs = {},
-                                      const std::string &matchLog = "");
+                                      const std::string &matchLog = "",
+                                      const std::function<std::shared_ptr<void>()> &during = nullptr);
 
   private:
     std::string dir_;
@@ -713,7 +716,8 @@ void Prepare(GameCopy &game, Mode mode) {
 
 std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, int seed, int quitTick,
                                             const std::vector<std::string> &extraArgs,
-                                            const std::string &matchLog) {
+                                            const std::string &matchLog,
+                                            const std::function<std::shared_ptr<void>()> &during) {
     // What the case made of the folder: the bytes of what differs from the source are read
     // now, those of the rest are the source's.
     const Listing before = List(dir_);
@@ -749,7 +753,9 @@ std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, 
         args = {"-stresstest", "1", "-speedtest", "-sessionseed", std::to_string(seed)};
     }
     args.insert(args.begin(), extraArgs.begin(), extraArgs.end());
+    std::shared_ptr<void> beside = during ? during() : nullptr;
     const tkt::ToolRun run = tkt::RunTool("tarko", args, dir_, options);
+    beside.reset();
     const std::string log = tkt::ReadFile(dir_ + "/tarko.log");
     SCOPED_TRACE(name);
     // The tool runner has already failed the test for a signal, a sanitizer report or a hang.
@@ -826,10 +832,12 @@ INSTANTIATE_TEST_SUITE_P(Shards, HostileContent, ::testing::Range(0, kShards));
 // The match log named in every way a user can name it: after a file of the game (by its name,
 // another letter case, '\\' separators, a symbolic or a hard link), as a FIFO, a folder, a device,
 // in a folder that is not there, as a file of the user's (with something in it, or empty), as a
-// new file, or with a name of 5 000 bytes of UTF-8 characters (its command line is the longest
-// line of the status log). Nothing but the run's own outputs changes: the log is made empty only
-// where nothing is or an empty file was and the run ended well; every other name is refused with
-// the reason (exit code 1). The status log stays UTF-8, its long line cut between characters.
+// new file, with a name of 5 000 bytes of UTF-8 characters (its command line is the longest line
+// of the status log), or as a name where a link to a file of the game comes and goes while the
+// engine runs (the file is never written through it; the log is written or refused). Nothing but the run's
+// own outputs changes: the log is made empty only where nothing is or an empty file was and the run ended
+// well; every other name is refused with the reason (exit code 1). The status log stays UTF-8, its long line
+// cut between characters.
 enum LogKind {
     LOG_GAME_FILE,
     LOG_GAME_FILE_CASE,
@@ -844,6 +852,7 @@ enum LogKind {
     LOG_EMPTY_FILE,
     LOG_NEW_FILE,
     LOG_LONG_UTF8_NAME,
+    LOG_SWAPPED,
     kLogKinds
 };
 
@@ -863,7 +872,9 @@ TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
                                         "a file of the user's",
                                         "an empty file",
                                         "a new file",
-                                        "a long name of UTF-8 characters"};
+                                        "a long name of UTF-8 characters",
+                                        "a name a link to a game file is put at and taken from while the "
+                                        "engine runs"};
     static_assert(sizeof kinds / sizeof kinds[0] == kLogKinds, "a name for every kind");
     const std::string light = tkt::CurrentDir() + "/light";
     ASSERT_NO_FATAL_FAILURE(MakeLightGame(light));
@@ -930,6 +941,9 @@ TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
             log = "match.log";
             written = true;
             break;
+        case LOG_SWAPPED:
+            log = "swapped.log";
+            break;
         default:
             for (int k = 0; k < 2500; ++k)
                 log += "\xC3\xA9"; // é
@@ -937,11 +951,28 @@ TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
             break;
         }
         const std::string name = std::to_string(i) + " the match log " + kinds[kind] + " (" + file + ")";
+        // a link to the game's file comes and goes at the log's name while the engine runs
+        const std::string swapped = dir + "/" + log, linked = file;
+        std::function<std::shared_ptr<void>()> swap;
+        if (kind == LOG_SWAPPED)
+            swap = [swapped, linked]() -> std::shared_ptr<void> {
+                return std::make_shared<tkt::LinkSwapLoop>(swapped, linked);
+            };
         const std::pair<int, std::string> end = game.Check(
-            name, QUICK, i, 120, {"-log", log}, kind == LOG_NEW_FILE || kind == LOG_EMPTY_FILE ? log : "");
+            name, QUICK, i, 120, {"-log", log},
+            kind == LOG_NEW_FILE || kind == LOG_EMPTY_FILE || kind == LOG_SWAPPED ? log : "", swap);
         SCOPED_TRACE(name);
-        EXPECT_EQ(end.first, written ? 0 : 1) << Tail(end.second);
-        if (!written) {
+        if (kind == LOG_SWAPPED) {
+            // written, or refused for what it met (the link, or the game's file it names): the
+            // game's file is as it was (Check)
+            if (end.first == 1) {
+                EXPECT_NE(end.second.find("Can't write the match log swapped.log: "), std::string::npos)
+                    << Tail(end.second);
+            }
+        } else {
+            EXPECT_EQ(end.first, written ? 0 : 1) << Tail(end.second);
+        }
+        if (!written && kind != LOG_SWAPPED) {
             EXPECT_NE(end.second.find("Can't write the match log "), std::string::npos) << Tail(end.second);
         }
         EXPECT_TRUE(tkt::IsUtf8(end.second)) << "the status log is no longer UTF-8";
@@ -953,6 +984,71 @@ TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, HostileMatchLog, ::testing::Range(0, kLogShards));
+
+// The storyboard of -storyboard named in the ways a user can name it: the kit's intro as it is or
+// damaged (a number at a limit, lines gone, repeated or cut short, garbage, values naming devices
+// and FIFOs), replaced by a FIFO, a device or nothing, or naming another file of the game (its
+// configuration, a character's definition, a sprite archive), a folder or nothing at all. A run
+// either plays the storyboard to its end (exit code 0, "Finished playing storyboard" in the log)
+// or cannot, and then ends with exit code 1 saying why on standard error; never the game flow,
+// never a silent exit.
+class HostileStoryboard : public ::testing::TestWithParam<int> {};
+const int kStoryboardShards = 2;
+const int kStoryboardCases = 24;
+
+TEST_P(HostileStoryboard, APlayedStoryboardOrARefusalWithItsReason) {
+    const std::string light = tkt::CurrentDir() + "/light";
+    ASSERT_NO_FATAL_FAILURE(MakeLightGame(light));
+    GameCopy game(tkt::CurrentDir() + "/game", light);
+    const std::string &dir = game.dir();
+    static const char *const kNamed[] = {
+        "data/tarko.cfg", "chars/basic/basic.def", "data/system.sff", "nosuch.sb", "data", "sound/menu.wav"};
+    std::mt19937 rng(20261216);
+    for (int i = 0; i < kStoryboardCases; ++i) {
+        // the damage is drawn for every case, so that each shard's cases are those of the whole run
+        const int kind = i % 4;
+        const Mutation text = TextMutation((int)(rng() % 7), rng);
+        const Mutation replaced = FileMutation((int)(rng() % 4));
+        const std::string named = kNamed[rng() % (sizeof kNamed / sizeof kNamed[0])];
+        if (i % kStoryboardShards != GetParam()) continue;
+        Prepare(game, FULL);
+        std::string storyboard = "data/hostile.sb", what;
+        tkt::WriteFile(dir + "/" + storyboard, tkt::ReadFile(dir + "/data/intro.sb"));
+        if (kind == 0) {
+            what = "the intro";
+        } else if (kind == 1) {
+            what = "the intro, " + text.what;
+            text.apply(dir, dir + "/" + storyboard);
+        } else if (kind == 2) {
+            what = "the intro " + replaced.what;
+            replaced.apply(dir, dir + "/" + storyboard);
+        } else {
+            storyboard = named;
+            what = "another file, " + named;
+        }
+        const std::string name = std::to_string(i) + " -storyboard " + what;
+        const std::pair<int, std::string> end = game.Check(name, FULL, i, 300, {"-storyboard", storyboard});
+        SCOPED_TRACE(name);
+        EXPECT_EQ(end.second.find("Entering gameflow loop"), std::string::npos) << Tail(end.second);
+        if (end.first == 0) {
+            EXPECT_NE(end.second.find("Finished playing storyboard " + storyboard + ": scene\n"),
+                      std::string::npos)
+                << Tail(end.second);
+        } else {
+            EXPECT_NE(end.second.find("Can't play the storyboard " + storyboard + ": "), std::string::npos)
+                << Tail(end.second);
+        }
+        if (kind == 0) {
+            EXPECT_EQ(end.first, 0) << Tail(end.second);
+        }
+        if (kind == 3 || (kind == 2 && replaced.what != "emptied")) {
+            EXPECT_EQ(end.first, 1) << Tail(end.second);
+        }
+        if (HasFailure()) break; // the folder of the first failing case stays for a look
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, HostileStoryboard, ::testing::Range(0, kStoryboardShards));
 
 // Content at the 32-bit limits where the engine computes with it: damage, life, power, juggle
 // points, widths, positions, timer counts, font offsets and explod positions. Each run plays

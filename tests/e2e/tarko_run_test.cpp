@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -548,6 +550,65 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReadsOrWrites) {
         }
         for (const std::string &name : tkt::ListDir(dir))
             EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
+    }
+}
+
+// Every file the engine writes under a name of its own is written at that name alone: while the
+// engine runs, a link to a file of the user's is put at the name and taken away again as fast as
+// a thread can, at the match log of -log, the learned AI of the computer's fighter and the
+// screenshot the run takes; run after run, the user's files keep their bytes. A write that met
+// the link says why: a match log that cannot be written ends the run with exit code 1 (at the
+// start the link, or the user's file it names, is refused), learned AI and a screenshot that met
+// the link are said in the status log.
+TEST(TarkoRun, NoFileTheEngineWritesGoesThroughALinkPutAtItsName) {
+    const std::string dir = MakeGame("swapped");
+    const struct {
+        const char *name;
+        const char *victim; // in the game folder
+        const char *link;   // the link's text: the victim from the name's folder
+        const char *refusal;
+    } writes[] = {
+        {"ml.log", "victim-log.txt", "victim-log.txt", "Can't write the match log ml.log: "},
+        {"chars/second/second.aib", "victim-aib.txt", "../../victim-aib.txt",
+         "Not saving learned AI to chars/second/second.aib: "},
+        {"tarko000.png", "victim-png.txt", "victim-png.txt", "Can't write the screenshot tarko000.png: "},
+    };
+    std::map<std::string, std::string> victims;
+    for (const auto &w : writes) {
+        const std::string victim = dir + "/" + w.victim;
+        shelltest::WriteFile(victim, std::string("the user's ") + w.victim);
+        victims[victim] = tkt::FileFingerprint(victim);
+    }
+    for (int run = 0; run < 12; run++) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        for (const auto &w : writes)
+            std::remove((dir + "/" + w.name).c_str());
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=80",
+                       "TK_TEST_CAPTURE=4:20"};
+        options.mergeErr = true;
+        options.timeoutSeconds = 120;
+        tkt::ToolRun r;
+        {
+            std::vector<std::unique_ptr<tkt::LinkSwapLoop>> swaps;
+            for (const auto &w : writes)
+                swaps.push_back(std::make_unique<tkt::LinkSwapLoop>(dir + "/" + w.name, w.link));
+            r = tkt::RunTool("tarko",
+                             {"-log", "ml.log", "-nosound", "-p1", "basic", "-p2", "second", "-p2.ai", "1",
+                              "-s", "stage0"},
+                             dir, options);
+        }
+        for (const auto &v : victims)
+            ASSERT_EQ(tkt::FileFingerprint(v.first), v.second) << v.first << " was written through a link\n"
+                                                               << r.out;
+        const std::string log = Log(dir);
+        for (const auto &w : {writes[1], writes[2]})
+            for (size_t at = log.find(w.refusal); at != std::string::npos; at = log.find(w.refusal, at + 1))
+                EXPECT_EQ(log.compare(at + std::strlen(w.refusal), 15, "a symbolic link"), 0)
+                    << log.substr(at, 200);
+        if (r.exitCode == 0) continue;
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find(writes[0].refusal), std::string::npos) << r.out;
     }
 }
 
@@ -1227,14 +1288,42 @@ TEST(TarkoRun, TextTypedIntoTheConsoleGoesToTheConsoleAlone) {
     EXPECT_EQ(log.find("Selected char "), std::string::npos) << log;
 }
 
-TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {
+// A storyboard named on the command line that cannot be played ends the run with exit code 1 and
+// the reason on standard error (and in the status log), whatever it is: not there, not a
+// storyboard, not a regular file; the game flow never starts.
+TEST(TarkoRun, AStoryboardThatCannotBePlayedEndsTheRunSayingWhy) {
     std::string dir = MakeGame("storyboard");
-    RunResult r = RunTarko(dir, "-nosound -storyboard intro.def");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    std::string log = Log(dir);
-    ExpectInOrder(log, {"Set up graphics...timer...OK\n", "Storyboard file not found: intro.def\n",
-                        "Deinitializing...\n", "Successful program termination.\n"});
-    EXPECT_EQ(log.find("Entering gameflow loop"), std::string::npos);
+    ASSERT_EQ(mkfifo((dir + "/pipe.sb").c_str(), 0666), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.sb").c_str(), 0777), 0);
+    shelltest::WriteFile(dir + "/empty.sb", "");
+    const struct {
+        const char *storyboard;
+        const char *says; // after "Can't play the storyboard <storyboard>: "
+    } cases[] = {
+        {"nosuch.def", "No such file or directory"},
+        {"data/tarko.cfg", "Can't access group SceneDef"},
+        {"chars/basic/basic.def", "Can't access group SceneDef"},
+        {"empty.sb", "Can't access group SceneDef"},
+        {"pipe.sb", "not a regular file (FIFO)"},
+        {"folder.sb", "not a regular file (folder)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.storyboard);
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=360"};
+        options.timeoutSeconds = 120; // a FIFO waited on would end the run here (a crash)
+        const tkt::ToolRun run =
+            tkt::RunTool("tarko", {"-nosound", "-storyboard", c.storyboard}, dir, options);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        const std::string message = std::string("Can't play the storyboard ") + c.storyboard + ": ";
+        const size_t at = run.err.find(message);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        EXPECT_NE(run.err.substr(at).find(c.says), std::string::npos) << run.err;
+        const std::string log = Log(dir);
+        ExpectInOrder(log, {"Set up graphics...timer...OK\n", "Playing storyboard ", "Error detected.\n",
+                            message.c_str(), "Exit with an error.\n"});
+        EXPECT_EQ(log.find("Entering gameflow loop"), std::string::npos);
+    }
 }
 
 // The kit's intro named on the command line plays through both scenes (230 frames at 60 a

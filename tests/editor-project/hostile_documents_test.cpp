@@ -5,11 +5,14 @@
 // appended or not) or exactly as many zeros as it holds, or whose last sprite's data the end of
 // the file cuts; damaged sound archives; animation text with thousands of repeated collision-box
 // lines or declarations; text files in code pages with two-byte sets left open, in UTF-16 and
-// UTF-32 with and without a byte-order mark, or with bytes their page cannot read. Each open and
-// save ends (a hang runs into the time limit of the test's entry) with the process under 1 GB; a
-// refusal says why in one box; one edited line of a text file is written as edited while every
-// other line keeps its bytes, and no other file of the character changes.
+// UTF-32 with and without a byte-order mark, or with bytes their page cannot read; a file of the
+// character that is a second name (a hard link) of a file outside it, changed and saved. Each open
+// and save ends (a hang runs into the time limit of the test's entry) with the process under 1 GB;
+// a refusal says why in one box; one edited line of a text file is written as edited while every
+// other line keeps its bytes, and no other file of the character changes (a file with other names
+// is refused by the save, which would split it from them).
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QTextBlock>
 #include <QTextCodec>
@@ -37,7 +40,7 @@ namespace {
 using namespace fixture;
 
 const int kShards = 4;
-const int kCases = 64;
+const int kCases = 80;
 const long kMaxRssKb = 1024L * 1024;
 
 long PeakRssKb() {
@@ -81,6 +84,10 @@ struct Case {
     int prefix = 0;            // the bytes of its byte-order mark
     bool refused = false;      // the text file cannot be read in its page
     bool keepsTheRest = false; // the box names a damaged sprite: the others load
+    // a change made before the save, and the box the save shows (none: no box) with a part of
+    // its text
+    std::function<void(QProject &)> change;
+    QString saveBox, saveSays;
 };
 
 const QString kMarker = QStringLiteral("; the maker's line");
@@ -290,15 +297,55 @@ Case CodePageCase(int n, std::mt19937 &rng) {
     return c;
 }
 
+// A file of the character that is a second name (a hard link) of a file outside it, as a state
+// file shared between characters: it opens as any, and once its document has changed the save
+// refuses it with the reason, both names keeping the one file as it was.
+QSyntaxTextEditor *DocumentOf(QProject &p, const QString &file);
+
+Case HardLinkCase(int n) {
+    static const struct {
+        const char *file;
+        const char *box;
+    } files[] = {
+        {"hero.cns", "Save file"}, {"states/extra.cns", "Save file"},  {"hero.sff", "Sprite saving error"},
+        {"hero.cmd", "Save file"}, {"hero.snd", "Sound saving error"}, {"hero.air", "Save file"},
+        {"hero.def", "Save file"}};
+    const QString file = QString::fromLatin1(files[n % 7].file);
+    Case c;
+    c.what = file.toStdString() + ", a second name of shared/" + QFileInfo(file).fileName().toStdString();
+    c.damage = [file](const QString &folder) {
+        QDir().mkpath(folder + QStringLiteral("/shared"));
+        const QByteArray from = QFile::encodeName(folder + QLatin1Char('/') + file);
+        const QByteArray to =
+            QFile::encodeName(folder + QStringLiteral("/shared/") + QFileInfo(file).fileName());
+        if (::link(from.constData(), to.constData()) != 0) ADD_FAILURE() << "no hard link";
+    };
+    c.change = [file](QProject &p) {
+        if (file == QLatin1String("hero.sff")) {
+            QSprite *s = p.sprites()->at(0);
+            s->setAxis(QPoint(s->offsetX() + 1, s->offsetY()));
+        } else if (file == QLatin1String("hero.snd")) {
+            p.sounds()->setSubItem(1, QSubItem(5, 3));
+        } else if (file == QLatin1String("hero.def")) {
+            p.definitions()->document()->setModified(true);
+        } else {
+            DocumentOf(p, file)->document()->setModified(true);
+        }
+    };
+    c.saveBox = QString::fromLatin1(files[n % 7].box);
+    c.saveSays = QStringLiteral("it has other names (2 hard links), which would keep the old file");
+    return c;
+}
+
 // The cases of the whole run, from one seed: the families in turn, and in each family its kinds
 // of damage in turn, the rest of each case chosen by the seed.
 std::vector<Case> MakeCases() {
     std::mt19937 rng(90);
     std::vector<Case> cases;
-    int made[4] = {0, 0, 0, 0};
+    int made[5] = {0, 0, 0, 0, 0};
     for (int i = 0; i < kCases; ++i) {
         // each shard meets every family
-        const int family = (i / kShards + i) % 4;
+        const int family = (i / kShards + i % kShards) % 5;
         const int n = made[family]++;
         switch (family) {
         case 0:
@@ -309,6 +356,9 @@ std::vector<Case> MakeCases() {
             break;
         case 2:
             cases.push_back(BoxLinesCase(n));
+            break;
+        case 3:
+            cases.push_back(HardLinkCase(n));
             break;
         default:
             cases.push_back(CodePageCase(n, rng));
@@ -398,9 +448,16 @@ void RunCase(const Case &c) {
         }
         ASSERT_FALSE(edited.isEmpty()) << "the maker's line is not a line of the document";
     }
+    if (c.change) c.change(p);
     prompt.titles.clear();
+    prompt.texts.clear();
     p.save();
-    EXPECT_TRUE(prompt.titles.isEmpty()) << prompt.texts.join(QLatin1Char('|')).toStdString();
+    if (c.saveBox.isEmpty()) {
+        EXPECT_TRUE(prompt.titles.isEmpty()) << prompt.texts.join(QLatin1Char('|')).toStdString();
+    } else {
+        ASSERT_EQ(prompt.titles, QStringList{c.saveBox}) << prompt.texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompt.texts.at(0).contains(c.saveSays)) << prompt.texts.at(0).toStdString();
+    }
     EXPECT_LT(PeakRssKb(), kMaxRssKb);
 
     // every file as it was, but the edited one: its other lines as they were

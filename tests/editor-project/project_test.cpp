@@ -7,6 +7,8 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/editor-project/project_support.h"
 
@@ -318,6 +320,74 @@ TEST(Project, SaveReportsEachKindOfDocumentThatCannotBeWritten) {
         EXPECT_EQ(modifiedDocuments(p), QStringList());
         EXPECT_NE(readFile(dir.filePath(c.file)), before);
     }
+}
+
+// A document whose file has other names (a hard link of a file elsewhere, such as a state file
+// shared between characters) is not written: a save would give the name a new file and leave the
+// other names the old one. The save says so with the reason, the document keeps its changes, both
+// names keep the one file as it was, and every other changed document is written. A file named
+// through a symbolic link is written where the link points, the link staying.
+TEST(Project, SaveRefusesAFileWithOtherNamesAndSaysWhy) {
+    const QStringList all = {"hero.air", "hero.cmd", "hero.cns",        "hero.def",
+                             "hero.sff", "hero.snd", "states/extra.cns"};
+    const struct {
+        const char *file;
+        const char *document; // as modifiedDocuments names it
+    } cases[] = {
+        {"hero.cns", "st0"}, {"states/extra.cns", "st1"}, {"hero.sff", "sff"}, {"hero.snd", "snd"},
+        {"hero.air", "air"}, {"hero.cmd", "cmd"},         {"hero.def", "def"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        const QString def = writeCharacter(dir.path() + QStringLiteral("/hero"));
+        // the file is a second name of the shared one
+        const QString file = dir.path() + QStringLiteral("/hero/") + QString::fromLatin1(c.file);
+        const QString shared = dir.path() + QStringLiteral("/shared/") + QFileInfo(file).fileName();
+        writeFile(shared, readFile(file));
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_EQ(::link(QFile::encodeName(shared).constData(), QFile::encodeName(file).constData()), 0);
+        QProject p(0, false);
+        ASSERT_TRUE(load(p, def));
+        modifyAll(p);
+        ageFiles(dir.path());
+        const QByteArray before = readFile(shared);
+        AnswerPrompt prompt;
+        EXPECT_FALSE(p.save());
+        ASSERT_EQ(prompt.texts.size(), 1) << prompt.texts.join('|').toStdString();
+        EXPECT_TRUE(
+            prompt.texts.at(0).contains(file + QStringLiteral(": it has other names (2 hard links), which "
+                                                              "would keep the old file")))
+            << prompt.texts.at(0).toStdString();
+        EXPECT_EQ(modifiedDocuments(p), QStringList({c.document}));
+        EXPECT_EQ(readFile(shared), before);
+        EXPECT_EQ(QFileInfo(file).lastModified().date().year(), 2001) << "the file was written";
+        struct stat a, b;
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &a), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino) << "the names were split";
+        EXPECT_EQ(a.st_nlink, 2u);
+        QStringList others = all;
+        others.removeOne(QString::fromLatin1(c.file));
+        for (QString &o : others)
+            o.prepend(QStringLiteral("hero/"));
+        EXPECT_EQ(writtenSince2001(dir.path()), others);
+    }
+    // through a symbolic link: the file it names is written, the link stays
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path() + QStringLiteral("/hero"));
+    const QString file = dir.path() + QStringLiteral("/hero/hero.cns");
+    const QString shared = dir.path() + QStringLiteral("/shared/common.cns");
+    writeFile(shared, readFile(file));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../shared/common.cns"), file));
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    modifyAll(p);
+    AnswerPrompt prompt;
+    EXPECT_TRUE(p.save()) << prompt.texts.join('|').toStdString();
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_TRUE(readFile(shared).startsWith("; changed"));
 }
 
 TEST(Project, NewDocumentsAreSavedUnderANameAskedFor) {

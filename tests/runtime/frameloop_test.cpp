@@ -463,6 +463,46 @@ TEST_F(LoopTest, ScreenshotsTakeTheFirstFreeName) {
     EXPECT_EQ(shelltest::ReadFile(Numbered("TARKO", n + 2, ".PNG")), "the user's picture");
 }
 
+// A screenshot never goes through a link: with a link to a file of the user's put at the name the
+// next screenshot takes and taken away again as fast as a thread can, screenshot after
+// screenshot, the user's file keeps its bytes every time. A screenshot that met the link takes
+// the next free name or says why in the log.
+TEST_F(LoopTest, AScreenshotNeverGoesThroughALinkPutAtItsName) {
+    Recorder r;
+    r.frames = 1;
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);
+    ASSERT_EQ(TakeScreenshot(), 1);
+    std::vector<std::string> made = tkt::ListDir(".");
+    ASSERT_EQ(made.size(), 1u);
+    int next = std::atoi(made[0].c_str() + 5);
+    ASSERT_EQ(unlink(made[0].c_str()), 0);
+    ASSERT_EQ(mkdir("away", 0777), 0);
+    shelltest::WriteFile("away/notes.txt", "the user's notes");
+    const std::string victim = tkt::FileFingerprint("away/notes.txt");
+    int written = 0;
+    for (int i = 0; i < 150; i++) {
+        {
+            tkt::LinkSwapLoop swap(Numbered("tarko", next, ".png"), "away/notes.txt");
+            if (TakeScreenshot()) ++written;
+        }
+        ASSERT_EQ(tkt::FileFingerprint("away/notes.txt"), victim)
+            << "written through the link, screenshot " << i;
+        for (const std::string &name : tkt::ListDir(".")) {
+            if (name.rfind("tarko", 0) != 0) continue;
+            next = std::atoi(name.c_str() + 5);
+            ASSERT_EQ(unlink(name.c_str()), 0);
+        }
+    }
+    EXPECT_GT(written, 0);
+    const std::string logged = shelltest::TakeLog();
+    for (const std::string &line : tkt::SplitLines(logged))
+        if (line.rfind("Can't write the screenshot ", 0) == 0)
+            EXPECT_NE(line.find(": a symbolic link"), std::string::npos) << line;
+    for (const std::string &name : tkt::ListDir("."))
+        EXPECT_NE(name.rfind(".tmp-", 0), 0u) << "a temporary file was left: " << name;
+}
+
 TEST_F(LoopTest, EscapeRequestsQuitAndCloseEndsTheLoop) {
     Recorder r;
     r.frames = 3;

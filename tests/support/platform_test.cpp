@@ -1,6 +1,8 @@
 // Platform layer: path resolution of content written on Windows, the clock, sleeping and
 // shared libraries.
 #include "engine/support/platform.h"
+#include "engine/support/log.h"
+#include "engine/support/txtparse.h"
 #include "tests/common/files.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TEST(Platform, ResolvesSeparatorsAndLetterCase) {
@@ -330,42 +334,262 @@ TEST(Platform, SafeOutputRefusesTargetsThatAreNoRegularFiles) {
             EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
 }
 
-// The temporary files of a run of this program that was killed (its process is gone) go with the
-// first output a later run writes in their folder, the second name it gave an old output while
-// it placed its set included (which would have made that output a file of two names); those of
-// a run still going, those of other programs and the user's files stay.
-TEST(Platform, SafeOutputRemovesTheTemporaryFilesOfAKilledRun) {
-    ASSERT_EQ(mkdir("out", 0777), 0);
+namespace {
+
+// This program's name as its temporary files carry it.
+std::string ProgramInNames() {
     std::string program;
     for (const char *c = program_invocation_short_name; *c && program.size() < 32; c++)
         program += (isalnum((unsigned char)*c) || *c == '_') ? *c : '_';
+    return program;
+}
+
+// Another process of this program that opens outputs in the folders of `targets` and leaves
+// their temporary files there: killed (it ends without a word) when `wait` is null, else still
+// going until the byte `wait` reads arrives (its id in *pid). The names of the files it left.
+std::vector<std::string> RunThatLeavesTemporaries(const std::vector<std::string> &targets,
+                                                  int *wait = nullptr, pid_t *pid = nullptr) {
+    int report[2], hold[2] = {-1, -1};
+    EXPECT_EQ(pipe(report), 0);
+    if (wait) EXPECT_EQ(pipe(hold), 0);
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        for (const std::string &t : targets) {
+            SafeOutput out;
+            if (!SafeOutput_Open(&out, t.c_str(), "w")) _exit(1);
+            fputs("what a run had written", out.file);
+            fflush(out.file);
+            const std::string line = std::string(out.tempPath) + "\n";
+            if (write(report[1], line.data(), line.size()) < 0) _exit(1);
+        }
+        close(report[1]);
+        char c;
+        if (wait && read(hold[0], &c, 1) < 0) _exit(1);
+        _exit(0);
+    }
+    close(report[1]);
+    std::string names;
+    char buffer[512];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+        names.append(buffer, (size_t)n);
+    close(report[0]);
+    if (wait) {
+        close(hold[0]);
+        *wait = hold[1];
+        *pid = child;
+    } else {
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::string> left = tkt::SplitLines(names);
+    EXPECT_EQ(left.size(), targets.size());
+    return left;
+}
+
+} // namespace
+
+// The temporary files of a run of this program that was killed (its process is gone) go with the
+// first output a later run writes in their folder. Nothing else goes: the files of a run still
+// going, a leftover's name given to a folder, a link or (run as root) another user's file, other
+// programs' files and the user's files named like temporary files (the shape without its check,
+// or a check that does not match).
+TEST(Platform, SafeOutputRemovesTheTemporaryFilesOfAKilledRun) {
+    ASSERT_EQ(mkdir("out", 0777), 0);
+    tkt::WriteFile("victim.txt", "the user's notes");
+    int release = -1;
+    pid_t going = 0;
+    const std::vector<std::string> alive = RunThatLeavesTemporaries({"out/alive.cfg"}, &release, &going);
+    const std::vector<std::string> killed =
+        RunThatLeavesTemporaries({"out/a.cfg", "out/b.cfg", "out/c.cfg", "out/d.cfg", "out/e.cfg"});
+    // what is left at three of the killed run's names is no regular file of this user's
+    ASSERT_EQ(unlink(killed[1].c_str()), 0);
+    ASSERT_EQ(mkdir(killed[1].c_str(), 0700), 0);
+    ASSERT_EQ(unlink(killed[2].c_str()), 0);
+    ASSERT_EQ(symlink("../victim.txt", killed[2].c_str()), 0);
+    const bool root = geteuid() == 0;
+    if (root) ASSERT_EQ(chown(killed[3].c_str(), 65534, 65534), 0);
+    const std::string program = ProgramInNames();
     const std::string gone = std::to_string(std::stol(tkt::ReadFile("/proc/sys/kernel/pid_max")));
-    const std::string going = std::to_string(getppid());
-    const struct {
-        std::string name;
-        bool stays;
-    } files[] = {
-        {".tmp-" + program + "-" + gone + "-a1B2c3", false},
-        {".tmp-" + program + "-" + gone + "-old-7", false},
-        {".tmp-" + program + "-" + going + "-a1B2c3", true},
-        {".tmp-otherprogram-" + gone + "-a1B2c3", true},
-        {".tmp-" + program + "-x-a1B2c3", true},
-        {"notes.txt", true},
+    const std::vector<std::string> users = {
+        "out/.tmp-" + program + "-" + gone + "-notes",
+        "out/.tmp-" + program + "-" + gone + "-a1B2c3",
+        "out/.tmp-" + program + "-" + gone + "-a1B2c3-00000000",
+        "out/.tmp-" + program + "-" + gone + "-old-7",
+        "out/.tmp-otherprogram-" + gone + "-a1B2c3",
+        "out/notes.txt",
     };
-    for (const auto &f : files)
-        tkt::WriteFile("out/" + f.name, "bytes");
-    // the result of the killed run's set still has the second name the run gave it while it
-    // placed the set's files
-    tkt::WriteFile("out/result.cfg", "old result");
-    ASSERT_EQ(link("out/result.cfg", ("out/.tmp-" + program + "-" + gone + "-old-8").c_str()), 0);
+    for (const std::string &name : users)
+        tkt::WriteFile(name, "the user's");
     SafeOutput out;
     ASSERT_EQ(SafeOutput_Open(&out, "out/result.cfg", "w"), 1) << out.error;
     fputs("new result", out.file);
     ASSERT_EQ(SafeOutput_Commit(&out), 1) << out.error;
-    for (const auto &f : files)
-        EXPECT_EQ(tkt::FileExists("out/" + f.name), f.stays) << f.name;
-    EXPECT_FALSE(tkt::FileExists("out/.tmp-" + program + "-" + gone + "-old-8"));
     EXPECT_EQ(tkt::ReadFile("out/result.cfg"), "new result");
+    EXPECT_FALSE(tkt::FileExists(killed[0])) << killed[0];
+    EXPECT_FALSE(tkt::FileExists(killed[4])) << killed[4];
+    struct stat st;
+    EXPECT_TRUE(lstat(killed[1].c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << killed[1];
+    EXPECT_TRUE(lstat(killed[2].c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << killed[2];
+    EXPECT_EQ(tkt::ReadFile("victim.txt"), "the user's notes");
+    EXPECT_EQ(tkt::FileExists(killed[3]), root) << killed[3];
+    EXPECT_TRUE(tkt::FileExists(alive[0])) << "the temporary file of a run still going";
+    for (const std::string &name : users)
+        EXPECT_EQ(tkt::ReadFile(name), "the user's") << name;
+    ASSERT_EQ(write(release, "x", 1), 1);
+    close(release);
+    int status = 0;
+    EXPECT_EQ(waitpid(going, &status, 0), going);
+    if (!root) return;
+    // A second name of another user's output, which a killed run gave it while it placed it: left,
+    // and named when it is in the way.
+    ASSERT_EQ(mkdir("theirs", 0777), 0);
+    tkt::WriteFile("theirs/result.cfg", "their result");
+    const std::string spare = RunThatLeavesTemporaries({"theirs/other.cfg"})[0];
+    ASSERT_EQ(unlink(spare.c_str()), 0);
+    ASSERT_EQ(link("theirs/result.cfg", spare.c_str()), 0);
+    ASSERT_EQ(chown("theirs/result.cfg", 65534, 65534), 0);
+    EXPECT_EQ(SafeOutput_Open(&out, "theirs/result.cfg", "w"), 0);
+    EXPECT_EQ(std::string(out.error),
+              "it has other names (2 hard links), which would keep the old file; one is " + spare +
+                  ", which a run that was killed left");
+    EXPECT_EQ(tkt::ReadFile("theirs/result.cfg"), "their result");
+    EXPECT_TRUE(tkt::FileExists(spare));
+}
+
+// A file the program writes under a name of its own (the engine's status log, match log, learned
+// AI, screenshots and settings) is checked on what it opens and placed by the name itself: with a
+// link to a victim put at the name and taken away again as fast as a thread can while the program
+// writes there, over and over, the victim keeps its bytes every time. A write refused for the
+// link it met says so.
+TEST(Platform, OwnOutputsNeverWriteThroughALinkPutAtTheirName) {
+    tkt::WriteFile("source.cfg", "[Config]\nFirstRun = 0\n");
+    TxtParse *settings = TP_OpenForWrite("source.cfg");
+    ASSERT_NE(settings, nullptr);
+    const struct {
+        const char *what;
+        const char *name;
+        std::function<bool(const char *name, std::string *why)> write;
+    } writers[] = {
+        {"a safe replace of the program's own", "own.txt",
+         [](const char *name, std::string *why) {
+             SafeOutput out;
+             if (!SafeOutput_OpenOwn(&out, name, "w")) return *why = out.error, false;
+             fputs("written", out.file);
+             return SafeOutput_Commit(&out) ? true : (*why = out.error, false);
+         }},
+        {"a new file of its own", "new.png",
+         [](const char *name, std::string *why) {
+             SafeOutput out;
+             if (!SafeOutput_OpenOwn(&out, name, "w")) return *why = out.error, false;
+             fputs("written", out.file);
+             return SafeOutput_CommitNew(&out) ? true : (*why = out.error, false);
+         }},
+        {"settings written back", "settings.cfg",
+         [settings](const char *name, std::string *why) {
+             return TP_WriteFile(settings, name) ? true : (*why = Platform_FileError(), false);
+         }},
+        {"the status log", "tarko.log",
+         [](const char *, std::string *why) {
+             testing::internal::CaptureStderr();
+             const int opened = StatusLog_Open();
+             StatusLog_Close();
+             *why = testing::internal::GetCapturedStderr();
+             return opened == 1;
+         }},
+    };
+    tkt::WriteFile("victim.txt", "the user's notes");
+    const std::string victim = tkt::FileFingerprint("victim.txt");
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.what);
+        tkt::LinkSwapLoop swap(w.name, "victim.txt");
+        int written = 0, refused = 0;
+        for (int i = 0; i < 300; i++) {
+            std::string why;
+            if (w.write(w.name, &why)) {
+                ++written;
+            } else {
+                ++refused;
+                EXPECT_TRUE(why.find("a symbolic link") != std::string::npos ||
+                            why.find("the name is taken") != std::string::npos)
+                    << why;
+            }
+            ASSERT_EQ(tkt::FileFingerprint("victim.txt"), victim) << "written through the link, write " << i;
+            // the name is free again for the link
+            struct stat st;
+            if (lstat(w.name, &st) == 0 && S_ISREG(st.st_mode)) unlink(w.name);
+        }
+        EXPECT_GT(swap.planted(), 0);
+        EXPECT_GT(written, 0) << "no write went through (" << refused << " refused)";
+    }
+    TP_Free(settings);
+    for (const std::string &name : tkt::ListDir("."))
+        EXPECT_NE(name.rfind(".tmp-", 0), 0u) << "a temporary file was left: " << name;
+}
+
+// What an output of the program's own meets at its name when it opens and when it commits: a
+// link, a file with other names, anything but a regular file or a write-protected file is
+// refused with the reason and left as it was; nothing is followed.
+TEST(Platform, OwnOutputsTakeNoLinkAndNoOtherFile) {
+    tkt::WriteFile("notes.txt", "the user's notes");
+    ASSERT_EQ(symlink("notes.txt", "link"), 0);
+    ASSERT_EQ(symlink("nothing-here", "dangling"), 0);
+    tkt::WriteFile("twin", "old");
+    ASSERT_EQ(link("twin", "twin-2"), 0);
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    ASSERT_EQ(mkdir("folder", 0777), 0);
+    tkt::WriteFile("protected", "old");
+    ASSERT_EQ(chmod("protected", 0444), 0);
+    tkt::WriteFile("plain", "old");
+    const struct {
+        const char *name;
+        const char *error; // null: written
+    } cases[] = {
+        {"link", "a symbolic link (to notes.txt)"},
+        {"dangling", "a symbolic link (to nothing-here)"},
+        {"twin", "a hard link: the file has 2 names"},
+        {"fifo", "not a regular file (FIFO)"},
+        {"folder", "not a regular file (folder)"},
+        {"protected", "it is write-protected (mode 0444)"},
+        {"plain", nullptr},
+        {"new", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = tkt::FileFingerprint(c.name);
+        SafeOutput out;
+        const int opened = SafeOutput_OpenOwn(&out, c.name, "w");
+        if (c.error) {
+            EXPECT_EQ(opened, 0);
+            EXPECT_STREQ(out.error, c.error);
+            EXPECT_EQ(tkt::FileFingerprint(c.name), before);
+            continue;
+        }
+        ASSERT_EQ(opened, 1) << out.error;
+        fputs("new", out.file);
+        ASSERT_EQ(SafeOutput_Commit(&out), 1) << out.error;
+        EXPECT_EQ(tkt::ReadFile(c.name), "new");
+    }
+    // a link put at the name after the open is refused by the commit, and stays
+    SafeOutput out;
+    ASSERT_EQ(SafeOutput_OpenOwn(&out, "later", "w"), 1) << out.error;
+    fputs("new", out.file);
+    ASSERT_EQ(symlink("notes.txt", "later"), 0);
+    EXPECT_EQ(SafeOutput_Commit(&out), 0);
+    EXPECT_STREQ(out.error, "a symbolic link (to notes.txt)");
+    // a file put at a new file's name before it is placed keeps its place
+    ASSERT_EQ(SafeOutput_OpenOwn(&out, "taken", "w"), 1) << out.error;
+    fputs("new", out.file);
+    tkt::WriteFile("taken", "made meanwhile");
+    EXPECT_EQ(SafeOutput_CommitNew(&out), 0);
+    EXPECT_STREQ(out.error, "the name is taken");
+    EXPECT_EQ(tkt::ReadFile("taken"), "made meanwhile");
+    EXPECT_EQ(tkt::ReadFile("notes.txt"), "the user's notes");
+    EXPECT_EQ(tkt::ReadFile("twin"), "old");
+    for (const std::string &name : tkt::ListDir("."))
+        EXPECT_NE(name.rfind(".tmp-", 0), 0u) << "a temporary file was left: " << name;
 }
 
 // The new file keeps the permission bits of the one it replaces; a new target gets the usual

@@ -356,7 +356,7 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
         {"cut", "Can't load cut: cut.sff is truncated at byte 600 (its header asks for " +
                     std::to_string(good.size()) + " bytes)"},
         {"version.sff", "Can't load version: version.sff is a sprite archive of an unknown version (9.01)"},
-        {"folder.sff", "Can't load folder: folder.sff is a folder"},
+        {"folder.sff", "Can't load folder: folder.sff: not a regular file (folder)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.input);

@@ -251,6 +251,241 @@ TEST(ToolOutputs, AnOutputNamedAfterAnInputIsRefused) {
     }
 }
 
+// ---- runs killed while they place their outputs --------------------------------------------
+//
+// The shipped programs run with faults of the file system preloaded (fsfaults.cpp): in a folder
+// that takes no second name for a file (link() fails, as on a FAT stick) and in one that does,
+// dravik is killed just before each of its renames in turn, or one of its renames fails. A killed
+// run leaves every output under its own name, old or new; a failed one leaves them all old. The
+// next run in the folder, for other outputs, keeps them so and removes what the killed run left
+// under temporary names, and nothing else: a user's files named like temporary files, and a
+// leftover that is not a regular file or not the user's, stay.
+
+// The environment of a run with faults (fsfaults.cpp): no hard links when noLinks, and the
+// items of `more`.
+std::vector<std::string> Faults(bool noLinks, const std::vector<std::string> &more = {}) {
+    // the library comes ahead of the sanitizers' runtime, which would refuse to start behind it
+    std::vector<std::string> env = {std::string("LD_PRELOAD=") + TK_FSFAULTS,
+                                    "ASAN_OPTIONS=verify_asan_link_order=0"};
+    if (noLinks) env.push_back("TK_FAULT_NO_LINKS=1");
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+const int kKilledExit = 70; // fsfaults.cpp's exit status for a kill
+
+ToolRun RunWithFaults(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &dir, const std::vector<std::string> &env,
+                      const std::string &input = "") {
+    ToolOptions options;
+    options.env = env;
+    options.input = input;
+    options.timeoutSeconds = 60;
+    return RunTool(program, args, dir, options);
+}
+
+// An archive of three small sprites.
+const std::string &SmallArchive() {
+    static std::string bytes;
+    if (bytes.empty()) {
+        const std::string dir = FreshDir("small-archive");
+        WritePNG(dir + "/a.png", MakeIndexed(4, 3, 1));
+        WritePNG(dir + "/b.png", MakeIndexed(3, 4, 2));
+        WritePNG(dir + "/c.png", MakeTrueColour(2, 2, 24, 3));
+        WriteFile(dir + "/a.def", "[Output]\nfilename = a.sff\n[Option]\nsprite.usepal = -1\n[Sprite]\n"
+                                  "0,0, a.png, 0, 0\n0,1, b.png, 1, 1\n1,0, c.png, 2, 2\n");
+        EXPECT_EQ(RunTool("kelbin2", {"a.def"}, dir).exitCode, 0);
+        bytes = ReadFile(dir + "/a.sff");
+    }
+    return bytes;
+}
+
+// What `dravik a.sff x` writes, by name.
+std::map<std::string, std::string> DravikOutputs() {
+    const std::string dir = FreshDir("reference");
+    WriteFile(dir + "/a.sff", SmallArchive());
+    EXPECT_EQ(RunTool("dravik", {"a.sff", "x"}, dir).exitCode, 0);
+    std::map<std::string, std::string> out;
+    for (const std::string &name : ListDir(dir))
+        if (name != "a.sff") out[name] = ReadFile(dir + "/" + name);
+    EXPECT_EQ(out.size(), 4u);
+    return out;
+}
+
+// Files of the user's named like the temporary files of dravik (one of the right shape but not
+// made by it): no run removes them.
+const std::vector<std::string> kLookAlikes = {
+    ".tmp-dravik-4000000-notes", ".tmp-dravik-4000000-k1Lled-00000000", ".tmp-dravik-1-abcdef-12345678"};
+
+// A folder with the archive, the user's versions of dravik's outputs and the look-alikes.
+std::string FolderWithOldOutputs(const std::string &name, const std::map<std::string, std::string> &outputs) {
+    const std::string dir = FreshDir(name);
+    WriteFile(dir + "/a.sff", SmallArchive());
+    for (const auto &o : outputs)
+        WriteFile(dir + "/" + o.first, "the user's edited " + o.first);
+    for (const std::string &l : kLookAlikes)
+        WriteFile(dir + "/" + l, "the user's " + l);
+    return dir;
+}
+
+std::vector<std::string> Temporaries(const std::string &dir) {
+    std::vector<std::string> found;
+    for (const std::string &n : ListDir(dir))
+        if (n.rfind(".tmp-", 0) == 0 &&
+            std::find(kLookAlikes.begin(), kLookAlikes.end(), n) == kLookAlikes.end())
+            found.push_back(n);
+    return found;
+}
+
+// Every output of the run is under its own name, old (the user's) or as the run writes it.
+void ExpectOldOrNew(const std::string &dir, const std::map<std::string, std::string> &outputs, bool allOld) {
+    for (const auto &o : outputs) {
+        const std::string now = ReadFile(dir + "/" + o.first);
+        const std::string old = "the user's edited " + o.first;
+        if (allOld)
+            EXPECT_EQ(now, old) << o.first;
+        else
+            EXPECT_TRUE(now == old || now == o.second)
+                << o.first << " is neither old nor new: \"" << now.substr(0, 40) << "\"";
+    }
+    for (const std::string &l : kLookAlikes)
+        EXPECT_EQ(ReadFile(dir + "/" + l), "the user's " + l) << l;
+}
+
+TEST(ToolOutputsKilled, EveryOutputIsOldOrNewWhereverTheRunIsKilled) {
+    const std::map<std::string, std::string> outputs = DravikOutputs();
+    for (const bool noLinks : {true, false}) {
+        SCOPED_TRACE(noLinks ? "a folder without hard links" : "a folder with hard links");
+        // the renames of a whole run
+        const std::string renames = CurrentDir() + (noLinks ? "/renames-nolinks.txt" : "/renames-links.txt");
+        const std::string counted = FolderWithOldOutputs("counted", outputs);
+        const ToolRun whole = RunWithFaults("dravik", {"a.sff", "x"}, counted,
+                                            Faults(noLinks, {"TK_FAULT_RENAMES=" + renames}));
+        ASSERT_EQ(whole.exitCode, 0) << whole.out;
+        const int count = (int)SplitLines(ReadFile(renames)).size();
+        ASSERT_GE(count, (int)outputs.size());
+        for (int at = 1; at <= count; at++) {
+            SCOPED_TRACE("killed before rename " + std::to_string(at) + " of " + std::to_string(count));
+            const std::string dir = FolderWithOldOutputs("killed", outputs);
+            const ToolRun killed =
+                RunWithFaults("dravik", {"a.sff", "x"}, dir,
+                              Faults(noLinks, {"TK_FAULT_KILL_AT_RENAME=" + std::to_string(at)}));
+            ASSERT_EQ(killed.exitCode, kKilledExit) << killed.out;
+            ExpectOldOrNew(dir, outputs, false);
+            // What the killed run left that is no regular file of this user's stays: a folder of
+            // such a name, and (run as root) a file of another user.
+            std::vector<std::string> left = Temporaries(dir);
+            ASSERT_FALSE(left.empty());
+            std::set<std::string> stays;
+            for (const std::string &name : left) {
+                struct stat st;
+                const std::string path = dir + "/" + name;
+                if (lstat(path.c_str(), &st) != 0 || st.st_nlink != 1) continue;
+                if (stays.empty()) {
+                    ASSERT_EQ(unlink(path.c_str()), 0);
+                    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+                    stays.insert(name);
+                } else if (geteuid() == 0 && stays.size() == 1) {
+                    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+                    stays.insert(name);
+                }
+            }
+            // the next run, for other outputs
+            const ToolRun next = RunTool("dravik", {"a.sff", "other"}, dir);
+            ASSERT_EQ(next.exitCode, 0) << next.out;
+            ExpectOldOrNew(dir, outputs, false);
+            EXPECT_EQ(ReadFile(dir + "/other-sff.def").empty(), false);
+            const std::vector<std::string> after = Temporaries(dir);
+            EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), stays);
+            if (HasFailure()) return; // the folder stays for a look
+        }
+        // a rename that fails: the run says why and every output is as it was
+        for (int at = 1; at <= count; at++) {
+            SCOPED_TRACE("rename " + std::to_string(at) + " of " + std::to_string(count) + " fails");
+            const std::string dir = FolderWithOldOutputs("failed", outputs);
+            const ToolRun failed =
+                RunWithFaults("dravik", {"a.sff", "x"}, dir,
+                              Faults(noLinks, {"TK_FAULT_FAIL_RENAME=" + std::to_string(at)}));
+            EXPECT_EQ(failed.exitCode, 1) << failed.out;
+            EXPECT_NE(failed.out.find("Nothing was written: the files that were there are as they were."),
+                      std::string::npos)
+                << failed.out;
+            ExpectOldOrNew(dir, outputs, true);
+            EXPECT_TRUE(Temporaries(dir).empty()) << Temporaries(dir)[0];
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// ---- inputs that are no regular files ------------------------------------------------------
+//
+// Every input of every tool (kelbin2's definition, list, palettes and pictures, dravik's archive,
+// tolvek's WAV files) that is a FIFO, a device or a folder is refused without being read, and
+// every tool says so in the same words: "not a regular file (FIFO)", "(character device)",
+// "(folder)"; the run ends with exit status 1 and writes nothing.
+TEST(ToolInputs, ThoseThatAreNoRegularFilesAreRefusedInTheSameWords) {
+    const struct {
+        const char *what;
+        const char *input; // the name the kind of file is put at
+        const char *program;
+        std::vector<std::string> args;
+        std::string answers;
+        const char *says; // before the reason
+    } inputs[] = {
+        {"kelbin2's definition", "k.def", "kelbin2", {"k.def"}, "", "Error opening input file k.def: "},
+        {"kelbin2's list",
+         "list.txt",
+         "kelbin2",
+         {"-txt2def", "-o", "out.def", "list.txt"},
+         "",
+         "Error opening input file list.txt: "},
+        {"kelbin2's palette", "p.act", "kelbin2", {"pictures.def"}, "", "Error reading palette file p.act: "},
+        {"kelbin2's PNG picture", "a.png", "kelbin2", {"pictures.def"}, "", "Error reading png file a.png: "},
+        {"kelbin2's PCX picture", "b.pcx", "kelbin2", {"pcx.def"}, "", "Error reading pcx file b.pcx: "},
+        {"dravik's archive", "a.sff", "dravik", {"a.sff", "x"}, "", "Can't load a: a.sff: "},
+        {"tolvek's WAV file", "hit.wav", "tolvek", {}, "out.snd\nhit.wav\n0\n1\n", "Can't open hit.wav: "},
+    };
+    const struct {
+        const char *what;
+        std::function<void(const std::string &path)> make;
+    } kinds[] = {
+        {"(FIFO)", [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
+        {"(character device)",
+         [](const std::string &path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+        {"(folder)", [](const std::string &path) { MakeDirs(path); }},
+    };
+    for (const auto &in : inputs) {
+        for (const auto &kind : kinds) {
+            SCOPED_TRACE(std::string(in.what) + " " + kind.what);
+            const std::string dir = FreshDir("input");
+            WritePNG(dir + "/a.png", MakeIndexed(6, 5, 1));
+            WriteACT(dir + "/p.act", MakePalette(2));
+            WriteFile(dir + "/b.pcx", "");
+            WriteFile(dir + "/k.def", "[Output]\nfilename = out.sff\n[Sprite]\n0,0, a.png, 0, 0\n");
+            WriteFile(dir + "/pictures.def",
+                      "[Output]\nfilename = out.sff\n[Pal]\n1,0, p.act\n[Sprite]\n0,0, a.png, 0, 0\n");
+            WriteFile(dir + "/pcx.def", "[Output]\nfilename = out.sff\n[Sprite]\n0,0, b.pcx, 0, 0\n");
+            WriteFile(dir + "/list.txt", "out.sff\na.png\n0\n0\n0\n0\n");
+            WriteFile(dir + "/a.sff", SmallArchive());
+            const sfxtest::Bytes wav = sfxtest::MakeWav(8000, 8, 1, sfxtest::SineU8(200, 8000, 440));
+            WriteFile(dir + "/hit.wav", std::string(wav.begin(), wav.end()));
+            const std::string at = dir + "/" + in.input;
+            ASSERT_EQ(unlink(at.c_str()), 0);
+            ASSERT_NO_FATAL_FAILURE(kind.make(at));
+            const Listing before = Snapshot(dir);
+            ToolOptions options;
+            options.input = in.answers;
+            options.timeoutSeconds = 60; // a FIFO waited on would end the run here (a crash)
+            const ToolRun run = RunTool(in.program, in.args, dir, options);
+            EXPECT_EQ(run.exitCode, 1) << run.out;
+            EXPECT_NE(run.out.find(std::string(in.says) + "not a regular file " + kind.what + "\n"),
+                      std::string::npos)
+                << run.out;
+            const Listing after = Snapshot(dir);
+            EXPECT_TRUE(after == before) << "the folder changed:\n" << Differences(before, after) << run.out;
+        }
+    }
+}
+
 // ---- the seeded hostile run ---------------------------------------------------------------
 //
 // Runs of the three tools whose output is named in the ways a careless or hostile user can name
@@ -258,13 +493,17 @@ TEST(ToolOutputs, AnOutputNamedAfterAnInputIsRefused) {
 // to a device, a FIFO, a folder or nothing, as an unrelated file or a link to one, as a file with
 // a second name (a hard link) or a write-protected file, in a folder that is not there, with a
 // name too long, with '\' separators and another letter case; or written to a disk that fills
-// up (an unrelated file of the output's name is there); or beside a temporary file a killed run
-// of the same tool left; or, for a conversion, named without -o. Every run ends in exit status 0
-// or 1 without a crash, a sanitizer report or a wait on a FIFO, and changes nothing but its own
-// outputs: every input keeps its bytes, inode and modification time; FIFOs, folders and links
-// stay as they were (an output named by a link to a file, or to nothing, is written where the
-// link points); nothing new is left but regular files and folders, and no temporary file, not
-// even the killed run's. A refused or failed run leaves the folder as it was.
+// up (an unrelated file of the output's name is there); or beside the temporary files a run of
+// the same tool left when it was killed (in a folder that takes hard links, or in one that takes
+// none: the killed run leaves the output there old or new), or beside files of the user's named
+// like them; or, for a conversion, named without -o; or run on an input that is a FIFO or a
+// device, which is refused as not a regular file. Every run ends in exit status 0 or 1 without a
+// crash, a sanitizer report or a wait on a FIFO, and changes nothing but its own outputs: every
+// input keeps its bytes, inode and modification time; FIFOs, folders and links stay as they were
+// (an output named by a link to a file, or to nothing, is written where the link points); the
+// user's look-alike files keep their bytes; nothing new is left but regular files and folders,
+// and no temporary file, not even the killed run's. A refused or failed run leaves the folder as
+// it was.
 
 enum Tool { KELBIN2_O, KELBIN2_DEF, TXT2DEF, DRAVIK, TOLVEK, TXT2DEF_WITHOUT_O, kTools };
 
@@ -285,7 +524,12 @@ enum Kind {
     FULL_DISK,       // an unrelated file, and files cannot grow past a few hundred bytes
     HARD_LINKED,     // an unrelated file with a second name: refused (the other name would keep it)
     WRITE_PROTECTED, // an unrelated file of mode 0444: refused
-    LEFT_BY_A_KILL,  // a temporary file of a killed run of the same tool beside it: removed
+    LEFT_BY_A_KILL,  // the temporary files of a killed run of the same tool beside it: removed
+    KILLED_NO_LINKS, // the same, in a folder without hard links, over an unrelated file, killed
+                     // just after the output took its place
+    LOOK_ALIKES,     // files of the user's named like the tool's temporary files: kept
+    INPUT_FIFO,      // an input replaced by a FIFO: refused as not a regular file
+    INPUT_DEVICE,    // an input replaced by a link to /dev/zero: refused as not a regular file
     kKinds
 };
 
@@ -315,7 +559,11 @@ std::vector<HostileCase> HostileCases() {
                                         "on a full disk",
                                         "a file with a second name",
                                         "a write-protected file",
-                                        "beside a killed run's temporary file"};
+                                        "beside a killed run's temporary files",
+                                        "beside a killed run's temporary files without hard links",
+                                        "beside look-alikes of temporary files",
+                                        "with an input that is a FIFO",
+                                        "with an input that is a device"};
     static_assert(sizeof kinds / sizeof kinds[0] == kKinds, "a name for every kind");
     std::vector<HostileCase> cases;
     std::mt19937 rng(20261214);
@@ -337,11 +585,13 @@ std::vector<HostileCase> HostileCases() {
     return cases;
 }
 
-// The name of a temporary file a killed run of `program` left beside its outputs: as the tools
-// name theirs, with the id of a process that is not there (ids stay below pid_max).
-std::string KilledRunsTemporary(const std::string &program) {
+// Files of the user's named like the temporary files of `program`: the prefix and a process id
+// that is not there, with any ending, or with one of the right shape that the program did not make.
+std::vector<std::string> LookAlikes(const std::string &program) {
     const std::string most = ReadFile("/proc/sys/kernel/pid_max");
-    return ".tmp-" + program + "-" + std::to_string(most.empty() ? 4194304L : std::stol(most)) + "-k1Lled";
+    const std::string prefix =
+        ".tmp-" + program + "-" + std::to_string(most.empty() ? 4194304L : std::stol(most)) + "-";
+    return {prefix + "notes", prefix + "k1Lled-0badc0de"};
 }
 
 // The archive dravik reads, made once by kelbin2: two small true-colour sprites, whose PNGs fit
@@ -495,11 +745,47 @@ void RunHostileCase(const HostileCase &c) {
         reason = "write-protected";
         break;
     case LEFT_BY_A_KILL:
-        // named as the tool names its temporary files, with the id of a process that is not
-        // there (process ids stay below pid_max)
-        WriteFile(dir + "/" + KilledRunsTemporary(program), "what a killed run had written");
+    case KILLED_NO_LINKS: {
+        // the same run killed just before one of its renames, over an unrelated file of the
+        // output's name (a FAT stick takes no second name for it)
+        // (without hard links, right after the rename that places the output: dravik places its
+        // two pictures, then its definition file)
+        const bool noLinks = c.kind == KILLED_NO_LINKS;
+        if (noLinks) WriteFile(at, "an unrelated file");
+        const std::string was = ReadFile(at);
+        const int placing = c.tool == DRAVIK && suffix == "-sff.def" ? 3 : 1;
+        const int killAt = noLinks ? placing + 1 : 1 + (int)(c.pick / 16) % 3;
+        const std::string kill = "TK_FAULT_KILL_AT_RENAME=" + std::to_string(killAt);
+        const ToolRun killed = RunWithFaults(program, args, dir, Faults(noLinks, {kill}), answers);
+        ASSERT_TRUE(killed.exitCode == kKilledExit || killed.exitCode == 0 || c.tool == TXT2DEF_WITHOUT_O)
+            << killed.exitCode << "\n"
+            << killed.out;
+        if (noLinks && killed.exitCode == kKilledExit) {
+            EXPECT_TRUE(FileExists(at)) << "the killed run left nothing at " << output;
+        }
+        if (killed.exitCode == kKilledExit && ReadFile(at) != was) {
+            // placed before the kill: the output is new, the one before was written whole
+            EXPECT_NE(ReadFile(at), "") << output;
+        }
         refused = false;
         break;
+    }
+    case LOOK_ALIKES:
+        for (const std::string &name : LookAlikes(program))
+            WriteFile(dir + "/" + name, "the user's " + name);
+        refused = false;
+        break;
+    case INPUT_FIFO:
+    case INPUT_DEVICE: {
+        const std::string input = dir + "/" + inputs[(c.pick / 2) % inputs.size()];
+        ASSERT_EQ(unlink(input.c_str()), 0);
+        if (c.kind == INPUT_FIFO)
+            ASSERT_EQ(mkfifo(input.c_str(), 0666), 0);
+        else
+            ASSERT_EQ(symlink("/dev/zero", input.c_str()), 0);
+        reason = c.kind == INPUT_FIFO ? "not a regular file (FIFO)" : "not a regular file (character device)";
+        break;
+    }
     case MISSING_FOLDER:
         refused = c.tool != DRAVIK;
         break;
@@ -524,8 +810,13 @@ void RunHostileCase(const HostileCase &c) {
     // What the run may change: regular files that are none of its inputs (replaced or new; a link
     // stays, and the file it names is one of these); new folders (dravik's prefix); and the
     // temporary files of a killed run, which go.
+    const std::vector<std::string> lookAlikes = LookAlikes(program);
+    auto isLookAlike = [&](const std::string &path) {
+        return std::find(lookAlikes.begin(), lookAlikes.end(), path) != lookAlikes.end();
+    };
     std::set<std::string> mayChange, mustGo;
     for (const auto &b : before) {
+        if (isLookAlike(b.first)) continue;
         if (!isInput(b.first) && b.second.kind == 'f') mayChange.insert(b.first);
         if (b.first.find(".tmp-") != std::string::npos) mustGo.insert(b.first), mayChange.insert(b.first);
     }
@@ -539,6 +830,7 @@ void RunHostileCase(const HostileCase &c) {
         options.fileSizeLimit = 300;
         options.fileSizeSignal = true;
     }
+    if (c.kind == KILLED_NO_LINKS) options.env = Faults(true);
     const ToolRun run = RunTool(program, args, dir, options);
     ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << "\n" << run.out << run.err;
     const Listing after = Snapshot(dir);
@@ -566,10 +858,12 @@ void RunHostileCase(const HostileCase &c) {
     for (const std::string &in : inputs)
         EXPECT_TRUE(after.count(in) && after.at(in) == before.at(in)) << "input " << in << "\n" << run.out;
     EXPECT_EQ(ReadFile(dir + "/keep.txt"), "a file no run reads");
+    for (const std::string &name : lookAlikes)
+        if (c.kind == LOOK_ALIKES) EXPECT_EQ(ReadFile(dir + "/" + name), "the user's " + name) << name;
     for (const auto &a : after) {
         if (before.count(a.first)) continue;
         EXPECT_TRUE(a.second.kind == 'f' || a.second.kind == 'd') << "the run made " << a.first;
-        EXPECT_EQ(a.first.find(".tmp-"), std::string::npos) << "a temporary file stayed: " << a.first;
+        EXPECT_EQ(a.first.find(".tmp-"), std::string::npos) << "a temporary file was left: " << a.first;
     }
 }
 

@@ -147,7 +147,7 @@ static void DescribeLoadFailure(const char *input, const char *withExt, const st
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        snprintf(why, whySize, "%s is %s", path, S_ISDIR(st.st_mode) ? "a folder" : "not a regular file");
+        snprintf(why, whySize, "%s: %s", path, Platform_FileKind((unsigned)st.st_mode));
         return;
     }
     uint8_t head[512];

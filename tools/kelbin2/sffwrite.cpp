@@ -130,11 +130,12 @@ void PrintBuildStats() {
 int BuildFromDef() {
     ClearFailureReason();
     // Lines mode keeps each line's place in the file, for the messages.
-    errno = 0;
+    Platform_ClearFileError();
     TxtParse *parser = TP_OpenEx(g_builder->inputPath, TP_MODE_LINES);
     if (!parser) {
+        // the reason the other inputs give: "not a regular file (FIFO)", "No such file or directory"
         PrintError("Error opening input file %s: %s\n", g_builder->inputPath,
-                   errno ? strerror(errno) : "out of memory");
+                   Platform_HasFileError() ? Platform_FileError() : "out of memory");
         return 0;
     }
     if (!ReadSprDef(parser)) {

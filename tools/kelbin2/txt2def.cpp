@@ -35,11 +35,9 @@ static char *ReadTxtEntryLine(char *buffer, int size, FILE *file) {
 }
 
 int ConvertTxtToDef() {
-    errno = 0;
     FILE *in = Platform_FOpen(g_builder->inputPath, "rt");
     if (!in) {
-        PrintError("Error opening input file %s: %s\n", g_builder->inputPath,
-                   errno ? strerror(errno) : "cannot be opened");
+        PrintError("Error opening input file %s: %s\n", g_builder->inputPath, Platform_FileError());
         return 0;
     }
     SafeOutput out;

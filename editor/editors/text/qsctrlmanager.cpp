@@ -121,7 +121,7 @@ bool writeSCtrlTemplate(const QString &path, const QString &text) {
     if (info.exists() && !info.isFile()) return false;
     // Written beside the old file and put in its place once complete.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return false;
     QTextStream stream(&file);
     stream.setCodec(QTextCodec::codecForLocale());
     stream << text;

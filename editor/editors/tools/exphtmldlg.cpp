@@ -173,7 +173,7 @@ static bool saveImageFile(const QImage &image, const QString &path) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG")) return false;
+    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr) || !image.save(&file, "PNG")) return false;
     return file.commit();
 }
 
@@ -441,7 +441,7 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
     QSaveFile out(pagePath);
     bool written = false;
     if (!target.exists() || target.isFile()) {
-        if (out.open(QIODevice::WriteOnly)) {
+        if (openSaveFile(out, QIODevice::WriteOnly, nullptr)) {
             QTextStream stream(&out);
             stream << page;
             stream.flush();

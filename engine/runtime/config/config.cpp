@@ -481,8 +481,9 @@ int ReadGroups(TxtParse *tp, GameVarsRec *g) {
 void ClearFirstRun(void) {
     TxtParse *tp = TP_OpenForWrite(CONFIG_FILE);
     if (!tp) return;
-    if (TP_FindGroup(tp, "Config") >= 0 && TP_SetValue(tp, "FirstRun", "%s", "0") == 1)
-        TP_WriteFile(tp, CONFIG_FILE);
+    if (TP_FindGroup(tp, "Config") >= 0 && TP_SetValue(tp, "FirstRun", "%s", "0") == 1 &&
+        !TP_WriteFile(tp, CONFIG_FILE))
+        StatusLog_Printf("Can't save %s: %s\n", CONFIG_FILE, Platform_FileError());
     TP_Free(tp);
 }
 
@@ -635,5 +636,8 @@ void Options_Save(void) {
     }
     int written = TP_WriteFile(tp, CONFIG_FILE);
     TP_Free(tp);
-    if (!written) FatalErrorf("Error saving %s\n", CONFIG_FILE);
+    if (!written) {
+        ErrorPrintf("Can't write %s: %s\n", CONFIG_FILE, Platform_FileError());
+        FatalErrorf("Error saving %s\n", CONFIG_FILE);
+    }
 }

@@ -369,31 +369,36 @@ void PresentScreen(void) {
 
 // Writes the picture to the first free "tarko%03i.png" (a name that nothing has, a file or
 // anything else); 1 when it was written whole. The picture is written beside it under a
-// temporary name and takes the name only once complete.
+// temporary name and takes the name only once complete, and only while nothing has it: a name
+// taken meanwhile (a file, a link) keeps what it has, and the next free one is taken.
 static int WriteScreenshot(SDL_Surface *shot) {
     char name[32], resolved[4096];
-    for (;;) {
-        std::snprintf(name, sizeof name, "tarko%03i.png", g_screenshotCounter);
-        struct stat st;
-        const bool taken = Platform_ResolvePath(name, resolved, sizeof resolved) || lstat(resolved, &st) == 0;
-        if (!taken) break;
+    for (int attempt = 0;; ++attempt) {
+        for (;;) {
+            std::snprintf(name, sizeof name, "tarko%03i.png", g_screenshotCounter);
+            struct stat st;
+            const bool taken =
+                Platform_ResolvePath(name, resolved, sizeof resolved) || lstat(resolved, &st) == 0;
+            if (!taken) break;
+            ++g_screenshotCounter;
+        }
+        SafeOutput out;
+        if (!SafeOutput_OpenOwn(&out, name, "wb")) {
+            StatusLog_Printf("Can't write the screenshot %s: %s\n", name, out.error);
+            return 0;
+        }
+        if (PNG_SaveSurfaceToOutput(shot, &out) != 0) {
+            StatusLog_Printf("Can't write the screenshot %s: %s\n", name, out.error);
+            SafeOutput_Discard(&out);
+            return 0;
+        }
+        if (SafeOutput_CommitNew(&out)) return 1;
+        if (std::strcmp(out.error, "the name is taken") != 0 || attempt == 9) {
+            StatusLog_Printf("Can't write the screenshot %s: %s\n", name, out.error);
+            return 0;
+        }
         ++g_screenshotCounter;
     }
-    SafeOutput out;
-    if (!SafeOutput_Open(&out, name, "wb")) {
-        StatusLog_Printf("Can't write the screenshot %s: %s\n", name, out.error);
-        return 0;
-    }
-    if (PNG_SaveSurfaceToOutput(shot, &out) != 0) {
-        StatusLog_Printf("Can't write the screenshot %s: %s\n", name, out.error);
-        SafeOutput_Discard(&out);
-        return 0;
-    }
-    if (!SafeOutput_Commit(&out)) {
-        StatusLog_Printf("Can't write the screenshot %s: %s\n", name, out.error);
-        return 0;
-    }
-    return 1;
 }
 
 int TakeScreenshot(void) {

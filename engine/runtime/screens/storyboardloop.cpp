@@ -47,19 +47,20 @@ int Storyboard_LoopLogic(LoopContext *ctx, void *) {
     return 1;
 }
 
-void Storyboard_Play(const MotifVars *motif, const char *path, RunningMatch *match) {
-    if (!path || !path[0]) return;
+int Storyboard_Play(const MotifVars *motif, const char *path, RunningMatch *match) {
+    if (!path || !path[0]) return 1;
     StatusLog_Printf("Playing storyboard %s: %s\n", path, "scene");
     char found[TK_PATH_MAX];
     if (!FindDataFile(path, found, nullptr, nullptr)) {
         StatusLog_Printf("Storyboard file not found: %s\n", path);
-        return;
+        LibError_Set("%s", Platform_FileError());
+        return 0;
     }
     TxtParse *tp = TP_Open(found);
     if (!tp) {
         LibError_Set("TXTPARSE error opening %s: %s", found, Platform_FileError());
         StatusLog_Printf("Error loading storyboard: %s\n", LibError_Text());
-        return;
+        return 0;
     }
     int lw = 320, lh = 240;
     if (TP_FindGroup(tp, "Info") >= 0) TP_GetTuple(tp, "localcoord", "%i,%i", &lw, &lh);
@@ -78,7 +79,7 @@ void Storyboard_Play(const MotifVars *motif, const char *path, RunningMatch *mat
     Storyboard *sb = Storyboard_Load(found, "font/", GameVars->matchHost);
     if (!sb) {
         StatusLog_Printf("Error loading storyboard: %s\n", LibError_Text());
-        return;
+        return 0;
     }
     Storyboard_SetScale(sb, (float)(s * factor), (float)(s * factor));
     sb->offsetX = (float)(ox * factor);
@@ -91,4 +92,5 @@ void Storyboard_Play(const MotifVars *motif, const char *path, RunningMatch *mat
     RunLoop(&ctx);
     Storyboard_Free(sb);
     StatusLog_Printf("Finished playing storyboard %s: %s\n", path, "scene");
+    return 1;
 }

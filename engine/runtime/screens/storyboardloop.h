@@ -17,6 +17,8 @@ void LoopCtx_InitStoryboard(LoopContext *ctx, Storyboard *storyboard, RunningMat
 int Storyboard_LoopLogic(LoopContext *ctx, void *user);
 // Plays the storyboard file at path (found as a data file), fitted to the motif's screen, to its
 // end or until the player skips it, in a loop over the run's match: "Playing storyboard %s:
-// scene", "Finished playing storyboard %s: scene" in the status log; a missing file or one that
-// does not load is logged and nothing plays. An empty path does nothing.
-void Storyboard_Play(const MotifVars *motif, const char *path, RunningMatch *match);
+// scene", "Finished playing storyboard %s: scene" in the status log; 1. A missing file or one that
+// does not load is logged, nothing plays and the result is 0 with the reason in LibError_Text
+// (the storyboard the command line names cannot be played: the run ends with it). An empty path
+// does nothing (1).
+int Storyboard_Play(const MotifVars *motif, const char *path, RunningMatch *match);

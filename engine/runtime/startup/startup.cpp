@@ -353,7 +353,7 @@ int MatchLog_Check(const char *path, char *why, size_t size) {
         return 0;
     }
     SafeOutput probe;
-    if (!SafeOutput_Open(&probe, resolved, "w")) {
+    if (!SafeOutput_OpenOwn(&probe, resolved, "w")) {
         std::snprintf(why, size, "%s", probe.error);
         return 0;
     }
@@ -370,8 +370,10 @@ void MatchLog_Write(const GameVarsRec *g) {
     if (!g || !g->matchLog || !g_matchLogTarget[0]) return;
     char reason[4200];
     const char *failure = MatchLog_Replaces(g_matchLogTarget, reason, sizeof reason);
+    // The file written is checked as it is opened, and the name itself takes it: whatever is put
+    // at the name after the look above (a link to a file of the user's) is never written through.
     SafeOutput out;
-    if (!failure && (!SafeOutput_Open(&out, g_matchLogTarget, "w") || !SafeOutput_Commit(&out)))
+    if (!failure && (!SafeOutput_OpenOwn(&out, g_matchLogTarget, "w") || !SafeOutput_Commit(&out)))
         failure = out.error;
     if (!failure) return;
     ErrorPrintf("Can't write the match log %s: %s\n", g->matchLogPath, failure);
@@ -1040,7 +1042,19 @@ int EngineMain(int argc, char **argv) {
     if (!EngineStart(argc, argv)) return 0;
     GameVarsRec *g = GameVars;
     if (g_LaunchOptions->storyboard[0]) {
-        Storyboard_Play(g->motif, g_LaunchOptions->storyboard, g_runMatch);
+        // the storyboard the command line asks for, or the run ends saying why
+        LibError_Clear();
+        if (!Storyboard_Play(g->motif, g_LaunchOptions->storyboard, g_runMatch)) {
+            char why[512];
+            std::snprintf(why, sizeof why, "%s", LibError_Text()[0] ? LibError_Text() : "it does not load");
+            LibError_Clear();
+            // on a line of its own after an error left unended ("Can't find file %s")
+            const TextRing *errors = Log_ErrorRing();
+            const bool unended = errors && errors->lines[errors->current][0];
+            ErrorPrintf("%sCan't play the storyboard %s: %s\n", unended ? "\n" : "",
+                        g_LaunchOptions->storyboard, why);
+            Fatal();
+        }
     } else {
         if (g->match->quickVersus) StatusLog_Printf("Playing quick VS.\n");
         StatusLog_Printf("\nEntering gameflow loop");
