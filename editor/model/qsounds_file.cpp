@@ -58,7 +58,8 @@ bool QSounds::toFile(const QString &path, bool keepName) {
     QSaveFile file(path);
     QString refused;
     if (!openSaveFile(file, QIODevice::WriteOnly, &refused)) {
-        promptCritical(tr("Sound saving error"), tr("The archive was not written.\n%1").arg(refused));
+        if (hasOtherNames(path))
+            promptCritical(tr("Sound saving error"), tr("The archive was not written.\n%1").arg(refused));
         return false;
     }
     const uint n = uint(sounds.size());

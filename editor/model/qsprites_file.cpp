@@ -779,7 +779,7 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
     QSaveFile file(path);
     QString refused;
     if (!openSaveFile(file, QIODevice::WriteOnly, &refused)) {
-        saveError(QSprites::tr("The archive was not written.\n%1").arg(refused));
+        if (hasOtherNames(path)) saveError(QSprites::tr("The archive was not written.\n%1").arg(refused));
         return false;
     }
     bool proceed = true;

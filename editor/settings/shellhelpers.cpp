@@ -235,6 +235,12 @@ bool keepUnreadable(const QString &path, const std::function<bool(const QString 
     return true;
 }
 
+bool hasOtherNames(const QString &path) {
+    struct stat st;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_nlink > 1;
+}
+
 bool openSaveFile(QSaveFile &file, QIODevice::OpenMode mode, QString *why) {
     const QString path = file.fileName();
     auto fail = [why](const QString &reason) {

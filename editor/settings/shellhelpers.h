@@ -151,6 +151,11 @@ bool saveXmlFile(const QString &path, const QString &docType,
 // with its reason. True when the file is open.
 bool openSaveFile(QSaveFile &file, QIODevice::OpenMode mode, QString *why);
 
+// True when `path` names a regular file that has other names (hard links): the
+// refusal of openSaveFile that its callers show themselves, where the others
+// (no file to open, a folder in its place) are their callers' to report.
+bool hasOtherNames(const QString &path);
+
 // ---------------------------------------------------------------------------
 // The save-file question of every save-as and export command: the standard
 // save-file dialog with the caption, the start folder (or suggested path) and
