@@ -921,7 +921,7 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
     for (const char *line : {"cmd = hero.cmd", "sprite = hero.sff", "anim = hero.air", "sound = hero.snd"})
         EXPECT_TRUE(def.contains(QLatin1String(line))) << line << "\n" << def.toStdString();
     // opened again: every document as it was left, none changed
-    EXPECT_EQ(reopened, asLeft);
+    EXPECT_EQ(reopened.join(QLatin1Char('\n')).toStdString(), asLeft.join(QLatin1Char('\n')).toStdString());
     EXPECT_TRUE(modifiedAfterOpen.isEmpty()) << modifiedAfterOpen.join(' ').toStdString();
     EXPECT_EQ(asLeft.filter(QStringLiteral("sprite 300,")).size(), 6) << asLeft.join('\n').toStdString();
     EXPECT_EQ(asLeft.filter(QStringLiteral("sound 300,")).size(), 4) << asLeft.join('\n').toStdString();
