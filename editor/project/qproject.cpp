@@ -602,6 +602,8 @@ QProject::Reference QProject::followNewName(QProjectFile *document, const QStrin
 
 QStringList QProject::unnamedFiles() {
     QStringList out;
+    // a file opened on its own: no definition, so nothing it leaves out
+    if (definitions()->filePath().isEmpty() && definitions()->isEmpty()) return out;
     const QDefinitionFiles f = definitions()->files();
     const bool character = type() == QProjectType::Character;
     for (QProjectFile *doc : documents()) {

@@ -129,7 +129,8 @@ class QProject : public QObject {
     Reference referenceFor(QProjectFile *document, const QString &path);
     // One line for each document with something to load (content or a file)
     // that the definition does not name, or names another file for: the
-    // engine would not load it. Its messages are the definition's (check).
+    // engine would not load it; none while the project has no definition (a
+    // file opened on its own). Its messages are the definition's (check).
     QStringList unnamedFiles();
     // Copies the current contents of every document into a new dated backup
     // folder, whose path (ending with "/") `made` receives once the folder
