@@ -148,10 +148,18 @@ class QInterface : public QObject, public QPresetHost {
     // that all are UTF-8 already are written so whatever the answer: nothing
     // is asked then, and the answer is false (each keeps its code page).
     bool askSaveAsUtf8(const QList<QProjectFile *> &documents = {});
-    // After a document of `project`, whose file was `oldPath`, was saved under
-    // a new name (its own Save as): the definition names the new file where it
-    // named the old one, or a box says why the project does not load it.
-    void followNewName(QProject *project, QProjectFile *document, const QString &oldPath);
+    // How a document's own Save as writes `path`: as the document's file
+    // (NewName) where the definition can name it, or the project has no
+    // folder yet; as a copy (AsCopy) where it cannot (outside the
+    // definition's folder, no key left), so that the project keeps loading
+    // and saving the document's own file.
+    QProjectFile::SaveMode saveAsMode(QProject *project, QProjectFile *document, const QString &path);
+    // After a document of `project`, whose file was `oldPath`, was written to
+    // `written` by its own Save as: a file it took as its own is named by the
+    // definition (one undo step of it); a box says which file the project
+    // loads from now on, unless the definition named the file already.
+    void followNewName(QProject *project, QProjectFile *document, const QString &oldPath,
+                       const QString &written);
 
     // Registration, in ascending type order without gaps.
     void addWorkspace(QInterfaceWorkspace *workspace);

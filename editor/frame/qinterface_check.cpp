@@ -59,6 +59,8 @@ void QInterface::updateProjectStatus() {
 }
 
 void QInterface::fileCheck() {
+    // what the definition does not name is looked at anew
+    if (currentProject) currentProject->checkFiles();
     if (errorDialog) errorDialog->show();
 }
 
@@ -102,18 +104,15 @@ void QInterface::fileLoadBackup() {
     // The backup replaces what the project holds: unsaved changes go only when the user agrees.
     if (!project->confirmDiscard()) return;
     bool loaded;
+    QString error;
     {
         QProgress progress(mainWindow, tr("Loading backup..."), &taskbar);
         connect(project, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        // The documents keep their own names: the next save writes the project's
-        // files, not the backup's.
-        loaded = project->fromFile(file, tarkoModel()->settings["default_codepage"].toInt(), false, true);
+        // Whole or not at all. The documents keep their own files and show as
+        // changed: the next save writes the project's files, not the backup's.
+        loaded = project->loadBackup(file, tarkoModel()->settings["default_codepage"].toInt(), &error);
         rebindProject();
     }
-    if (!loaded)
-        promptCritical(tr("Load backup"),
-                       tr("The backup could not be loaded: its definition file %1 cannot be "
-                          "read.")
-                           .arg(file));
+    if (!loaded) promptCritical(tr("Load backup"), error);
 }

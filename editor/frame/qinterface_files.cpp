@@ -77,6 +77,8 @@ void QInterface::newProject(bool askTemplate) {
             delete project;
             return;
         }
+        // the template's text is where undo starts, and a change until it is saved
+        project->startHistory();
     }
     connectProject(project);
     ++projectCounter;

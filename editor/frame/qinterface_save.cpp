@@ -179,29 +179,70 @@ bool QInterface::askSaveAsUtf8(const QList<QProjectFile *> &documents) {
            "detected when the file was opened will be used."));
 }
 
-void QInterface::followNewName(QProject *project, QProjectFile *document, const QString &oldPath) {
+QProjectFile::SaveMode QInterface::saveAsMode(QProject *project, QProjectFile *document,
+                                              const QString &path) {
+    if (!project || !document || projectFileKind(document).isProject) return QProjectFile::SaveMode::NewName;
+    switch (project->referenceFor(document, path)) {
+    case QProject::Reference::Outside:
+    case QProject::Reference::NotNamed:
+        return QProjectFile::SaveMode::AsCopy;
+    default:
+        return QProjectFile::SaveMode::NewName;
+    }
+}
+
+void QInterface::followNewName(QProject *project, QProjectFile *document, const QString &oldPath,
+                               const QString &written) {
     if (!project || !document || projectFileKind(document).isProject) return;
+    const QString file = QDir::toNativeSeparators(written);
+    const QString definition = QDir::toNativeSeparators(project->definitions()->filePath());
+    const QString own = QDir::toNativeSeparators(document->filePath());
+    if (QFileInfo(document->filePath()) != QFileInfo(written)) {
+        // written as a copy: the document keeps its own file
+        const QString where =
+            project->referenceFor(document, written) == QProject::Reference::Outside
+                ? tr("it lies outside the folder of the definition %1, which names only files inside it")
+                      .arg(definition)
+                : tr("the definition %1 cannot name it").arg(definition);
+        promptWarning(uiText(123), own.isEmpty()
+                                       ? tr("%1 is saved as a copy: %2. The project keeps this document "
+                                            "without a file of its own; its save asks for one.")
+                                             .arg(file, where)
+                                       : tr("%1 is saved as a copy: %2. The project keeps loading and "
+                                            "saving %3.")
+                                             .arg(file, where, own));
+        return;
+    }
     QString previous;
     const QProject::Reference reference = project->followNewName(document, oldPath, &previous);
-    const QString file = QDir::toNativeSeparators(document->filePath());
-    const QString definition = QDir::toNativeSeparators(project->definitions()->filePath());
     QString text;
     switch (reference) {
-    case QProject::Reference::Named:
     case QProject::Reference::Unchanged:
+        return;
+    case QProject::Reference::Named:
+        QUserPrompt::current()->ask(
+            QUserPrompt::Information, uiText(123),
+            previous.isEmpty()
+                ? tr("%1 is saved, and the definition names it now: the project loads it from now on "
+                     "(save the project to keep that).")
+                      .arg(file)
+                : tr("%1 is saved, and the definition names it now instead of \"%2\": the project loads "
+                     "it from now on (save the project to keep that).")
+                      .arg(file, previous),
+            QUserPrompt::Ok, QUserPrompt::Ok);
         return;
     case QProject::Reference::NoFolder:
         text = previous.isEmpty()
                    ? tr("%1 is saved, but the project has not been saved yet: its definition names no file "
-                        "for this document.")
+                        "for this document. The project's first save names it.")
                          .arg(file)
                    : tr("%1 is saved, but the project has not been saved yet: its definition still names "
-                        "\"%2\" for this document.")
+                        "\"%2\" for this document. The project's first save names %1.")
                          .arg(file, previous);
         break;
     case QProject::Reference::Outside:
         text = tr("%1 is saved outside the folder of the definition %2, which names only files inside it: "
-                  "the project still loads the file it named before.")
+                  "the project does not load it.")
                    .arg(file, definition);
         break;
     case QProject::Reference::NotNamed:

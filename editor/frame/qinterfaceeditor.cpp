@@ -43,9 +43,12 @@ QTextEditor *QTextDocumentEditor::textEditor() const {
 }
 
 bool QTextDocumentEditor::isModified() {
+    // The document the editor edits, whether the code editor shows it yet or
+    // not: the heading is made as the editor becomes current, before it does.
+    if (QSyntaxTextEditor *edited = document()) return edited->isModified();
+    // The code editor shows a document of its own while no text document is set.
     QTextEditor *edit = textEditor();
     QTextDocument *shown = edit ? edit->document() : nullptr;
-    // The code editor shows a document of its own while no text document is set.
     if (!shown || !QSyntaxTextEditorData::of(shown)) return false;
     return shown->isModified();
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "editor/model/sprcodecs.h"
+#include "engine/graphics/codecs.h"
 #include "engine/graphics/pcx.h"
 #include "editor/settings/shellhelpers.h"
 
@@ -186,11 +187,74 @@ bool saveImage(const QString &path, QImage image) {
     return file.commit();
 }
 
+namespace {
+
+// A 256-entry grey ramp: index i is the grey i.
+QVector<QRgb> greyRamp() {
+    QVector<QRgb> table(256);
+    for (int i = 0; i < 256; ++i)
+        table[i] = qRgb(i, i, i);
+    return table;
+}
+
+// A grey picture as an indexed one whose indices are its greys in 8 bits (greys of fewer bits
+// stretched over 0 to 255, 16-bit ones cut to their high byte), over a grey ramp. Qt gives
+// grey pictures as grey formats, as indexed or one-bit ones with a grey table (depths below 8,
+// a transparent grey) or, 16-bit with a transparent grey, as ARGB.
+QImage greyAsIndexed(const QImage &image) {
+    QImage out(image.size(), QImage::Format_Indexed8);
+    if (out.isNull()) return QImage();
+    out.setColorTable(greyRamp());
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *line = out.scanLine(y);
+        if (image.format() == QImage::Format_Grayscale8) {
+            std::copy_n(image.constScanLine(y), image.width(), line);
+        } else if (image.format() == QImage::Format_Grayscale16) {
+            const auto *grey = reinterpret_cast<const quint16 *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = uchar(grey[x] >> 8);
+        } else {
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = uchar(qRed(image.pixel(x, y)));
+        }
+    }
+    return out;
+}
+
+// A PNG picture as the kind of sprite its colour type makes (Codec_PngSpriteDepth, the
+// archive builder's rule): palette and grey pictures indexed, RGB ones RGB32, pictures with
+// alpha ARGB32, whatever format Qt's reader gave them in (16-bit channels, a transparent
+// colour turned into alpha, one bit a pixel).
+QImage asSpriteOf(const QImage &image, const CodecPngInfo &png) {
+    if (image.isNull()) return image;
+    switch (Codec_PngSpriteDepth(png.colourType)) {
+    case 8:
+        return png.colourType == 0 ? greyAsIndexed(image)
+               : image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB
+                   ? image.convertToFormat(QImage::Format_Indexed8)
+                   : image;
+    case 24:
+        return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    case 32:
+        return image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    default:
+        return image;
+    }
+}
+
+} // namespace
+
 QImage loadImage(const QString &path) {
+    QFile file(path);
     if (QFileInfo(path).suffix() == QLatin1String("pcx")) {
-        QFile file(path);
         if (!file.exists() || !file.open(QIODevice::ReadOnly)) return QImage();
         return decodePCX(file.readAll());
     }
-    return QImage(path);
+    const QImage image(path);
+    CodecPngInfo png;
+    if (image.isNull() || !file.open(QIODevice::ReadOnly)) return image;
+    const QByteArray head = file.read(64);
+    if (!Codec_PngInfo(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()), &png))
+        return image;
+    return asSpriteOf(image, png);
 }

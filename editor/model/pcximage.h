@@ -47,6 +47,10 @@ extern const PcxWriteRules kEditorPcxWrite;
 
 // "pcx" (lower case) goes through the PCX codec, anything else through Qt.
 bool saveImage(const QString &path, QImage image);
+// A PNG picture loads as the kind of sprite the archive builder makes of it
+// (Codec_PngSpriteDepth): palette and grey pictures indexed (grey ones over a
+// grey ramp, their greys in 8 bits the indices), RGB ones RGB32, pictures
+// with alpha ARGB32.
 QImage loadImage(const QString &path);
 
 #endif

@@ -51,6 +51,12 @@ class QProjectFile {
     virtual bool isEmpty() = 0;
     // Clears and refills the message list with the problems found now.
     virtual void check() = 0;
+    // Makes what the document holds now the start of its undo history
+    // (nothing before can be undone): a new project's template. Without a
+    // file, a document that holds something counts as changed from then on
+    // until it is saved, whatever is undone. A document without an undo
+    // history has nothing to do.
+    virtual void startHistory() {}
 
     // --- files: how the project and the shell open, save and reload every
     // document alike. Each reports its failure with the reason in `error` (when

@@ -212,6 +212,37 @@ void QSounds::setSample(int index, const QByteArray &wav) {
     notify();
 }
 
+void QSounds::replaceContents(const QSounds *from) {
+    if (!from || from == this) return;
+    undoStack_.beginMacro(QStringLiteral("replaceContents"));
+    inBatch = true;
+    for (int i = sounds.size() - 1; i >= 0; --i)
+        remove(uint(i));
+    const bool recording = recordUndo;
+    recordUndo = false;
+    for (int i = 0; i < from->sounds.size(); ++i) {
+        const QSoundItem *source = from->sounds.at(i);
+        const QByteArray bytes = from->sample(i);
+        append();
+        QSoundItem *s = sounds.at(i);
+        s->id = source->id;
+        if (source->sample) putSample(s, bytes);
+        updateRow(i);
+        if (recording) record(new SoundInsert(this, i, s->id, source->sample != nullptr, bytes));
+    }
+    recordUndo = recording;
+    inBatch = false;
+    undoStack_.endMacro();
+    notify();
+}
+
+bool QSounds::sameContents(const QSounds *other) const {
+    if (!other || other->sounds.size() != sounds.size()) return false;
+    for (int i = 0; i < sounds.size(); ++i)
+        if (!(sounds.at(i)->id == other->sounds.at(i)->id) || sample(i) != other->sample(i)) return false;
+    return true;
+}
+
 // Whether a sound belongs to the selection of a group operation.
 static bool selected(const QSoundItem *s, quint32 group, bool whole, int from, int to) {
     if (s->id.group != group) return false;
@@ -337,6 +368,16 @@ bool QSounds::confirmDiscard() {
     if (!modified) return true;
     return promptYesNo(trS("Discard changes"),
                        trS("Do you really want to discard the changes made in the sounds?"));
+}
+
+void QSounds::startHistory() {
+    undoStack_.clear();
+    // no state of the history is the file's: changed until it is saved
+    if (fileName_.isEmpty() && !sounds.isEmpty()) {
+        undoStack_.resetClean();
+        modified = true;
+    }
+    if (!inBatch) emit changed();
 }
 
 void QSounds::check() {

@@ -96,6 +96,14 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     bool play(int index, bool loop, QString *error = nullptr);
     void stop();
 
+    // Replaces the sounds with those of `from` (another archive, left as it
+    // is) as one undo step: undo brings back what the archive held. The
+    // archive keeps its file name and counts as changed (a backup taken into
+    // the project).
+    void replaceContents(const QSounds *from);
+    // Whether `other` holds the same sounds in the same order.
+    bool sameContents(const QSounds *other) const;
+
     // --- files
     // Writes the archive. With keepName (a copy: backups, test runs) the
     // document's file name and modified flag stay as they are.
@@ -121,6 +129,7 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     bool isModified() override { return modified; }
     bool isEmpty() override { return sounds.isEmpty(); }
     void check() override;
+    void startHistory() override;
     // Through fromFile and toFile.
     bool open(const QString &path, const OpenOptions &options, QString *error) override;
     bool save(const SaveOptions &options, QString *error) override;

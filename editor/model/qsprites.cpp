@@ -689,16 +689,61 @@ QByteArray QSprites::scriptVersionName(quint32 version) {
            QByteArray::number((version >> 8) & 0xFF);
 }
 
+QString QSprites::notDrawnText(const QSprite *sprite) {
+    const int depth = sprite->record && sprite->record->info.format == QImage::Format_ARGB32 ? 32 : 24;
+    return QSprites::tr(
+               "True-colour sprite (%1 bits): the engine draws it only in the render mode opengl; in "
+               "its default mode (RenderMode = system) it is not drawn.")
+        .arg(depth);
+}
+
+QStringList QSprites::notDrawnSprites(quint32 version) const {
+    QStringList out;
+    if ((version ? version : version_) != Version_201) return out; // older versions are saved indexed
+    for (int i = 0; i < sprites.size(); ++i) {
+        const QSprite *s = sprites.at(i);
+        if (!s->record || s->record->info.format == QImage::Format_Indexed8) continue;
+        out << QSprites::tr("%1, %2 (#%3, %4 bits)")
+                   .arg(s->group)
+                   .arg(s->number)
+                   .arg(i + 1)
+                   .arg(s->record->info.format == QImage::Format_ARGB32 ? 32 : 24);
+    }
+    return out;
+}
+
+void QSprites::startHistory() {
+    undoStack_.clear();
+    // no state of the history is the file's: changed until it is saved
+    if (fileName_.isEmpty() && !isEmpty()) {
+        undoStack_.resetClean();
+        modified = true;
+    }
+    if (!inChange) emit changed();
+}
+
 bool QSprites::canSave(quint32 version) {
     if (sprites.isEmpty()) {
         promptWarning(QSprites::tr("Save SFF"),
                       QSprites::tr("You can't save an empty SFF because T.A.R.K.O. will not open it."));
         return false;
     }
-    if (version == Version_201 && !hasIndexedSprites()) return true;
-    if (palettes_.list.isEmpty()) {
+    if (!(version == Version_201 && !hasIndexedSprites()) && palettes_.list.isEmpty()) {
         promptWarning(QSprites::tr("Save SFF"), QSprites::tr("You can't save this SFF without palettes."));
         return false;
+    }
+    // saved all the same: the engine in its other render mode draws them
+    const QStringList notDrawn = notDrawnSprites(version);
+    if (!notDrawn.isEmpty()) {
+        const int shown = 20;
+        QString list = QStringList(notDrawn.mid(0, shown)).join(QLatin1Char('\n'));
+        if (notDrawn.size() > shown) list += QSprites::tr("\n... and %n more", "", notDrawn.size() - shown);
+        promptWarning(
+            QSprites::tr("Save SFF"),
+            QSprites::tr("The engine draws true-colour sprites only in its render mode opengl. In its "
+                         "default mode (RenderMode = system) it does not draw these sprites of the "
+                         "archive:\n%1")
+                .arg(list));
     }
     return true;
 }
@@ -772,6 +817,8 @@ void QSprites::check() {
                         "Image format not supported for the current version (automatic conversion to 8bit "
                         "will be made on save)!"),
                     i, 0);
+            else if (!indexed)
+                messages.add(1, notDrawnText(s), i, 0);
         }
         if (i > 0 && character && version_ == Version_101 && s->palette_ && s->palette_->group == 1 &&
             !isSpecial(s)) {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QStringList>
 #include <QUndoStack>
 #include <QVector>
 
@@ -283,6 +284,16 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     void removeDuplicatePalettes();
     void removeUnusedPalettes();
 
+    // Replaces the sprites, the palettes and the version with those of
+    // `from` (another archive, left as it is) as one undo step: undo brings
+    // back what the archive held. The archive keeps its file name and counts
+    // as changed (a backup taken into the project).
+    void replaceContents(QSprites *from);
+    // Whether `other` holds what this archive holds: its version, and the
+    // same palettes and sprites in the same order, with the same numbers,
+    // axes, flags, palettes, colours and pictures.
+    bool sameContents(const QSprites *other) const;
+
     // --- files
     bool fromFile(const QString &path, bool keepName = false);
     bool toFile(const QString &path, quint32 version = 0, bool asCopy = false);
@@ -293,11 +304,20 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     void importDef(const QString &path, int position);
 
     // --- document
+    // Refuses an archive the engine would not open; says which sprites the
+    // engine would not draw in its default render mode (notDrawnSprites).
     bool canSave(quint32 version) override;
+    // The sprites the engine would not draw in its default render mode when
+    // the archive is written in `version` (0: its own): the true-colour ones
+    // of a 2.01 archive ("group, number (#position, depth)"). The engine
+    // draws them only in its render mode opengl; older versions are written
+    // indexed.
+    QStringList notDrawnSprites(quint32 version) const;
     bool confirmDiscard() override;
     bool isModified() override { return modified; }
     bool isEmpty() override { return sprites.isEmpty() && palettes_.list.isEmpty(); }
     void check() override;
+    void startHistory() override;
     // Through fromFile and toFile; an archive is written in options.version (0 keeps its own).
     bool open(const QString &path, const OpenOptions &options, QString *error) override;
     bool save(const SaveOptions &options, QString *error) override;
@@ -335,6 +355,8 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     void charPalette(QRGBPal *pal);
 
   private:
+    // The check's warning on a true-colour sprite of a 2.01 archive.
+    static QString notDrawnText(const QSprite *sprite);
     // Sets modified; outside a batch emits changed() and runs check().
     void notify();
     // After an undo or redo: modified unless the history is back at the state
@@ -406,6 +428,7 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     friend class PaletteInsert;
     friend class PaletteChangeInfo;
     friend class PaletteChangeColors;
+    friend class SpritesChangeVersion;
     // Tests reach the cache, the undo recording flag and the history through it.
     friend struct QSpritesTestAccess;
 };
@@ -548,6 +571,14 @@ class PaletteChangeColors : public SpriteUndoCommand {
     QVector<QRgb> colors; // 256 entries; empty: the palette had no colours
     bool inPlace;
     int share; // the stored state shares the block of this palette (-1: its own)
+};
+
+// The archive's version, changed with its contents (replaceContents).
+class SpritesChangeVersion : public SpriteUndoCommand {
+  public:
+    SpritesChangeVersion(QSprites *s, quint32 version) : SpriteUndoCommand(s), version(version) {}
+    void apply() override;
+    quint32 version; // the one the archive does not have now
 };
 
 // The rules the editor walks the subfiles of a version-1 archive with (engine/graphics/sff1.h),

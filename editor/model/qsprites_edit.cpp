@@ -489,6 +489,79 @@ void QSprites::takePalette(uint position, bool recording) {
     delete p;
 }
 
+void QSprites::replaceContents(QSprites *from) {
+    if (!from || from == this) return;
+    const bool recording = recordUndo;
+    undoStack_.beginMacro(QStringLiteral("replaceContents"));
+    inChange = true;
+    // the sprites first, so that no sprite is left pointing at a palette taken away
+    for (int i = sprites.size() - 1; i >= 0; --i)
+        remove(uint(i));
+    for (int i = palettes_.list.size() - 1; i >= 0; --i)
+        takePalette(uint(i), recording);
+    // then the other archive's palettes and sprites, each inserted as an undo
+    // step of its own that shares what it shared there
+    recordUndo = false;
+    for (int i = 0; i < from->palettes_.list.size(); ++i) {
+        const QSpritePalette *p = from->palettes_.list.at(i);
+        const int share = from->sharingPalette(p);
+        auto *step = new PaletteInsert(this, uint(i), colorsOrBlack(p), p->group, p->number, p->count,
+                                       p->block != nullptr);
+        step->share = share < i ? share : -1;
+        step->apply();
+        if (recording)
+            record(step);
+        else
+            delete step;
+    }
+    for (int i = 0; i < from->sprites.size(); ++i) {
+        const QSprite *s = from->sprites.at(i);
+        int share = from->sharingSprite(s);
+        if (share >= i) share = -1; // shared with a sprite that comes later: this one brings the image
+        auto *step = new SpriteInsert(this, uint(i), QSpriteInfo::of(s), share < 0 ? s->image(0) : QImage());
+        step->share = share;
+        step->apply();
+        if (recording)
+            record(step);
+        else
+            delete step;
+    }
+    if (version_ != from->version_) {
+        if (recording) record(new SpritesChangeVersion(this, version_));
+        version_ = from->version_;
+    }
+    recordUndo = recording;
+    inChange = false;
+    undoStack_.endMacro();
+    notify();
+}
+
+bool QSprites::sameContents(const QSprites *other) const {
+    if (!other || other->version_ != version_ || other->sprites.size() != sprites.size() ||
+        other->palettes_.list.size() != palettes_.list.size())
+        return false;
+    for (int i = 0; i < palettes_.list.size(); ++i) {
+        const QSpritePalette *a = palettes_.list.at(i), *b = other->palettes_.list.at(i);
+        if (a->group != b->group || a->number != b->number || a->count != b->count ||
+            (a->block == nullptr) != (b->block == nullptr) ||
+            (a->block && std::memcmp(&a->block->pal, &b->block->pal, sizeof(QRGBPal)) != 0))
+            return false;
+    }
+    for (int i = 0; i < sprites.size(); ++i) {
+        const QSprite *a = sprites.at(i), *b = other->sprites.at(i);
+        if (QSpriteInfo::of(a).palette != QSpriteInfo::of(b).palette || a->group != b->group ||
+            a->number != b->number || a->axisX != b->axisX || a->axisY != b->axisY ||
+            a->flags_ != b->flags_ || a->image(0) != b->image(0))
+            return false;
+    }
+    return true;
+}
+
+void SpritesChangeVersion::apply() {
+    std::swap(sprites->version_, version);
+    sprites->notify();
+}
+
 void QSprites::clearPalettes() {
     if (!palettes_.list.isEmpty()) {
         palettes_.beginRemove(0, palettes_.list.size() - 1);

@@ -250,6 +250,10 @@ void QAnimations::check() {
     if (document_) document_->check();
 }
 
+void QAnimations::startHistory() {
+    if (document_) document_->startHistory();
+}
+
 bool QAnimations::fromFile(const QString &path, int codePage, bool keepName) {
     if (!document_) return false;
     // The animations are read anew from an empty text. A load that keeps the

@@ -329,6 +329,8 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
     bool isModified() override;
     bool isEmpty() override;
     void check() override;
+    // The animation text's.
+    void startHistory() override;
     // Through fromFile and toFile: the animation text's file.
     bool open(const QString &path, const OpenOptions &options, QString *error) override;
     bool save(const SaveOptions &options, QString *error) override;

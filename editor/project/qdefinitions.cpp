@@ -275,3 +275,107 @@ bool QDefinitions::renameFile(QProjectFileType type, const QString &from, const 
 }
 
 #include "moc_qdefinitions.cpp"
+
+namespace {
+const QRegularExpression &keyLinePattern() {
+    static const QRegularExpression keyLine(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_.]*)\\s*="));
+    return keyLine;
+}
+const QRegularExpression &headerPattern() {
+    static const QRegularExpression header(QStringLiteral("^\\s*\\[\\s*([A-Za-z_][A-Za-z0-9_]*)"));
+    return header;
+}
+} // namespace
+
+bool QDefinitions::namesFile(QProjectFileType type, const QString &name) {
+    const QProjectFileKind *kind = projectFileKind(type);
+    if (!kind || name.isEmpty()) return false;
+    const QDefinitionFiles f = files();
+    if (kind->fileName) return (f.*kind->fileName).compare(name, Qt::CaseInsensitive) == 0;
+    if (kind->fileNames)
+        for (const QString &named : f.*kind->fileNames)
+            if (named.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+namespace {
+// The keys [Files] gives (in lower case), and the last line of its first
+// section, or of the sections named so after it (invalid when there is none).
+QStringList filesKeys(QTextDocument *document, QTextBlock *last) {
+    QStringList keys;
+    bool inFiles = false;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QRegularExpressionMatch h = headerPattern().match(block.text());
+        if (h.hasMatch()) {
+            inFiles = h.captured(1).compare(QLatin1String("files"), Qt::CaseInsensitive) == 0;
+            if (inFiles && last && !last->isValid()) *last = block;
+            continue;
+        }
+        if (!inFiles) continue;
+        const QRegularExpressionMatch m = keyLinePattern().match(block.text());
+        if (!m.hasMatch()) continue;
+        keys << m.captured(1).toLower();
+        if (last) *last = block;
+    }
+    return keys;
+}
+} // namespace
+
+QString QDefinitions::freeKey(QProjectFileType type) {
+    const QProjectFileKind *kind = projectFileKind(type);
+    if (!kind || type_ != QProjectType::Character) return QString();
+    if (!kind->fileNames) {
+        for (const QDefinitionKey &k : kind->keys)
+            if (k.section && !k.prefix && QLatin1String(k.section) == QLatin1String("files"))
+                return QLatin1String(k.key);
+        return QString();
+    }
+    // the constants and first states, then the further state files the engine reads
+    const QStringList keys = filesKeys(document(), nullptr);
+    QStringList free{QStringLiteral("cns"), QStringLiteral("st")};
+    for (int i = 0; i <= 9; ++i)
+        free << QStringLiteral("st%1").arg(i);
+    for (const QString &k : free)
+        if (!keys.contains(k)) return k;
+    return QString();
+}
+
+bool QDefinitions::nameFile(QProjectFileType type, const QString &name) {
+    const QString key = freeKey(type);
+    if (key.isEmpty() || name.isEmpty()) return false;
+    QTextBlock last;
+    filesKeys(document(), &last);
+    const QString line = key + QStringLiteral(" = ") + name;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    if (last.isValid()) {
+        cursor.setPosition(last.position() + last.length() - 1);
+        cursor.insertText(QLatin1Char('\n') + line);
+    } else {
+        // no [Files] yet: it closes the text
+        cursor.movePosition(QTextCursor::End);
+        const bool empty = document()->isEmpty();
+        const bool lineEnded = empty || document()->lastBlock().text().isEmpty();
+        cursor.insertText((lineEnded ? QString() : QStringLiteral("\n")) +
+                          (empty ? QString() : QStringLiteral("\n")) + QStringLiteral("[Files]\n") + line);
+    }
+    cursor.endEditBlock();
+    return true;
+}
+
+void QDefinitions::check() {
+    QSyntaxTextEditor::check();
+    if (!project) return;
+    const QStringList problems = project->unnamedFiles();
+    if (problems.isEmpty()) return;
+    int line = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QRegularExpressionMatch h = headerPattern().match(block.text());
+        if (h.hasMatch() && h.captured(1).compare(QLatin1String("files"), Qt::CaseInsensitive) == 0) {
+            line = block.blockNumber();
+            break;
+        }
+    }
+    for (const QString &problem : problems)
+        messages.add(1, problem, 0, line);
+}

@@ -32,6 +32,10 @@ class QDefinitions : public QSyntaxTextEditor {
     bool fromFile(const QString &path, int codePage, bool keepName) override;
     void clear() override;
     void outlineUpdated() override;
+    // The text's problems, and each document of the project with something
+    // to load whose file the definition does not name (the engine would not
+    // load it), on the line of [Files].
+    void check() override;
     QString discardQuestion() override;
 
     // Reads the file references from the current text.
@@ -40,6 +44,18 @@ class QDefinitions : public QSyntaxTextEditor {
     // document of `type`, in every key line that does, as one undo step.
     // False when no line names it.
     bool renameFile(QProjectFileType type, const QString &from, const QString &to);
+    // Names `name` as the file of a document of `type` in a line of its own
+    // in [Files] (the section added at the end when there is none), as one
+    // undo step: the kind's key, or for a state file the first of "cns",
+    // "st", "st0" ... "st9" the text does not give yet. False when the
+    // project is no character (whose files only [Files] names) or no key is
+    // left.
+    bool nameFile(QProjectFileType type, const QString &name);
+    // The key nameFile would name a file of `type` with; empty when it would not.
+    QString freeKey(QProjectFileType type);
+    // Whether the text names `name` (any letter case) as the file, or one of
+    // the files, of a document of `type`.
+    bool namesFile(QProjectFileType type, const QString &name);
 
     QProjectType type() const { return type_; }
     void setType(QProjectType type) { type_ = type; }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "editor/model/qarchiveio.h"
 #include "editor/model/qrgbpalette.h"
@@ -126,9 +129,21 @@ QProject::QProject(int cacheType, bool compression) : cacheType_(cacheType), com
         if (kind.isProject)
             animationText_ = new QSyntaxTextEditor(this, QProjectFileType::AirFile, true, 0x01010000, true);
     }
+    // Which documents the definition leaves unnamed changes with what they
+    // hold and with their files: the archives tell each change, the text
+    // documents each refresh of their outline.
+    connect(sprites(), &QSprites::changed, this, &QProject::checkFiles);
+    connect(sounds(), &QSounds::changed, this, &QProject::checkFiles);
+    for (QSyntaxTextEditor *text : {animationText_, static_cast<QSyntaxTextEditor *>(commands())})
+        connect(text, &QSyntaxTextEditor::hierarchyUpdated, this, &QProject::checkFiles);
+}
+
+void QProject::checkFiles() {
+    if (!closing_) definitions()->check();
 }
 
 QProject::~QProject() {
+    closing_ = true;
     // the model may be attached to the definition document
     animations()->setDocument(animationText_);
     // Each document leaves the project before it is deleted, so that one
@@ -193,6 +208,7 @@ void QProject::setType(QProjectType type) {
 QSyntaxTextEditor *QProject::newStateDocument() {
     QSyntaxTextEditor *doc = stateOf(projectFileKind(QProjectFileType::StateFile)->make(this));
     doc->messages.setDocumentIndex(states().size());
+    connect(doc, &QSyntaxTextEditor::hierarchyUpdated, this, &QProject::checkFiles);
     return doc;
 }
 
@@ -221,6 +237,7 @@ void QProject::removeState(int i) {
     delete stateOf(states().takeAt(i));
     renumberStates(i);
     messages_.recount();
+    checkFiles();
 }
 
 // ------------------------------------------------------------------ the documents
@@ -269,7 +286,7 @@ QProjectFile *QProject::documentToOpen(QProjectFileType type, const QString &pat
 
 // ------------------------------------------------------------------ loading
 
-bool QProject::fromFile(const QString &path, int codePage, bool backup, bool keepName) {
+bool QProject::fromFile(const QString &path, int codePage, bool backup, bool keepName, QStringList *unread) {
     QString backupFolder;
     if (backup) {
         const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
@@ -318,7 +335,10 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
         backupCopy(source, name);
         QRGBPal pal;
         QRGBPalette reader(&pal);
-        if (reader.fromFile(source)) sprites()->addRGBPalette(&pal, false, 1, qint32(n));
+        if (reader.fromFile(source))
+            sprites()->addRGBPalette(&pal, false, 1, qint32(n));
+        else if (unread)
+            *unread << name;
         allow = true;
         emit progress(n, total, allow);
         ++n;
@@ -335,7 +355,10 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
             const QString name = f.name(doc->fileType());
             const QString source = dataPath(base + name);
             backupCopy(source, name);
-            doc->open(source, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName}, nullptr);
+            if (!doc->open(source, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName},
+                           nullptr) &&
+                unread && isFile(source))
+                *unread << name;
         } else if (type() == QProjectType::Stage || type() == QProjectType::Storyboard) {
             animations()->setDocument(definitions());
         }
@@ -351,13 +374,111 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
         backupCopy(source, name);
         QProjectFile *doc = leftover.states.isEmpty() ? newStateDocument() : leftover.states.takeFirst();
         doc->messages.setDocumentIndex(states().size());
-        doc->open(source, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName}, nullptr);
+        if (!doc->open(source, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName},
+                       nullptr) &&
+            unread)
+            *unread << name;
         states().append(doc);
         allow = true;
         emit progress(n, total, allow);
         ++n;
         if (!allow) return true;
     }
+    return true;
+}
+
+// ------------------------------------------------------------------ a backup taken in
+
+namespace {
+// Puts `text` in place of a text document's as one undo step; nothing when
+// they are the same.
+void replaceText(QSyntaxTextEditor *document, const QString &text) {
+    if (document->toPlainText() == text) return;
+    QTextCursor cursor(document->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}
+
+} // namespace
+
+// Puts the text of a backup's file in place of a text document's (replaceText);
+// when the document's own file holds the very bytes of the backup's, the text
+// is what its file holds and no change.
+static void takeText(QSyntaxTextEditor *document, const QString &text, const QString &backupFile) {
+    replaceText(document, text);
+    QByteArray own, kept;
+    if (document->isModified() && readWholeFile(document->fileName(), own) &&
+        readWholeFile(backupFile, kept) && own == kept)
+        document->document()->setModified(false);
+}
+
+bool QProject::loadBackup(const QString &path, int codePage, QString *error) {
+    // the whole backup is read apart first: a part that cannot be read takes nothing in
+    QProject backup(cacheType_, compression_);
+    connect(&backup, &QProject::progress, this, &QProject::progress);
+    QStringList unread;
+    if (!backup.fromFile(path, codePage, false, false, &unread)) {
+        if (error)
+            *error = tr("The backup could not be loaded: its definition file %1 cannot be read.")
+                         .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!unread.isEmpty()) {
+        if (error)
+            *error = tr("The backup could not be loaded: these files of it cannot be read:\n%1\nThe project "
+                        "stays as it was.")
+                         .arg(unread.join(QLatin1Char('\n')));
+        return false;
+    }
+    const QDefinitionFiles f = backup.definitions()->files();
+    const QString base = f.folder + QLatin1Char('/');
+    takeText(definitions(), backup.definitions()->toPlainText(), path);
+    // the project's kind and files are the backup's from here on
+    definitions()->updateHierarchy();
+    const bool character = type() == QProjectType::Character;
+    for (QProjectFile *doc : namedOnce()) {
+        const QProjectFileKind &kind = projectFileKind(doc);
+        if (kind.characterOnly && !character) continue;
+        // a document the backup holds no file for keeps what it holds
+        const QString source = dataPath(base + f.name(kind.type));
+        if (f.name(kind.type).isEmpty() || !isFile(source)) continue;
+        // an archive that holds what the backup holds already is left as it is
+        QProjectFile *kept = backup.document(kind.type);
+        if (doc == sprites()) {
+            if (!sprites()->sameContents(backup.sprites())) sprites()->replaceContents(backup.sprites());
+        } else if (doc == sounds()) {
+            if (!sounds()->sameContents(backup.sounds())) sounds()->replaceContents(backup.sounds());
+        } else if (doc == animations())
+            takeText(animationText_, backup.animationText()->toPlainText(), source);
+        else
+            takeText(stateOf(doc), stateOf(kept)->toPlainText(), source);
+    }
+    if (character) {
+        // the state files as the backup's definition names them, in its order; the
+        // project's own documents of those files take their text, the others go
+        QList<QProjectFile *> held = states(), ordered;
+        for (QProjectFile *doc : backup.states()) {
+            const QString name = QDir(f.folder).relativeFilePath(stateOf(doc)->fileName());
+            QSyntaxTextEditor *own = stateNamed(held, name);
+            if (!own) {
+                own = newStateDocument();
+                own->setDocumentTitle(name);
+            }
+            held.removeOne(own);
+            takeText(own, stateOf(doc)->toPlainText(), stateOf(doc)->fileName());
+            ordered << own;
+        }
+        for (QProjectFile *doc : held)
+            delete stateOf(doc);
+        states() = ordered;
+        renumberStates(0);
+        messages_.recount();
+        for (QProjectFile *doc : ordered)
+            stateOf(doc)->updateHierarchy();
+    }
+    checkFiles();
     return true;
 }
 
@@ -428,25 +549,97 @@ QString QProject::referenceOf(QProjectFile *document, const QString &folder) {
     return definitions()->files().name(document->fileType(), indexInKind(document));
 }
 
+bool QProject::namedAtAll(QProjectFile *document, const QString &folder) {
+    const QProjectFileKind &kind = projectFileKind(document);
+    if (!kind.many) return !definitions()->files().name(kind.type).isEmpty();
+    const QString path = document->filePath();
+    if (path.isEmpty() || folder.isEmpty())
+        return definitions()->namesFile(kind.type, stateOf(document)->documentTitle());
+    return definitions()->namesFile(kind.type, QDir::cleanPath(QDir(folder).relativeFilePath(path)));
+}
+
 QProject::Reference QProject::nameNewFile(QProjectFile *document, const QString &reference,
-                                          const QString &path, const QString &folder) {
+                                          const QString &path, const QString &folder, bool apply) {
     if (folder.isEmpty()) return Reference::NoFolder;
     const QString name = QDir::cleanPath(QDir(folder).relativeFilePath(path));
     if (!nameStaysInside(name)) return Reference::Outside;
-    if (name == reference) return Reference::Unchanged;
-    if (reference.isEmpty() || !definitions()->renameFile(document->fileType(), reference, name))
-        return Reference::NotNamed;
-    return Reference::Named;
+    const QProjectFileKind &kind = projectFileKind(document);
+    if (definitions()->namesFile(kind.type, name)) return Reference::Unchanged;
+    // A document of which the project holds one is the one whose file the
+    // definition names, whichever that is; a state file is named where its
+    // old file was.
+    const QString named = kind.many ? reference : definitions()->files().name(kind.type);
+    if (!named.isEmpty() && definitions()->namesFile(kind.type, named))
+        return !apply || definitions()->renameFile(kind.type, named, name) ? Reference::Named
+                                                                           : Reference::NotNamed;
+    // named nowhere: a line of its own
+    if (definitions()->freeKey(kind.type).isEmpty()) return Reference::NotNamed;
+    return !apply || definitions()->nameFile(kind.type, name) ? Reference::Named : Reference::NotNamed;
+}
+
+QString QProject::definitionReference(QProjectFile *document, const QString &oldPath) {
+    const QString folder = definitions()->files().folder;
+    return !folder.isEmpty() && !oldPath.isEmpty()
+               ? QDir::cleanPath(QDir(folder).relativeFilePath(oldPath))
+               : definitions()->files().name(document->fileType(), indexInKind(document));
+}
+
+QProject::Reference QProject::referenceFor(QProjectFile *document, const QString &path) {
+    return nameNewFile(document, definitionReference(document, document->filePath()), path,
+                       definitions()->files().folder, false);
 }
 
 QProject::Reference QProject::followNewName(QProjectFile *document, const QString &oldPath,
                                             QString *previous) {
     const QString folder = definitions()->files().folder;
-    const QString reference = !folder.isEmpty() && !oldPath.isEmpty()
-                                  ? QDir::cleanPath(QDir(folder).relativeFilePath(oldPath))
-                                  : definitions()->files().name(document->fileType(), indexInKind(document));
-    if (previous) *previous = reference;
-    return nameNewFile(document, reference, document->filePath(), folder);
+    const QString reference = definitionReference(document, oldPath);
+    if (previous)
+        *previous =
+            projectFileKind(document).many ? reference : definitions()->files().name(document->fileType());
+    const Reference result = nameNewFile(document, reference, document->filePath(), folder, true);
+    checkFiles();
+    return result;
+}
+
+QStringList QProject::unnamedFiles() {
+    QStringList out;
+    // a file opened on its own: no definition, so nothing it leaves out
+    if (definitions()->filePath().isEmpty() && definitions()->isEmpty()) return out;
+    const QDefinitionFiles f = definitions()->files();
+    const bool character = type() == QProjectType::Character;
+    for (QProjectFile *doc : documents()) {
+        const QProjectFileKind &kind = projectFileKind(doc);
+        if (kind.isProject || (kind.characterOnly && !character)) continue;
+        const QString path = doc->filePath();
+        if (!doc->hasContent() && path.isEmpty()) continue;
+        QString what = QCoreApplication::translate("QProject", kind.what);
+        if (kind.many) what += QLatin1Char(' ') + stateOf(doc)->documentTitle();
+        const QString file = path.isEmpty() ? QCoreApplication::translate("QProject", "not saved yet")
+                                            : QDir::toNativeSeparators(path);
+        const QString relative = path.isEmpty() || f.folder.isEmpty()
+                                     ? QString()
+                                     : QDir::cleanPath(QDir(f.folder).relativeFilePath(path));
+        if (!relative.isEmpty() && !nameStaysInside(relative)) {
+            out << QCoreApplication::translate(
+                       "QProject", "%1 is the file %2, outside the folder of the definition: the engine does "
+                                   "not load it.")
+                       .arg(what, file);
+            continue;
+        }
+        const QString named = kind.many ? QString() : f.name(kind.type);
+        if (relative.isEmpty() ? namedAtAll(doc, f.folder) : definitions()->namesFile(kind.type, relative))
+            continue;
+        if (!named.isEmpty())
+            out << QCoreApplication::translate("QProject", "The definition names \"%3\" for %1, not its file "
+                                                           "%2: the engine loads \"%3\".")
+                       .arg(what, file, named);
+        else
+            out << QCoreApplication::translate("QProject",
+                                               "The definition does not name %1 (%2): the engine does not "
+                                               "load it.")
+                       .arg(what, file);
+    }
+    return out;
 }
 
 bool QProject::write(const QList<PlannedWrite> &writes) {
@@ -469,12 +662,27 @@ bool QProject::write(const QList<PlannedWrite> &writes) {
     return ok;
 }
 
-void QProject::nameNewFiles(const QList<PlannedWrite> &writes, const QString &definition) {
+void QProject::nameNewFiles(const QList<PlannedWrite> &writes, const QString &definition, bool first) {
     const QString oldFolder = definitions()->files().folder;
     const QString newFolder = definition.isEmpty() ? QString() : QFileInfo(definition).absolutePath();
-    for (const PlannedWrite &w : writes)
-        if (w.options.mode == QProjectFile::SaveMode::NewName && !projectFileKind(w.document).isProject)
-            nameNewFile(w.document, referenceOf(w.document, oldFolder), w.options.path, newFolder);
+    for (QProjectFile *doc : documents()) {
+        if (projectFileKind(doc).isProject || skippedInSave(doc)) continue;
+        const PlannedWrite *w = nullptr;
+        for (const PlannedWrite &planned : writes)
+            if (planned.document == doc) w = &planned;
+        if (w && w->options.mode == QProjectFile::SaveMode::NewName) {
+            nameNewFile(doc, referenceOf(doc, oldFolder), w->options.path, newFolder, true);
+            continue;
+        }
+        // A file written or kept as the document's own: the definition names
+        // it where it named none (or, at the project's first save, where it
+        // named another before it had a folder).
+        if (!isFile(doc->filePath()) || (!w && !first)) continue;
+        if (first)
+            nameNewFile(doc, referenceOf(doc, oldFolder), doc->filePath(), newFolder, true);
+        else if (!namedAtAll(doc, newFolder))
+            nameNewFile(doc, QString(), doc->filePath(), newFolder, true);
+    }
 }
 
 bool QProject::save(bool *cancelled) {
@@ -500,10 +708,12 @@ bool QProject::save(bool *cancelled) {
     if (!named && !definition.isEmpty())
         setLastPath(QStringLiteral("proj_path"), QFileInfo(definition).absolutePath());
     // documents given new names are named so by the definition, which is then written too
-    nameNewFiles(writes, definition);
+    nameNewFiles(writes, definition, !named);
     if (named && definitions()->isModified() && definitions()->canSave(0))
         writes.prepend(PlannedWrite{definitions(), QProjectFile::SaveOptions{}});
-    return write(writes);
+    const bool ok = write(writes);
+    checkFiles();
+    return ok;
 }
 
 bool QProject::toFile(const QString &path, bool forceUtf8, bool *cancelled) {
@@ -516,13 +726,15 @@ bool QProject::toFile(const QString &path, bool forceUtf8, bool *cancelled) {
             return true;
         }
     }
-    nameNewFiles(writes, path);
+    nameNewFiles(writes, path, false);
     writes.prepend(PlannedWrite{
         definitions(), QProjectFile::SaveOptions{
                            .mode = QProjectFile::SaveMode::NewName, .path = path, .forceUtf8 = forceUtf8}});
     // the project's own folder is the new one: its next questions open there
     setLastPath(QStringLiteral("proj_path"), QFileInfo(path).absolutePath());
-    return write(writes);
+    const bool ok = write(writes);
+    checkFiles();
+    return ok;
 }
 
 bool QProject::saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex) {
@@ -534,8 +746,13 @@ bool QProject::saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex)
     const QString oldPath = doc->filePath();
     QList<PlannedWrite> writes;
     if (!askNewName(doc, forceUtf8, definitions()->filePath(), writes) || writes.isEmpty()) return true;
-    if (!doc->save(writes.first().options, nullptr)) return false;
-    followNewName(doc, oldPath);
+    QProjectFile::SaveOptions options = writes.first().options;
+    // a file the definition cannot name is written as a copy: the document keeps its own
+    const Reference reference = referenceFor(doc, options.path);
+    if (reference == Reference::Outside || reference == Reference::NotNamed)
+        options.mode = QProjectFile::SaveMode::AsCopy;
+    if (!doc->save(options, nullptr)) return false;
+    if (options.mode == QProjectFile::SaveMode::NewName) followNewName(doc, oldPath);
     return true;
 }
 
@@ -705,6 +922,11 @@ bool QProject::confirmDiscard() {
     for (QProjectFile *doc : all)
         if (!projectFileKind(doc).many && !doc->confirmDiscard()) return false;
     return true;
+}
+
+void QProject::startHistory() {
+    for (QProjectFile *doc : documents())
+        doc->startHistory();
 }
 
 bool QProject::isEmpty() {

@@ -81,7 +81,18 @@ class QProject : public QObject {
     // Loads the project from its definition file. False only when the
     // definition file cannot be read. With `backup` every file is first copied
     // into a dated folder under "backup/" beside the definition file.
-    bool fromFile(const QString &path, int codePage, bool backup, bool keepName);
+    // `unread` (when given) receives the names of the files the definition
+    // names that are there but could not be read.
+    bool fromFile(const QString &path, int codePage, bool backup, bool keepName,
+                  QStringList *unread = nullptr);
+    // Takes the backup whose definition is `path` into the project, whole or
+    // not at all: the backup is read first, and when its definition or a file
+    // it names and holds cannot be read, nothing changes and `error` says
+    // why. Otherwise each document the backup holds a file for gets its
+    // contents as one undo step of its own (undo gives back what it held),
+    // keeps its own file and counts as changed, so that the next save writes
+    // the whole project; the state files follow the backup's definition.
+    bool loadBackup(const QString &path, int codePage, QString *error);
     // Writes every document that needs it under its own file name, asking for
     // names where no file exists yet. All questions come first: one the user
     // cancels ends the save with nothing written and sets `cancelled`. A
@@ -94,8 +105,9 @@ class QProject : public QObject {
     // remembered one. False when a document failed to write.
     bool toFile(const QString &path, bool forceUtf8, bool *cancelled = nullptr);
     // Asks a name (and a version) for one document and writes it there, the
-    // definition then naming it (followNewName); a cancelled question writes
-    // nothing. False only when the write failed.
+    // definition then naming it (followNewName); a file the definition cannot
+    // name is written as a copy, the document keeping its own. A cancelled
+    // question writes nothing. False only when the write failed.
     bool saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex = 0);
 
     // What the definition names after a document was written under a new
@@ -110,6 +122,16 @@ class QProject : public QObject {
     // `previous` receives the name the definition gave the document's file
     // (empty when it gave none).
     Reference followNewName(QProjectFile *document, const QString &oldPath, QString *previous = nullptr);
+    // What the definition would name if `document` were written under `path`
+    // as its own file, changing nothing: a Save as writes a file the
+    // definition cannot name (Outside, NotNamed) as a copy, so that the
+    // project keeps loading and saving the document's own file.
+    Reference referenceFor(QProjectFile *document, const QString &path);
+    // One line for each document with something to load (content or a file)
+    // that the definition does not name, or names another file for: the
+    // engine would not load it; none while the project has no definition (a
+    // file opened on its own). Its messages are the definition's (check).
+    QStringList unnamedFiles();
     // Copies the current contents of every document into a new dated backup
     // folder, whose path (ending with "/") `made` receives once the folder
     // exists. False when the definition has no folder yet, or when the folder
@@ -129,8 +151,16 @@ class QProject : public QObject {
     static bool nameStaysInside(const QString &name);
     // Asks every document whether its unsaved changes may be thrown away.
     bool confirmDiscard();
+    // Makes what every document holds now the start of its undo history, and
+    // what no file holds a change until it is saved: a new project's template.
+    void startHistory();
     // True when every document is empty and the project holds no state file.
     bool isEmpty();
+
+  public slots:
+    // Brings the definition's messages about the documents it does not name
+    // up to date (its check).
+    void checkFiles();
 
   signals:
     // The file name for a document of that kind, starting in `folder`; empty cancels.
@@ -172,12 +202,24 @@ class QProject : public QObject {
     // The name the definition gives a document's file: its path relative to
     // `folder`, or, without a folder or a file, the name its [Files] gives it.
     QString referenceOf(QProjectFile *document, const QString &folder);
-    // Makes the definition name `path` (relative to `folder`) where it names `reference`.
+    // Makes the definition name `path` (relative to `folder`) for `document`:
+    // where it names `reference` (a state file) or the document's file (the
+    // others), else in a line of its own. With `apply` false nothing changes
+    // and the answer says what would.
     Reference nameNewFile(QProjectFile *document, const QString &reference, const QString &path,
-                          const QString &folder);
+                          const QString &folder, bool apply);
+    // The name the definition gave the file at `oldPath` of a document
+    // (relative to its folder), or the one its [Files] gives without them.
+    QString definitionReference(QProjectFile *document, const QString &oldPath);
+    // Whether the definition names a file for a document at all: the one of
+    // its kind, or (a state file) its file relative to `folder`, or its title
+    // when it has no file.
+    bool namedAtAll(QProjectFile *document, const QString &folder);
     // The definition names the files of the documents that `writes` gives new
-    // names, as they lie beside `definition`.
-    void nameNewFiles(const QList<PlannedWrite> &writes, const QString &definition);
+    // names, as they lie beside `definition`, and the files of the others it
+    // writes or keeps where it named none; at the project's `first` save,
+    // the file of every document that has one.
+    void nameNewFiles(const QList<PlannedWrite> &writes, const QString &definition, bool first);
     // Writes the planned documents, the definition first, with a progress
     // report after each of the others. False when one failed.
     bool write(const QList<PlannedWrite> &writes);
@@ -195,6 +237,8 @@ class QProject : public QObject {
     // The text the animation model is made over (its document when the model
     // is not attached to a stage's or storyboard's definition).
     QSyntaxTextEditor *animationText_ = nullptr;
+    // Set while the project deletes its documents: nothing is checked then.
+    bool closing_ = false;
 };
 
 #endif

@@ -69,6 +69,9 @@ struct QProjectFileKind {
     // definition names once (from 1 up); 0 for the kinds taken apart, the
     // definition itself and the state files.
     int namedOnce;
+    // What a document of the kind is, as the project's messages name it
+    // ("the sound archive"), translated in the context "QProject".
+    const char *what;
 };
 
 // Every kind, in the order of their values: the order in which a project

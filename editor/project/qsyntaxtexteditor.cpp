@@ -647,6 +647,15 @@ bool QSyntaxTextEditor::isEmpty() {
     return document()->isEmpty();
 }
 
+void QSyntaxTextEditor::startHistory() {
+    document()->clearUndoRedoStacks();
+    // changed for good: the undo history never comes back to the state the file holds
+    if (fileName().isEmpty() && !document()->isEmpty()) {
+        document()->setModified(false);
+        document()->setModified(true);
+    }
+}
+
 void QSyntaxTextEditor::check() {
     messages.clear();
     const QTextDocument *doc = document();

@@ -122,6 +122,7 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     bool isModified() override;
     bool isEmpty() override;
     void check() override;
+    void startHistory() override;
     // Through fromFile and toFile.
     bool open(const QString &path, const OpenOptions &options, QString *error) override;
     bool save(const SaveOptions &options, QString *error) override;

@@ -418,6 +418,21 @@ int Codec_PngInfo(const uint8_t *src, size_t len, CodecPngInfo *info) {
     return 1;
 }
 
+int Codec_PngSpriteDepth(int colourType) {
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE:
+        return 8;
+    case PNG_COLOR_TYPE_RGB:
+        return 24;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
 // The decoding body; kept free of C++ objects with destructors because of longjmp.
 static int png_decode_body(PngReadCtx *ctx, uint8_t *dst, size_t cap, const CodecPngInfo *expect,
                            CodecPngInfo *got, png_bytep *rows) {

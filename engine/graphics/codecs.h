@@ -55,6 +55,14 @@ struct CodecPngInfo {
 // Reads the IHDR of a PNG file held in memory. 1 on success, 0 when it is no PNG.
 int Codec_PngInfo(const uint8_t *src, size_t len, CodecPngInfo *info);
 
+// The kind of sprite a PNG picture of colour type `colourType` becomes, as its depth in bits:
+// 8 (indexed) for palette pictures and for grey ones of any bit depth (their greys in 8 bits
+// are the indices, over a grey ramp), 24 for RGB pictures, 32 for pictures with an alpha channel
+// (grey + alpha, RGBA); 0 for a colour type PNG does not define. The archive builder and the
+// character editor make their sprites by this rule, so that a picture becomes the same sprite
+// in both.
+int Codec_PngSpriteDepth(int colourType);
+
 // Decodes a PNG file into rows of width x bytesPerPixel bytes (palette indices, RGB or
 // RGBA; palette depths below 8 are expanded to one byte a pixel). `expect` (may be
 // null) names the width, height and bytesPerPixel the caller requires; any field 0 is

@@ -84,6 +84,53 @@ void WritePNG(const std::string &path, const Picture &p) {
     fclose(f);
 }
 
+void WritePNGOfType(const std::string &path, int width, int height, int colourType, int bitDepth,
+                    unsigned seed, bool transparent) {
+    static const int channelsOf[7] = {1, 0, 3, 1, 2, 0, 4};
+    const int channels = colourType >= 0 && colourType <= 6 ? channelsOf[colourType] : 0;
+    if (channels == 0) throw std::runtime_error("no such PNG colour type");
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot create " + path);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        throw std::runtime_error("libpng failed writing " + path);
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const int colours = bitDepth >= 8 ? 256 : 1 << bitDepth;
+    std::vector<png_color> pal;
+    std::vector<png_byte> alphas;
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (const Rgb &c : MakePalette(seed, colours))
+            pal.push_back({c[0], c[1], c[2]});
+        png_set_PLTE(png, info, pal.data(), int(pal.size()));
+        if (transparent) {
+            for (int i = 0; i < colours; ++i)
+                alphas.push_back(png_byte(i == 0 ? 0 : 255));
+            png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+        }
+    } else if (transparent && (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB)) {
+        png_color_16 key{};
+        key.gray = key.red = key.green = key.blue = 0;
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    png_write_info(png, info);
+    const size_t row = (size_t(width) * size_t(channels) * size_t(bitDepth) + 7) / 8;
+    std::vector<png_byte> line(row);
+    for (int y = 0; y < height; y++) {
+        for (size_t i = 0; i < row; i++)
+            line[i] = png_byte(Mix(seed * 131u + uint32_t(y) * 977u + uint32_t(i)));
+        png_write_row(png, line.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+}
+
 bool ReadPNG(const std::string &path, Picture *out) {
     FILE *f = fopen(path.c_str(), "rb");
     if (!f) return false;

@@ -31,6 +31,13 @@ void WritePNG(const std::string &path, const Picture &p);
 // RGB and RGBA as bytes. Returns false when it is no readable PNG.
 bool ReadPNG(const std::string &path, Picture *out);
 void WritePCX(const std::string &path, const Picture &p); // 8-bit only
+
+// A PNG of any colour type and bit depth, its samples made from `seed` (palette pictures get
+// 2^depth colours, at most 256). With `transparent` it also has a tRNS chunk: colour 0 of the
+// palette transparent, or one grey or RGB value that is. The pictures the tools take apart by
+// colour type.
+void WritePNGOfType(const std::string &path, int width, int height, int colourType, int bitDepth,
+                    unsigned seed, bool transparent = false);
 // ACT files hold colour 255 first.
 void WriteACT(const std::string &path, const std::vector<Rgb> &colours);
 

@@ -7,6 +7,9 @@
 // folder and plays a whole match against the default character: the round
 // reaches the fight (a frame of it compared with its golden picture), is
 // decided, both fighters get to their poses and the match has a winner.
+// And a character followed along the whole path a user's work takes: sprites of
+// every depth and sounds of several sample rates added in the editor, saved,
+// opened again, played through F5 with the frames captured and the mix recorded.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -28,17 +32,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "editor/editors/canvas/canvasdialogs.h"
 #include "editor/editors/canvas/qanimspriteworkspace.h"
 #include "editor/editors/canvas/qsprrender.h"
 #include "editor/editors/canvas/spritedialogs.h"
+#include "editor/editors/common/rangedialogs.h"
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qinterfaceeditor.h"
 #include "editor/model/qmessages.h"
+#include "editor/model/qsounds.h"
 #include "editor/model/qsprites.h"
 #include "editor/project/qcommands.h"
 #include "editor/project/qdefinitions.h"
@@ -52,6 +62,7 @@
 #include "tests/common/files.h"
 #include "tests/common/image_fixtures.h"
 #include "tests/common/match_log.h"
+#include "tests/common/tones.h"
 #include "tests/common/tool_runner.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-shell/mainwindow_support.h"
@@ -84,7 +95,8 @@ class ModalAnswers : public QObject {
             waiting = nullptr;
             return;
         }
-        // the progress window of a load or save is modal too: it goes by itself
+        // the progress window of a load or save is modal too: it goes by itself, however long
+        if (modal->inherits("QProgressDialog")) return;
         if (modal != waiting) {
             waiting = modal;
             clock.start();
@@ -493,6 +505,495 @@ TEST(EditorFromScratch, ATemplateCharacterGrownInTheEditorPlaysAMatchInTarko) {
     const std::string actual = game + "/editor_scratch_fight.actual.png";
     if (!same) tkt::WritePNG(actual, frame);
     EXPECT_TRUE(same) << "the fight differs from " << goldenPath << "; see " << actual;
+}
+
+// --- a character followed from the editor into the game ------------------------------------
+
+// The pictures of the character's show: one sprite of each kind a picture becomes, by the
+// picture's own colour type, each of one colour the frames are searched for.
+struct ShowSprite {
+    const char *file;
+    QSize size;
+    QRgb colour;
+    bool drawn;       // an indexed sprite, drawn in the engine's default render mode
+    const char *kind; // as tarko.log names a true-colour one
+};
+const ShowSprite showSprites[] = {
+    {"indexed.png", {40, 80}, qRgb(0xE0, 0x20, 0x20), true, nullptr},
+    {"grey.png", {40, 80}, qRgb(0x90, 0x90, 0x90), true, nullptr},
+    {"rgb.png", {40, 80}, qRgb(0x20, 0xE0, 0x20), false, "24-bit"},
+    {"rgba.png", {40, 80}, qRgb(0x20, 0x20, 0xE0), false, "32-bit"},
+    {"dot.png", {1, 1}, qRgb(0xE0, 0x20, 0xE0), false, "32-bit"},
+    {"wall.png", {2000, 2000}, qRgb(0xE0, 0xE0, 0x20), true, nullptr},
+};
+
+// The pictures as files of their colour types: palette, grey, RGB and RGB with alpha.
+QImage showPicture(int k) {
+    const ShowSprite &s = showSprites[k];
+    switch (k) {
+    case 0:
+    case 5: {
+        // the colour at index 200 (past the 32 colours five bits hold)
+        QImage image(s.size, QImage::Format_Indexed8);
+        QVector<QRgb> colours(201, qRgb(0, 0, 0));
+        colours[200] = s.colour;
+        image.setColorTable(colours);
+        image.fill(200);
+        return image;
+    }
+    case 1: {
+        QImage image(s.size, QImage::Format_Grayscale8);
+        image.fill(s.colour);
+        return image;
+    }
+    case 2: {
+        QImage image(s.size, QImage::Format_RGB32);
+        image.fill(s.colour);
+        return image;
+    }
+    default: {
+        QImage image(s.size, QImage::Format_ARGB32);
+        image.fill(s.colour);
+        return image;
+    }
+    }
+}
+
+// The sounds: a tone of its own pitch for each sample rate, plain PCM, mono, 16 bits.
+struct ShowSound {
+    uint32_t rate;
+    double hz;
+};
+const ShowSound showSounds[] = {{11025, 500}, {22050, 620}, {48000, 740}, {96000, 860}};
+const double showToneSeconds = 0.25;
+
+const QString showCommand = QStringLiteral("[Command]\n"
+                                           "name = \"show\"\n"
+                                           "command = a\n"
+                                           "time = 1\n"
+                                           "\n");
+// the show starts at the command, or once in the fight, after the round's calls have sounded
+const QString showCommandState =
+    QStringLiteral("\n"
+                   "[State -1, show]\n"
+                   "type = ChangeState\n"
+                   "value = 300\n"
+                   "triggerall = StateNo = 0\n"
+                   "trigger1 = command = \"show\"\n"
+                   "trigger2 = RoundState = 2 && GameTime >= 230 && Var(10) = 0\n");
+// every sprite for 20 ticks, a sound every 30
+const QString showState = QStringLiteral("\n"
+                                         "; Show\n"
+                                         "[Statedef 300]\n"
+                                         "type = S\n"
+                                         "movetype = I\n"
+                                         "physics = S\n"
+                                         "ctrl = 0\n"
+                                         "anim = 300\n"
+                                         "\n"
+                                         "[State 300, once]\n"
+                                         "type = VarSet\n"
+                                         "trigger1 = Time = 0\n"
+                                         "v = 10\n"
+                                         "value = 1\n"
+                                         "\n"
+                                         "[State 300, 11025]\n"
+                                         "type = PlaySnd\n"
+                                         "trigger1 = Time = 0\n"
+                                         "value = 300, 0\n"
+                                         "\n"
+                                         "[State 300, 22050]\n"
+                                         "type = PlaySnd\n"
+                                         "trigger1 = Time = 30\n"
+                                         "value = 300, 1\n"
+                                         "\n"
+                                         "[State 300, 48000]\n"
+                                         "type = PlaySnd\n"
+                                         "trigger1 = Time = 60\n"
+                                         "value = 300, 2\n"
+                                         "\n"
+                                         "[State 300, 96000]\n"
+                                         "type = PlaySnd\n"
+                                         "trigger1 = Time = 90\n"
+                                         "value = 300, 3\n"
+                                         "\n"
+                                         "[State 300, end]\n"
+                                         "type = ChangeState\n"
+                                         "trigger1 = AnimTime = 0\n"
+                                         "value = 0\n"
+                                         "ctrl = 1\n");
+
+// The frame of the match loop at which the show starts (the game time its state change waits
+// for), and how long each sprite shows.
+const int showStartFrame = 230;
+const int showFrameTicks = 20;
+
+// What a project holds, document by document: the texts, the sprites (numbers, axis, size,
+// format, pixels) and the sounds (numbers, bytes).
+QStringList projectContents(QProject *p) {
+    QStringList out;
+    out << p->definitions()->toPlainText() << p->animationText()->toPlainText()
+        << p->commands()->toPlainText();
+    for (int i = 0; i < p->statesCount(); ++i)
+        out << p->states(i)->toPlainText();
+    for (int i = 0; i < p->sprites()->count(); ++i) {
+        const QSprite *s = p->sprites()->at(uint(i));
+        const QImage image = s->image(QSpriteImagePalette::Default);
+        out << QStringLiteral("sprite %1,%2 at %3,%4: %5x%6 format %7 %8")
+                   .arg(s->itemGroup())
+                   .arg(s->itemIndex())
+                   .arg(s->offsetX())
+                   .arg(s->offsetY())
+                   .arg(image.width())
+                   .arg(image.height())
+                   .arg(s->imageProperties().format)
+                   .arg(qHash(QByteArray(reinterpret_cast<const char *>(image.constBits()),
+                                         int(image.sizeInBytes()))));
+    }
+    for (int i = 0; i < p->sounds()->count(); ++i)
+        out << QStringLiteral("sound %1,%2: %3 bytes %4")
+                   .arg(p->sounds()->subItem(i).group)
+                   .arg(p->sounds()->subItem(i).number)
+                   .arg(p->sounds()->sample(i).size())
+                   .arg(qHash(p->sounds()->sample(i)));
+    return out;
+}
+
+// How many pixels of a captured frame are within 12 of `colour` in each channel (the engine
+// draws in 16-bit colour).
+long pixelsOf(const tkt::Picture &frame, QRgb colour) {
+    const int step = frame.bpp / 8;
+    long count = 0;
+    for (size_t at = 0; at + 2 < frame.pixels.size(); at += size_t(step))
+        if (std::abs(frame.pixels[at] - qRed(colour)) <= 12 &&
+            std::abs(frame.pixels[at + 1] - qGreen(colour)) <= 12 &&
+            std::abs(frame.pixels[at + 2] - qBlue(colour)) <= 12)
+            ++count;
+    return count;
+}
+
+// A character followed from the editor to the game: made in pm3's window from the Basic
+// template with a sprite of each kind (indexed, grey, RGB, RGBA; a 1x1 and a 2000x2000) and
+// sounds of four sample rates, an animation that shows the sprites, a command and a state that
+// plays it and the sounds; saved, closed and opened again as it was left; then played by tarko
+// through F5. Each sprite is drawn, or named in tarko.log as one the render mode does not draw,
+// and the recorded mix holds each sound at its pitch for its length.
+TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
+    const QString scratch = QString::fromStdString(tkt::ScratchDir());
+    const QString program = scratch + QStringLiteral("/app");
+    layOutProgramData(program);
+    ASSERT_TRUE(tkt::CopyTree(TK_BIN_DIR "/scripts", program.toStdString() + "/scripts"));
+    QInterface::setProgramFolder(program);
+    const QString runtime = scratch + QStringLiteral("/runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+
+    // the game folder the engine plays in; the character is made in a folder of its own
+    const std::string game = scratch.toStdString() + "/game";
+    ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, game));
+    const QString folder = scratch + QStringLiteral("/hero/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList pictures, wavs;
+    for (int k = 0; k < 6; ++k) {
+        pictures << scratch + QLatin1Char('/') + QLatin1String(showSprites[k].file);
+        ASSERT_TRUE(showPicture(k).save(pictures.last()));
+    }
+    // the pictures are of the colour types they stand for
+    for (const auto &t : {std::make_pair(0, 3), std::make_pair(1, 0), std::make_pair(2, 2),
+                          std::make_pair(3, 6), std::make_pair(4, 6), std::make_pair(5, 3)})
+        ASSERT_EQ(int(uchar(readAll(pictures[t.first]).at(25))), t.second) << showSprites[t.first].file;
+    for (const ShowSound &s : showSounds) {
+        wavs << scratch + QStringLiteral("/tone%1.wav").arg(s.rate);
+        ASSERT_TRUE(tkt::WriteFile(wavs.last().toStdString(),
+                                   sfxtest::ToneWav(s.rate, 16, 1, showToneSeconds, s.hz)));
+    }
+    const QMap<QString, QString> names = {{QStringLiteral("*.def"), QStringLiteral("hero.def")},
+                                          {QStringLiteral("*.sff"), QStringLiteral("hero.sff")},
+                                          {QStringLiteral("*.air"), QStringLiteral("hero.air")},
+                                          {QStringLiteral("*.cmd"), QStringLiteral("hero.cmd")},
+                                          {QStringLiteral("*.cns"), QStringLiteral("hero.cns")},
+                                          {QStringLiteral("*.snd"), QStringLiteral("hero.snd")}};
+    const std::string raw = game + "/mixer.raw";
+
+    ScriptedPrompt prompt;
+    QStringList answered, unanswered, failures, saveQuestions, checked, asLeft, reopened, modifiedAfterOpen;
+    QString engineArguments;
+    bool reached = false, closed = false;
+    const int code = runPm3(*qApp, program, {QStringLiteral("pm3")}, [&](MainWindow &window) {
+        QTimer::singleShot(0, &window, [&] {
+            QInterface *frame = window.frame();
+            auto action = [frame](const char *name) {
+                QAction *a = frame->actions()->action(QLatin1String(name));
+                EXPECT_NE(a, nullptr) << name;
+                return a;
+            };
+            auto run = [&](const char *name) {
+                if (QAction *a = action(name)) {
+                    EXPECT_TRUE(a->isEnabled()) << name;
+                    a->trigger();
+                }
+            };
+            QString toOpen; // the answer of the next open question
+            int number = 0; // the number the next sprite or sound gets
+            auto *answers = new ModalAnswers([&](QWidget *modal) {
+                if (auto *d = qobject_cast<ProjDlg *>(modal)) {
+                    auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("tabs"));
+                    for (int t = 0; t < tabs->count(); ++t)
+                        if (tabs->tabText(t) == QLatin1String("Character")) tabs->setCurrentIndex(t);
+                    auto *list = qobject_cast<QListWidget *>(tabs->currentWidget()->children().first());
+                    const auto found = list->findItems(QStringLiteral("Basic"), Qt::MatchExactly);
+                    if (!found.isEmpty()) list->setCurrentItem(found.first());
+                    d->accept();
+                    return true;
+                }
+                if (auto *d = qobject_cast<AddSpr *>(modal)) {
+                    // group 300, the axis at the bottom centre, the picture's own colours
+                    typeNumber(d->Grp, 300);
+                    typeNumber(d->Img, number);
+                    d->axis[7]->click();
+                    d->accept();
+                    return true;
+                }
+                if (auto *d = qobject_cast<AddSom *>(modal)) {
+                    typeNumber(d->Grp, 300);
+                    typeNumber(d->Num, number);
+                    d->accept();
+                    return true;
+                }
+                if (auto *d = qobject_cast<GtoToDlg *>(modal)) {
+                    typeNumber(d->spinBox, 300);
+                    d->accept();
+                    return true;
+                }
+                if (auto *d = qobject_cast<SaveSpr *>(modal)) {
+                    d->choiceOf(QSprites::Version_201)->setChecked(true); // the format that keeps true-colour sprites
+                    d->accept();
+                    return true;
+                }
+                if (auto *d = qobject_cast<QFileDialog *>(modal)) {
+                    if (d->acceptMode() == QFileDialog::AcceptOpen) {
+                        chooseFile(d, toOpen);
+                        return true;
+                    }
+                    const QString filters = d->nameFilters().join(QLatin1Char(';'));
+                    for (auto n = names.cbegin(); n != names.cend(); ++n)
+                        if (filters.contains(n.key())) {
+                            saveQuestions << n.value();
+                            chooseFile(d, folder + n.value());
+                            return true;
+                        }
+                    failures << QStringLiteral("a file question for ") + filters;
+                    d->reject();
+                    return true;
+                }
+                return false;
+            });
+            auto spin = [&](const char *name) {
+                return qobject_cast<QSpinBox *>(frame->controlWidget(QLatin1String(name), 0));
+            };
+
+            // Project > New: the basic character template
+            const int before = frame->projectCount();
+            run("file_new");
+            if (frame->projectCount() != before + 1) {
+                failures << QStringLiteral("New made no project");
+            } else {
+                // Sprites > Add, a picture at a time
+                run("editor_sff");
+                for (number = 0; number < 6; ++number) {
+                    toOpen = pictures[number];
+                    run("spr_add");
+                }
+                // Sounds > Add, a file at a time
+                run("editor_snd");
+                for (number = 0; number < 4; ++number) {
+                    toOpen = wavs[number];
+                    run("snd_add");
+                }
+                // Animations > Add, a frame for each sprite
+                run("editor_air");
+                run("air_add");
+                for (int k = 0; k < 6; ++k) {
+                    if (k > 0) run("air_frame_add");
+                    typeNumber(spin("air_frame_grp"), 300);
+                    typeNumber(spin("air_frame_num"), k);
+                    typeNumber(spin("air_frame_time"), showFrameTicks);
+                }
+                // the command and its state change, the state
+                run("editor_cmd");
+                auto *text =
+                    static_cast<QTextWorkspace *>(frame->workspace(QWorkspaceType::Text))->textEditor();
+                if (text) {
+                    text->setFocus();
+                    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+                    typeText(text, showCommand);
+                    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+                    typeText(text, showCommandState);
+                    run("editor_st");
+                    text->setFocus();
+                    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+                    typeText(text, showState);
+                }
+                // Project > Save, then the problem check (F7)
+                run("file_save");
+                run("file_check_errors");
+                QProject *project = frame->current();
+                const QMessageList *messages = project->messages();
+                for (int row = 0; row < messages->rowCount(); ++row) {
+                    int document = 0;
+                    checked << QMessageList::prefixedText(messages->message(row, document), document);
+                }
+                asLeft = projectContents(project);
+
+                // Project > Close, Project > Open: the project as it was left
+                run("file_close");
+                toOpen = folder + QStringLiteral("hero.def");
+                run("file_open");
+                QProject *again = frame->current();
+                if (!again || again == project) {
+                    failures << QStringLiteral("the project did not open again");
+                } else {
+                    reopened = projectContents(again);
+                    for (QProjectFile *doc : again->documents())
+                        if (doc->isModified()) modifiedAfterOpen << QString::number(int(doc->fileType()));
+
+                    // F5 with the engine of the game folder: its line plays the project against
+                    // the kit's character, the mix recorded, the show's frames captured
+                    tarkoModel()->clearEntries();
+                    tarkoModel()->addEntry(QStringLiteral("Tarko"), QString::fromStdString(game + "/tarko"),
+                                           QStringLiteral("-p1 %0 -p2 basic -s stage0 -rounds 1 -nomusic"),
+                                           QString());
+                    QString captures;
+                    for (int k = 0; k < 6; ++k)
+                        captures += QStringLiteral("%1%2:%3")
+                                        .arg(k ? QStringLiteral(",") : QString())
+                                        .arg(4)
+                                        .arg(showStartFrame + showFrameTicks * k + showFrameTicks / 2);
+                    qputenv("SDL_VIDEODRIVER", "dummy");
+                    qputenv("SDL_AUDIODRIVER", "disk");
+                    qputenv("SDL_DISKAUDIOFILE", QByteArray::fromStdString(raw));
+                    qputenv("SDL_DISKAUDIODELAY", "40");
+                    qputenv("TK_TEST_CAPTURE", captures.toLatin1());
+                    qputenv("TK_TEST_QUIT_TICK",
+                            QByteArray::number(showStartFrame + 6 * showFrameTicks + 40));
+                    run("file_run_tarko");
+                    for (const char *name : {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE",
+                                             "SDL_DISKAUDIODELAY", "TK_TEST_CAPTURE", "TK_TEST_QUIT_TICK"})
+                        qunsetenv(name);
+                    reached = true;
+                }
+            }
+            answered = answers->answered;
+            unanswered = answers->unanswered;
+            delete answers;
+            tarkoModel()->settings["confirm_close"] = false;
+            closed = window.close();
+            if (!closed) qApp->quit();
+        });
+    });
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    QInterface::setProgramFolder(QString());
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(reached) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(unanswered.isEmpty()) << unanswered.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(saveQuestions.join(QLatin1Char(' ')).toStdString(),
+              "hero.def hero.sff hero.air hero.cmd hero.cns hero.snd");
+
+    // the save and the problem check name the sprites the engine's default mode does not draw
+    QStringList boxes;
+    for (const auto &box : prompt.boxes)
+        boxes << box.title + QStringLiteral(": ") + box.text;
+    EXPECT_EQ(boxes.join(QLatin1Char('\n')).toStdString(),
+              "Save SFF: The engine draws true-colour sprites only in its render mode opengl. In its default "
+              "mode (RenderMode = system) it does not draw these sprites of the archive:\n"
+              "300, 2 (#4, 24 bits)\n300, 3 (#5, 32 bits)\n300, 4 (#6, 32 bits)");
+    const QStringList notDrawn = checked.filter(QStringLiteral("True-colour sprite"));
+    EXPECT_EQ(notDrawn.size(), 3) << checked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(checked.filter(QStringLiteral("does not name")).isEmpty())
+        << checked.join(QLatin1Char('\n')).toStdString();
+
+    // the definition names every file, the sound archive too
+    const QString def = QString::fromUtf8(readAll(folder + QStringLiteral("hero.def")));
+    for (const char *line : {"cmd = hero.cmd", "sprite = hero.sff", "anim = hero.air", "sound = hero.snd"})
+        EXPECT_TRUE(def.contains(QLatin1String(line))) << line << "\n" << def.toStdString();
+    // opened again: every document as it was left, none changed
+    EXPECT_EQ(reopened.join(QLatin1Char('\n')).toStdString(), asLeft.join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(modifiedAfterOpen.isEmpty()) << modifiedAfterOpen.join(' ').toStdString();
+    EXPECT_EQ(asLeft.filter(QStringLiteral("sprite 300,")).size(), 6) << asLeft.join('\n').toStdString();
+    EXPECT_EQ(asLeft.filter(QStringLiteral("sound 300,")).size(), 4) << asLeft.join('\n').toStdString();
+
+    // tarko played the copy F5 made: each true-colour sprite named once, every sound loaded
+    const std::string log = tkt::ReadFile(game + "/tarko.log");
+    EXPECT_NE(log.find("-p1 pm3_0 -p2 basic -s stage0 -rounds 1 -nomusic\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Character pm3_0.def loaded OK"), std::string::npos) << log;
+    EXPECT_EQ(log.find("left out"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SND file loaded with errors"), std::string::npos) << log;
+    for (int k = 0; k < 6; ++k) {
+        const ShowSprite &s = showSprites[k];
+        SCOPED_TRACE(s.file);
+        const std::string named = " (300," + std::to_string(k) + ") is a ";
+        const size_t at = log.find(named);
+        if (s.drawn) {
+            EXPECT_EQ(at, std::string::npos) << log;
+        } else {
+            const std::string line = std::string("Warning: SFF chars/pm3_0/hero.sff: sprite ") +
+                                     std::to_string(1 + k) + named + s.kind +
+                                     " true-colour sprite: render mode system draws indexed sprites only "
+                                     "(RenderMode = opengl draws it)\n";
+            EXPECT_NE(log.find(line), std::string::npos) << line << log;
+            EXPECT_EQ(at, log.rfind(named)) << "named once\n" << log;
+        }
+    }
+
+    // the frames of the show: each indexed sprite drawn in its colour, the others not at all;
+    // the frame of the RGB sprite, which shows nothing of the character, is what the stage and
+    // the other fighter give of each colour
+    std::vector<tkt::Picture> shots(6);
+    for (int k = 0; k < 6; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/tarko%03d.png", k);
+        ASSERT_TRUE(tkt::ReadPNG(game + name, &shots[size_t(k)])) << name << "\n" << log;
+    }
+    for (int k = 0; k < 6; ++k) {
+        const ShowSprite &s = showSprites[k];
+        SCOPED_TRACE(testing::Message() << s.file << ", frame " << game << "/tarko00" << k << ".png");
+        const tkt::Picture &shot = shots[size_t(k)];
+        const long seen = pixelsOf(shot, s.colour), background = pixelsOf(shots[2], s.colour);
+        if (!s.drawn)
+            EXPECT_EQ(seen, 0);
+        else if (s.size.width() >= 2000)
+            EXPECT_GT(seen, long(shot.width) * shot.height * 8 / 10); // over the whole stage
+        else // drawn twice the size (the game's 640x480 over the character's 320x240)
+            EXPECT_GT(seen - background, long(s.size.width()) * s.size.height() * 4 * 3 / 4);
+    }
+
+    // the mix: each sound once, at its pitch, for its length
+    const sfxtest::Bytes pcm = sfxtest::ReadFile(raw);
+    std::vector<int16_t> v(pcm.size() / 2);
+    std::memcpy(v.data(), pcm.data(), v.size() * 2);
+    const int mixRate = 44100;
+    std::ostringstream heard;
+    std::vector<std::pair<double, double>> tones; // length, pitch
+    for (const sfxtest::Span &span : sfxtest::Spans(v, 2, mixRate / 20)) {
+        const long from = span.first + (span.last - span.first) / 10,
+                   to = span.last - (span.last - span.first) / 10;
+        tones.emplace_back(span.Seconds(mixRate), sfxtest::Frequency(v, 2, 0, from, to, mixRate));
+        heard << "  at " << double(span.first) / mixRate << " s: " << tones.back().first << " s, "
+              << tones.back().second << " Hz\n";
+    }
+    size_t next = 0;
+    for (const ShowSound &s : showSounds) {
+        SCOPED_TRACE(testing::Message() << s.rate << " Hz, heard:\n" << heard.str());
+        while (next < tones.size() && std::abs(tones[next].second - s.hz) > s.hz * 0.005)
+            ++next;
+        ASSERT_LT(next, tones.size()) << "the tone of " << s.hz << " Hz is not heard";
+        EXPECT_NEAR(tones[next].first, showToneSeconds, 0.01);
+        ++next;
+    }
 }
 
 } // namespace

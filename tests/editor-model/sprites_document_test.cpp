@@ -127,12 +127,20 @@ TEST(SpriteDocument, CanSaveRules) {
     EXPECT_EQ(prompt.boxes[0].text,
               QStringLiteral("You can't save an empty SFF because T.A.R.K.O. will not open it."));
     addSprite(sprites, 1, 0, 0, 0, nullptr, colourImage(3, 3, 1, QImage::Format_RGB32));
+    // saved as 2.01, with the sprite the engine's default render mode does not draw named
     EXPECT_TRUE(sprites.canSave(QSprites::Version_201));
+    ASSERT_EQ(prompt.boxes.size(), 2);
+    EXPECT_EQ(prompt.boxes[1].icon, QUserPrompt::Warning);
+    EXPECT_EQ(prompt.boxes[1].title, QStringLiteral("Save SFF"));
+    EXPECT_EQ(prompt.boxes[1].text,
+              QStringLiteral("The engine draws true-colour sprites only in its render mode opengl. In its "
+                             "default mode (RenderMode = system) it does not draw these sprites of the "
+                             "archive:\n1, 0 (#1, 24 bits)"));
     EXPECT_FALSE(sprites.canSave(QSprites::Version_200));
     EXPECT_EQ(prompt.boxes.last().text, QStringLiteral("You can't save this SFF without palettes."));
     addSprite(sprites, 1, 1, 0, 0, nullptr, indexedImage(3, 3, 1));
     EXPECT_FALSE(sprites.canSave(QSprites::Version_201));
-    EXPECT_EQ(prompt.boxes.size(), 3);
+    EXPECT_EQ(prompt.boxes.size(), 4);
 }
 
 TEST(SpriteDocument, GroupNavigationAndBounds) {

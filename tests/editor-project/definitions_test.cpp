@@ -195,6 +195,55 @@ TEST(Definitions, RenamesTheFileItNamesForAKindOfDocument) {
     }
 }
 
+// A file the definition names nowhere gets a line of its own at the end of
+// [Files] (the section added when there is none), as one undo step: the kind's
+// key, or for a state file the first of cns, st, st0 ... st9 not given yet.
+// A stage's definition names no such files.
+TEST(Definitions, NamesAFileItNamesNowhereInALineOfItsOwn) {
+    const struct {
+        const char *text;
+        QProjectFileType type;
+        const char *name;
+        const char *result; // null: refused
+    } cases[] = {
+        {"[Info]\nname = \"A\"\n\n[Files]\ncmd = a.cmd\nanim = a.air\n\n[Arcade]\n",
+         QProjectFileType::SndFile, "a.snd",
+         "[Info]\nname = \"A\"\n\n[Files]\ncmd = a.cmd\nanim = a.air\nsound = a.snd\n\n[Arcade]\n"},
+        {"[Files]\ncmd = a.cmd ; the commands\n; sprites to come\n", QProjectFileType::SffFile, "a.sff",
+         "[Files]\ncmd = a.cmd ; the commands\nsprite = a.sff\n; sprites to come\n"},
+        {"[Files]\n", QProjectFileType::CmdFile, "sub/a.cmd", "[Files]\ncmd = sub/a.cmd\n"},
+        {"[Info]\nname = \"A\"", QProjectFileType::AirFile, "a.air",
+         "[Info]\nname = \"A\"\n\n[Files]\nanim = a.air"},
+        {"", QProjectFileType::SndFile, "a.snd", "[Files]\nsound = a.snd"},
+        {"[Files]\ncmd = a.cmd\n", QProjectFileType::StateFile, "a.cns",
+         "[Files]\ncmd = a.cmd\ncns = a.cns\n"},
+        {"[Files]\ncns = a.cns\n", QProjectFileType::StateFile, "b.st", "[Files]\ncns = a.cns\nst = b.st\n"},
+        {"[Files]\ncns = a.cns\nst = a.cns\nst0 = b.st\nstcommon = common.cns\n", QProjectFileType::StateFile,
+         "c.st", "[Files]\ncns = a.cns\nst = a.cns\nst0 = b.st\nstcommon = common.cns\nst1 = c.st\n"},
+        {"[Files]\ncns = a\nst = a\nst0 = a\nst1 = a\nst2 = a\nst3 = a\nst4 = a\nst5 = a\nst6 = a\nst7 = a\n"
+         "st8 = a\nst9 = a\n",
+         QProjectFileType::StateFile, "b.st", nullptr},
+        {"[BGdef]\nspr = stage.sff\n", QProjectFileType::SndFile, "a.snd", nullptr},
+        {"[Files]\n", QProjectFileType::DefFile, "a.def", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QDefinitions doc(nullptr);
+        doc.document()->setPlainText(QString::fromUtf8(c.text));
+        doc.updateHierarchy();
+        doc.document()->setModified(false);
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(doc.nameFile(c.type, name), c.result != nullptr);
+        EXPECT_EQ(doc.toPlainText(), QString::fromUtf8(c.result ? c.result : c.text));
+        EXPECT_EQ(doc.isModified(), c.result != nullptr);
+        if (!c.result) continue;
+        EXPECT_TRUE(doc.namesFile(c.type, name));
+        EXPECT_TRUE(doc.namesFile(c.type, name.toUpper())) << "in any letter case";
+        doc.document()->undo();
+        EXPECT_EQ(doc.toPlainText(), QString::fromUtf8(c.text)) << "one undo step";
+    }
+}
+
 TEST(Definitions, FolderFollowsLoading) {
     QTemporaryDir dir;
     const QString path = dir.filePath("kfm.def");

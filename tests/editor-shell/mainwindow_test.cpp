@@ -804,27 +804,116 @@ TEST(MainWindow, QuittingWithUnsavedScriptTextAsksFirst) {
 
 // A document saved under another name with its own Save as: the project loads
 // that file from then on. The definition names it (one undo step, and it shows
-// as changed, so that the next Save writes it too); where it cannot, a box says
-// why the project does not load it.
+// as changed, so that the next Save writes it too) and a box says so; where it
+// cannot (outside the character's folder) the file is written as a copy, the
+// document keeps its own file, which the project goes on loading and saving,
+// and a box says that. Saved back under the name the definition gives, no box.
 TEST(MainWindow, ADocumentSavedAsAnotherFileIsTheOneTheProjectNames) {
     ProgramSetup program;
     struct Case {
         const char *name;
         QProjectFileType editor;
         const char *action;
-        const char *saveAs;  // relative to the character's folder
-        const char *names;   // the line the definition then holds; null: it is not changed
-        const char *warning; // a part of the box's text; null: no box
+        const char *open;   // a file opened into the document first (relative); null: none
+        QStringList saveAs; // relative to the character's folder, one Save as after another
+        const char *names;  // the line the definition then holds; null: it is not changed
+        QUserPrompt::Icon icon;
+        const char *box; // a part of the last box's text; null: no box
+        const char *own; // the document's file afterwards, relative to the folder
     };
+    const auto Info = QUserPrompt::Information;
+    const auto Warning = QUserPrompt::Warning;
     const Case cases[] = {
-        {"commands", QProjectFileType::CmdFile, "cmd_saveas", "copy.cmd", "cmd = copy.cmd", nullptr},
-        {"states", QProjectFileType::StateFile, "st_saveas", "states/more.cns", "cns = states/more.cns",
-         nullptr},
-        {"animations", QProjectFileType::AirFile, "air_saveas", "copy.air", "anim = copy.air", nullptr},
-        {"sounds", QProjectFileType::SndFile, "snd_saveas", "copy.snd", "sound = copy.snd", nullptr},
-        {"sprites", QProjectFileType::SffFile, "spr_saveas", "copy.sff", "sprite = copy.sff", nullptr},
-        {"outside the folder", QProjectFileType::CmdFile, "cmd_saveas", "../elsewhere/copy.cmd", nullptr,
-         "outside the folder of the definition"},
+        {"commands",
+         QProjectFileType::CmdFile,
+         "cmd_saveas",
+         nullptr,
+         {"copy.cmd"},
+         "cmd = copy.cmd",
+         Info,
+         "copy.cmd is saved, and the definition names it now instead of \"hero.cmd\"",
+         "copy.cmd"},
+        {"states",
+         QProjectFileType::StateFile,
+         "st_saveas",
+         nullptr,
+         {"states/more.cns"},
+         "cns = states/more.cns",
+         Info,
+         "the definition names it now",
+         "states/more.cns"},
+        {"animations",
+         QProjectFileType::AirFile,
+         "air_saveas",
+         nullptr,
+         {"copy.air"},
+         "anim = copy.air",
+         Info,
+         "the definition names it now",
+         "copy.air"},
+        {"sounds",
+         QProjectFileType::SndFile,
+         "snd_saveas",
+         nullptr,
+         {"copy.snd"},
+         "sound = copy.snd",
+         Info,
+         "the definition names it now",
+         "copy.snd"},
+        {"sprites",
+         QProjectFileType::SffFile,
+         "spr_saveas",
+         nullptr,
+         {"copy.sff"},
+         "sprite = copy.sff",
+         Info,
+         "the definition names it now",
+         "copy.sff"},
+        {"outside the folder",
+         QProjectFileType::CmdFile,
+         "cmd_saveas",
+         nullptr,
+         {"../elsewhere/copy.cmd"},
+         nullptr,
+         Warning,
+         "is saved as a copy: it lies outside the folder of the definition",
+         "hero.cmd"},
+        {"the name the definition gives",
+         QProjectFileType::CmdFile,
+         "cmd_saveas",
+         nullptr,
+         {"hero.cmd"},
+         "cmd = hero.cmd",
+         Info,
+         nullptr,
+         "hero.cmd"},
+        {"then back to the first name",
+         QProjectFileType::CmdFile,
+         "cmd_saveas",
+         nullptr,
+         {"copy.cmd", "hero.cmd"},
+         "cmd = hero.cmd",
+         Info,
+         "hero.cmd is saved, and the definition names it now instead of \"copy.cmd\"",
+         "hero.cmd"},
+        {"outside, then back",
+         QProjectFileType::CmdFile,
+         "cmd_saveas",
+         nullptr,
+         {"../elsewhere/copy.cmd", "hero.cmd"},
+         nullptr,
+         Info,
+         nullptr,
+         "hero.cmd"},
+        {"another file opened, saved as the name the definition gives",
+         QProjectFileType::CmdFile,
+         "cmd_saveas",
+         "other.cmd",
+         {"hero.cmd"},
+         "cmd = hero.cmd",
+         Info,
+         nullptr,
+         "hero.cmd"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -832,7 +921,6 @@ TEST(MainWindow, ADocumentSavedAsAnotherFileIsTheOneTheProjectNames) {
         const QString hero = folder.filePath("hero");
         const QString def = fixture::writeCharacter(hero);
         QDir().mkpath(hero + "/../elsewhere");
-        const QString target = QDir::cleanPath(hero + "/" + c.saveAs);
         const QByteArray defBefore = fixture::readFile(def);
         ScriptedPrompt prompt; // the UTF-8 question answered No
         MainWindow window;
@@ -840,42 +928,55 @@ TEST(MainWindow, ADocumentSavedAsAnotherFileIsTheOneTheProjectNames) {
         QProject *p = window.frame()->current();
         ASSERT_EQ(p->definitions()->fileName(), def);
         window.frame()->switchEditor(c.editor);
-        if (c.editor == QProjectFileType::SffFile) whenModal<SaveSpr>([](SaveSpr *d) { d->accept(); });
-        whenModal<QFileDialog>([target](QFileDialog *d) {
-            d->selectFile(target);
-            static_cast<QDialog *>(d)->accept();
-        });
-        window.frame()->actions()->findAction(QLatin1String(c.action))->trigger();
-        ASSERT_TRUE(QFileInfo::exists(target));
-        QStringList warnings;
-        for (const ScriptedPrompt::Box &b : prompt.boxes)
-            if (b.icon == QUserPrompt::Warning) warnings << b.text;
-        if (c.warning) {
-            ASSERT_EQ(warnings.size(), 1);
-            EXPECT_TRUE(warnings[0].contains(QLatin1String(c.warning))) << warnings[0].toStdString();
-        } else {
-            EXPECT_TRUE(warnings.isEmpty()) << warnings.value(0).toStdString();
+        if (c.open) {
+            const QString other = hero + "/" + QLatin1String(c.open);
+            QFile::copy(hero + "/hero.cmd", other);
+            whenModal<QFileDialog>([other](QFileDialog *d) {
+                d->selectFile(other);
+                static_cast<QDialog *>(d)->accept();
+            });
+            window.frame()->actions()->findAction(QStringLiteral("cmd_open"))->trigger();
+            ASSERT_EQ(p->document(c.editor)->filePath(), other);
         }
+        for (const QString &name : c.saveAs) {
+            const QString target = QDir::cleanPath(hero + "/" + name);
+            prompt.boxes.clear();
+            if (c.editor == QProjectFileType::SffFile) whenModal<SaveSpr>([](SaveSpr *d) { d->accept(); });
+            whenModal<QFileDialog>([target](QFileDialog *d) {
+                d->setOption(QFileDialog::DontConfirmOverwrite); // the file there is the one to write
+                d->selectFile(target);
+                static_cast<QDialog *>(d)->accept();
+            });
+            window.frame()->actions()->findAction(QLatin1String(c.action))->trigger();
+            ASSERT_TRUE(QFileInfo::exists(target));
+        }
+        QList<ScriptedPrompt::Box> boxes;
+        for (const ScriptedPrompt::Box &b : prompt.boxes)
+            if (b.icon == QUserPrompt::Warning || b.icon == QUserPrompt::Information) boxes << b;
+        if (c.box) {
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_EQ(boxes[0].icon, c.icon);
+            EXPECT_TRUE(boxes[0].text.contains(QLatin1String(c.box))) << boxes[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+        }
+        EXPECT_EQ(p->document(c.editor)->filePath(), QDir::cleanPath(hero + "/" + QLatin1String(c.own)));
         const QString defText = p->definitions()->toPlainText();
-        EXPECT_EQ(p->definitions()->isModified(), c.names != nullptr);
-        if (c.names) {
+        if (c.names)
             EXPECT_TRUE(defText.contains(QLatin1String(c.names) + QLatin1Char('\n')))
                 << defText.toStdString();
-            // then an edit and Project, Save: the character on disk loads the new file, with the edit
-            if (c.editor == QProjectFileType::CmdFile) {
-                QTextCursor(p->commands()->document()).insertText(QStringLiteral("; edited\n"));
-                window.frame()->actions()->findAction(QStringLiteral("file_save"))->trigger();
-                EXPECT_TRUE(fixture::readFile(target).startsWith("; edited\r\n"));
-                EXPECT_TRUE(fixture::readFile(def).contains("cmd = copy.cmd\r\n"));
-                QProject back(0, false);
-                ASSERT_TRUE(back.fromFile(def, 0, false, false));
-                EXPECT_EQ(back.commands()->fileName(), target);
-                EXPECT_TRUE(back.commands()->toPlainText().startsWith("; edited\n"));
-            }
-        } else {
-            EXPECT_EQ(fixture::readFile(def), defBefore);
-            EXPECT_EQ(p->definitions()->toPlainText(),
-                      QString::fromUtf8(defBefore).remove(QLatin1Char('\r')));
+        else
+            EXPECT_EQ(defText, QString::fromUtf8(defBefore).remove(QLatin1Char('\r')));
+        // then an edit and Project, Save: the character on disk loads the document's file, with the edit
+        if (c.editor == QProjectFileType::CmdFile) {
+            QTextCursor(p->commands()->document()).insertText(QStringLiteral("; edited\n"));
+            window.frame()->actions()->findAction(QStringLiteral("file_save"))->trigger();
+            const QString own = QDir::cleanPath(hero + "/" + QLatin1String(c.own));
+            EXPECT_TRUE(fixture::readFile(own).startsWith("; edited\r\n"));
+            QProject back(0, false);
+            ASSERT_TRUE(back.fromFile(def, 0, false, false));
+            EXPECT_EQ(back.commands()->fileName(), own);
+            EXPECT_TRUE(back.commands()->toPlainText().startsWith("; edited\n"));
         }
     }
 }
@@ -1033,6 +1134,11 @@ TEST(MainWindow, TheStatusBarFollowsTheCurrentEditorAndTheIssues) {
     commands->updateHierarchy();
     for (int row = 0; row < issues->rowCount(); ++row) {
         const QString text = issues->data(issues->index(row), Qt::DisplayRole).toString();
+        // the commands of a project never saved are named by no definition yet
+        if (text.startsWith(QLatin1String("DEF("))) {
+            EXPECT_TRUE(text.contains(QLatin1String("does not name the commands"))) << text.toStdString();
+            continue;
+        }
         EXPECT_TRUE(text.startsWith(QLatin1String("CMD(")) && !text.endsWith(QLatin1String(": ")))
             << row << ": " << text.toStdString();
     }

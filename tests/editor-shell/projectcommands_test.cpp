@@ -895,16 +895,18 @@ TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
     EXPECT_EQ(p->states(1)->fileName(), hero + "/states/extra.cns");
     EXPECT_EQ(window->set->plain(1)->project, p);
 
-    // a backup folder without its definition: the load says so and the project stays
+    // a backup folder without its definition: the load says so and the project stays (the
+    // backup taken in shows as changes, which the load asks about first)
     QDir().mkpath(hero + "/backup/01-01-2000 1-1-1 am");
     dialogs.then<BakDlg>([](BakDlg *d) {
         d->listView->setCurrentIndex(d->listView->model()->index(0, 0));
         QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
     });
+    prompt.answers = {QUserPrompt::Yes, QUserPrompt::Yes};
     frame()->fileLoadBackup();
-    ASSERT_EQ(prompt.boxes.size(), 1);
-    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Load backup"));
-    EXPECT_TRUE(prompt.boxes[0].text.contains("01-01-2000 1-1-1 am/hero.def"));
+    EXPECT_EQ(boxTitles(), QStringList({"Discard changes", "Discard changes", "Load backup"}));
+    ASSERT_EQ(prompt.boxes.size(), 3);
+    EXPECT_TRUE(prompt.boxes[2].text.contains("01-01-2000 1-1-1 am/hero.def"));
     EXPECT_EQ(frame()->current(), p);
     EXPECT_EQ(p->commands()->toPlainText(), backedUp);
 

@@ -17,6 +17,9 @@
 #include "editor/editors/common/rangedialogs.h"
 #include "editor/editors/sprites/sprsheetdlg.h"
 #include "editor/model/pcximage.h"
+#include "tests/common/files.h"
+#include "tests/common/image_fixtures.h"
+#include "tests/common/tool_runner.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-ui/sprites_editor_support.h"
@@ -404,4 +407,68 @@ TEST(SpriteFiles, TheProjectImportDialog) {
     EXPECT_EQ(r.paletteMode, 3);
     EXPECT_EQ(r.paletteGroup, 4);
     EXPECT_EQ(r.paletteIndex, 7);
+}
+
+// A picture of each PNG colour type (grey, palette, RGB, with a transparent
+// colour, with alpha, 1 to 16 bits) added in the sprites editor becomes the
+// same kind of sprite as the archive builder makes of it: palette and grey
+// pictures indexed (the same indices), RGB ones 24-bit, those with alpha 32-bit.
+TEST(SpriteFiles, AddedPicturesBecomeTheSpritesTheBuilderMakes) {
+    ScriptedPrompt prompt;
+    tarkoModel()->loadDefaults();
+    tarkoModel()->settings["show_addsprite_dialog"] = false;
+    const QString folder = scratchFolder("kinds");
+    const struct {
+        const char *name;
+        int colourType, bitDepth;
+        bool transparent;
+    } pictures[] = {
+        {"grey1", 0, 1, false},        {"grey4", 0, 4, false},         {"grey8", 0, 8, false},
+        {"grey16", 0, 16, false},      {"palette1", 3, 1, false},      {"palette4", 3, 4, false},
+        {"palette8", 3, 8, false},     {"palette8-alpha", 3, 8, true}, {"rgb8", 2, 8, false},
+        {"rgb8-key", 2, 8, true},      {"rgb16", 2, 16, false},        {"greyalpha8", 4, 8, false},
+        {"greyalpha16", 4, 16, false}, {"rgba8", 6, 8, false},         {"rgba16", 6, 16, false},
+    };
+    QStringList files;
+    std::string def = "[Output]\nfilename = built.sff\n[Sprite]\n";
+    int n = 0;
+    for (const auto &p : pictures) {
+        // numbered, so that the files are added in this order however the editor sorts them
+        const QString name = QStringLiteral("%1-%2.png").arg(n, 2, 10, QLatin1Char('0')).arg(p.name);
+        const QString file = folder + "/" + name;
+        tkt::WritePNGOfType(file.toStdString(), 7, 5, p.colourType, p.bitDepth, unsigned(n + 1),
+                            p.transparent);
+        def += "0," + std::to_string(n++) + ", " + name.toStdString() + ", 0, 0\n";
+        files << file;
+    }
+    ASSERT_TRUE(tkt::WriteFile(folder.toStdString() + "/built.def", def));
+    const tkt::ToolRun run = tkt::RunTool("kelbin2", {"built.def"}, folder.toStdString());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    QSprites built(nullptr, 0, false);
+    ASSERT_TRUE(built.fromFile(folder + "/built.sff", true));
+    ASSERT_EQ(built.count(), n);
+
+    SpritesWindow w{QString()};
+    w.editor->files = files;
+    triggerAction(w, "spr_add");
+    ASSERT_EQ(w.sprites()->count(), n);
+    auto depth = [](const QImage &image) {
+        return image.format() == QImage::Format_Indexed8 ? 8
+               : image.format() == QImage::Format_RGB32  ? 24
+               : image.format() == QImage::Format_ARGB32 ? 32
+                                                         : 0;
+    };
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(pictures[i].name);
+        const QImage made = w.sprites()->at(uint(i))->image(0);
+        const QImage want = built.at(uint(i))->image(0);
+        ASSERT_EQ(made.size(), want.size());
+        EXPECT_EQ(depth(made), depth(want));
+        if (depth(made) == 8 && depth(want) == 8)
+            for (int y = 0; y < made.height(); ++y)
+                EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(made.constScanLine(y)), made.width()),
+                          QByteArray(reinterpret_cast<const char *>(want.constScanLine(y)), want.width()))
+                    << "row " << y;
+    }
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
 }

@@ -34,23 +34,8 @@ static int ReadPNGInfo(const uint8_t *h, size_t n, ImageInfo *info) {
     info->bpp = c * png.bitDepth;
     // The image loader gives 8-bit indices for palette and grey pictures of any depth (grey
     // with a grey palette), 24-bit RGB for RGB and 32-bit RGBA for pictures with alpha; 16-bit
-    // channels are cut to 8.
-    switch (png.colourType) {
-    case 0:
-    case 3:
-        info->loadBpp = 8;
-        break;
-    case 2:
-        info->loadBpp = 24;
-        break;
-    case 4:
-    case 6:
-        info->loadBpp = 32;
-        break;
-    default:
-        info->loadBpp = 0;
-        break;
-    }
+    // channels are cut to 8: the kind of sprite each colour type becomes.
+    info->loadBpp = Codec_PngSpriteDepth(png.colourType);
     info->supported = info->loadBpp != 0;
     return 0;
 }

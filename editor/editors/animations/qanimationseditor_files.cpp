@@ -105,12 +105,13 @@ void QAnimationsEditor::saveAs() {
     if (project && project->definitions() && project->definitions()->version() != 0)
         if (QInterface *frame = QInterface::instance()) utf8 = frame->askSaveAsUtf8({model_->document()});
     const QString oldPath = model_->filePath();
-    if (model_->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
-                                               .path = file,
-                                               .forceUtf8 = utf8},
-                     nullptr))
-        // the project loads the new file from now on, or the user is told why not
-        if (QInterface *frame = QInterface::instance()) frame->followNewName(project, model_, oldPath);
+    // a file the definition cannot name is written as a copy: the project keeps its own
+    QInterface *frame = QInterface::instance();
+    const QProjectFile::SaveMode mode =
+        frame ? frame->saveAsMode(project, model_, file) : QProjectFile::SaveMode::NewName;
+    if (model_->save(QProjectFile::SaveOptions{.mode = mode, .path = file, .forceUtf8 = utf8}, nullptr))
+        // the box says which file the project loads from now on
+        if (frame) frame->followNewName(project, model_, oldPath, file);
     selPosChanged(model_->currentIndex());
 }
 

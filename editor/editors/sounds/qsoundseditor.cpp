@@ -614,16 +614,18 @@ void QSoundsEditor::saveAs() {
     if (file.isEmpty()) return;
     QInterface *frame = QInterface::instance();
     const QString oldPath = sounds_->fileName();
+    // a file the definition cannot name is written as a copy: the project keeps its own
+    const QProjectFile::SaveMode mode =
+        frame ? frame->saveAsMode(project_, sounds_, file) : QProjectFile::SaveMode::NewName;
     bool saved;
     {
         QProgress progress(mainWindow(), tr("Saving sounds..."), frame ? frame->taskbarButton() : nullptr);
         connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        saved = sounds_->save(
-            QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName, .path = file}, nullptr);
+        saved = sounds_->save(QProjectFile::SaveOptions{.mode = mode, .path = file}, nullptr);
     }
-    // the project loads the new file from now on, or the user is told why not
-    if (saved && frame) frame->followNewName(project_, sounds_, oldPath);
+    // the box says which file the project loads from now on
+    if (saved && frame) frame->followNewName(project_, sounds_, oldPath, file);
     selPosChanged(currentIndex());
 }
 

@@ -109,19 +109,21 @@ void QSpritesEditor::writeArchive(const QString &file, quint32 version) {
     // its own file, or another that becomes its own
     const QString oldPath = sprites->fileName();
     const bool own = file == oldPath;
+    // a file the definition cannot name is written as a copy: the project keeps its own
+    QInterface *frame = QInterface::instance();
+    const QProjectFile::SaveMode mode = own     ? QProjectFile::SaveMode::Plain
+                                        : frame ? frame->saveAsMode(project, sprites, file)
+                                                : QProjectFile::SaveMode::NewName;
     bool saved;
     {
-        QProgress progress(mainWindow(), tr("Saving sprites..."), QInterface::instance()->taskbarButton());
+        QProgress progress(mainWindow(), tr("Saving sprites..."), frame ? frame->taskbarButton() : nullptr);
         connect(sprites, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        saved = sprites->save(QProjectFile::SaveOptions{.mode = own ? QProjectFile::SaveMode::Plain
-                                                                    : QProjectFile::SaveMode::NewName,
-                                                        .path = file,
-                                                        .version = version},
-                              nullptr);
+        saved =
+            sprites->save(QProjectFile::SaveOptions{.mode = mode, .path = file, .version = version}, nullptr);
     }
-    // the project loads the new file from now on, or the user is told why not
-    if (saved && !own) QInterface::instance()->followNewName(project, sprites, oldPath);
+    // the box says which file the project loads from now on
+    if (saved && !own && frame) frame->followNewName(project, sprites, oldPath, file);
 }
 
 void QSpritesEditor::save() {

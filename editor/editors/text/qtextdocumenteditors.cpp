@@ -137,12 +137,13 @@ bool QTextFileEditor::write(QSyntaxTextEditor *document, const QString &path) {
     if (project_ && project_->definitions() && project_->definitions()->version() != 0)
         if (QInterface *frame = QInterface::instance()) utf8 = frame->askSaveAsUtf8({document});
     const QString oldPath = document->fileName();
-    if (document->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
-                                                 .path = path,
-                                                 .forceUtf8 = utf8},
-                       nullptr)) {
-        // the project loads the new file from now on, or the user is told why not
-        if (QInterface *frame = QInterface::instance()) frame->followNewName(project_, document, oldPath);
+    // a file the definition cannot name is written as a copy: the project keeps its own
+    QInterface *frame = QInterface::instance();
+    const QProjectFile::SaveMode mode =
+        frame ? frame->saveAsMode(project_, document, path) : QProjectFile::SaveMode::NewName;
+    if (document->save(QProjectFile::SaveOptions{.mode = mode, .path = path, .forceUtf8 = utf8}, nullptr)) {
+        // the box says which file the project loads from now on
+        if (frame) frame->followNewName(project_, document, oldPath, path);
         return true;
     }
     // a text its code page cannot write keeping the lines not edited says so itself
@@ -441,6 +442,15 @@ void QStatesEditor::activate(bool current) {
     if (selected < 0 || selected >= tabs->count()) selected = 0;
     tabs->setCurrentIndex(selected);
     if (selected == 0) tabChanged(0);
+}
+
+bool QStatesEditor::isModified() {
+    QSyntaxTextEditor *selected = current;
+    if (!selected && project_ && project_->statesCount() > 0) {
+        const int tab = data ? data->selectedTab : 0;
+        selected = project_->states(tab >= 0 && tab < project_->statesCount() ? tab : 0);
+    }
+    return selected && selected->isModified();
 }
 
 void QStatesEditor::dropCurrent() {

@@ -182,6 +182,9 @@ class QStatesEditor : public QTextFileEditor {
     void navigateTo(int fileIndex, int index, int line) override;
     // The state file of the selected tab; none while inactive.
     QSyntaxTextEditor *document() override { return current; }
+    // Whether the state file of the selected tab is changed, also while the
+    // editor does not show it yet.
+    bool isModified() override;
 
     bool variableView() const { return varView; }
     // How many state files New has made in this run.
