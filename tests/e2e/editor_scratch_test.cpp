@@ -768,7 +768,8 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
                     return true;
                 }
                 if (auto *d = qobject_cast<SaveSpr *>(modal)) {
-                    d->choiceOf(QSprites::Version_201)->setChecked(true); // the format that keeps true-colour sprites
+                    d->choiceOf(QSprites::Version_201)
+                        ->setChecked(true); // the format that keeps true-colour sprites
                     d->accept();
                     return true;
                 }
