@@ -501,9 +501,12 @@ bool QSyntaxTextEditor::toFile(const QString &path, bool forceUtf8, bool asCopy)
     QSaveFile file(path);
     QString why;
     if (!openSaveFile(file, QIODevice::WriteOnly, &why)) {
-        // a file with other names, or one that cannot be written: nothing is written, and why is said
-        errorString_ = tr("\"%1\" was not written: %2").arg(QFileInfo(path).fileName(), why);
-        promptCritical(tr("Save file"), errorString_);
+        // nothing is written; a file with other names is refused here with the reason (said, so
+        // the error string is set), a file that cannot be opened is the caller's to report
+        if (hasOtherNames(path)) {
+            errorString_ = tr("\"%1\" was not written: %2").arg(QFileInfo(path).fileName(), why);
+            promptCritical(tr("Save file"), errorString_);
+        }
         return false;
     }
     if (!writeWhole(file, bytes)) {
