@@ -242,7 +242,7 @@ int Match_FrameHook(MatchState *ms, int paused) {
         rs.pauseIndex = w->pause[1].time > 0 ? 1 : (w->pause[0].time > 0 ? 0 : -1);
         if (rs.pauseIndex >= 0 && rs.slowPhase <= 0) --w->pause[rs.pauseIndex].time;
     }
-    rs.pauseHoldsBG = rs.pauseIndex >= 0 && !w->pause[rs.pauseIndex].pauseBG;
+    rs.pauseHoldsBG = rs.pauseIndex >= 0 && w->pause[rs.pauseIndex].pauseBG != 0;
     return rs.pauseIndex;
 }
 

@@ -35,6 +35,7 @@
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/sprite.h"
 #include "engine/support/slotarray.h"
+#include "engine/match/bg.h"
 #include "engine/match/camera.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
@@ -1415,7 +1416,8 @@ const char *const kRequestStates =
     "[State -2, bottom]\ntype = VarSet\ntrigger1 = 1\nfv = 35\nvalue = BottomEdge\n\n"
     "[State -2, stand]\ntype = ChangeState\ntrigger1 = var(31) = 1\nvalue = 0\n\n"
     "[State -2, shake]\ntype = EnvShake\ntrigger1 = var(33) = 1\ntime = 6\nampl = 8\nfreq = 60\n"
-    "phase = 90\n";
+    "phase = 90\n\n"
+    "[State -2, pause]\ntype = Pause\ntrigger1 = var(34) > 0\ntime = 10\npausebg = var(34) - 1\n";
 
 class StateRequests : public MatchRun {
   protected:
@@ -1606,6 +1608,38 @@ TEST_F(StateRequests, TheScreenShakesForTheTimeOfTheShake) {
     }
     EXPECT_EQ(shaken, (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(ms->camera.shakeOffset, 0);
+}
+
+// A Pause holds the stage's background with pausebg 1 (its default) and lets it run with 0: the
+// stage's beacon animation stands on its frame while a pause of 10 ticks lasts, or goes on.
+TEST_F(StateRequests, APauseHoldsTheStageBackgroundAsItsPausebgSays) {
+    MatchState *ms = &tkt::Match();
+    BGDef *bg = ms->stage.currentBG;
+    ASSERT_NE(bg, nullptr);
+    const BGElem *beacon = nullptr;
+    for (int i = 0; i < bg->elemCount; ++i)
+        if (bg->elems[i].hasAnim) beacon = &bg->elems[i];
+    ASSERT_NE(beacon, nullptr) << "the stage has an animated element";
+    for (int pausebg : {1, 0}) {
+        SCOPED_TRACE(pausebg);
+        one->var[34] = pausebg + 1;
+        Tick(t++);
+        one->var[34] = 0;
+        ASSERT_GT(Match_Fight(ms)->pause[0].time, 0) << "the pause began";
+        const int ticks = bg->tick, clock = beacon->anim.clock;
+        for (int k = 0; k < 5; ++k)
+            Tick(t++);
+        if (pausebg) {
+            EXPECT_EQ(bg->tick, ticks);
+            EXPECT_EQ(beacon->anim.clock, clock) << "the beacon stands still";
+        } else {
+            EXPECT_EQ(bg->tick, ticks + 5);
+            EXPECT_NE(beacon->anim.clock, clock) << "the beacon goes on";
+        }
+        for (int k = 0; k < 12; ++k)
+            Tick(t++);
+        EXPECT_EQ(Match_Fight(ms)->pause[0].time, 0) << "the pause ended";
+    }
 }
 
 // ---------------------------------------------------------------- numbers at their extremes
