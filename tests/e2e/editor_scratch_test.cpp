@@ -121,6 +121,26 @@ void chooseFile(QFileDialog *dialog, const QString &path) {
     dialog->QDialog::accept(); // past the file dialog's own check of the name
 }
 
+// Answers a file question of the editor: an open question with `toOpen`; a save question with
+// the file `names` gives for the first of its patterns the dialog's filters hold, in `folder`,
+// noted in `asked`; a save question for anything else is turned down and noted in `failures`.
+void answerFileQuestion(QFileDialog *d, const QString &toOpen, const QMap<QString, QString> &names,
+                        const QString &folder, QStringList &asked, QStringList &failures) {
+    if (d->acceptMode() == QFileDialog::AcceptOpen) {
+        chooseFile(d, toOpen);
+        return;
+    }
+    const QString filters = d->nameFilters().join(QLatin1Char(';'));
+    for (auto n = names.cbegin(); n != names.cend(); ++n)
+        if (filters.contains(n.key())) {
+            asked << n.value();
+            chooseFile(d, folder + n.value());
+            return;
+        }
+    failures << QStringLiteral("a file question for ") + filters;
+    d->reject();
+}
+
 // Types into a spin box as a person does: everything selected, the number, Enter.
 void typeNumber(QSpinBox *box, int value) {
     ASSERT_NE(box, nullptr);
@@ -329,19 +349,7 @@ TEST(EditorFromScratch, ATemplateCharacterGrownInTheEditorPlaysAMatchInTarko) {
                     return true;
                 }
                 if (auto *d = qobject_cast<QFileDialog *>(modal)) {
-                    if (d->acceptMode() == QFileDialog::AcceptOpen) {
-                        chooseFile(d, picture);
-                        return true;
-                    }
-                    const QString filters = d->nameFilters().join(QLatin1Char(';'));
-                    for (auto n = names.cbegin(); n != names.cend(); ++n)
-                        if (filters.contains(n.key())) {
-                            saveQuestions << n.value();
-                            chooseFile(d, folder + n.value());
-                            return true;
-                        }
-                    failures << QStringLiteral("a file question for ") + filters;
-                    d->reject();
+                    answerFileQuestion(d, picture, names, folder, saveQuestions, failures);
                     return true;
                 }
                 return false;
@@ -774,19 +782,7 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
                     return true;
                 }
                 if (auto *d = qobject_cast<QFileDialog *>(modal)) {
-                    if (d->acceptMode() == QFileDialog::AcceptOpen) {
-                        chooseFile(d, toOpen);
-                        return true;
-                    }
-                    const QString filters = d->nameFilters().join(QLatin1Char(';'));
-                    for (auto n = names.cbegin(); n != names.cend(); ++n)
-                        if (filters.contains(n.key())) {
-                            saveQuestions << n.value();
-                            chooseFile(d, folder + n.value());
-                            return true;
-                        }
-                    failures << QStringLiteral("a file question for ") + filters;
-                    d->reject();
+                    answerFileQuestion(d, toOpen, names, folder, saveQuestions, failures);
                     return true;
                 }
                 return false;
