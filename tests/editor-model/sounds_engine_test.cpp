@@ -78,7 +78,7 @@ TEST(SoundEngine, BuilderArchivesFromTheAnswerListOpenInTheEditor) {
     addSound(source, 1, 0, stereoWav(20, 1));
     addSound(source, 1, 5, wavOfSize(60, 2));
     addSound(source, -2, 7, wavImage(1, 1, 22050, 8, QByteArray(100, '\x40')));
-    addSound(source, 2147483647, -2147483647 - 1, wavImage(3, 1, 8000, 32, QByteArray(64, '\x01')));
+    addSound(source, 2147483647, -2147483647 - 1, wavImage(1, 2, 8000, 16, QByteArray(64, '\x01')));
     const QString list = dir.filePath(QStringLiteral("built.def"));
     source.exportAll(list);
     QProcess builder;
