@@ -703,13 +703,17 @@ QStringList QSprites::notDrawnSprites(quint32 version) const {
     for (int i = 0; i < sprites.size(); ++i) {
         const QSprite *s = sprites.at(i);
         if (!s->record || s->record->info.format == QImage::Format_Indexed8) continue;
-        out << QSprites::tr("%1, %2 (#%3, %4 bits)")
+        out << QSprites::tr("sprite %1,%2 (#%3, %4 bits)")
                    .arg(s->group)
                    .arg(s->number)
                    .arg(i + 1)
                    .arg(s->record->info.format == QImage::Format_ARGB32 ? 32 : 24);
     }
     return out;
+}
+
+QString QSprites::spriteName(quint32 group, quint32 number, int position) {
+    return QSprites::tr("sprite %1,%2 (#%3)").arg(group).arg(number).arg(position + 1);
 }
 
 void QSprites::startHistory() {

@@ -309,10 +309,13 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     bool canSave(quint32 version) override;
     // The sprites the engine would not draw in its default render mode when
     // the archive is written in `version` (0: its own): the true-colour ones
-    // of a 2.01 archive ("group, number (#position, depth)"). The engine
+    // of a 2.01 archive ("sprite group,number (#position, depth)"). The engine
     // draws them only in its render mode opengl; older versions are written
     // indexed.
     QStringList notDrawnSprites(quint32 version) const;
+    // A sprite as the editor's messages and the engine's log name it: "sprite 300,2 (#4)", its
+    // position counted from 1 as the sprite editor shows it.
+    static QString spriteName(quint32 group, quint32 number, int position);
     bool confirmDiscard() override;
     bool isModified() override { return modified; }
     bool isEmpty() override { return sprites.isEmpty() && palettes_.list.isEmpty(); }

@@ -22,11 +22,9 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
         // a sprite keeps its size in 16 bits, as every archive version does: a larger
         // picture would lose its size, so it is refused
         promptWarning(QSprites::tr("Warning!"),
-                      QSprites::tr("The image to be set to the sprite %1, %2 (#%3) is %4 x %5 pixels.\nA "
+                      QSprites::tr("The image to be set to the %1 is %2 x %3 pixels.\nA "
                                    "sprite can be at most 65535 x 65535 pixels; it stays as it was.")
-                          .arg(group)
-                          .arg(number)
-                          .arg(pos + 1)
+                          .arg(QSprites::spriteName(group, number, pos))
                           .arg(source.width())
                           .arg(source.height()));
         return;
@@ -37,12 +35,10 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
         promptWarning(
             QSprites::tr("Warning!"),
             QSprites::tr(
-                "The image to be set to the sprite %1, %2 (#%3) isn't color indexed.\nFor the current SFF "
+                "The image to be set to the %1 isn't color indexed.\nFor the current SFF "
                 "version, the image will be converted to indexed with an optimized palette when you save "
                 "the file.")
-                .arg(group)
-                .arg(number)
-                .arg(pos + 1));
+                .arg(QSprites::spriteName(group, number, pos)));
     SpriteChangeImage *step = nullptr;
     if (recording) {
         o->undoStack_.beginMacro(QStringLiteral("setImage"));

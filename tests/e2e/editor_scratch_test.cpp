@@ -907,7 +907,7 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
     EXPECT_EQ(boxes.join(QLatin1Char('\n')).toStdString(),
               "Save SFF: The engine draws true-colour sprites only in its render mode opengl. In its default "
               "mode (RenderMode = system) it does not draw these sprites of the archive:\n"
-              "300, 2 (#4, 24 bits)\n300, 3 (#5, 32 bits)\n300, 4 (#6, 32 bits)");
+              "sprite 300,2 (#4, 24 bits)\nsprite 300,3 (#5, 32 bits)\nsprite 300,4 (#6, 32 bits)");
     const QStringList notDrawn = checked.filter(QStringLiteral("True-colour sprite"));
     EXPECT_EQ(notDrawn.size(), 3) << checked.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(checked.filter(QStringLiteral("does not name")).isEmpty())
@@ -932,13 +932,14 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
     for (int k = 0; k < 6; ++k) {
         const ShowSprite &s = showSprites[k];
         SCOPED_TRACE(s.file);
-        const std::string named = " (300," + std::to_string(k) + ") is a ";
+        // named as the editor names it: group and number, the position counted from 1
+        const std::string named =
+            "sprite 300," + std::to_string(k) + " (#" + std::to_string(2 + k) + ") is a ";
         const size_t at = log.find(named);
         if (s.drawn) {
             EXPECT_EQ(at, std::string::npos) << log;
         } else {
-            const std::string line = std::string("Warning: SFF chars/pm3_0/hero.sff: sprite ") +
-                                     std::to_string(1 + k) + named + s.kind +
+            const std::string line = std::string("Warning: SFF chars/pm3_0/hero.sff: ") + named + s.kind +
                                      " true-colour sprite: render mode system draws indexed sprites only "
                                      "(RenderMode = opengl draws it)\n";
             EXPECT_NE(log.find(line), std::string::npos) << line << log;
