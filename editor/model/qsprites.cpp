@@ -432,8 +432,9 @@ int QSprites::sharingPalette(const QSpritePalette *palette) const {
 }
 
 QSpritePalette *QSprites::restorePalette(uint position, const QRGBPal &pal, quint32 group, quint32 number,
-                                         quint16 count, bool hasColors, int share) {
+                                         quint16 count, bool hasColors, int share, bool fromDefinition) {
     QSpritePalette *p = new QSpritePalette(this);
+    p->definitionFile = fromDefinition;
     p->group = group;
     p->number = number;
     p->count = count > 256 ? 256 : count;
@@ -469,6 +470,16 @@ int QSprites::find(int start, quint32 group, quint32 index) const {
     for (int i = start; i < sprites.size(); ++i)
         if (sprites.at(i)->group == group && sprites.at(i)->number == index) return i;
     return -1;
+}
+
+QSpritePalette *QSprites::colorPalette(quint32 n) const {
+    QSpritePalette *held = nullptr;
+    for (QSpritePalette *p : palettes_.list) {
+        if (p->group != 1 || p->number != n) continue;
+        if (p->definitionFile) return p;
+        if (!held && version_ == Version_101) held = p;
+    }
+    return held;
 }
 
 int QSprites::findPalette(int start, quint32 group, quint32 index) const {
@@ -1025,7 +1036,7 @@ void SpriteChangeInfo::apply() {
 }
 
 void PaletteInsert::apply() {
-    sprites->restorePalette(position, pal, group, number, count, hasColors, share);
+    sprites->restorePalette(position, pal, group, number, count, hasColors, share, fromDefinition);
 }
 
 void PaletteInsert::revert() {

@@ -436,6 +436,15 @@ QSpritePalette *QSprites::addRGBPalette(const QRGBPal *pal, bool reuse, quint32 
     return insertRGBPalette(uint(palettes_.list.size()), pal, reuse, group, index);
 }
 
+QSpritePalette *QSprites::addDefinitionPalette(const QRGBPal *pal, quint32 number) {
+    const bool was = recordUndo;
+    recordUndo = false;
+    QSpritePalette *p = addRGBPalette(pal, false, 1, qint32(number));
+    recordUndo = was;
+    if (p) p->definitionFile = true;
+    return p;
+}
+
 QSpritePalette *QSprites::addPalette(const QVector<QRgb> &list, bool reuse, quint32 group, qint32 index) {
     QRGBPal pal = tableOf(list);
     return addRGBPalette(&pal, reuse, group, index);
@@ -477,6 +486,7 @@ void QSprites::takePalette(uint position, bool recording) {
         auto *step = new PaletteRemove(this, position, colorsOrBlack(p), p->group, p->number, p->count,
                                        p->block != nullptr);
         step->share = sharingPalette(p);
+        step->fromDefinition = p->definitionFile;
         record(step);
     }
     palettes_.beginRemove(int(position), int(position));
@@ -504,6 +514,7 @@ void QSprites::replaceContents(QSprites *from) {
         auto *step = new PaletteInsert(this, uint(i), colorsOrBlack(p), p->group, p->number, p->count,
                                        p->block != nullptr);
         step->share = share < i ? share : -1;
+        step->fromDefinition = p->definitionFile;
         step->apply();
         if (recording)
             record(step);
@@ -539,7 +550,7 @@ bool QSprites::sameContents(const QSprites *other) const {
     for (int i = 0; i < palettes_.list.size(); ++i) {
         const QSpritePalette *a = palettes_.list.at(i), *b = other->palettes_.list.at(i);
         if (a->group != b->group || a->number != b->number || a->count != b->count ||
-            (a->block == nullptr) != (b->block == nullptr) ||
+            a->definitionFile != b->definitionFile || (a->block == nullptr) != (b->block == nullptr) ||
             (a->block && std::memcmp(&a->block->pal, &b->block->pal, sizeof(QRGBPal)) != 0))
             return false;
     }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cstring>
@@ -467,6 +468,19 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
                       .arg(r.size));
         return false;
     }
+    // The palettes of the definition's files stay for the colours the archive does not hold:
+    // the engine colours the character from those files. They follow the archive's own, so
+    // that the positions the sprite nodes name are the archive's.
+    struct Kept {
+        QList<QSpritePalette *> list;
+        ~Kept() { qDeleteAll(list); } // what a stopped read leaves
+    } fromFiles;
+    for (int i = palettes_.list.size() - 1; i >= 0; --i)
+        if (palettes_.list.at(i)->definitionFile) {
+            palettes_.beginRemove(i, i);
+            fromFiles.list.prepend(palettes_.list.takeAt(i));
+            palettes_.endRemove();
+        }
     clearPalettes();
     bool proceed = true;
     emit progress(0, P + S, proceed);
@@ -499,6 +513,20 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
         proceed = true;
         emit progress(++done, P + S, proceed);
         if (!proceed) return false;
+    }
+    while (!fromFiles.list.isEmpty()) {
+        QSpritePalette *p = fromFiles.list.takeFirst();
+        bool held = false;
+        for (quint32 i = 0; i < P && !held; ++i)
+            held = palettes_.list.at(int(i))->group == p->group &&
+                   palettes_.list.at(int(i))->number == p->number;
+        if (held) {
+            delete p;
+            continue;
+        }
+        palettes_.beginInsert(palettes_.list.size());
+        palettes_.list.append(p);
+        palettes_.endInsert();
     }
     for (quint32 k = 0; k < S; ++k) {
         const SffSpriteNode &node = tables.sprites[k];
@@ -835,9 +863,10 @@ bool QSprites::numbersFit(quint32 version) const {
     };
     const auto axisFits = [](qint32 v) { return v >= -32768 && v <= 32767; };
     QHash<const QSpritePalette *, int> positions;
+    const QList<QSpritePalette *> written = archivePalettes();
     if (version != Version_101)
-        for (int i = 0; i < palettes_.list.size(); ++i) {
-            const QSpritePalette *p = palettes_.list.at(i);
+        for (int i = 0; i < written.size(); ++i) {
+            const QSpritePalette *p = written.at(i);
             positions.insert(p, i);
             if (p->group > 65535 || p->number > 65535)
                 return refuse(
@@ -955,9 +984,19 @@ const Sff2WriteRules kEditorSff2Write = {
     .comment = kComment,
 };
 
+QList<QSpritePalette *> QSprites::archivePalettes() const {
+    QSet<const QSpritePalette *> given;
+    for (const QSprite *s : sprites)
+        if (s->palette_) given.insert(s->palette_);
+    QList<QSpritePalette *> out;
+    for (QSpritePalette *p : palettes_.list)
+        if (!p->definitionFile || given.contains(p)) out << p;
+    return out;
+}
+
 bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
     Sff2Output archive;
-    const int P = palettes_.list.size(), S = sprites.size();
+    const int S = sprites.size();
     const QString path = file.fileName();
     // Offsets and lengths are 32-bit fields: an archive past 4 GB is refused, not written wrapped.
     auto tooLarge = [&] {
@@ -966,11 +1005,18 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
         return false;
     };
     uint done = 0;
+    // The palettes the archive holds: a palette of the definition's files goes in only when a
+    // sprite is given it; the others stay the files' (the engine colours the character from
+    // them). Each written palette's position among those written is what the sprites name.
+    const QList<QSpritePalette *> written = archivePalettes();
+    QHash<const QSpritePalette *, int> position;
+    for (int i = 0; i < written.size(); ++i)
+        position.insert(written.at(i), i);
     // the first palette of each colour block, and of each picture at each depth: what a later one
     // shares (the archive's core writes a link past 65535 as the data it names)
     QHash<const QSpriteColorBlock *, int> firstPalette;
-    for (int i = 0; i < P; ++i) {
-        const QSpritePalette *p = palettes_.list.at(i);
+    for (int i = 0; i < written.size(); ++i) {
+        const QSpritePalette *p = written.at(i);
         int link = firstPalette.value(p->block, -1);
         if (link < 0) firstPalette.insert(p->block, i);
         SffPaletteNode node = {};
@@ -1072,7 +1118,7 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
         node.axisY = qint16(s->axisY);
         node.format = quint8(code);
         node.depth = quint8(depth);
-        node.palette = s->palette_ ? quint16(palettes_.list.indexOf(s->palette_)) : 0;
+        node.palette = s->palette_ ? quint16(position.value(s->palette_, 0)) : 0;
         node.flags = s->flags_;
         const uint8_t *data = code != 1 ? reinterpret_cast<const uint8_t *>(bytes.constData()) : nullptr;
         if (!Sff2_AddSprite(&archive, node, link, decodedSize, data, size_t(bytes.size()), kEditorSff2Write))
