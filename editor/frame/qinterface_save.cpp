@@ -7,6 +7,7 @@
 
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qprogress.h"
+#include "editor/model/qrgbpalette.h"
 #include "editor/model/qsprites.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
@@ -16,12 +17,31 @@
 
 namespace {
 
-// Whether the palette question is asked after a save: a character whose
-// archive is written as version 1.01, with the question switched on.
+// Whether a palette read from a palette file of the definition holds other colours than that file
+// now does: the user changed it in the editor. A file that is not there (a project not saved
+// yet) counts as unchanged.
+bool definitionPaletteChanged(QProject *project) {
+    const QDefinitionFiles files = project->definitions()->files();
+    for (const auto &colour : files.colorPalettes()) {
+        const QSpritePalette *held = project->sprites()->colorPalette(quint32(colour.first));
+        if (!held || !held->fromDefinition() || !held->rgbPalette()) continue;
+        QRGBPal file;
+        QRGBPalette reader(&file);
+        if (!reader.fromFile(files.folder + QLatin1Char('/') + colour.second)) continue;
+        for (int i = 0; i < 256; ++i)
+            if (!(file.colors[i].toRGB() == held->rgbPalette()->colors[i].toRGB())) return true;
+    }
+    return false;
+}
+
+// Whether the palette question is asked after a save, with the question switched on: for a
+// character whose archive is written as version 1.01 (which keeps its palettes in its sprites'
+// pictures), and for one whose palettes of the definition's files the user changed (a version-2
+// archive does not hold them).
 bool palettesAsked(QProject *project) {
-    return project->type() == QProjectType::Character &&
-           project->sprites()->version() == QSprites::Version_101 &&
-           tarkoModel()->settings["ask_save_palettes"].toBool();
+    if (project->type() != QProjectType::Character || !tarkoModel()->settings["ask_save_palettes"].toBool())
+        return false;
+    return project->sprites()->version() == QSprites::Version_101 || definitionPaletteChanged(project);
 }
 
 QString paletteQuestion() {
@@ -68,18 +88,18 @@ bool paletteFileInside(const QString &folder, const QString &entry) {
 static void writeGroupOnePalettes(QProject *project) {
     const QDefinitionFiles files = project->definitions()->files();
     QStringList outside, failed;
-    quint32 n = 0;
-    for (const QString &entry : files.palettes) {
-        ++n;
+    // each file from the colour its key gives it (pal2: palette 1,2), as loading reads it
+    for (const auto &colour : files.colorPalettes()) {
+        const QString &entry = colour.second;
         if (!paletteFileInside(files.folder, entry)) {
             outside << entry;
             continue;
         }
+        const QSpritePalette *held = project->sprites()->colorPalette(quint32(colour.first));
+        if (!held) continue;
         const QString path = files.folder + QLatin1Char('/') + entry;
         if (!QFileInfo::exists(path)) makeFileDir(path);
-        const int at = project->sprites()->findPalette(0, 1, n);
-        if (at < 0) continue;
-        if (!project->sprites()->paletteAt(uint(at))->toFile(path)) failed << entry;
+        if (!held->toFile(path)) failed << entry;
     }
     if (!outside.isEmpty())
         promptWarning(QInterface::tr("Palettes"),

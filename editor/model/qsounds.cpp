@@ -343,9 +343,34 @@ void QSounds::stop() {
 // --- document ------------------------------------------------------------------------------
 
 bool QSounds::canSave(quint32) {
-    if (!sounds.isEmpty()) return true;
-    promptWarning(trS("Save SND"), trS("You can't save an empty SND because T.A.R.K.O. will not open it."));
-    return false;
+    if (sounds.isEmpty()) {
+        promptWarning(trS("Save SND"),
+                      trS("You can't save an empty SND because T.A.R.K.O. will not open it."));
+        return false;
+    }
+    // saved all the same: the sound may be changed later, and the others play
+    const QStringList refused = refusedSounds();
+    if (!refused.isEmpty()) {
+        const int shown = 20;
+        QString list = QStringList(refused.mid(0, shown)).join(QLatin1Char('\n'));
+        if (refused.size() > shown)
+            list += QCoreApplication::translate("QSounds", "\n... and %n more", "", refused.size() - shown);
+        promptWarning(
+            trS("Save SND"),
+            trS("The engine does not play these sounds of the archive; it leaves them out:\n%1").arg(list));
+    }
+    return true;
+}
+
+QString QSounds::refusalText(const QSubItem &id, const QString &reason) {
+    return trS("sound %1,%2: %3").arg(qint32(id.group)).arg(qint32(id.number)).arg(reason);
+}
+
+QStringList QSounds::refusedSounds() const {
+    QStringList out;
+    for (const QSoundItem *s : sounds)
+        if (!s->info.refusal.isEmpty()) out << refusalText(s->id, s->info.refusal);
+    return out;
 }
 
 bool QSounds::open(const QString &path, const OpenOptions &options, QString *error) {
@@ -387,6 +412,9 @@ void QSounds::check() {
     for (int i = 0; i < sounds.size(); ++i) {
         const QSoundItem *s = sounds.at(i);
         if (isEmptySound(s)) messages.add(0, trS("Empty sound!"), i, 0);
+        if (!s->info.refusal.isEmpty())
+            messages.add(0, trS("The engine does not play %1").arg(refusalText(s->id, s->info.refusal)), i,
+                         0);
         QVector<int> &same = seen[(quint64(s->id.group) << 32) | s->id.number];
         for (int k = same.size() - 1; k >= 0 && k >= same.size() - QMessages::MaxEarlierHoldersNamed; --k)
             messages.add(1,

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
+#include <QStringList>
 #include <QObject>
 #include <QTimer>
 #include <QUndoStack>
@@ -16,14 +18,18 @@
 #include "editor/model/qsubitem.h"
 
 // What a sound's WAV header tells; all zero for an empty sound and for a
-// sample that is not PCM.
+// sample that is not PCM. `refusal` says why the engine would not play the
+// sound (the kit's one check of a WAV file), empty when it plays it and for an
+// empty sound.
 struct QSoundInfo {
-    quint8 channels = 0;
+    quint16 channels = 0;
     quint32 sampleRate = 0;
-    quint8 bits = 0;
+    quint16 bits = 0;
     float seconds = 0; // length of the data chunk
+    QString refusal;
     bool operator==(const QSoundInfo &o) const {
-        return channels == o.channels && sampleRate == o.sampleRate && bits == o.bits && seconds == o.seconds;
+        return channels == o.channels && sampleRate == o.sampleRate && bits == o.bits &&
+               seconds == o.seconds && refusal == o.refusal;
     }
     bool operator!=(const QSoundInfo &o) const { return !(*this == o); }
 };
@@ -36,9 +42,12 @@ struct QSoundItem {
     quint32 itemGroup() const { return id.group; }
 };
 
-// Fills `info` from the header of the WAV image `wav`; values the bytes do not
-// hold read as zero.
+// Fills `info` from the header of the WAV image `wav` as the kit's one check of
+// a WAV file reads it; values the bytes do not hold read as zero.
 void parseWavInfo(const QByteArray &wav, QSoundInfo *info);
+// Why the engine would not play the WAV image (the kit's one check of a WAV
+// file), or an empty text when it plays it.
+QString wavRefusal(const QByteArray &wav);
 
 class QSounds : public QOrganizableObject, public QProjectFile {
     Q_OBJECT
@@ -124,7 +133,14 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     void importDef(const QString &path, int position);
 
     // --- document
+    // Refuses an empty archive; says which sounds the engine would not play
+    // (refusedSounds), and saves them all the same.
     bool canSave(quint32 version) override;
+    // The sounds the engine would not play, each "sound group,number: reason"
+    // (the kit's one check of a WAV file).
+    QStringList refusedSounds() const;
+    // "sound group,number: reason", as the engine's log names a sound.
+    static QString refusalText(const QSubItem &id, const QString &reason);
     bool confirmDiscard() override;
     bool isModified() override { return modified; }
     bool isEmpty() override { return sounds.isEmpty(); }

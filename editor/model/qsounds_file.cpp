@@ -11,6 +11,7 @@
 #include "editor/model/qarchiveio.h"
 #include "editor/model/qsounds.h"
 #include "editor/settings/shellhelpers.h"
+#include "engine/support/wavcheck.h"
 
 namespace {
 
@@ -30,25 +31,25 @@ const qint64 maxArchiveEnd = 0xFFFFFFFFll;
 
 void parseWavInfo(const QByteArray &wav, QSoundInfo *info) {
     if (!info) return;
-    const QLEReader r{reinterpret_cast<const uchar *>(wav.constData()), wav.size()};
-    // A value the bytes do not hold whole reads as zero.
-    auto whole = [&](qint64 at, int size) { return at + size <= r.size; };
-    auto u16 = [&](qint64 at) { return whole(at, 2) ? r.u16(at) : quint16(0); };
-    auto u32 = [&](qint64 at) { return whole(at, 4) ? r.u32(at) : 0u; };
     *info = QSoundInfo();
-    // RIFF id, RIFF size, WAVE id, first chunk id and size: read, not compared
-    if (u16(20) != 1) return; // not PCM
-    const quint16 channels = u16(22);
-    const quint32 rate = u32(24);
-    const quint32 byteRate = u32(28);
-    const quint16 bits = u16(34);
-    const int data = wav.indexOf("data");
-    const qint64 at = data > 0 ? data : 36;
-    const quint32 dataSize = u32(at + 4);
-    info->channels = quint8(channels);
-    info->sampleRate = rate;
-    info->bits = quint8(bits);
-    info->seconds = byteRate != 0 ? float(dataSize) / float(byteRate) : 0.0f;
+    if (wav.isEmpty()) return; // an empty sound is an error of its own
+    WavCheck check;
+    if (Wav_CheckMemory(wav.constData(), size_t(wav.size()), &check) != WAVCHECK_OK) {
+        char why[256];
+        info->refusal = QString::fromUtf8(Wav_CheckReason(&check, why, sizeof why));
+    }
+    // the values of a sample that is not plain PCM stay zero: its reason says why
+    if (!check.haveFormat || check.formatTag != 1) return;
+    info->channels = quint16(check.channels);
+    info->sampleRate = check.rate;
+    info->bits = quint16(check.bits);
+    info->seconds = check.byteRate != 0 ? float(double(check.dataSize) / double(check.byteRate)) : 0.0f;
+}
+
+QString wavRefusal(const QByteArray &wav) {
+    QSoundInfo info;
+    parseWavInfo(wav, &info);
+    return info.refusal;
 }
 
 // --- writing -------------------------------------------------------------------------------

@@ -432,8 +432,9 @@ int QSprites::sharingPalette(const QSpritePalette *palette) const {
 }
 
 QSpritePalette *QSprites::restorePalette(uint position, const QRGBPal &pal, quint32 group, quint32 number,
-                                         quint16 count, bool hasColors, int share) {
+                                         quint16 count, bool hasColors, int share, bool fromDefinition) {
     QSpritePalette *p = new QSpritePalette(this);
+    p->definitionFile = fromDefinition;
     p->group = group;
     p->number = number;
     p->count = count > 256 ? 256 : count;
@@ -469,6 +470,16 @@ int QSprites::find(int start, quint32 group, quint32 index) const {
     for (int i = start; i < sprites.size(); ++i)
         if (sprites.at(i)->group == group && sprites.at(i)->number == index) return i;
     return -1;
+}
+
+QSpritePalette *QSprites::colorPalette(quint32 n) const {
+    QSpritePalette *held = nullptr;
+    for (QSpritePalette *p : palettes_.list) {
+        if (p->group != 1 || p->number != n) continue;
+        if (p->definitionFile) return p;
+        if (!held && version_ == Version_101) held = p;
+    }
+    return held;
 }
 
 int QSprites::findPalette(int start, quint32 group, quint32 index) const {
@@ -703,13 +714,17 @@ QStringList QSprites::notDrawnSprites(quint32 version) const {
     for (int i = 0; i < sprites.size(); ++i) {
         const QSprite *s = sprites.at(i);
         if (!s->record || s->record->info.format == QImage::Format_Indexed8) continue;
-        out << QSprites::tr("%1, %2 (#%3, %4 bits)")
+        out << QSprites::tr("sprite %1,%2 (#%3, %4 bits)")
                    .arg(s->group)
                    .arg(s->number)
                    .arg(i + 1)
                    .arg(s->record->info.format == QImage::Format_ARGB32 ? 32 : 24);
     }
     return out;
+}
+
+QString QSprites::spriteName(quint32 group, quint32 number, int position) {
+    return QSprites::tr("sprite %1,%2 (#%3)").arg(group).arg(number).arg(position + 1);
 }
 
 void QSprites::startHistory() {
@@ -1021,7 +1036,7 @@ void SpriteChangeInfo::apply() {
 }
 
 void PaletteInsert::apply() {
-    sprites->restorePalette(position, pal, group, number, count, hasColors, share);
+    sprites->restorePalette(position, pal, group, number, count, hasColors, share, fromDefinition);
 }
 
 void PaletteInsert::revert() {

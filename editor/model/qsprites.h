@@ -155,6 +155,11 @@ class QSpritePalette : public QObject {
     // from any version of the file, or changed).
     void setPal(const QRGBPal *pal, QSpriteShareMode mode);
     void setColors(const QVector<QRgb> &list, QSpriteShareMode mode);
+    // Whether the palette comes from a palette file the definition names (a
+    // colour of the character that a version-2 archive does not hold): shown
+    // and edited with the archive's own, written back to its file when the user
+    // asks, never into the archive unless a sprite is given it.
+    bool fromDefinition() const { return definitionFile; }
 
   private:
     // Drops the colour block (the last user frees it) and shares `other` (may be null).
@@ -165,6 +170,7 @@ class QSpritePalette : public QObject {
     quint32 group = 0;
     quint32 number = 0;
     quint16 count = 256;
+    bool definitionFile = false;
 
     friend class QSprites;
     friend class QSprite;
@@ -236,6 +242,11 @@ class QSprites : public QOrganizableObject, public QProjectFile {
         return position < uint(palettes_.list.size()) ? palettes_.list.at(int(position)) : nullptr;
     }
     int findPalette(int start, quint32 group, quint32 index) const;
+    // The palette that stands for the palette file of colour n of a character (palette 1, n):
+    // the one read from that file (fromDefinition), else in a version-1.01 archive the palette
+    // (1, n) it holds; null when there is none (a version-2 archive's own (1, n) is not the
+    // file's).
+    QSpritePalette *colorPalette(quint32 n) const;
     QSpritePalette *findPaletteByColors(const QRGBPal *pal, int n) const;
     quint32 version() const { return version_; }
     void setVersion(quint32 v) { version_ = v; }
@@ -273,6 +284,10 @@ class QSprites : public QOrganizableObject, public QProjectFile {
 
     // --- palettes
     QSpritePalette *addRGBPalette(const QRGBPal *pal, bool reuse, quint32 group, qint32 index);
+    // Palette (1, number) from the palette file the definition names for that colour, marked as
+    // the definition's (QSpritePalette::fromDefinition); no undo step (a project's load). A
+    // version-2 archive read later keeps it unless it holds (1, number) itself.
+    QSpritePalette *addDefinitionPalette(const QRGBPal *pal, quint32 number);
     QSpritePalette *addPalette(const QVector<QRgb> &list, bool reuse, quint32 group, qint32 index);
     QSpritePalette *insertRGBPalette(uint position, const QRGBPal *pal, bool reuse, quint32 group,
                                      qint32 index);
@@ -309,10 +324,13 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     bool canSave(quint32 version) override;
     // The sprites the engine would not draw in its default render mode when
     // the archive is written in `version` (0: its own): the true-colour ones
-    // of a 2.01 archive ("group, number (#position, depth)"). The engine
+    // of a 2.01 archive ("sprite group,number (#position, depth)"). The engine
     // draws them only in its render mode opengl; older versions are written
     // indexed.
     QStringList notDrawnSprites(quint32 version) const;
+    // A sprite as the editor's messages and the engine's log name it: "sprite 300,2 (#4)", its
+    // position counted from 1 as the sprite editor shows it.
+    static QString spriteName(quint32 group, quint32 number, int position);
     bool confirmDiscard() override;
     bool isModified() override { return modified; }
     bool isEmpty() override { return sprites.isEmpty() && palettes_.list.isEmpty(); }
@@ -378,7 +396,7 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     // the block of the palette at `share` (in the list before the insertion) when
     // that is not -1.
     QSpritePalette *restorePalette(uint position, const QRGBPal &pal, quint32 group, quint32 number,
-                                   quint16 count, bool hasColors, int share);
+                                   quint16 count, bool hasColors, int share, bool fromDefinition = false);
     // Takes the palette at `position` (which must exist) out of the list and
     // deletes it; with `recording`, first records its removal as an undo step.
     void takePalette(uint position, bool recording);
@@ -386,6 +404,10 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     QSpritePalette *paletteAtPosition(int position) const {
         return position < 0 ? nullptr : paletteAt(uint(position));
     }
+
+    // The palettes a version-2 archive holds when written: all but those of the definition's
+    // palette files that no sprite is given, in the list's order.
+    QList<QSpritePalette *> archivePalettes() const;
 
     bool readV1(const QByteArray &data, const QString &name);
     bool readV2(const QByteArray &data, const QString &name);
@@ -544,7 +566,8 @@ class PaletteInsert : public SpriteUndoCommand {
     quint32 group, number;
     quint16 count;
     bool hasColors;
-    int share = -1; // palette whose block the re-inserted palette shares
+    int share = -1;              // palette whose block the re-inserted palette shares
+    bool fromDefinition = false; // the palette comes from a palette file of the definition
 };
 
 class PaletteRemove : public PaletteInsert {

@@ -22,11 +22,9 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
         // a sprite keeps its size in 16 bits, as every archive version does: a larger
         // picture would lose its size, so it is refused
         promptWarning(QSprites::tr("Warning!"),
-                      QSprites::tr("The image to be set to the sprite %1, %2 (#%3) is %4 x %5 pixels.\nA "
+                      QSprites::tr("The image to be set to the %1 is %2 x %3 pixels.\nA "
                                    "sprite can be at most 65535 x 65535 pixels; it stays as it was.")
-                          .arg(group)
-                          .arg(number)
-                          .arg(pos + 1)
+                          .arg(QSprites::spriteName(group, number, pos))
                           .arg(source.width())
                           .arg(source.height()));
         return;
@@ -37,12 +35,10 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
         promptWarning(
             QSprites::tr("Warning!"),
             QSprites::tr(
-                "The image to be set to the sprite %1, %2 (#%3) isn't color indexed.\nFor the current SFF "
+                "The image to be set to the %1 isn't color indexed.\nFor the current SFF "
                 "version, the image will be converted to indexed with an optimized palette when you save "
                 "the file.")
-                .arg(group)
-                .arg(number)
-                .arg(pos + 1));
+                .arg(QSprites::spriteName(group, number, pos)));
     SpriteChangeImage *step = nullptr;
     if (recording) {
         o->undoStack_.beginMacro(QStringLiteral("setImage"));
@@ -440,6 +436,15 @@ QSpritePalette *QSprites::addRGBPalette(const QRGBPal *pal, bool reuse, quint32 
     return insertRGBPalette(uint(palettes_.list.size()), pal, reuse, group, index);
 }
 
+QSpritePalette *QSprites::addDefinitionPalette(const QRGBPal *pal, quint32 number) {
+    const bool was = recordUndo;
+    recordUndo = false;
+    QSpritePalette *p = addRGBPalette(pal, false, 1, qint32(number));
+    recordUndo = was;
+    if (p) p->definitionFile = true;
+    return p;
+}
+
 QSpritePalette *QSprites::addPalette(const QVector<QRgb> &list, bool reuse, quint32 group, qint32 index) {
     QRGBPal pal = tableOf(list);
     return addRGBPalette(&pal, reuse, group, index);
@@ -481,6 +486,7 @@ void QSprites::takePalette(uint position, bool recording) {
         auto *step = new PaletteRemove(this, position, colorsOrBlack(p), p->group, p->number, p->count,
                                        p->block != nullptr);
         step->share = sharingPalette(p);
+        step->fromDefinition = p->definitionFile;
         record(step);
     }
     palettes_.beginRemove(int(position), int(position));
@@ -508,6 +514,7 @@ void QSprites::replaceContents(QSprites *from) {
         auto *step = new PaletteInsert(this, uint(i), colorsOrBlack(p), p->group, p->number, p->count,
                                        p->block != nullptr);
         step->share = share < i ? share : -1;
+        step->fromDefinition = p->definitionFile;
         step->apply();
         if (recording)
             record(step);
@@ -543,7 +550,7 @@ bool QSprites::sameContents(const QSprites *other) const {
     for (int i = 0; i < palettes_.list.size(); ++i) {
         const QSpritePalette *a = palettes_.list.at(i), *b = other->palettes_.list.at(i);
         if (a->group != b->group || a->number != b->number || a->count != b->count ||
-            (a->block == nullptr) != (b->block == nullptr) ||
+            a->definitionFile != b->definitionFile || (a->block == nullptr) != (b->block == nullptr) ||
             (a->block && std::memcmp(&a->block->pal, &b->block->pal, sizeof(QRGBPal)) != 0))
             return false;
     }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cstring>
@@ -315,15 +316,15 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
         if (step != SFF1_CHAIN_OK) {
             loadError(
                 step == SFF1_CHAIN_AGAIN
-                    ? QSprites::tr("%1(%2): This sprite's subfile is the subfile of sprite %3 again: the "
+                    ? QSprites::tr("%1: %2: This sprite's subfile is the subfile of sprite #%3 again: the "
                                    "chain of subfiles goes round")
                           .arg(name)
-                          .arg(i)
-                          .arg(chain.earlier)
-                    : QSprites::tr("%1(%2): The subfiles up to this sprite take %3 bytes, more than the "
+                          .arg(spriteName(subfile.head.group, subfile.head.number, int(i)))
+                          .arg(chain.earlier + 1)
+                    : QSprites::tr("%1: %2: The subfiles up to this sprite take %3 bytes, more than the "
                                    "file holds after its header")
                           .arg(name)
-                          .arg(i)
+                          .arg(spriteName(subfile.head.group, subfile.head.number, int(i)))
                           .arg(chain.bytes));
             chainEnds = true;
             break;
@@ -343,10 +344,10 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
                 s->shareRecord(loaded.at(link)->record);
                 s->setPalette(samePalette ? previous : loaded.at(link)->palette_);
             } else {
-                loadError(QSprites::tr("%1(%2): Sprite incorrectly linked to the index %3")
+                loadError(QSprites::tr("%1: %2: Sprite incorrectly linked to sprite #%3")
                               .arg(name)
-                              .arg(i)
-                              .arg(link));
+                              .arg(spriteName(s->group, s->number, int(i)))
+                              .arg(link + 1));
             }
         } else {
             const QByteArray pcx = r.bytes(qint64(subfile.pictureAt), qint64(subfile.pictureSize));
@@ -386,9 +387,9 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
             }
             s->setPalette(pal);
             if (img.isNull())
-                loadError(QSprites::tr("%1(%2): The PCX image of the sprite can't be read: %3")
+                loadError(QSprites::tr("%1: %2: The PCX image of the sprite can't be read: %3")
                               .arg(name)
-                              .arg(i)
+                              .arg(spriteName(s->group, s->number, int(i)))
                               .arg(why));
             else {
                 QByteArray stored = pcx;
@@ -417,9 +418,10 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
     }
     // A cut file holds fewer sprites than its header announces: said, never taken silently.
     if (!chainEnds && quint32(loaded.size()) < announced)
-        loadError(QSprites::tr("%1(%2): The file ends before this sprite: the archive announces %3 sprites")
+        loadError(QSprites::tr("%1: sprite #%2: The file ends before this sprite: the archive announces %3 "
+                               "sprites")
                       .arg(name)
-                      .arg(loaded.size())
+                      .arg(loaded.size() + 1)
                       .arg(announced));
     if (!sprites.isEmpty()) {
         beginInsertRows(QModelIndex(), 0, sprites.size() - 1);
@@ -466,6 +468,19 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
                       .arg(r.size));
         return false;
     }
+    // The palettes of the definition's files stay for the colours the archive does not hold:
+    // the engine colours the character from those files. They follow the archive's own, so
+    // that the positions the sprite nodes name are the archive's.
+    struct Kept {
+        QList<QSpritePalette *> list;
+        ~Kept() { qDeleteAll(list); } // what a stopped read leaves
+    } fromFiles;
+    for (int i = palettes_.list.size() - 1; i >= 0; --i)
+        if (palettes_.list.at(i)->definitionFile) {
+            palettes_.beginRemove(i, i);
+            fromFiles.list.prepend(palettes_.list.takeAt(i));
+            palettes_.endRemove();
+        }
     clearPalettes();
     bool proceed = true;
     emit progress(0, P + S, proceed);
@@ -499,6 +514,20 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
         emit progress(++done, P + S, proceed);
         if (!proceed) return false;
     }
+    while (!fromFiles.list.isEmpty()) {
+        QSpritePalette *p = fromFiles.list.takeFirst();
+        bool held = false;
+        for (quint32 i = 0; i < P && !held; ++i)
+            held = palettes_.list.at(int(i))->group == p->group &&
+                   palettes_.list.at(int(i))->number == p->number;
+        if (held) {
+            delete p;
+            continue;
+        }
+        palettes_.beginInsert(palettes_.list.size());
+        palettes_.list.append(p);
+        palettes_.endInsert();
+    }
     for (quint32 k = 0; k < S; ++k) {
         const SffSpriteNode &node = tables.sprites[k];
         QSprite *s = new QSprite(this);
@@ -514,9 +543,9 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
             if (node.palette < P)
                 s->palette_ = palettes_.list.at(node.palette);
             else
-                loadError(QSprites::tr("%1(%2): Sprite incorrectly linked to the palette index %3")
+                loadError(QSprites::tr("%1: %2: Sprite incorrectly linked to the palette index %3")
                               .arg(name)
-                              .arg(k)
+                              .arg(spriteName(s->group, s->number, int(k)))
                               .arg(node.palette));
         }
         if (node.length != 0) {
@@ -525,18 +554,18 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
             const qint64 base = (s->flags_ & 1) ? tdata : ldata;
             const qint64 from = base + qint64(node.offset), to = from + qint64(node.length);
             if (id < 0 || code == 1 || format == QImage::Format_Invalid || width == 0 || height == 0) {
-                loadError(QSprites::tr("%1(%2): Sprite compression %3 with colour depth %4 not supported")
+                loadError(QSprites::tr("%1: %2: Sprite compression %3 with colour depth %4 not supported")
                               .arg(name)
-                              .arg(k)
+                              .arg(spriteName(s->group, s->number, int(k)))
                               .arg(code)
                               .arg(depth));
             } else if (to > r.size && from < r.size) {
                 // a record cut by the end of the file is damage, not a picture of fewer bytes
                 loadError(
-                    QSprites::tr("%1(%2): The sprite's data runs from byte %3 to byte %4, past the end of "
+                    QSprites::tr("%1: %2: The sprite's data runs from byte %3 to byte %4, past the end of "
                                  "the file (%5 bytes)")
                         .arg(name)
-                        .arg(k)
+                        .arg(spriteName(s->group, s->number, int(k)))
                         .arg(from)
                         .arg(to)
                         .arg(r.size));
@@ -548,14 +577,16 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
                 const quint64 announced = quint64(width) * height * quint64(bpp);
                 if (code == 0) bytes = rawToScanLines(bytes, width, height, format);
                 if (bytes.isEmpty()) {
-                    loadError(QSprites::tr("%1(%2): Sprite data lies outside the file").arg(name).arg(k));
+                    loadError(QSprites::tr("%1: %2: Sprite data lies outside the file")
+                                  .arg(name)
+                                  .arg(spriteName(s->group, s->number, int(k))));
                 } else if (code != 0 && !Codec_PlausibleSize(code, size_t(bytes.size()) + 4, announced)) {
                     // no codec expands a byte into more than a fixed number of pixels: a
                     // larger picture is damage, refused before anything of its size is made
                     loadError(QSprites::tr(
-                                  "%1(%2): The sprite's %3 x %4 pixels can't come from its %5 bytes of data")
+                                  "%1: %2: The sprite's %3 x %4 pixels can't come from its %5 bytes of data")
                                   .arg(name)
-                                  .arg(k)
+                                  .arg(spriteName(s->group, s->number, int(k)))
                                   .arg(width)
                                   .arg(height)
                                   .arg(bytes.size()));
@@ -572,10 +603,10 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
         } else if (node.linked < k) {
             s->shareRecord(sprites.at(int(node.linked))->record);
         } else {
-            loadError(QSprites::tr("%1(%2): Sprite incorrectly linked to the index %3")
+            loadError(QSprites::tr("%1: %2: Sprite incorrectly linked to sprite #%3")
                           .arg(name)
-                          .arg(k)
-                          .arg(node.linked));
+                          .arg(spriteName(s->group, s->number, int(k)))
+                          .arg(node.linked + 1));
         }
         proceed = true;
         emit progress(++done, P + S, proceed);
@@ -832,9 +863,10 @@ bool QSprites::numbersFit(quint32 version) const {
     };
     const auto axisFits = [](qint32 v) { return v >= -32768 && v <= 32767; };
     QHash<const QSpritePalette *, int> positions;
+    const QList<QSpritePalette *> written = archivePalettes();
     if (version != Version_101)
-        for (int i = 0; i < palettes_.list.size(); ++i) {
-            const QSpritePalette *p = palettes_.list.at(i);
+        for (int i = 0; i < written.size(); ++i) {
+            const QSpritePalette *p = written.at(i);
             positions.insert(p, i);
             if (p->group > 65535 || p->number > 65535)
                 return refuse(
@@ -847,26 +879,23 @@ bool QSprites::numbersFit(quint32 version) const {
     for (int i = 0; i < sprites.size(); ++i) {
         const QSprite *s = sprites.at(i);
         if (s->group > 65535 || s->number > 65535)
-            return refuse(
-                QSprites::tr("The sprite %1 has the group %2 and index %3: the archive keeps them from "
-                             "0 to 65535.")
-                    .arg(i)
-                    .arg(s->group)
-                    .arg(s->number));
+            return refuse(QSprites::tr("The %1 has the group %2 and index %3: the archive keeps them from "
+                                       "0 to 65535.")
+                              .arg(spriteName(s->group, s->number, i))
+                              .arg(s->group)
+                              .arg(s->number));
         if (!axisFits(s->axisX) || !axisFits(s->axisY))
-            return refuse(
-                QSprites::tr("The sprite %1 has the axis %2, %3: the archive keeps it from -32768 to "
-                             "32767.")
-                    .arg(i)
-                    .arg(s->axisX)
-                    .arg(s->axisY));
+            return refuse(QSprites::tr("The %1 has the axis %2, %3: the archive keeps it from -32768 to "
+                                       "32767.")
+                              .arg(spriteName(s->group, s->number, i))
+                              .arg(s->axisX)
+                              .arg(s->axisY));
         const int palette = s->palette_ ? positions.value(s->palette_, -1) : -1;
         if (palette > 65535)
-            return refuse(
-                QSprites::tr("The sprite %1 uses the palette %2: the archive's sprites name at most "
-                             "the palettes 0 to 65535.")
-                    .arg(i)
-                    .arg(palette));
+            return refuse(QSprites::tr("The %1 uses the palette %2: the archive's sprites name at most "
+                                       "the palettes 0 to 65535.")
+                              .arg(spriteName(s->group, s->number, i))
+                              .arg(palette));
     }
     return true;
 }
@@ -900,23 +929,20 @@ bool QSprites::writeV1(QSaveFile &file, bool &proceed) {
             QImage img = s->image(QSpriteImagePalette::Default);
             if (img.isNull()) {
                 // an empty subfile would read back as a link to the first sprite
-                saveError(QSprites::tr(
-                              "An error occurred when saving the sprite %1.\nIts image data can't be read.")
-                              .arg(i));
+                saveError(QSprites::tr("An error occurred when saving the %1.\nIts image data can't be read.")
+                              .arg(spriteName(s->group, s->number, i)));
                 return false;
             }
             QBuffer buffer(&pcx);
             if (!buffer.open(QIODevice::WriteOnly)) {
-                saveError(
-                    QSprites::tr("An error occurred when saving the sprite %1.\nCan't create a buffer for "
-                                 "the image data.")
-                        .arg(i));
+                saveError(QSprites::tr("An error occurred when saving the %1.\nCan't create a buffer for "
+                                       "the image data.")
+                              .arg(spriteName(s->group, s->number, i)));
                 return false;
             }
             if (!encodePCX(img, &buffer)) {
-                saveError(
-                    QSprites::tr("An error occurred when saving the sprite %1.\nCan't create the PCX file.")
-                        .arg(i));
+                saveError(QSprites::tr("An error occurred when saving the %1.\nCan't create the PCX file.")
+                              .arg(spriteName(s->group, s->number, i)));
                 return false;
             }
         }
@@ -958,9 +984,19 @@ const Sff2WriteRules kEditorSff2Write = {
     .comment = kComment,
 };
 
+QList<QSpritePalette *> QSprites::archivePalettes() const {
+    QSet<const QSpritePalette *> given;
+    for (const QSprite *s : sprites)
+        if (s->palette_) given.insert(s->palette_);
+    QList<QSpritePalette *> out;
+    for (QSpritePalette *p : palettes_.list)
+        if (!p->definitionFile || given.contains(p)) out << p;
+    return out;
+}
+
 bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
     Sff2Output archive;
-    const int P = palettes_.list.size(), S = sprites.size();
+    const int S = sprites.size();
     const QString path = file.fileName();
     // Offsets and lengths are 32-bit fields: an archive past 4 GB is refused, not written wrapped.
     auto tooLarge = [&] {
@@ -969,11 +1005,18 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
         return false;
     };
     uint done = 0;
+    // The palettes the archive holds: a palette of the definition's files goes in only when a
+    // sprite is given it; the others stay the files' (the engine colours the character from
+    // them). Each written palette's position among those written is what the sprites name.
+    const QList<QSpritePalette *> written = archivePalettes();
+    QHash<const QSpritePalette *, int> position;
+    for (int i = 0; i < written.size(); ++i)
+        position.insert(written.at(i), i);
     // the first palette of each colour block, and of each picture at each depth: what a later one
     // shares (the archive's core writes a link past 65535 as the data it names)
     QHash<const QSpriteColorBlock *, int> firstPalette;
-    for (int i = 0; i < P; ++i) {
-        const QSpritePalette *p = palettes_.list.at(i);
+    for (int i = 0; i < written.size(); ++i) {
+        const QSpritePalette *p = written.at(i);
         int link = firstPalette.value(p->block, -1);
         if (link < 0) firstPalette.insert(p->block, i);
         SffPaletteNode node = {};
@@ -1039,9 +1082,8 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
             bytes = same ? cache.readRaw(rec->entry) : cache.read(rec->entry);
             if (bytes.isEmpty()) {
                 // written as empty, the sprite would read back as a link to the first sprite
-                saveError(QSprites::tr(
-                              "An error occurred when saving the sprite %1.\nIts image data can't be read.")
-                              .arg(i));
+                saveError(QSprites::tr("An error occurred when saving the %1.\nIts image data can't be read.")
+                              .arg(spriteName(s->group, s->number, i)));
                 return false;
             }
             if (!same) {
@@ -1054,9 +1096,8 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
                         : code == 4  ? encodeLZ5(img, true)
                                      : encodePNG(img);
                 if (bytes.isEmpty()) {
-                    saveError(QSprites::tr(
-                                  "An error occurred when saving the sprite %1.\nCan't compress the image.")
-                                  .arg(i));
+                    saveError(QSprites::tr("An error occurred when saving the %1.\nCan't compress the image.")
+                                  .arg(spriteName(s->group, s->number, i)));
                     return false;
                 }
                 // A picture shown at two depths keeps the encoding of its first sprite,
@@ -1077,7 +1118,7 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
         node.axisY = qint16(s->axisY);
         node.format = quint8(code);
         node.depth = quint8(depth);
-        node.palette = s->palette_ ? quint16(palettes_.list.indexOf(s->palette_)) : 0;
+        node.palette = s->palette_ ? quint16(position.value(s->palette_, 0)) : 0;
         node.flags = s->flags_;
         const uint8_t *data = code != 1 ? reinterpret_cast<const uint8_t *>(bytes.constData()) : nullptr;
         if (!Sff2_AddSprite(&archive, node, link, decodedSize, data, size_t(bytes.size()), kEditorSff2Write))

@@ -21,7 +21,22 @@ QString QDefinitionFiles::name(QProjectFileType type, int index) const {
     return QString();
 }
 
+QList<QPair<int, QString>> QDefinitionFiles::colorPalettes() const {
+    QList<QPair<int, QString>> out;
+    for (int i = 0; i < palettes.size() && i < paletteColors.size(); ++i)
+        if (paletteColors.at(i) > 0) out.append(qMakePair(paletteColors.at(i), palettes.at(i)));
+    return out;
+}
+
 namespace {
+// The colour the engine gives the palette file of a [Files] key: n for "pal1" to "pal12" (the key
+// in lower case, as the engine compares it), else 0.
+int paletteColorOfKey(const QString &key) {
+    static const QRegularExpression form(QStringLiteral("^pal([1-9]|1[0-2])$"));
+    const QRegularExpressionMatch m = form.match(key);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
 // Whether `key` of the section `section` names a file of `kind`.
 bool namesKind(const QProjectFileKind &kind, const QString &section, const QString &key) {
     for (const QDefinitionKey &k : kind.keys) {
@@ -179,6 +194,8 @@ QDefinitionFiles QDefinitions::files() {
                     if (!assigned) break;
                     if (key.startsWith(QLatin1String("pal"))) {
                         f.palettes.append(value(t));
+                        const int color = paletteColorOfKey(key);
+                        f.paletteColors.append(f.paletteColors.contains(color) ? 0 : color);
                         break;
                     }
                     // the kind of document whose file the key names: one name, or a list without repeats

@@ -11,7 +11,11 @@
 
 // The file references of a project, relative to `folder`, with "/" as separator.
 struct QDefinitionFiles {
+    // Every pal key's file in the order of the text, and beside each the colour the engine gives
+    // it: n for the key "pal1" to "pal12" (any letter case), the first of the keys for a colour;
+    // 0 for a key the engine does not read and for a later key of a colour already given.
     QStringList palettes;
+    QList<int> paletteColors;
     QStringList stateFiles;
     QString folder;
     QString spriteFile;
@@ -22,6 +26,9 @@ struct QDefinitionFiles {
     // The name given to the file of a kind of document: the index-th state
     // file's for the state files; empty when none is given.
     QString name(QProjectFileType type, int index = 0) const;
+    // The palette files the engine reads, each with its colour (palette 1, n of the character),
+    // in the order of the text.
+    QList<QPair<int, QString>> colorPalettes() const;
 };
 
 class QDefinitions : public QSyntaxTextEditor {

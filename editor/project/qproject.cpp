@@ -329,14 +329,17 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     emit progress(0, total, allow);
     uint n = 1;
 
-    for (const QString &name : f.palettes) {
+    // Each palette file is the colour the engine gives its key (pal2 is palette 1,2, whatever
+    // its place in the list); a version-2 archive keeps those of the colours it does not hold.
+    for (const auto &palette : f.colorPalettes()) {
+        const QString &name = palette.second;
         const QString source = dataPath(base + name);
         if (!isFile(source)) continue;
         backupCopy(source, name);
         QRGBPal pal;
         QRGBPalette reader(&pal);
         if (reader.fromFile(source))
-            sprites()->addRGBPalette(&pal, false, 1, qint32(n));
+            sprites()->addDefinitionPalette(&pal, quint32(palette.first));
         else if (unread)
             *unread << name;
         allow = true;
@@ -774,19 +777,20 @@ bool QProject::backup(QString *made) {
     const uint total = uint(f.palettes.size() + f.stateFiles.size() + 4);
     bool allow = true;
     emit progress(0, total, allow);
-    // Palettes are numbered as loading numbers them: a name without a file takes no number.
-    // A palette the archive does not hold (a 2.x archive brings its own) is
-    // backed up from its file, so that the backup lacks none.
+    // Each palette file is written from the colour its key gives it (pal2: palette 1,2), as
+    // loading reads it. A palette the project does not hold is backed up from its file, so
+    // that the backup lacks none.
     uint n = 1;
-    for (const QString &name : f.palettes) {
+    for (const auto &palette : f.colorPalettes()) {
+        const QString &name = palette.second;
         const QString source = dataPath(base + name);
         if (!isFile(source)) continue;
         if (staysInside(name)) {
             const QString target = folder + name;
             ensureFolders(target);
-            const int at = sprites()->findPalette(0, 1, n);
-            if (at >= 0)
-                ok = sprites()->paletteAt(uint(at))->toFile(target) && ok;
+            const QSpritePalette *held = sprites()->colorPalette(quint32(palette.first));
+            if (held)
+                ok = held->toFile(target) && ok;
             else
                 ok = copyFile(source, target) && ok;
         }
@@ -861,14 +865,14 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
     }
 
     uint n = 1;
-    for (const QString &palette : f.palettes) {
-        if (!isFile(dataPath(base + palette))) continue; // numbered as loading numbers them
+    for (const auto &colour : f.colorPalettes()) {
+        const QString &palette = colour.second;
+        if (!isFile(dataPath(base + palette))) continue;
         if (staysInside(palette)) {
             const QString target = folder + palette;
             ensureFolders(target);
-            const int at = sprites()->findPalette(0, 1, n);
-            if (at >= 0)
-                sprites()->paletteAt(uint(at))->toFile(target);
+            if (const QSpritePalette *held = sprites()->colorPalette(quint32(colour.first)))
+                held->toFile(target);
             else
                 copyOwn(palette, target);
         }

@@ -33,7 +33,8 @@ bool occupied(const QString &path) {
 }
 
 // The box after an engine that ended with an error: how it ended, the error
-// lines of the log it wrote in this run, and where that log is.
+// lines of the log it wrote in this run (naming the user's files, not the test
+// copies, which are gone), and where that log is.
 void showEngineError(const QEngineRun &run, const QString &logPath, const QDateTime &logBefore) {
     QString text = run.crashed()
                        ? interfaceText("T.A.R.K.O. stopped unexpectedly.")
@@ -45,6 +46,8 @@ void showEngineError(const QEngineRun &run, const QString &logPath, const QDateT
         QFile log(logPath);
         if (log.open(QIODevice::ReadOnly)) errors = engineLogErrors(log.readAll());
     }
+    for (QString &line : errors)
+        line = run.userNames(line);
     if (!errors.isEmpty()) text += QStringLiteral("\n\n") + errors.join(QLatin1Char('\n'));
     // named as the engine's entry names its folder
     text += QStringLiteral("\n\n") + interfaceText("Its log: %1").arg(QDir::toNativeSeparators(logPath));
@@ -237,6 +240,25 @@ void QEngineRun::copyProjects(QProject *current, const QList<QProject *> &projec
             if (!file.isEmpty() && !QProject::nameStaysInside(file))
                 skipped_.append(name + QStringLiteral(": ") + file);
 
+        // the copy's names in the engine's log stand for the user's files
+        const QDefinitionFiles files = project->definitions()->files();
+        const QString defName = QFileInfo(project->definitions()->filePath()).fileName();
+        const QString own = QDir::toNativeSeparators(files.folder + QLatin1Char('/'));
+        switch (project->type()) {
+        case QProjectType::Character:
+            userNames_.append(qMakePair(QStringLiteral("chars/") + name + QLatin1Char('/'), own));
+            break;
+        case QProjectType::Stage:
+            userNames_.append(qMakePair(QStringLiteral("stages/") + name + QStringLiteral(".sff"),
+                                        own + QDir::toNativeSeparators(files.spriteFile)));
+            userNames_.append(
+                qMakePair(QStringLiteral("stages/") + name + QStringLiteral(".def"), own + defName));
+            break;
+        default:
+            if (!target.isEmpty()) userNames_.append(qMakePair(target, own));
+            break;
+        }
+        userNames_.append(qMakePair(name + QStringLiteral(".def"), defName));
         if (!target.isEmpty()) {
             const QMetaObject::Connection forward =
                 connect(project, &QProject::progress, this, &QEngineRun::progress, Qt::DirectConnection);
@@ -276,6 +298,19 @@ bool QEngineRun::execute() {
     exitCode_ = process_->exitCode();
     crashed_ = process_->exitStatus() == QProcess::CrashExit;
     return true;
+}
+
+QString QEngineRun::userNames(const QString &line) const {
+    QString out = line;
+    for (const auto &n : userNames_) {
+        // a name counts where it starts a word: pm3_1.def is not the end of xpm3_1.def
+        const QRegularExpression at(QStringLiteral("(^|[^A-Za-z0-9_])") +
+                                    QRegularExpression::escape(n.first));
+        QString replacement = n.second;
+        replacement.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        out.replace(at, QStringLiteral("\\1") + replacement);
+    }
+    return out;
 }
 
 void QEngineRun::cleanUp() {

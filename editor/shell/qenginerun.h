@@ -99,6 +99,9 @@ class QEngineRun : public QObject {
     // whether it crashed rather than exited.
     int exitCode() const { return exitCode_; }
     bool crashed() const { return crashed_; }
+    // A line of the engine's log with the test copies' names (chars/pm3_0/hero.snd,
+    // pm3_0.def, stages/pm3_1.def) put back as the user's own files.
+    QString userNames(const QString &line) const;
 
   signals:
     // The copy routine's progress, for a progress dialog titled
@@ -119,6 +122,9 @@ class QEngineRun : public QObject {
     QStringList madeFolders_;
     QStringList skipped_;
     QStringList names_;
+    // What each copy is called in the engine's folder, and the user's file or folder it stands
+    // for, in the order they are put back.
+    QList<QPair<QString, QString>> userNames_;
     QString runFolder_;
     QString error_;
     QProcess *process_ = nullptr;

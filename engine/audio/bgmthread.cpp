@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/audio/bgm.h"
+#include "engine/audio/sndload.h"
 #include "engine/support/log.h"
 #include "engine/support/stream.h"
 #include "engine/support/util.h"
@@ -228,6 +229,23 @@ void ApplyMuted(BGMPlayer *p) {
         p->subsystem->mute(p->instance, g_MuteState);
 }
 
+// Why a decoder's output cannot be converted for the mixer, or "" when it can: the channels and
+// the rate a WAV file may have hold for every subsystem's output, so that no track sizes the
+// resampler's buffers by a factor of thousands (a track of 1 Hz took gigabytes).
+std::string DecodedFormatProblem(const PcmFormat *source) {
+    char why[160];
+    if (source->channels < 1 || source->channels > 8) {
+        snprintf(why, sizeof why, "unusable decoded format (%d channels)", source->channels);
+        return why;
+    }
+    if (!(source->rate >= WAV_MIN_RATE && source->rate <= WAV_MAX_RATE)) {
+        snprintf(why, sizeof why, "unusable decoded format (%.0f Hz; music of %d to %d Hz is played)",
+                 source->rate, (int)WAV_MIN_RATE, (int)WAV_MAX_RATE);
+        return why;
+    }
+    return std::string();
+}
+
 int SetupConversion(BGMPlayer *p, const PcmFormat *source) {
     ResampleStream *c = p->conversion;
     if (c) {
@@ -240,7 +258,7 @@ int SetupConversion(BGMPlayer *p, const PcmFormat *source) {
         }
     }
     if (!c) {
-        if (source->channels < 1 || source->channels > 8) return 0;
+        if (!DecodedFormatProblem(source).empty()) return 0;
         c = Resampler_OpenStream(g_Resampler, source);
         if (!c) return 0;
         p->conversion = c;
@@ -302,6 +320,19 @@ void WarnUnplayable(const char *path, const char *why) {
         StatusLog_Printf("Warning: music %s cannot be played: %s\n", path, why);
 }
 
+// Whether the track is a WAV file: by its extension, or by its first bytes ("RIFF", a size,
+// "WAVE") whatever its name. The stream stands at its start afterwards.
+bool IsWavFile(Stream *stream, const char *path) {
+    const char *ext = BGMHost_FileExtension(path);
+    if (ext && (BGMExtensionListHas(ext, "wav") || BGMExtensionListHas(ext, "wave"))) return true;
+    unsigned char head[12];
+    const bool riff = Stream_Seek(stream, 0, 0) == 0 &&
+                      Stream_Read(head, 1, sizeof head, stream) == sizeof head &&
+                      memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0;
+    Stream_Seek(stream, 0, 0);
+    return riff;
+}
+
 // 1 success (also a missing subsystem or a file the subsystem refuses: the
 // track stays empty), 0 failure.
 int PlayerOpen(BGMPlayer *p, const BGMDesc *given) {
@@ -329,6 +360,17 @@ int PlayerOpen(BGMPlayer *p, const BGMDesc *given) {
         WarnUnplayable(given->path, "the file cannot be opened");
         return 0;
     }
+    // A WAV file reaches no subsystem before the kit's one check of a WAV file passes it.
+    if (IsWavFile(stream, given->path)) {
+        const std::string why = Wav_RefusalText(stream);
+        if (why != "OK") {
+            Log_Printf(3, "Error loading file %s: %s\n", given->path, why.c_str());
+            WarnUnplayable(given->path, why.c_str());
+            Stream_Close(stream);
+            return 1;
+        }
+        Stream_Seek(stream, 0, 0);
+    }
     BGMDesc d = *given;
     if (d.loopStart < -1) d.loopStart = -1;
     if (d.loopEnd < -1) d.loopEnd = -1;
@@ -353,8 +395,10 @@ int PlayerOpen(BGMPlayer *p, const BGMDesc *given) {
     } else {
         PcmFormat src{out.rate, out.format, out.channels};
         if (!s->read || !SetupConversion(p, &src)) {
-            Log_Printf(3, "Error loading file %s: %s\n", given->path, "unusable decoded format");
-            WarnUnplayable(given->path, "unusable decoded format");
+            std::string why = DecodedFormatProblem(&src);
+            if (why.empty()) why = "unusable decoded format";
+            Log_Printf(3, "Error loading file %s: %s\n", given->path, why.c_str());
+            WarnUnplayable(given->path, why.c_str());
             PlayerClear(p);
             return 1;
         }
@@ -468,7 +512,7 @@ int Decode(unsigned char *dst, int *status) {
                     p->out.channels = f.channels;
                     continue;
                 }
-                Log_Printf(3, "Subsystem returned error: %s\n", "unusable decoded format");
+                Log_Printf(3, "Subsystem returned error: %s\n", DecodedFormatProblem(&src).c_str());
             }
             end = true;
         }

@@ -71,36 +71,17 @@ struct LoadName {
     ~LoadName() { t_loadName = saved; }
 };
 
-// Why the WAV image of the stream was refused: the status text and, where the status is about a
-// value of the format chunk, the value the file holds; a refusal of the mixer's own loader gives
-// the mixer's reason. The stream position is kept.
+// Why the WAV image of the stream was refused: the check's reason when it refused the file, else
+// the status text and, for a refusal of the mixer's own loader, the mixer's reason. The stream
+// position is kept.
 std::string RefusalReason(Stream *s, int status) {
+    const std::string checked = Wav_RefusalText(s);
+    if (checked != "OK") return checked;
     std::string why = Wav_StatusText(status);
-    char detail[256] = "";
-    if (status == WAV_BAD_FORMAT || status == WAV_BAD_CHANNELS || status == WAV_BAD_RATE) {
-        const long at = Stream_Tell(s);
-        WavInfo info;
-        memset(&info, 0, sizeof info);
-        info.formatTag = -1;
-        Wav_Parse(s, &info);
-        Stream_Seek(s, at, 0);
-        if (status == WAV_BAD_FORMAT && info.formatTag == 0xFFFE)
-            snprintf(detail, sizeof detail,
-                     "format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1");
-        else if (status == WAV_BAD_FORMAT && info.formatTag >= 0)
-            snprintf(detail, sizeof detail, "format tag %d", info.formatTag);
-        else if (status == WAV_BAD_FORMAT)
-            snprintf(detail, sizeof detail, "not a RIFF/WAVE file");
-        else if (status == WAV_BAD_CHANNELS)
-            snprintf(detail, sizeof detail, "%d channels", info.channels);
-        else
-            snprintf(detail, sizeof detail, "%.0f Hz; sounds of %d to %d Hz are played", info.rate,
-                     (int)WAV_MIN_RATE, (int)WAV_MAX_RATE);
-    } else if (status == WAV_UNKNOWN && g_SoundMixer.resampleMethod == SOUND_RESAMPLE_MIXER) {
+    if (status == WAV_UNKNOWN && g_SoundMixer.resampleMethod == SOUND_RESAMPLE_MIXER) {
         const char *mixer = Mix_GetError();
-        if (mixer && *mixer) snprintf(detail, sizeof detail, "SDL_mixer: %s", mixer);
+        if (mixer && *mixer) why += std::string(" (SDL_mixer: ") + mixer + ")";
     }
-    if (detail[0]) why += std::string(" (") + detail + ")";
     return why;
 }
 
@@ -143,100 +124,83 @@ const char *Wav_StatusText(int status) {
 // ---------------------------------------------------------------------------
 // WAV parsing
 
-int Wav_ParseFmt(Stream *stream, long chunkSize, WavInfo *info) {
-    uint16_t tag, channels, blockAlign, bits;
-    uint32_t rate, byteRate;
-    // The fixed part of the chunk is 16 bytes; a shorter chunk would make us
-    // read the next chunk's bytes as format fields.
-    if (chunkSize < 16) return WAV_CORRUPT;
-    // What is read goes into the record at once, so that a refusal can say what the file holds.
-    if (Stream_ReadU16(stream, &tag)) return WAV_CORRUPT;
-    info->formatTag = tag;
-    if (tag != 1) return WAV_BAD_FORMAT;
-    if (Stream_ReadU16(stream, &channels)) return WAV_CORRUPT;
-    info->channels = channels;
-    if (channels != 1 && channels != 2) return WAV_BAD_CHANNELS;
-    if (Stream_ReadU32(stream, &rate) || Stream_ReadU32(stream, &byteRate) ||
-        Stream_ReadU16(stream, &blockAlign) || Stream_ReadU16(stream, &bits))
-        return WAV_CORRUPT;
-    info->rate = rate;
-    int format;
-    if (bits == 8)
-        format = SAMPLEFMT_U8;
-    else if (bits == 16)
-        format = SAMPLEFMT_S16;
-    else
+namespace {
+
+size_t ReadStreamAt(void *user, uint64_t offset, void *to, size_t n) {
+    Stream *s = static_cast<Stream *>(user);
+    if (offset > (uint64_t)LONG_MAX || Stream_Seek(s, (long)offset, 0)) return 0;
+    return Stream_Read(to, 1, n, s);
+}
+
+// The kit's one check over the whole stream (its size counts as unbounded when it cannot be told).
+int CheckStream(Stream *s, WavCheck *c) {
+    const long size = Stream_Size(s);
+    return Wav_Check(ReadStreamAt, s, size < 0 ? UINT64_MAX : (uint64_t)size, c);
+}
+
+// The WAV status of the check's verdict.
+int StatusOf(int verdict) {
+    switch (verdict) {
+    case WAVCHECK_OK:
+        return WAV_OK;
+    case WAVCHECK_NOT_WAV:
+    case WAVCHECK_FORMAT:
+        return WAV_BAD_FORMAT;
+    case WAVCHECK_CHANNELS:
+        return WAV_BAD_CHANNELS;
+    case WAVCHECK_SAMPLE_SIZE:
         return WAV_BAD_SAMPLE_SIZE;
-    // A rate of 0 would make the conversion factor infinite, a tiny one the
-    // converted size overflow.
-    if (rate < WAV_MIN_RATE || rate > WAV_MAX_RATE) return WAV_BAD_RATE;
-    if (chunkSize > 16) {
-        if (chunkSize >= 18) {
-            uint16_t extension;
-            if (Stream_ReadU16(stream, &extension)) return WAV_CORRUPT;
-            if (!Skip(stream, chunkSize - 18)) return WAV_CORRUPT;
-        } else if (!Skip(stream, chunkSize - 16)) {
-            return WAV_CORRUPT;
-        }
+    case WAVCHECK_RATE:
+        return WAV_BAD_RATE;
+    default:
+        return WAV_CORRUPT;
     }
-    info->formatTag = tag;
-    info->channels = channels;
-    info->rate = rate;
-    info->format = format;
-    return WAV_OK;
+}
+
+// What the engine keeps of the check's findings.
+void TakeInfo(const WavCheck &c, WavInfo *info) {
+    info->formatTag = (int)c.formatTag;
+    info->channels = (int)c.channels;
+    info->rate = c.rate;
+    info->format = c.bits == 8 ? SAMPLEFMT_U8 : c.bits == 16 ? SAMPLEFMT_S16 : 0;
+    info->dataOffset = (long)c.dataOffset;
+    info->dataSize = (long)c.dataSize;
+    info->frames = (long)c.frames;
+}
+
+} // namespace
+
+int Wav_ParseFmt(Stream *stream, long chunkSize, WavInfo *info) {
+    unsigned char body[16];
+    WavCheck c;
+    memset(&c, 0, sizeof c);
+    if (chunkSize >= 16 && Stream_Read(body, 1, sizeof body, stream) != sizeof body) return WAV_CORRUPT;
+    const int verdict = Wav_CheckFormatChunk(body, chunkSize < 0 ? 0u : (uint32_t)chunkSize, &c);
+    // what was read goes into the record, so that a refusal can say what the file holds
+    if (c.haveFormat) TakeInfo(c, info);
+    if (verdict != WAVCHECK_OK) return StatusOf(verdict);
+    return Skip(stream, chunkSize - 16) ? WAV_OK : WAV_CORRUPT;
 }
 
 int Wav_Parse(Stream *stream, WavInfo *out) {
-    const long fileSize = StreamSizeOrUnbounded(stream);
-    if (fileSize < 12) return WAV_BAD_FORMAT;
-    if (Stream_Seek(stream, 0, 0)) return WAV_BAD_FORMAT;
-    uint32_t id, riffSize, wave;
-    if (Stream_ReadU32(stream, &id) || id != kRiff || Stream_ReadU32(stream, &riffSize) ||
-        Stream_ReadU32(stream, &wave) || wave != kWave)
-        return WAV_BAD_FORMAT;
-    if (fileSize == 12) return WAV_CORRUPT;
-
-    WavInfo info;
-    memset(&info, 0, sizeof info);
-    int haveFmt = 0, haveData = 0;
-    long long offset = 12;
-    while (offset < fileSize) {
-        uint32_t chunkId, chunkSize;
-        if (Stream_ReadU32(stream, &chunkId) || Stream_ReadU32(stream, &chunkSize)) break;
-        const long long bodyStart = offset + 8;
-        offset += (long long)chunkSize + 8;
-        if (chunkId == kFmt) {
-            int st = Wav_ParseFmt(stream, (long)chunkSize, &info);
-            if (st) {
-                *out = info; // the values read before the refusal
-                return st;
-            }
-            haveFmt = 1;
-        } else if (chunkId == kData) {
-            if (!haveFmt) return WAV_CORRUPT;
-            // The data must lie inside the file: a size past its end is a
-            // truncated or damaged file, not a licence to read beyond it.
-            info.dataOffset = Stream_Tell(stream);
-            if (info.dataOffset < 0 || (long long)chunkSize > (long long)fileSize - info.dataOffset)
-                return WAV_CORRUPT;
-            info.dataSize = (long)chunkSize;
-            info.frames = info.dataSize / SampleFormat_Bytes(info.format, info.channels);
-            if (!Skip(stream, (long)chunkSize)) return WAV_CORRUPT;
-            if ((chunkSize & 1) && offset < fileSize) {
-                if (!Skip(stream, 1)) return WAV_CORRUPT;
-                offset += 1;
-            }
-            haveData = 1;
-        } else {
-            long long skip = (long long)chunkSize + (chunkSize & 1);
-            if (skip > (long long)fileSize - bodyStart) break; // a truncated trailing chunk
-            if (!Skip(stream, (long)skip)) break;
-            offset += chunkSize & 1;
-        }
+    WavCheck c;
+    const int verdict = CheckStream(stream, &c);
+    if (verdict == WAVCHECK_OK || c.haveFormat) {
+        WavInfo info;
+        memset(&info, 0, sizeof info);
+        TakeInfo(c, &info);
+        *out = info;
     }
-    if (!haveFmt || !haveData) return WAV_CORRUPT;
-    *out = info;
-    return WAV_OK;
+    return StatusOf(verdict);
+}
+
+std::string Wav_RefusalText(Stream *stream) {
+    const long at = Stream_Tell(stream);
+    WavCheck c;
+    CheckStream(stream, &c);
+    Stream_Seek(stream, at, 0);
+    char text[256];
+    return Wav_CheckReason(&c, text, sizeof text);
 }
 
 WavReader *WavReader_Open(const WavInfo *info, Stream *stream, int *status) {
@@ -531,6 +495,17 @@ Mix_Chunk *Sound_LoadWavMixer(Stream *stream, int *status) {
     const long start = Stream_Tell(stream);
     // SDL's error text is the reason of a refusal: none left from before
     SDL_ClearError();
+    // SDL takes only what the kit's check passes: its conversions divide by a rate of 0, recurse
+    // without end on 0 or 256 channels and take gigabytes for a sound of 1 Hz
+    {
+        WavInfo info;
+        const int checked = Wav_Parse(stream, &info);
+        Stream_Seek(stream, start, 0);
+        if (checked != WAV_OK) {
+            *status = checked;
+            return nullptr;
+        }
+    }
     if (stream->kind != STREAM_FILE && stream->kind != STREAM_MEMORY) {
         SDL_SetError("SDL reads sounds from files and memory only");
         *status = WAV_UNKNOWN;
@@ -578,30 +553,17 @@ Mix_Chunk *Sound_LoadWav(Stream *stream, int *status) {
 Stream *Wav_Rebuild(Stream *stream) {
     const long start = Stream_Tell(stream);
     const long fileSize = StreamSizeOrUnbounded(stream);
-    WavInfo info;
-    if (Wav_Parse(stream, &info)) {
+    WavCheck checked;
+    if (CheckStream(stream, &checked) != WAVCHECK_OK) {
         Stream_Seek(stream, start, 0);
         return nullptr;
     }
-    // Find the format chunk again.
+    WavInfo info;
+    memset(&info, 0, sizeof info);
+    TakeInfo(checked, &info);
     Stream *result = nullptr;
-    uint32_t fmtSize = 0;
-    long fmtBody = -1;
-    long long offset = 12;
-    if (Stream_Seek(stream, 12, 0) == 0) {
-        while (offset < fileSize) {
-            uint32_t id, size;
-            if (Stream_ReadU32(stream, &id) || Stream_ReadU32(stream, &size)) break;
-            if (id == kFmt) {
-                fmtSize = size;
-                fmtBody = Stream_Tell(stream);
-                break;
-            }
-            long long skip = (long long)size + (size & 1);
-            if (skip > (long long)fileSize - (offset + 8) || !Skip(stream, (long)skip)) break;
-            offset += 8 + skip;
-        }
-    }
+    const uint32_t fmtSize = checked.fmtSize;
+    const long fmtBody = (long)checked.fmtOffset;
     const long frameBytes = SampleFormat_Bytes(info.format, info.channels);
     const int addFrame = info.frames == 0;
     const long long dataBytes = info.dataSize + (addFrame ? frameBytes : 0);

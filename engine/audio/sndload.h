@@ -10,6 +10,9 @@
 #define TK_ENGINE_AUDIO_SNDLOAD_H
 
 #include "engine/audio/sound.h"
+#include "engine/support/wavcheck.h"
+
+#include <string>
 
 struct Stream;
 
@@ -26,8 +29,8 @@ enum {
     WAV_UNKNOWN = 8          // "Unknown error"
 };
 
-// Sample rates the engine accepts from a WAV file, in Hz.
-enum { WAV_MIN_RATE = 1000, WAV_MAX_RATE = 384000 };
+// The sample rates the engine accepts from a WAV file are WAV_MIN_RATE to WAV_MAX_RATE Hz
+// (engine/support/wavcheck.h, the kit's one check of a WAV file).
 
 // What the WAV reader learns about a file.
 struct WavInfo {
@@ -77,18 +80,24 @@ typedef void (*SndReportFn)(int level, const char *name, const char *text);
 void Snd_SetReportHook(SndReportFn hook);
 
 // A WAV image (the whole stream) as a mixer chunk, by the effect resampling
-// method chosen at start-up; null with a WAV status.
+// method chosen at start-up; null with a WAV status. Either method takes only
+// what the kit's one check of a WAV file passes (Wav_Parse).
 Mix_Chunk *Sound_LoadWav(Stream *stream, int *status);
 // Method 1: the engine's reader, converter and resampler.
 Mix_Chunk *Sound_LoadWavResampled(Stream *stream, int *status);
 // Method 0: SDL_mixer's own loader (retried on a rebuilt image).
 Mix_Chunk *Sound_LoadWavMixer(Stream *stream, int *status);
 
-// Parses the RIFF/WAVE image of the stream (from position 0): format and data
-// chunks, with every size checked against the stream. A WAV status; a format
-// chunk it refuses leaves in `info` what was read of it (the format tag, then
-// the channels), so that the refusal can say what the file holds.
+// Parses the RIFF/WAVE image of the stream (from position 0) through the kit's
+// one check of a WAV file (engine/support/wavcheck.h): format and data chunks,
+// with every size checked against the stream. A WAV status; a format chunk it
+// refuses leaves in `info` what was read of it (the format tag, then the
+// channels and the rate), so that the refusal can say what the file holds.
 int Wav_Parse(Stream *stream, WavInfo *info);
+// Why the check refuses the WAV image of the stream, as the reports say it
+// ("Unsupported sample rate (1 Hz; sounds of 1000 to 384000 Hz are played)"),
+// or "OK"; the stream position is kept.
+std::string Wav_RefusalText(Stream *stream);
 // Parses the body of a "fmt " chunk of `chunkSize` bytes at the stream position,
 // storing each field in `info` as it is read.
 int Wav_ParseFmt(Stream *stream, long chunkSize, WavInfo *info);

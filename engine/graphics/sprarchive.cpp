@@ -100,9 +100,9 @@ static void NameUndrawable(uint32_t index, int32_t group, int32_t number, int de
     const char *modes = TrueColourModes();
     snprintf(
         text, sizeof text,
-        "sprite %u (%d,%d) is a %d-bit true-colour sprite: render mode %s draws indexed sprites only%s%s%s",
-        index, (int)group, (int)number, depth, b.modeName, modes ? " (RenderMode = " : "", modes ? modes : "",
-        modes ? " draws it)" : "");
+        "sprite %d,%d (#%u) is a %d-bit true-colour sprite: render mode %s draws indexed sprites only%s%s%s",
+        (int)group, (int)number, index + 1, depth, b.modeName, modes ? " (RenderMode = " : "",
+        modes ? modes : "", modes ? " draws it)" : "");
     Log_Printf(5, "SFF: %s\n", text);
     if (s_reportHook) s_reportHook(5, t_readName, text);
 }
@@ -384,7 +384,8 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
             // a link may only name a sprite already loaded before this one
             SpriteRec *src = sh.linked < (uint32_t)i ? SprSet_GetSprite(set, sh.linked) : nullptr;
             if (!src) {
-                Report(3, "sprite %u linked to index %u, which is not an earlier sprite\n", i, sh.linked);
+                Report(3, "sprite %u,%u (#%u) linked to #%u, which is not an earlier sprite\n", sh.group,
+                       sh.number, i + 1, sh.linked + 1u);
                 return failSet();
             }
             rec = *src;
@@ -408,14 +409,15 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
             uint8_t *px = PCX_Read(wantPalette ? &pal : nullptr, ms, 0, &w, &hgt, &depth, &size);
             Stream_Close(ms);
             if (!px) {
-                Report(3, "sprite %u: unreadable PCX picture\n", i);
+                Report(3, "sprite %u,%u (#%u): unreadable PCX picture\n", sh.group, sh.number, i + 1);
                 return failSet();
             }
             if (bytes.size() >= 12) {
                 // a picture whose far corner lies before its near one is read as one pixel
                 auto at = [&](size_t k) { return bytes[k] | bytes[k + 1] << 8; };
                 if (at(8) < at(4) || at(10) < at(6))
-                    Report(5, "sprite %u (%u,%u): its PCX picture has no size\n", i, sh.group, sh.number);
+                    Report(5, "sprite %u,%u (#%u): its PCX picture has no size\n", sh.group, sh.number,
+                           i + 1);
             }
             if (!Sprite_Init(SPR_OWN | SPR_DECODE, &rec, SPRITE_RAW, px, size, w, hgt, depth, sh.axisX,
                              sh.axisY)) {
@@ -512,18 +514,20 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
                    pals[i].colourCount, pals[i].offset, pals[i].length);
             break;
         case SFF2_FAULT_SPRITE_LINK:
-            Report(3, "sprite %u linked to index %u, which is not an earlier sprite\n", i, sprs[i].linked);
+            Report(3, "sprite %u,%u (#%u) linked to #%u, which is not an earlier sprite\n", sprs[i].group,
+                   sprs[i].number, i + 1, sprs[i].linked + 1u);
             break;
         case SFF2_FAULT_SPRITE_DATA:
-            Report(3, "sprite %u data (offset %u, length %u) lies outside its area\n", i, sprs[i].offset,
-                   sprs[i].length);
+            Report(3, "sprite %u,%u (#%u): its data (offset %u, length %u) lies outside its area\n",
+                   sprs[i].group, sprs[i].number, i + 1, sprs[i].offset, sprs[i].length);
             break;
         case SFF2_FAULT_SPRITE_DEPTH:
-            Report(3, "sprite %u has colour depth %u\n", i, sprs[i].depth);
+            Report(3, "sprite %u,%u (#%u) has colour depth %u\n", sprs[i].group, sprs[i].number, i + 1,
+                   sprs[i].depth);
             break;
         case SFF2_FAULT_SPRITE_CODE:
-            Report(3, "sprite %u: compression code %u does not match colour depth %u\n", i, sprs[i].format,
-                   sprs[i].depth);
+            Report(3, "sprite %u,%u (#%u): compression code %u does not match colour depth %u\n",
+                   sprs[i].group, sprs[i].number, i + 1, sprs[i].format, sprs[i].depth);
             break;
         case SFF2_FAULT_NONE:
         case SFF2_FAULT_AREAS:
@@ -618,12 +622,12 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
             int code = d.format;
             bool known = code == 0 || (code >= 2 && code <= 4) || (code >= 10 && code <= 12);
             if (d.width == 0 || d.height == 0)
-                Report(5, "sprite %u (%u,%u) has no size (%u x %u)\n", r, d.group, d.number, d.width,
+                Report(5, "sprite %u,%u (#%u) has no size (%u x %u)\n", d.group, d.number, r + 1, d.width,
                        d.height);
             if (!known) {
                 // no decoder for this code: the sprite exists but has no pixels
-                Report(5, "sprite %u (%u,%u) uses compression code %u, which has no decoder\n", r, d.group,
-                       d.number, code);
+                Report(5, "sprite %u,%u (#%u) uses compression code %u, which has no decoder\n", d.group,
+                       d.number, r + 1, code);
                 if (!Sprite_Init(0, &rec, SPRITE_RAW, nullptr, 0, d.width, d.height, d.depth, n.axisX,
                                  n.axisY))
                     return failSet();
@@ -637,7 +641,7 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
                 if (code == 0) data = buf.data() + 4, size -= 4;
                 if (!Sprite_Init(SPR_DECODE | SPR_COPY, &rec, code, data, size, d.width, d.height, d.depth,
                                  n.axisX, n.axisY)) {
-                    Report(3, "sprite %u cannot be decoded\n", r);
+                    Report(3, "sprite %u,%u (#%u) cannot be decoded\n", d.group, d.number, r + 1);
                     return failSet();
                 }
             } else {
@@ -647,7 +651,7 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
                 int mode = decodeAtLoad ? SPR_DECODE : 0;
                 if (!Sprite_Init(mode, &rec, code, data, size, d.width, d.height, d.depth, n.axisX,
                                  n.axisY)) {
-                    Report(3, "sprite %u cannot be decoded\n", r);
+                    Report(3, "sprite %u,%u (#%u) cannot be decoded\n", d.group, d.number, r + 1);
                     return failSet();
                 }
             }
@@ -658,8 +662,8 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
         }
         rec.paletteSlot = -1;
         if (n.depth <= 8 && n.palette >= P)
-            Report(5, "sprite %u (%u,%u) names palette %u, which the archive does not hold\n", k, n.group,
-                   n.number, n.palette);
+            Report(5, "sprite %u,%u (#%u) names palette %u, which the archive does not hold\n", n.group,
+                   n.number, k + 1, n.palette);
         if (n.depth <= 8 && n.palette < P) {
             const Palette *p = (const Palette *)SlotArray_At(set->palettes, n.palette);
             if (p && p->colourCount == rec.colourCount) rec.paletteSlot = n.palette;

@@ -1,7 +1,8 @@
 /* sonrel: background-music plug-in that plays uncompressed PCM WAV files.
  *
  * A decoder subsystem: the host opens the file and lends it through a stream
- * record; the plug-in walks the RIFF chunks, then hands out interleaved
+ * record; the plug-in takes the file only when the kit's one check of a WAV
+ * file passes it (engine/support/wavcheck.h), then hands out interleaved
  * 32-bit float frames from its read operation, looping inside the read when
  * the track loops. Only the C runtime is used.
  */
@@ -10,6 +11,7 @@
 #include <string.h>
 
 #include "engine/audio/bgm_plugin.h"
+#include "engine/support/wavcheck.h"
 
 #if defined(__GNUC__)
 #define SONREL_EXPORT __attribute__((visibility("default")))
@@ -82,88 +84,34 @@ static const char *const kErrorText[] = {"Success",          "No file loaded",  
 
 /* ---- RIFF reading ---------------------------------------------------- */
 
-static uint32_t Le32(const unsigned char *p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-static uint16_t Le16(const unsigned char *p) {
-    return (uint16_t)(p[0] | (p[1] << 8));
-}
-
-/* Reads `count` little-endian items of `size` bytes (2 or 4); the items read. */
-static size_t ReadItems(BGMStreamIO *io, uint32_t *out, size_t size, size_t count) {
-    unsigned char raw[20];
-    size_t got = io->read(raw, size, count, io->user);
-    if (got > count) got = count;
-    for (size_t i = 0; i < got; i++)
-        out[i] = size == 2 ? Le16(raw + 2 * i) : Le32(raw + 4 * i);
-    return got;
+/* Reads `n` bytes at `offset` of the host's stream (the check's reader). */
+static size_t ReadAt(void *user, uint64_t offset, void *to, size_t n) {
+    BGMStreamIO *io = (BGMStreamIO *)user;
+    if (offset > 0x7FFFFFFFu || io->seek(io->user, (long)offset, 0) != 0) return 0;
+    size_t got = io->read(to, 1, n, io->user);
+    return got > n ? n : got;
 }
 
-static int WavFile_ParseFmt(BGMStreamIO *io, WavFormat *f, uint32_t chunkSize) {
-    uint32_t v[2];
-    if (ReadItems(io, v, 2, 2) < 2) return 0;
-    f->tag = v[0];
-    f->channels = (uint16_t)v[1];
-    if (f->tag != 1 || (f->channels != 1 && f->channels != 2)) return 0;
-    if (ReadItems(io, v, 4, 2) < 2) return 0;
-    f->rate = v[0];
-    if (f->rate == 0) return 0;
-    if (ReadItems(io, v, 2, 2) < 2) return 0;
-    f->bits = (uint16_t)v[1];
-    if (f->bits != 8 && f->bits != 16) return 0;
-    if (chunkSize > 16) {
-        /* The extension size is read but not used; the chunk's end is what counts. */
-        if (ReadItems(io, v, 2, 1) < 1) return 0;
-        if (chunkSize > 18 && io->seek(io->user, (long)chunkSize - 18, 1) != 0) return 0;
-    }
-    return 1;
-}
-
-static void ComputeFrameCount(WavFormat *f) {
-    uint32_t frameBytes = (uint32_t)f->channels * f->bits / 8;
-    f->frameCount = frameBytes ? f->dataSize / frameBytes : 0;
-}
-
-/* Walks the chunks until both the format and the data chunk are known. On
- * success the stream stands at the first byte of the data body. A data chunk
- * met before the format chunk is remembered; its frame count is computed once
- * the format is known and the stream goes back to it. */
+/* The file through the kit's one check of a WAV file (engine/support/wavcheck.h): plain PCM,
+ * mono or stereo, 8 or 16 bits, 1000 to 384000 Hz, its block alignment, the format chunk before
+ * a data chunk that lies inside the file. On success the format is filled and the stream stands
+ * at the first byte of the data body. */
 static int WavFile_Parse(BGMStreamIO *io, WavFormat *f) {
-    uint32_t h[5];
-    int haveFmt = 0, haveData = 0;
     memset(f, 0, sizeof *f);
-    if (io->seek(io->user, 0, 0) != 0) return 0;
-    if (ReadItems(io, h, 4, 5) < 5) return 0;
-    if (h[0] != 0x46464952u /* "RIFF" */ || h[2] != 0x45564157u /* "WAVE" */) return 0;
-    uint32_t id = h[3], size = h[4];
-    for (;;) {
-        if (id == 0x20746d66u /* "fmt " */ && !haveFmt) {
-            if (!WavFile_ParseFmt(io, f, size)) return 0;
-            haveFmt = 1;
-            if (haveData) {
-                ComputeFrameCount(f);
-                return io->seek(io->user, (long)f->dataOffset, 0) == 0;
-            }
-        } else {
-            if (id == 0x61746164u /* "data" */ && !haveData) {
-                long at = io->tell(io->user);
-                if (at < 0 || (unsigned long)at > 0xFFFFFFFFul) return 0;
-                f->dataOffset = (uint32_t)at;
-                f->dataSize = size;
-                haveData = 1;
-                if (haveFmt) {
-                    ComputeFrameCount(f);
-                    return 1;
-                }
-            }
-            uint32_t skip = size + (size & 1u);
-            if (skip < size) return 0;
-            if (io->seek(io->user, (long)skip, 1) != 0) return 0;
-        }
-        if (ReadItems(io, h, 4, 2) < 2) return 0;
-        id = h[0];
-        size = h[1];
-    }
+    if (io->seek(io->user, 0, 2) != 0) return 0;
+    long size = io->tell(io->user);
+    if (size < 0) return 0;
+    WavCheck c;
+    if (Wav_Check(ReadAt, io, (uint64_t)size, &c) != WAVCHECK_OK) return 0;
+    if (c.dataOffset > 0xFFFFFFFFu) return 0;
+    f->bits = (uint16_t)c.bits;
+    f->channels = (uint16_t)c.channels;
+    f->rate = c.rate;
+    f->tag = c.formatTag;
+    f->dataOffset = (uint32_t)c.dataOffset;
+    f->dataSize = (uint32_t)c.dataSize;
+    f->frameCount = (uint32_t)c.frames;
+    return io->seek(io->user, (long)f->dataOffset, 0) == 0;
 }
 
 /* 8-bit: (byte - 128) x gain / 128; 16-bit: value x gain / 32768. */

@@ -383,9 +383,6 @@ TEST_F(Sonrel, ChunkLayouts) {
         cases.push_back({"odd chunk with its pad byte", s});
         s.junkBefore = 0;
         cases.push_back({"empty chunk", s});
-        s.junkBefore = -1;
-        s.dataFirst = true;
-        cases.push_back({"data before fmt", s});
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -403,17 +400,22 @@ TEST_F(Sonrel, ChunkLayouts) {
     }
 }
 
-TEST_F(Sonrel, DataBeforeFmtInAReusedInstance) {
-    // A first file leaves its format in the instance; the second one, with its
-    // data chunk first, must use its own channels, bits and data offset.
+// A reused instance takes each file with its own format: a first file leaves its format in the
+// instance; a second one that the kit's check refuses (its data chunk before its format chunk)
+// leaves no file open; a third one plays with its own channels, rate and data offset.
+TEST_F(Sonrel, AReusedInstanceTakesEachFileWithItsOwnFormat) {
     ASSERT_EQ(Open(MakeWav(WavSpec{11025, 8, 1}, Pcm8(4000, 1))), 0);
     g_Wav->setVolume(inst, 100);
     g_Wav->play(inst);
     ASSERT_EQ(Read(1000 * 4), 0);
     WavSpec s{22050, 16, 2};
     s.dataFirst = true;
+    WithoutHanging("open with data first", [&] { EXPECT_EQ(Open(MakeWav(s, Pcm16(333, 2))), 3); });
+    EXPECT_EQ(Read(4), 1); // no file open
+    s.dataFirst = false;
+    s.junkBefore = 3;
     Bytes pcm = Pcm16(333, 2);
-    WithoutHanging("open with data first", [&] { ASSERT_EQ(Open(MakeWav(s, pcm)), 0); });
+    WithoutHanging("open", [&] { ASSERT_EQ(Open(MakeWav(s, pcm)), 0); });
     EXPECT_EQ(out.channels, 2);
     EXPECT_EQ(out.rate, 22050.0);
     g_Wav->play(inst);
@@ -423,29 +425,6 @@ TEST_F(Sonrel, DataBeforeFmtInAReusedInstance) {
     EXPECT_EQ(status, BGM_STATUS_END);
     for (size_t i = 0; i < v.size(); i++)
         ASSERT_EQ(v[i], Expect(pcm, 16, (long)i, 1.0)) << i;
-}
-
-TEST_F(Sonrel, DataChunkLongerThanTheFile) {
-    Bytes pcm = Pcm16(700, 1);
-    WavSpec s{22050, 16, 1};
-    s.claimedData = 1000000;
-    for (int loop : {0, 1}) {
-        SCOPED_TRACE(loop ? "looping" : "not looping");
-        ASSERT_EQ(Open(MakeWav(s, pcm), loop), 0);
-        g_Wav->setVolume(inst, 100);
-        g_Wav->play(inst);
-        std::vector<float> v;
-        WithoutHanging("read of a truncated data chunk", [&] { ASSERT_EQ(Read(2000 * 4, &v), 0); });
-        if (!loop) {
-            EXPECT_EQ(status, BGM_STATUS_END);
-            ASSERT_EQ(v.size(), 700u);
-        } else {
-            EXPECT_EQ(status, BGM_STATUS_DATA);
-            ASSERT_EQ(v.size(), 2000u);
-        }
-        for (size_t i = 0; i < v.size(); i++)
-            ASSERT_EQ(v[i], Expect(pcm, 16, (long)(i % 700), 1.0)) << i;
-    }
 }
 
 TEST_F(Sonrel, UnsupportedFiles) {
@@ -464,6 +443,20 @@ TEST_F(Sonrel, UnsupportedFiles) {
     cases.push_back({"three channels", MakeWav(spec([](WavSpec &s) { s.channels = 3; }), pcm)});
     cases.push_back({"24 bits", MakeWav(spec([](WavSpec &s) { s.bits = 24; }), pcm)});
     cases.push_back({"rate 0", MakeWav(spec([](WavSpec &s) { s.rate = 0; }), pcm)});
+    // what the kit's one check of a WAV file refuses for every program
+    cases.push_back({"rate 1 (a tune of a few kilobytes took gigabytes to resample)",
+                     MakeWav(spec([](WavSpec &s) { s.rate = 1; }), Pcm16(12000, 1))});
+    cases.push_back({"rate 999", MakeWav(spec([](WavSpec &s) { s.rate = 999; }), pcm)});
+    cases.push_back({"rate 384001", MakeWav(spec([](WavSpec &s) { s.rate = 384001; }), pcm)});
+    cases.push_back({"WAVE_FORMAT_EXTENSIBLE", MakeWav(spec([](WavSpec &s) { s.tag = 0xFFFE; }), pcm)});
+    cases.push_back({"data before fmt", MakeWav(spec([](WavSpec &s) { s.dataFirst = true; }), pcm)});
+    cases.push_back({"data chunk longer than the file",
+                     MakeWav(spec([](WavSpec &s) { s.claimedData = 1000000; }), Pcm16(700, 1))});
+    {
+        Bytes misaligned = MakeWav(WavSpec{}, pcm);
+        misaligned[12 + 8 + 12] = 4; // one channel of 16 bits takes 2
+        cases.push_back({"block alignment", misaligned});
+    }
     Bytes good = MakeWav(WavSpec{}, pcm);
     Bytes noWave = good;
     std::copy_n("AVI ", 4, noWave.begin() + 8);

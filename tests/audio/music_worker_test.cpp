@@ -29,6 +29,7 @@
 #include "engine/support/platform.h"
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
+#include "tests/common/sound_fixtures.h"
 
 namespace {
 
@@ -366,6 +367,51 @@ TEST_F(MusicWorker, FormatChangeCompletesAndTheToneGoesOn) {
     EXPECT_NEAR(Frequency(dev, a + 10500, b), 441.0, 4.41);
     // The frames before the change are played once: no repeated block.
     EXPECT_TRUE(Silent(dev, b + 1, (long)dev.size() / 2));
+}
+
+// Waits until the diagnostics hold `text`.
+bool WaitLogged(const std::string &text) {
+    return WaitFor([&] { return LogText().find(text) != std::string::npos; });
+}
+
+// Music of a rate no WAV file may have is refused before the resampler is sized by it, whatever
+// subsystem decodes it (a tune of 1 Hz took gigabytes): a track of 1 Hz from its start, one whose
+// format changes to 1 Hz on the way, and a WAV file of 1 Hz handed to a subsystem that takes WAV
+// files, which never sees it; a WAV file the check passes reaches that subsystem.
+TEST_F(MusicWorker, ARateNoWavFileMayHaveIsRefusedForEverySubsystem) {
+    const std::string range = "music of 1000 to 384000 Hz is played)";
+    WriteText("low.sine", "1 2000 1\n");
+    BGMDesc low = Track("low.sine", 0);
+    BGMLoadAndStart(&low);
+    ASSERT_TRUE(WaitLogged("Error loading file low.sine: unusable decoded format (1 Hz; " + range))
+        << LogText();
+    EXPECT_EQ(Stats().plays, 0);
+
+    g_Tick = 2;
+    WriteText("drop.sine", "441 22050 44100 10000 1\n");
+    BGMDesc drop = Track("drop.sine", 0);
+    BGMLoadAndStart(&drop);
+    ASSERT_TRUE(WaitLogged("Subsystem returned error: unusable decoded format (1 Hz; " + range)) << LogText();
+
+    // the sine subsystem takes WAV files too
+    BGMDeinit();
+    BGMFreePluginList(list);
+    list = ReadMusicGroup("[Music]\nplugin = sine, " TK_BIN_DIR "/music_sine.dll\nextensions = sine,wav\n");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(BGMInit(list, BGM_RESAMPLE_LIBRESAMPLE, 0, 100), 1);
+    ASSERT_TRUE(sfxtest::WriteFile("low.wav", sfxtest::MakeWav(1, 16, 1, sfxtest::Bytes(24000, 0))));
+    BGMDesc wav = Track("low.wav", 0);
+    BGMLoadAndStart(&wav);
+    ASSERT_TRUE(WaitLogged(
+        "Error loading file low.wav: Unsupported sample rate (1 Hz; sounds of 1000 to 384000 Hz are played)"))
+        << LogText();
+    EXPECT_EQ(LogText().find("Error loading file low.wav: not a tone file"), std::string::npos)
+        << "the subsystem was given the file";
+    g_Tick = 3;
+    ASSERT_TRUE(sfxtest::WriteFile("ok.wav", sfxtest::MakeWav(22050, 16, 1, sfxtest::Bytes(2000, 0))));
+    BGMDesc ok = Track("ok.wav", 0);
+    BGMLoadAndStart(&ok);
+    ASSERT_TRUE(WaitLogged("Error loading file ok.wav: not a tone file")) << LogText();
 }
 
 TEST_F(MusicWorker, PauseHoldsTheRingAndResumeGoesOn) {

@@ -77,39 +77,67 @@ TEST(WavParse, StatusOfEveryKindOfFile) {
         f.resize(14);
         shortFmt = Riff({Chunk("fmt ", f), Chunk("data", Bytes(4, 128))});
     }
+    Bytes misaligned = MakeWav(22050, 16, 2, Bytes(40, 0));
+    misaligned[12 + 8 + 12] = 3; // block alignment 3 where 2 channels of 16 bits take 4
     struct Case {
         const char *what;
         Bytes file;
         int status;
         long frames;
+        const char *reason; // what the reports say of a refused file
     };
     const Case cases[] = {
-        {"plain 8-bit mono", MakeWav(22050, 8, 1, Bytes(10, 128)), 0, 10},
-        {"16-bit stereo", MakeWav(44100, 16, 2, Bytes(40, 0)), 0, 10},
+        {"plain 8-bit mono", MakeWav(22050, 8, 1, Bytes(10, 128)), 0, 10, "OK"},
+        {"16-bit stereo", MakeWav(44100, 16, 2, Bytes(40, 0)), 0, 10, "OK"},
         {"LIST before fmt and an odd-sized chunk, padded",
-         Riff({Chunk("LIST", Bytes(7, 'x')), fmt8, Chunk("junk", Bytes(3, 1)), data5}), 0, 5},
+         Riff({Chunk("LIST", Bytes(7, 'x')), fmt8, Chunk("junk", Bytes(3, 1)), data5}), 0, 5, "OK"},
         {"odd data with its pad byte, then another chunk", Riff({fmt8, data5, Chunk("cue ", Bytes(4, 0))}), 0,
-         5},
-        {"fmt with an 18-byte body", Riff({Chunk("fmt ", FmtBody(8000, 8, 1, 1, 0)), data5}), 0, 5},
-        {"fmt with a 40-byte body", Riff({Chunk("fmt ", FmtBody(8000, 8, 1, 1, 22)), data5}), 0, 5},
-        {"data before fmt", Riff({data5, fmt8}), 2, 0},
-        {"no data chunk", Riff({fmt8}), 2, 0},
-        {"24-bit", MakeWav(22050, 24, 1, Bytes(9, 0)), 4, 0},
-        {"6 channels", MakeWav(22050, 16, 6, Bytes(24, 0)), 3, 0},
-        {"float format tag", Riff({Chunk("fmt ", FmtBody(22050, 32, 1, 3)), data5}), 1, 0},
-        {"rate 0", MakeWav(0, 8, 1, Bytes(10, 128)), 7, 0},
-        {"rate 1", MakeWav(1, 8, 1, Bytes(10, 128)), 7, 0},
-        {"rate 999", MakeWav(999, 8, 1, Bytes(10, 128)), 7, 0},
-        {"rate 1000", MakeWav(1000, 8, 1, Bytes(10, 128)), 0, 10},
-        {"rate 384000", MakeWav(384000, 8, 1, Bytes(10, 128)), 0, 10},
-        {"rate 384001", MakeWav(384001, 8, 1, Bytes(10, 128)), 7, 0},
-        {"rate 4294967295", MakeWav(0xFFFFFFFFu, 8, 1, Bytes(10, 128)), 7, 0},
-        {"data size past the end of the file", dataPastEnd, 2, 0},
-        {"file ends inside fmt", cutInFmt, 2, 0},
-        {"fmt shorter than 16 bytes", shortFmt, 2, 0},
-        {"not RIFF/WAVE", noWave, 1, 0},
-        {"shorter than 12 bytes", Bytes{'R', 'I', 'F', 'F', 0, 0}, 1, 0},
-        {"RIFF header alone", riffOnly, 2, 0},
+         5, "OK"},
+        {"fmt with an 18-byte body", Riff({Chunk("fmt ", FmtBody(8000, 8, 1, 1, 0)), data5}), 0, 5, "OK"},
+        {"fmt with a 40-byte body", Riff({Chunk("fmt ", FmtBody(8000, 8, 1, 1, 22)), data5}), 0, 5, "OK"},
+        {"data before fmt", Riff({data5, fmt8}), 2, 0,
+         "Corrupted or unrecognized WAV file (its data chunk comes before its format chunk)"},
+        {"no data chunk", Riff({fmt8}), 2, 0, "Corrupted or unrecognized WAV file (no data chunk)"},
+        {"24-bit", MakeWav(22050, 24, 1, Bytes(9, 0)), 4, 0,
+         "Unsupported sample size (only 8-bit or 16-bit supported) (24 bits)"},
+        {"6 channels", MakeWav(22050, 16, 6, Bytes(24, 0)), 3, 0,
+         "Unsupported number of channels (only mono or stereo supported) (6 channels)"},
+        {"float format tag", Riff({Chunk("fmt ", FmtBody(22050, 32, 1, 3)), data5}), 1, 0,
+         "Unsupported sample format (only PCM supported) (format tag 3)"},
+        {"rate 0", MakeWav(0, 8, 1, Bytes(10, 128)), 7, 0,
+         "Unsupported sample rate (0 Hz; sounds of 1000 to 384000 Hz are played)"},
+        {"rate 1", MakeWav(1, 8, 1, Bytes(10, 128)), 7, 0,
+         "Unsupported sample rate (1 Hz; sounds of 1000 to 384000 Hz are played)"},
+        {"rate 999", MakeWav(999, 8, 1, Bytes(10, 128)), 7, 0,
+         "Unsupported sample rate (999 Hz; sounds of 1000 to 384000 Hz are played)"},
+        {"rate 1000", MakeWav(1000, 8, 1, Bytes(10, 128)), 0, 10, "OK"},
+        {"rate 384000", MakeWav(384000, 8, 1, Bytes(10, 128)), 0, 10, "OK"},
+        {"rate 384001", MakeWav(384001, 8, 1, Bytes(10, 128)), 7, 0,
+         "Unsupported sample rate (384001 Hz; sounds of 1000 to 384000 Hz are played)"},
+        {"rate 4294967295", MakeWav(0xFFFFFFFFu, 8, 1, Bytes(10, 128)), 7, 0,
+         "Unsupported sample rate (4294967295 Hz; sounds of 1000 to 384000 Hz are played)"},
+        {"data size past the end of the file", dataPastEnd, 2, 0,
+         "Corrupted or unrecognized WAV file (its data chunk says 101 bytes; the file holds 100 after its "
+         "start)"},
+        {"file ends inside fmt", cutInFmt, 2, 0,
+         "Corrupted or unrecognized WAV file (its format chunk runs past the end of the file)"},
+        {"fmt shorter than 16 bytes", shortFmt, 2, 0,
+         "Corrupted or unrecognized WAV file (its format chunk holds 14 bytes, fewer than 16)"},
+        {"not RIFF/WAVE", noWave, 1, 0,
+         "Unsupported sample format (only PCM supported) (not a RIFF/WAVE file)"},
+        {"shorter than 12 bytes", Bytes{'R', 'I', 'F', 'F', 0, 0}, 1, 0,
+         "Unsupported sample format (only PCM supported) (not a RIFF/WAVE file)"},
+        {"RIFF header alone", riffOnly, 2, 0,
+         "Corrupted or unrecognized WAV file (nothing follows its RIFF/WAVE header)"},
+        {"block alignment other than the channels and sample size make", misaligned, 2, 0,
+         "Corrupted or unrecognized WAV file (its block alignment is 3 bytes; 2 channels of 16 bits take 4)"},
+        {"no channels", MakeWav(22050, 16, 0, Bytes(8, 0)), 3, 0,
+         "Unsupported number of channels (only mono or stereo supported) (0 channels)"},
+        {"256 channels", MakeWav(22050, 8, 256, Bytes(512, 0)), 3, 0,
+         "Unsupported number of channels (only mono or stereo supported) (256 channels)"},
+        {"WAVE_FORMAT_EXTENSIBLE", ToneWavExtensible(96000, 16, 2, 0.01, 440), 1, 0,
+         "Unsupported sample format (only PCM supported) (format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save "
+         "it as plain PCM, format tag 1)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,6 +145,12 @@ TEST(WavParse, StatusOfEveryKindOfFile) {
         WavInfo info;
         memset(&info, 0, sizeof info);
         ASSERT_EQ(Wav_Parse(m.s, &info), c.status) << Wav_StatusText(Wav_Parse(m.s, &info));
+        // the reason every program gives, read from the stream as from the bytes
+        EXPECT_EQ(Wav_RefusalText(m.s), c.reason);
+        WavCheck check;
+        char why[256];
+        Wav_CheckMemory(c.file.data(), c.file.size(), &check);
+        EXPECT_STREQ(Wav_CheckReason(&check, why, sizeof why), c.reason);
         if (c.status == 0) {
             EXPECT_EQ(info.frames, c.frames);
             EXPECT_EQ(info.formatTag, 1);
@@ -269,9 +303,10 @@ TEST_F(SndLoad, MixerMethodLoadsThroughSdlMixer) {
     EXPECT_EQ(memcmp(c->abuf, samples.data(), samples.size()), 0);
     EXPECT_EQ(Stream_Tell(m.s), 0);
     Sound_FreeChunk(c);
+    // what the kit's check refuses never reaches SDL: the status is the check's
     MemStream bad(Bytes(40, 0x11));
     EXPECT_EQ(Sound_LoadWav(bad.s, &st), nullptr);
-    EXPECT_EQ(st, 8);
+    EXPECT_EQ(st, WAV_BAD_FORMAT);
     g_SoundMixer.resampleMethod = SOUND_RESAMPLE_LIBRESAMPLE;
 }
 
@@ -335,8 +370,11 @@ void RecordReport(int level, const char *name, const char *text) {
 }
 
 // A sound the loader refuses is named with its group, its number and why, in the archive named; the
-// sounds it takes load as ever. A WAVE_FORMAT_EXTENSIBLE file (ffmpeg writes one above 48000 Hz) is
-// refused by both methods, as it is not plain PCM. An archive of many such sounds names the first 16.
+// sounds it takes load as ever. Both methods refuse the same sounds for the same reasons (the kit's
+// one check of a WAV file stands before either): a WAVE_FORMAT_EXTENSIBLE file (ffmpeg writes one
+// above 48000 Hz), other sample sizes, channel counts and rates, among them those that made SDL's
+// conversion divide by zero (0 Hz) or recurse without end (0 and 256 channels). An archive of many
+// such sounds names the first 16.
 TEST_F(SndLoad, ASoundLeftOutIsReportedWithItsGroupNumberAndReason) {
     Snd_SetReportHook(RecordReport);
     const Bytes good = ToneWav(22050, 16, 1, 0.05, 440);
@@ -348,30 +386,31 @@ TEST_F(SndLoad, ASoundLeftOutIsReportedWithItsGroupNumberAndReason) {
         {5, -1, MakeWav(999, 8, 1, Bytes(10, 128))},
         {6, 0, Riff({Chunk("fmt ", FmtBody(22050, 32, 1, 3)), Chunk("data", Bytes(8, 0))})},
         {7, 0, Bytes(30, 'x')},
+        {8, 0, MakeWav(0, 16, 1, Bytes(2000, 0))},
+        {8, 1, MakeWav(22050, 16, 0, Bytes(2000, 0))},
+        {8, 2, MakeWav(22050, 8, 256, Bytes(2048, 0))},
     };
     const std::string tag = "Unsupported sample format (only PCM supported)";
+    const std::vector<std::string> reports = {
+        "5 x.snd: sound 2,7 left out: " + tag +
+            " (format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1)",
+        "5 x.snd: sound 3,0 left out: Unsupported sample size (only 8-bit or 16-bit supported) (24 bits)",
+        "5 x.snd: sound 4,0 left out: Unsupported number of channels (only mono or stereo supported) (6 "
+        "channels)",
+        "5 x.snd: sound 5,-1 left out: Unsupported sample rate (999 Hz; sounds of 1000 to 384000 Hz are "
+        "played)",
+        "5 x.snd: sound 6,0 left out: " + tag + " (format tag 3)",
+        "5 x.snd: sound 7,0 left out: " + tag + " (not a RIFF/WAVE file)",
+        "5 x.snd: sound 8,0 left out: Unsupported sample rate (0 Hz; sounds of 1000 to 384000 Hz are played)",
+        "5 x.snd: sound 8,1 left out: Unsupported number of channels (only mono or stereo supported) (0 "
+        "channels)",
+        "5 x.snd: sound 8,2 left out: Unsupported number of channels (only mono or stereo supported) (256 "
+        "channels)"};
     struct Case {
         int method;
         std::vector<std::string> reports;
     };
-    const Case cases[] = {
-        {SOUND_RESAMPLE_LIBRESAMPLE,
-         {"5 x.snd: sound 2,7 left out: " + tag +
-              " (format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1)",
-          "5 x.snd: sound 3,0 left out: Unsupported sample size (only 8-bit or 16-bit supported)",
-          "5 x.snd: sound 4,0 left out: Unsupported number of channels (only mono or stereo supported) (6 "
-          "channels)",
-          "5 x.snd: sound 5,-1 left out: Unsupported sample rate (999 Hz; sounds of 1000 to 384000 Hz are "
-          "played)",
-          "5 x.snd: sound 6,0 left out: " + tag + " (format tag 3)",
-          "5 x.snd: sound 7,0 left out: " + tag + " (not a RIFF/WAVE file)"}},
-        // (SDL reads six channels, mixed down to the mixer's two, and any rate)
-        {SOUND_RESAMPLE_MIXER,
-         {"5 x.snd: sound 2,7 left out: Unknown error (SDL_mixer: Unknown WAVE data format: 0xfffe)",
-          "5 x.snd: sound 3,0 left out: Unknown error (SDL_mixer: Unknown 24-bit PCM data format)",
-          "5 x.snd: sound 6,0 left out: Unknown error (SDL_mixer: Unknown WAVE data format: 0x0003)",
-          "5 x.snd: sound 7,0 left out: Unknown error (SDL_mixer: Unrecognized sound file type)"}},
-    };
+    const Case cases[] = {{SOUND_RESAMPLE_LIBRESAMPLE, reports}, {SOUND_RESAMPLE_MIXER, reports}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.method);
         g_SoundMixer.resampleMethod = c.method;
@@ -399,7 +438,7 @@ TEST_F(SndLoad, ASoundLeftOutIsReportedWithItsGroupNumberAndReason) {
     SoundSet_Free(set);
     ASSERT_EQ(Reports().size(), 17u);
     EXPECT_EQ(Reports()[15], "5 (none): sound 15,0 left out: Unsupported sample size (only 8-bit or 16-bit "
-                             "supported)");
+                             "supported) (24 bits)");
     EXPECT_EQ(Reports()[16], "5 (none): 4 more sounds left out (not listed)");
 
     // a WAV file of its own is named by its path

@@ -20,18 +20,24 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QtEndian>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +69,7 @@
 #include "tests/common/image_fixtures.h"
 #include "tests/common/match_log.h"
 #include "tests/common/tones.h"
+#include "tests/graphics/sprdata_sffwriter.h"
 #include "tests/common/tool_runner.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-shell/mainwindow_support.h"
@@ -269,16 +276,10 @@ TarkoRun playMatch(const std::string &game, const std::string &character) {
 
 TEST(EditorFromScratch, ATemplateCharacterGrownInTheEditorPlaysAMatchInTarko) {
     const QString scratch = QString::fromStdString(tkt::ScratchDir());
-    const QString program = scratch + QStringLiteral("/app");
-    layOutProgramData(program);
+    ScratchProgram run(scratch);
+    const QString program = run.program;
     // the project templates lie in the scripts folder beside the program
     ASSERT_TRUE(tkt::CopyTree(TK_BIN_DIR "/scripts", program.toStdString() + "/scripts"));
-    QInterface::setProgramFolder(program);
-    const QString runtime = scratch + QStringLiteral("/runtime");
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
 
     // the game folder the character is made in, and the picture to add
     const std::string game = scratch.toStdString() + "/game";
@@ -439,8 +440,6 @@ TEST(EditorFromScratch, ATemplateCharacterGrownInTheEditorPlaysAMatchInTarko) {
             if (!closed) qApp->quit();
         });
     });
-    qputenv("XDG_RUNTIME_DIR", oldRuntime);
-    QInterface::setProgramFolder(QString());
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(reached) << failures.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(closed);
@@ -667,6 +666,27 @@ QStringList projectContents(QProject *p) {
     return out;
 }
 
+// The tones of the mix the disk audio driver recorded (44100 Hz stereo 16-bit) in the order they
+// sound: the length in seconds and the pitch of the left channel of each, and a line of each in
+// `heard`.
+std::vector<std::pair<double, double>> tonesHeard(const std::string &raw, std::string *heard) {
+    const sfxtest::Bytes pcm = sfxtest::ReadFile(raw);
+    std::vector<int16_t> v(pcm.size() / 2);
+    std::memcpy(v.data(), pcm.data(), v.size() * 2);
+    const int mixRate = 44100;
+    std::ostringstream said;
+    std::vector<std::pair<double, double>> tones;
+    for (const sfxtest::Span &span : sfxtest::Spans(v, 2, mixRate / 20)) {
+        const long from = span.first + (span.last - span.first) / 10,
+                   to = span.last - (span.last - span.first) / 10;
+        tones.emplace_back(span.Seconds(mixRate), sfxtest::Frequency(v, 2, 0, from, to, mixRate));
+        said << "  at " << double(span.first) / mixRate << " s: " << tones.back().first << " s, "
+             << tones.back().second << " Hz\n";
+    }
+    *heard = said.str();
+    return tones;
+}
+
 // How many pixels of a captured frame are within 12 of `colour` in each channel (the engine
 // draws in 16-bit colour).
 long pixelsOf(const tkt::Picture &frame, QRgb colour) {
@@ -688,15 +708,9 @@ long pixelsOf(const tkt::Picture &frame, QRgb colour) {
 // and the recorded mix holds each sound at its pitch for its length.
 TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
     const QString scratch = QString::fromStdString(tkt::ScratchDir());
-    const QString program = scratch + QStringLiteral("/app");
-    layOutProgramData(program);
+    ScratchProgram run(scratch);
+    const QString program = run.program;
     ASSERT_TRUE(tkt::CopyTree(TK_BIN_DIR "/scripts", program.toStdString() + "/scripts"));
-    QInterface::setProgramFolder(program);
-    const QString runtime = scratch + QStringLiteral("/runtime");
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
 
     // the game folder the engine plays in; the character is made in a folder of its own
     const std::string game = scratch.toStdString() + "/game";
@@ -890,8 +904,6 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
             if (!closed) qApp->quit();
         });
     });
-    qputenv("XDG_RUNTIME_DIR", oldRuntime);
-    QInterface::setProgramFolder(QString());
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(reached) << failures.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(closed);
@@ -907,7 +919,7 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
     EXPECT_EQ(boxes.join(QLatin1Char('\n')).toStdString(),
               "Save SFF: The engine draws true-colour sprites only in its render mode opengl. In its default "
               "mode (RenderMode = system) it does not draw these sprites of the archive:\n"
-              "300, 2 (#4, 24 bits)\n300, 3 (#5, 32 bits)\n300, 4 (#6, 32 bits)");
+              "sprite 300,2 (#4, 24 bits)\nsprite 300,3 (#5, 32 bits)\nsprite 300,4 (#6, 32 bits)");
     const QStringList notDrawn = checked.filter(QStringLiteral("True-colour sprite"));
     EXPECT_EQ(notDrawn.size(), 3) << checked.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(checked.filter(QStringLiteral("does not name")).isEmpty())
@@ -932,13 +944,14 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
     for (int k = 0; k < 6; ++k) {
         const ShowSprite &s = showSprites[k];
         SCOPED_TRACE(s.file);
-        const std::string named = " (300," + std::to_string(k) + ") is a ";
+        // named as the editor names it: group and number, the position counted from 1
+        const std::string named =
+            "sprite 300," + std::to_string(k) + " (#" + std::to_string(2 + k) + ") is a ";
         const size_t at = log.find(named);
         if (s.drawn) {
             EXPECT_EQ(at, std::string::npos) << log;
         } else {
-            const std::string line = std::string("Warning: SFF chars/pm3_0/hero.sff: sprite ") +
-                                     std::to_string(1 + k) + named + s.kind +
+            const std::string line = std::string("Warning: SFF chars/pm3_0/hero.sff: ") + named + s.kind +
                                      " true-colour sprite: render mode system draws indexed sprites only "
                                      "(RenderMode = opengl draws it)\n";
             EXPECT_NE(log.find(line), std::string::npos) << line << log;
@@ -969,22 +982,11 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
     }
 
     // the mix: each sound once, at its pitch, for its length
-    const sfxtest::Bytes pcm = sfxtest::ReadFile(raw);
-    std::vector<int16_t> v(pcm.size() / 2);
-    std::memcpy(v.data(), pcm.data(), v.size() * 2);
-    const int mixRate = 44100;
-    std::ostringstream heard;
-    std::vector<std::pair<double, double>> tones; // length, pitch
-    for (const sfxtest::Span &span : sfxtest::Spans(v, 2, mixRate / 20)) {
-        const long from = span.first + (span.last - span.first) / 10,
-                   to = span.last - (span.last - span.first) / 10;
-        tones.emplace_back(span.Seconds(mixRate), sfxtest::Frequency(v, 2, 0, from, to, mixRate));
-        heard << "  at " << double(span.first) / mixRate << " s: " << tones.back().first << " s, "
-              << tones.back().second << " Hz\n";
-    }
+    std::string heard;
+    const std::vector<std::pair<double, double>> tones = tonesHeard(raw, &heard);
     size_t next = 0;
     for (const ShowSound &s : showSounds) {
-        SCOPED_TRACE(testing::Message() << s.rate << " Hz, heard:\n" << heard.str());
+        SCOPED_TRACE(testing::Message() << s.rate << " Hz, heard:\n" << heard);
         while (next < tones.size() && std::abs(tones[next].second - s.hz) > s.hz * 0.005)
             ++next;
         ASSERT_LT(next, tones.size()) << "the tone of " << s.hz << " Hz is not heard";
@@ -994,3 +996,362 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- files that other programs write, followed into the game ------------------------------
+
+// A tone written by ffmpeg (the Debian package scripts/install-deps installs): `codec` is its PCM
+// encoder (pcm_u8, pcm_s16le, pcm_s24le). ffmpeg writes WAVE_FORMAT_EXTENSIBLE (format tag
+// 0xFFFE) above 48000 Hz, above 16 bits and above two channels, plain PCM (format tag 1)
+// otherwise, with a LIST chunk before the data.
+bool ffmpegTone(const QString &path, int rate, const char *codec, int channels, double hz, QString *why) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3")
+                      .arg(hz)
+                      .arg(rate)
+                      .arg(showToneSeconds),
+                  QStringLiteral("-ac"), QString::number(channels), QStringLiteral("-c:a"),
+                  QLatin1String(codec), path});
+    if (!ffmpeg.waitForStarted(60000) || !ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+        *why =
+            QStringLiteral(
+                "ffmpeg did not write %1 (the Debian package ffmpeg, installed by scripts/install-deps): %2")
+                .arg(path, QString::fromLocal8Bit(ffmpeg.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+// A prompt that answers the palette question with `palettes` and every other question with No,
+// and keeps every box.
+class PaletteAnswer : public ScriptedPrompt {
+  public:
+    explicit PaletteAnswer(QUserPrompt::Button palettes) : palettes(palettes) {}
+    QUserPrompt::Button ask(QUserPrompt::Icon icon, const QString &title, const QString &text,
+                            QUserPrompt::Buttons buttons, QUserPrompt::Button defaultButton) override {
+        ScriptedPrompt::ask(icon, title, text, buttons, defaultButton);
+        return text.contains(QLatin1String("palettes of the group 1")) ? palettes : QUserPrompt::No;
+    }
+    QUserPrompt::Button palettes;
+};
+
+// The sounds of the test: written by ffmpeg or by the test's own code (a plain PCM file with the
+// 44-byte header Python's wave module writes), each a tone of its own pitch, and whether the
+// engine plays it.
+struct OutsideSound {
+    const char *file;
+    int rate;
+    const char *codec; // ffmpeg's encoder; null: written by the test
+    int channels;
+    double hz;
+    bool plays;
+};
+const OutsideSound outsideSounds[] = {
+    {"ffmpeg_22050.wav", 22050, "pcm_s16le", 1, 500, true},
+    {"ffmpeg_96000.wav", 96000, "pcm_s16le", 1, 620, false}, // extensible
+    {"ffmpeg_24bit.wav", 44100, "pcm_s24le", 1, 740, false}, // extensible
+    {"ffmpeg_u8.wav", 11025, "pcm_u8", 1, 860, true},
+    {"plain_48000.wav", 48000, nullptr, 2, 980, true},
+    {"ffmpeg_3ch.wav", 22050, "pcm_s16le", 3, 1100, false}, // extensible
+};
+
+const QRgb blue = qRgb(48, 96, 192), green = qRgb(10, 200, 30);
+
+// A palette of 256 colours with colour 1 set, the rest black, as 768 bytes of RGB in the order of
+// its entries (PCX) or reversed (ACT, whose first triplet is colour 255).
+sfftest::Bytes colourOne(QRgb colour, bool reversed) {
+    sfftest::Bytes p(768, 0);
+    const size_t at = reversed ? 3 * 254 : 3;
+    p[at] = uint8_t(qRed(colour)), p[at + 1] = uint8_t(qGreen(colour)), p[at + 2] = uint8_t(qBlue(colour));
+    return p;
+}
+
+// Every sprite the kit's character's animations show and its portraits, as a version-1.01 archive
+// whose first sprite (0,0) carries a palette with colour 1 blue and every other sprite says it
+// takes the palette before it: a figure drawn in colour 1.
+sfftest::Bytes blueArchive(const QString &air) {
+    QList<QPair<int, int>> ids{{0, 0}, {9000, 0}, {9000, 1}};
+    static const QRegularExpression frame(QStringLiteral("^\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,"));
+    for (const QString &line : air.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = frame.match(line);
+        if (!m.hasMatch()) continue;
+        const QPair<int, int> id(m.captured(1).toInt(), m.captured(2).toInt());
+        if (!ids.contains(id)) ids << id;
+    }
+    std::vector<sfftest::Spr1> sprites;
+    for (const auto &id : ids) {
+        sfftest::Spr1 s;
+        s.group = uint16_t(id.first), s.number = uint16_t(id.second), s.axisX = 12, s.axisY = 64;
+        s.w = 24, s.h = 64;
+        s.pixels.assign(size_t(s.w) * s.h, 1);
+        s.palette = colourOne(blue, false);
+        s.samePalette = !sprites.empty();
+        sprites.push_back(s);
+    }
+    return sfftest::WriteV1(sprites);
+}
+
+// The 768 colours of the PCX picture of the first sprite of a version-1.01 archive: the bytes
+// after its 0x0C marker at the end of its data.
+QByteArray firstSpritePalette(const QByteArray &sff) {
+    if (sff.size() < 512 + 32) return QByteArray();
+    const quint32 next = qFromLittleEndian<quint32>(sff.constData() + 512);
+    return next >= 768 && next <= quint32(sff.size()) ? sff.mid(int(next) - 768, 768) : QByteArray();
+}
+
+} // namespace
+
+// A character whose files other programs wrote, followed through the editor into the game: a
+// version-1.01 sprite archive drawn in blue whose definition names one palette file only, a
+// hand-written green ACT as pal2 (the engine's colour 2); sounds written by ffmpeg (plain PCM at
+// 22050 and 11025 Hz; WAVE_FORMAT_EXTENSIBLE at 96000 Hz, at 24 bits and with three channels)
+// and a plain PCM file written as Python's wave module writes one. The user adds the sounds in
+// pm3, which names those the engine does not play with their group, number and the engine's
+// reason (after the adding, in the properties panel, in the save and in the problem check),
+// moves a sprite's axis, saves (asked about the palettes, answering Yes) and runs the game with
+// F5. The archive keeps its own blue (green.act is colour 2, not colour 1); tarko.log names the
+// same sounds for the same reasons; the recorded mix holds each tone the engine plays at its
+// pitch for its length and none of the others; the captured frame shows the character in blue.
+TEST(EditorCharacterPath, FilesOtherProgramsWriteReachTheGameAsTheEngineTakesThem) {
+    const QString scratch = QString::fromStdString(tkt::ScratchDir());
+    ScratchProgram run(scratch);
+    const QString program = run.program;
+
+    const std::string game = scratch.toStdString() + "/game";
+    ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, game));
+    // the character: the kit's states, commands and animations, the files of other programs
+    const QString folder = scratch + QStringLiteral("/hero/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString kit = QString::fromStdString(game) + QStringLiteral("/chars/basic/");
+    for (const char *name : {"basic.cns", "common.cns", "basic.air"})
+        ASSERT_TRUE(QFile::copy(kit + QLatin1String(name), folder + QLatin1String(name))) << name;
+    QByteArray cmd = readAll(kit + QStringLiteral("basic.cmd"));
+    for (int k = 0; k < 6; ++k)
+        cmd +=
+            QStringLiteral(
+                "\r\n[State -1, tone %1]\r\ntype = PlaySnd\r\ntrigger1 = RoundState = 2 && GameTime = %2\r\n"
+                "value = 300, %1\r\n")
+                .arg(k)
+                .arg(240 + 30 * k)
+                .toLatin1();
+    ASSERT_TRUE(
+        tkt::WriteFile(folder.toStdString() + "hero.cmd", std::string(cmd.constData(), size_t(cmd.size()))));
+    ASSERT_TRUE(tkt::WriteFile(
+        folder.toStdString() + "hero.def",
+        "[Info]\r\nname = \"hero\"\r\ndisplayname = \"Hero\"\r\nlocalcoord = 320,240\r\n\r\n"
+        "[Files]\r\ncmd = hero.cmd\r\ncns = basic.cns\r\nst = basic.cns\r\n"
+        "stcommon = common.cns\r\nsprite = hero.sff\r\nanim = basic.air\r\nsound = hero.snd\r\n"
+        "pal2 = green.act\r\n"));
+    const sfftest::Bytes sff =
+        blueArchive(QString::fromLatin1(readAll(folder + QStringLiteral("basic.air"))));
+    ASSERT_TRUE(tkt::WriteFile(folder.toStdString() + "hero.sff", std::string(sff.begin(), sff.end())));
+    const sfftest::Bytes act = colourOne(green, true);
+    ASSERT_TRUE(tkt::WriteFile(folder.toStdString() + "green.act", std::string(act.begin(), act.end())));
+    ASSERT_TRUE(sfxtest::WriteFile(folder.toStdString() + "hero.snd",
+                                   sfxtest::MakeSnd({{0, 0, sfxtest::ToneWav(22050, 16, 1, 0.05, 300)}})));
+    QStringList wavs;
+    for (const OutsideSound &s : outsideSounds) {
+        wavs << scratch + QLatin1Char('/') + QLatin1String(s.file);
+        QString why;
+        if (s.codec)
+            ASSERT_TRUE(ffmpegTone(wavs.last(), s.rate, s.codec, s.channels, s.hz, &why))
+                << why.toStdString();
+        else
+            ASSERT_TRUE(
+                tkt::WriteFile(wavs.last().toStdString(),
+                               sfxtest::ToneWav(uint32_t(s.rate), 16, s.channels, showToneSeconds, s.hz)));
+    }
+    const QByteArray sffBefore = readAll(folder + QStringLiteral("hero.sff"));
+    ASSERT_EQ(firstSpritePalette(sffBefore),
+              QByteArray(reinterpret_cast<const char *>(colourOne(blue, false).data()), 768));
+    const std::string raw = game + "/mixer.raw";
+
+    PaletteAnswer prompt(QUserPrompt::Yes);
+    QStringList failures, unanswered, afterAdding, checked, panel;
+    bool reached = false;
+    const int code = runPm3(*qApp, program, {QStringLiteral("pm3")}, [&](MainWindow &window) {
+        QTimer::singleShot(0, &window, [&] {
+            QInterface *frame = window.frame();
+            auto run = [&](const char *name) {
+                QAction *a = frame->actions()->action(QLatin1String(name));
+                if (!a || !a->isEnabled()) {
+                    failures << QStringLiteral("no action %1").arg(QLatin1String(name));
+                    return;
+                }
+                a->trigger();
+            };
+            auto messages = [&](QProject *project) {
+                QStringList out;
+                const QMessageList *list = project->messages();
+                for (int row = 0; row < list->rowCount(); ++row) {
+                    int document = 0;
+                    out << QMessageList::prefixedText(list->message(row, document), document);
+                }
+                return out;
+            };
+            QString toOpen = folder + QStringLiteral("hero.def");
+            int number = 0;
+            QStringList asked;
+            auto *answers = new ModalAnswers([&](QWidget *modal) {
+                if (auto *d = qobject_cast<AddSom *>(modal)) {
+                    typeNumber(d->Grp, 300);
+                    typeNumber(d->Num, number);
+                    d->accept();
+                    return true;
+                }
+                if (auto *d = qobject_cast<SaveSpr *>(modal)) {
+                    d->choiceOf(QSprites::Version_101)->setChecked(true);
+                    d->accept();
+                    return true;
+                }
+                if (auto *d = qobject_cast<QFileDialog *>(modal)) {
+                    answerFileQuestion(d, toOpen, {}, folder, asked, failures);
+                    return true;
+                }
+                return false;
+            });
+            run("file_open");
+            QProject *project = frame->current();
+            if (!project) {
+                failures << QStringLiteral("the character did not open");
+            } else {
+                // Sounds > Add, a file at a time
+                run("editor_snd");
+                for (number = 0; number < 6; ++number) {
+                    toOpen = wavs[number];
+                    run("snd_add");
+                }
+                afterAdding = messages(project);
+                // the properties of each added sound, as the panel shows them
+                auto *info = qobject_cast<QLabel *>(frame->controlWidget(QStringLiteral("snd_info_lb"), 0));
+                auto *position =
+                    qobject_cast<QScrollBar *>(frame->controlWidget(QStringLiteral("snd_sel"), 0));
+                if (!info || !position) {
+                    failures << QStringLiteral("no sound properties panel");
+                } else {
+                    for (int k = 0; k < 6; ++k) {
+                        position->setValue(project->sounds()->find(0, 300, quint32(k)));
+                        panel << info->text();
+                    }
+                }
+                // a sprite the game hardly shows gets another axis: the archive is to be saved
+                QSprites *sprites = project->sprites();
+                QSprite *portrait = sprites->at(uint(sprites->find(0, 9000, 1)));
+                portrait->setAxis(QPoint(portrait->offsetX() + 1, portrait->offsetY()));
+                run("file_save");
+                run("file_check_errors");
+                checked = messages(project);
+
+                tarkoModel()->clearEntries();
+                tarkoModel()->addEntry(QStringLiteral("Tarko"), QString::fromStdString(game + "/tarko"),
+                                       QStringLiteral("-p1 %0 -p2 basic -s stage0 -rounds 1 -nomusic"),
+                                       QString());
+                qputenv("SDL_VIDEODRIVER", "dummy");
+                qputenv("SDL_AUDIODRIVER", "disk");
+                qputenv("SDL_DISKAUDIOFILE", QByteArray::fromStdString(raw));
+                qputenv("SDL_DISKAUDIODELAY", "40");
+                qputenv("TK_TEST_CAPTURE", "4:235");
+                qputenv("TK_TEST_QUIT_TICK", "460");
+                run("file_run_tarko");
+                for (const char *name : {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE",
+                                         "SDL_DISKAUDIODELAY", "TK_TEST_CAPTURE", "TK_TEST_QUIT_TICK"})
+                    qunsetenv(name);
+                reached = true;
+            }
+            unanswered = answers->unanswered;
+            delete answers;
+            tarkoModel()->settings["confirm_close"] = false;
+            if (!window.close()) qApp->quit();
+        });
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(reached) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(unanswered.isEmpty()) << unanswered.join(QLatin1Char('\n')).toStdString();
+
+    // What the engine's log says of the sounds it leaves out, and what pm3 said of them where the
+    // user works: the same sounds, for the same reasons, named the same way.
+    const std::string log = tkt::ReadFile(game + "/tarko.log");
+    const std::string snd = "Warning: SND chars/pm3_0/hero.snd: ";
+    QStringList engineSays;
+    for (size_t at = log.find(snd); at != std::string::npos; at = log.find(snd, at + 1)) {
+        const size_t end = log.find('\n', at);
+        engineSays << QString::fromStdString(log.substr(at + snd.size(), end - at - snd.size()))
+                          .replace(QStringLiteral(" left out: "), QStringLiteral(": "));
+    }
+    const QString extensible = QStringLiteral("Unsupported sample format (only PCM supported) (format tag "
+                                              "0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as "
+                                              "plain PCM, format tag 1)");
+    QStringList refused;
+    for (int k = 0; k < 6; ++k)
+        if (!outsideSounds[k].plays) refused << QStringLiteral("sound 300,%1: %2").arg(k).arg(extensible);
+    EXPECT_EQ(engineSays.join('\n').toStdString(), refused.join('\n').toStdString()) << log;
+    for (const QString &sound : refused) {
+        SCOPED_TRACE(sound.toStdString());
+        const QString message = QStringLiteral("The engine does not play ") + sound;
+        EXPECT_EQ(afterAdding.filter(message).size(), 1) << afterAdding.join('\n').toStdString();
+        EXPECT_EQ(checked.filter(message).size(), 1) << checked.join('\n').toStdString();
+    }
+    QString saveBox;
+    for (const auto &box : prompt.boxes)
+        if (box.title == QLatin1String("Save SND")) saveBox = box.text;
+    EXPECT_EQ(
+        saveBox.toStdString(),
+        ("The engine does not play these sounds of the archive; it leaves them out:\n" + refused.join('\n'))
+            .toStdString());
+    ASSERT_EQ(panel.size(), 6);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(outsideSounds[k].file);
+        // a sample that is not plain PCM keeps the zeros, and says why beside them
+        if (outsideSounds[k].plays)
+            EXPECT_FALSE(panel[k].contains(QLatin1String("does not play"))) << panel[k].toStdString();
+        else
+            EXPECT_TRUE(panel[k].startsWith(QLatin1String("Channels: 0 (Mono)\nSample rate: 0 Hz")) &&
+                        panel[k].endsWith(QStringLiteral("The engine does not play it: ") + extensible))
+                << panel[k].toStdString();
+    }
+    EXPECT_TRUE(prompt.boxes.size() >= 2 &&
+                std::any_of(prompt.boxes.begin(), prompt.boxes.end(),
+                            [](const ScriptedPrompt::Box &b) {
+                                return b.text.contains(QLatin1String("palettes of the group 1"));
+                            }))
+        << "the palette question was not asked";
+
+    // the archive keeps its own colours: green.act is colour 2, never colour 1 of the archive
+    const QByteArray sffAfter = readAll(folder + QStringLiteral("hero.sff"));
+    EXPECT_NE(sffAfter, sffBefore) << "the archive was not saved";
+    EXPECT_EQ(firstSpritePalette(sffAfter).toHex().toStdString(),
+              firstSpritePalette(sffBefore).toHex().toStdString());
+
+    // the frame: the character (the left fighter, drawn twice its size) in its blue, nowhere green
+    tkt::Picture shot;
+    ASSERT_TRUE(tkt::ReadPNG(game + "/tarko000.png", &shot)) << log;
+    tkt::Picture left = shot;
+    const int step = shot.bpp / 8;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = shot.width / 2; x < shot.width; ++x)
+            for (int c = 0; c < step; ++c)
+                left.pixels[(size_t(y) * shot.width + x) * step + c] = 0;
+    EXPECT_GT(pixelsOf(left, blue), 48L * 128 * 3 / 4) << game << "/tarko000.png";
+    EXPECT_EQ(pixelsOf(shot, green), 0) << game << "/tarko000.png";
+
+    // the mix: each tone the engine plays, at its pitch for its length, and none of the others
+    std::string heard;
+    const std::vector<std::pair<double, double>> tones = tonesHeard(raw, &heard);
+    for (const OutsideSound &s : outsideSounds) {
+        SCOPED_TRACE(testing::Message() << s.file << ", heard:\n" << heard);
+        const auto at = std::find_if(tones.begin(), tones.end(), [&](const std::pair<double, double> &t) {
+            return std::abs(t.second - s.hz) < s.hz * 0.005;
+        });
+        if (!s.plays) {
+            EXPECT_EQ(at, tones.end()) << "a sound the engine leaves out was heard";
+            continue;
+        }
+        ASSERT_NE(at, tones.end()) << "the tone of " << s.hz << " Hz is not heard";
+        EXPECT_NEAR(at->first, showToneSeconds, 0.01);
+    }
+}

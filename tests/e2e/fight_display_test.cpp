@@ -415,7 +415,7 @@ TEST_P(FightDisplay, ATrueColourSpriteIsDrawnOrNamedInTheLog) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     ASSERT_EQ(r.shots.size(), 1u) << r.output;
     const std::string named =
-        "Warning: SFF chars/rgb/basic.sff: sprite 0 (0,0) is a 24-bit true-colour sprite: "
+        "Warning: SFF chars/rgb/basic.sff: sprite 0,0 (#1) is a 24-bit true-colour sprite: "
         "render mode system draws indexed sprites only (RenderMode = opengl draws it)\n";
     int magenta = 0;
     const tkt::Picture &shot = r.shots[0];

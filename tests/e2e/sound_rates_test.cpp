@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/support/wavcheck.h"
 #include "tests/common/files.h"
 #include "tests/common/sound_fixtures.h"
 #include "tests/common/tones.h"
@@ -41,6 +42,7 @@ std::string MakeGame(const std::string &name, const std::vector<std::pair<std::s
 
 struct GameRun {
     int exitCode = -1;
+    long maxRssKb = 0; // the most memory the run held at once
     std::string output, log;
 };
 
@@ -52,7 +54,7 @@ GameRun RunTarko(const std::string &dir, const std::vector<std::string> &args,
     options.mergeErr = true;
     options.timeoutSeconds = 300;
     const tkt::ToolRun run = tkt::RunTool("tarko", args, dir, options);
-    return GameRun{run.exitCode, run.out, tkt::ReadFile(dir + "/tarko.log")};
+    return GameRun{run.exitCode, run.maxRssKb, run.out, tkt::ReadFile(dir + "/tarko.log")};
 }
 
 // One tone of the table: its file's rate, sample size and channels, and the pitch of its left
@@ -152,8 +154,10 @@ TEST_P(SoundRates, EveryToneSoundsAtItsPitchForItsLength) {
     EXPECT_NE(r.log.find("Finished playing storyboard data/rates.sb"), std::string::npos) << r.log;
     for (const char *bad : {"Warning: SND", "left out"})
         EXPECT_EQ(r.log.find(bad), std::string::npos) << bad << "\n" << r.log;
-    // the one track refused is named with the plug-in's reason
-    const std::string refused = "Warning: music ./data/wide.wav cannot be played: Unsupported file\n";
+    // the one track refused is named with the reason of the kit's one check of a WAV file
+    const std::string refused =
+        "Warning: music ./data/wide.wav cannot be played: Unsupported sample format (only PCM supported) "
+        "(format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1)\n";
     EXPECT_NE(r.log.find(refused), std::string::npos) << r.log;
     EXPECT_EQ(r.log.find("cannot be played"), r.log.rfind("cannot be played")) << r.log;
 
@@ -195,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Methods, SoundRates,
 
 // A character's sound the loader refuses (a 96000 Hz tone written as WAVE_FORMAT_EXTENSIBLE, as
 // ffmpeg writes one above 48000 Hz) is named in tarko.log with its group, number and reason, by
-// either method; the archive's other sounds load.
+// either method (the same reason: the kit's one check of a WAV file stands before both); the
+// archive's other sounds load.
 TEST(RefusedSounds, ASoundTheLoaderRefusesIsNamedWithItsReason) {
     struct Case {
         const char *method;
@@ -203,7 +208,8 @@ TEST(RefusedSounds, ASoundTheLoaderRefusesIsNamedWithItsReason) {
     } cases[] = {
         {"libresample", "Unsupported sample format (only PCM supported) (format tag 0xFFFE, "
                         "WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1)"},
-        {"SDL", "Unknown error (SDL_mixer: Unknown WAVE data format: 0xfffe)"},
+        {"SDL", "Unsupported sample format (only PCM supported) (format tag 0xFFFE, "
+                "WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.method);
@@ -225,6 +231,78 @@ TEST(RefusedSounds, ASoundTheLoaderRefusesIsNamedWithItsReason) {
         EXPECT_NE(r.log.find("SND file loaded with errors: basic.snd\n", at), std::string::npos) << r.log;
         // the one refusal only: the 96000 Hz plain PCM sound loads
         EXPECT_EQ(r.log.find("left out"), r.log.rfind("left out")) << r.log;
+    }
+}
+
+// Sounds whose format chunks say what no sound is, in a character's archive and as a stage's music,
+// with either resampling method of the effects: a rate of 0 Hz (SDL's conversion divided by it),
+// 0 and 256 channels (SDL's conversion set-up recursed without end), 24 kilobytes that say 1 Hz
+// and 3 Hz (they took gigabytes to resample, and minutes with SDL). The match is played; each
+// sound is named in tarko.log with its group and number, the music with its file, each with the
+// reason; and the run holds no more memory than the same game with none of these sounds, plus
+// what the sounds' bytes may become at the lowest rate a sound may have (1000 Hz: a byte of mono
+// 8-bit samples becomes 44.1 frames of 4 bytes in the 44100 Hz stereo 16-bit mixer) and a margin
+// for the run's own variance.
+TEST(RefusedSounds, SoundsOfNoRateOrChannelsAreNamedAndHeldToTheirSize) {
+    const Bytes quiet(24000, 0);
+    const std::string rate = "Unsupported sample rate (%s Hz; sounds of 1000 to 384000 Hz are played)";
+    auto rateReason = [&](const char *hz) {
+        std::string r = rate;
+        r.replace(r.find("%s"), 2, hz);
+        return r;
+    };
+    const std::vector<SndSound> hostile = {
+        {1, 0, MakeWav(0, 16, 1, quiet)},      {1, 1, MakeWav(1, 16, 1, quiet)},
+        {1, 2, MakeWav(3, 8, 1, quiet)},       {1, 3, MakeWav(22050, 16, 0, quiet)},
+        {1, 4, MakeWav(22050, 8, 256, quiet)},
+    };
+    const std::vector<std::string> says = {
+        rateReason("0"), rateReason("1"), rateReason("3"),
+        "Unsupported number of channels (only mono or stereo supported) (0 channels)",
+        "Unsupported number of channels (only mono or stereo supported) (256 channels)"};
+    // the lowest rate taken: 24 seconds of 8-bit mono at 1000 Hz, played
+    const SndSound slowest = {1, 5, MakeWav(1000, 8, 1, Bytes(24000, 128))};
+    const Bytes music = MakeWav(1, 16, 1, quiet);
+    const SndSound good = {0, 0, ToneWav(22050, 16, 1, 0.1, 600)};
+    long bytes = (long)(slowest.wav.size() + music.size());
+    for (const SndSound &h : hostile)
+        bytes += (long)h.wav.size();
+    const long allowedKb = (long)(bytes * (44100.0 / WAV_MIN_RATE) * 4 / 1024) + 96 * 1024;
+    const std::vector<std::string> args = {"-p1", "basic", "-p2", "second", "-s", "stage0", "-rounds", "1"};
+    for (const char *method : {"libresample", "SDL"}) {
+        SCOPED_TRACE(method);
+        const std::string edit = std::string("SFXResampleMethod = ") + method;
+        // the same game without these sounds: what the run holds of its own
+        const std::string plain =
+            MakeGame(std::string("plain_") + method, {{"SFXResampleMethod = libresample", edit}});
+        ASSERT_TRUE(WriteFile(plain + "/chars/basic/basic.snd", MakeSnd({good})));
+        ASSERT_TRUE(WriteFile(plain + "/sound/stage0.wav", ToneWav(22050, 16, 1, 0.1, 600)));
+        const GameRun base = RunTarko(plain, args, {"SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=60"});
+        ASSERT_EQ(base.exitCode, 0) << base.output;
+
+        const std::string dir =
+            MakeGame(std::string("hostile_") + method, {{"SFXResampleMethod = libresample", edit}});
+        std::vector<SndSound> sounds = {good};
+        sounds.insert(sounds.end(), hostile.begin(), hostile.end());
+        sounds.push_back(slowest);
+        ASSERT_TRUE(WriteFile(dir + "/chars/basic/basic.snd", MakeSnd(sounds)));
+        ASSERT_TRUE(WriteFile(dir + "/sound/stage0.wav", music));
+        const GameRun r = RunTarko(dir, args, {"SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=60"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.log.find("Successful program termination."), std::string::npos) << r.log;
+        for (size_t k = 0; k < hostile.size(); k++) {
+            const std::string line = "Warning: SND chars/basic/basic.snd: sound 1," + std::to_string(k) +
+                                     " left out: " + says[k] + "\n";
+            EXPECT_NE(r.log.find(line), std::string::npos) << line << r.log;
+        }
+        EXPECT_EQ(r.log.find("sound 1,5 left out"), std::string::npos) << "the sound of 1000 Hz plays\n"
+                                                                       << r.log;
+        const std::string refused =
+            "Warning: music sound/stage0.wav cannot be played: " + rateReason("1") + "\n";
+        EXPECT_NE(r.log.find(refused), std::string::npos) << refused << r.log;
+        EXPECT_LE(r.maxRssKb, base.maxRssKb + allowedKb)
+            << "the run held " << r.maxRssKb << " KB, the game without these sounds " << base.maxRssKb
+            << " KB";
     }
 }
 

@@ -813,7 +813,7 @@ TEST(TarkoRun, DamagedMusicAndSpritesAreNamedInTheLog) {
         {"menu_tune", "sound/menu.wav", "-speedtest", 700,
          "Warning: music sound/menu.wav cannot be played: "},
         {"sprite_code", "chars/basic/basic.sff", "-p1 basic -p2 second -s stage0 -rounds 1 -speedtest", 150,
-         "Warning: SFF chars/basic/basic.sff: sprite 0 ("},
+         "Warning: SFF chars/basic/basic.sff: sprite 0,0 (#1) "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -105,7 +105,10 @@ TEST(SoundDocument, ReadingOutOfRangeGivesEmptyValues) {
     EXPECT_EQ(sounds.info(0).channels, 2);
     EXPECT_EQ(sounds.info(0).sampleRate, 44100u);
     EXPECT_EQ(sounds.info(0).bits, 16);
-    EXPECT_EQ(sounds.info(4), QSoundInfo()); // not PCM
+    // not PCM: the zeros, and why the engine does not play it
+    QSoundInfo notPcm;
+    notPcm.refusal = QStringLiteral("Unsupported sample format (only PCM supported) (format tag 3)");
+    EXPECT_EQ(sounds.info(4), notPcm);
     // edits with an index out of range change nothing
     const QString before = describe(sounds);
     const int steps = QSoundsTestAccess::history(sounds).count();

@@ -11,11 +11,23 @@
 
 namespace sndtest {
 
+namespace {
+std::vector<std::string> *g_Reports = nullptr;
+void Report(int, const char *, const char *text) {
+    if (g_Reports) g_Reports->push_back(text);
+}
+} // namespace
+
 bool EngineLoadSounds(const std::string &path, const std::vector<std::pair<int, int>> &ids,
-                      std::vector<EngineSound> *sounds, int *count) {
+                      std::vector<EngineSound> *sounds, int *count, int method,
+                      std::vector<std::string> *reports) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (Sound_Init(8, 44100, SOUND_RESAMPLE_LIBRESAMPLE, 0, 11, 2, 16) != 1) return false;
+    if (Sound_Init(8, 44100, method, 0, 11, 2, 16) != 1) return false;
+    g_Reports = reports;
+    Snd_SetReportHook(reports ? Report : nullptr);
     SoundSet *set = Sound_LoadFile(path.c_str());
+    Snd_SetReportHook(nullptr);
+    g_Reports = nullptr;
     sounds->assign(ids.size(), EngineSound());
     *count = 0;
     if (set) {

@@ -20,8 +20,11 @@ struct EngineSound {
 // SDL's dummy driver at 44100 Hz, 16-bit stereo; fills `sounds` for the
 // (group, number) pairs asked for and `count` with the number of sounds in the
 // set. False when the engine refuses the archive.
+// `method` is the engine's SFXResampleMethod (1 libresample, 0 SDL); `reports`, when given,
+// receives what the engine's log says of the sounds it leaves out ("sound 1,2 left out: why").
 bool EngineLoadSounds(const std::string &path, const std::vector<std::pair<int, int>> &ids,
-                      std::vector<EngineSound> *sounds, int *count);
+                      std::vector<EngineSound> *sounds, int *count, int method = 1,
+                      std::vector<std::string> *reports = nullptr);
 
 } // namespace sndtest
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "sounds_engine_reader.h"
+#include "tests/common/tones.h"
 
 using namespace snd;
 
@@ -69,6 +70,87 @@ QString builderPath() {
     return QStringLiteral(TK_BIN_DIR "/tolvek");
 }
 
+QByteArray bytesOf(const sfxtest::Bytes &b) {
+    return QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size()));
+}
+
+// What the editor says of a sound the engine leaves out is what the engine's log says of it, for
+// the same sounds: the editor's problem check names each with its group, number and the engine's
+// reason, the save names them all, and the engine, with either resampling method, leaves out
+// those and only those (the kit's one check of a WAV file stands before every one of them).
+TEST(SoundEngine, TheEditorNamesTheSoundsTheEngineLeavesOutWithTheEnginesReasons) {
+    using sfxtest::MakeWav;
+    QTemporaryDir dir;
+    sfxtest::Bytes misaligned = MakeWav(22050, 16, 2, sfxtest::Bytes(40, 0));
+    misaligned[12 + 8 + 12] = 3;
+    sfxtest::Bytes pastEnd = MakeWav(22050, 16, 1, sfxtest::Bytes(100, 0));
+    sfxtest::PatchU32(&pastEnd, pastEnd.size() - 100 - 4, 1000);
+    const struct {
+        qint32 group, number;
+        sfxtest::Bytes wav;
+        bool plays;
+    } cases[] = {
+        {1, 0, sfxtest::ToneWav(22050, 16, 1, 0.05, 440), true},
+        {1, 1, sfxtest::ToneWav(96000, 8, 2, 0.05, 440), true},
+        {1, 2, sfxtest::ToneWav(1000, 16, 1, 0.05, 110), true},
+        {2, 0, sfxtest::ToneWavExtensible(96000, 16, 2, 0.05, 440), false},
+        {2, 1, MakeWav(22050, 16, 3, sfxtest::Bytes(60, 0)), false},
+        {2, 2, MakeWav(22050, 24, 1, sfxtest::Bytes(60, 0)), false},
+        {2, 3, MakeWav(999, 8, 1, sfxtest::Bytes(60, 128)), false},
+        {2, 4, MakeWav(0, 16, 1, sfxtest::Bytes(60, 0)), false},
+        {2, 5, MakeWav(22050, 16, 0, sfxtest::Bytes(60, 0)), false},
+        {2, 6, MakeWav(22050, 8, 256, sfxtest::Bytes(512, 0)), false},
+        {-3, -7, misaligned, false},
+        {2, 8, pastEnd, false},
+        {2, 9,
+         sfxtest::Riff({sfxtest::Chunk("data", sfxtest::Bytes(8, 0)),
+                        sfxtest::Chunk("fmt ", sfxtest::FmtBody(22050, 16, 1))}),
+         false},
+    };
+    QSounds sounds(nullptr, 0, false);
+    for (const auto &c : cases)
+        addSound(sounds, c.group, c.number, bytesOf(c.wav));
+    sounds.check();
+    QStringList checked, refused;
+    for (int row = 0; row < sounds.messages.rowCount(); ++row)
+        checked << sounds.messages.message(row).text;
+    ScriptedPrompt prompt;
+    const QString path = dir.filePath(QStringLiteral("mixed.snd"));
+    ASSERT_TRUE(sounds.canSave(0));
+    ASSERT_TRUE(sounds.toFile(path));
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    const QString saved = prompt.boxes[0].text;
+    for (int method : {1, 0}) {
+        SCOPED_TRACE(method == 1 ? "libresample" : "SDL");
+        std::vector<std::pair<int, int>> ids;
+        for (const auto &c : cases)
+            ids.emplace_back(c.group, c.number);
+        std::vector<sndtest::EngineSound> got;
+        std::vector<std::string> reports;
+        int count = 0;
+        ASSERT_TRUE(sndtest::EngineLoadSounds(path.toStdString(), ids, &got, &count, method, &reports));
+        QStringList engineSays;
+        for (const std::string &r : reports)
+            engineSays << QString::fromStdString(r).replace(QStringLiteral(" left out: "),
+                                                            QStringLiteral(": "));
+        QStringList editorSays;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const auto &c = cases[i];
+            SCOPED_TRACE(testing::Message() << c.group << "," << c.number);
+            EXPECT_EQ(got[i].found, c.plays);
+            const QString reason = sounds.info(int(i)).refusal;
+            EXPECT_EQ(reason.isEmpty(), c.plays) << reason.toStdString();
+            if (c.plays) continue;
+            const QString named = QStringLiteral("sound %1,%2: %3").arg(c.group).arg(c.number).arg(reason);
+            editorSays << named;
+            EXPECT_TRUE(checked.contains(QStringLiteral("The engine does not play ") + named))
+                << checked.join('\n').toStdString();
+            EXPECT_TRUE(saved.contains(named)) << saved.toStdString();
+        }
+        EXPECT_EQ(engineSays.join('\n').toStdString(), editorSays.join('\n').toStdString());
+    }
+}
+
 // The builder takes WAV files only: an empty sound (which the document's check reports) is
 // written as an empty file that the builder refuses, so the list here holds WAV images.
 TEST(SoundEngine, BuilderArchivesFromTheAnswerListOpenInTheEditor) {
@@ -78,7 +160,7 @@ TEST(SoundEngine, BuilderArchivesFromTheAnswerListOpenInTheEditor) {
     addSound(source, 1, 0, stereoWav(20, 1));
     addSound(source, 1, 5, wavOfSize(60, 2));
     addSound(source, -2, 7, wavImage(1, 1, 22050, 8, QByteArray(100, '\x40')));
-    addSound(source, 2147483647, -2147483647 - 1, wavImage(3, 1, 8000, 32, QByteArray(64, '\x01')));
+    addSound(source, 2147483647, -2147483647 - 1, wavImage(1, 2, 8000, 16, QByteArray(64, '\x01')));
     const QString list = dir.filePath(QStringLiteral("built.def"));
     source.exportAll(list);
     QProcess builder;

@@ -370,20 +370,23 @@ TEST(SoundFiles, EveryCutAndOverwrittenFieldStaysInsideTheFile) {
 TEST(SoundFiles, WavHeaderInfo) {
     const QByteArray stereo22 = wavImage(1, 2, 22050, 16, QByteArray(44100, '\0'));
     QByteArray listFirst = wavImage(1, 1, 8000, 8, QByteArray(4000, '\x80'));
-    // a chunk before "data" that the search skips; the data size is read after the first "data"
+    // a chunk before "data" that the walk skips
     listFirst.insert(36, QByteArray("LIST") + u32le(4) + QByteArray("abcd"));
     QByteArray noData = wavImage(1, 1, 8000, 8, QByteArray());
-    noData.truncate(36); // no "data": the size is read right after the format fields
+    noData.truncate(36); // no "data": a chunk that says more than the file holds ends the walk
     noData += QByteArray("junk") + u32le(16000);
     QByteArray riffNamedData = wavImage(1, 2, 44100, 16, QByteArray(8, '\0'));
     riffNamedData.insert(36, QByteArray("LIST") + u32le(4) + QByteArray("abcd"));
-    riffNamedData.replace(0, 4, "data"); // an occurrence at byte 0 does not count: read on at byte 36
+    riffNamedData.replace(0, 4, "data"); // no RIFF/WAVE file any more
     const QByteArray wideChannels = wavImage(1, 258, 1000, 264, QByteArray(8, '\0'));
     const QByteArray noByteRate = [] {
         QByteArray w = wavImage(1, 1, 8000, 8, QByteArray(10, '\0'));
         w.replace(28, 4, QByteArray(4, '\0'));
         return w;
     }();
+    // what the engine would say of the sound: the kit's one check of a WAV file
+    const QString corrupt = QStringLiteral("Corrupted or unrecognized WAV file (%1)");
+    const QString format = QStringLiteral("Unsupported sample format (only PCM supported) (%1)");
     const struct {
         const char *name;
         QByteArray wav;
@@ -391,19 +394,25 @@ TEST(SoundFiles, WavHeaderInfo) {
         quint32 rate;
         int bits;
         float seconds;
+        QString refusal;
     } cases[] = {
-        {"16-bit stereo 22050 Hz, 44100 bytes", stereo22, 2, 22050, 16, 0.5f},
-        {"8-bit mono with a chunk before the data", listFirst, 1, 8000, 8, 0.5f},
-        {"float samples are not PCM", wavImage(3, 1, 8000, 32, QByteArray(32, '\0')), 0, 0, 0, 0},
-        {"ADPCM is not PCM", wavImage(2, 2, 22050, 4, QByteArray(32, '\0')), 0, 0, 0, 0},
-        {"no data chunk", noData, 1, 8000, 8, 2.0f},
-        {"data at byte 0 is no chunk", riffNamedData, 2, 44100, 16, 4.0f / 176400.0f},
-        {"channels and bits keep their low 8 bits", wideChannels, 2, 1000, 8, 8.0f / (1000.0f * 258 * 33)},
-        {"no byte rate", noByteRate, 1, 8000, 8, 0},
-        {"empty", QByteArray(), 0, 0, 0, 0},
-        {"cut before the format tag", stereo22.left(21), 0, 0, 0, 0},
-        {"cut inside the rate", stereo22.left(26), 2, 0, 0, 0},
-        {"cut before the data size", stereo22.left(40), 2, 22050, 16, 0},
+        {"16-bit stereo 22050 Hz, 44100 bytes", stereo22, 2, 22050, 16, 0.5f, QString()},
+        {"8-bit mono with a chunk before the data", listFirst, 1, 8000, 8, 0.5f, QString()},
+        {"float samples are not PCM", wavImage(3, 1, 8000, 32, QByteArray(32, '\0')), 0, 0, 0, 0,
+         format.arg("format tag 3")},
+        {"ADPCM is not PCM", wavImage(2, 2, 22050, 4, QByteArray(32, '\0')), 0, 0, 0, 0,
+         format.arg("format tag 2")},
+        {"no data chunk", noData, 1, 8000, 8, 0, corrupt.arg("no data chunk")},
+        {"\"data\" in place of \"RIFF\"", riffNamedData, 0, 0, 0, 0, format.arg("not a RIFF/WAVE file")},
+        {"258 channels of 264 bits", wideChannels, 258, 1000, 264, 8.0f / (1000.0f * 258 * 33),
+         QStringLiteral("Unsupported number of channels (only mono or stereo supported) (258 channels)")},
+        {"no byte rate", noByteRate, 1, 8000, 8, 0, QString()},
+        {"empty", QByteArray(), 0, 0, 0, 0, QString()},
+        {"cut before the format tag", stereo22.left(21), 0, 0, 0, 0,
+         corrupt.arg("its format chunk runs past the end of the file")},
+        {"cut inside the rate", stereo22.left(26), 0, 0, 0, 0,
+         corrupt.arg("its format chunk runs past the end of the file")},
+        {"cut before the data size", stereo22.left(40), 2, 22050, 16, 0, corrupt.arg("no data chunk")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,6 +423,8 @@ TEST(SoundFiles, WavHeaderInfo) {
         EXPECT_EQ(info.sampleRate, c.rate);
         EXPECT_EQ(info.bits, c.bits);
         EXPECT_FLOAT_EQ(info.seconds, c.seconds);
+        EXPECT_EQ(info.refusal.toStdString(), c.refusal.toStdString());
+        EXPECT_EQ(wavRefusal(c.wav), c.refusal);
     }
 }
 
@@ -439,7 +450,9 @@ TEST(SoundFiles, SingleWavFiles) {
     ASSERT_TRUE(writeFile(wav, QByteArray("text, not a sound")));
     ASSERT_TRUE(sounds.openWav(3, wav));
     EXPECT_EQ(sounds.sample(3), QByteArray("text, not a sound"));
-    EXPECT_EQ(sounds.info(3), QSoundInfo());
+    QSoundInfo none;
+    none.refusal = QStringLiteral("Unsupported sample format (only PCM supported) (not a RIFF/WAVE file)");
+    EXPECT_EQ(sounds.info(3), none);
     // a missing file, a folder and an index out of range push nothing
     EXPECT_FALSE(sounds.openWav(3, dir.filePath(QStringLiteral("missing.wav"))));
     EXPECT_FALSE(sounds.openWav(3, dir.path()));

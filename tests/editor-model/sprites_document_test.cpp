@@ -135,7 +135,7 @@ TEST(SpriteDocument, CanSaveRules) {
     EXPECT_EQ(prompt.boxes[1].text,
               QStringLiteral("The engine draws true-colour sprites only in its render mode opengl. In its "
                              "default mode (RenderMode = system) it does not draw these sprites of the "
-                             "archive:\n1, 0 (#1, 24 bits)"));
+                             "archive:\nsprite 1,0 (#1, 24 bits)"));
     EXPECT_FALSE(sprites.canSave(QSprites::Version_200));
     EXPECT_EQ(prompt.boxes.last().text, QStringLiteral("You can't save this SFF without palettes."));
     addSprite(sprites, 1, 1, 0, 0, nullptr, indexedImage(3, 3, 1));

@@ -567,15 +567,16 @@ TEST(SpriteFiles, NumbersTheVersionCannotHoldAreRefused) {
         bool onlyVersion2;
     } cases[] = {
         {"a group past 65535", 70000, 3, 0, 0, 1,
-         QStringLiteral(
-             "The sprite 1 has the group 70000 and index 3: the archive keeps them from 0 to 65535."),
+         QStringLiteral("The sprite 70000,3 (#2) has the group 70000 and index 3: the archive keeps them "
+                        "from 0 to 65535."),
          false},
         {"a number past 65535", 2, 65536, 0, 0, 1,
-         QStringLiteral(
-             "The sprite 1 has the group 2 and index 65536: the archive keeps them from 0 to 65535."),
+         QStringLiteral("The sprite 2,65536 (#2) has the group 2 and index 65536: the archive keeps them "
+                        "from 0 to 65535."),
          false},
         {"an axis below -32768", 2, 3, -32769, 5, 1,
-         QStringLiteral("The sprite 1 has the axis -32769, 5: the archive keeps it from -32768 to 32767."),
+         QStringLiteral(
+             "The sprite 2,3 (#2) has the axis -32769, 5: the archive keeps it from -32768 to 32767."),
          false},
         {"a palette group past 65535", 2, 3, 0, 0, 65536,
          QStringLiteral(
@@ -702,7 +703,10 @@ TEST(SpriteFiles, RawSpritesAreRepackedAndUnknownCodesReported) {
     EXPECT_EQ(sprites.at(2)->imageRecord(), nullptr);
     ASSERT_EQ(prompt.boxes.size(), 1);
     EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite loading error"));
-    EXPECT_TRUE(prompt.boxes[0].text.startsWith(QStringLiteral("raw.sff(2): ")));
+    // named as the engine's log names it: group and number, the position counted from 1
+    EXPECT_TRUE(prompt.boxes[0].text.startsWith(
+        QSprites::spriteName(sprites.at(2)->itemGroup(), sprites.at(2)->itemIndex(), 2).prepend("raw.sff: ")))
+        << prompt.boxes[0].text.toStdString();
 }
 
 TEST(SpriteFiles, Lz5OnlyWhenEveryPixelFitsFiveBits) {
@@ -842,7 +846,7 @@ TEST(SpriteFiles, ArchivesCutShortAreReported) {
             EXPECT_LT(sprites.count(), announced);
             int said = 0;
             for (const QString &text : problems)
-                if (text.startsWith(QStringLiteral("cut.sff(")) &&
+                if (text.startsWith(QStringLiteral("cut.sff: sprite #")) &&
                     text.endsWith(
                         QStringLiteral("The file ends before this sprite: the archive announces %1 sprites")
                             .arg(announced)))
@@ -913,15 +917,18 @@ TEST(SpriteFiles, SpriteDataPastTheEndOfTheFileIsSaid) {
         ASSERT_FALSE(good.isEmpty());
         Le r{good};
         const quint32 S = r.u32(40), nodes = r.u32(36), ldata = r.u32(52), tdata = r.u32(60);
-        // the sprite whose data ends last in the file
+        // the sprite whose data ends last in the file, with its group and number
         int last = -1;
+        quint32 group = 0, number = 0;
         qint64 from = 0, to = 0;
         for (quint32 k = 0; k < S; ++k) {
             const int node = int(nodes + 28 * k);
             const quint32 length = r.u32(node + 20);
             if (length == 0) continue;
             const qint64 start = ((r.u16(node + 26) & 1) ? tdata : ldata) + qint64(r.u32(node + 16));
-            if (start + length > to) last = int(k), from = start, to = start + length;
+            if (start + length > to)
+                last = int(k), from = start, to = start + length, group = r.u16(node),
+                number = r.u16(node + 2);
         }
         ASSERT_GE(last, 0);
         ASSERT_EQ(to, good.size());
@@ -933,9 +940,9 @@ TEST(SpriteFiles, SpriteDataPastTheEndOfTheFileIsSaid) {
         ASSERT_EQ(sprites.count(), int(S));
         EXPECT_EQ(
             saidProblems(prompt),
-            QStringList{QStringLiteral("cut.sff(%1): The sprite's data runs from byte %2 to byte %3, past "
+            QStringList{QStringLiteral("cut.sff: %1: The sprite's data runs from byte %2 to byte %3, past "
                                        "the end of the file (%4 bytes)")
-                            .arg(last)
+                            .arg(QSprites::spriteName(group, number, last))
                             .arg(from)
                             .arg(to)
                             .arg(cut)});
@@ -1051,7 +1058,9 @@ TEST(SpriteFiles, DamageInManySpritesIsSaidInOneBox) {
         QStringList expected{
             QStringLiteral("many.sff: %1 problems while reading the archive; the first 5:").arg(sprites - 1)};
         for (int k = 1; k <= 5; ++k)
-            expected << QStringLiteral("many.sff(%1): Sprite data lies outside the file").arg(k);
+            expected << QStringLiteral("many.sff: sprite 0,%1 (#%2): Sprite data lies outside the file")
+                            .arg(k)
+                            .arg(k + 1);
         if (sprites - 1 > 5) expected << QStringLiteral("and %1 more.").arg(sprites - 6);
         EXPECT_EQ(prompt.boxes[0].text, expected.join(QLatin1Char('\n')));
     }
@@ -1233,9 +1242,9 @@ TEST(SpriteFiles, RawRecordsShorterThanTheirPictureAreRefused) {
     EXPECT_EQ(sprites.at(3)->imageRecord(), nullptr);
     EXPECT_EQ(sprites.at(4)->imageRecord(), nullptr);
     EXPECT_EQ(saidProblems(prompt),
-              (QStringList{QStringLiteral("short.sff(1): Sprite data lies outside the file"),
-                           QStringLiteral("short.sff(3): Sprite data lies outside the file"),
-                           QStringLiteral("short.sff(4): Sprite data lies outside the file")}));
+              (QStringList{QStringLiteral("short.sff: sprite 1,1 (#2): Sprite data lies outside the file"),
+                           QStringLiteral("short.sff: sprite 1,3 (#4): Sprite data lies outside the file"),
+                           QStringLiteral("short.sff: sprite 1,4 (#5): Sprite data lies outside the file")}));
 }
 
 TEST(SpriteFiles, SizesBeyondWhatTheDataCanProduceAreRefused) {
@@ -1260,9 +1269,10 @@ TEST(SpriteFiles, SizesBeyondWhatTheDataCanProduceAreRefused) {
             n.data = QByteArray(64, '\x41');
             if (w != width)
                 expected << QStringLiteral(
-                                "sizes.sff(%1): The sprite's %2 x %3 pixels can't come from its 64 bytes "
-                                "of data")
+                                "sizes.sff: sprite 1,%1 (#%2): The sprite's %3 x %4 pixels can't come from "
+                                "its 64 bytes of data")
                                 .arg(nodes.size())
+                                .arg(nodes.size() + 1)
                                 .arg(n.width)
                                 .arg(n.height);
             nodes.append(n);
@@ -1340,16 +1350,18 @@ TEST(SpriteFiles, V101PicturesTheFormatCannotHoldAreRefused) {
     for (int k = 1; k < 5; ++k)
         EXPECT_EQ(sprites.at(uint(k))->imageRecord(), nullptr) << k;
     const QStringList texts = saidProblems(prompt);
-    const QString cant = QStringLiteral("big.sff(%1): The PCX image of the sprite can't be read: %2");
+    const QString cant =
+        QStringLiteral("big.sff: sprite 1,%1 (#%2): The PCX image of the sprite can't be read: %3");
     EXPECT_EQ(
         texts,
-        (QStringList{cant.arg(1).arg(QStringLiteral("its 1 x 65536 pixels are more than a sprite can hold "
-                                                    "(65535 x 65535)")),
-                     cant.arg(2).arg(QStringLiteral("its 65536 x 1 pixels are more than a sprite can hold "
-                                                    "(65535 x 65535)")),
-                     cant.arg(3).arg(QStringLiteral("it is 9 pixels wide but its lines hold 4 bytes")),
-                     cant.arg(4).arg(QStringLiteral("its 4000 x 4000 pixels can't come from 2 bytes of "
-                                                    "data"))}));
+        (QStringList{
+            cant.arg(1).arg(2).arg(QStringLiteral("its 1 x 65536 pixels are more than a sprite can hold "
+                                                  "(65535 x 65535)")),
+            cant.arg(2).arg(3).arg(QStringLiteral("its 65536 x 1 pixels are more than a sprite can hold "
+                                                  "(65535 x 65535)")),
+            cant.arg(3).arg(4).arg(QStringLiteral("it is 9 pixels wide but its lines hold 4 bytes")),
+            cant.arg(4).arg(5).arg(QStringLiteral("its 4000 x 4000 pixels can't come from 2 bytes of "
+                                                  "data"))}));
     // such a sprite is not saved as an empty one either
     prompt.boxes.clear();
     EXPECT_FALSE(sprites.toFile(dir.filePath(QStringLiteral("again.sff")), QSprites::Version_101));
@@ -1380,9 +1392,9 @@ TEST(SpriteFiles, SaveFailsWhenASpritesPictureCannotBeRead) {
         EXPECT_FALSE(sprites.toFile(path, version));
         ASSERT_EQ(prompt.boxes.size(), 1);
         EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
-        EXPECT_EQ(
-            prompt.boxes[0].text,
-            QStringLiteral("An error occurred when saving the sprite 1.\nIts image data can't be read."));
+        EXPECT_EQ(prompt.boxes[0].text,
+                  QStringLiteral(
+                      "An error occurred when saving the sprite 1,1 (#2).\nIts image data can't be read."));
         EXPECT_EQ(readFile(path), before);
         EXPECT_TRUE(sprites.isModified());
     }

@@ -34,7 +34,7 @@ TEST(SpriteImages, TrueColourWarningDependsOnVersionAndMode) {
         if (c.boxes) {
             EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Warning!"));
             EXPECT_TRUE(prompt.boxes[0].text.startsWith(
-                QStringLiteral("The image to be set to the sprite 4, 2 (#1) isn't color indexed.")));
+                QStringLiteral("The image to be set to the sprite 4,2 (#1) isn't color indexed.")));
         }
         EXPECT_NE(s->imageRecord(), nullptr); // set all the same
     }
@@ -55,7 +55,7 @@ TEST(SpriteImages, PicturesLargerThanASpriteCanHoldAreRefused) {
         EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Warning!"));
         EXPECT_EQ(prompt.boxes[0].text,
                   QStringLiteral(
-                      "The image to be set to the sprite 4, 2 (#1) is %1 x %2 pixels.\nA sprite can be at "
+                      "The image to be set to the sprite 4,2 (#1) is %1 x %2 pixels.\nA sprite can be at "
                       "most 65535 x 65535 pixels; it stays as it was.")
                       .arg(size.width())
                       .arg(size.height()));

@@ -108,11 +108,12 @@ TEST(Project, LoadsACharacterInOrderWithProgress) {
 
     // total = palettes + state files + 4; each step reported after its document
     EXPECT_EQ(log.positions(), QStringList({"0/8", "1/8", "2/8", "3/8", "4/8", "5/8", "6/8", "7/8", "8/8"}));
-    // (a 2.01 archive brings its own palettes in place of those read before it)
+    // (a 2.01 archive brings its own palettes; the palette file of a colour it does not hold, pal2,
+    // stays, as the engine colours the character from it)
     const QStringList states = {
         "pal0 spr0 anim0 snd0 cmd0 st0", "pal1 spr0 anim0 snd0 cmd0 st0", "pal2 spr0 anim0 snd0 cmd0 st0",
-        "pal1 spr4 anim0 snd0 cmd0 st0", "pal1 spr4 anim2 snd0 cmd0 st0", "pal1 spr4 anim2 snd2 cmd0 st0",
-        "pal1 spr4 anim2 snd2 cmd1 st0", "pal1 spr4 anim2 snd2 cmd1 st1", "pal1 spr4 anim2 snd2 cmd1 st2"};
+        "pal2 spr4 anim0 snd0 cmd0 st0", "pal2 spr4 anim2 snd0 cmd0 st0", "pal2 spr4 anim2 snd2 cmd0 st0",
+        "pal2 spr4 anim2 snd2 cmd1 st0", "pal2 spr4 anim2 snd2 cmd1 st1", "pal2 spr4 anim2 snd2 cmd1 st2"};
     ASSERT_EQ(log.reports.size(), states.size());
     for (int i = 0; i < states.size(); ++i)
         EXPECT_EQ(log.reports.at(i).state, states.at(i)) << "report " << i;
@@ -616,12 +617,13 @@ TEST(Project, BackupWritesTheCurrentContentsIntoADatedFolder) {
     EXPECT_TRUE(readFile(folder + "/hero.air").contains("0,0, 0,0, 11\r\n"));
     EXPECT_TRUE(readFile(folder + "/hero.cmd").endsWith("\r\n; changed"));
     EXPECT_TRUE(readFile(folder + "/states/extra.cns").startsWith("; changed\r\n"));
-    // a palette the 2.01 archive holds is written from it; one it does not hold is copied from its file
+    // a palette file of a colour the 2.01 archive holds is copied as it is (the archive's palette is
+    // not the file's); the one of a colour it does not hold is written from the palette read from it
     QTemporaryDir scratch;
-    ASSERT_TRUE(
-        p.sprites()->paletteAt(uint(p.sprites()->findPalette(0, 1, 1)))->toFile(scratch.filePath("1.act")));
-    EXPECT_EQ(readFile(folder + "/pal/hero1.act"), readFile(scratch.filePath("1.act")));
-    EXPECT_EQ(readFile(folder + "/pal/hero2.act"), readFile(dir.filePath("pal/hero2.act")));
+    ASSERT_TRUE(p.sprites()->colorPalette(2)->toFile(scratch.filePath("2.act")));
+    EXPECT_EQ(readFile(folder + "/pal/hero1.act"), readFile(dir.filePath("pal/hero1.act")));
+    EXPECT_EQ(readFile(folder + "/pal/hero2.act"), readFile(scratch.filePath("2.act")));
+    EXPECT_EQ(p.sprites()->colorPalette(1), nullptr);
     // copies leave every document modified, under its own name
     EXPECT_EQ(modifiedDocuments(p), QStringList({"def", "sff", "air", "snd", "cmd", "st0", "st1"}));
     EXPECT_EQ(p.animationText()->fileName(), dir.filePath("hero.air"));
@@ -765,29 +767,39 @@ TEST(Project, BackupAndCopySkipNamesThatLeaveTheirFolder) {
                            "pm3_hero.def", "states/extra.cns"}));
 }
 
-TEST(Project, BackupAndCopyNumberPalettesAsLoadingDoes) {
+// Each palette file is the colour its key gives it, as the engine numbers them (pal2 is colour 2
+// whatever its place in the list), for the load, the backup and the copy the engine plays.
+TEST(Project, BackupAndCopyNumberPalettesByTheirKeys) {
     QTemporaryDir dir;
     AnswerPrompt prompt;
-    // without a sprite archive the palettes read from the files stay the archive's
+    // without a sprite archive the palettes read from the files stay
     const QString def = writeCharacter(dir.path(), "sprite = none.sff\n",
-                                       "pal1 = missing.act\npal2 = pal/hero1.act\npal3 = pal/hero2.act\n");
+                                       "pal1 = missing.act\npal3 = pal/hero1.act\npal2 = pal/hero2.act\n"
+                                       "pal3 = pal/hero2.act\npal13 = pal/hero1.act\n");
     QProject p(0, false);
     ProgressLog log(p);
     ASSERT_TRUE(load(p, def));
-    // the missing file takes no number and no report: the others are (1,1) and (1,2)
-    EXPECT_EQ(log.positions().mid(0, 4), QStringList({"0/9", "1/9", "2/9", "3/9"}));
-    EXPECT_EQ(log.reports.at(3).state, "pal2 spr0 anim0 snd0 cmd0 st0");
-    const QRGBPal first = palette(1);
-    ASSERT_GE(p.sprites()->findPalette(0, 1, 1), 0);
-    const QRGBPal *loaded = p.sprites()->paletteAt(uint(p.sprites()->findPalette(0, 1, 1)))->rgbPalette();
-    for (int i = 1; i < 256; ++i)
-        ASSERT_TRUE(loaded->colors[i].toRGB() == first.colors[i].toRGB()) << i;
+    // the missing file and the keys the engine does not read (a second pal3, pal13) take no colour
+    EXPECT_EQ(log.positions().mid(0, 4), QStringList({"0/11", "1/11", "2/11", "3/11"}));
+    EXPECT_EQ(log.reports.at(2).state, "pal2 spr0 anim0 snd0 cmd0 st0");
+    EXPECT_EQ(p.sprites()->findPalette(0, 1, 1), -1);
+    const struct {
+        quint32 colour;
+        int seed;
+    } read[] = {{3, 1}, {2, 2}};
+    for (const auto &r : read) {
+        SCOPED_TRACE(r.colour);
+        const QSpritePalette *held = p.sprites()->colorPalette(r.colour);
+        ASSERT_NE(held, nullptr);
+        EXPECT_TRUE(held->fromDefinition());
+        const QRGBPal file = palette(r.seed);
+        for (int i = 1; i < 256; ++i)
+            ASSERT_TRUE(held->rgbPalette()->colors[i].toRGB() == file.colors[i].toRGB()) << i;
+    }
 
-    // change (1,2), the palette of the last name: the backup and the copy write it under that name
+    // change colour 2, whose file is pal/hero2.act: the backup and the copy write it there
     QRGBPal changed = palette(50);
-    p.sprites()
-        ->paletteAt(uint(p.sprites()->findPalette(0, 1, 2)))
-        ->setPal(&changed, QSpriteShareMode::NoShare);
+    p.sprites()->colorPalette(2)->setPal(&changed, QSpriteShareMode::NoShare);
     QTemporaryDir scratch;
     QRGBPalette writer(&changed);
     ASSERT_TRUE(writer.toFile(scratch.filePath("changed.act")));
@@ -804,6 +816,48 @@ TEST(Project, BackupAndCopyNumberPalettesAsLoadingDoes) {
     EXPECT_EQ(readFile(dir.path() + "/copy/pal/hero1.act"), original);
     EXPECT_EQ(readFile(dir.path() + "/copy/pal/hero2.act"), act);
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/copy/missing.act"));
+}
+
+// A version-2 archive that holds palette 1,1: the palette file of colour 2, with which the engine
+// colours the character, is shown beside the archive's own; a save writes it into the archive only
+// once a sprite is given it, and never the file of a colour the archive holds.
+TEST(Project, AVersion2ArchiveShowsTheDefinitionsPalettesAndKeepsThemOutOfItself) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path());
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    QSprites *sprites = p.sprites();
+    ASSERT_EQ(sprites->version(), QSprites::Version_201);
+    ASSERT_EQ(sprites->paletteCount(), 2);
+    const QSpritePalette *own = sprites->paletteAt(0), *file = sprites->paletteAt(1);
+    EXPECT_EQ(QSubItem(own->itemGroup(), own->itemIndex()), QSubItem(1, 1));
+    EXPECT_FALSE(own->fromDefinition());
+    EXPECT_EQ(QSubItem(file->itemGroup(), file->itemIndex()), QSubItem(1, 2));
+    EXPECT_TRUE(file->fromDefinition());
+    const QRGBPal two = palette(2), seven = palette(7);
+    for (int i = 1; i < 256; ++i) {
+        ASSERT_TRUE(file->rgbPalette()->colors[i].toRGB() == two.colors[i].toRGB()) << i;
+        ASSERT_TRUE(own->rgbPalette()->colors[i].toRGB() == seven.colors[i].toRGB()) << i;
+    }
+    const QString sff = dir.filePath("hero.sff");
+    auto archivePalettes = [&] {
+        QSprites back(nullptr, 0, false);
+        EXPECT_TRUE(back.fromFile(sff));
+        QStringList out;
+        for (int i = 0; i < back.paletteCount(); ++i)
+            out << QStringLiteral("%1,%2")
+                       .arg(back.paletteAt(uint(i))->itemGroup())
+                       .arg(back.paletteAt(uint(i))->itemIndex());
+        return out;
+    };
+    QSprite *first = sprites->at(0);
+    first->setAxis(QPoint(first->offsetX() + 1, first->offsetY()));
+    ASSERT_TRUE(sprites->toFile(sff));
+    EXPECT_EQ(archivePalettes(), QStringList({"1,1"}));
+    // the user gives a sprite colour 2's palette: the archive holds it from then on
+    sprites->at(1)->setPalette(sprites->paletteAt(1));
+    ASSERT_TRUE(sprites->toFile(sff));
+    EXPECT_EQ(archivePalettes(), QStringList({"1,1", "1,2"}));
 }
 
 TEST(Project, StateDocuments) {

@@ -673,6 +673,35 @@ TEST(EngineRun, RunsTheBuiltEngineOnTheCurrentCharacter) {
     EXPECT_TRUE(r.prompt.texts.isEmpty()) << r.prompt.texts.join('\n').toStdString();
 }
 
+// The error lines of a run that ended with an error name the user's own files, not the test copy
+// the engine played, which is gone after the run: the build's engine on a character whose
+// definition names a palette file it does not have.
+TEST(EngineRun, TheErrorLinesNameTheUsersCharacterNotTheTestCopy) {
+    const QString game = here() + "/game";
+    ASSERT_TRUE(copyTree(TK_GAME_DIR, game));
+    const QString folder = here() + "/projects/hero";
+    ASSERT_TRUE(copyTree(game + "/chars/basic", folder));
+    QByteArray def = readFile(folder + "/basic.def");
+    ASSERT_TRUE(def.contains("pal3 = pal3.act"));
+    writeFile(folder + "/basic.def", def.replace("pal3 = pal3.act", "pal3 = missing.act"));
+    QProject hero(0, false);
+    ASSERT_TRUE(hero.fromFile(folder + "/basic.def", codecIndex("UTF-8"), false, false));
+    qputenv("SDL_VIDEODRIVER", "dummy");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    Session r;
+    r.store.addEntry("tarko", game + "/tarko", "-p1 %0 -p2 basic -s stage0 -rounds 1 -nosound", QString());
+    EXPECT_EQ(r.runner.run(&hero, {&hero}), QEngineRunner::EndedWithError);
+    ASSERT_EQ(r.prompt.texts.size(), 1);
+    const QString text = r.prompt.texts[0];
+    // the engine's log says "Error loading chars/pm3_0/pm3_0.def"
+    EXPECT_TRUE(
+        QString::fromUtf8(readFile(game + "/tarko.log")).contains("Error loading chars/pm3_0/pm3_0.def"));
+    EXPECT_TRUE(text.contains("\nCan't open missing.act: No such file or directory\nError loading " +
+                              QDir::toNativeSeparators(folder + "/basic.def") + "\n"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("pm3_")) << text.toStdString();
+}
+
 // The box of an engine that ended with an error, as the editor shows it: the build's engine in a
 // game folder named as an entry names it (here from the working folder), told to play a
 // character the game does not have. Grabbed and compared with the picture looked at when it was

@@ -40,6 +40,27 @@ inline void layOutProgramData(const QString &folder) {
     }
 }
 
+// The editor's program run as a user runs it, in a scratch folder: the build's data laid out in
+// <scratch>/app and the program folder pointed there, and a session folder of its own (mode 700)
+// as XDG_RUNTIME_DIR, which holds the single-instance marker; both are put back when it goes.
+struct ScratchProgram {
+    QString program;
+    QByteArray oldRuntime;
+    explicit ScratchProgram(const QString &scratch) : program(scratch + QStringLiteral("/app")) {
+        layOutProgramData(program);
+        QInterface::setProgramFolder(program);
+        const QString runtime = scratch + QStringLiteral("/runtime");
+        EXPECT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    }
+    ~ScratchProgram() {
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        QInterface::setProgramFolder(QString());
+    }
+};
+
 struct ProgramSetup {
     QString folder;
     std::unique_ptr<QPresetManager> presets;

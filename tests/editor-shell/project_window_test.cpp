@@ -256,7 +256,7 @@ TEST(ProjectWindow, SpritesTheEngineDoesNotDrawInItsDefaultModeAreNamed) {
     EXPECT_EQ(w.prompt.boxes[0].text,
               QStringLiteral("The engine draws true-colour sprites only in its render mode opengl. In its "
                              "default mode (RenderMode = system) it does not draw these sprites of the "
-                             "archive:\n7, 1 (#5, 24 bits)\n7, 2 (#6, 32 bits)"));
+                             "archive:\nsprite 7,1 (#5, 24 bits)\nsprite 7,2 (#6, 32 bits)"));
     EXPECT_FALSE(sprites->isModified());
 
     // saved as 1.01 from the sprites editor: made indexed, drawn

@@ -614,17 +614,17 @@ TEST_F(ProjectCommands, NewArchiveAsksItsVersionAndName) {
     EXPECT_EQ(boxTitles(), QStringList({"Save as..."}));
 }
 
-// The palette question after a save, and which palette file gets which palette.
-TEST_F(ProjectCommands, PalettesOfGroupOneFollowTheOrderOfTheDefinition) {
+// The palette question after a save, and which palette file gets which palette: the colour its key
+// names, as the engine numbers them, whatever the order of the keys.
+TEST_F(ProjectCommands, PalettesOfGroupOneFollowTheKeysOfTheDefinition) {
     const QString hero = dir.filePath("hero");
-    // pal3 names the first file, pal1 the second: the order decides, not the key
     const QString def = writeOldCharacter(hero, "pal3 = pal/hero2.act\npal1 = pal/hero1.act\n");
     start();
     frame()->openProject(def);
     QProject *p = frame()->current();
     ASSERT_EQ(p->sprites()->version(), quint32(QSprites::Version_101));
     setPalette(p, 1, 50);
-    setPalette(p, 2, 60);
+    setPalette(p, 3, 60);
     prompt.answers = {QUserPrompt::Yes};
     frame()->fileSave();
     ASSERT_EQ(prompt.boxes.size(), 1);
@@ -634,21 +634,25 @@ TEST_F(ProjectCommands, PalettesOfGroupOneFollowTheOrderOfTheDefinition) {
                              "definitions (palette 1,x = palx in DEF)?\nChoose No to "
                              "ignore palettes."));
     EXPECT_EQ(prompt.boxes[0].defaultButton, QUserPrompt::No);
-    EXPECT_EQ(readFile(hero + "/pal/hero2.act"), actBytes(50));
-    EXPECT_EQ(readFile(hero + "/pal/hero1.act"), actBytes(60));
+    EXPECT_EQ(readFile(hero + "/pal/hero1.act"), actBytes(50));
+    EXPECT_EQ(readFile(hero + "/pal/hero2.act"), actBytes(60));
 
-    // No writes nothing; the question is not asked when switched off, for a
-    // 2.01 archive or for a stage
+    // No writes nothing; the question is not asked when switched off, for a stage, or for a 2.01
+    // archive (which does not hold the palette files' colours) unless a palette of the files was
+    // changed
     struct Case {
         const char *name;
         std::function<void()> set;
+        bool change;
         int boxes;
     };
     const Case cases[] = {
-        {"answered No", [] {}, 1},
-        {"switched off", [] { tarkoModel()->settings["ask_save_palettes"] = false; }, 0},
-        {"2.01 archive", [p] { p->sprites()->setVersion(QSprites::Version_201); }, 0},
-        {"stage", [p] { p->setType(QProjectType::Stage); }, 0},
+        {"answered No", [] {}, true, 1},
+        {"switched off", [] { tarkoModel()->settings["ask_save_palettes"] = false; }, true, 0},
+        {"2.01 archive", [p] { p->sprites()->setVersion(QSprites::Version_201); }, false, 0},
+        {"2.01 archive, a palette of the files changed",
+         [p] { p->sprites()->setVersion(QSprites::Version_201); }, true, 1},
+        {"stage", [p] { p->setType(QProjectType::Stage); }, true, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -656,11 +660,12 @@ TEST_F(ProjectCommands, PalettesOfGroupOneFollowTheOrderOfTheDefinition) {
         p->sprites()->setVersion(QSprites::Version_101);
         p->setType(QProjectType::Character);
         c.set();
-        setPalette(p, 1, 70);
+        if (c.change) setPalette(p, 1, 70);
         prompt.boxes.clear();
         frame()->fileSave();
         EXPECT_EQ(prompt.boxes.size(), c.boxes);
-        EXPECT_EQ(readFile(hero + "/pal/hero2.act"), actBytes(50));
+        EXPECT_EQ(readFile(hero + "/pal/hero1.act"), actBytes(50));
+        setPalette(p, 1, 50); // as its file holds it
     }
 }
 

@@ -149,8 +149,11 @@ TEST(SoundsEditor, ShowsThePositionAndTheSampleProperties) {
          "Channels: 2 (Stereo)\nSample rate: 44100 Hz\nBits per sample: 16 bits\nDuration: 0.5 seconds"},
         {1, "2 / 4", 6, 9,
          "Channels: 1 (Mono)\nSample rate: 22050 Hz\nBits per sample: 8 bits\nDuration: 0.0453515 seconds"},
+        // the zeros of a sample that is not plain PCM, and why the engine does not play it
         {2, "3 / 4", 7, 1,
-         "Channels: 0 (Mono)\nSample rate: 0 Hz\nBits per sample: 0 bits\nDuration: 0 seconds"},
+         "Channels: 0 (Mono)\nSample rate: 0 Hz\nBits per sample: 0 bits\nDuration: 0 seconds\nThe engine "
+         "does "
+         "not play it: Unsupported sample format (only PCM supported) (format tag 3)"},
         {3, "4 / 4", 8, 0,
          "Channels: 1 (Mono)\nSample rate: 11025 Hz\nBits per sample: 8 bits\nDuration: 1.11973 seconds"},
     };

@@ -291,10 +291,10 @@ TEST(SpriteArchive, RefusesDamagedVersion2Archives) {
     const Damage cases[] = {
         {"sprite linked forward",
          [](Bytes &b, const Layout2 &a) { set16(b, a.spriteNodes + 10 * 28 + 12, 11); },
-         "sprite 10 linked to index 11"},
+         "(#11) linked to #12, which is not an earlier sprite"},
         {"sprite linked to itself",
          [](Bytes &b, const Layout2 &a) { set16(b, a.spriteNodes + 10 * 28 + 12, 10); },
-         "sprite 10 linked to index 10"},
+         "(#11) linked to #11, which is not an earlier sprite"},
         {"palette linked forward",
          [](Bytes &b, const Layout2 &a) { set16(b, a.paletteNodes + 2 * 16 + 6, 3); },
          "palette 2 linked to index 3"},
@@ -316,13 +316,13 @@ TEST(SpriteArchive, RefusesDamagedVersion2Archives) {
          [](Bytes &b, const Layout2 &a) { set32(b, a.paletteNodes + 8, 0x7FFFFFF0); },
          "palette 0 has bad colour data"},
         {"sprite data past ldata",
-         [](Bytes &b, const Layout2 &a) { set32(b, a.spriteNodes + 16, 0xFFFFFFF0); }, "sprite 0 data"},
+         [](Bytes &b, const Layout2 &a) { set32(b, a.spriteNodes + 16, 0xFFFFFFF0); }, "(#1): its data"},
         {"sprite length wraps the offset",
-         [](Bytes &b, const Layout2 &a) { set32(b, a.spriteNodes + 20, 0xFFFFFFFF); }, "sprite 0 data"},
+         [](Bytes &b, const Layout2 &a) { set32(b, a.spriteNodes + 20, 0xFFFFFFFF); }, "(#1): its data"},
         {"tdata sprite past tdata",
-         [](Bytes &b, const Layout2 &a) { set32(b, a.spriteNodes + 7 * 28 + 16, 4000); }, "sprite 7 data"},
+         [](Bytes &b, const Layout2 &a) { set32(b, a.spriteNodes + 7 * 28 + 16, 4000); }, "(#8): its data"},
         {"sprite record too short", [](Bytes &b, const Layout2 &a) { set32(b, a.spriteNodes + 20, 3); },
-         "sprite 0 data"},
+         "(#1): its data"},
         {"huge sprite count", [](Bytes &b, const Layout2 &) { set32(b, 40, 0x7FFFFFFF); }, "node tables"},
         {"huge palette count", [](Bytes &b, const Layout2 &) { set32(b, 48, 0x10000000); }, "node tables"},
         {"ldata past the file", [](Bytes &b, const Layout2 &) { set32(b, 56, 0x00FFFFFF); }, "data areas"},
@@ -334,18 +334,18 @@ TEST(SpriteArchive, RefusesDamagedVersion2Archives) {
              uint32_t tdOff = uint32_t(b[60]) | uint32_t(b[61]) << 8 | uint32_t(b[62]) << 16;
              set32(b, tdOff + off, 16 * 8 * 4 + 1);
          },
-         "sprite 7 cannot be decoded"},
+         "(#8) cannot be decoded"},
         {"tdata picture far larger than its data",
          [](Bytes &b, const Layout2 &a) {
              set16(b, a.spriteNodes + 7 * 28 + 4, 60000);
              set16(b, a.spriteNodes + 7 * 28 + 6, 60000);
          },
-         "sprite 7 cannot be decoded"},
+         "(#8) cannot be decoded"},
         {"PNG24 under an indexed depth",
          [](Bytes &b, const Layout2 &a) { b[a.spriteNodes + 4 * 28 + 15] = 8; },
-         "sprite 4: compression code 11 does not match colour depth 8"},
+         "(#5): compression code 11 does not match colour depth 8"},
         {"LZ5 under a colour depth", [](Bytes &b, const Layout2 &a) { b[a.spriteNodes + 2 * 28 + 15] = 32; },
-         "sprite 2: compression code 4 does not match colour depth 32"},
+         "(#3): compression code 4 does not match colour depth 32"},
         {"sprite depth 13", [](Bytes &b, const Layout2 &a) { b[a.spriteNodes + 15] = 13; },
          "colour depth 13"},
     };
@@ -368,7 +368,7 @@ TEST(SpriteArchive, PngThatDisagreesWithItsNodeIsRefusedAtLoad) {
     set32(s.rawRecord, 0, 36);
     LogCapture log(3);
     EXPECT_EQ(LoadBytes(WriteV2(0x02000100, {{1, 1, 256, Colours(256, 1)}}, {s})), nullptr);
-    EXPECT_NE(log.Text().find("sprite 0 cannot be decoded"), std::string::npos);
+    EXPECT_NE(log.Text().find("sprite 0,0 (#1) cannot be decoded"), std::string::npos);
 }
 
 TEST(SpriteArchive, CodesWithoutDecoderGiveSpritesWithoutPixels) {
@@ -389,7 +389,7 @@ TEST(SpriteArchive, CodesWithoutDecoderGiveSpritesWithoutPixels) {
         EXPECT_EQ(SprSet_GetSprite(set, idx)->axisY, 2);
         EXPECT_EQ(Sprite_GetPixels(set, idx), nullptr);
     }
-    EXPECT_NE(log.Text().find("SFF: sprite 1 (0,5) uses compression code 5, which has no decoder"),
+    EXPECT_NE(log.Text().find("SFF: sprite 0,5 (#2) uses compression code 5, which has no decoder"),
               std::string::npos);
     SprSet_Free(set);
 }
@@ -424,23 +424,23 @@ TEST(SpriteArchive, ProblemsReachTheReportHookWithTheArchivesName) {
                  {sprite(0, 4, 4, 5), sprite(1, 4, 4, 6), sprite(2, 4, 4, 7), sprite(3, 4, 4, 9),
                   sprite(4, 4, 4, 255)}),
          true,
-         {"5 codes.sff: sprite 0 (9,0) uses compression code 5, which has no decoder",
-          "5 codes.sff: sprite 1 (9,1) uses compression code 6, which has no decoder",
-          "5 codes.sff: sprite 2 (9,2) uses compression code 7, which has no decoder",
-          "5 codes.sff: sprite 3 (9,3) uses compression code 9, which has no decoder",
-          "5 codes.sff: sprite 4 (9,4) uses compression code 255, which has no decoder"}},
+         {"5 codes.sff: sprite 9,0 (#1) uses compression code 5, which has no decoder",
+          "5 codes.sff: sprite 9,1 (#2) uses compression code 6, which has no decoder",
+          "5 codes.sff: sprite 9,2 (#3) uses compression code 7, which has no decoder",
+          "5 codes.sff: sprite 9,3 (#4) uses compression code 9, which has no decoder",
+          "5 codes.sff: sprite 9,4 (#5) uses compression code 255, which has no decoder"}},
         {"nosize",
          WriteV2(0x02000100, pal, {sprite(0, 0, 4, CODEC_RLE8)}),
          true,
-         {"5 nosize.sff: sprite 0 (9,0) has no size (0 x 4)"}},
+         {"5 nosize.sff: sprite 9,0 (#1) has no size (0 x 4)"}},
         {"palette",
          WriteV2(0x02000100, pal, {sprite(0, 4, 4, CODEC_RLE8, 0xFFFF)}),
          true,
-         {"5 palette.sff: sprite 0 (9,0) names palette 65535, which the archive does not hold"}},
+         {"5 palette.sff: sprite 9,0 (#1) names palette 65535, which the archive does not hold"}},
         {"link",
          WriteV2(0x02000100, pal, {sprite(0, 4, 4, CODEC_RLE8), sprite(1, 4, 4, CODEC_RLE8, 0, 0xFFFF)}),
          false,
-         {"3 link.sff: sprite 1 linked to index 65535, which is not an earlier sprite"}},
+         {"3 link.sff: sprite 9,1 (#2) linked to #65536, which is not an earlier sprite"}},
     };
     SFF_SetReportHook(CollectReport);
     for (const auto &c : cases) {
@@ -462,7 +462,7 @@ TEST(SpriteArchive, ProblemsReachTheReportHookWithTheArchivesName) {
     SprSet *set = LoadBytes(file);
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(g_reports.size(), 17u);
-    EXPECT_EQ(g_reports[0], "5 -: sprite 0 (9,0) uses compression code 7, which has no decoder");
+    EXPECT_EQ(g_reports[0], "5 -: sprite 9,0 (#1) uses compression code 7, which has no decoder");
     EXPECT_EQ(g_reports[16], "5 -: further problems of the archive are not listed");
     SprSet_Free(set);
     SFF_SetReportHook(nullptr);
@@ -507,10 +507,10 @@ TEST(SpriteArchive, TrueColourSpritesAreNamedOnceWhereTheModeDrawsIndexedSprites
         ASSERT_NE(set, nullptr);
         SprSet_Free(set);
     }
-    EXPECT_EQ(g_reports, (std::vector<std::string>{"5 tc.sff: sprite 1 (5,1) is a 24-bit" + says,
-                                                   "5 tc.sff: sprite 2 (5,2) is a 32-bit" + says,
-                                                   "5 tc.sff: sprite 3 (9,0) is a 24-bit" + says,
-                                                   "5 tc1.sff: sprite 0 (3,4) is a 24-bit" + says}));
+    EXPECT_EQ(g_reports, (std::vector<std::string>{"5 tc.sff: sprite 5,1 (#2) is a 24-bit" + says,
+                                                   "5 tc.sff: sprite 5,2 (#3) is a 32-bit" + says,
+                                                   "5 tc.sff: sprite 9,0 (#4) is a 24-bit" + says,
+                                                   "5 tc1.sff: sprite 3,4 (#1) is a 24-bit" + says}));
     // a selection read by another name
     g_reports.clear();
     Stream *s = Stream_OpenMemory(v2.data(), long(v2.size()));
@@ -519,7 +519,7 @@ TEST(SpriteArchive, TrueColourSpritesAreNamedOnceWhereTheModeDrawsIndexedSprites
     Stream_Close(s);
     ASSERT_NE(set, nullptr);
     SprSet_Free(set);
-    EXPECT_EQ(g_reports, (std::vector<std::string>{"5 faces.sff: sprite 2 (5,2) is a 32-bit" + says}));
+    EXPECT_EQ(g_reports, (std::vector<std::string>{"5 faces.sff: sprite 5,2 (#3) is a 32-bit" + says}));
     // three hundred: 256 named and the rest counted, then the rest named by the next read
     std::vector<Spr2> many;
     for (uint16_t n = 0; n < 300; n++)
@@ -533,11 +533,11 @@ TEST(SpriteArchive, TrueColourSpritesAreNamedOnceWhereTheModeDrawsIndexedSprites
         SprSet_Free(set);
     }
     ASSERT_EQ(g_reports.size(), 257u + 44u);
-    EXPECT_EQ(g_reports[255], "5 many.sff: sprite 255 (7,255) is a 24-bit" + says);
+    EXPECT_EQ(g_reports[255], "5 many.sff: sprite 7,255 (#256) is a 24-bit" + says);
     EXPECT_EQ(g_reports[256],
               "5 many.sff: 44 more true-colour sprites are not named here: render mode system "
               "draws indexed sprites only (RenderMode = opengl draws them)");
-    EXPECT_EQ(g_reports[300], "5 many.sff: sprite 299 (7,299) is a 24-bit" + says);
+    EXPECT_EQ(g_reports[300], "5 many.sff: sprite 7,299 (#300) is a 24-bit" + says);
     // a mode that draws them, and no mode at all
     for (int drawn : {1, 0}) {
         g_SpriteBackend = SpriteBackend{};
@@ -616,12 +616,12 @@ TEST(SpriteArchive, RefusesDamagedVersion1Archives) {
          "subfile 2 at offset " + std::to_string(second) +
              " is subfile 1 again: the chain of subfiles goes round"},
         {"subfiles over one another", overlapping, "subfiles 0 to 1 take"},
-        {"link to itself", WriteV1(sprs), "sprite 2 linked to index 2"},
-        {"link forward", WriteV1(forward), "sprite 0 linked to index 1"},
-        {"4-bit picture", WriteV1(badPcx), "sprite 2: unreadable PCX picture"},
-        {"two planes", WriteV1(twoPlanes), "sprite 2: unreadable PCX picture"},
+        {"link to itself", WriteV1(sprs), "sprite 0,2 (#3) linked to #3"},
+        {"link forward", WriteV1(forward), "sprite 0,0 (#1) linked to #2"},
+        {"4-bit picture", WriteV1(badPcx), "sprite 0,2 (#3): unreadable PCX picture"},
+        {"two planes", WriteV1(twoPlanes), "sprite 0,2 (#3): unreadable PCX picture"},
         {"huge image count", WriteV1(ok, 0x40000000), "image count"},
-        {"picture cut short", truncated, "sprite 0: unreadable PCX picture"},
+        {"picture cut short", truncated, "sprite 0,0 (#1): unreadable PCX picture"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -696,7 +696,7 @@ TEST(SpriteArchive, PcxPictureBoundedByItsBytes) {
     LogCapture log(3);
     SprSet *set = LoadBytes(WriteV1(sprs));
     EXPECT_EQ(set, nullptr);
-    EXPECT_NE(log.Text().find("sprite 0: unreadable PCX picture"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("sprite 0,0 (#1): unreadable PCX picture"), std::string::npos) << log.Text();
     SprSet_Free(set);
 }
 

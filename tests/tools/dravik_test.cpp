@@ -410,11 +410,11 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
         const char *input;
         std::string says;
     } damaged[] = {
-        {"linked", "sprite 1 linked to index 5, which is not an earlier sprite"},
+        {"linked", "sprite 0,1 (#2) linked to #6, which is not an earlier sprite"},
         {"nocolours", "palette 0 has no colours (0 colours and no colour data)"},
         {"round", "subfile 2 at offset " + std::to_string(second) +
                       " is subfile 1 again: the chain of subfiles goes round"},
-        {"badpng", "sprite 0 cannot be decoded"},
+        {"badpng", "sprite 0,0 (#1) cannot be decoded"},
     };
     for (const auto &c : damaged) {
         SCOPED_TRACE(c.input);

@@ -284,6 +284,56 @@ TEST(Tolvek, FilesThatAreNoWavAreRefused) {
     }
 }
 
+// A WAV file the engine would not play is refused with the reason the engine's log gives for it
+// (the kit's one check of a WAV file): rates of 0 and 1 Hz, 0 and 256 channels, a sample size,
+// a format other than plain PCM, a data chunk past the end of the file. No archive is left, and
+// one already there stays as it was.
+TEST(Tolvek, WavFilesTheEngineWouldNotPlayAreRefusedWithTheirReason) {
+    using sfxtest::MakeWav;
+    std::string dir = ScratchDir();
+    WriteFile(dir + "/a.wav", Wav(50, 1));
+    sfxtest::Bytes pastEnd = MakeWav(22050, 16, 1, sfxtest::Bytes(100, 0));
+    sfxtest::PatchU32(&pastEnd, pastEnd.size() - 100 - 4, 1000);
+    const struct {
+        const char *name;
+        sfxtest::Bytes wav;
+        const char *reason;
+    } cases[] = {
+        {"rate0.wav", MakeWav(0, 16, 1, sfxtest::Bytes(100, 0)),
+         "Unsupported sample rate (0 Hz; sounds of 1000 to 384000 Hz are played)"},
+        {"rate1.wav", MakeWav(1, 16, 1, sfxtest::Bytes(24000, 0)),
+         "Unsupported sample rate (1 Hz; sounds of 1000 to 384000 Hz are played)"},
+        {"none.wav", MakeWav(22050, 16, 0, sfxtest::Bytes(100, 0)),
+         "Unsupported number of channels (only mono or stereo supported) (0 channels)"},
+        {"many.wav", MakeWav(22050, 8, 256, sfxtest::Bytes(512, 0)),
+         "Unsupported number of channels (only mono or stereo supported) (256 channels)"},
+        {"deep.wav", MakeWav(22050, 24, 1, sfxtest::Bytes(99, 0)),
+         "Unsupported sample size (only 8-bit or 16-bit supported) (24 bits)"},
+        {"wide.wav",
+         sfxtest::Riff({sfxtest::Chunk("fmt ", sfxtest::FmtBody(96000, 16, 2, 0xFFFE, 22)),
+                        sfxtest::Chunk("data", sfxtest::Bytes(400, 0))}),
+         "Unsupported sample format (only PCM supported) (format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it "
+         "as plain PCM, format tag 1)"},
+        {"cut.wav", pastEnd,
+         "Corrupted or unrecognized WAV file (its data chunk says 1000 bytes; the file holds 100 after its "
+         "start)"},
+    };
+    const std::string old = Wav(50, 7);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sfxtest::WriteFile(dir + "/" + c.name, c.wav));
+        WriteFile(dir + "/old.snd", old);
+        ToolRun r = RunTool("tolvek", {}, dir, std::string("old.snd\na.wav\n1\n1\n") + c.name + "\n1\n2\n");
+        EXPECT_EQ(r.exitCode, 1);
+        const std::string line =
+            std::string("\nNot a sound the engine plays: ") + c.name + ": " + c.reason + "\n";
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+        EXPECT_EQ(ReadFile(dir + "/old.snd"), old);
+        for (const std::string &f : ListDir(dir))
+            EXPECT_NE(f.rfind(".tmp-", 0), 0u) << f;
+    }
+}
+
 // The archive is written over regular files only: a FIFO, a folder, or a symbolic link to a
 // FIFO named as the archive is refused with its kind, and left as it was.
 TEST(Tolvek, TargetsThatAreNoRegularFilesAreRefused) {

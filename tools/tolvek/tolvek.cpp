@@ -16,7 +16,10 @@
  * Typed at a terminal, the name of an existing archive is replaced only when the
  * user says so; a piped answer list replaces it without asking.
  *
- * Input files must be WAV files (RIFF, WAVE); group and sample answers must be
+ * Input files must be WAV files the engine plays (the kit's one check of a WAV file,
+ * engine/support/wavcheck.h: plain PCM, mono or stereo, 8 or 16 bits, 1000 to 384000 Hz, whole
+ * and consistent); another file ends the run with its reason and no archive is written. Group
+ * and sample answers must be
  * numbers the archive's signed 32-bit fields hold, -2147483648 to 2147483647
  * (another answer is refused and asked again; an empty answer keeps the
  * previous number).
@@ -33,6 +36,7 @@
 #include <unistd.h>
 
 #include "engine/support/platform.h"
+#include "engine/support/wavcheck.h"
 #include "tools/tolvek/tolvek.h"
 
 #define ANSWER_SIZE 512
@@ -132,6 +136,8 @@ static void PrintUsage(void) {
            "  Enter name of input WAV file:  a WAV file to add (empty or end of input: done)\n"
            "  Group no:                      its group number, 0 to 2147483647\n"
            "  Sample no:                     its sample number, 0 to 2147483647\n"
+           "Every WAV file must be one the engine plays: plain PCM, mono or stereo, 8 or\n"
+           "16 bits, 1000 to 384000 Hz; another one ends the run with its reason.\n"
            "Answer lines starting with ';' are skipped. An empty group or sample answer\n"
            "keeps the previous number (0 at first). At a terminal, replacing an existing\n"
            "archive asks first; a piped list replaces it without asking.\n"
@@ -184,6 +190,14 @@ static int AppendSound(SafeOutput *out, FILE *wav, const char *name, int group, 
         const int why = ferror(wav) ? errno : 0;
         free(buffer);
         printf("\nError reading file: %s: %s\n", name, why ? strerror(why) : "the file got shorter");
+        return 0;
+    }
+    /* The archive takes only sounds the engine plays: the kit's one check of a WAV file. */
+    WavCheck check;
+    if (Wav_CheckMemory(buffer, (size_t)size, &check) != WAVCHECK_OK) {
+        char why[256];
+        free(buffer);
+        printf("\nNot a sound the engine plays: %s: %s\n", name, Wav_CheckReason(&check, why, sizeof why));
         return 0;
     }
     unsigned char sub[SUBHEADER_SIZE];

@@ -364,13 +364,16 @@ void QSoundsEditor::selPosChanged(int index) {
     emit setGroup(int(shown.group));
     emit setNumber(int(shown.number));
     --busy;
-    emit setInfoText(
-        tr("Channels: %1 (%2)\nSample rate: %3 Hz\nBits per sample: %4 bits\nDuration: %5 seconds")
-            .arg(info.channels)
-            .arg(info.channels < 2 ? tr("Mono") : tr("Stereo"))
-            .arg(info.sampleRate)
-            .arg(info.bits)
-            .arg(double(info.seconds), 0, 'g', 6));
+    QString text = tr("Channels: %1 (%2)\nSample rate: %3 Hz\nBits per sample: %4 bits\nDuration: %5 seconds")
+                       .arg(info.channels)
+                       .arg(info.channels < 2 ? tr("Mono") : tr("Stereo"))
+                       .arg(info.sampleRate)
+                       .arg(info.bits)
+                       .arg(double(info.seconds), 0, 'g', 6);
+    // the zeros of a sample that is not plain PCM, and any sound the engine leaves out, say why
+    if (!info.refusal.isEmpty())
+        text += QStringLiteral("\n") + tr("The engine does not play it: %1").arg(info.refusal);
+    emit setInfoText(text);
 }
 
 void QSoundsEditor::refresh() {
