@@ -342,8 +342,10 @@ int OpenCommand() {
         ViewValid = 0;
         install(set, player);
         snprintf(e->airPath, sizeof e->airPath, "%s", air);
-        e->actionNumber = e->actionIndex = e->elementIndex = 0;
-        SetField(ActionIdField(), 0);
+        // the file's first action (which need not be action 0), at its first element
+        e->actionIndex = e->elementIndex = 0;
+        e->actionNumber = AnimationPlayer_ActionNumberAt(player, 0);
+        SetField(ActionIdField(), e->actionNumber);
         SetField(ElementField(), 1);
         PrepareWorkingCopies();
         NavChanged = 1;

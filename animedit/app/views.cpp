@@ -17,6 +17,8 @@ int ViewDirty = 1, NavChanged = 1, SelectionChanged = 1, PointerShown = 1, Mouse
 
 // The pointer relative to the view axis as the cursor last recorded it (the Info box).
 static int s_pointerX, s_pointerY;
+// What the Info box showed of the pointer: whether it was in the view, and where.
+static int s_infoMouseIn, s_infoX, s_infoY;
 static int s_drag; // 0 none, 2 rubber band
 
 uint16_t Rgb(int r, int g, int b) {
@@ -334,7 +336,10 @@ int AnimViewProc(int msg, DIALOG *d, int c) {
         e->selStartX = e->selStartY = e->selEndX = e->selEndY = 0;
         e->viewAxisX = d->w / 2;
         e->viewAxisY = d->h * 13 / 20;
-        e->actionIndex = e->actionNumber = e->elementIndex = 0;
+        // the first action of the file opened (which need not be action 0), at its first element
+        e->actionIndex = e->elementIndex = 0;
+        e->actionNumber = e->player ? AnimationPlayer_ActionNumberAt(e->player, 0) : 0;
+        SetField(ActionIdField(), e->actionNumber);
         if (rx >= 0 && rx < d->w && ry >= 0 && ry < d->h && AnimViewProc(MSG_GOTMOUSE, d, 0) == D_REDRAWME)
             d->flags |= D_DIRTY;
         return D_O_K;
@@ -439,6 +444,9 @@ int InfoBoxProc(int msg, DIALOG *d, int) {
         Target_Clear(d->bg);
         DrawFrame(d);
         Text_DrawLeft("Info", e->smallFont, d->w / 2 - 8, 6, Rgb(192, 192, 192));
+        s_infoMouseIn = MouseInView;
+        s_infoX = s_pointerX;
+        s_infoY = s_pointerY;
         if (e->sprites && e->player) {
             uint16_t fg = (uint16_t)d->fg;
             if (MouseInView)
@@ -462,7 +470,10 @@ int InfoBoxProc(int msg, DIALOG *d, int) {
             object_message(d, MSG_DRAW, 0);
             SelectionChanged = 0;
         }
-        if (gui_mouse_x() != st->seenX || gui_mouse_y() != st->seenY) {
+        // the pointer moved, or entered or left the view, or the view drew it elsewhere since the
+        // box showed it (the view draws the pointer after the box has seen it move)
+        if (gui_mouse_x() != st->seenX || gui_mouse_y() != st->seenY || s_infoMouseIn != MouseInView ||
+            (MouseInView && (s_infoX != s_pointerX || s_infoY != s_pointerY))) {
             st->seenX = gui_mouse_x();
             st->seenY = gui_mouse_y();
             show_mouse(nullptr);

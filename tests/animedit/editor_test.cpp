@@ -1057,10 +1057,14 @@ TEST_F(EditorTest, OpenKeepsTheArchiveTheViewDrawsFrom) {
     EXPECT_STREQ(StatusText, "File opened: c.air");
     EXPECT_STREQ(g_editor->sffPath, "b.sff");
     EXPECT_STREQ(g_editor->copyPath[0], "c.tmp");
-    EXPECT_STREQ(ActionIdField(), "0");
+    EXPECT_STREQ(ActionIdField(), "4") << "the file's first action, which is not action 0";
     EXPECT_STREQ(ElementField(), "1");
     EXPECT_EQ(NavChanged, 1);
     EXPECT_FALSE(Exists("walk.tmp")) << "the old working copy is discarded";
+    SyncNavigation();
+    EXPECT_STREQ(StatusText, "File opened: c.air") << "the view shows it";
+    ASSERT_NE(CurrentElement(), nullptr);
+    EXPECT_EQ(AnimationPlayer_ActionNumber(g_editor->player), 4);
 }
 
 TEST_F(EditorTest, ZoomSlotsAndOptions) {

@@ -109,6 +109,7 @@ void WriteFixtures(const std::string &dir) {
 tkt::ToolOptions OnDisplay(const std::string &display) {
     tkt::ToolOptions o;
     o.env = {"DISPLAY=" + display};
+    o.timeoutSeconds = 200; // a run that hangs fails instead of holding the test
     return o;
 }
 
@@ -141,15 +142,61 @@ bool SamePicture(const tkt::Picture &a, const tkt::Picture &b) {
     }
 }
 
+// A game folder for tovrin in dir: its configuration (the shipped one, or the text given) and
+// fonts.
+void MakeGameFolder(const std::string &dir, const std::string &config = "") {
+    for (const char *file : {"data/tovrin.cfg", "font/sys-small.fnt", "font/sys-large.fnt"}) {
+        tkt::MakeDirs(dir + "/" + std::string(file).substr(0, std::string(file).rfind('/')));
+        Copy(kGame + "/" + file, dir + "/" + file);
+    }
+    if (!config.empty()) tkt::WriteFile(dir + "/data/tovrin.cfg", config);
+}
+
+// Runs tovrin_scripted in dir on the display with the script and the files named; at each of the
+// script's captures the window is compared with the golden picture tovrin_<name>.png (on a
+// difference the picture taken is kept beside the run and named in the failure). The run.
+tkt::ToolRun RunCapturing(const VirtualDisplay &display, const std::string &dir, const std::string &script,
+                          const std::vector<std::string> &files, const std::vector<std::string> &shots) {
+    tkt::WriteFile(dir + "/script.txt", script);
+    std::vector<std::string> args = {"script.txt"};
+    args.insert(args.end(), files.begin(), files.end());
+    tkt::ToolRun run;
+    std::thread program([&] { run = tkt::RunTool("tovrin_scripted", args, dir, OnDisplay(display.name())); });
+    struct Join {
+        std::thread &t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{program};
+    for (const std::string &shot : shots) {
+        SCOPED_TRACE(shot);
+        if (!WaitForFile(dir + "/" + shot + ".ready", 60)) {
+            program.join();
+            ADD_FAILURE() << "the script stopped before the capture; exit " << run.exitCode << "\n"
+                          << run.out << run.err;
+            return run;
+        }
+        tkt::Picture golden, actual;
+        const std::string goldenPath = kGolden + "tovrin_" + shot + ".png";
+        const bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
+        bool same = false;
+        EXPECT_TRUE(ShowsGolden(display.name(), haveGolden ? &golden : nullptr, &actual, &same));
+        const std::string actualPath = dir + "/tovrin_" + shot + ".actual.png";
+        if (!same) tkt::WritePNG(actualPath, actual);
+        EXPECT_TRUE(same) << "the window differs from " << goldenPath << "; it is in " << actualPath;
+        tkt::WriteFile(dir + "/" + shot + ".go", "");
+    }
+    program.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+    return run;
+}
+
 } // namespace
 
 TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
     std::string dir = tkt::ScratchDir();
-    mkdir((dir + "/data").c_str(), 0755);
-    mkdir((dir + "/font").c_str(), 0755);
-    Copy(kGame + "/data/tovrin.cfg", dir + "/data/tovrin.cfg");
-    Copy(kGame + "/font/sys-small.fnt", dir + "/font/sys-small.fnt");
-    Copy(kGame + "/font/sys-large.fnt", dir + "/font/sys-large.fnt");
+    MakeGameFolder(dir);
     WriteFixtures(dir);
     // The view lies at (2, 15), its axis at (120, 154) on the screen; the slot buttons at
     // y 235, SAVE1 from x 2 and SAVE2 from x 30; the Clsn1 Set button at (242, 116). Keys
@@ -169,42 +216,9 @@ TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
                          "key 19 19\n"
                          "status File saved: test.air\nwait 50\n"
                          "key 27 59\nwait 100000\n";
-    tkt::WriteFile(dir + "/script.txt", script);
-
     VirtualDisplay display(96, "xvfb.log", "640x480x24");
     ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
-    // the program runs on a thread of its own while this one captures its window
-    tkt::ToolRun run;
-    std::thread program([&] {
-        run = tkt::RunTool("tovrin_scripted", {"script.txt", "test.sff", "test.air"}, dir,
-                           OnDisplay(display.name()));
-    });
-    struct Join {
-        std::thread &t;
-        ~Join() {
-            if (t.joinable()) t.join();
-        }
-    } join{program};
-    for (const char *shot : {"shown", "set"}) {
-        SCOPED_TRACE(shot);
-        if (!WaitForFile(dir + "/" + shot + ".ready", 60)) {
-            program.join();
-            FAIL() << "the script stopped before the capture; exit " << run.exitCode << "\n"
-                   << run.out << run.err;
-        }
-        tkt::Picture golden, actual;
-        std::string goldenPath = kGolden + "tovrin_" + shot + ".png";
-        bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
-        bool same = false;
-        ASSERT_TRUE(ShowsGolden(display.name(), haveGolden ? &golden : nullptr, &actual, &same));
-        std::string actualPath = dir + "/tovrin_" + shot + ".actual.png";
-        if (!same) tkt::WritePNG(actualPath, actual);
-        EXPECT_TRUE(same) << "the window differs from " << goldenPath << "; it is in " << actualPath;
-        tkt::WriteFile(dir + "/" + shot + ".go", "");
-    }
-    program.join();
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+    RunCapturing(display, dir, script, {"test.sff", "test.air"}, {"shown", "set"});
 
     // the saved file holds the two boxes as Clsn1 of element 1; no working copy is left
     EXPECT_FALSE(tkt::FileExists(dir + "/test.tmp"));
@@ -328,42 +342,53 @@ TEST(TovrinRun, FilesThatCannotBeLoadedEndWithTheirReason) {
 // (its version-2.01 archive, as the build writes it) and shows its first animation.
 TEST(TovrinRun, OpensTheKitsCharacter) {
     std::string dir = tkt::ScratchDir();
-    for (const char *file : {"data/tovrin.cfg", "font/sys-small.fnt", "font/sys-large.fnt",
-                             "chars/basic/basic.sff", "chars/basic/basic.air"}) {
-        tkt::MakeDirs(dir + "/" + std::string(file).substr(0, std::string(file).rfind('/')));
+    MakeGameFolder(dir);
+    for (const char *file : {"chars/basic/basic.sff", "chars/basic/basic.air"}) {
+        tkt::MakeDirs(dir + "/chars/basic");
         Copy(kGame + "/" + file, dir + "/" + file);
     }
-    tkt::WriteFile(dir + "/script.txt",
-                   "wait 400\nmove 150 120\nwait 100\ncapture shown\nkey 27 59\nwait 100000\n");
     VirtualDisplay display(96, "xvfb.log", "640x480x24");
     ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
-    tkt::ToolRun run;
-    std::thread program([&] {
-        run =
-            tkt::RunTool("tovrin_scripted", {"script.txt", "chars/basic/basic.sff", "chars/basic/basic.air"},
-                         dir, OnDisplay(display.name()));
-    });
-    struct Join {
-        std::thread &t;
-        ~Join() {
-            if (t.joinable()) t.join();
-        }
-    } join{program};
-    if (!WaitForFile(dir + "/shown.ready", 60)) {
-        program.join();
-        FAIL() << "the script stopped before the capture; exit " << run.exitCode << "\n"
-               << run.out << run.err;
-    }
-    tkt::Picture golden, actual;
-    const std::string goldenPath = kGolden + "tovrin_kit_basic.png";
-    const bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
-    bool same = false;
-    ASSERT_TRUE(ShowsGolden(display.name(), haveGolden ? &golden : nullptr, &actual, &same));
-    const std::string actualPath = dir + "/tovrin_kit_basic.actual.png";
-    if (!same) tkt::WritePNG(actualPath, actual);
-    EXPECT_TRUE(same) << "the window differs from " << goldenPath << "; it is in " << actualPath;
-    tkt::WriteFile(dir + "/shown.go", "");
-    program.join();
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+    RunCapturing(display, dir,
+                 "wait 400\nmove 150 120\nwait 100\ncapture kit_basic\nkey 27 59\nwait 100000\n",
+                 {"chars/basic/basic.sff", "chars/basic/basic.air"}, {"kit_basic"});
+}
+
+// The navigator, the status line and the view tell of the file shown: after File, Revert, No (the
+// player rebuilt from the file while the view stays on its element), after Ctrl+S with nothing to
+// save, and after File, Open of another animation (the rubber band drawn over the previous one
+// goes with it).
+TEST(TovrinRun, TheViewAgreesWithTheFileAfterRevertSaveAndOpen) {
+    std::string dir = tkt::ScratchDir();
+    MakeGameFolder(dir);
+    WriteFixtures(dir);
+    tkt::WriteFile(dir + "/other.air", "[Begin Action 7]\n200,1, 0,0, 4\n");
+    // The navigator's "Elem >" at (310, 85); File on the menu bar at (10, 5), its items 12 pixels
+    // apart from Open at (30, 23).
+    auto menu = [](const std::string &item) {
+        const int y = 23 + 12 * (item == "Save" ? 1 : item == "Revert" ? 2 : item == "Exit" ? 3 : 0);
+        return "move 10 5\nwait 30\ndown\nwait 30\nup\nwait 100\nmove 30 " + std::to_string(y) +
+               "\nwait 30\ndown\nwait 30\nup\nwait 30\n";
+    };
+    const std::string band = "move 110 100\nwait 30\ndown\nband 108 85 108 85\n"
+                             "move 140 150\nband 108 85 138 135\nup\nwait 30\n";
+    std::string script = "wait 400\nmove 150 120\nwait 100\n"
+                         "move 310 85\nwait 30\ndown\nwait 30\nup\nwait 30\n" +
+                         band +
+                         "move 16 235\nwait 30\ndown\nwait 30\nup\nslot 0 -10 -54 20 -4\n"
+                         "move 250 121\nwait 30\ndown\nwait 30\nup\n"
+                         "status Set Clsn1: 1 box\nwait 100\n" +
+                         menu("Revert") +
+                         "key 110 14\n" // No to "Save changes?"
+                         "status File reloaded: test.air\nwait 100\n"
+                         "move 150 120\nwait 100\ncapture reverted\n"
+                         "key 19 19\nstatus Nothing to save: test.air\nwait 100\ncapture nothing\n" +
+                         band + "select test.sff\nselect other.air\n" + menu("Open") +
+                         "status File opened: other.air\nwait 100\n"
+                         "move 150 120\nwait 100\ncapture opened\n"
+                         "key 27 59\nwait 100000\n";
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    RunCapturing(display, dir, script, {"test.sff", "test.air"}, {"reverted", "nothing", "opened"});
+    EXPECT_FALSE(tkt::FileExists(dir + "/test.tmp")) << "the edits were reverted";
 }
