@@ -300,7 +300,40 @@ static bool load_first_files(char **argv) {
     return true;
 }
 
+static const char kUsage[] =
+    "\n"
+    "Usage: tovrin [<sff> <air>]\n"
+    "\n"
+    "Shows the animations of an animation file (.air) over the sprites of a sprite archive (.sff,\n"
+    "versions 1.01, 2.00 and 2.01) and sets their collision boxes. Run it in the game folder: it\n"
+    "reads data/tovrin.cfg and font/sys-small.fnt, font/sys-large.fnt. Without both names it\n"
+    "starts empty (File, Open chooses them).\n"
+    "\n"
+    "Options:\n"
+    " -h -?  Prints this help message\n"
+    "\n";
+
+// The options, before anything is started: the usage asked for on standard output (0); an option
+// it does not know named on standard error with the usage (1); -1 to go on.
+static int read_options(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (arg[0] != '-' || !arg[1]) continue;
+        if (!strcmp(arg, "-h") || !strcmp(arg, "-?") || !strcmp(arg, "--help")) {
+            fputs(kUsage, stdout);
+            fflush(stdout);
+            return 0;
+        }
+        fprintf(stderr, "Error: Invalid option %s\n%s", arg, kUsage);
+        fflush(stderr);
+        return 1;
+    }
+    return -1;
+}
+
 int Tovrin_Main(int argc, char **argv) {
+    const int optionsEnd = read_options(argc, argv);
+    if (optionsEnd >= 0) return optionsEnd;
     if (!Gfx_StartLibrary()) ReportFatalError();
     set_window_title("Tovrin");
     g_editor = (EditorState *)calloc(1, sizeof(EditorState));

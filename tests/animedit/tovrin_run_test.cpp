@@ -392,3 +392,34 @@ TEST(TovrinRun, TheViewAgreesWithTheFileAfterRevertSaveAndOpen) {
     RunCapturing(display, dir, script, {"test.sff", "test.air"}, {"reverted", "nothing", "opened"});
     EXPECT_FALSE(tkt::FileExists(dir + "/test.tmp")) << "the edits were reverted";
 }
+
+// As the kit's other tools: -h (or -?, --help) prints the usage on standard output and ends with
+// 0; an option tovrin does not know is named on standard error with the usage, status 1. Neither
+// opens a window (there is no display to open one on).
+TEST(TovrinRun, OptionsGiveTheUsage) {
+    const std::string dir = tkt::ScratchDir();
+    tkt::ToolOptions noDisplay;
+    noDisplay.env = {"DISPLAY="};
+    noDisplay.timeoutSeconds = 60;
+    for (const char *help : {"-h", "-?", "--help"}) {
+        SCOPED_TRACE(help);
+        tkt::ToolRun run = tkt::RunTool("tovrin", {help}, dir, noDisplay);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+        EXPECT_EQ(run.out.rfind("\nUsage: tovrin [<sff> <air>]\n", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find(" -h -?  Prints this help message\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"-x"}, std::vector<std::string>{"test.sff", "--zoom"}}) {
+        SCOPED_TRACE(args.back());
+        tkt::ToolRun run = tkt::RunTool("tovrin", args, dir, noDisplay);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(
+            run.err.rfind("Error: Invalid option " + args.back() + "\n\nUsage: tovrin [<sff> <air>]\n", 0),
+            0u)
+            << run.err;
+    }
+}
