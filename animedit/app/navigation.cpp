@@ -175,6 +175,11 @@ int NavigatorProc(int msg, DIALOG *d, int c) {
         nav_arrow(11, "<", 4, h - 4);
         nav_arrow(13, ">", w - 8, h - 4);
         s_navShown = nav_now();
+        // the focus is on what Enter or Space opens: the action and element boxes
+        if (d->flags & D_GOTFOCUS) {
+            DrawFocusRect(13, 1, w - 14, 9);
+            DrawFocusRect(13, h - 10, w - 14, h - 2);
+        }
         if (e->player) {
             int o = s_zone == 2 ? 1 : 0;
             Text_PrintfLeft(e->smallFont, 15 + o, 7 + o, 0, "Act %i/%i", s_navShown.action,

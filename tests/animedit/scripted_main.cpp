@@ -14,6 +14,7 @@
 //   capture NAME      writes NAME.ready and waits until NAME.go exists (the test captures
 //                     the window meanwhile)
 //   select PATH       the next answer of the file selector (one that has none is cancelled)
+//   focus I           waits until object I of the main dialog has the keyboard's focus
 #include <allegro.h>
 
 #include <pthread.h>
@@ -68,6 +69,14 @@ void advance() {
         done = ++s_count >= s.a;
     } else if (s.op == "key") {
         simulate_keypress((s.b << 8) | s.a);
+        {
+            FILE *dbg = fopen("/tmp/keydbg.log", "a");
+            int at = -1;
+            for (int i = 0; MainDialog[i].proc; i++)
+                if (MainDialog[i].flags & D_GOTFOCUS) at = i;
+            fprintf(dbg, "key %d focus %d\n", s.a, at);
+            fclose(dbg);
+        }
     } else if (s.op == "status") {
         done = strncmp(StatusText, s.text.c_str(), s.text.size()) == 0;
         if (!done && ++s_count > 20000) {
@@ -86,6 +95,15 @@ void advance() {
         if (!done && ++s_count > 20000) {
             fprintf(stderr, "script: %s holds %d,%d %d,%d\n", s.op.c_str(), have[0], have[1], have[2],
                     have[3]);
+            exit(3);
+        }
+    } else if (s.op == "focus") {
+        done = (MainDialog[s.a].flags & D_GOTFOCUS) != 0;
+        if (!done && ++s_count > 20000) {
+            int at = -1;
+            for (int i = 0; MainDialog[i].proc; i++)
+                if (MainDialog[i].flags & D_GOTFOCUS) at = i;
+            fprintf(stderr, "script: the focus is on object %d, not %d\n", at, s.a);
             exit(3);
         }
     } else if (s.op == "select") {

@@ -423,3 +423,42 @@ TEST(TovrinRun, OptionsGiveTheUsage) {
             << run.err;
     }
 }
+
+// The keyboard reaches every button: Tab moves a focus that is drawn (a dotted rectangle) through
+// the dialog's objects in their order, Enter or Space presses the button that has it. A rubber
+// band is drawn with the mouse; the slot takes it, Set writes it and Ctrl+S saves, from the keys.
+TEST(TovrinRun, TheKeyboardPressesTheFocusedButton) {
+    std::string dir = tkt::ScratchDir();
+    MakeGameFolder(dir);
+    WriteFixtures(dir);
+    // Tab visits the navigator (6), Play Anim (7), Set and Option (11 to 14), the three check
+    // boxes (16, 18, 20), SAVE1 to SAVE0 (27 to 36) and CLEAR (37), then the navigator again.
+    auto tabs = [](int n) {
+        std::string keys;
+        for (int i = 0; i < n; i++)
+            keys += "key 9 64\nwait 10\n";
+        return keys;
+    };
+    std::string script = "wait 400\nmove 150 120\nwait 100\n"
+                         "move 110 100\nwait 30\ndown\nband 108 85 108 85\n"
+                         "move 140 150\nband 108 85 138 135\nup\nwait 30\n"
+                         "move 150 120\nwait 50\n" +
+                         tabs(7) + "focus 16\nwait 50\ncapture focus_check\n" + tabs(3) +
+                         "focus 27\nwait 50\ncapture focus\n" +
+                         "key 13 67\nslot 0 -10 -54 20 -4\n" +                              // Enter on SAVE1
+                         tabs(13) + "focus 11\n" + "key 32 75\nstatus Set Clsn1: 1 box\n" + // Space on Set
+                         "key 19 19\nstatus File saved: test.air\nwait 50\n"
+                         "key 27 59\nwait 100000\n";
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    RunCapturing(display, dir, script, {"test.sff", "test.air"}, {"focus_check", "focus"});
+    AnimationSet *set = AnimationSet_Load((dir + "/test.air").c_str());
+    ASSERT_NE(set, nullptr);
+    AnimationElement *e = AnimationAction_ElementAt(AnimationSet_ActionAt(set, 0), 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->clsn1, nullptr) << Slurp(dir + "/test.air");
+    EXPECT_EQ(e->clsn1->count, 1);
+    EXPECT_EQ(e->clsn1->boxes[0].x1, -10);
+    EXPECT_EQ(e->clsn1->boxes[0].y2, -4);
+    AnimationSet_Free(set);
+}
