@@ -98,7 +98,7 @@ extern DIALOG MainDialog[];
 extern DIALOG ActionElemDialog[], ActionSelectDialog[], Clsn1OptionsDialog[], Clsn2OptionsDialog[],
     PlayDialog[];
 // Moves the dialog objects for a screen of width x height (the tables are laid out for
-// 320 x 240); done once.
+// 320 x 240), from the tables' own places: a later call lays them out for another size.
 void LayoutDialogs(int width, int height);
 void PrepareDialogColours();
 void SyncNavigation();

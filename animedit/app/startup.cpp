@@ -331,6 +331,24 @@ static int read_options(int argc, char **argv) {
     return -1;
 }
 
+// A window larger than the desktop shows whole would hide the controls at its edges (the box slots
+// along its bottom): a windowed mode gets the size the desktop shows, within the size asked for,
+// and the dialogs are laid out for it.
+static void fit_window() {
+    EditorState *e = g_editor;
+    int usableWidth, usableHeight;
+    if (!Platform_IsWindowedDriver(e->driver) || !Platform_UsableWindowSize(&usableWidth, &usableHeight))
+        return;
+    const int width = (int)Int_Min(e->width, Int_Max(usableWidth, (int)kMinWidth));
+    const int height = (int)Int_Min(e->height, Int_Max(usableHeight, (int)kMinHeight));
+    if (width == e->width && height == e->height) return;
+    printf("The window is %ix%i, as much as the desktop shows (data/tovrin.cfg asks for %ix%i).\n", width,
+           height, e->width, e->height);
+    e->width = width;
+    e->height = height;
+    LayoutDialogs(width, height);
+}
+
 int Tovrin_Main(int argc, char **argv) {
     const int optionsEnd = read_options(argc, argv);
     if (optionsEnd >= 0) return optionsEnd;
@@ -347,6 +365,7 @@ int Tovrin_Main(int argc, char **argv) {
     install_mouse();
     if (system_driver && system_driver->set_close_button_callback) set_close_button_callback(OnWindowClose);
 
+    fit_window();
     printf("Initializing graphics.\n");
     if (!Gfx_Init() || !Gfx_SetEffectMode(0)) ReportFatalError();
     if (!Gfx_SetMode(Platform_GfxDriver(g_editor->driver), g_editor->width, g_editor->height,

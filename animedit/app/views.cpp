@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "animedit/app/editor.h"
 #include "animedit/app/widgets.h"
@@ -103,9 +104,25 @@ static int s_dialogCount(DIALOG *d) {
 }
 
 void LayoutDialogs(int width, int height) {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    // Each layout starts from the tables' own places (the first call keeps them), so that the
+    // dialogs can be laid out again for the size the window gets.
+    DIALOG *dialogs[] = {MainDialog,         ActionElemDialog,   ActionSelectDialog,
+                         Clsn1OptionsDialog, Clsn2OptionsDialog, PlayDialog};
+    struct Place {
+        int x, y, w, h;
+    };
+    static std::vector<Place> places[6];
+    static bool kept = false;
+    for (int k = 0; k < 6; k++)
+        for (int i = 0, n = s_dialogCount(dialogs[k]); i < n; i++) {
+            DIALOG &d = dialogs[k][i];
+            if (!kept)
+                places[k].push_back({d.x, d.y, d.w, d.h});
+            else
+                d.x = places[k][(size_t)i].x, d.y = places[k][(size_t)i].y, d.w = places[k][(size_t)i].w,
+                d.h = places[k][(size_t)i].h;
+        }
+    kept = true;
     int dx = width - 320, dy = height - 240;
     for (int i = 27; i <= 37; i++)
         MainDialog[i].y += dy;

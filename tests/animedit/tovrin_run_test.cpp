@@ -6,9 +6,12 @@
 // sanitizer report fails them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -154,9 +157,11 @@ void MakeGameFolder(const std::string &dir, const std::string &config = "") {
 
 // Runs tovrin_scripted in dir on the display with the script and the files named; at each of the
 // script's captures the window is compared with the golden picture tovrin_<name>.png (on a
-// difference the picture taken is kept beside the run and named in the failure). The run.
+// difference the picture taken is kept beside the run and named in the failure), or, when given,
+// atCapture looks at it. The run.
 tkt::ToolRun RunCapturing(const VirtualDisplay &display, const std::string &dir, const std::string &script,
-                          const std::vector<std::string> &files, const std::vector<std::string> &shots) {
+                          const std::vector<std::string> &files, const std::vector<std::string> &shots,
+                          const std::function<void(const std::string &)> &atCapture = nullptr) {
     tkt::WriteFile(dir + "/script.txt", script);
     std::vector<std::string> args = {"script.txt"};
     args.insert(args.end(), files.begin(), files.end());
@@ -175,6 +180,11 @@ tkt::ToolRun RunCapturing(const VirtualDisplay &display, const std::string &dir,
             ADD_FAILURE() << "the script stopped before the capture; exit " << run.exitCode << "\n"
                           << run.out << run.err;
             return run;
+        }
+        if (atCapture) {
+            atCapture(shot);
+            tkt::WriteFile(dir + "/" + shot + ".go", "");
+            continue;
         }
         tkt::Picture golden, actual;
         const std::string goldenPath = kGolden + "tovrin_" + shot + ".png";
@@ -461,4 +471,115 @@ TEST(TovrinRun, TheKeyboardPressesTheFocusedButton) {
     EXPECT_EQ(e->clsn1->boxes[0].x1, -10);
     EXPECT_EQ(e->clsn1->boxes[0].y2, -4);
     AnimationSet_Free(set);
+}
+
+// A window no larger than the desktop shows whole: with the work area a desktop's panel leaves
+// (1024 x 720 of a 1024 x 768 screen) and data/tovrin.cfg asking for 1024 x 768, the window is made
+// 1024 x 720 and laid out for it: the box slots along its bottom take a rubber band and Set writes
+// it.
+TEST(TovrinRun, TheWindowFitsTheWorkArea) {
+    std::string dir = tkt::ScratchDir();
+    MakeGameFolder(dir, "[Video Win]\nwidth = 1024\nheight = 768\ndepth = 16\ndxmode = window\n");
+    WriteFixtures(dir);
+    VirtualDisplay display(96, "xvfb.log", "1024x768x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    ASSERT_TRUE(SetWorkArea(display.name(), 0, 0, 1024, 720));
+    // Laid out for 1024 x 720: the view at (2, 15) of 941 x 695, its axis at (472, 466) on the
+    // screen; SAVE1 at (2, 710), the Clsn1 Set button at (946, 116).
+    const std::string script = "wait 400\nmove 500 300\nwait 100\n"
+                               "move 440 400\nwait 30\ndown\nband 438 385 438 385\n"
+                               "move 500 460\nband 438 385 498 445\nup\nwait 30\n"
+                               "move 16 715\nwait 30\ndown\nwait 30\nup\nslot 0 -32 -66 28 -6\n"
+                               "move 954 121\nwait 30\ndown\nwait 30\nup\n"
+                               "status Set Clsn1: 1 box\nwait 100\n"
+                               "move 500 300\nwait 100\ncapture fit\n"
+                               "key 19 19\nstatus File saved: test.air\nwait 50\n"
+                               "key 27 59\nwait 100000\n";
+    tkt::ToolRun run = RunCapturing(display, dir, script, {"test.sff", "test.air"}, {"fit"});
+    EXPECT_NE(run.out.find("The window is 1024x720, as much as the desktop shows (data/tovrin.cfg asks for "
+                           "1024x768).\n"),
+              std::string::npos)
+        << run.out;
+    AnimationSet *set = AnimationSet_Load((dir + "/test.air").c_str());
+    ASSERT_NE(set, nullptr);
+    AnimationElement *e = AnimationAction_ElementAt(AnimationSet_ActionAt(set, 0), 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->clsn1, nullptr) << Slurp(dir + "/test.air");
+    EXPECT_EQ(e->clsn1->boxes[0].x1, -32);
+    EXPECT_EQ(e->clsn1->boxes[0].y1, -66);
+    AnimationSet_Free(set);
+}
+
+// The window manager openbox on the display, for as long as the object lives, with its files in
+// home; running() once it has taken the display.
+class WindowManager {
+  public:
+    WindowManager(const std::string &display, const std::string &home) {
+        pid = fork();
+        if (pid == 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+                setenv(v, home.c_str(), 1);
+            FILE *log = freopen((home + "/openbox.log").c_str(), "w", stdout);
+            if (log) dup2(fileno(log), 2);
+            execlp("openbox", "openbox", (char *)nullptr);
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pid > 0 && !(up = HasWindowManager(display)) && std::chrono::steady_clock::now() < deadline &&
+               waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~WindowManager() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool running() const { return up; }
+
+  private:
+    pid_t pid = -1;
+    bool up = false;
+};
+
+// Under a window manager, whose frame (a title bar) a window needs besides its inside, the window
+// of 1024 x 768 asked for on a 1024 x 768 screen is made smaller: it lies whole on the screen, its
+// frame too, so that its bottom row of controls can be reached.
+TEST(TovrinRun, TheWindowAndItsFrameFitTheScreen) {
+    std::string dir = tkt::ScratchDir();
+    MakeGameFolder(dir, "[Video Win]\nwidth = 1024\nheight = 768\ndepth = 16\ndxmode = window\n");
+    WriteFixtures(dir);
+    VirtualDisplay display(96, "xvfb.log", "1024x768x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    tkt::MakeDirs(dir + "/wm");
+    WindowManager manager(display.name(), dir + "/wm");
+    ASSERT_TRUE(manager.running()) << "openbox did not start (scripts/install-deps installs it):\n"
+                                   << tkt::ReadFile(dir + "/wm/openbox.log");
+    RunCapturing(display, dir, "wait 400\nmove 500 300\nwait 100\ncapture placed\nkey 27 59\nwait 100000\n",
+                 {"test.sff", "test.air"}, {"placed"}, [&](const std::string &) {
+                     // the window manager places the window once it is shown
+                     int inside[4] = {};
+                     long frame[4] = {};
+                     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                     while ((!WindowPlace(display.name(), "Tovrin", inside, frame) || frame[2] == 0) &&
+                            std::chrono::steady_clock::now() < deadline)
+                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                     tkt::Picture screen;
+                     if (CaptureScreen(display.name(), &screen.width, &screen.height, &screen.pixels)) {
+                         screen.bpp = 24;
+                         tkt::WritePNG(dir + "/screen.png", screen);
+                     }
+                     SCOPED_TRACE("the window's inside at " + std::to_string(inside[0]) + "," +
+                                  std::to_string(inside[1]) + " of " + std::to_string(inside[2]) + "x" +
+                                  std::to_string(inside[3]) + ", its frame " + std::to_string(frame[0]) +
+                                  " " + std::to_string(frame[1]) + " " + std::to_string(frame[2]) + " " +
+                                  std::to_string(frame[3]) + "; the screen is in " + dir + "/screen.png");
+                     EXPECT_GT(frame[2], 0) << "the window manager framed the window";
+                     EXPECT_GE(inside[0] - frame[0], 0);
+                     EXPECT_GE(inside[1] - frame[2], 0);
+                     EXPECT_LE(inside[0] + inside[2] + frame[1], 1024);
+                     EXPECT_LE(inside[1] + inside[3] + frame[3], 768);
+                     EXPECT_GE(inside[3], 700) << "as large as the screen shows";
+                 });
 }
