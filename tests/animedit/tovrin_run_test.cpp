@@ -473,16 +473,22 @@ TEST(TovrinRun, TheKeyboardPressesTheFocusedButton) {
     AnimationSet_Free(set);
 }
 
+// The fixtures in a game folder whose data/tovrin.cfg asks for a window of 1024 x 768, and the
+// display (a 1024 x 768 screen) started.
+void AskFor1024x768(const std::string &dir, const VirtualDisplay &display) {
+    MakeGameFolder(dir, "[Video Win]\nwidth = 1024\nheight = 768\ndepth = 16\ndxmode = window\n");
+    WriteFixtures(dir);
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+}
+
 // A window no larger than the desktop shows whole: with the work area a desktop's panel leaves
 // (1024 x 720 of a 1024 x 768 screen) and data/tovrin.cfg asking for 1024 x 768, the window is made
 // 1024 x 720 and laid out for it: the box slots along its bottom take a rubber band and Set writes
 // it.
 TEST(TovrinRun, TheWindowFitsTheWorkArea) {
-    std::string dir = tkt::ScratchDir();
-    MakeGameFolder(dir, "[Video Win]\nwidth = 1024\nheight = 768\ndepth = 16\ndxmode = window\n");
-    WriteFixtures(dir);
+    const std::string dir = tkt::ScratchDir();
     VirtualDisplay display(96, "xvfb.log", "1024x768x24");
-    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    ASSERT_NO_FATAL_FAILURE(AskFor1024x768(dir, display));
     ASSERT_TRUE(SetWorkArea(display.name(), 0, 0, 1024, 720));
     // Laid out for 1024 x 720: the view at (2, 15) of 941 x 695, its axis at (472, 466) on the
     // screen; SAVE1 at (2, 710), the Clsn1 Set button at (946, 116).
@@ -547,11 +553,9 @@ class WindowManager {
 // of 1024 x 768 asked for on a 1024 x 768 screen is made smaller: it lies whole on the screen, its
 // frame too, so that its bottom row of controls can be reached.
 TEST(TovrinRun, TheWindowAndItsFrameFitTheScreen) {
-    std::string dir = tkt::ScratchDir();
-    MakeGameFolder(dir, "[Video Win]\nwidth = 1024\nheight = 768\ndepth = 16\ndxmode = window\n");
-    WriteFixtures(dir);
+    const std::string dir = tkt::ScratchDir();
     VirtualDisplay display(96, "xvfb.log", "1024x768x24");
-    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    ASSERT_NO_FATAL_FAILURE(AskFor1024x768(dir, display));
     tkt::MakeDirs(dir + "/wm");
     WindowManager manager(display.name(), dir + "/wm");
     ASSERT_TRUE(manager.running()) << "openbox did not start (scripts/install-deps installs it):\n"
