@@ -1,4 +1,5 @@
-// tovrin's platform layer: the fatal message box and the graphics driver names of the
+// tovrin's platform layer: the fatal message box, the size of window the desktop shows whole and
+// the graphics driver names of the
 // configuration file (the program entry is main.cpp). The configuration names Windows drivers; on
 // this platform each stands for an Allegro driver of the same kind (full screen or
 // windowed).
@@ -22,6 +23,10 @@ enum : int32_t {
 int Platform_GfxDriver(int32_t driver);
 // True for the windowed drivers (WIN, OVL, GDI), which run at the desktop's depth.
 bool Platform_IsWindowedDriver(int32_t driver);
+// The largest inside of a window that the desktop shows whole: the work area the window manager
+// leaves (the screen less its panels) less the frame it puts around a window. False when there is
+// no display to ask.
+bool Platform_UsableWindowSize(int *width, int *height);
 // The message box without owner, brought to the foreground. Here: the title and the text
 // on the standard error stream.
 void Platform_MessageBox(const char *title, const char *text);

@@ -1,5 +1,7 @@
 // The collision-box writer: puts the ten box slots into the animation text as the Clsn1 or
-// Clsn2 boxes of the element on screen, through the working copy.
+// Clsn2 boxes of the element on screen, through the working copy. It edits the file's own bytes:
+// the lines of the boxes it sets are taken out and the new ones put in their place, and every
+// other line (comments, blank lines, indentation, line ends) stays as it was.
 #include <allegro.h>
 
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include "animedit/base/lib.h"
 #include "animedit/base/textgroups.h"
 #include "engine/graphics/airtext.h"
+#include "engine/support/platform.h"
+#include "engine/support/txtcore.h"
 
 std::string FormBoxBlock(int kind, const int32_t (*slots)[4], int isDefault, int *count) {
     int n = 0;
@@ -34,66 +38,160 @@ std::string FormBoxBlock(int kind, const int32_t (*slots)[4], int isDefault, int
     return block;
 }
 
-static bool prefix(const std::string &text, size_t at, const char *what) {
-    size_t n = strlen(what);
-    return text.size() - at >= n && Str_NEqualNoCase(text.c_str() + at, what, (int)n);
-}
+namespace {
 
-static size_t next_line(const std::string &text, size_t at) {
-    size_t nl = text.find('\n', at);
-    return nl == std::string::npos ? text.size() : nl + 1;
-}
+// A line of the file as the reader reads it: the reader takes the text in pieces of at most
+// 4095 characters, each ending after its line feed, and keeps of each what comes before a zero
+// byte and a comment's ';', without the blanks at its ends (nothing for a blank or comment-only
+// line). The writer counts lines as the reader does, so that it finds the element the reader
+// numbers.
+struct AirLine {
+    size_t start, size; // the piece's bytes, its line end included
+    std::string kept;
+};
 
-// The place of element e (1-based): past e - 1 element lines and the lines before each. An element
-// line is one that starts an element (a digit or a minus sign first), as the reader counts them.
-static size_t element_place(const std::string &text, int e) {
-    size_t at = 0;
-    for (int i = 0; i < e - 1 && at < text.size(); i++) {
-        while (at < text.size() && !Air_StartsElement(text.c_str() + at))
-            at = next_line(text, at);
-        if (at < text.size()) at = next_line(text, at);
+std::vector<AirLine> split_lines(const std::string &bytes) {
+    const size_t piece = (size_t)kTovrinTextRules.pieceSize;
+    std::vector<AirLine> lines;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t limit = bytes.size() - at < piece ? bytes.size() - at : piece;
+        const char *b = bytes.data() + at;
+        const char *lf = (const char *)memchr(b, '\n', limit);
+        size_t size = lf ? (size_t)(lf - b) + 1 : limit;
+        size_t len = strnlen(b, size);
+        const char *semi = (const char *)memchr(b, ';', len);
+        if (semi) len = (size_t)(semi - b);
+        while (len && (b[len - 1] == '\n' || TxtCore_IsBlank(b[len - 1])))
+            len--;
+        size_t first = 0;
+        while (first < len && TxtCore_IsBlank(b[first]))
+            first++;
+        lines.push_back({at, size, std::string(b + first, len - first)});
+        at += size;
     }
-    return at;
+    return lines;
 }
 
-void RemoveElementClsnLines(std::string &text, int element, int kind) {
+bool prefix(const std::string &line, const char *what) {
+    size_t n = strlen(what);
+    return line.size() >= n && Str_NEqualNoCase(line.c_str(), what, (int)n);
+}
+
+bool starts_element(const std::string &line) {
+    return !line.empty() && Air_StartsElement(line.c_str());
+}
+
+bool action_header(const std::string &line, int32_t number) {
+    return TxtCore_IsHeader(line.c_str()) && line.size() >= 14 &&
+           Str_NEqualNoCase(line.c_str() + 1, "begin action ", 13) && Lib_Atoi(line.c_str() + 14) == number;
+}
+
+// The line end a line has: CR LF, LF or none (the file's last line).
+std::string line_end(const std::string &bytes, const AirLine &l) {
+    if (l.size >= 2 && bytes.compare(l.start + l.size - 2, 2, "\r\n") == 0) return "\r\n";
+    if (l.size >= 1 && bytes[l.start + l.size - 1] == '\n') return "\n";
+    return "";
+}
+
+// The comment a line ends with (from its ';' to its line end), and the blanks before it.
+std::string trailing_comment(const std::string &bytes, const AirLine &l) {
+    std::string raw = bytes.substr(l.start, l.size);
+    size_t semi = raw.find(';');
+    if (semi == std::string::npos) return "";
+    size_t end = raw.size();
+    while (end > semi && (raw[end - 1] == '\n' || raw[end - 1] == '\r'))
+        end--;
+    size_t from = semi;
+    while (from > 0 && (raw[from - 1] == ' ' || raw[from - 1] == '\t'))
+        from--;
+    return raw.substr(from, end - from);
+}
+
+} // namespace
+
+int EditElementBoxes(std::string &bytes, int32_t action, int element, int kind, const std::string &block) {
+    std::vector<AirLine> lines = split_lines(bytes);
+    // the action: the lines after its header up to the next header
+    size_t header = 0;
+    while (header < lines.size() && !action_header(lines[header].kept, action))
+        header++;
+    if (header == lines.size()) return 0;
+    size_t end = header + 1;
+    while (end < lines.size() && !TxtCore_IsHeader(lines[end].kept.c_str()))
+        end++;
+    // the lines the reader keeps, by their index in lines
+    std::vector<size_t> kept;
+    for (size_t i = header + 1; i < end; i++)
+        if (!lines[i].kept.empty()) kept.push_back(i);
+
+    // The place of the element: past element - 1 element lines and the lines before each.
+    size_t place = 0;
+    for (int i = 0; i < element - 1 && place < kept.size(); i++) {
+        while (place < kept.size() && !starts_element(lines[kept[place]].kept))
+            place++;
+        if (place < kept.size()) place++;
+    }
+    // Its Clsn lines of this kind, up to its element line, go.
     char key[8];
     snprintf(key, sizeof key, "clsn%i", kind);
-    size_t at = element_place(text, element);
-    while (at < text.size() && !Air_StartsElement(text.c_str() + at)) {
-        size_t end = next_line(text, at);
-        if (prefix(text, at, key))
-            text.erase(at, end - at);
-        else
-            at = end;
+    std::vector<bool> removed(lines.size(), false);
+    size_t firstRemoved = lines.size();
+    for (size_t k = place; k < kept.size() && !starts_element(lines[kept[k]].kept); k++)
+        if (prefix(lines[kept[k]].kept, key)) {
+            removed[kept[k]] = true;
+            if (firstRemoved == lines.size()) firstRemoved = kept[k];
+        }
+
+    // Where the new lines go: before the element's line, after a Loopstart before it and, for
+    // Clsn2 boxes, after its Clsn1 lines; after the action's last line the reader keeps when
+    // nothing follows. (The lines between, comments and blank lines, stay before them.)
+    std::vector<size_t> rest;
+    for (size_t i : kept)
+        if (!removed[i]) rest.push_back(i);
+    size_t k = place;
+    if (k < rest.size() && prefix(lines[rest[k]].kept, "loop")) k++;
+    if (kind == 2)
+        while (k < rest.size() && prefix(lines[rest[k]].kept, "clsn1"))
+            k++;
+    size_t at = k < rest.size() ? rest[k] : rest.empty() ? header + 1 : rest.back() + 1;
+
+    std::string insert;
+    if (!block.empty()) {
+        // The new lines end as the lines around them do; the header of the boxes they replace
+        // gives its comment to theirs.
+        std::string eol;
+        const size_t near[] = {firstRemoved, at, at - 1, header};
+        for (size_t i : near)
+            if (eol.empty() && i < lines.size()) eol = line_end(bytes, lines[i]);
+        bool lastLine = at == lines.size() && at > 0 && line_end(bytes, lines[at - 1]).empty();
+        if (eol.empty()) eol = "\n";
+        std::string comment;
+        if (firstRemoved < lines.size() && lines[firstRemoved].kept.size() > 5 &&
+            lines[firstRemoved].kept[5] != '[')
+            comment = trailing_comment(bytes, lines[firstRemoved]);
+        size_t from = 0;
+        for (size_t nl; (nl = block.find('\n', from)) != std::string::npos; from = nl + 1) {
+            insert += block.substr(from, nl - from);
+            if (from == 0) insert += comment;
+            insert += eol;
+        }
+        // After a last line without a line end, the new lines follow a line end of their own and
+        // the file still ends without one.
+        if (lastLine) insert = eol + insert.substr(0, insert.size() - eol.size());
     }
+
+    std::string out;
+    out.reserve(bytes.size() + insert.size());
+    for (size_t i = 0; i <= lines.size(); i++) {
+        if (i == at) out += insert;
+        if (i < lines.size() && !removed[i]) out.append(bytes, lines[i].start, lines[i].size);
+    }
+    bytes.swap(out);
+    return 1;
 }
 
-void InsertBoxBlock(std::string &text, const std::string &block, int element) {
-    if (block.empty()) return;
-    size_t at = element_place(text, element);
-    if (prefix(text, at, "loop")) at = next_line(text, at);
-    if (block.compare(0, 5, "Clsn2") == 0)
-        while (at < text.size() && prefix(text, at, "clsn1"))
-            at = next_line(text, at);
-    std::string insert = block;
-    // the text's last line has no line end of its own
-    if (at == text.size() && !text.empty() && text.back() != '\n')
-        insert = "\n" + block.substr(0, block.size() - 1);
-    text.insert(at, insert);
-}
-
-void IndentBoxLines(std::string &text) {
-    for (size_t at = 0; at < text.size(); at = next_line(text, at))
-        if (prefix(text, at, "clsn1[") || prefix(text, at, "clsn2[")) text.insert(at, 1, ' ');
-}
-
-static bool action_header(const char *header) {
-    return header && strlen(header) >= 14 && Str_NEqualNoCase(header + 1, "begin action ", 13);
-}
-
-static void alert_one(const char *text) {
-    g_ui.alert(text, nullptr, nullptr, "&OK", nullptr, 'o', 0);
+static void alert_one(const char *text, const char *detail = nullptr) {
+    g_ui.alert(text, detail, nullptr, "&OK", nullptr, 'o', 0);
 }
 
 // Whether the element now shown inherits the action's default boxes of this kind.
@@ -112,43 +210,24 @@ int WriteElementBoxes(int kind) {
     std::string block = FormBoxBlock(kind, e->slots, isDefault, &n);
     int c = e->currentCopy;
     const char *source = e->copyModified[c] ? e->copyPath[c] : e->airPath;
-    TextGroups *h = TextGroups_OpenEditable(source);
-    if (!h) {
-        alert_one("File not found");
+    std::string bytes;
+    if (!ReadFileBytes(source, &bytes)) {
+        std::string why = std::string(source) + ": " + Platform_FileError();
+        alert_one("File not found", why.c_str());
         return D_REDRAW;
     }
-    const char *header = TextGroups_FirstGroup(h);
-    while (header && !(action_header(header) && Lib_Atoi(header + 14) == e->actionNumber))
-        header = TextGroups_NextGroup(h);
-    if (!header) {
-        TextGroups_Free(h);
+    const std::string original = bytes;
+    if (!EditElementBoxes(bytes, e->actionNumber, e->elementIndex + 1, kind, block)) {
         alert_one("Action not found");
         return D_REDRAW;
     }
-    // the whole action: a group's text is never longer than the file
-    std::vector<char> buffer((size_t)(h->sourceSize > 0 ? h->sourceSize : 0) + 1);
-    TextGroups_GroupText(h, buffer.data(), (long)buffer.size() - 1);
-    std::string text = buffer.data();
-    int element = e->elementIndex + 1;
-    RemoveElementClsnLines(text, element, kind);
-    InsertBoxBlock(text, block, element);
-    IndentBoxLines(text);
-    TextGroups_DeleteGroupLines(h);
-    TextGroups_RewindGroup(h);
-    if (!TextGroups_InsertRawLine(h, text.c_str())) {
-        TextGroups_Free(h);
-        alert_one("Out of memory");
-        return D_REDRAW;
-    }
-    if ((!e->copyModified[c] && !ClaimWorkingCopy(c)) || !TextGroups_WriteRaw(h, e->copyPath[c])) {
-        TextGroups_Free(h);
+    char why[256] = "";
+    if (!WriteWorkingCopy(bytes, original, why, sizeof why)) {
         char message[EDITOR_PATH + 32];
         snprintf(message, sizeof message, "Error Writing File: %s", e->copyPath[c]);
-        alert_one(message);
+        alert_one(message, why);
         return D_REDRAW;
     }
-    e->copyModified[c] = 1;
-    TextGroups_Free(h);
     int result = ReloadAnimation(e->copyPath[c]);
     SyncNavigation();
     if (n > 0) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "animedit/app/editor.h"
+#include "animedit/base/datastream.h"
 #include "animedit/base/lib.h"
 #include "animedit/data/animset.h"
 #include "animedit/data/sffread.h"
@@ -40,7 +41,11 @@ EditorUi g_ui = {
 
 void WorkingCopyName(const char *airPath, int copy, char *out, int size) {
     size_t n = strlen(airPath);
-    if (n < 3) {
+    // The copy lies beside the file, in its folder: a name of fewer than three characters
+    // (after the last separator) gets the letters added instead.
+    const char *slash = strrchr(airPath, '/'), *back = strrchr(airPath, '\\');
+    const char *name = slash && (!back || slash > back) ? slash + 1 : back ? back + 1 : airPath;
+    if (strlen(name) < 3) {
         snprintf(out, (size_t)size, "%s%s", airPath, copy == 0 ? ".tmp" : ".tm1");
         return;
     }
@@ -91,9 +96,47 @@ static std::string resolved(const char *path) {
     return out;
 }
 
+// Whether anything is at the name (a link that names nothing too).
 static bool path_exists(const char *path) {
     struct stat st;
-    return stat(resolved(path).c_str(), &st) == 0;
+    return lstat(resolved(path).c_str(), &st) == 0;
+}
+
+// The animation file's bytes the working copy was made from: what Save expects to find in
+// the file's place.
+static std::string s_copyBase;
+
+int ReadFileBytes(const char *path, std::string *out) {
+    DataStream *s = DataStream_LoadFile(path);
+    if (!s) return 0;
+    out->assign((const char *)DataStream_Data(s), (size_t)DataStream_Size(s));
+    DataStream_Close(s);
+    return 1;
+}
+
+int WriteWorkingCopy(const std::string &bytes, const std::string &base, char *why, int size) {
+    EditorState *e = g_editor;
+    int c = e->currentCopy;
+    bool fresh = !e->copyModified[c];
+    // A new copy takes a name where nothing is, and only while nothing is there; a copy written
+    // before is replaced whole. The name is the copy's own: a link put there is never followed.
+    if (fresh && !ClaimWorkingCopy(c)) {
+        snprintf(why, (size_t)size, "%s", "every name for a working copy beside the file is taken");
+        return 0;
+    }
+    SafeOutput out;
+    int ok = SafeOutput_OpenOwn(&out, e->copyPath[c], "wb");
+    if (ok) {
+        if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), out.file);
+        ok = fresh ? SafeOutput_CommitNew(&out) : SafeOutput_Commit(&out);
+    }
+    if (!ok) {
+        snprintf(why, (size_t)size, "%s", out.error);
+        return 0;
+    }
+    if (fresh) s_copyBase = base;
+    e->copyModified[c] = 1;
+    return 1;
 }
 
 void DiscardWorkingCopies() {
@@ -103,22 +146,58 @@ void DiscardWorkingCopies() {
             remove(resolved(g_editor->copyPath[i]).c_str());
     g_editor->currentCopy = 0;
     g_editor->copyModified[0] = g_editor->copyModified[1] = 0;
+    s_copyBase.clear();
 }
 
 // ---- saving ------------------------------------------------------------------------------------
 
+static void save_failed(const char *why) {
+    EditorState *e = g_editor;
+    SetStatus("Error saving: %s: %s", e->airPath, why);
+    char first[EDITOR_PATH + 16];
+    snprintf(first, sizeof first, "Error saving: %s", e->airPath);
+    g_ui.alert(first, why, nullptr, "&OK", nullptr, 'o', 0);
+}
+
 int SaveAnimationFile() {
     EditorState *e = g_editor;
     int c = e->currentCopy;
-    // One rename puts the copy in the file's place: a failure leaves the file as it was.
-    if (e->copyModified[c] && rename(resolved(e->copyPath[c]).c_str(), resolved(e->airPath).c_str()) == 0) {
-        e->copyModified[c] = 0;
-        DiscardWorkingCopies();
-        SetStatus("File saved: %s", e->airPath);
-    } else {
-        SetStatus("Error saving: %s", e->airPath);
-    }
     StatusChanged = 1;
+    if (!e->copyModified[c]) {
+        SetStatus("Nothing to save: %s is as it was read", e->airPath);
+        return D_REDRAW;
+    }
+    std::string bytes;
+    if (!ReadFileBytes(e->copyPath[c], &bytes)) {
+        std::string why = std::string("its working copy ") + e->copyPath[c] + ": " + Platform_FileError();
+        save_failed(why.c_str());
+        return D_REDRAW;
+    }
+    // The file changed on disk since its copy was made (by another program): replacing it would
+    // lose that change, so the user decides.
+    std::string now;
+    if (!ReadFileBytes(e->airPath, &now) || now != s_copyBase) {
+        if (g_ui.alert(e->airPath, "has changed on disk since the boxes were first set.",
+                       "Replace it with the edited copy?", "&Replace", "&Cancel", 'r', 'c') != 1) {
+            SetStatus("Not saved: %s changed on disk", e->airPath);
+            return D_REDRAW;
+        }
+    }
+    // The kit's writer: written beside the file and put in its place in one step, through a
+    // symbolic link to the file it names; a file with other names or a write-protected one is
+    // refused with the reason.
+    SafeOutput out;
+    int ok = SafeOutput_Open(&out, e->airPath, "wb");
+    if (ok) {
+        if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), out.file);
+        ok = SafeOutput_Commit(&out);
+    }
+    if (!ok) {
+        save_failed(out.error);
+        return D_REDRAW;
+    }
+    DiscardWorkingCopies();
+    SetStatus("File saved: %s", e->airPath);
     return D_REDRAW;
 }
 
@@ -170,32 +249,40 @@ static const char *animation_failure() {
     return line;
 }
 
-int ReloadAnimation(const char *path) {
+// Reloads the animation set from path: true when the new set and player are installed.
+static bool reload(const char *path) {
     EditorState *e = g_editor;
     ViewValid = 0;
     AnimationSet *set = AnimationSet_Load(path);
     if (!set) {
         g_ui.alert("Error:", "Can't open file", animation_failure(), "&OK", "Cancel", 'o', 0);
-        return D_REDRAW;
+        NavChanged = 1; // the view shows what it showed
+        return false;
     }
     AnimationPlayer *player = AnimationPlayer_Create(set, e->sprites);
     if (!player) {
         AnimationSet_Free(set);
         g_ui.alert("Error:", "Can't create new controller", nullptr, "&OK", "Cancel", 'o', 0);
-        return D_REDRAW;
+        NavChanged = 1;
+        return false;
     }
     install(set, player);
     ViewValid = 0;
     if (e->actionIndex == 0) NavChanged = 1;
     SetStatus("File reloaded: %s", path);
     StatusChanged = 1;
+    return true;
+}
+
+int ReloadAnimation(const char *path) {
+    reload(path);
     return D_REDRAW;
 }
 
 int RevertCommand() {
     if (!AskSaveChanges()) return D_REDRAW;
-    ReloadAnimation(g_editor->airPath);
-    DiscardWorkingCopies();
+    // The edits go only once the file's own content is shown again.
+    if (reload(g_editor->airPath)) DiscardWorkingCopies();
     return D_REDRAW;
 }
 
@@ -255,11 +342,16 @@ int OpenCommand() {
         ViewValid = 0;
         install(set, player);
         snprintf(e->airPath, sizeof e->airPath, "%s", air);
-        e->actionNumber = e->actionIndex = e->elementIndex = 0;
-        SetField(ActionIdField(), 0);
+        // the file's first action (which need not be action 0), at its first element
+        e->actionIndex = e->elementIndex = 0;
+        e->actionNumber = AnimationPlayer_ActionNumberAt(player, 0);
+        SetField(ActionIdField(), e->actionNumber);
         SetField(ElementField(), 1);
         PrepareWorkingCopies();
         NavChanged = 1;
+        // the rubber band drawn over the previous animation goes with it
+        e->selStartX = e->selStartY = e->selEndX = e->selEndY = 0;
+        SelectionChanged = 1;
         SetStatus("File opened: %s", e->airPath);
         StatusChanged = 1;
         return D_REDRAW;
@@ -276,20 +368,72 @@ int RedrawCommand() {
 
 static int s_screenshots = 0;
 
-int ScreenshotCommand() {
-    char name[64];
-    for (;;) {
-        snprintf(name, sizeof name, "tovrin%i.pcx", s_screenshots++);
-        FILE *f = fopen(name, "rb");
-        if (!f) break;
-        fclose(f);
+// Allegro's picture writer writes into the kit's writer's file.
+static int pf_close(void *) {
+    return 0;
+}
+static int pf_getc(void *) {
+    return EOF;
+}
+static int pf_ungetc(int, void *) {
+    return EOF;
+}
+static long pf_read(void *, long, void *) {
+    return 0;
+}
+static int pf_putc(int c, void *file) {
+    return putc(c, (FILE *)file);
+}
+static long pf_write(const void *p, long n, void *file) {
+    return (long)fwrite(p, 1, (size_t)n, (FILE *)file);
+}
+static int pf_seek(void *, int) {
+    return -1;
+}
+static int pf_eof(void *) {
+    return 0;
+}
+static int pf_error(void *file) {
+    return ferror((FILE *)file);
+}
+static const PACKFILE_VTABLE kFileOutput = {pf_close, pf_getc, pf_ungetc, pf_read, pf_putc,
+                                            pf_write, pf_seek, pf_eof,    pf_error};
+
+int SaveScreenshot(BITMAP *picture, char *name, int size) {
+    // The first name that names nothing (a file, a link, a FIFO, anything: it is never opened).
+    do
+        snprintf(name, (size_t)size, "tovrin%i.pcx", s_screenshots++);
+    while (path_exists(name));
+    SafeOutput out;
+    if (!SafeOutput_OpenOwn(&out, name, "wb")) {
+        SetStatus("Error saving screenshot %s: %s", name, out.error);
+        return 0;
     }
-    BITMAP *sub = create_sub_bitmap(screen, 0, 0, SCREEN_W, SCREEN_H);
-    if (sub) {
-        save_bitmap(name, sub, nullptr);
-        destroy_bitmap(sub);
+    PACKFILE *pf = pack_fopen_vtable(&kFileOutput, out.file);
+    int written = pf && save_pcx_pf(pf, picture, nullptr) == 0;
+    if (pf) pack_fclose(pf);
+    if (!written) {
+        SafeOutput_Discard(&out);
+        SetStatus("Error saving screenshot %s: %s", name, "the picture could not be written");
+        return 0;
+    }
+    if (!SafeOutput_CommitNew(&out)) {
+        SetStatus("Error saving screenshot %s: %s", name, out.error);
+        return 0;
     }
     SetStatus("Screenshot saved: %s", name);
+    return 1;
+}
+
+int ScreenshotCommand() {
+    char name[64];
+    BITMAP *sub = create_sub_bitmap(screen, 0, 0, SCREEN_W, SCREEN_H);
+    if (sub) {
+        SaveScreenshot(sub, name, sizeof name);
+        destroy_bitmap(sub);
+    } else {
+        SetStatus("%s", "Error saving screenshot: out of memory");
+    }
     StatusChanged = 1;
     return D_REDRAW;
 }

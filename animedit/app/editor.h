@@ -14,6 +14,7 @@ struct BitmapFont;
 struct SpriteSet;
 struct AnimationSet;
 struct DIALOG;
+struct BITMAP;
 
 enum { EDITOR_PATH = 512, BOX_SLOTS = 10, STATUS_SIZE = 128 };
 
@@ -97,7 +98,7 @@ extern DIALOG MainDialog[];
 extern DIALOG ActionElemDialog[], ActionSelectDialog[], Clsn1OptionsDialog[], Clsn2OptionsDialog[],
     PlayDialog[];
 // Moves the dialog objects for a screen of width x height (the tables are laid out for
-// 320 x 240); done once.
+// 320 x 240), from the tables' own places: a later call lays them out for another size.
 void LayoutDialogs(int width, int height);
 void PrepareDialogColours();
 void SyncNavigation();
@@ -133,13 +134,26 @@ int SaveCommand();
 int RevertCommand();
 int ExitCommand();
 int ScreenshotCommand();
+// Writes the picture as the next screenshot file "tovrin<n>.pcx" of the working directory (the
+// first such name that names nothing), into name (size bytes); 1, or 0 with the reason in the
+// status text. The status text says what was written.
+int SaveScreenshot(BITMAP *picture, char *name, int size);
 int RedrawCommand();
 int AskSaveChanges();
 int SaveAnimationFile();
 int ReloadAnimation(const char *path);
 void PrepareWorkingCopies();
 void DiscardWorkingCopies();
-// The working copy names of an animation path: never equal to the path itself.
+// The whole of a file (a regular file: Platform_FOpen's rules), or 0 with the reason in
+// Platform_FileError.
+int ReadFileBytes(const char *path, std::string *out);
+// Writes the current working copy through the kit's writer (a new copy under a name where
+// nothing is, a copy written before replaced whole, never through a link at its name) and marks
+// it modified; base is the animation file's content a new copy is made from (Save compares the
+// file with it). 1, or 0 with the reason in why (size bytes).
+int WriteWorkingCopy(const std::string &bytes, const std::string &base, char *why, int size);
+// The working copy names of an animation path, in the file's folder: never equal to the path
+// itself.
 void WorkingCopyName(const char *airPath, int copy, char *out, int size);
 // Before the first write of a working copy: its name becomes one that names no file yet, the
 // name it has when that is free (a file of the user's that has the working copy's name is never
@@ -148,12 +162,15 @@ int ClaimWorkingCopy(int copy);
 
 // collision-box writer
 int WriteElementBoxes(int kind);
-// The text operations on an action's lines (joined with line feeds).
-// Forms the box block of kind k from the slots; n receives the count of non-empty slots.
+// Forms the box block of kind k from the slots (lines ended by line feeds); n receives the count
+// of non-empty slots.
 std::string FormBoxBlock(int kind, const int32_t (*slots)[4], int isDefault, int *n);
-void RemoveElementClsnLines(std::string &text, int element, int kind);
-void InsertBoxBlock(std::string &text, const std::string &block, int element);
-void IndentBoxLines(std::string &text);
+// Puts the block into the bytes of an animation file as the boxes of kind k of the element
+// (1-based) of the first action of that number: the element's Clsn k lines are taken out and the
+// block's lines put before the element's line (after a Loopstart and, for Clsn2, after its Clsn1
+// lines), ended as the lines around them are. Every other byte stays. 0 when the file has no such
+// action.
+int EditElementBoxes(std::string &bytes, int32_t action, int element, int kind, const std::string &block);
 
 // navigation, box slots, option dialogs and play view
 int NavigatorProc(int msg, DIALOG *d, int c);

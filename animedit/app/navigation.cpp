@@ -102,6 +102,25 @@ static void write_fields() {
 
 static int s_zone = 1, s_navRedraw = 0, s_armed = 0;
 
+// What the panel shows: the player's action and element and their counts, as last drawn.
+struct NavShown {
+    const AnimationPlayer *player;
+    int32_t action, actions, element, elements;
+    bool operator!=(const NavShown &o) const {
+        return player != o.player || action != o.action || actions != o.actions || element != o.element ||
+               elements != o.elements;
+    }
+};
+static NavShown s_navShown;
+
+static NavShown nav_now() {
+    EditorState *e = g_editor;
+    if (!e->player) return NavShown{};
+    AnimationAction *a = AnimationPlayer_Action(e->player);
+    return NavShown{e->player, e->player->actionIndex, e->anims ? e->anims->actionCount - 1 : -1,
+                    e->player->elementIndex + 1, a ? a->elementCount : 0};
+}
+
 static void nav_box(int zone, int x1, int y1, int x2, int y2) {
     if (s_zone == zone)
         DrawSunkenBox(x1, y1, x2, y2);
@@ -155,13 +174,18 @@ int NavigatorProc(int msg, DIALOG *d, int c) {
         nav_arrow(3, ">", w - 8, 7);
         nav_arrow(11, "<", 4, h - 4);
         nav_arrow(13, ">", w - 8, h - 4);
+        s_navShown = nav_now();
+        // the focus is on what Enter or Space opens: the action and element boxes
+        if (d->flags & D_GOTFOCUS) {
+            DrawFocusRect(13, 1, w - 14, 9);
+            DrawFocusRect(13, h - 10, w - 14, h - 2);
+        }
         if (e->player) {
             int o = s_zone == 2 ? 1 : 0;
-            AnimationAction *a = AnimationPlayer_Action(e->player);
-            Text_PrintfLeft(e->smallFont, 15 + o, 7 + o, 0, "Act %i/%i", e->player->actionIndex,
-                            e->anims ? e->anims->actionCount - 1 : -1);
-            Text_PrintfLeft(e->smallFont, 15 + o, h - 4 + o, 0, "Elem %i/%i", e->player->elementIndex + 1,
-                            a ? a->elementCount : 0);
+            Text_PrintfLeft(e->smallFont, 15 + o, 7 + o, 0, "Act %i/%i", s_navShown.action,
+                            s_navShown.actions);
+            Text_PrintfLeft(e->smallFont, 15 + o, h - 4 + o, 0, "Elem %i/%i", s_navShown.element,
+                            s_navShown.elements);
         }
         return D_O_K;
     }
@@ -224,7 +248,8 @@ int NavigatorProc(int msg, DIALOG *d, int c) {
         return D_O_K;
     }
     case MSG_IDLE:
-        if (s_navRedraw) {
+        // the player moved (a reload, a reverted file, another file opened): the panel follows
+        if (s_navRedraw || nav_now() != s_navShown) {
             RedrawNow(d);
             s_navRedraw = 0;
         }

@@ -300,7 +300,58 @@ static bool load_first_files(char **argv) {
     return true;
 }
 
+static const char kUsage[] =
+    "\n"
+    "Usage: tovrin [<sff> <air>]\n"
+    "\n"
+    "Shows the animations of an animation file (.air) over the sprites of a sprite archive (.sff,\n"
+    "versions 1.01, 2.00 and 2.01) and sets their collision boxes. Run it in the game folder: it\n"
+    "reads data/tovrin.cfg and font/sys-small.fnt, font/sys-large.fnt. Without both names it\n"
+    "starts empty (File, Open chooses them).\n"
+    "\n"
+    "Options:\n"
+    " -h -?  Prints this help message\n"
+    "\n";
+
+// The options, before anything is started: the usage asked for on standard output (0); an option
+// it does not know named on standard error with the usage (1); -1 to go on.
+static int read_options(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (arg[0] != '-' || !arg[1]) continue;
+        if (!strcmp(arg, "-h") || !strcmp(arg, "-?") || !strcmp(arg, "--help")) {
+            fputs(kUsage, stdout);
+            fflush(stdout);
+            return 0;
+        }
+        fprintf(stderr, "Error: Invalid option %s\n%s", arg, kUsage);
+        fflush(stderr);
+        return 1;
+    }
+    return -1;
+}
+
+// A window larger than the desktop shows whole would hide the controls at its edges (the box slots
+// along its bottom): a windowed mode gets the size the desktop shows, within the size asked for,
+// and the dialogs are laid out for it.
+static void fit_window() {
+    EditorState *e = g_editor;
+    int usableWidth, usableHeight;
+    if (!Platform_IsWindowedDriver(e->driver) || !Platform_UsableWindowSize(&usableWidth, &usableHeight))
+        return;
+    const int width = (int)Int_Min(e->width, Int_Max(usableWidth, (int)kMinWidth));
+    const int height = (int)Int_Min(e->height, Int_Max(usableHeight, (int)kMinHeight));
+    if (width == e->width && height == e->height) return;
+    printf("The window is %ix%i, as much as the desktop shows (data/tovrin.cfg asks for %ix%i).\n", width,
+           height, e->width, e->height);
+    e->width = width;
+    e->height = height;
+    LayoutDialogs(width, height);
+}
+
 int Tovrin_Main(int argc, char **argv) {
+    const int optionsEnd = read_options(argc, argv);
+    if (optionsEnd >= 0) return optionsEnd;
     if (!Gfx_StartLibrary()) ReportFatalError();
     set_window_title("Tovrin");
     g_editor = (EditorState *)calloc(1, sizeof(EditorState));
@@ -314,6 +365,7 @@ int Tovrin_Main(int argc, char **argv) {
     install_mouse();
     if (system_driver && system_driver->set_close_button_callback) set_close_button_callback(OnWindowClose);
 
+    fit_window();
     printf("Initializing graphics.\n");
     if (!Gfx_Init() || !Gfx_SetEffectMode(0)) ReportFatalError();
     if (!Gfx_SetMode(Platform_GfxDriver(g_editor->driver), g_editor->width, g_editor->height,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "animedit/app/editor.h"
 #include "animedit/app/widgets.h"
@@ -17,6 +18,8 @@ int ViewDirty = 1, NavChanged = 1, SelectionChanged = 1, PointerShown = 1, Mouse
 
 // The pointer relative to the view axis as the cursor last recorded it (the Info box).
 static int s_pointerX, s_pointerY;
+// What the Info box showed of the pointer: whether it was in the view, and where.
+static int s_infoMouseIn, s_infoX, s_infoY;
 static int s_drag; // 0 none, 2 rubber band
 
 uint16_t Rgb(int r, int g, int b) {
@@ -101,9 +104,25 @@ static int s_dialogCount(DIALOG *d) {
 }
 
 void LayoutDialogs(int width, int height) {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    // Each layout starts from the tables' own places (the first call keeps them), so that the
+    // dialogs can be laid out again for the size the window gets.
+    DIALOG *dialogs[] = {MainDialog,         ActionElemDialog,   ActionSelectDialog,
+                         Clsn1OptionsDialog, Clsn2OptionsDialog, PlayDialog};
+    struct Place {
+        int x, y, w, h;
+    };
+    static std::vector<Place> places[6];
+    static bool kept = false;
+    for (int k = 0; k < 6; k++)
+        for (int i = 0, n = s_dialogCount(dialogs[k]); i < n; i++) {
+            DIALOG &d = dialogs[k][i];
+            if (!kept)
+                places[k].push_back({d.x, d.y, d.w, d.h});
+            else
+                d.x = places[k][(size_t)i].x, d.y = places[k][(size_t)i].y, d.w = places[k][(size_t)i].w,
+                d.h = places[k][(size_t)i].h;
+        }
+    kept = true;
     int dx = width - 320, dy = height - 240;
     for (int i = 27; i <= 37; i++)
         MainDialog[i].y += dy;
@@ -334,7 +353,10 @@ int AnimViewProc(int msg, DIALOG *d, int c) {
         e->selStartX = e->selStartY = e->selEndX = e->selEndY = 0;
         e->viewAxisX = d->w / 2;
         e->viewAxisY = d->h * 13 / 20;
-        e->actionIndex = e->actionNumber = e->elementIndex = 0;
+        // the first action of the file opened (which need not be action 0), at its first element
+        e->actionIndex = e->elementIndex = 0;
+        e->actionNumber = e->player ? AnimationPlayer_ActionNumberAt(e->player, 0) : 0;
+        SetField(ActionIdField(), e->actionNumber);
         if (rx >= 0 && rx < d->w && ry >= 0 && ry < d->h && AnimViewProc(MSG_GOTMOUSE, d, 0) == D_REDRAWME)
             d->flags |= D_DIRTY;
         return D_O_K;
@@ -439,6 +461,9 @@ int InfoBoxProc(int msg, DIALOG *d, int) {
         Target_Clear(d->bg);
         DrawFrame(d);
         Text_DrawLeft("Info", e->smallFont, d->w / 2 - 8, 6, Rgb(192, 192, 192));
+        s_infoMouseIn = MouseInView;
+        s_infoX = s_pointerX;
+        s_infoY = s_pointerY;
         if (e->sprites && e->player) {
             uint16_t fg = (uint16_t)d->fg;
             if (MouseInView)
@@ -462,7 +487,10 @@ int InfoBoxProc(int msg, DIALOG *d, int) {
             object_message(d, MSG_DRAW, 0);
             SelectionChanged = 0;
         }
-        if (gui_mouse_x() != st->seenX || gui_mouse_y() != st->seenY) {
+        // the pointer moved, or entered or left the view, or the view drew it elsewhere since the
+        // box showed it (the view draws the pointer after the box has seen it move)
+        if (gui_mouse_x() != st->seenX || gui_mouse_y() != st->seenY || s_infoMouseIn != MouseInView ||
+            (MouseInView && (s_infoX != s_pointerX || s_infoY != s_pointerY))) {
             st->seenX = gui_mouse_x();
             st->seenY = gui_mouse_y();
             show_mouse(nullptr);

@@ -52,19 +52,41 @@ void CentredCaption(DIALOG *d, bool pressed) {
         Text_DrawCentre(text, g_editor->smallFont, d->w / 2 - 1, d->h / 2 + 1, (uint16_t)d->fg);
 }
 
+void DrawFocusRect(int x1, int y1, int x2, int y2) {
+    // every other pixel, in black
+    for (int x = x1; x <= x2; x += 2) {
+        Target_PutPixel(x, y1, 0);
+        Target_PutPixel(x, y2, 0);
+    }
+    for (int y = y1; y <= y2; y += 2) {
+        Target_PutPixel(x1, y, 0);
+        Target_PutPixel(x2, y, 0);
+    }
+}
+
+void DrawFocusMarker(const DIALOG *d) {
+    if (d->flags & D_GOTFOCUS) DrawFocusRect(1, 1, d->w - 2, d->h - 2);
+}
+
+// The button is released: it acts, and is drawn again when the action asks. D_CLOSE when the
+// action closes the dialog.
+static int release(DIALOG *d, int (*action)(DIALOG *)) {
+    ObjectState *s = State(d);
+    s->pressed = 0;
+    int redraw = action(d);
+    if (s->close) return D_CLOSE;
+    if (redraw) {
+        RedrawNow(d);
+        ViewDirty = 1;
+    }
+    return D_O_K;
+}
+
 int PushButton(int msg, DIALOG *d, int c, int (*action)(DIALOG *), void (*drawCaption)(DIALOG *, bool)) {
     ObjectState *s = State(d);
     if (msg == MSG_START) s->close = 0;
     if (s->close) return D_CLOSE;
-    if (s->pressed && s->bitmap && !gui_mouse_b()) {
-        s->pressed = 0;
-        int redraw = action(d);
-        if (s->close) return D_CLOSE;
-        if (redraw) {
-            RedrawNow(d);
-            ViewDirty = 1;
-        }
-    }
+    if (s->pressed && s->bitmap && !gui_mouse_b() && release(d, action) == D_CLOSE) return D_CLOSE;
     switch (msg) {
     case MSG_START:
         MakeObjectBitmap(d);
@@ -81,8 +103,14 @@ int PushButton(int msg, DIALOG *d, int c, int (*action)(DIALOG *), void (*drawCa
         else
             DrawRaisedBox(0, 0, d->w - 1, d->h - 1);
         drawCaption(d, s->pressed != 0);
+        DrawFocusMarker(d);
         return D_O_K;
     }
+    case MSG_KEY:
+        // Enter or Space on the focused button: pressed and released at once
+        s->pressed = 1;
+        RedrawNow(d);
+        return release(d, action);
     case MSG_CLICK:
         if (LeftDown()) {
             s->pressed = 1;

@@ -55,6 +55,11 @@ int ScreenColour(int c565);
 // action returns 1 when the button is to be redrawn afterwards.
 int PushButton(int msg, DIALOG *d, int c, int (*action)(DIALOG *),
                void (*drawCaption)(DIALOG *, bool pressed));
+// The keyboard's focus on an object, drawn into its own bitmap (the current target): a dotted
+// rectangle; DrawFocusMarker draws it just inside the object's edge when it has the focus
+// (D_GOTFOCUS).
+void DrawFocusRect(int x1, int y1, int x2, int y2);
+void DrawFocusMarker(const DIALOG *d);
 // Draws the caption centred as the push buttons do.
 void CentredCaption(DIALOG *d, bool pressed);
 

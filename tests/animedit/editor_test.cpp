@@ -4,14 +4,19 @@
 // selector are answered by the test.
 #include <allegro.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,10 @@
 #include "animedit/gfx/animplayer.h"
 #include "animedit/gfx/target.h"
 #include "animedit/tovrinplatform.h"
+#include "engine/graphics/anim.h"
+#include "engine/graphics/clsn.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
 #include "tests/animedit/fixtures.h"
 #include "tests/animedit/render_util.h"
 
@@ -239,8 +248,30 @@ TEST_F(EditorTest, WriteElementBoxesByteForByte) {
          2,
          {{-1, -2, 3, 4}},
          -1,
-         "[Begin Action 4]\nClsn1: 1\n Clsn1[0] = 1,1,2,2\nClsn2: 1\n Clsn2[0] =  -1, -2,  3,  4\n4,0, 0,0, "
+         "[Begin Action 4]\nClsn1: 1\n  Clsn1[0] = 1,1,2,2\nClsn2: 1\n Clsn2[0] =  -1, -2,  3,  4\n4,0, 0,0, "
          "2\n",
+         "Set Clsn2: 1 box"},
+        {"new Clsn2 lines go after the element's Clsn1 lines",
+         "[Begin Action 4]\nClsn1: 1\n  Clsn1[0] = 1,1,2,2\n4,0, 0,0, 2\n",
+         4,
+         0,
+         2,
+         {{-1, -2, 3, 4}},
+         -1,
+         "[Begin Action 4]\nClsn1: 1\n  Clsn1[0] = 1,1,2,2\nClsn2: 1\n Clsn2[0] =  -1, -2,  3,  4\n4,0, 0,0, "
+         "2\n",
+         "Set Clsn2: 1 box"},
+        {"a Clsn2 block goes after the Clsn1 lines wherever its old lines stood",
+         "[Begin Action 4]\nClsn2: 1 ; body\n Clsn2[0] = 0,0,5,5\nClsn1: 1\n Clsn1[0] = 1,1,2,2\n4,0, 0,0, "
+         "2\n",
+         4,
+         0,
+         2,
+         {{-1, -2, 3, 4}},
+         -1,
+         "[Begin Action 4]\nClsn1: 1\n Clsn1[0] = 1,1,2,2\nClsn2: 1 ; body\n Clsn2[0] =  -1, -2,  3,  "
+         "4\n4,0, "
+         "0,0, 2\n",
          "Set Clsn2: 1 box"},
         {"a Clsn1 block goes before the element's Clsn2 lines",
          "[Begin Action 4]\nClsn2: 1\n Clsn2[0] = 0,0,5,5\n4,0, 0,0, 2\n",
@@ -262,16 +293,27 @@ TEST_F(EditorTest, WriteElementBoxesByteForByte) {
          "[Begin Action 7]\nClsn1: 1\n Clsn1[0] =   0,  0,  1,  1\n7,0, 0,0, 2\n[begin action 7]\n7,1, 0,0, "
          "2\n",
          "Set Clsn1: 1 box"},
-        {"comments and blank lines stay and follow the edited text",
+        {"comments and blank lines stay where they are",
          "; top\n[Begin Action 5] ; five\n5,0, 0,0, 4 ; stand\n\n; between\n5,1, 0,0, 4\n",
          5,
          1,
          1,
          {{1, 2, 3, 4}},
          -1,
-         "; top\n[Begin Action 5] ; five\n5,0, 0,0, 4\nClsn1: 1\n Clsn1[0] =   1,  2,  3,  4\n5,1, 0,0, "
-         "4\n\n; between\n",
+         "; top\n[Begin Action 5] ; five\n5,0, 0,0, 4 ; stand\n\n; between\nClsn1: 1\n Clsn1[0] =   1,  2,  "
+         "3,  "
+         "4\n5,1, 0,0, 4\n",
          "Set Clsn1: 1 box"},
+        {"a file without a line end at its end keeps it so",
+         "[Begin Action 5]\n5,0, 0,0, 4\nClsn1: 1\n Clsn1[0] = 0,0,1,1\n5,1, 0,0, 4",
+         5,
+         1,
+         1,
+         {{1, 2, 3, 4}, {5, 6, 7, 8}},
+         -1,
+         "[Begin Action 5]\n5,0, 0,0, 4\nClsn1: 2\n Clsn1[0] =   1,  2,  3,  4\n Clsn1[1] =   5,  6,  7,  "
+         "8\n5,1, 0,0, 4",
+         "Set Clsn1: 2 boxes"},
     };
     for (const WriteCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,6 +331,84 @@ TEST_F(EditorTest, WriteElementBoxesByteForByte) {
         EXPECT_EQ(g_editor->actionNumber, c.action) << "the view comes back to the same action";
         EXPECT_EQ(g_editor->elementIndex, c.element);
     }
+}
+
+// An animation annotated by hand: trailing comments, comment lines between the elements, tab
+// indents, CR LF line ends and a last line without one. Setting boxes takes out the lines of the
+// boxes set and puts the new ones in their place, ended as the file's lines are; every other
+// byte stays where it was, through the working copy and Save, and the engine reads the result.
+TEST_F(EditorTest, SettingBoxesKeepsEveryOtherLineByteForByte) {
+    const std::string head = "; the hero's walk\r\n"
+                             "[Begin Action 20] ; walk\r\n"
+                             "\tClsn2Default: 1 ; body\r\n"
+                             "\t\tClsn2[0] = -10, 0, 10, -60\r\n"
+                             "; windup\r\n"
+                             "\t20,0, 0,0, 5 ; first step\r\n"
+                             "\r\n"
+                             "; the punch\r\n";
+    const std::string punch = "\tClsn1: 1 ; fist\r\n"
+                              "\t\tClsn1[0] = 10, -50, 30, -40 ; knuckles\r\n";
+    const std::string middle = "\t20,1, 0,0, 5, , A ; hit, additive\r\n"
+                               "\tLoopstart ; again\r\n";
+    const std::string tail = "\t20,2, 0,0, 5\r\n"
+                             "; end of the walk\r\n"
+                             "\r\n"
+                             "[Begin Action 21]\r\n";
+    const std::string last = "21,0, 0,0, -1 ; stand";
+    Open(head + punch + middle + tail + last, 20, 1);
+    Slots({{12, -52, 32, -38}, {0, -20, 8, -10}});
+    WriteElementBoxes(1);
+    Go(20, 2);
+    Slots({{-12, 0, 12, -62}});
+    WriteElementBoxes(2);
+    Go(21, 0);
+    Slots({{1, 2, 3, 4}});
+    WriteElementBoxes(1);
+    EXPECT_TRUE(g_asked.empty()) << g_asked.front();
+    const std::string want = head +
+                             "Clsn1: 2 ; fist\r\n"
+                             " Clsn1[0] =  12,-52, 32,-38\r\n"
+                             " Clsn1[1] =   0,-20,  8,-10\r\n" +
+                             middle +
+                             "Clsn2: 1\r\n"
+                             " Clsn2[0] = -12,  0, 12,-62\r\n" +
+                             tail +
+                             "Clsn1: 1\r\n"
+                             " Clsn1[0] =   1,  2,  3,  4\r\n" +
+                             last;
+    EXPECT_EQ(ReadText("walk.tmp"), want);
+    SaveAnimationFile();
+    EXPECT_STREQ(StatusText, "File saved: walk.air");
+    ASSERT_EQ(ReadText("walk.air"), want);
+
+    // the engine reads what was saved: the boxes set, and the default boxes of the first element
+    LibError_Clear();
+    AnimSet *set = AIR_Load("walk.air");
+    ASSERT_NE(set, nullptr) << LibError_Text();
+    AnimAction *walk = AnimSet_FindAction(set, 20);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_EQ(walk->elementCount, 3);
+    auto boxes = [](const ClsnList *list) {
+        std::vector<std::vector<int>> out;
+        for (int i = 0; list && i < list->count; i++)
+            out.push_back({list->boxes[i].x1, list->boxes[i].y1, list->boxes[i].x2, list->boxes[i].y2});
+        return out;
+    };
+    auto element = [](AnimAction *a, int i) {
+        return static_cast<AnimElem *>(SlotArray_Find(a->elements, 0, i));
+    };
+    EXPECT_EQ(boxes(element(walk, 0)->clsn2), (std::vector<std::vector<int>>{{-10, -60, 10, 0}}));
+    EXPECT_EQ(boxes(element(walk, 1)->clsn1),
+              (std::vector<std::vector<int>>{{12, -52, 32, -38}, {0, -20, 8, -10}}));
+    EXPECT_NE(element(walk, 1)->params.blendOp, element(walk, 0)->params.blendOp)
+        << "the element line kept its blend";
+    EXPECT_EQ(boxes(element(walk, 2)->clsn2), (std::vector<std::vector<int>>{{-12, -62, 12, 0}}));
+    EXPECT_EQ(walk->loopStartElement, 2);
+    AnimAction *stand = AnimSet_FindAction(set, 21);
+    ASSERT_NE(stand, nullptr);
+    EXPECT_EQ(boxes(element(stand, 0)->clsn1), (std::vector<std::vector<int>>{{1, 2, 3, 4}}));
+    EXPECT_EQ(element(stand, 0)->ticks, -1);
+    AnimSet_Free(set);
 }
 
 // Boxes of no width or no height are boxes: a slot is empty only when both corners are the same
@@ -387,12 +507,12 @@ TEST_F(EditorTest, WritesAccumulateAndFailuresAlert) {
     g_editor->copyModified[0] = 0;
     snprintf(g_editor->copyPath[0], EDITOR_PATH, "%s", "no/such/folder/walk.tmp");
     WriteElementBoxes(1);
-    EXPECT_EQ(g_asked.back(), "Error Writing File: no/such/folder/walk.tmp|");
+    EXPECT_EQ(g_asked.back(), "Error Writing File: no/such/folder/walk.tmp|No such file or directory");
     EXPECT_EQ(g_editor->copyModified[0], 0) << "a failed write leaves the flag as it was";
     snprintf(g_editor->copyPath[0], EDITOR_PATH, "%s", "gone.tmp");
     g_editor->copyModified[0] = 1;
     WriteElementBoxes(1);
-    EXPECT_EQ(g_asked.back(), "File not found|");
+    EXPECT_EQ(g_asked.back(), "File not found|gone.tmp: No such file or directory");
     EXPECT_EQ(ReadText("walk.tmp"), copy);
     EXPECT_EQ(ReadText("walk.air"), text);
 }
@@ -419,7 +539,7 @@ TEST_F(EditorTest, AFullDiskKeepsTheWorkingCopyWhole) {
     WriteElementBoxes(1);
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(g_asked.back(), "Error Writing File: walk.tmp|");
+    EXPECT_EQ(g_asked.back(), "Error Writing File: walk.tmp|File too large");
     EXPECT_EQ(ReadText("walk.tmp"), copy);
     EXPECT_EQ(ReadText("walk.air"), text);
     std::vector<std::string> temporary;
@@ -469,6 +589,10 @@ TEST_F(EditorTest, WorkingCopyNamesNeverNameTheFile) {
         {"walk.tmp", "walk.twp", "walk.tm1"},
         {"WALK.TM1", "WALK.tmp", "WALK.tw1"},
         {"ab", "ab.tmp", "ab.tm1"},
+        // a short name in a folder: the copies stay in that folder
+        {"chars/tv3/ab", "chars/tv3/ab.tmp", "chars/tv3/ab.tm1"},
+        {"chars\\tv3\\a", "chars\\tv3\\a.tmp", "chars\\tv3\\a.tm1"},
+        {"chars/tv3/abc", "chars/tv3/tmp", "chars/tv3/tm1"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.air);
@@ -478,8 +602,26 @@ TEST_F(EditorTest, WorkingCopyNamesNeverNameTheFile) {
         WorkingCopyName(c.air, 1, name, sizeof name);
         EXPECT_STREQ(name, c.copy1);
     }
-    // a file named like a working copy keeps its content when its edits are discarded
+    // the working copy of a file of a short name is written in the file's folder, and saved there
     std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
+    std::filesystem::remove_all("tv3");
+    std::filesystem::remove("tv3tmp");
+    mkdir("tv3", 0755);
+    Open(text, 0, 0, "tv3/ab");
+    Slots({{1, 1, 2, 2}});
+    WriteElementBoxes(1);
+    EXPECT_TRUE(g_asked.empty()) << g_asked.front();
+    EXPECT_TRUE(Exists("tv3/ab.tmp"));
+    EXPECT_FALSE(Exists("tv3tmp"));
+    SaveAnimationFile();
+    EXPECT_STREQ(StatusText, "File saved: tv3/ab");
+    EXPECT_NE(ReadText("tv3/ab").find("Clsn1[0]"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("tv3"), {}), 1)
+        << "nothing else is left in the folder";
+    TearDown();
+    SetUp();
+
+    // a file named like a working copy keeps its content when its edits are discarded
     Open(text, 0, 0, "walk.tmp");
     Slots({{1, 1, 2, 2}});
     WriteElementBoxes(1);
@@ -518,21 +660,25 @@ TEST_F(EditorTest, WorkingCopiesNeverTakeAUsersFile) {
     }
 }
 
-TEST_F(EditorTest, SavingReplacesTheFileByOneRename) {
+TEST_F(EditorTest, SavingPutsTheCopyInTheFilesPlace) {
     std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
     Open(text, 0, 0);
     SaveAnimationFile();
-    EXPECT_STREQ(StatusText, "Error saving: walk.air") << "nothing written since opening";
+    EXPECT_STREQ(StatusText, "Nothing to save: walk.air is as it was read")
+        << "nothing written since opening";
+    EXPECT_TRUE(g_asked.empty());
     EXPECT_EQ(ReadText("walk.air"), text);
 
-    // the copy is gone when Save comes: the file stays
+    // the copy is gone when Save comes: the file stays, and the user is told why
     g_editor->copyModified[0] = 1;
     SaveAnimationFile();
-    EXPECT_STREQ(StatusText, "Error saving: walk.air");
+    EXPECT_STREQ(StatusText, "Error saving: walk.air: its working copy walk.tmp: No such file or directory");
+    EXPECT_EQ(g_asked.back(), "Error saving: walk.air|its working copy walk.tmp: No such file or directory");
     EXPECT_EQ(ReadText("walk.air"), text);
     EXPECT_EQ(g_editor->copyModified[0], 1) << "the copy stays modified";
 
     g_editor->copyModified[0] = 0;
+    g_asked.clear();
     Slots({{1, 1, 2, 2}});
     WriteElementBoxes(1);
     std::string edited = ReadText("walk.tmp");
@@ -545,6 +691,113 @@ TEST_F(EditorTest, SavingReplacesTheFileByOneRename) {
     EXPECT_EQ(ReadText("walk.air"), edited);
     EXPECT_FALSE(Exists("walk.tmp"));
     EXPECT_EQ(g_editor->copyModified[0], 0);
+    EXPECT_EQ(g_asked, (std::vector<std::string>{"Save file?|", "Save file?|"}));
+}
+
+// Save goes through the kit's writer as the tools and pm3 do: through a symbolic link to the file
+// it names (the link stays), never over a file with other names or a write-protected one (also
+// for root), whose refusal names the reason; a file changed on disk since its working copy was
+// made is replaced only when the user says so. Whatever is refused leaves every name as it was
+// and the edits in the working copy.
+TEST_F(EditorTest, SaveGoesThroughTheKitsWriter) {
+    const std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n",
+                      edited = "[Begin Action 0]\nClsn1: 1\n Clsn1[0] =   1,  1,  2,  2\n0,0, 0,0, 5\n";
+    struct Case {
+        const char *name;
+        std::function<void()> prepare; // after the boxes were set
+        std::vector<int> answers;
+        const char *status;
+        std::vector<std::string> asked;
+        std::vector<std::pair<std::string, std::string>> files; // name, content after the save
+        bool linkStays;
+    };
+    const std::string changed = "[Begin Action 0]\n0,0, 0,0, 9\n";
+    const Case cases[] = {
+        {"a symbolic link: the file it names takes the edits",
+         [] {
+             std::filesystem::rename("walk.air", "real.air");
+             std::filesystem::create_symlink("real.air", "walk.air");
+         },
+         {},
+         "File saved: walk.air",
+         {},
+         {{"real.air", edited}},
+         true},
+        {"a hard link: refused, both names keep the file",
+         [] { std::filesystem::create_hard_link("walk.air", "other.air"); },
+         {},
+         "Error saving: walk.air: it has other names (2 hard links), which would keep the old file",
+         {"Error saving: walk.air|it has other names (2 hard links), which would keep the old file"},
+         {{"walk.air", text}, {"other.air", text}},
+         false},
+        {"write-protected: refused for root too",
+         [] { chmod("walk.air", 0444); },
+         {},
+         "Error saving: walk.air: it is write-protected (mode 0444)",
+         {"Error saving: walk.air|it is write-protected (mode 0444)"},
+         {{"walk.air", text}},
+         false},
+        {"changed on disk, kept",
+         [&] { WriteText("walk.air", changed); },
+         {2},
+         "Not saved: walk.air changed on disk",
+         {"walk.air|has changed on disk since the boxes were first set.|Replace it with the edited copy?"},
+         {{"walk.air", changed}},
+         false},
+        {"changed on disk, replaced",
+         [&] { WriteText("walk.air", changed); },
+         {1},
+         "File saved: walk.air",
+         {"walk.air|has changed on disk since the boxes were first set.|Replace it with the edited copy?"},
+         {{"walk.air", edited}},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const char *f : {"walk.air", "real.air", "other.air"})
+            std::filesystem::remove(f);
+        Open(text, 0, 0);
+        Slots({{1, 1, 2, 2}});
+        WriteElementBoxes(1);
+        ASSERT_EQ(ReadText("walk.tmp"), edited);
+        c.prepare();
+        g_answers = std::deque<int>(c.answers.begin(), c.answers.end());
+        SaveAnimationFile();
+        EXPECT_STREQ(StatusText, c.status);
+        EXPECT_EQ(g_asked, c.asked);
+        for (const auto &f : c.files)
+            EXPECT_EQ(ReadText(f.first), f.second) << f.first;
+        EXPECT_EQ(std::filesystem::is_symlink("walk.air"), c.linkStays);
+        const bool saved = strncmp(c.status, "File saved", 10) == 0;
+        EXPECT_EQ(Exists("walk.tmp"), !saved);
+        EXPECT_EQ(g_editor->copyModified[0], saved ? 0 : 1);
+        for (const auto &e : std::filesystem::directory_iterator("."))
+            EXPECT_NE(e.path().filename().string().rfind(".tmp-", 0), 0u) << e.path();
+        chmod("walk.air", 0644);
+    }
+}
+
+// The working copy is the editor's own file: a link put at its name is replaced by nothing and
+// written through never; the write is refused with the reason and the file the link names stays.
+TEST_F(EditorTest, TheWorkingCopyIsNeverWrittenThroughALink) {
+    Open("[Begin Action 0]\n0,0, 0,0, 5\n", 0, 0);
+    Slots({{1, 1, 2, 2}});
+    WriteElementBoxes(1);
+    const std::string copy = ReadText("walk.tmp");
+    WriteText("victim.txt", copy);
+    std::filesystem::remove("walk.tmp");
+    std::filesystem::create_symlink("victim.txt", "walk.tmp");
+    Slots({{3, 3, 4, 4}});
+    WriteElementBoxes(1);
+    EXPECT_EQ(g_asked,
+              std::vector<std::string>{"Error Writing File: walk.tmp|a symbolic link (to victim.txt)"});
+    EXPECT_EQ(ReadText("victim.txt"), copy);
+    EXPECT_TRUE(std::filesystem::is_symlink("walk.tmp"));
+    std::filesystem::remove("walk.tmp");
+    std::filesystem::remove("victim.txt");
+    g_editor->copyModified[0] = 0;
 }
 
 // "Yes" to "Save changes?" with a save that fails keeps the program and the edits.
@@ -552,17 +805,19 @@ TEST_F(EditorTest, AFailedSaveAnswersAsCancel) {
     Open("[Begin Action 0]\n0,0, 0,0, 5\n", 0, 0);
     Slots({{1, 1, 2, 2}});
     WriteElementBoxes(1);
-    snprintf(g_editor->airPath, EDITOR_PATH, "%s", "gone/walk.air");
+    chmod("walk.air", 0444);
     g_answers = {1};
     EXPECT_EQ(ExitCommand(), D_REDRAW);
-    EXPECT_EQ(g_asked.back(), "Save changes?|");
-    EXPECT_STREQ(StatusText, "Error saving: gone/walk.air");
+    EXPECT_EQ(g_asked, (std::vector<std::string>{
+                           "Save changes?|", "Error saving: walk.air|it is write-protected (mode 0444)"}));
+    EXPECT_STREQ(StatusText, "Error saving: walk.air: it is write-protected (mode 0444)");
     EXPECT_TRUE(Exists("walk.tmp"));
     EXPECT_EQ(g_editor->copyModified[0], 1);
     g_answers = {3};
     EXPECT_EQ(ExitCommand(), D_REDRAW) << "Cancel";
     g_answers = {2};
     EXPECT_EQ(ExitCommand(), D_CLOSE) << "No";
+    chmod("walk.air", 0644);
 }
 
 TEST_F(EditorTest, RevertAndExit) {
@@ -584,6 +839,187 @@ TEST_F(EditorTest, RevertAndExit) {
     g_answers = {1};
     EXPECT_EQ(ExitCommand(), D_CLOSE) << "Yes saves and ends";
     EXPECT_NE(ReadText("walk.air"), text);
+
+    // a file that cannot be read back keeps the edits and the view on them
+    Slots({{5, 5, 6, 6}});
+    WriteElementBoxes(2);
+    std::filesystem::rename("walk.air", "away.air");
+    g_asked.clear();
+    g_answers = {2, 1};
+    RevertCommand();
+    EXPECT_EQ(g_asked, (std::vector<std::string>{"Save changes?|",
+                                                 "Error:|Can't open file|No such file or directory"}));
+    EXPECT_TRUE(Exists("walk.tmp"));
+    EXPECT_EQ(g_editor->copyModified[0], 1);
+    SyncNavigation();
+    ASSERT_NE(CurrentElement(), nullptr);
+    EXPECT_NE(CurrentElement()->clsn2, nullptr) << "the view still shows the edits";
+    std::filesystem::rename("away.air", "walk.air");
+}
+
+// Runs f in a child process: what it gives, or "(still waiting)" when it has not ended within
+// 30 seconds (it is then killed).
+static std::string InChild(const std::function<std::string()> &f) {
+    int fd[2];
+    if (pipe(fd) != 0) return "(no pipe)";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fd[0]);
+        std::string r = f();
+        if (write(fd[1], r.data(), r.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(fd[1]);
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        pollfd p = {fd[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, (int)left.count()) <= 0) {
+            kill(pid, SIGKILL);
+            out = "(still waiting)";
+            break;
+        }
+        char buf[512];
+        ssize_t n = read(fd[0], buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, (size_t)n);
+    }
+    close(fd[0]);
+    waitpid(pid, nullptr, 0);
+    return out;
+}
+
+static std::string Joined(const std::vector<std::string> &lines) {
+    std::string s;
+    for (const std::string &l : lines)
+        s += l + "\n";
+    return s;
+}
+
+// Nothing the editor reads waits on a FIFO (or reads a device): each file is looked at once it is
+// open and refused, in the words every tool uses, when it is not a regular file; the screenshot
+// passes over a name that anything has (a FIFO, a link) without opening it, and writes its picture
+// through the kit's writer.
+TEST_F(EditorTest, NothingTheEditorReadsWaitsOnAFifo) {
+    const std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
+    struct Case {
+        const char *name;
+        std::function<std::string()> run;
+        std::string want;
+    };
+    auto fifo = [](const char *path) {
+        std::filesystem::remove(path);
+        return mkfifo(path, 0644) == 0;
+    };
+    const Case cases[] = {
+        {"the configuration",
+         [&] {
+             mkdir("data", 0755);
+             fifo("data/fifo.cfg");
+             ReadVideoConfig("data/fifo.cfg");
+             return std::string(g_editor->errorText);
+         },
+         "Can't open data/fifo.cfg: not a regular file (FIFO). Make sure you have extracted with "
+         "directories"},
+        {"the archive chosen to open",
+         [&] {
+             fifo("fifo.sff");
+             g_selects = {"fifo.sff", ""};
+             OpenCommand();
+             return Joined(g_asked);
+         },
+         "Error:|Can't open file|not a regular file (FIFO)\n"},
+        {"the animation chosen to open",
+         [&] {
+             WriteBytes("b.sff", MakeSffV2({{1, 0, 256, Bytes(1024, 90)}},
+                                           {{0, 0, 3, 3, 0, 0, 0, 8, Bytes(9, 4), 0, 0}}));
+             fifo("fifo.air");
+             g_selects = {"b.sff", "fifo.air", ""};
+             OpenCommand();
+             return Joined(g_asked);
+         },
+         "Error:|Can't open file|not a regular file (FIFO)\n"},
+        {"the working copy read by Set",
+         [&] {
+             Slots({{1, 1, 2, 2}});
+             WriteElementBoxes(1);
+             fifo("walk.tmp");
+             WriteElementBoxes(1);
+             return Joined(g_asked);
+         },
+         "File not found|walk.tmp: not a regular file (FIFO)\n"},
+        {"the working copy read by Save",
+         [&] {
+             Slots({{1, 1, 2, 2}});
+             WriteElementBoxes(1);
+             fifo("walk.tmp");
+             SaveAnimationFile();
+             return Joined(g_asked);
+         },
+         "Error saving: walk.air|its working copy walk.tmp: not a regular file (FIFO)\n"},
+        {"the animation file compared by Save",
+         [&] {
+             Slots({{1, 1, 2, 2}});
+             WriteElementBoxes(1);
+             fifo("walk.air");
+             SaveAnimationFile();
+             return Joined(g_asked);
+         },
+         "walk.air|has changed on disk since the boxes were first set.|Replace it with the edited copy?\n"
+         "Error saving: walk.air|not a regular file (FIFO)\n"},
+        {"the animation file read by Revert",
+         [&] {
+             Slots({{1, 1, 2, 2}});
+             WriteElementBoxes(1);
+             fifo("walk.air");
+             g_answers = {2};
+             RevertCommand();
+             return Joined(g_asked);
+         },
+         "Save changes?|\nError:|Can't open file|not a regular file (FIFO)\n"},
+        {"the screenshot's names",
+         [&] {
+             for (const auto &e : std::filesystem::directory_iterator("."))
+                 if (e.path().filename().string().rfind("tovrin", 0) == 0) std::filesystem::remove(e.path());
+             fifo("tovrin0.pcx");
+             std::filesystem::create_symlink("victim.txt", "tovrin1.pcx");
+             BITMAP *b = create_bitmap_ex(16, 8, 6);
+             clear_to_color(b, makecol16(255, 0, 0));
+             char name[64];
+             SaveScreenshot(b, name, sizeof name);
+             destroy_bitmap(b);
+             set_color_conversion(COLORCONV_NONE);
+             BITMAP *read = load_pcx(name, nullptr);
+             std::string got = std::string(StatusText) + "\n";
+             if (read) {
+                 const int depth = bitmap_color_depth(read), c = getpixel(read, 3, 3);
+                 got += std::to_string(read->w) + "x" + std::to_string(read->h) + " " +
+                        std::to_string(getr_depth(depth, c)) + "," + std::to_string(getg_depth(depth, c)) +
+                        "," + std::to_string(getb_depth(depth, c)) + "\n";
+                 destroy_bitmap(read);
+             }
+             got += Exists("victim.txt") ? "victim written\n" : "";
+             std::filesystem::remove("tovrin0.pcx");
+             std::filesystem::remove("tovrin1.pcx");
+             std::filesystem::remove("tovrin2.pcx");
+             return got;
+         },
+         "Screenshot saved: tovrin2.pcx\n8x6 255,0,0\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const char *f : {"walk.air", "walk.tmp", "fifo.sff", "fifo.air"})
+            std::filesystem::remove(f);
+        Open(text, 0, 0);
+        EXPECT_EQ(InChild(c.run), c.want);
+        std::filesystem::remove("walk.tmp");
+        g_editor->copyModified[0] = 0;
+    }
+    std::filesystem::remove("walk.air");
 }
 
 // Open: the archive is chosen, then the animation; when the animation is not chosen the new
@@ -607,19 +1043,28 @@ TEST_F(EditorTest, OpenKeepsTheArchiveTheViewDrawsFrom) {
     EXPECT_EQ(g_editor->player->sprites, g_editor->sprites);
     EXPECT_EQ(g_editor->retiredSprites, nullptr);
 
-    // a full Open: archive, then animation
+    // a full Open: archive, then animation; the rubber band drawn over the previous animation
+    // goes with it
     WriteText("c.air", "[Begin Action 4]\n0,0, 0,0, 5\n");
+    g_editor->selStartX = 10, g_editor->selStartY = 20, g_editor->selEndX = 30, g_editor->selEndY = 40;
     g_selects = {"missing.sff", "b.sff", "c.air"};
     g_answers = {1};
     OpenCommand();
+    EXPECT_EQ(g_editor->selStartX, g_editor->selEndX);
+    EXPECT_EQ(g_editor->selStartY, g_editor->selEndY);
+    EXPECT_EQ(SelectionChanged, 1) << "the Info box follows";
     EXPECT_EQ(g_asked.back(), "Error:|Can't open file|No such file or directory");
     EXPECT_STREQ(StatusText, "File opened: c.air");
     EXPECT_STREQ(g_editor->sffPath, "b.sff");
     EXPECT_STREQ(g_editor->copyPath[0], "c.tmp");
-    EXPECT_STREQ(ActionIdField(), "0");
+    EXPECT_STREQ(ActionIdField(), "4") << "the file's first action, which is not action 0";
     EXPECT_STREQ(ElementField(), "1");
     EXPECT_EQ(NavChanged, 1);
     EXPECT_FALSE(Exists("walk.tmp")) << "the old working copy is discarded";
+    SyncNavigation();
+    EXPECT_STREQ(StatusText, "File opened: c.air") << "the view shows it";
+    ASSERT_NE(CurrentElement(), nullptr);
+    EXPECT_EQ(AnimationPlayer_ActionNumber(g_editor->player), 4);
 }
 
 TEST_F(EditorTest, ZoomSlotsAndOptions) {

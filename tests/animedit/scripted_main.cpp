@@ -13,6 +13,8 @@
 // The waiting steps fail the run after 20000 polls.
 //   capture NAME      writes NAME.ready and waits until NAME.go exists (the test captures
 //                     the window meanwhile)
+//   select PATH       the next answer of the file selector (one that has none is cancelled)
+//   focus I           waits until object I of the main dialog has the keyboard's focus
 #include <allegro.h>
 
 #include <pthread.h>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,6 +40,7 @@ struct Step {
 };
 
 std::vector<Step> s_steps;
+std::deque<std::string> s_selects;
 size_t s_at = 0;
 int s_count = 0, s_x = 0, s_y = 0, s_buttons = 0;
 // Allegro's own threads read the mouse hooks too; only the dialog's thread moves the script.
@@ -65,6 +69,14 @@ void advance() {
         done = ++s_count >= s.a;
     } else if (s.op == "key") {
         simulate_keypress((s.b << 8) | s.a);
+        {
+            FILE *dbg = fopen("/tmp/keydbg.log", "a");
+            int at = -1;
+            for (int i = 0; MainDialog[i].proc; i++)
+                if (MainDialog[i].flags & D_GOTFOCUS) at = i;
+            fprintf(dbg, "key %d focus %d\n", s.a, at);
+            fclose(dbg);
+        }
     } else if (s.op == "status") {
         done = strncmp(StatusText, s.text.c_str(), s.text.size()) == 0;
         if (!done && ++s_count > 20000) {
@@ -85,6 +97,17 @@ void advance() {
                     have[3]);
             exit(3);
         }
+    } else if (s.op == "focus") {
+        done = (MainDialog[s.a].flags & D_GOTFOCUS) != 0;
+        if (!done && ++s_count > 20000) {
+            int at = -1;
+            for (int i = 0; MainDialog[i].proc; i++)
+                if (MainDialog[i].flags & D_GOTFOCUS) at = i;
+            fprintf(stderr, "script: the focus is on object %d, not %d\n", at, s.a);
+            exit(3);
+        }
+    } else if (s.op == "select") {
+        s_selects.push_back(s.text);
     } else if (s.op == "capture") {
         FILE *f = fopen((s.text + ".ready").c_str(), "w");
         if (f) fclose(f);
@@ -111,6 +134,13 @@ int mouse_b_hook() {
     return s_buttons;
 }
 
+int scripted_select(const char *, char *path, const char *, int size) {
+    if (s_selects.empty()) return 0;
+    snprintf(path, (size_t)size, "%s", s_selects.front().c_str());
+    s_selects.pop_front();
+    return 1;
+}
+
 bool load_script(const char *path) {
     std::ifstream in(path);
     if (!in) return false;
@@ -119,7 +149,7 @@ bool load_script(const char *path) {
         std::istringstream ls(line);
         Step s;
         if (!(ls >> s.op)) continue;
-        if (s.op == "status" || s.op == "capture") {
+        if (s.op == "status" || s.op == "capture" || s.op == "select") {
             std::getline(ls >> std::ws, s.text);
         } else if (s.op == "band" || s.op == "slot") {
             for (int &v : s.v)
@@ -145,6 +175,7 @@ int main(int argc, char **argv) {
     gui_mouse_y = mouse_y_hook;
     gui_mouse_z = mouse_z_hook;
     gui_mouse_b = mouse_b_hook;
+    g_ui.fileSelect = scripted_select;
     char *args[] = {argv[0], argv[2], argv[3], nullptr};
     return Tovrin_Main(3, args);
 }

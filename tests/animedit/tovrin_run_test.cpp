@@ -6,9 +6,12 @@
 // sanitizer report fails them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -109,6 +112,7 @@ void WriteFixtures(const std::string &dir) {
 tkt::ToolOptions OnDisplay(const std::string &display) {
     tkt::ToolOptions o;
     o.env = {"DISPLAY=" + display};
+    o.timeoutSeconds = 200; // a run that hangs fails instead of holding the test
     return o;
 }
 
@@ -141,15 +145,68 @@ bool SamePicture(const tkt::Picture &a, const tkt::Picture &b) {
     }
 }
 
+// A game folder for tovrin in dir: its configuration (the shipped one, or the text given) and
+// fonts.
+void MakeGameFolder(const std::string &dir, const std::string &config = "") {
+    for (const char *file : {"data/tovrin.cfg", "font/sys-small.fnt", "font/sys-large.fnt"}) {
+        tkt::MakeDirs(dir + "/" + std::string(file).substr(0, std::string(file).rfind('/')));
+        Copy(kGame + "/" + file, dir + "/" + file);
+    }
+    if (!config.empty()) tkt::WriteFile(dir + "/data/tovrin.cfg", config);
+}
+
+// Runs tovrin_scripted in dir on the display with the script and the files named; at each of the
+// script's captures the window is compared with the golden picture tovrin_<name>.png (on a
+// difference the picture taken is kept beside the run and named in the failure), or, when given,
+// atCapture looks at it. The run.
+tkt::ToolRun RunCapturing(const VirtualDisplay &display, const std::string &dir, const std::string &script,
+                          const std::vector<std::string> &files, const std::vector<std::string> &shots,
+                          const std::function<void(const std::string &)> &atCapture = nullptr) {
+    tkt::WriteFile(dir + "/script.txt", script);
+    std::vector<std::string> args = {"script.txt"};
+    args.insert(args.end(), files.begin(), files.end());
+    tkt::ToolRun run;
+    std::thread program([&] { run = tkt::RunTool("tovrin_scripted", args, dir, OnDisplay(display.name())); });
+    struct Join {
+        std::thread &t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{program};
+    for (const std::string &shot : shots) {
+        SCOPED_TRACE(shot);
+        if (!WaitForFile(dir + "/" + shot + ".ready", 60)) {
+            program.join();
+            ADD_FAILURE() << "the script stopped before the capture; exit " << run.exitCode << "\n"
+                          << run.out << run.err;
+            return run;
+        }
+        if (atCapture) {
+            atCapture(shot);
+            tkt::WriteFile(dir + "/" + shot + ".go", "");
+            continue;
+        }
+        tkt::Picture golden, actual;
+        const std::string goldenPath = kGolden + "tovrin_" + shot + ".png";
+        const bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
+        bool same = false;
+        EXPECT_TRUE(ShowsGolden(display.name(), haveGolden ? &golden : nullptr, &actual, &same));
+        const std::string actualPath = dir + "/tovrin_" + shot + ".actual.png";
+        if (!same) tkt::WritePNG(actualPath, actual);
+        EXPECT_TRUE(same) << "the window differs from " << goldenPath << "; it is in " << actualPath;
+        tkt::WriteFile(dir + "/" + shot + ".go", "");
+    }
+    program.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+    return run;
+}
+
 } // namespace
 
 TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
     std::string dir = tkt::ScratchDir();
-    mkdir((dir + "/data").c_str(), 0755);
-    mkdir((dir + "/font").c_str(), 0755);
-    Copy(kGame + "/data/tovrin.cfg", dir + "/data/tovrin.cfg");
-    Copy(kGame + "/font/sys-small.fnt", dir + "/font/sys-small.fnt");
-    Copy(kGame + "/font/sys-large.fnt", dir + "/font/sys-large.fnt");
+    MakeGameFolder(dir);
     WriteFixtures(dir);
     // The view lies at (2, 15), its axis at (120, 154) on the screen; the slot buttons at
     // y 235, SAVE1 from x 2 and SAVE2 from x 30; the Clsn1 Set button at (242, 116). Keys
@@ -169,42 +226,9 @@ TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
                          "key 19 19\n"
                          "status File saved: test.air\nwait 50\n"
                          "key 27 59\nwait 100000\n";
-    tkt::WriteFile(dir + "/script.txt", script);
-
     VirtualDisplay display(96, "xvfb.log", "640x480x24");
     ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
-    // the program runs on a thread of its own while this one captures its window
-    tkt::ToolRun run;
-    std::thread program([&] {
-        run = tkt::RunTool("tovrin_scripted", {"script.txt", "test.sff", "test.air"}, dir,
-                           OnDisplay(display.name()));
-    });
-    struct Join {
-        std::thread &t;
-        ~Join() {
-            if (t.joinable()) t.join();
-        }
-    } join{program};
-    for (const char *shot : {"shown", "set"}) {
-        SCOPED_TRACE(shot);
-        if (!WaitForFile(dir + "/" + shot + ".ready", 60)) {
-            program.join();
-            FAIL() << "the script stopped before the capture; exit " << run.exitCode << "\n"
-                   << run.out << run.err;
-        }
-        tkt::Picture golden, actual;
-        std::string goldenPath = kGolden + "tovrin_" + shot + ".png";
-        bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
-        bool same = false;
-        ASSERT_TRUE(ShowsGolden(display.name(), haveGolden ? &golden : nullptr, &actual, &same));
-        std::string actualPath = dir + "/tovrin_" + shot + ".actual.png";
-        if (!same) tkt::WritePNG(actualPath, actual);
-        EXPECT_TRUE(same) << "the window differs from " << goldenPath << "; it is in " << actualPath;
-        tkt::WriteFile(dir + "/" + shot + ".go", "");
-    }
-    program.join();
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+    RunCapturing(display, dir, script, {"test.sff", "test.air"}, {"shown", "set"});
 
     // the saved file holds the two boxes as Clsn1 of element 1; no working copy is left
     EXPECT_FALSE(tkt::FileExists(dir + "/test.tmp"));
@@ -328,42 +352,238 @@ TEST(TovrinRun, FilesThatCannotBeLoadedEndWithTheirReason) {
 // (its version-2.01 archive, as the build writes it) and shows its first animation.
 TEST(TovrinRun, OpensTheKitsCharacter) {
     std::string dir = tkt::ScratchDir();
-    for (const char *file : {"data/tovrin.cfg", "font/sys-small.fnt", "font/sys-large.fnt",
-                             "chars/basic/basic.sff", "chars/basic/basic.air"}) {
-        tkt::MakeDirs(dir + "/" + std::string(file).substr(0, std::string(file).rfind('/')));
+    MakeGameFolder(dir);
+    for (const char *file : {"chars/basic/basic.sff", "chars/basic/basic.air"}) {
+        tkt::MakeDirs(dir + "/chars/basic");
         Copy(kGame + "/" + file, dir + "/" + file);
     }
-    tkt::WriteFile(dir + "/script.txt",
-                   "wait 400\nmove 150 120\nwait 100\ncapture shown\nkey 27 59\nwait 100000\n");
     VirtualDisplay display(96, "xvfb.log", "640x480x24");
     ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
-    tkt::ToolRun run;
-    std::thread program([&] {
-        run =
-            tkt::RunTool("tovrin_scripted", {"script.txt", "chars/basic/basic.sff", "chars/basic/basic.air"},
-                         dir, OnDisplay(display.name()));
-    });
-    struct Join {
-        std::thread &t;
-        ~Join() {
-            if (t.joinable()) t.join();
-        }
-    } join{program};
-    if (!WaitForFile(dir + "/shown.ready", 60)) {
-        program.join();
-        FAIL() << "the script stopped before the capture; exit " << run.exitCode << "\n"
-               << run.out << run.err;
+    RunCapturing(display, dir,
+                 "wait 400\nmove 150 120\nwait 100\ncapture kit_basic\nkey 27 59\nwait 100000\n",
+                 {"chars/basic/basic.sff", "chars/basic/basic.air"}, {"kit_basic"});
+}
+
+// The navigator, the status line and the view tell of the file shown: after File, Revert, No (the
+// player rebuilt from the file while the view stays on its element), after Ctrl+S with nothing to
+// save, and after File, Open of another animation (the rubber band drawn over the previous one
+// goes with it).
+TEST(TovrinRun, TheViewAgreesWithTheFileAfterRevertSaveAndOpen) {
+    std::string dir = tkt::ScratchDir();
+    MakeGameFolder(dir);
+    WriteFixtures(dir);
+    tkt::WriteFile(dir + "/other.air", "[Begin Action 7]\n200,1, 0,0, 4\n");
+    // The navigator's "Elem >" at (310, 85); File on the menu bar at (10, 5), its items 12 pixels
+    // apart from Open at (30, 23).
+    auto menu = [](const std::string &item) {
+        const int y = 23 + 12 * (item == "Save" ? 1 : item == "Revert" ? 2 : item == "Exit" ? 3 : 0);
+        return "move 10 5\nwait 30\ndown\nwait 30\nup\nwait 100\nmove 30 " + std::to_string(y) +
+               "\nwait 30\ndown\nwait 30\nup\nwait 30\n";
+    };
+    const std::string band = "move 110 100\nwait 30\ndown\nband 108 85 108 85\n"
+                             "move 140 150\nband 108 85 138 135\nup\nwait 30\n";
+    std::string script = "wait 400\nmove 150 120\nwait 100\n"
+                         "move 310 85\nwait 30\ndown\nwait 30\nup\nwait 30\n" +
+                         band +
+                         "move 16 235\nwait 30\ndown\nwait 30\nup\nslot 0 -10 -54 20 -4\n"
+                         "move 250 121\nwait 30\ndown\nwait 30\nup\n"
+                         "status Set Clsn1: 1 box\nwait 100\n" +
+                         menu("Revert") +
+                         "key 110 14\n" // No to "Save changes?"
+                         "status File reloaded: test.air\nwait 100\n"
+                         "move 150 120\nwait 100\ncapture reverted\n"
+                         "key 19 19\nstatus Nothing to save: test.air\nwait 100\ncapture nothing\n" +
+                         band + "select test.sff\nselect other.air\n" + menu("Open") +
+                         "status File opened: other.air\nwait 100\n"
+                         "move 150 120\nwait 100\ncapture opened\n"
+                         "key 27 59\nwait 100000\n";
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    RunCapturing(display, dir, script, {"test.sff", "test.air"}, {"reverted", "nothing", "opened"});
+    EXPECT_FALSE(tkt::FileExists(dir + "/test.tmp")) << "the edits were reverted";
+}
+
+// As the kit's other tools: -h (or -?, --help) prints the usage on standard output and ends with
+// 0; an option tovrin does not know is named on standard error with the usage, status 1. Neither
+// opens a window (there is no display to open one on).
+TEST(TovrinRun, OptionsGiveTheUsage) {
+    const std::string dir = tkt::ScratchDir();
+    tkt::ToolOptions noDisplay;
+    noDisplay.env = {"DISPLAY="};
+    noDisplay.timeoutSeconds = 60;
+    for (const char *help : {"-h", "-?", "--help"}) {
+        SCOPED_TRACE(help);
+        tkt::ToolRun run = tkt::RunTool("tovrin", {help}, dir, noDisplay);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+        EXPECT_EQ(run.out.rfind("\nUsage: tovrin [<sff> <air>]\n", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find(" -h -?  Prints this help message\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
     }
-    tkt::Picture golden, actual;
-    const std::string goldenPath = kGolden + "tovrin_kit_basic.png";
-    const bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
-    bool same = false;
-    ASSERT_TRUE(ShowsGolden(display.name(), haveGolden ? &golden : nullptr, &actual, &same));
-    const std::string actualPath = dir + "/tovrin_kit_basic.actual.png";
-    if (!same) tkt::WritePNG(actualPath, actual);
-    EXPECT_TRUE(same) << "the window differs from " << goldenPath << "; it is in " << actualPath;
-    tkt::WriteFile(dir + "/shown.go", "");
-    program.join();
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"-x"}, std::vector<std::string>{"test.sff", "--zoom"}}) {
+        SCOPED_TRACE(args.back());
+        tkt::ToolRun run = tkt::RunTool("tovrin", args, dir, noDisplay);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(
+            run.err.rfind("Error: Invalid option " + args.back() + "\n\nUsage: tovrin [<sff> <air>]\n", 0),
+            0u)
+            << run.err;
+    }
+}
+
+// The keyboard reaches every button: Tab moves a focus that is drawn (a dotted rectangle) through
+// the dialog's objects in their order, Enter or Space presses the button that has it. A rubber
+// band is drawn with the mouse; the slot takes it, Set writes it and Ctrl+S saves, from the keys.
+TEST(TovrinRun, TheKeyboardPressesTheFocusedButton) {
+    std::string dir = tkt::ScratchDir();
+    MakeGameFolder(dir);
+    WriteFixtures(dir);
+    // Tab visits the navigator (6), Play Anim (7), Set and Option (11 to 14), the three check
+    // boxes (16, 18, 20), SAVE1 to SAVE0 (27 to 36) and CLEAR (37), then the navigator again.
+    auto tabs = [](int n) {
+        std::string keys;
+        for (int i = 0; i < n; i++)
+            keys += "key 9 64\nwait 10\n";
+        return keys;
+    };
+    std::string script = "wait 400\nmove 150 120\nwait 100\n"
+                         "move 110 100\nwait 30\ndown\nband 108 85 108 85\n"
+                         "move 140 150\nband 108 85 138 135\nup\nwait 30\n"
+                         "move 150 120\nwait 50\n" +
+                         tabs(7) + "focus 16\nwait 50\ncapture focus_check\n" + tabs(3) +
+                         "focus 27\nwait 50\ncapture focus\n" +
+                         "key 13 67\nslot 0 -10 -54 20 -4\n" +                              // Enter on SAVE1
+                         tabs(13) + "focus 11\n" + "key 32 75\nstatus Set Clsn1: 1 box\n" + // Space on Set
+                         "key 19 19\nstatus File saved: test.air\nwait 50\n"
+                         "key 27 59\nwait 100000\n";
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    RunCapturing(display, dir, script, {"test.sff", "test.air"}, {"focus_check", "focus"});
+    AnimationSet *set = AnimationSet_Load((dir + "/test.air").c_str());
+    ASSERT_NE(set, nullptr);
+    AnimationElement *e = AnimationAction_ElementAt(AnimationSet_ActionAt(set, 0), 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->clsn1, nullptr) << Slurp(dir + "/test.air");
+    EXPECT_EQ(e->clsn1->count, 1);
+    EXPECT_EQ(e->clsn1->boxes[0].x1, -10);
+    EXPECT_EQ(e->clsn1->boxes[0].y2, -4);
+    AnimationSet_Free(set);
+}
+
+// The fixtures in a game folder whose data/tovrin.cfg asks for a window of 1024 x 768, and the
+// display (a 1024 x 768 screen) started.
+void AskFor1024x768(const std::string &dir, const VirtualDisplay &display) {
+    MakeGameFolder(dir, "[Video Win]\nwidth = 1024\nheight = 768\ndepth = 16\ndxmode = window\n");
+    WriteFixtures(dir);
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+}
+
+// A window no larger than the desktop shows whole: with the work area a desktop's panel leaves
+// (1024 x 720 of a 1024 x 768 screen) and data/tovrin.cfg asking for 1024 x 768, the window is made
+// 1024 x 720 and laid out for it: the box slots along its bottom take a rubber band and Set writes
+// it.
+TEST(TovrinRun, TheWindowFitsTheWorkArea) {
+    const std::string dir = tkt::ScratchDir();
+    VirtualDisplay display(96, "xvfb.log", "1024x768x24");
+    ASSERT_NO_FATAL_FAILURE(AskFor1024x768(dir, display));
+    ASSERT_TRUE(SetWorkArea(display.name(), 0, 0, 1024, 720));
+    // Laid out for 1024 x 720: the view at (2, 15) of 941 x 695, its axis at (472, 466) on the
+    // screen; SAVE1 at (2, 710), the Clsn1 Set button at (946, 116).
+    const std::string script = "wait 400\nmove 500 300\nwait 100\n"
+                               "move 440 400\nwait 30\ndown\nband 438 385 438 385\n"
+                               "move 500 460\nband 438 385 498 445\nup\nwait 30\n"
+                               "move 16 715\nwait 30\ndown\nwait 30\nup\nslot 0 -32 -66 28 -6\n"
+                               "move 954 121\nwait 30\ndown\nwait 30\nup\n"
+                               "status Set Clsn1: 1 box\nwait 100\n"
+                               "move 500 300\nwait 100\ncapture fit\n"
+                               "key 19 19\nstatus File saved: test.air\nwait 50\n"
+                               "key 27 59\nwait 100000\n";
+    tkt::ToolRun run = RunCapturing(display, dir, script, {"test.sff", "test.air"}, {"fit"});
+    EXPECT_NE(run.out.find("The window is 1024x720, as much as the desktop shows (data/tovrin.cfg asks for "
+                           "1024x768).\n"),
+              std::string::npos)
+        << run.out;
+    AnimationSet *set = AnimationSet_Load((dir + "/test.air").c_str());
+    ASSERT_NE(set, nullptr);
+    AnimationElement *e = AnimationAction_ElementAt(AnimationSet_ActionAt(set, 0), 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->clsn1, nullptr) << Slurp(dir + "/test.air");
+    EXPECT_EQ(e->clsn1->boxes[0].x1, -32);
+    EXPECT_EQ(e->clsn1->boxes[0].y1, -66);
+    AnimationSet_Free(set);
+}
+
+// The window manager openbox on the display, for as long as the object lives, with its files in
+// home; running() once it has taken the display.
+class WindowManager {
+  public:
+    WindowManager(const std::string &display, const std::string &home) {
+        pid = fork();
+        if (pid == 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+                setenv(v, home.c_str(), 1);
+            FILE *log = freopen((home + "/openbox.log").c_str(), "w", stdout);
+            if (log) dup2(fileno(log), 2);
+            execlp("openbox", "openbox", (char *)nullptr);
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pid > 0 && !(up = HasWindowManager(display)) && std::chrono::steady_clock::now() < deadline &&
+               waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~WindowManager() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool running() const { return up; }
+
+  private:
+    pid_t pid = -1;
+    bool up = false;
+};
+
+// Under a window manager, whose frame (a title bar) a window needs besides its inside, the window
+// of 1024 x 768 asked for on a 1024 x 768 screen is made smaller: it lies whole on the screen, its
+// frame too, so that its bottom row of controls can be reached.
+TEST(TovrinRun, TheWindowAndItsFrameFitTheScreen) {
+    const std::string dir = tkt::ScratchDir();
+    VirtualDisplay display(96, "xvfb.log", "1024x768x24");
+    ASSERT_NO_FATAL_FAILURE(AskFor1024x768(dir, display));
+    tkt::MakeDirs(dir + "/wm");
+    WindowManager manager(display.name(), dir + "/wm");
+    ASSERT_TRUE(manager.running()) << "openbox did not start (scripts/install-deps installs it):\n"
+                                   << tkt::ReadFile(dir + "/wm/openbox.log");
+    RunCapturing(display, dir, "wait 400\nmove 500 300\nwait 100\ncapture placed\nkey 27 59\nwait 100000\n",
+                 {"test.sff", "test.air"}, {"placed"}, [&](const std::string &) {
+                     // the window manager places the window once it is shown
+                     int inside[4] = {};
+                     long frame[4] = {};
+                     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                     while ((!WindowPlace(display.name(), "Tovrin", inside, frame) || frame[2] == 0) &&
+                            std::chrono::steady_clock::now() < deadline)
+                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                     tkt::Picture screen;
+                     if (CaptureScreen(display.name(), &screen.width, &screen.height, &screen.pixels)) {
+                         screen.bpp = 24;
+                         tkt::WritePNG(dir + "/screen.png", screen);
+                     }
+                     SCOPED_TRACE("the window's inside at " + std::to_string(inside[0]) + "," +
+                                  std::to_string(inside[1]) + " of " + std::to_string(inside[2]) + "x" +
+                                  std::to_string(inside[3]) + ", its frame " + std::to_string(frame[0]) +
+                                  " " + std::to_string(frame[1]) + " " + std::to_string(frame[2]) + " " +
+                                  std::to_string(frame[3]) + "; the screen is in " + dir + "/screen.png");
+                     EXPECT_GT(frame[2], 0) << "the window manager framed the window";
+                     EXPECT_GE(inside[0] - frame[0], 0);
+                     EXPECT_GE(inside[1] - frame[2], 0);
+                     EXPECT_LE(inside[0] + inside[2] + frame[1], 1024);
+                     EXPECT_LE(inside[1] + inside[3] + frame[3], 768);
+                     EXPECT_GE(inside[3], 700) << "as large as the screen shows";
+                 });
 }

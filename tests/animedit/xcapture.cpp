@@ -1,6 +1,7 @@
 // Window capture through Xlib.
 #include "tests/animedit/xcapture.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -35,30 +36,93 @@ static int channel(unsigned long p, unsigned long mask) {
     return int(v * 255 / mask);
 }
 
+static bool capture(Display *d, Window w, int *width, int *height, std::vector<uint8_t> *rgb) {
+    XWindowAttributes at;
+    if (!w || !XGetWindowAttributes(d, w, &at)) return false;
+    XImage *img = XGetImage(d, w, 0, 0, (unsigned)at.width, (unsigned)at.height, AllPlanes, ZPixmap);
+    if (!img) return false;
+    *width = at.width;
+    *height = at.height;
+    rgb->resize(size_t(at.width) * size_t(at.height) * 3);
+    for (int y = 0; y < at.height; y++)
+        for (int x = 0; x < at.width; x++) {
+            unsigned long p = XGetPixel(img, x, y);
+            uint8_t *o = &(*rgb)[(size_t(y) * size_t(at.width) + size_t(x)) * 3];
+            o[0] = uint8_t(channel(p, img->red_mask));
+            o[1] = uint8_t(channel(p, img->green_mask));
+            o[2] = uint8_t(channel(p, img->blue_mask));
+        }
+    XDestroyImage(img);
+    return true;
+}
+
 bool CaptureWindow(const std::string &display, const char *name, int *width, int *height,
                    std::vector<uint8_t> *rgb) {
     Display *d = XOpenDisplay(display.c_str());
     if (!d) return false;
-    Window w = find_named(d, DefaultRootWindow(d), name);
-    bool ok = false;
+    bool ok = capture(d, find_named(d, DefaultRootWindow(d), name), width, height, rgb);
+    XCloseDisplay(d);
+    return ok;
+}
+
+bool CaptureScreen(const std::string &display, int *width, int *height, std::vector<uint8_t> *rgb) {
+    Display *d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    bool ok = capture(d, DefaultRootWindow(d), width, height, rgb);
+    XCloseDisplay(d);
+    return ok;
+}
+
+bool SetWorkArea(const std::string &display, long x, long y, long w, long h) {
+    Display *d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    long area[4] = {x, y, w, h};
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                    PropModeReplace, (unsigned char *)area, 4);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
+}
+
+// The 32-bit items of a window's property.
+static std::vector<long> property(Display *d, Window w, const char *name) {
+    std::vector<long> out;
+    Atom type;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 64, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        if (format == 32)
+            for (unsigned long i = 0; i < count; i++)
+                out.push_back(((long *)data)[i]);
+        XFree(data);
+    }
+    return out;
+}
+
+bool HasWindowManager(const std::string &display) {
+    Display *d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    bool has = !property(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK").empty();
+    XCloseDisplay(d);
+    return has;
+}
+
+bool WindowPlace(const std::string &display, const char *name, int inside[4], long frame[4]) {
+    Display *d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    Window w = find_named(d, DefaultRootWindow(d), name), child;
     XWindowAttributes at;
-    if (w && XGetWindowAttributes(d, w, &at)) {
-        XImage *img = XGetImage(d, w, 0, 0, (unsigned)at.width, (unsigned)at.height, AllPlanes, ZPixmap);
-        if (img) {
-            *width = at.width;
-            *height = at.height;
-            rgb->resize(size_t(at.width) * size_t(at.height) * 3);
-            for (int y = 0; y < at.height; y++)
-                for (int x = 0; x < at.width; x++) {
-                    unsigned long p = XGetPixel(img, x, y);
-                    uint8_t *o = &(*rgb)[(size_t(y) * size_t(at.width) + size_t(x)) * 3];
-                    o[0] = uint8_t(channel(p, img->red_mask));
-                    o[1] = uint8_t(channel(p, img->green_mask));
-                    o[2] = uint8_t(channel(p, img->blue_mask));
-                }
-            XDestroyImage(img);
-            ok = true;
-        }
+    bool ok = w && XGetWindowAttributes(d, w, &at) &&
+              XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &inside[0], &inside[1], &child);
+    if (ok) {
+        inside[2] = at.width;
+        inside[3] = at.height;
+        std::vector<long> f = property(d, w, "_NET_FRAME_EXTENTS");
+        for (size_t i = 0; i < 4; i++)
+            frame[i] = i < f.size() ? f[i] : 0;
     }
     XCloseDisplay(d);
     return ok;

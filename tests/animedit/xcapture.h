@@ -8,5 +8,15 @@
 
 bool CaptureWindow(const std::string &display, const char *name, int *width, int *height,
                    std::vector<uint8_t> *rgb);
+// The whole screen of the display, as RGB bytes.
+bool CaptureScreen(const std::string &display, int *width, int *height, std::vector<uint8_t> *rgb);
+
+// What a desktop's panel does: the root window's _NET_WORKAREA (one desktop) becomes x, y, w, h.
+bool SetWorkArea(const std::string &display, long x, long y, long w, long h);
+// Whether a window manager runs on the display (it names its window in _NET_SUPPORTING_WM_CHECK).
+bool HasWindowManager(const std::string &display);
+// Where the named window lies on the screen: its inside (x, y, width, height in screen pixels)
+// and the frame the window manager put around it (left, right, top, bottom; 0 without one).
+bool WindowPlace(const std::string &display, const char *name, int inside[4], long frame[4]);
 
 #endif
