@@ -18,6 +18,7 @@
 namespace {
 
 QStringList files;
+std::string unwritten; // why the pictures could not be written, empty when they were
 
 // Shaded figures over a gradient, with a little noise: thousands of colours,
 // as a painted or photographed picture has.
@@ -43,18 +44,28 @@ int count() {
     return tkb::Sized(50, 4);
 }
 
+// The pictures, in the folder "palette-gen" of the folder the program runs in.
 void writePictures() {
-    const QString folder = QStringLiteral(TK_BIN_DIR "/../bench/palette-gen");
-    QDir().mkpath(folder);
+    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("palette-gen"));
+    if (!QDir().mkpath(folder)) {
+        unwritten = "cannot make the folder " + folder.toStdString();
+        return;
+    }
     for (int i = 0; i < count(); ++i) {
         const QString path = QStringLiteral("%1/pic%2.png").arg(folder).arg(i);
-        if (!QFileInfo::exists(path) && !picture(i).save(path))
-            tkb::Fail("cannot write " + path.toStdString());
+        if (!QFileInfo::exists(path) && !picture(i).save(path)) {
+            unwritten = "cannot write " + path.toStdString();
+            return;
+        }
         files << path;
     }
 }
 
 void BM_GeneratePalette(benchmark::State &state) {
+    if (!unwritten.empty()) {
+        tkb::Skip(state, unwritten);
+        return;
+    }
     tkb::Timing t;
     for (auto _ : state)
         t = tkb::Compare(

@@ -44,9 +44,10 @@ QImage picture(int seed, bool indexed) {
     return img.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
 }
 
+// The pictures, in the folder "sprite-add" of the folder the program runs in.
 QStringList writePictures(bool indexed) {
     const QString folder =
-        QStringLiteral(TK_BIN_DIR "/../bench/sprite-add/%1").arg(indexed ? "indexed" : "rgb");
+        QDir::current().absoluteFilePath(QStringLiteral("sprite-add/%1").arg(indexed ? "indexed" : "rgb"));
     QDir().mkpath(folder);
     QStringList files;
     for (int i = 0; i < 4; ++i) {

@@ -850,6 +850,15 @@ struct Lz5Choice {
     uint8_t mode;
 };
 
+// Copies a choice field by field: a choice is assembled in fields of 1, 2 and 4 bytes, and one
+// wide read of it right after (a plain struct copy) waits for those writes to reach memory.
+inline void lz5_put(Lz5Choice &to, const Lz5Choice &from) {
+    to.cost = from.cost;
+    to.len = from.len;
+    to.dist = from.dist;
+    to.mode = from.mode;
+}
+
 // Number of equal leading bytes of a and b, at most maxLen; both may be read 8 bytes past
 // maxLen.
 inline uint32_t lz5_match(const uint8_t *a, const uint8_t *b, uint32_t maxLen) {
@@ -1049,7 +1058,7 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
                     longest = m;
                 }
             }
-            plan[pos] = b;
+            lz5_put(plan[pos], b);
             C[pos] = b.cost;
             continue;
         }
@@ -1173,7 +1182,7 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
                 }
             }
         }
-        plan[pos] = best;
+        lz5_put(plan[pos], best);
         C[pos] = best.cost;
     }
 

@@ -196,10 +196,13 @@ template <bool Half, bool Limit> struct OpW {
 };
 
 #if TK_SW_AVX2
-// Whether the rows of table look-ups may gather with AVX2: the processor has it and it is allowed.
+// Whether the rows of table look-ups may gather with AVX2: the processor has it and it is allowed
+// (by default on Intel's processors only: AMD's run a gather as a sequence of plain loads, and the
+// rows of plain look-ups draw a dense sprite there in about three quarters of the time).
 bool swAvx2() {
     static const bool have = __builtin_cpu_supports("avx2") != 0;
-    return have && g_SWAllowAvx2;
+    static const bool quick = __builtin_cpu_is("intel") != 0;
+    return have && (g_SWAllowAvx2 > 0 || (g_SWAllowAvx2 < 0 && quick));
 }
 
 // A row of table look-ups with AVX2 gathers, 16 pixels at a time: d[k] = t[c] for every source
@@ -910,7 +913,7 @@ bool axisPlacement(SprSet *set, int index, float x, float y, float sx, float sy,
 
 // ==================================================================== public members ==
 
-int g_SWAllowAvx2 = 1;
+int g_SWAllowAvx2 = -1;
 
 int CeilToInt(float v) {
     return SatTrunc(std::ceil(static_cast<double>(v)));

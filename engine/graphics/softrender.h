@@ -122,8 +122,9 @@ void SW_BlitWeightedRotatedMirror(SprSet *set, int index, float x, float y, floa
 // Ceiling of v as an int.
 int CeilToInt(float v);
 
-// 1 (the default): rows that are plain colour-table look-ups may use the processor's AVX2 gathers
-// when it has them; 0: they never do. The pixels are the same either way (the tests draw both).
+// -1 (the default): rows that are plain colour-table look-ups use the processor's AVX2 gathers on
+// processors whose gathers are quicker than plain look-ups (Intel's); 1: on every processor with
+// AVX2; 0: never. The pixels are the same either way (the tests draw both).
 extern int g_SWAllowAvx2;
 
 #endif

@@ -73,6 +73,52 @@ TEST(SpriteEngine, SavedArchivesLoadInTheEngineReader) {
     }
 }
 
+// A palette added to the archive keeps every colour up to its last distinct one (the colours
+// after it repeat colour 255): in the archive the engine reads, and when the editor opens it
+// again. A palette whose last distinct colour is 31 or below is stored as a 32-colour palette.
+TEST(SpriteEngine, AddedPalettesKeepTheirLastDistinctColour) {
+    QTemporaryDir dir;
+    for (const int last : {31, 32, 200}) {
+        for (quint32 version : {QSprites::Version_201, QSprites::Version_200}) {
+            SCOPED_TRACE(testing::Message() << "last distinct colour " << last << ", version " << version);
+            QRGBPal colours;
+            for (int i = 0; i < 256; ++i)
+                colours[i] = QRGBAColor(0, 0, 0, 255);
+            for (int i = 1; i <= last; ++i)
+                colours[i] = QRGBAColor(quint8(i), quint8(255 - i), quint8(40 + i / 2), 255);
+            QSprites sprites(nullptr, 0, false);
+            QSpritePalette *pal = sprites.addRGBPalette(&colours, false, 1, 1);
+            // one pixel of every colour of the palette
+            QImage picture(last + 1, 1, QImage::Format_Indexed8);
+            for (int x = 0; x <= last; ++x)
+                picture.scanLine(0)[x] = uchar(x);
+            addSprite(sprites, 0, 0, 0, 0, pal, picture);
+            const QString path = dir.filePath(QStringLiteral("palette.sff"));
+            ASSERT_TRUE(sprites.toFile(path, version));
+            std::vector<tooltest::EngineSprite> got;
+            ASSERT_TRUE(tooltest::EngineReadArchive(path.toStdString(), &got));
+            ASSERT_EQ(got.size(), 1u);
+            ASSERT_EQ(got[0].pixels.size(), size_t(last + 1));
+            ASSERT_GE(got[0].palette.size(), size_t(4 * (last + 1)));
+            for (int i = 1; i <= last; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(got[0].pixels[size_t(i)], i);
+                EXPECT_EQ((std::vector<uint8_t>(got[0].palette.begin() + 4 * i,
+                                                got[0].palette.begin() + 4 * i + 3)),
+                          (std::vector<uint8_t>{colours[i].red, colours[i].green, colours[i].blue}));
+            }
+            QSprites opened(nullptr, 0, false);
+            ASSERT_TRUE(opened.fromFile(path));
+            ASSERT_EQ(opened.paletteCount(), 1);
+            const QSpritePalette *back = opened.paletteAt(0);
+            EXPECT_EQ(back->colorCount(), last < 32 ? 32u : 256u);
+            ASSERT_NE(back->rgbPalette(), nullptr);
+            for (int i = 1; i <= last; ++i)
+                EXPECT_EQ((*back->rgbPalette())[i], colours[i]) << i;
+        }
+    }
+}
+
 QString builderPath() {
     return QStringLiteral(TK_BIN_DIR "/kelbin2");
 }

@@ -464,11 +464,13 @@ TEST(SpriteFiles, AddedPicturesBecomeTheSpritesTheBuilderMakes) {
         const QImage want = built.at(uint(i))->image(0);
         ASSERT_EQ(made.size(), want.size());
         EXPECT_EQ(depth(made), depth(want));
-        if (depth(made) == 8 && depth(want) == 8)
-            for (int y = 0; y < made.height(); ++y)
+        if (depth(made) == 8 && depth(want) == 8) {
+            for (int y = 0; y < made.height(); ++y) {
                 EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(made.constScanLine(y)), made.width()),
                           QByteArray(reinterpret_cast<const char *>(want.constScanLine(y)), want.width()))
                     << "row " << y;
+            }
+        }
     }
     EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
 }

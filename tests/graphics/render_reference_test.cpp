@@ -26,7 +26,7 @@ namespace {
 class RasterReference : public rt::RenderEnv {
   protected:
     void TearDown() override {
-        g_SWAllowAvx2 = 1;
+        g_SWAllowAvx2 = -1;
         rt::RenderEnv::TearDown();
     }
     // The whole target, row by row.

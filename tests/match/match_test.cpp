@@ -1611,30 +1611,39 @@ TEST_F(StateRequests, TheScreenShakesForTheTimeOfTheShake) {
 }
 
 // A Pause holds the stage's background with pausebg 1 (its default) and lets it run with 0: the
-// stage's beacon animation stands on its frame while a pause of 10 ticks lasts, or goes on.
+// frames of the stage's back layer drawn at each tick of a pause of 10 ticks are all the frame of
+// its start, or some show the beacon's animation gone on.
 TEST_F(StateRequests, APauseHoldsTheStageBackgroundAsItsPausebgSays) {
     MatchState *ms = &tkt::Match();
-    BGDef *bg = ms->stage.currentBG;
-    ASSERT_NE(bg, nullptr);
-    const BGElem *beacon = nullptr;
-    for (int i = 0; i < bg->elemCount; ++i)
-        if (bg->elems[i].hasAnim) beacon = &bg->elems[i];
-    ASSERT_NE(beacon, nullptr) << "the stage has an animated element";
+    // the back layer as the frame shows it (the whole 320 x 240 target)
+    auto frame = [&] {
+        fillTarget(0);
+        Stage_DrawBack(ms);
+        std::vector<uint16_t> pixels;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                pixels.push_back(px(x, y));
+        return pixels;
+    };
     for (int pausebg : {1, 0}) {
         SCOPED_TRACE(pausebg);
         one->var[34] = pausebg + 1;
         Tick(t++);
         one->var[34] = 0;
         ASSERT_GT(Match_Fight(ms)->pause[0].time, 0) << "the pause began";
-        const int ticks = bg->tick, clock = beacon->anim.clock;
-        for (int k = 0; k < 5; ++k)
+        const std::vector<uint16_t> first = frame();
+        ASSERT_GT(std::count_if(first.begin(), first.end(), [](uint16_t p) { return p != 0; }), 0)
+            << "the stage draws its background";
+        int changed = 0;
+        for (int k = 0; k < 8; ++k) {
             Tick(t++);
+            changed += frame() != first;
+        }
+        ASSERT_GT(Match_Fight(ms)->pause[0].time, 0) << "every frame compared was drawn in the pause";
         if (pausebg) {
-            EXPECT_EQ(bg->tick, ticks);
-            EXPECT_EQ(beacon->anim.clock, clock) << "the beacon stands still";
+            EXPECT_EQ(changed, 0) << "the background stands still";
         } else {
-            EXPECT_EQ(bg->tick, ticks + 5);
-            EXPECT_NE(beacon->anim.clock, clock) << "the beacon goes on";
+            EXPECT_GT(changed, 0) << "the background goes on";
         }
         for (int k = 0; k < 12; ++k)
             Tick(t++);

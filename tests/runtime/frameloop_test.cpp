@@ -496,9 +496,11 @@ TEST_F(LoopTest, AScreenshotNeverGoesThroughALinkPutAtItsName) {
     }
     EXPECT_GT(written, 0);
     const std::string logged = shelltest::TakeLog();
-    for (const std::string &line : tkt::SplitLines(logged))
-        if (line.rfind("Can't write the screenshot ", 0) == 0)
+    for (const std::string &line : tkt::SplitLines(logged)) {
+        if (line.rfind("Can't write the screenshot ", 0) == 0) {
             EXPECT_NE(line.find(": a symbolic link"), std::string::npos) << line;
+        }
+    }
     for (const std::string &name : tkt::ListDir("."))
         EXPECT_NE(name.rfind(".tmp-", 0), 0u) << "a temporary file was left: " << name;
 }

@@ -351,7 +351,9 @@ std::vector<std::string> RunThatLeavesTemporaries(const std::vector<std::string>
                                                   int *wait = nullptr, pid_t *pid = nullptr) {
     int report[2], hold[2] = {-1, -1};
     EXPECT_EQ(pipe(report), 0);
-    if (wait) EXPECT_EQ(pipe(hold), 0);
+    if (wait) {
+        EXPECT_EQ(pipe(hold), 0);
+    }
     fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
@@ -410,7 +412,9 @@ TEST(Platform, SafeOutputRemovesTheTemporaryFilesOfAKilledRun) {
     ASSERT_EQ(unlink(killed[2].c_str()), 0);
     ASSERT_EQ(symlink("../victim.txt", killed[2].c_str()), 0);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown(killed[3].c_str(), 65534, 65534), 0);
+    if (root) {
+        ASSERT_EQ(chown(killed[3].c_str(), 65534, 65534), 0);
+    }
     const std::string program = ProgramInNames();
     const std::string gone = std::to_string(std::stol(tkt::ReadFile("/proc/sys/kernel/pid_max")));
     const std::vector<std::string> users = {

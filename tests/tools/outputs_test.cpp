@@ -317,11 +317,16 @@ const std::vector<std::string> kLookAlikes = {
     ".tmp-dravik-4000000-notes", ".tmp-dravik-4000000-k1Lled-00000000", ".tmp-dravik-1-abcdef-12345678"};
 
 // A folder with the archive, the user's versions of dravik's outputs and the look-alikes.
+// The permission bits of the user's old outputs: neither the usual ones nor a temporary file's.
+constexpr mode_t kOldOutputMode = 0640;
+
 std::string FolderWithOldOutputs(const std::string &name, const std::map<std::string, std::string> &outputs) {
     const std::string dir = FreshDir(name);
     WriteFile(dir + "/a.sff", SmallArchive());
-    for (const auto &o : outputs)
+    for (const auto &o : outputs) {
         WriteFile(dir + "/" + o.first, "the user's edited " + o.first);
+        EXPECT_EQ(chmod((dir + "/" + o.first).c_str(), kOldOutputMode), 0) << o.first;
+    }
     for (const std::string &l : kLookAlikes)
         WriteFile(dir + "/" + l, "the user's " + l);
     return dir;
@@ -336,9 +341,15 @@ std::vector<std::string> Temporaries(const std::string &dir) {
     return found;
 }
 
-// Every output of the run is under its own name, old (the user's) or as the run writes it.
+// Every output of the run is under its own name, old (the user's) or as the run writes it, with
+// the old file's permission bits (the old file put back, from its copy or its second name, or the
+// new one that replaced it).
 void ExpectOldOrNew(const std::string &dir, const std::map<std::string, std::string> &outputs, bool allOld) {
     for (const auto &o : outputs) {
+        struct stat st;
+        if (stat((dir + "/" + o.first).c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_mode & 07777, kOldOutputMode) << o.first;
+        }
         const std::string now = ReadFile(dir + "/" + o.first);
         const std::string old = "the user's edited " + o.first;
         if (allOld)
@@ -858,8 +869,11 @@ void RunHostileCase(const HostileCase &c) {
     for (const std::string &in : inputs)
         EXPECT_TRUE(after.count(in) && after.at(in) == before.at(in)) << "input " << in << "\n" << run.out;
     EXPECT_EQ(ReadFile(dir + "/keep.txt"), "a file no run reads");
-    for (const std::string &name : lookAlikes)
-        if (c.kind == LOOK_ALIKES) EXPECT_EQ(ReadFile(dir + "/" + name), "the user's " + name) << name;
+    for (const std::string &name : lookAlikes) {
+        if (c.kind == LOOK_ALIKES) {
+            EXPECT_EQ(ReadFile(dir + "/" + name), "the user's " + name) << name;
+        }
+    }
     for (const auto &a : after) {
         if (before.count(a.first)) continue;
         EXPECT_TRUE(a.second.kind == 'f' || a.second.kind == 'd') << "the run made " << a.first;

@@ -270,7 +270,9 @@ TEST(Tolvek, FilesThatAreNoWavAreRefused) {
     WritePNG(dir + "/picture.png", MakeIndexed(4, 4, 1));
     WritePNG(dir + "/renamed.wav", MakeIndexed(4, 4, 2));
     WriteFile(dir + "/empty.wav", "");
-    WriteFile(dir + "/riff.wav", "RIFF\x04\0\0\0AVI ");
+    // the head of a video: a RIFF file of another kind than WAVE, with a chunk list
+    static const char avi[] = "RIFF\x1c\0\0\0AVI LIST\x10\0\0\0hdrlavih\x04\0\0\0\0\0\0\0";
+    WriteFile(dir + "/riff.wav", std::string(avi, sizeof avi - 1));
     const std::string old = Wav(50, 7);
     for (const char *name : {"picture.png", "renamed.wav", "empty.wav", "riff.wav"}) {
         SCOPED_TRACE(name);
