@@ -443,7 +443,7 @@ void Match_Start(MatchState *ms) {
         ms->imports.prebufferMusic();
 }
 
-int Match_Begin(MatchState *ms) {
+void Match_Begin(MatchState *ms) {
     RoundState &rs = ms->round;
     for (int s = 0; s < 2; ++s) {
         ms->teams.side[s].current = 0;
@@ -452,7 +452,6 @@ int Match_Begin(MatchState *ms) {
     Match_InstallFight(ms);
     Match_Start(ms);
     rs.assetsLoaded = 1;
-    return 1;
 }
 
 // ---------------------------------------------------------------- teardown
@@ -662,7 +661,7 @@ void Match_LoadAssets(MatchState *ms) {
         FatalErrorf("Error activating stage: %s\n", ms->stage.selectedPath);
     if (!Match_LoadTeammateFaces(ms)) return;
     Match_AllocHelpers(ms);
-    if (!Match_Begin(ms)) FatalErrorf("Can't start the match\n");
+    Match_Begin(ms);
     StatusLog_Printf("Match assets initialized OK\n\n");
 }
 

@@ -158,9 +158,7 @@ void ResetRoundState(MatchState *ms) {
     rs.roundTimer = Match_FullRoundTimer(ms);
 }
 
-// A round's start: the round, the camera, the players, the engine's animations, what the
-// controllers asked of the match, the stage's background, the palette effects and the fight
-// screen each reset their own values.
+// A round's start (its steps and their order: Match_ResetRound, match.h).
 void StartRound(MatchState *ms, bool refill) {
     StatusLog_Printf("Resetting round\n");
     if (ms->imports.stopSounds) ms->imports.stopSounds();
