@@ -61,8 +61,20 @@ struct MatchState {
     uint32_t frameMask[PALFX_MASK_WORDS];
 };
 
+// The fight record's wiring: it points at the match's own records (the round, the camera, the
+// copies of the teams, the players, the hit phase's scratch, the rules) and back at the match,
+// and holds the neutral values beside them (FightRec_Init). At the state's making and at each
+// match's start (Match_InstallFight, which then fills the match's values in).
+void Match_WireFight(MatchState *ms);
+
 // The match state whose fight record this is (the match's hooks are handed the record).
 MatchState *MatchState_OfFight(const FightRec *fight);
+
+// The round's settings of the fight screen ([Round]: the wait and over times, the match wins, the
+// announcements' sounds).
+inline const FightRound &Match_RoundSettings(const MatchState *ms) {
+    return ms->fightScreen.screen.round;
+}
 
 // The root player of match slot 1..4 (the table's entry of the slot), or null.
 inline PlayerRec *Match_RootPlayer(MatchState *ms, int slot) {
