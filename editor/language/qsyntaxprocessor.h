@@ -18,6 +18,11 @@
 
 class QTextElement;
 
+// The engine version pm3 writes and edits for (tarkoversion 1.1): the version of a text that
+// names none and of a new project's definition; the version whose animation frames know
+// scale, angle and interpolation.
+constexpr quint32 kEngineVersion = 0x01010000;
+
 // One problem of a line: kind 0 error, 1 warning, 2 notice. A column lies in
 // the problem when start <= column <= end.
 struct QTextProblem {
@@ -123,7 +128,7 @@ class QSyntaxHierarchy : public QAbstractItemModel {
 class QSyntaxProcessor : public QSyntaxHighlighter {
   public:
     enum Kind { NoLanguage = 0, EngineLanguage = 1, LuaLanguage = 2 };
-    enum : quint32 { DefaultVersion = 0x01010000 };
+    enum : quint32 { DefaultVersion = kEngineVersion };
 
     QSyntaxProcessor(QTextDocument *document, qint32 kind, QSyntaxProperties *properties);
     ~QSyntaxProcessor() override;
