@@ -225,8 +225,8 @@ class QTextFormatSet {
 // The one format set of the program (made on first use).
 QTextFormatSet *textFormatSet();
 
-// The icon of an icon-set name. The shell installs its icon-set manager's
-// lookup; until then every name gives an empty icon.
+// The icon of an icon-set name, by the lookup setSyntaxIconProvider installed;
+// none is installed (docs/architecture.md), so every name gives an empty icon.
 typedef QIcon (*QSyntaxIconProvider)(const QString &name);
 void setSyntaxIconProvider(QSyntaxIconProvider provider);
 QIcon syntaxIcon(const QString &name);

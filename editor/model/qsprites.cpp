@@ -489,15 +489,6 @@ int QSprites::findPalette(int start, quint32 group, quint32 index) const {
     return -1;
 }
 
-QSpritePalette *QSprites::findPaletteByColors(const QRGBPal *pal, int n) const {
-    n = std::min(n, palettes_.list.size());
-    for (int i = 0; i < n; ++i) {
-        QSpritePalette *p = palettes_.list.at(i);
-        if (p->block && std::memcmp(&p->block->pal, pal, sizeof(QRGBPal)) == 0) return p;
-    }
-    return nullptr;
-}
-
 QSprite *QSprites::add() {
     QSprite *s = new QSprite(this);
     if (recordUndo) record(new SpriteInsert(this, uint(sprites.size()), QSpriteInfo(), QImage()));

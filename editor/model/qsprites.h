@@ -247,7 +247,6 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     // (1, n) it holds; null when there is none (a version-2 archive's own (1, n) is not the
     // file's).
     QSpritePalette *colorPalette(quint32 n) const;
-    QSpritePalette *findPaletteByColors(const QRGBPal *pal, int n) const;
     quint32 version() const { return version_; }
     void setVersion(quint32 v) { version_ = v; }
     int currentIndex() const { return current; }
