@@ -425,7 +425,7 @@ void ClearPlayersPower(MatchState *ms) {
 }
 
 // The match's own counters from the start: round 1, no wins, draws, win icons or perfect marks,
-// no screen shake, no hit counted, no victory quote chosen.
+// no hit counted, no victory quote chosen (the round's start ended the screen shake).
 void ResetMatchCounters(MatchState *ms) {
     RoundState &rs = ms->round;
     rs.matchOver = 0;
@@ -437,9 +437,7 @@ void ResetMatchCounters(MatchState *ms) {
     for (int s = 0; s < 2; ++s)
         for (int k = 0; k < 10; ++k)
             rs.winIcons[s][k] = rs.perfect[s][k] = -1;
-    FightRec *w = &ms->fight;
-    std::memset(&w->shake, 0, sizeof w->shake);
-    w->hitSerial = 0;
+    ms->fight.hitSerial = 0;
     rs.victoryQuote[0] = '\0';
     for (int s = 0; s < 2; ++s)
         for (int k = 0; k < ms->teams.side[s].count && k < TEAM_RECORDS; ++k)
