@@ -171,7 +171,7 @@ int LoadEditorFonts() {
 }
 
 void FixVersion1Palette(SpriteSet *sprites) {
-    if (!sprites || sprites->version > SFF_VERSION_101) return;
+    if (!sprites || Sff_Body(sprites->version) != 1) return;
     if (SpriteSet_FindSprite(sprites, 9000, 1) == 0) return;
     SpriteEntry *first = SpriteSet_SpriteAt(sprites, 0);
     PaletteEntry *from = first ? SpriteSet_PaletteAt(sprites, first->palette) : nullptr;

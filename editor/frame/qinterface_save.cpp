@@ -41,7 +41,7 @@ bool definitionPaletteChanged(QProject *project) {
 bool palettesAsked(QProject *project) {
     if (project->type() != QProjectType::Character || !tarkoModel()->settings["ask_save_palettes"].toBool())
         return false;
-    return project->sprites()->version() == QSprites::Version_101 || definitionPaletteChanged(project);
+    return QSprites::versionBody(project->sprites()->version()) == 1 || definitionPaletteChanged(project);
 }
 
 QString paletteQuestion() {

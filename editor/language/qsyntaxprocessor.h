@@ -18,6 +18,11 @@
 
 class QTextElement;
 
+// The engine version pm3 writes and edits for (tarkoversion 1.1): the version of a text that
+// names none and of a new project's definition; the version whose animation frames know
+// scale, angle and interpolation.
+constexpr quint32 kEngineVersion = 0x01010000;
+
 // One problem of a line: kind 0 error, 1 warning, 2 notice. A column lies in
 // the problem when start <= column <= end.
 struct QTextProblem {
@@ -123,7 +128,7 @@ class QSyntaxHierarchy : public QAbstractItemModel {
 class QSyntaxProcessor : public QSyntaxHighlighter {
   public:
     enum Kind { NoLanguage = 0, EngineLanguage = 1, LuaLanguage = 2 };
-    enum : quint32 { DefaultVersion = 0x01010000 };
+    enum : quint32 { DefaultVersion = kEngineVersion };
 
     QSyntaxProcessor(QTextDocument *document, qint32 kind, QSyntaxProperties *properties);
     ~QSyntaxProcessor() override;
@@ -220,8 +225,8 @@ class QTextFormatSet {
 // The one format set of the program (made on first use).
 QTextFormatSet *textFormatSet();
 
-// The icon of an icon-set name. The shell installs its icon-set manager's
-// lookup; until then every name gives an empty icon.
+// The icon of an icon-set name, by the lookup setSyntaxIconProvider installed;
+// none is installed (docs/architecture.md), so every name gives an empty icon.
 typedef QIcon (*QSyntaxIconProvider)(const QString &name);
 void setSyntaxIconProvider(QSyntaxIconProvider provider);
 QIcon syntaxIcon(const QString &name);

@@ -477,7 +477,7 @@ QSpritePalette *QSprites::colorPalette(quint32 n) const {
     for (QSpritePalette *p : palettes_.list) {
         if (p->group != 1 || p->number != n) continue;
         if (p->definitionFile) return p;
-        if (!held && version_ == Version_101) held = p;
+        if (!held && Sff_Body(version_) == 1) held = p;
     }
     return held;
 }
@@ -487,15 +487,6 @@ int QSprites::findPalette(int start, quint32 group, quint32 index) const {
     for (int i = start; i < palettes_.list.size(); ++i)
         if (palettes_.list.at(i)->group == group && palettes_.list.at(i)->number == index) return i;
     return -1;
-}
-
-QSpritePalette *QSprites::findPaletteByColors(const QRGBPal *pal, int n) const {
-    n = std::min(n, palettes_.list.size());
-    for (int i = 0; i < n; ++i) {
-        QSpritePalette *p = palettes_.list.at(i);
-        if (p->block && std::memcmp(&p->block->pal, pal, sizeof(QRGBPal)) == 0) return p;
-    }
-    return nullptr;
 }
 
 QSprite *QSprites::add() {
@@ -666,7 +657,7 @@ void QSprites::autoOrganize() {
     for (int i = 1; i < sprites.size(); ++i) {
         for (int j = 0; j < i; ++j) {
             const QSprite *a = sprites.at(i), *b = sprites.at(j);
-            bool before = version_ == Version_101 ? beforeV1(a, b) : byGroupThenIndex(a, b);
+            bool before = Sff_Body(version_) == 1 ? beforeV1(a, b) : byGroupThenIndex(a, b);
             if (before) {
                 move(uint(i), uint(j));
                 break;
@@ -691,8 +682,11 @@ QString QSprites::versionName(quint32 version) {
 }
 
 int QSprites::versionBody(quint32 version) {
-    const SffVersionRow *row = Sff_VersionRow(version);
-    return row ? row->body : 0;
+    return Sff_Body(version);
+}
+
+bool QSprites::versionHoldsTrueColour(quint32 version) {
+    return Sff_HoldsTrueColour(version);
 }
 
 QByteArray QSprites::scriptVersionName(quint32 version) {
@@ -710,7 +704,7 @@ QString QSprites::notDrawnText(const QSprite *sprite) {
 
 QStringList QSprites::notDrawnSprites(quint32 version) const {
     QStringList out;
-    if ((version ? version : version_) != Version_201) return out; // older versions are saved indexed
+    if (!Sff_HoldsTrueColour(version ? version : version_)) return out; // the others are saved indexed
     for (int i = 0; i < sprites.size(); ++i) {
         const QSprite *s = sprites.at(i);
         if (!s->record || s->record->info.format == QImage::Format_Indexed8) continue;
@@ -743,7 +737,7 @@ bool QSprites::canSave(quint32 version) {
                       QSprites::tr("You can't save an empty SFF because T.A.R.K.O. will not open it."));
         return false;
     }
-    if (!(version == Version_201 && !hasIndexedSprites()) && palettes_.list.isEmpty()) {
+    if (!(Sff_HoldsTrueColour(version) && !hasIndexedSprites()) && palettes_.list.isEmpty()) {
         promptWarning(QSprites::tr("Save SFF"), QSprites::tr("You can't save this SFF without palettes."));
         return false;
     }
@@ -825,7 +819,7 @@ void QSprites::check() {
             const bool indexed = s->record->info.format == QImage::Format_Indexed8;
             if (!s->palette_ && indexed)
                 messages.add(0, QSprites::tr("Indexed sprite without palette!"), i, 0);
-            if (version_ != Version_201 && !indexed)
+            if (!Sff_HoldsTrueColour(version_) && !indexed)
                 messages.add(
                     0,
                     QSprites::tr(

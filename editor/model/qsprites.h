@@ -227,6 +227,9 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     // The body of a version's archives (1: subfiles of PCX pictures, 2: node tables and data
     // areas; 0 for a version the table does not know).
     static int versionBody(quint32 version);
+    // Whether a version's archives hold pictures of true colour (24 and 32 bits) beside the
+    // indexed ones (the table's; false for a version it does not know).
+    static bool versionHoldsTrueColour(quint32 version);
 
     QSprites(QProject *project, quint32 cacheMode, bool compress, int level = -1);
     ~QSprites() override;
@@ -247,7 +250,6 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     // (1, n) it holds; null when there is none (a version-2 archive's own (1, n) is not the
     // file's).
     QSpritePalette *colorPalette(quint32 n) const;
-    QSpritePalette *findPaletteByColors(const QRGBPal *pal, int n) const;
     quint32 version() const { return version_; }
     void setVersion(quint32 v) { version_ = v; }
     int currentIndex() const { return current; }

@@ -31,7 +31,7 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
     }
     const bool recording = o->recordUndo;
     if (recording && !source.isNull() && source.format() != QImage::Format_Indexed8 &&
-        paletteMode != QSpritePaletteMode::AdaptImage && o->version_ < QSprites::Version_201)
+        paletteMode != QSpritePaletteMode::AdaptImage && !Sff_HoldsTrueColour(o->version_))
         promptWarning(
             QSprites::tr("Warning!"),
             QSprites::tr(
@@ -309,7 +309,7 @@ bool QSprites::validateForSave(bool strict) {
                     .arg(i + 1));
             return false;
         }
-    if (version_ == Version_200 || version_ == Version_101) {
+    if (!Sff_HoldsTrueColour(version_)) {
         for (QSprite *s : qAsConst(sprites)) {
             if (s->record->info.format == QImage::Format_Indexed8)
                 continue; // converted already, possibly through a sprite sharing the record
@@ -323,7 +323,7 @@ bool QSprites::validateForSave(bool strict) {
                         QSubItem());
         }
     }
-    if (version_ == Version_101 && strict) {
+    if (Sff_Body(version_) == 1 && strict) {
         QList<uint> list;
         for (int i = 0; i < sprites.size(); ++i) {
             const QSprite *s = sprites.at(i);

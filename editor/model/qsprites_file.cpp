@@ -485,7 +485,7 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
     bool proceed = true;
     emit progress(0, P + S, proceed);
     if (!proceed) return false;
-    const bool v200 = version_ == Version_200;
+    const bool keepAlpha = Sff_KeepsPaletteAlpha(version_);
     uint done = 0;
     for (quint32 i = 0; i < P; ++i) {
         const SffPaletteNode &node = tables.palettes[i];
@@ -498,10 +498,10 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
             const QByteArray colours =
                 r.bytes(qint64(ldata) + node.offset, std::min<quint32>(node.length, 1024));
             std::memcpy(&p->block->pal, colours.constData(), size_t(colours.size()));
-            // A 2.00 file holds no alpha: colour 0 is the transparent one, the others opaque. A
-            // 2.01 file's alpha bytes are kept as they stand, so an archive opened and saved
-            // again keeps them.
-            if (v200)
+            // A file of a version without palette alpha (2.00): colour 0 is the transparent one, the
+            // others opaque. The alpha bytes of one with it (2.01) are kept as they stand, so an
+            // archive opened and saved again keeps them.
+            if (!keepAlpha)
                 for (int c = 0; c < 256; ++c)
                     p->block->pal[c].alpha = c == 0 ? 0 : 255;
         } else if (node.linked < i) {
@@ -815,7 +815,7 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
     }
     bool proceed = true;
     emit progress(0, uint(sprites.size() + palettes_.list.size()), proceed);
-    bool ok = proceed && (version_ == Version_101 ? writeV1(file, proceed) : writeV2(file, asCopy, proceed));
+    bool ok = proceed && (Sff_Body(version_) == 1 ? writeV1(file, proceed) : writeV2(file, asCopy, proceed));
     if (!ok) {
         file.cancelWriting(); // the archive that was there stays as it was
         return false;
@@ -864,7 +864,7 @@ bool QSprites::numbersFit(quint32 version) const {
     const auto axisFits = [](qint32 v) { return v >= -32768 && v <= 32767; };
     QHash<const QSpritePalette *, int> positions;
     const QList<QSpritePalette *> written = archivePalettes();
-    if (version != Version_101)
+    if (Sff_Body(version) != 1)
         for (int i = 0; i < written.size(); ++i) {
             const QSpritePalette *p = written.at(i);
             positions.insert(p, i);
@@ -1070,10 +1070,8 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
             code = 11;
         else if (lz5)
             code = 4;
-        else if (version_ == Version_200)
-            code = 2;
         else
-            code = 10;
+            code = Sff_IndexedCode(version_);
         QByteArray bytes;
         quint32 decodedSize = 0;
         if (code != 1) {

@@ -1,4 +1,5 @@
 #include "editor/project/qcommands.h"
+#include "editor/language/qsyntaxprocessor.h"
 
 #include <QTextDocument>
 
@@ -191,7 +192,7 @@ void QCommandsOrg::autoOrganize() {
 // ------------------------------------------------------------------ document
 
 QCommands::QCommands(QProject *project)
-    : QSyntaxTextEditor(project, QProjectFileType::CmdFile, true, 0x01010000, true), organizer_(this) {
+    : QSyntaxTextEditor(project, QProjectFileType::CmdFile, true, kEngineVersion, true), organizer_(this) {
     enableElementKind(true, NameCommentElement, 0);
     enableElementKind(true, CommandElement, 0);
     enableElementKind(true, ParamElement, QStringParam::ParamKind);

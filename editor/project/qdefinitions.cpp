@@ -51,7 +51,7 @@ bool namesKind(const QProjectFileKind &kind, const QString &section, const QStri
 } // namespace
 
 QDefinitions::QDefinitions(QProject *project)
-    : QSyntaxTextEditor(project, QProjectFileType::DefFile, true, 0x01010000, true) {}
+    : QSyntaxTextEditor(project, QProjectFileType::DefFile, true, kEngineVersion, true) {}
 
 bool QDefinitions::fromFile(const QString &path, int codePage, bool keepName) {
     const bool ok = QSyntaxTextEditor::fromFile(path, codePage, keepName);
@@ -86,7 +86,7 @@ void QDefinitions::outlineUpdated() {
     QSyntaxHierarchy *outline = processor()->hierarchy();
     const quint32 version =
         document()->isEmpty()
-            ? 0x01010000
+            ? kEngineVersion
             : parseVersion(
                   outline->findValue(QStringLiteral("info"), QStringLiteral("tarkoversion")).trimmed());
 

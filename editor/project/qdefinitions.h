@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "editor/project/qsyntaxtexteditor.h"
+#include "editor/language/qsyntaxprocessor.h"
 
 // The file references of a project, relative to `folder`, with "/" as separator.
 struct QDefinitionFiles {
@@ -85,7 +86,7 @@ class QDefinitions : public QSyntaxTextEditor {
 
   private:
     QProjectType type_ = QProjectType::Character;
-    quint32 version_ = 0x01010000;
+    quint32 version_ = kEngineVersion;
     int localCoord[2] = {320, 240};
     QString folder_;
 };

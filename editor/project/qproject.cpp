@@ -1,4 +1,5 @@
 #include "editor/project/qproject.h"
+#include "editor/language/qsyntaxprocessor.h"
 
 #include <algorithm>
 
@@ -127,7 +128,8 @@ QProject::QProject(int cacheType, bool compression) : cacheType_(cacheType), com
         // the animation model's text comes right after the definition, so that
         // the project's problem list shows its problems in that order
         if (kind.isProject)
-            animationText_ = new QSyntaxTextEditor(this, QProjectFileType::AirFile, true, 0x01010000, true);
+            animationText_ =
+                new QSyntaxTextEditor(this, QProjectFileType::AirFile, true, kEngineVersion, true);
     }
     // Which documents the definition leaves unnamed changes with what they
     // hold and with their files: the archives tell each change, the text

@@ -79,7 +79,9 @@ class QProject : public QObject {
     void removeState(int i);
 
     // Loads the project from its definition file. False only when the
-    // definition file cannot be read. With `backup` every file is first copied
+    // definition file cannot be read; a load the user stops (a progress
+    // listener clearing its `allow`) ends there, with the files read so far,
+    // and returns true. With `backup` every file is first copied
     // into a dated folder under "backup/" beside the definition file.
     // `unread` (when given) receives the names of the files the definition
     // names that are there but could not be read.

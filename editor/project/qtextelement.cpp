@@ -341,10 +341,6 @@ void QElementTextEditor::clearRegistrations() {
     registry().clear();
 }
 
-const QList<QTextElementReg *> &QElementTextEditor::registrations() {
-    return registry();
-}
-
 void QElementTextEditor::enableElementKind(bool enable, int kind, int subtype) {
     enabledKinds[kindKey(kind, subtype)] += enable ? 1 : -1;
 }

@@ -344,7 +344,6 @@ class QElementTextEditor : public QFileWatchObject {
 
     static void registerElement(QTextElementReg *reg);
     static void clearRegistrations();
-    static const QList<QTextElementReg *> &registrations();
 
     QTextDocument *document() const { return document_; }
     QTextElement *firstElement() const { return firstElement_; }

@@ -67,7 +67,6 @@ class QScriptManager : public QObject {
     // Emitted once every run's interface is registered, so that a listener can
     // add functions of its own to the new state.
     void registerBinding();
-    void printOutput(QString text);
 
   private:
     void open();

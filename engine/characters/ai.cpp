@@ -231,16 +231,14 @@ void AI_ApplyForcedCommands(PlayerRec *p) {
 
 int AI_Broadcast(PlayerRec *poster, int kind, int stateno, int list) {
     int taken = 0;
-    const PlayerTable *t = Player_TableOf(poster->fight);
-    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
-        PlayerRec *q = t->slots[i];
-        if (!Player_IsEnabled(q) || q == poster || !q->aiOn || !q->ai) continue;
+    PlayerTable_ForActive(Player_TableOf(poster->fight), [&](PlayerRec *q) {
+        if (q == poster || !q->aiOn || !q->ai) return;
         AIBlock *b = q->ai;
         Compact(b);
-        if (b->observationCount >= AI_OBSERVATIONS) continue;
+        if (b->observationCount >= AI_OBSERVATIONS) return;
         b->observations[b->observationCount++] = {poster, kind, stateno, list};
         taken++;
-    }
+    });
     return taken;
 }
 

@@ -454,7 +454,7 @@ bool ReadPalettes(Files &f, TxtParse *def, CharData *chr) {
 // Version 1.01 archives: the sprites that share the palette of the portrait (9000, 0) or of
 // the first sprite (0, 0) take palette (1, 1).
 void FixOldPalettes(SprSet *set) {
-    if (set->version != SFF_VERSION_101 || !SprSet_FindPalette(set, 1, 1)) return;
+    if (Sff_Body(set->version) != 1 || !SprSet_FindPalette(set, 1, 1)) return;
     int portrait = SprSet_FindSprite(set, 9000, 0);
     int p = portrait >= 0 ? SprSet_GetSprite(set, portrait)->paletteSlot : -1;
     int first = SprSet_FindSprite(set, 0, 0);

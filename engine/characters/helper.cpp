@@ -68,12 +68,10 @@ int Helper_Count(PlayerRec *p, int id) {
 PlayerRec *Helper_FindById(PlayerRec *p, int id) {
     if (!p) return nullptr;
     PlayerRec *root = Player_RootOf(p);
-    const PlayerTable *t = Player_TableOf(p->fight);
-    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
-        PlayerRec *q = t->slots[i];
-        if (Player_IsEnabled(q) && q->kind == PlayerKind::Helper && q->root == root &&
-            (id == 0 || q->helperId == id))
-            return q;
-    }
-    return nullptr;
+    PlayerRec *found = nullptr;
+    PlayerTable_ForActive(Player_TableOf(p->fight), [root, id, &found](PlayerRec *q) {
+        if (q->kind == PlayerKind::Helper && q->root == root && (id == 0 || q->helperId == id)) found = q;
+        return found == nullptr;
+    });
+    return found;
 }

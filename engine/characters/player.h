@@ -17,6 +17,8 @@
 #ifndef TK_ENGINE_CHARACTERS_PLAYER_H
 #define TK_ENGINE_CHARACTERS_PLAYER_H
 
+#include <type_traits>
+
 #include "engine/records/fight.h"
 #include "engine/records/playerrec.h"
 
@@ -41,6 +43,11 @@ int Player_IndexById(const PlayerTable *table, int id);
 PlayerRec *Player_FromId(const PlayerTable *table, int id);
 // An empty table: no slots, no active one (first 0, last -1).
 void PlayerTable_Clear(PlayerTable *table);
+// Walks the table's active players: each enabled player of the slots firstActive..lastActive
+// (within the table; the range as the walk begins, so that a player made during the walk waits
+// for the next one), first to last, or last to first with `lastFirst`. `f` takes the player, or
+// its slot and the player; when it returns a bool, false ends the walk.
+template <class F> void PlayerTable_ForActive(const PlayerTable *table, F &&f, bool lastFirst = false);
 // The table of the fight's players; an empty one when the fight has none (a player made
 // without a match).
 const PlayerTable *Player_TableOf(const FightRec *fight);
@@ -132,5 +139,41 @@ StateTable *Player_StateTable(PlayerRec *p);
 void Player_TurnToEnemy(PlayerRec *player, PlayerRec *enemy);
 // Lets go of every target other than `except` (bound ones fall into state 5050).
 void Player_ReleaseTargets(PlayerRec *player, PlayerRec *except);
+
+// ---------------------------------------------------------------- the walk of the active players
+
+namespace player_table_detail {
+// Calls f with the slot and the player or with the player alone; false when f asks to stop.
+template <class F> bool Visit(F &f, int slot, PlayerRec *p) {
+    if constexpr (std::is_invocable_v<F &, int, PlayerRec *>) {
+        if constexpr (std::is_same_v<std::invoke_result_t<F &, int, PlayerRec *>, bool>)
+            return f(slot, p);
+        else
+            f(slot, p);
+    } else {
+        if constexpr (std::is_same_v<std::invoke_result_t<F &, PlayerRec *>, bool>)
+            return f(p);
+        else
+            f(p);
+    }
+    return true;
+}
+} // namespace player_table_detail
+
+template <class F> void PlayerTable_ForActive(const PlayerTable *table, F &&f, bool lastFirst) {
+    const int first = table->firstActive < 0 ? 0 : table->firstActive;
+    const int last = table->lastActive < PLAYER_TABLE_SLOTS ? table->lastActive : PLAYER_TABLE_SLOTS - 1;
+    if (!lastFirst) {
+        for (int i = first; i <= last; ++i) {
+            PlayerRec *p = table->slots[i];
+            if (p && p->enabled && !player_table_detail::Visit(f, i, p)) return;
+        }
+    } else {
+        for (int i = last; i >= first; --i) {
+            PlayerRec *p = table->slots[i];
+            if (p && p->enabled && !player_table_detail::Visit(f, i, p)) return;
+        }
+    }
+}
 
 #endif

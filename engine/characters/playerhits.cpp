@@ -642,13 +642,11 @@ void Player_ResolveHits(const FightRec *fight) {
     // participant's hit-once lock and juggle cost. One pass over the table.
     s.partCount = 0;
     bool anyProjs = false, anyReversal = false;
-    const PlayerTable *t = Player_TableOf(fight);
-    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
-        PlayerRec *p = t->slots[i];
-        if (!p || !p->enabled || s.partCount >= HIT_PARTICIPANTS_MAX) continue;
+    PlayerTable_ForActive(Player_TableOf(fight), [&](PlayerRec *p) {
+        if (s.partCount >= HIT_PARTICIPANTS_MAX) return;
         const bool projs = HasLiveProjectiles(p);
         const ClsnList *attack = Boxes(p, 1), *body = Boxes(p, 2);
-        if (!attack && !body && !projs) continue;
+        if (!attack && !body && !projs) return;
         const int k = s.partCount++;
         s.parts[k] = p;
         s.projs[k] = projs;
@@ -662,7 +660,7 @@ void Player_ResolveHits(const FightRec *fight) {
         anyProjs = anyProjs || projs;
         if (p->ghv.hitOnceLock > 0) p->ghv.hitOnceLock--;
         p->juggleCost = 0;
-    }
+    });
     s.parts[s.partCount] = nullptr;
     // 3. Push.
     PushAll(s);

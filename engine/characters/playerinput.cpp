@@ -308,15 +308,13 @@ bool HasLiveProjectiles(const PlayerRec *q) {
 // Guarding: some enemy attacks; the decision is guard when this player is inside the guard
 // distance of one of them.
 bool GuardDecision(PlayerRec *p) {
-    const PlayerTable *t = Player_TableOf(p->fight);
     bool guard = false;
-    for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
-        PlayerRec *q = i >= 0 ? t->slots[i] : nullptr;
-        if (!Player_IsEnabled(q) || q == p || q->teamSide == 0 || q->teamSide == p->teamSide) continue;
-        if (q->moveType != MoveType::Attack && !HasLiveProjectiles(q)) continue;
+    PlayerTable_ForActive(Player_TableOf(p->fight), [p, &guard](PlayerRec *q) {
+        if (q == p || q->teamSide == 0 || q->teamSide == p->teamSide) return;
+        if (q->moveType != MoveType::Attack && !HasLiveProjectiles(q)) return;
         p->guarding = 1;
         if (Player_InGuardDist(q, p)) guard = true;
-    }
+    });
     return guard;
 }
 

@@ -21,15 +21,6 @@ using namespace playergeom;
 
 namespace {
 
-template <typename F> void ForEachEnabled(const FightRec *fight, F f) {
-    const PlayerTable *t = Player_TableOf(fight);
-    for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i) {
-        if (i < 0) continue;
-        PlayerRec *q = t->slots[i];
-        if (Player_IsEnabled(q) && !f(q)) return;
-    }
-}
-
 bool LyingDead(const PlayerRec *p) {
     return p->stateno == 5150 && p->stateTime > 0;
 }
@@ -49,7 +40,7 @@ PlayerRec *NthRoot(PlayerRec *p, int n, bool partner) {
     PlayerRec *root = Player_RootOf(p);
     PlayerRec *found = nullptr;
     int seen = 0;
-    ForEachEnabled(p->fight, [&](PlayerRec *q) {
+    PlayerTable_ForActive(Player_TableOf(p->fight), [&](PlayerRec *q) {
         if (q->kind != PlayerKind::Root || q == p || q == root) return true;
         bool match = partner ? q->teamSide == root->teamSide : Enemies(root, q);
         if (!match) return true;
@@ -65,7 +56,7 @@ PlayerRec *NthRoot(PlayerRec *p, int n, bool partner) {
 int CountRoots(PlayerRec *p, bool partner) {
     PlayerRec *root = Player_RootOf(p);
     int n = 0;
-    ForEachEnabled(p->fight, [&](PlayerRec *q) {
+    PlayerTable_ForActive(Player_TableOf(p->fight), [&](PlayerRec *q) {
         if (q->kind == PlayerKind::Root && q != p && q != root &&
             (partner ? q->teamSide == root->teamSide : Enemies(root, q)))
             n++;
@@ -95,7 +86,7 @@ PlayerRec *Player_FindP2(PlayerRec *p) {
             if (e.target) consider(e.target);
         if (best) return best;
     }
-    ForEachEnabled(p->fight, [&](PlayerRec *q) {
+    PlayerTable_ForActive(Player_TableOf(p->fight), [&](PlayerRec *q) {
         consider(q);
         return true;
     });
@@ -193,7 +184,7 @@ int Player_InGuardDist(PlayerRec *a, PlayerRec *p) {
 
 int Player_EnemyInGuardDist(PlayerRec *p) {
     int in = 0;
-    ForEachEnabled(p->fight, [&](PlayerRec *q) {
+    PlayerTable_ForActive(Player_TableOf(p->fight), [&](PlayerRec *q) {
         if (q != p && Enemies(p, q) && Player_InGuardDist(q, p)) in = 1;
         return !in;
     });

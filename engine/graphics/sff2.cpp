@@ -39,9 +39,10 @@ uint32_t Sff_Version(const uint8_t *header) {
 const char kSffSignature[12] = "VandelorSpr";
 
 const SffVersionRow kSffVersions[] = {
-    {SFF_VERSION_101, 1, SFF_ALL_READERS, 1u << SFF_WRITER_PM3, "Beta"},
-    {SFF_VERSION_200, 2, SFF_ALL_READERS, 1u << SFF_WRITER_PM3, "1.0"},
-    {SFF_VERSION_201, 2, SFF_ALL_READERS, 1u << SFF_WRITER_PM3 | 1u << SFF_WRITER_KELBIN2, "1.1"},
+    {SFF_VERSION_101, 1, SFF_ALL_READERS, 1u << SFF_WRITER_PM3, "Beta", false, false, 0},
+    {SFF_VERSION_200, 2, SFF_ALL_READERS, 1u << SFF_WRITER_PM3, "1.0", false, false, 2},
+    {SFF_VERSION_201, 2, SFF_ALL_READERS, 1u << SFF_WRITER_PM3 | 1u << SFF_WRITER_KELBIN2, "1.1", true, true,
+     10},
 };
 const int kSffVersionCount = (int)(sizeof kSffVersions / sizeof kSffVersions[0]);
 
@@ -49,6 +50,26 @@ const SffVersionRow *Sff_VersionRow(uint32_t word) {
     for (int i = 0; i < kSffVersionCount; i++)
         if (kSffVersions[i].word == word) return &kSffVersions[i];
     return nullptr;
+}
+
+int Sff_Body(uint32_t word) {
+    const SffVersionRow *row = Sff_VersionRow(word);
+    return row ? row->body : 0;
+}
+
+bool Sff_HoldsTrueColour(uint32_t word) {
+    const SffVersionRow *row = Sff_VersionRow(word);
+    return row && row->trueColour;
+}
+
+bool Sff_KeepsPaletteAlpha(uint32_t word) {
+    const SffVersionRow *row = Sff_VersionRow(word);
+    return row && row->paletteAlpha;
+}
+
+int Sff_IndexedCode(uint32_t word) {
+    const SffVersionRow *row = Sff_VersionRow(word);
+    return row ? row->indexedCode : 0;
 }
 
 SffIdentity Sff_Identify(const uint8_t *bytes, size_t size, SffReader reader) {

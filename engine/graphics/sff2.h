@@ -43,19 +43,33 @@ enum SffWriter { SFF_WRITER_KELBIN2, SFF_WRITER_PM3, SFF_WRITERS };
 
 // A known version: its word, the body its archives have (1: subfiles of PCX pictures, 2: node
 // tables and data areas), the readers that take it (bit 1 << SffReader), the programs that write
-// it (bit 1 << SffWriter) and the release of the engine it came with, by which the editor offers
-// it. A new version is a row here and, when its body is new, a body in each reader.
+// it (bit 1 << SffWriter), the release of the engine it came with, by which the editor offers
+// it, and what its archives hold: pictures of true colour (24 and 32 bits) beside the indexed
+// ones; the palettes' alpha bytes as written (else colour 0 is the transparent one and the
+// others are opaque, whatever the bytes say); the format code a writer gives an indexed
+// picture it stores without LZ5 (0: the body has no format codes). A new version is a row here
+// and, when its body is new, a body in each reader. Every program asks these of the table, by
+// the functions below, never by the version's word.
 struct SffVersionRow {
     uint32_t word;
     int body;
     unsigned readers;
     unsigned writers;
     const char *release;
+    bool trueColour;
+    bool paletteAlpha;
+    int indexedCode;
 };
 extern const SffVersionRow kSffVersions[];
 extern const int kSffVersionCount;
 // The row of a version word, or null for a word the table does not know.
 const SffVersionRow *Sff_VersionRow(uint32_t word);
+// What a version's archives are and hold (its row's; 0 and false for a word the table does not
+// know).
+int Sff_Body(uint32_t word);
+bool Sff_HoldsTrueColour(uint32_t word);
+bool Sff_KeepsPaletteAlpha(uint32_t word);
+int Sff_IndexedCode(uint32_t word);
 
 // What the start of a file is, for one reader.
 enum SffVerdict {

@@ -586,7 +586,7 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
         Palette pal;
         if (n.length) {
             uint8_t *colours = set->data + palAt[i];
-            if (h->version == SFF_VERSION_200) {
+            if (!Sff_KeepsPaletteAlpha(h->version)) {
                 colours[3] = 0;
                 for (int c = 1; c < n.colourCount; c++)
                     colours[c * 4 + 3] = 255;

@@ -22,27 +22,8 @@ const int64_t kMaxParallaxPixels = int64_t(1) << 24;
 // The most elements a background keeps (a stage or screen uses a few dozen).
 const int kMaxElements = 1024;
 
-// The group's name without its brackets.
-std::string GroupName(const char *header) {
-    if (!header) return std::string();
-    if (*header == '[') ++header;
-    std::string name(header);
-    size_t end = name.find(']');
-    if (end != std::string::npos) name.resize(end);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-        name.pop_back();
-    return name;
-}
-
 bool EqualNoCase(const std::string &a, const std::string &b) {
     return a.size() == b.size() && (a.empty() || StrNEqualNoCase(a.c_str(), b.c_str(), (int)a.size()));
-}
-
-// name is word alone or word followed by a space and anything.
-bool NamedAs(const std::string &name, const std::string &word) {
-    if (name.size() < word.size() || !StrNEqualNoCase(name.c_str(), word.c_str(), (int)word.size()))
-        return false;
-    return name.size() == word.size() || name[word.size()] == ' ';
 }
 
 struct GroupPlan {
@@ -59,17 +40,17 @@ GroupPlan PlanGroups(TxtParse *tp, const std::string &prefix) {
     const std::string ctrlDef = prefix + "ctrldef", ctrl = prefix + "ctrl";
     int index = 0;
     for (const char *h = TP_FirstGroup(tp); h; h = TP_NextGroup(tp), ++index) {
-        std::string name = GroupName(h);
+        std::string name = TP_GroupName(h);
         if (name.size() >= 13 && StrNEqualNoCase(name.c_str(), "begin action ", 13)) plan.hasActions = true;
-        if (NamedAs(name, ctrlDef)) {
+        if (TP_GroupNamedAs(name, ctrlDef)) {
             plan.ctrls.push_back(index);
             plan.ctrlIsDef.push_back(true);
             plan.ctrlNames.push_back(name);
-        } else if (NamedAs(name, ctrl)) {
+        } else if (TP_GroupNamedAs(name, ctrl)) {
             plan.ctrls.push_back(index);
             plan.ctrlIsDef.push_back(false);
             plan.ctrlNames.push_back(name);
-        } else if (NamedAs(name, prefix)) {
+        } else if (TP_GroupNamedAs(name, prefix)) {
             plan.elements.push_back(index);
             plan.elementNames.push_back(name);
         }

@@ -32,14 +32,8 @@ double RightEdge(const MatchState *ms, const PlayerRec *p) {
     return p->pos.x + GroundWidth(Host_ScreenWidth(ms->imports.host), p, p->facing > 0);
 }
 
-template <typename F> void ForEachActive(MatchState *ms, F f) {
-    const PlayerTable *t = &ms->players;
-    for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
-        if (i >= 0 && Player_IsEnabled(t->slots[i])) f(t->slots[i]);
-}
-
 void RebuildDrawParams(MatchState *ms) {
-    ForEachActive(ms, [](PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
+    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
 }
 
 double Sign(double v) {
@@ -143,7 +137,7 @@ void Camera_Update(MatchState *ms) {
     // 1, 2: drawing parameters, then the outermost players.
     RebuildDrawParams(ms);
     PlayerRec *L = nullptr, *R = nullptr, *T = nullptr, *B = nullptr;
-    ForEachActive(ms, [&](PlayerRec *p) {
+    PlayerTable_ForActive(&ms->players, [&](PlayerRec *p) {
         if (p->moveCameraX) {
             if (!L || LeftEdge(ms, p) < LeftEdge(ms, L)) L = p;
             if (!R || RightEdge(ms, p) > RightEdge(ms, R)) R = p;

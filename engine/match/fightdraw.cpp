@@ -556,14 +556,12 @@ void Fight_DrawBars(MatchState *ms, int layer) {
 // ---------------------------------------------------------------------------------
 
 int Match_TeamAtFullLife(MatchState *ms, int team) {
-    const PlayerTable *t = &ms->players;
-    for (int i = t->firstActive; i <= t->lastActive; ++i) {
-        if (i < 0 || i >= PLAYER_TABLE_SLOTS) continue;
-        const PlayerRec *p = t->slots[i];
-        if (!Player_IsEnabled(p) || p->kind != PlayerKind::Root || p->teamSide != team) continue;
-        if (p->life != p->lifeMax) return 0;
-    }
-    return 1;
+    bool full = true;
+    PlayerTable_ForActive(&ms->players, [team, &full](const PlayerRec *p) {
+        if (p->kind == PlayerKind::Root && p->teamSide == team && p->life != p->lifeMax) full = false;
+        return full;
+    });
+    return full ? 1 : 0;
 }
 
 void Fight_SetWinIconType(MatchState *ms, int side, int type, int attributes) {

@@ -40,15 +40,7 @@ MatchState *MatchState_Create(const MatchImports *imports) {
     ms->frameMask[0] = 0xFFFFFFFFu;
     // The match's fight points at the match's own records from the start; until the match sets
     // it up (Match_InstallFight) it holds the neutral values.
-    FightRec &f = ms->fight;
-    f.round = &ms->round;
-    f.camera = &ms->camera;
-    f.teams = ms->teamCopies;
-    f.players = &ms->players;
-    f.hitScratch = &ms->hitScratch;
-    f.rules = &ms->config.rules;
-    FightRec_Init(&f);
-    f.host = ms;
+    Match_WireFight(ms);
     return ms;
 }
 
@@ -85,8 +77,13 @@ void MatchConfig_Init(MatchConfig *c) {
 
 namespace {
 
-const FightRound &Round(MatchState *ms) {
-    return ms->fightScreen.screen.round;
+// What a team member keeps between rounds and matches goes into the block of its side, team
+// record and member (nothing for a player of no team member).
+void SavePersistVars(MatchState *ms, PlayerRec *p) {
+    if (p->teamSide >= 1 && p->teamSide <= 2 && p->teamSideIndex >= 0 && p->teamSideIndex < TEAM_RECORDS &&
+        p->teamMember >= 0 && p->teamMember < TEAM_MEMBERS)
+        Player_SavePersistVars(
+            p, Player_PersistBlock(&ms->persist, p->teamSide, p->teamSideIndex, p->teamMember));
 }
 
 // The player table's entry of slot n (slots 1..4 are the root players; entry 0 stays empty).
@@ -236,10 +233,7 @@ int Team_FreePlayers(MatchState *ms, int si) {
         PlayerRec *p = SlotRef(ms, n);
         if (!p) continue;
         if (p->enabled) Player_SetActive(&ms->players, n, 0);
-        if (p->teamSide >= 1 && p->teamSide <= 2 && p->teamSideIndex >= 0 &&
-            p->teamSideIndex < TEAM_RECORDS && p->teamMember >= 0 && p->teamMember < TEAM_MEMBERS)
-            Player_SavePersistVars(
-                p, Player_PersistBlock(&ms->persist, p->teamSide, p->teamSideIndex, p->teamMember));
+        SavePersistVars(ms, p);
         Player_Unlink(p);
         if (t->leaders[si] == p) t->leaders[si] = nullptr;
         Player_Free(p);
@@ -363,16 +357,24 @@ void Team_ResetRound(MatchState *ms, bool refill) {
     }
 }
 
-void Match_Start(MatchState *ms) {
-    RoundState &rs = ms->round;
-    const MatchConfig &c = ms->config;
-    Match_Seed(ms, (unsigned)c.matchSeed);
+namespace {
+
+// The match's generator seeded; what the members of each side that is not the arcade player's
+// keep between matches cleared; both sides' players made.
+void LoadSides(MatchState *ms) {
+    Match_Seed(ms, (unsigned)ms->config.matchSeed);
     for (int s = 0; s < 2; ++s)
         if (!(ms->teams.arcadeSide && ms->teams.arcadeSide == s + 1))
             Player_ResetPersistVars(&ms->persist, s + 1);
     for (int s = 0; s < 2; ++s)
         if (!Team_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
-    const FightRound &r = Round(ms);
+}
+
+// Each side's rules of the match: the round wins it needs, the draws it may have, the life it
+// recovers between rounds and its life ratio, by the fight screen's [Round], the sides' team
+// sizes, survival and the quick match.
+void SetSideRules(MatchState *ms) {
+    const FightRound &r = Match_RoundSettings(ms);
     for (int s = 0; s < 2; ++s) {
         TeamSide &t = ms->teams.side[s];
         t.recoveryBase = 0;
@@ -408,6 +410,10 @@ void Match_Start(MatchState *ms) {
         }
     }
     if (Host_QuickMatch(ms->imports.host)) ms->teams.side[0].lifeRatio = ms->teams.side[1].lifeRatio = 1.0f;
+}
+
+// Every player's power empty and its rounds not counted yet.
+void ClearPlayersPower(MatchState *ms) {
     PlayerTable *pt = &ms->players;
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = pt->slots[i];
@@ -416,7 +422,12 @@ void Match_Start(MatchState *ms) {
         SetShownPower(ms, p, 0);
         p->roundsExisted = 0;
     }
-    Match_ResetRound(ms);
+}
+
+// The match's own counters from the start: round 1, no wins, draws, win icons or perfect marks,
+// no hit counted, no victory quote chosen (the round's start ended the screen shake).
+void ResetMatchCounters(MatchState *ms) {
+    RoundState &rs = ms->round;
     rs.matchOver = 0;
     rs.introSkip = 0;
     rs.demoTimer = 0;
@@ -426,24 +437,37 @@ void Match_Start(MatchState *ms) {
     for (int s = 0; s < 2; ++s)
         for (int k = 0; k < 10; ++k)
             rs.winIcons[s][k] = rs.perfect[s][k] = -1;
-    FightRec *w = &ms->fight;
-    std::memset(&w->shake, 0, sizeof w->shake);
-    w->hitSerial = 0;
+    ms->fight.hitSerial = 0;
     rs.victoryQuote[0] = '\0';
     for (int s = 0; s < 2; ++s)
         for (int k = 0; k < ms->teams.side[s].count && k < TEAM_RECORDS; ++k)
             for (int m = 0; m < TEAM_MEMBERS; ++m)
                 ms->teams.side[s].persist[k][m].quoteIndex = -1;
+}
+
+// The camera at the stage's start, the hit phase on, the match's music made ready.
+void PlaceCameraAndMusic(MatchState *ms) {
     const StageRec &st = ms->stage.stage;
     Camera_SetPos(ms, (float)st.cameraStartX, (float)st.cameraStartY);
     ms->camera.targetY = (float)st.cameraStartY;
-    rs.hitPhase = 1;
+    ms->round.hitPhase = 1;
     if (ms->imports.prebufferMusic &&
         !(Host_DemoMode(ms->imports.host) && Host_DemoFightPlayBgm(ms->imports.host) != 1))
         ms->imports.prebufferMusic();
 }
 
-int Match_Begin(MatchState *ms) {
+} // namespace
+
+void Match_Start(MatchState *ms) {
+    LoadSides(ms);
+    SetSideRules(ms);
+    ClearPlayersPower(ms);
+    Match_ResetRound(ms);
+    ResetMatchCounters(ms);
+    PlaceCameraAndMusic(ms);
+}
+
+void Match_Begin(MatchState *ms) {
     RoundState &rs = ms->round;
     for (int s = 0; s < 2; ++s) {
         ms->teams.side[s].current = 0;
@@ -452,7 +476,6 @@ int Match_Begin(MatchState *ms) {
     Match_InstallFight(ms);
     Match_Start(ms);
     rs.assetsLoaded = 1;
-    return 1;
 }
 
 // ---------------------------------------------------------------- teardown
@@ -552,10 +575,7 @@ void Match_FreePlayers(MatchState *ms) {
         PlayerRec *p = t->slots[i];
         if (!p) continue;
         if (p->enabled) Player_SetActive(&ms->players, i, 0);
-        if (p->kind == PlayerKind::Root && p->teamSide >= 1 && p->teamSide <= 2 && p->teamSideIndex >= 0 &&
-            p->teamSideIndex < TEAM_RECORDS && p->teamMember >= 0 && p->teamMember < TEAM_MEMBERS)
-            Player_SavePersistVars(
-                p, Player_PersistBlock(&ms->persist, p->teamSide, p->teamSideIndex, p->teamMember));
+        if (p->kind == PlayerKind::Root) SavePersistVars(ms, p);
         int roster = -1;
         if (p->kind == PlayerKind::Root && p->chr && p->teamSide >= 1 && p->teamSide <= 2) {
             const TeamRec &r = ms->teamCopies[p->teamSide - 1];
@@ -662,7 +682,7 @@ void Match_LoadAssets(MatchState *ms) {
         FatalErrorf("Error activating stage: %s\n", ms->stage.selectedPath);
     if (!Match_LoadTeammateFaces(ms)) return;
     Match_AllocHelpers(ms);
-    if (!Match_Begin(ms)) FatalErrorf("Can't start the match\n");
+    Match_Begin(ms);
     StatusLog_Printf("Match assets initialized OK\n\n");
 }
 
@@ -749,13 +769,10 @@ uint64_t Match_TickHash(const MatchState *ms) {
     const RoundState &rs = ms->round;
     mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),
         mix((int64_t)rs.rngState);
-    const PlayerTable *t = &ms->players;
-    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i) {
-        const PlayerRec *p = t->slots[i];
-        if (!Player_IsEnabled(p)) continue;
+    PlayerTable_ForActive(&ms->players, [&mix](const PlayerRec *p) {
         mix(p->index), mix(SatTrunc64(p->pos.x * 1000)), mix(SatTrunc64(p->pos.y * 1000)), mix(p->life);
         mix(p->stateno), mix(p->ctrl), mix(p->facing), mix(Proj_Count(p->projs));
-    }
+    });
     return hash;
 }
 

@@ -11,12 +11,7 @@
 // test fills its own).
 // Every function here works on the match state it is handed (MatchState), which the match makes
 // (MatchState_Create) and the runtime keeps in the record of the running match (RunningMatch).
-// The state's members are the match's own (matchstate.h, which no file of the runtime includes:
-// scripts/check-layers holds that): the runtime drives the match through the export table
-// (MatchExports) and reads and sets what it needs through the functions declared here and in the
-// match's other headers (the camera, the stage and backgrounds, the storyboards, the roster and
-// the arcade rules, the display elements, the fight screen, the palette-effect list, the
-// training menu). Main thread only.
+// Who owns the state and how the runtime reaches it: matchstate.h. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -118,11 +113,15 @@ void Match_RandomTeams(MatchState *ms);
 // The match loop's init: reads and activates the stage (failures are fatal) and begins the
 // match ("Loading match assets..." ... "Match assets initialized OK").
 void Match_LoadAssets(MatchState *ms);
-// Turns each side's current record into players, resets the round and the match variables.
+// The match's start, job by job: the sides loaded (the generator seeded, what the non-arcade
+// sides' members keep between matches cleared, each side's current record turned into
+// players), each side's rules of the match, the players' power emptied, the round's start
+// (Match_ResetRound), the match's counters from the start, the camera at the stage's start
+// and the music made ready.
 void Match_Start(MatchState *ms);
-// Starts the match of the sides' records: current index 0, match copies, Match_Start; 1, or 0
-// when a side's characters cannot be loaded (the message is in the error ring).
-int Match_Begin(MatchState *ms);
+// Starts the match of the sides' records: current index 0, match copies, the fight record put in
+// force, Match_Start. A side whose characters cannot be loaded is a fatal error (in Match_Start).
+void Match_Begin(MatchState *ms);
 void Match_PlaceRootPlayers(MatchState *ms);
 // Life maximum of each member of the side's record in play (at least 1); force sets life too.
 void Team_SetLife(MatchState *ms, TeamSide *side, int force);
@@ -243,9 +242,12 @@ int Match_EndedInADraw(const MatchState *ms);
 // The next round: its number, a losing side's next team record, the life of the sides, the
 // survival side's next opponents, then the round's start.
 void Match_NextRound(MatchState *ms);
-// A round's start: the round's values and its timer, then each part of the match resets its own
-// (Team_ResetRound, Camera_Reset, Match_ClearFightRequests, Stage_ResetRound,
-// PalFXList_ResetRound, Fight_ResetRound).
+// A round's start, in this order: the sounds playing stop (the import's stopSounds), the round's
+// values and its timer, then each part of the match resets its own: the camera (Camera_Reset),
+// the players (Team_ResetRound), the engine's animations (the configuration's list emptied),
+// what the controllers asked of the match (Match_ClearFightRequests), the stage
+// (Stage_ResetRound), the palette effects (PalFXList_ResetRound), the fight screen
+// (Fight_ResetRound).
 void Match_ResetRound(MatchState *ms);
 // The round reset the console or a script asked for: the round starts again as a round does,
 // the players' life refilled whatever the side's settings.

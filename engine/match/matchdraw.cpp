@@ -22,29 +22,23 @@ void Trace(const MatchDrawRequest *r, const char *step) {
     if (r->trace) r->trace(step);
 }
 
-template <class F> void ForActive(const MatchState *ms, F f) {
-    const PlayerTable *t = &ms->players;
-    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
-        if (Player_IsEnabled(t->slots[i])) f(t->slots[i]);
-}
-
 // The shadows of the players, projectiles and player explods.
 void DrawShadows(MatchState *ms, const MatchDrawRequest *r) {
     Trace(r, "Match_DrawShadows");
-    ForActive(ms, [](PlayerRec *p) { Player_DrawShadow(p); });
-    ForActive(ms, [](PlayerRec *p) { Proj_DrawShadows(p->fight, p->projs); });
+    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) { Player_DrawShadow(p); });
+    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) { Proj_DrawShadows(p->fight, p->projs); });
     if (ms->fightScreen.playerExplods) Explod_DrawShadows(Match_Fight(ms), ms->fightScreen.playerExplods);
 }
 
 void DrawPlayers(const MatchState *ms, const MatchDrawRequest *r) {
     Trace(r, "Match_DrawPlayers");
-    ForActive(ms, [](PlayerRec *p) { Player_Draw(p); });
-    ForActive(ms, [](PlayerRec *p) { Proj_Draw(p->projs); });
+    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) { Player_Draw(p); });
+    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) { Proj_Draw(p->projs); });
 }
 
 void DrawAfterImages(const MatchState *ms, const MatchDrawRequest *r) {
     Trace(r, "Match_DrawAfterImages");
-    ForActive(ms, [](PlayerRec *p) {
+    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
         if (p->afterImage) AfterImage_Draw(p->fight, p->afterImage, p->sprPriority);
         Proj_DrawAfterImages(p->fight, p->projs);
     });
@@ -80,13 +74,10 @@ void DrawSystemExplods(MatchState *ms, const MatchDrawRequest *r) {
 // texts.
 void DrawClsn(const MatchState *ms, const MatchDrawRequest *r, int boxMode, int info) {
     Trace(r, "Match_DrawClsn");
-    const PlayerTable *t = &ms->players;
-    int first = t->firstActive < 0 ? 0 : t->firstActive;
-    int last = t->lastActive < PLAYER_TABLE_SLOTS ? t->lastActive : PLAYER_TABLE_SLOTS - 1;
-    for (int i = last; i >= first; --i)
-        if (Player_IsEnabled(t->slots[i])) Player_DrawDebug(t->slots[i], boxMode, info);
-    for (int i = last; i >= first; --i)
-        if (Player_IsEnabled(t->slots[i])) Proj_DrawDebug(t->slots[i]->fight, t->slots[i]->projs, boxMode);
+    PlayerTable_ForActive(
+        &ms->players, [boxMode, info](PlayerRec *p) { Player_DrawDebug(p, boxMode, info); }, true);
+    PlayerTable_ForActive(
+        &ms->players, [boxMode](PlayerRec *p) { Proj_DrawDebug(p->fight, p->projs, boxMode); }, true);
 }
 
 void Begin(MatchState *ms) {

@@ -2,13 +2,20 @@
 // and their copies in play, the players (the player table, the hit phase's scratch, what the
 // team members keep between matches), the configuration with the rules, the fight record (the
 // requests the controllers make of the match), the palette-effect list, the fight screen and
-// the training menu. The match makes it (MatchState_Create) and every match function is handed
-// it; the runtime keeps it in the record of the running match (RunningMatch) and hands it on to
-// the match, the screens and the Lua binding, which reach it through the functions of match.h:
-// this record is the match's own, included by the match's files, the tests and the benchmarks
-// only (scripts/check-layers). The players, their controllers and the triggers read the match
-// through the fight record they are handed (the match's hooks find the state again through the
-// record). Main thread only.
+// the training menu. Main thread only.
+//
+// Who owns what (the one statement of the rule; match.h and docs/architecture.md point here):
+// the match makes the record (MatchState_Create) and every match function is handed it; its
+// members are the match's own. This header is included by the match's files, the tests and the
+// benchmarks only (scripts/check-layers refuses it anywhere else). The runtime keeps the record
+// in the record of the running match (RunningMatch) and hands it on to the match, the screens
+// and the Lua binding; it drives the match through the export table (MatchExports) and reads
+// and sets what else it needs through the functions of match.h and of the match's other headers
+// (the camera, the stage and backgrounds, the storyboards, the roster and the arcade rules, the
+// display elements, the fight screen, the palette-effect list, the training menu). Beside those
+// functions the runtime still reads the fight record's members (Match_Fight) and the roster
+// (g_Roster). The players, their controllers and the triggers read the match through the fight
+// record they are handed (the match's hooks find the state again through the record).
 #pragma once
 
 #include "engine/characters/playerhits.h"
@@ -54,16 +61,27 @@ struct MatchState {
     uint32_t frameMask[PALFX_MASK_WORDS];
 };
 
+// The fight record's wiring: it points at the match's own records (the round, the camera, the
+// copies of the teams, the players, the hit phase's scratch, the rules) and back at the match,
+// and holds the neutral values beside them (FightRec_Init). At the state's making and at each
+// match's start (Match_InstallFight, which then fills the match's values in).
+void Match_WireFight(MatchState *ms);
+
 // The match state whose fight record this is (the match's hooks are handed the record).
 MatchState *MatchState_OfFight(const FightRec *fight);
+
+// The round's settings of the fight screen ([Round]: the wait and over times, the match wins, the
+// announcements' sounds).
+inline const FightRound &Match_RoundSettings(const MatchState *ms) {
+    return ms->fightScreen.screen.round;
+}
 
 // The root player of match slot 1..4 (the table's entry of the slot), or null.
 inline PlayerRec *Match_RootPlayer(MatchState *ms, int slot) {
     return slot >= 1 && slot <= 4 ? ms->players.slots[slot] : nullptr;
 }
 
-// A round's start (Match_ResetRound, round.cpp): each part of the match resets its own values,
-// in this order.
+// The parts of a round's start that are the match's own (their order: Match_ResetRound, match.h).
 // The root players reset into the round's start and placed, their life kept where the side keeps
 // it between rounds (refilled whatever the side's settings with `refill`: the round reset the
 // console asks for), the command line's values put back, every player without control; the

@@ -110,33 +110,26 @@ void SetWinIconType(const FightRec *w, int side, int type, int flag) {
     Fight_SetWinIconType(MatchState_OfFight(w), side, type, flag);
 }
 
-template <class F> void ForActive(MatchState *ms, F f, bool reverse = false) {
-    const PlayerTable *t = &ms->players;
-    int first = t->firstActive < 0 ? 0 : t->firstActive;
-    int last = t->lastActive >= PLAYER_TABLE_SLOTS ? PLAYER_TABLE_SLOTS - 1 : t->lastActive;
-    if (!reverse) {
-        for (int i = first; i <= last; ++i)
-            if (Player_IsEnabled(t->slots[i])) f(i, t->slots[i]);
-    } else {
-        for (int i = last; i >= first; --i)
-            if (Player_IsEnabled(t->slots[i])) f(i, t->slots[i]);
-    }
-}
-
 } // namespace
 
-void Match_InstallFight(MatchState *ms) {
-    const MatchConfig &c = ms->config;
+void Match_WireFight(MatchState *ms) {
     FightRec &f = ms->fight;
     f.round = &ms->round;
     f.camera = &ms->camera;
     f.teams = ms->teamCopies;
     f.players = &ms->players;
     f.hitScratch = &ms->hitScratch;
-    f.rules = &c.rules;
+    f.rules = &ms->config.rules;
+    f.host = ms;
+    FightRec_Init(&f);
+}
+
+void Match_InstallFight(MatchState *ms) {
+    const MatchConfig &c = ms->config;
+    FightRec &f = ms->fight;
     // The console's max-power switch holds from match to match.
     const int fullPower = f.fullPower;
-    FightRec_Init(&f);
+    Match_WireFight(ms);
     f.fullPower = fullPower;
     // The screen and the stage.
     double width = Host_ScreenWidth(ms->imports.host);
@@ -170,7 +163,7 @@ void Match_InstallFight(MatchState *ms) {
     f.loopMode = LoopMode::Match;
     f.commandsOn = 1;
     f.playerProjectileMax = c.rules.projectileMax > 0 ? c.rules.projectileMax : 50;
-    const FightRound &r = ms->fightScreen.screen.round;
+    const FightRound &r = Match_RoundSettings(ms);
     f.overHitTime = r.overHitTime;
     f.overWinTime = r.overWinTime;
     f.roundTime = r.roundTime;
@@ -264,7 +257,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     fight.loopMode = loopMode;
     // 3. Max power: the power setter keeps the gauges full.
     if (fight.fullPower)
-        ForActive(ms, [](int, PlayerRec *p) {
+        PlayerTable_ForActive(&ms->players, [](int, PlayerRec *p) {
             if (p->power) Player_SetPower(p, *p->power);
         });
     // 4. Who runs (and who was active as the tick began).
@@ -281,17 +274,18 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     // 6. The pause holds those that may not move during it.
     int pause = rs.pauseIndex;
     if (pause >= 0)
-        ForActive(ms, [pause, ms](int i, PlayerRec *p) {
+        PlayerTable_ForActive(&ms->players, [pause, ms](int i, PlayerRec *p) {
             if (p->pauseMoveTime[pause] == 0) ms->runs[i] = 0;
         });
     // 7. Input mirror follows facing.
-    ForActive(ms, [](int, PlayerRec *p) { PlayerInput_SetMirror(&p->input, p->facing < 0); });
+    PlayerTable_ForActive(&ms->players,
+                          [](int, PlayerRec *p) { PlayerInput_SetMirror(&p->input, p->facing < 0); });
     // 8. Key events.
     for (int k = 0; k < keyCount; ++k) {
         int code = keys[k];
         if (code == 0) break;
         if (paused && !(code & 0x1000)) continue;
-        ForActive(ms, [code](int, PlayerRec *p) {
+        PlayerTable_ForActive(&ms->players, [code](int, PlayerRec *p) {
             if (p->aiOn) return;
             int cc = PlayerInput_MapKey(code, p->keySet);
             if (cc == 0 || (cc & 15) == 0 || p->input.disabled) return;
@@ -307,18 +301,18 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     // 9. The rest only while not paused and not held by slow motion.
     if (paused || rs.slowPhase > 0) return 0;
     // The AI: the ends of the moves the players had announced, then the computer players' keys.
-    ForActive(ms, [](int, PlayerRec *p) { AI_PostMoveEnd(p); });
-    ForActive(ms, [](int, PlayerRec *p) { AI_Step(p); });
+    PlayerTable_ForActive(&ms->players, [](int, PlayerRec *p) { AI_PostMoveEnd(p); });
+    PlayerTable_ForActive(&ms->players, [](int, PlayerRec *p) { AI_Step(p); });
     if (matchLoop) {
         if (Round_Step(ms, loop)) return 1;
         if (!paused && Host_DemoMode(ms->imports.host) && Match_DemoTick(ms, loop)) return 1;
     }
-    ForActive(ms, [ms](int i, PlayerRec *p) {
+    PlayerTable_ForActive(&ms->players, [ms](int i, PlayerRec *p) {
         if (p->held) ms->runs[i] = 0;
     });
     // Automatic turning.
     if (ms->stage.stage.autoTurn && !LoopMode_AfterMatch(loopMode))
-        ForActive(ms, [&rs, ms](int i, PlayerRec *p) {
+        PlayerTable_ForActive(&ms->players, [&rs, ms](int i, PlayerRec *p) {
             if (p->kind != PlayerKind::Root || !Runs(ms, i)) return;
             if (!Player_IsEnabled(p->p2)) return;
             int s = p->stateno;
@@ -332,7 +326,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
             (void)rs;
             if (turnable) Player_TurnToEnemy(p, p->p2);
         });
-    ForActive(ms, [](int, PlayerRec *p) { Player_CommandStep(p); });
+    PlayerTable_ForActive(&ms->players, [](int, PlayerRec *p) { Player_CommandStep(p); });
     // Assert flags and the zoom request of this tick.
     std::memset(fight.specialFlags, 0, sizeof fight.specialFlags);
     fight.zoom.active = 0;
@@ -341,15 +335,15 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     // The camera shows no zoom window until it reads this tick's request (the players' drawing
     // positions of the state machines and the projectiles are taken without one).
     ms->camera.zoomActive = 0;
-    ForActive(ms, [ms](int i, PlayerRec *p) {
+    PlayerTable_ForActive(&ms->players, [ms](int i, PlayerRec *p) {
         if (Runs(ms, i)) std::memset(p->specialFlags, 0, sizeof p->specialFlags);
     });
     // State machines, attackers first.
-    ForActive(ms, [ms](int i, PlayerRec *p) {
+    PlayerTable_ForActive(&ms->players, [ms](int i, PlayerRec *p) {
         if (Runs(ms, i) && p->moveType == MoveType::Attack) Player_RunStateMachine(p);
     });
     auto secondPass = [ms] {
-        ForActive(ms, [ms](int i, PlayerRec *p) {
+        PlayerTable_ForActive(&ms->players, [ms](int i, PlayerRec *p) {
             if (Runs(ms, i) && p->lastRunTick != ms->fight.tick) Player_RunStateMachine(p);
         });
     };
@@ -360,7 +354,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         secondPass();
     }
     // Binds.
-    ForActive(ms, [ms](int i, PlayerRec *p) {
+    PlayerTable_ForActive(&ms->players, [ms](int i, PlayerRec *p) {
         if (Runs(ms, i)) Player_ApplyBind(p);
     });
     // Screen shake.
@@ -378,12 +372,12 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         }
     }
     // Animations.
-    ForActive(ms, [ms](int i, PlayerRec *p) {
+    PlayerTable_ForActive(&ms->players, [ms](int i, PlayerRec *p) {
         if (Runs(ms, i) && !p->inHitPause && p->animInst) AnimInst_Advance(p->animInst);
     });
     // Projectiles: those of running players fly, everyone's are made ready to draw.
-    ForActive(
-        ms,
+    PlayerTable_ForActive(
+        &ms->players,
         [ms](int i, PlayerRec *p) {
             if (Runs(ms, i)) Proj_Update(p->fight, p->projs);
             Proj_UpdateDrawParams(p->fight, p->projs);
@@ -391,8 +385,8 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         true);
     // Afterimages: a running player's captures its frame (an ended one frees its record), then
     // its projectiles' afterimages step.
-    ForActive(
-        ms,
+    PlayerTable_ForActive(
+        &ms->players,
         [ms](int i, PlayerRec *p) {
             if (Runs(ms, i) && !p->held && p->afterImage &&
                 !AfterImage_AddFrame(p->fight, &p->drawPersist, p->afterImage, p->remap, !p->inHitPause)) {
@@ -403,8 +397,8 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         },
         true);
     // Hit pause.
-    ForActive(
-        ms,
+    PlayerTable_ForActive(
+        &ms->players,
         [ms](int i, PlayerRec *p) {
             if (Runs(ms, i) && p->hitPauseTime > 0) --p->hitPauseTime;
         },
@@ -413,15 +407,15 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     if (rs.hitPhase) Player_ResolveHits(&ms->fight);
     // Dust.
     if (rs.pauseIndex < 0)
-        ForActive(
-            ms,
+        PlayerTable_ForActive(
+            &ms->players,
             [ms](int i, PlayerRec *p) {
                 if (SatTrunc(p->pos.x) != ms->lastX[i]) Player_MakeDust(p);
             },
             true);
     // What the players learned this tick.
-    ForActive(
-        ms,
+    PlayerTable_ForActive(
+        &ms->players,
         [ms](int, PlayerRec *p) {
             if (!p->held) AI_LearnStep(p, p->lastRunTick == ms->fight.tick);
         },
@@ -431,9 +425,9 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     Camera_UpdateZoom(ms, fight.zoom);
     if (!LoopMode_AfterMatch(loopMode)) Stage_UpdateBG(ms, loop ? loop->frame : 0, loopMode);
     // Drawing parameters, combos, explods, the fight screen.
-    ForActive(ms, [](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
+    PlayerTable_ForActive(&ms->players, [](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
     if (c.animList) AnimObjList_Update(c.animList);
-    ForActive(ms, [ms](int, PlayerRec *p) { Fight_ComboTrack(ms, p); });
+    PlayerTable_ForActive(&ms->players, [ms](int, PlayerRec *p) { Fight_ComboTrack(ms, p); });
     if (ms->fightScreen.playerExplods) Explod_UpdateAll(&ms->fight, ms->fightScreen.playerExplods);
     Fight_Update(ms);
     return 0;

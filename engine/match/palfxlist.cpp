@@ -193,25 +193,12 @@ void Advance(PalFXTimer *t) {
     t->resetPending = 1;
 }
 
-template <typename F> void ForActivePlayers(MatchState *ms, bool lastFirst, F f) {
-    const PlayerTable *table = &ms->players;
-    const int first = table->firstActive < 1 ? 1 : table->firstActive;
-    const int last = table->lastActive < PLAYER_TABLE_SLOTS ? table->lastActive : PLAYER_TABLE_SLOTS - 1;
-    if (lastFirst) {
-        for (int i = last; i >= first; --i)
-            if (Player_IsEnabled(table->slots[i])) f(table->slots[i]);
-    } else {
-        for (int i = first; i <= last; ++i)
-            if (Player_IsEnabled(table->slots[i])) f(table->slots[i]);
-    }
-}
-
 } // namespace
 
 void PalFXList_AdvanceTimers(MatchState *ms, int pauseIndex) {
     FightRec *w = &ms->fight;
     Advance(&w->bgPalFX);
-    ForActivePlayers(ms, false, [pauseIndex](PlayerRec *p) {
+    PlayerTable_ForActive(&ms->players, [pauseIndex](PlayerRec *p) {
         if ((pauseIndex == 0 || pauseIndex == 1) && p->pauseMoveTime[pauseIndex] == 0) return;
         Advance(&p->palTimer);
     });
@@ -222,9 +209,12 @@ void PalFXList_ApplyTimers(MatchState *ms, const uint32_t frameMask[PALFX_MASK_W
     FightRec *w = &ms->fight;
     const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
     PalFXList_Tick(ms, &w->bgPalFX, bg, 0);
-    ForActivePlayers(ms, true, [ms](PlayerRec *p) {
-        if (!IsZero(p->slotMask)) PalFXList_Tick(ms, &p->palTimer, p->slotMask, 0);
-    });
+    PlayerTable_ForActive(
+        &ms->players,
+        [ms](PlayerRec *p) {
+            if (!IsZero(p->slotMask)) PalFXList_Tick(ms, &p->palTimer, p->slotMask, 0);
+        },
+        true);
     PalFXList_Tick(ms, &w->allPalFX, frameMask, 1);
 }
 

@@ -17,10 +17,6 @@
 
 namespace {
 
-const FightRound &Round(MatchState *ms) {
-    return ms->fightScreen.screen.round;
-}
-
 int FramesPerCount(MatchState *ms) {
     int f = ms->fightScreen.screen.time.framesPerCount;
     return f < 1 ? 1 : f;
@@ -42,19 +38,10 @@ void PlaySound(MatchState *ms, const FightSound &s) {
 }
 
 void PlayOverSound(MatchState *ms, WinType winType) {
-    const FightRound &r = Round(ms);
+    const FightRound &r = Match_RoundSettings(ms);
     if (winType == WinType::KO) PlaySound(ms, r.koSnd);
     if (winType == WinType::DoubleKO) PlaySound(ms, r.dkoSnd);
     if (winType == WinType::TimeOver) PlaySound(ms, r.toSnd);
-}
-
-template <class F> void ForActive(MatchState *ms, F f) {
-    const PlayerTable *t = &ms->players;
-    for (int i = t->firstActive; i <= t->lastActive; ++i) {
-        if (i < 0 || i >= PLAYER_TABLE_SLOTS) continue;
-        PlayerRec *p = t->slots[i];
-        if (Player_IsEnabled(p)) f(p);
-    }
 }
 
 void StartFade(MatchState *ms, int frames, int out) {
@@ -131,13 +118,13 @@ void IntroSkip(MatchState *ms) {
     Match_PlaceRootPlayers(ms);
     rs.stateTimer = -1;
     StartFade(ms, 12, 0);
-    ForActive(ms, [](PlayerRec *p) {
+    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) return;
         Player_ChangeState(0, p);
         p->stateTime = 0;
     });
-    ForActive(ms, [](PlayerRec *p) { p->held = 0; });
-    ForActive(ms, [](PlayerRec *p) {
+    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) { p->held = 0; });
+    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) Helper_Destroy(p, 1, 1);
     });
     Fight_ClearExplods(ms);
@@ -148,7 +135,7 @@ void ResetRoundState(MatchState *ms) {
     RoundState &rs = ms->round;
     rs.resultCounted = 0;
     rs.overSkip = 0;
-    rs.roundEndTick = Round(ms).overTime;
+    rs.roundEndTick = Match_RoundSettings(ms).overTime;
     rs.slowTimer = rs.slowRate = rs.slowPhase = 0;
     rs.introCounter = rs.overMark = 0;
     rs.state = RoundPhase::PreIntro;
@@ -158,9 +145,7 @@ void ResetRoundState(MatchState *ms) {
     rs.roundTimer = Match_FullRoundTimer(ms);
 }
 
-// A round's start: the round, the camera, the players, the engine's animations, what the
-// controllers asked of the match, the stage's background, the palette effects and the fight
-// screen each reset their own values.
+// A round's start (its steps and their order: Match_ResetRound, match.h).
 void StartRound(MatchState *ms, bool refill) {
     StatusLog_Printf("Resetting round\n");
     if (ms->imports.stopSounds) ms->imports.stopSounds();
@@ -180,7 +165,7 @@ int State0(MatchState *ms) {
     RoundState &rs = ms->round;
     rs.hitPhase = 0;
     if (rs.stateTimer == 0) StartFade(ms, 16, 0);
-    if (rs.stateTimer < Round(ms).startWaitTime) return 0;
+    if (rs.stateTimer < Match_RoundSettings(ms).startWaitTime) return 0;
     rs.state = RoundPhase::Intro;
     rs.stateTimer = 0;
     return 1;
@@ -188,13 +173,13 @@ int State0(MatchState *ms) {
 
 int State1(MatchState *ms) {
     RoundState &rs = ms->round;
-    const FightRound &r = Round(ms);
+    const FightRound &r = Match_RoundSettings(ms);
     bool introAssert = false;
     if (rs.roundNo == 1) {
         if (rs.stateTimer < 0)
             ms->fight.specialFlags[ASSERT_INTRO] = 1;
         else
-            ForActive(ms, [](PlayerRec *p) {
+            PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
                 if (p->kind == PlayerKind::Root) p->held = 0;
             });
     }
@@ -214,7 +199,7 @@ int State1(MatchState *ms) {
 
 int State2(MatchState *ms) {
     RoundState &rs = ms->round;
-    const FightRound &r = Round(ms);
+    const FightRound &r = Match_RoundSettings(ms);
     if (rs.pauseIndex < 0 && rs.slowPhase == 0) {
         if (rs.stateTimer >= r.ctrlTime && rs.roundTimer > 0 && !Flag(ms, ASSERT_TIMERFREEZE)) {
             --rs.roundTimer;
@@ -227,7 +212,7 @@ int State2(MatchState *ms) {
     }
     if (rs.stateTimer == r.fightSndTime && !Host_DemoMode(ms->imports.host)) PlaySound(ms, r.fightSnd);
     if (rs.stateTimer == r.ctrlTime)
-        ForActive(ms, [](PlayerRec *p) {
+        PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
             if (p->kind != PlayerKind::Root || !p->alive) return;
             p->ctrl = 1;
             if (p->stateno != 0) {
@@ -250,7 +235,7 @@ int State2(MatchState *ms) {
 
 int State3(MatchState *ms) {
     RoundState &rs = ms->round;
-    const FightRound &r = Round(ms);
+    const FightRound &r = Match_RoundSettings(ms);
     rs.overMark = rs.stateTimer;
     int t = rs.stateTimer;
     if (t == r.koSndTime) PlayOverSound(ms, rs.winType);
@@ -264,7 +249,7 @@ int State3(MatchState *ms) {
         if (rate > 0) rs.slowRate = rs.slowPhase = rate;
     }
     if (t == r.overWaitTime || (t == 0 && rs.roundTimer == 0))
-        ForActive(ms, [](PlayerRec *p) { p->inputLock = 1; });
+        PlayerTable_ForActive(&ms->players, [](PlayerRec *p) { p->inputLock = 1; });
     // The characters of what comes next load on the pre-cache thread while the round ends: a
     // losing side's next team record, the next arcade opponents when the arcade player wins the
     // match, the computer team again when it wins.
@@ -288,14 +273,14 @@ int State3(MatchState *ms) {
     }
     if (t >= r.overWaitTime + 180) rs.hitPhase = 0;
     bool ready = true;
-    ForActive(ms, [&ready](PlayerRec *p) {
+    PlayerTable_ForActive(&ms->players, [&ready](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) return;
         bool idle = p->ctrl && p->stateType == StateType::Stand && p->moveType == MoveType::Idle;
         bool down = p->stateno == 5150 && p->stateTime >= 1;
         if (!idle && !down) ready = false;
     });
     if ((t < 900 && !ready) || t < r.overWaitTime) return 0;
-    ForActive(ms, [](PlayerRec *p) {
+    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
         if (p->kind == PlayerKind::Root) p->ctrl = 0;
     });
     rs.state = RoundPhase::Over;
@@ -306,12 +291,12 @@ int State3(MatchState *ms) {
 
 int State4(MatchState *ms) {
     RoundState &rs = ms->round;
-    const FightRound &r = Round(ms);
+    const FightRound &r = Match_RoundSettings(ms);
     rs.hitPhase = 0;
     if (rs.stateTimer + r.overWaitTime == r.koSndTime) PlayOverSound(ms, rs.winType);
     if (rs.stateTimer == r.overWinTime) {
         int winner = rs.winner;
-        ForActive(ms, [winner](PlayerRec *p) {
+        PlayerTable_ForActive(&ms->players, [winner](PlayerRec *p) {
             if (p->kind != PlayerKind::Root) return;
             if (winner != 0 && p->teamSide == winner) {
                 p->inputLock = 0;
@@ -363,7 +348,7 @@ int State4(MatchState *ms) {
         rs.matchOver = 1;
         rs.winnerRecord = ms->teams.side[over - 1].current;
     } else {
-        ForActive(ms, [](PlayerRec *p) {
+        PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
             if (p->kind == PlayerKind::Root) ++p->roundsExisted;
         });
         Precache_Wait();
@@ -433,7 +418,7 @@ int Match_FullRoundTimer(MatchState *ms) {
 int Match_IsOver(MatchState *ms) {
     const RoundState &rs = ms->round;
     if (rs.state < RoundPhase::PreOver ||
-        (rs.state == RoundPhase::PreOver && rs.stateTimer < Round(ms).overHitTime))
+        (rs.state == RoundPhase::PreOver && rs.stateTimer < Match_RoundSettings(ms).overHitTime))
         return 0;
     bool through[2];
     for (int s = 0; s < 2; ++s) {

@@ -23,24 +23,6 @@
 
 namespace {
 
-std::string GroupName(const char *header) {
-    if (!header) return std::string();
-    if (*header == '[') ++header;
-    std::string name(header);
-    size_t end = name.find(']');
-    if (end != std::string::npos) name.resize(end);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-        name.pop_back();
-    return name;
-}
-
-// name is word alone or word followed by a space and anything.
-bool NamedAs(const std::string &name, const char *word) {
-    size_t n = std::strlen(word);
-    if (name.size() < n || !StrNEqualNoCase(name.c_str(), word, (int)n)) return false;
-    return name.size() == n || name[n] == ' ';
-}
-
 // path joined with the storyboard's folder (false when it does not fit).
 bool Joined(const Storyboard *sb, const char *path, char out[TK_PATH_MAX]) {
     char joined[TK_PATH_MAX * 2];
@@ -166,8 +148,8 @@ int Storyboard_ReadScenes(Storyboard *sb, TxtParse *tp) {
     std::vector<std::string> names;
     int index = 0;
     for (const char *h = TP_FirstGroup(tp); h; h = TP_NextGroup(tp), ++index) {
-        std::string name = GroupName(h);
-        if (NamedAs(name, "Scene")) {
+        std::string name = TP_GroupName(h);
+        if (TP_GroupNamedAs(name, "Scene")) {
             groups.push_back(index);
             names.push_back(name);
         }
@@ -223,7 +205,7 @@ int Storyboard_Read(Storyboard *sb, TxtParse *tp, const char *fontFolder) {
     sb->startScene = 0;
     TP_GetInt(tp, "startscene", &sb->startScene);
     for (const char *h = TP_FirstGroup(tp); h; h = TP_NextGroup(tp)) {
-        std::string name = GroupName(h);
+        std::string name = TP_GroupName(h);
         if (name.size() < 13 || !StrNEqualNoCase(name.c_str(), "begin action ", 13)) continue;
         sb->anims = AIR_Parse(tp);
         if (!sb->anims) {

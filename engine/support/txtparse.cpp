@@ -886,3 +886,20 @@ void GetEngineLanguage(char out[3]) {
     std::lock_guard<std::mutex> lock(g_langLock);
     memcpy(out, g_engineLanguage, 3);
 }
+
+std::string TP_GroupName(const char *header) {
+    if (!header) return std::string();
+    if (*header == '[') ++header;
+    std::string name(header);
+    size_t end = name.find(']');
+    if (end != std::string::npos) name.resize(end);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.pop_back();
+    return name;
+}
+
+bool TP_GroupNamedAs(const std::string &name, const std::string &word) {
+    if (name.size() < word.size() || !StrNEqualNoCase(name.c_str(), word.c_str(), (int)word.size()))
+        return false;
+    return name.size() == word.size() || name[word.size()] == ' ';
+}

@@ -15,6 +15,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 struct Stream;
 
 // Source-line bookkeeping of modes 1 and 2.
@@ -68,6 +70,12 @@ int TP_SelectGroup(TxtParse *handle, int index);           // offset or -1
 void TP_RewindGroup(TxtParse *handle);
 const char *TP_FirstGroup(TxtParse *handle); // selects group 0, returns its header, or null
 const char *TP_NextGroup(TxtParse *handle);  // next group's header, or null after the last
+// A group's name from its header: without the brackets and the blanks before the closing one
+// ("" for null).
+std::string TP_GroupName(const char *header);
+// Whether a group's name is `word` alone or `word` followed by a space and anything (without
+// case).
+bool TP_GroupNamedAs(const std::string &name, const std::string &word);
 // Groups whose name begins with prefix (without case). The current group index is restored,
 // the other selection fields are left at the last group: reselect before reading.
 int TP_CountGroups(TxtParse *handle, const char *prefix);

@@ -36,15 +36,9 @@
 // it: carriage returns alone, UTF-8 with a Latin-1 byte on another line.
 TEST(EditorEndToEnd, TypedDefinitionTextIsSavedExactlyAndNothingElseChanges) {
     const QString scratch = QString::fromStdString(tkt::ScratchDir());
-    const QString program = scratch + QStringLiteral("/app");
-    layOutProgramData(program);
-    QInterface::setProgramFolder(program);
     // the single-instance marker of this run only
-    const QString runtime = scratch + QStringLiteral("/runtime");
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    ScratchProgram run(scratch);
+    const QString program = run.program;
     struct Case {
         const char *what;
         std::function<QByteArray(QByteArray)> rewrite;
@@ -91,11 +85,7 @@ TEST(EditorEndToEnd, TypedDefinitionTextIsSavedExactlyAndNothingElseChanges) {
                     shot = window.grab().toImage();
                     reached = true;
                 }
-                // the user's setting not to be asked on closing
-                tarkoModel()->settings["confirm_close"] = false;
-                closed = window.close();
-                // a window that stayed open must not leave the test waiting
-                if (!closed) qApp->quit();
+                closed = closeUnasked(window);
             });
         });
         EXPECT_EQ(code, 0);
@@ -114,8 +104,6 @@ TEST(EditorEndToEnd, TypedDefinitionTextIsSavedExactlyAndNothingElseChanges) {
         // closing wrote the recent files with the character in them
         EXPECT_TRUE(readAll(program + QStringLiteral("/history.xml")).contains(def.toLocal8Bit()));
     }
-    qputenv("XDG_RUNTIME_DIR", oldRuntime);
-    QInterface::setProgramFolder(QString());
 }
 
 // A character whose definition is a second name (a hard link) of a file elsewhere: the text typed
@@ -124,14 +112,8 @@ TEST(EditorEndToEnd, TypedDefinitionTextIsSavedExactlyAndNothingElseChanges) {
 // Both names keep the one file as it was.
 TEST(EditorEndToEnd, AFileWithOtherNamesIsNotSavedAndTheWindowSaysWhy) {
     const QString scratch = QString::fromStdString(tkt::ScratchDir());
-    const QString program = scratch + QStringLiteral("/app");
-    layOutProgramData(program);
-    QInterface::setProgramFolder(program);
-    const QString runtime = scratch + QStringLiteral("/runtime");
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    ScratchProgram run(scratch);
+    const QString program = run.program;
     const QString folder = scratch + QStringLiteral("/hero");
     const QString def = fixture::writeCharacter(folder);
     const QString shared = scratch + QStringLiteral("/shared/hero.def");
@@ -154,9 +136,8 @@ TEST(EditorEndToEnd, AFileWithOtherNamesIsNotSavedAndTheWindowSaysWhy) {
                 frame->actions()->action(QStringLiteral("file_save"))->trigger();
                 reached = true;
             }
-            tarkoModel()->settings["confirm_close"] = false;
             // the unsaved change is given up at the close (the box's answer: No to saving it)
-            if (!window.close()) qApp->quit();
+            closeUnasked(window);
         });
     });
     EXPECT_EQ(code, 0);
@@ -175,8 +156,6 @@ TEST(EditorEndToEnd, AFileWithOtherNamesIsNotSavedAndTheWindowSaysWhy) {
                        "keep the old file")
             .arg(def));
     EXPECT_EQ(prompt.boxes.at(1).title, QStringLiteral("Save"));
-    qputenv("XDG_RUNTIME_DIR", oldRuntime);
-    QInterface::setProgramFolder(QString());
 }
 
 namespace {
@@ -184,19 +163,12 @@ namespace {
 // A run of pm3 as main() makes it, over `program`, whose window closes as soon
 // as it shows; the boxes it showed on the way.
 QList<ScriptedPrompt::Box> runAndClose(const QString &program, const QString &runtime) {
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-    QInterface::setProgramFolder(program);
+    const ProgramFolders folders(program, runtime);
     ScriptedPrompt prompt;
     const int code = runPm3(*qApp, program, {QStringLiteral("pm3")}, [&](MainWindow &window) {
-        QTimer::singleShot(0, &window, [&window] {
-            tarkoModel()->settings["confirm_close"] = false;
-            if (!window.close()) qApp->quit();
-        });
+        QTimer::singleShot(0, &window, [&window] { closeUnasked(window); });
     });
     EXPECT_EQ(code, 0);
-    qputenv("XDG_RUNTIME_DIR", oldRuntime);
-    QInterface::setProgramFolder(QString());
     return prompt.boxes;
 }
 
@@ -217,9 +189,7 @@ QString boxesText(const QList<ScriptedPrompt::Box> &boxes) {
 // and one that is no regular file could not be replaced, which is said too.
 TEST(EditorEndToEnd, ConfigurationProblemsAreToldInTheWindow) {
     const QString scratch = QString::fromStdString(tkt::ScratchDir());
-    const QString runtime = scratch + QStringLiteral("/runtime");
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString runtime = makeSessionFolder(scratch + QStringLiteral("/runtime"));
     const QByteArray head = "<!DOCTYPE ZWQConfigML>\n<configuration>\n";
     struct Case {
         const char *what;
@@ -295,9 +265,7 @@ TEST(EditorEndToEnd, ConfigurationProblemsAreToldInTheWindow) {
 // when it shows, naming the holder, and writes none of the settings files.
 TEST(EditorEndToEnd, ASecondWindowOverTheFolderSaysItKeepsNoSettings) {
     const QString scratch = QString::fromStdString(tkt::ScratchDir());
-    const QString runtime = scratch + QStringLiteral("/runtime");
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString runtime = makeSessionFolder(scratch + QStringLiteral("/runtime"));
     const QString program = scratch + QStringLiteral("/app");
     layOutProgramData(program);
     const QByteArray config = "<!DOCTYPE ZWQConfigML>\n<configuration>\n    <config name=\"undo";
@@ -331,9 +299,7 @@ TEST(EditorEndToEnd, ASecondWindowOverTheFolderSaysItKeepsNoSettings) {
 // settings files when it closes (a second window after the first included).
 TEST(EditorEndToEnd, WindowsOverALockTheyCannotUseSayItAndKeepNoSettings) {
     const QString scratch = QString::fromStdString(tkt::ScratchDir());
-    const QString runtime = scratch + QStringLiteral("/runtime");
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString runtime = makeSessionFolder(scratch + QStringLiteral("/runtime"));
     const QString elsewhere = scratch + QStringLiteral("/elsewhere.lock");
     writeAll(elsewhere, "kept\n");
     std::unique_ptr<FifoGuard> fifo;

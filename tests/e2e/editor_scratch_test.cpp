@@ -433,11 +433,7 @@ TEST(EditorFromScratch, ATemplateCharacterGrownInTheEditorPlaysAMatchInTarko) {
             answered = answers->answered;
             unanswered = answers->unanswered;
             delete answers;
-            // the user's setting not to be asked on closing
-            tarkoModel()->settings["confirm_close"] = false;
-            closed = window.close();
-            // a window that stayed open must not leave the test waiting
-            if (!closed) qApp->quit();
+            closed = closeUnasked(window);
         });
     });
     EXPECT_EQ(code, 0);
@@ -899,9 +895,7 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
             answered = answers->answered;
             unanswered = answers->unanswered;
             delete answers;
-            tarkoModel()->settings["confirm_close"] = false;
-            closed = window.close();
-            if (!closed) qApp->quit();
+            closed = closeUnasked(window);
         });
     });
     EXPECT_EQ(code, 0);
@@ -1264,8 +1258,7 @@ TEST(EditorCharacterPath, FilesOtherProgramsWriteReachTheGameAsTheEngineTakesThe
             }
             unanswered = answers->unanswered;
             delete answers;
-            tarkoModel()->settings["confirm_close"] = false;
-            if (!window.close()) qApp->quit();
+            closeUnasked(window);
         });
     });
     EXPECT_EQ(code, 0);

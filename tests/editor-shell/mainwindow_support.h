@@ -40,26 +40,50 @@ inline void layOutProgramData(const QString &folder) {
     }
 }
 
-// The editor's program run as a user runs it, in a scratch folder: the build's data laid out in
-// <scratch>/app and the program folder pointed there, and a session folder of its own (mode 700)
-// as XDG_RUNTIME_DIR, which holds the single-instance marker; both are put back when it goes.
-struct ScratchProgram {
-    QString program;
+// The program folder pointed at `program` and XDG_RUNTIME_DIR (the session folder, which holds
+// the single-instance marker) at `runtime` while it lives; both are put back when it goes.
+struct ProgramFolders {
     QByteArray oldRuntime;
-    explicit ScratchProgram(const QString &scratch) : program(scratch + QStringLiteral("/app")) {
-        layOutProgramData(program);
+    ProgramFolders(const QString &program, const QString &runtime) : oldRuntime(qgetenv("XDG_RUNTIME_DIR")) {
         QInterface::setProgramFolder(program);
-        const QString runtime = scratch + QStringLiteral("/runtime");
-        EXPECT_TRUE(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     }
-    ~ScratchProgram() {
+    ~ProgramFolders() {
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
         QInterface::setProgramFolder(QString());
     }
+    ProgramFolders(const ProgramFolders &) = delete;
+    ProgramFolders &operator=(const ProgramFolders &) = delete;
 };
+
+// A session folder of its own for a run (mode 700, as the system makes one); its path.
+inline QString makeSessionFolder(const QString &path) {
+    EXPECT_TRUE(QDir().mkpath(path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// The editor's program run as a user runs it, in a scratch folder: the build's data laid out in
+// <scratch>/app and the program folder pointed there, and a session folder of its own,
+// <scratch>/runtime, as XDG_RUNTIME_DIR; both are put back when it goes.
+struct ScratchProgram {
+    QString program;
+    std::unique_ptr<ProgramFolders> folders;
+    explicit ScratchProgram(const QString &scratch) : program(scratch + QStringLiteral("/app")) {
+        layOutProgramData(program);
+        folders = std::make_unique<ProgramFolders>(program,
+                                                   makeSessionFolder(scratch + QStringLiteral("/runtime")));
+    }
+};
+
+// Closes the window as a user who set not to be asked on closing closes it; a window that stays
+// open ends the run (so that no test waits for it). Whether it closed.
+inline bool closeUnasked(MainWindow &window) {
+    tarkoModel()->settings["confirm_close"] = false;
+    const bool closed = window.close();
+    if (!closed) qApp->quit();
+    return closed;
+}
 
 struct ProgramSetup {
     QString folder;

@@ -155,11 +155,6 @@ int SetBuilderString(int option, const char *text) {
     return 1;
 }
 
-const char *GetBuilderString(int option) {
-    const char *field = StringField(option);
-    return field ? field : "";
-}
-
 int InitBuilder() {
     g_builder = new (std::nothrow) BuilderRecord();
     if (!g_builder) return 0;

@@ -148,7 +148,6 @@ void FreeBuilder();
 [[noreturn]] void BuilderExit(int status);
 void SetBuilderOption(int option, int value);
 int SetBuilderString(int option, const char *text); // 0 when the text does not fit
-const char *GetBuilderString(int option);
 void SetVerbosity(int level);
 const char *DisplayName(const char *path);
 

@@ -1,4 +1,5 @@
 #include "editor/editors/animations/animdialogs.h"
+#include "editor/language/qsyntaxprocessor.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -87,7 +88,7 @@ AddAnim::Values AddAnim::values() const {
 
 AnimEditTxt::AnimEditTxt(QWidget *parent)
     : QDialog(parent),
-      doc(new QSyntaxTextEditor(nullptr, QProjectFileType::AirFile, false, 0x01010000, false)),
+      doc(new QSyntaxTextEditor(nullptr, QProjectFileType::AirFile, false, kEngineVersion, false)),
       edit(new QTextEditor(this)) {
     setObjectName(QStringLiteral("AnimEditTxt"));
     setWindowTitle(tr("Edit animation as text"));

@@ -117,9 +117,6 @@ int tickInterval(int ticks) {
     return int(qMin<qint64>(qint64(ticks) * 15, std::numeric_limits<int>::max()));
 }
 
-// The engine version whose frames know scale, angle and interpolation.
-constexpr quint32 versionWithNewFeatures = 0x01010000;
-
 // Connects only when the sender declares the signal: the organizer and the
 // workspace's dialog may be absent or of another kind.
 void reconnectIf(QObject *sender, const char *signal, QObject *receiver, const char *slot) {
@@ -375,7 +372,7 @@ QAnimationFrame *QAnimationsEditor::editableFrame() const {
 }
 
 bool QAnimationsEditor::newFeatures() const {
-    return project && project->definitions() && project->definitions()->version() == versionWithNewFeatures;
+    return project && project->definitions() && project->definitions()->version() == kEngineVersion;
 }
 
 void QAnimationsEditor::setScrollRange(const char *control, int maximum) {

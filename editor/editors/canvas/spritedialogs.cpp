@@ -28,7 +28,7 @@ static QString trSave(const char *text) {
 static QString pictureNote(quint32 version) {
     if (QSprites::versionBody(version) == 1)
         return trSave("8 bits only, other formats will be converted to 8 bits");
-    if (version < QSprites::Version_201)
+    if (!QSprites::versionHoldsTrueColour(version))
         return trSave("5 / 8 bits, other formats will be converted to 8 bits");
     return trSave("5 / 8 / 24 / 32 bits, other formats will be converted to 24 bits");
 }

@@ -167,8 +167,7 @@ void Loop_Events(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     int held = g->paused && ctx->frameCount >= 1;
     int musicShouldPlay =
-        !(!ctx->noMatchLayer && (MatchLayer_HoldsMusic(ctx) || g->loopMode == LoopMode::Win ||
-                                 g->loopMode == LoopMode::Result || g->loopMode == LoopMode::Continue));
+        !(!ctx->noMatchLayer && (MatchLayer_HoldsMusic(ctx) || LoopMode_AfterMatch(g->loopMode)));
     if (g->musicHostUp) {
         // The query and the command are one step under the music mutex.
         BGM_Lock();

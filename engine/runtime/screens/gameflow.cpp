@@ -161,7 +161,7 @@ GameflowState RunCredits(ScreenContext &screen) {
 // loop mode is the mode its screen runs in; the steps that play a storyboard run no screen of
 // their own (the storyboard player runs every storyboard in the storyboard mode, also the one
 // start-up plays), so their rows have none, like the set-ups.
-const ScreenRow kScreens[] = {
+const ScreenRow kGameflowRows[] = {
     {GAMEFLOW_START, LoopMode::None, RunStart, nullptr},
     {GAMEFLOW_LOGO, LoopMode::None, RunLogo, nullptr},
     {GAMEFLOW_CHAR_INFO, LoopMode::None, RunCharInfo, nullptr},
@@ -219,15 +219,15 @@ void RunGameflow(RunningMatch *match) {
 }
 
 const ScreenRow *Gameflow_Row(GameflowState state) {
-    for (const ScreenRow &row : kScreens)
+    for (const ScreenRow &row : kGameflowRows)
         if (row.state == state) return &row;
     return nullptr;
 }
 
 const MotifSectionReader *Gameflow_MotifSections(void) {
-    static MotifSectionReader sections[sizeof kScreens / sizeof kScreens[0] + 1];
+    static MotifSectionReader sections[sizeof kGameflowRows / sizeof kGameflowRows[0] + 1];
     int n = 0;
-    for (const ScreenRow &row : kScreens)
+    for (const ScreenRow &row : kGameflowRows)
         if (row.readSection) sections[n++] = row.readSection;
     sections[n] = nullptr;
     return sections;

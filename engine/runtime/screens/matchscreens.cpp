@@ -270,7 +270,7 @@ struct MatchScreenRow {
     LoopCallback init, exit, logic, update, draw;
 };
 
-const MatchScreenRow kScreens[] = {
+const MatchScreenRow kMatchScreenRows[] = {
     {GAMEFLOW_VERSUS, "versus", false, nullptr, nullptr, Versus_Init, PortraitExit, VersusLogic, VersusUpdate,
      Versus_Draw},
     {GAMEFLOW_VICTORY, "victory", false, VictoryShown, nullptr, Victory_Init, PortraitExit, VictoryLogic,
@@ -284,7 +284,7 @@ const MatchScreenRow kScreens[] = {
 };
 
 const MatchScreenRow *RowOf(GameflowState state) {
-    for (const MatchScreenRow &row : kScreens)
+    for (const MatchScreenRow &row : kMatchScreenRows)
         if (row.state == state) return &row;
     return nullptr;
 }
