@@ -1,7 +1,6 @@
 #include "editor/editors/text/qtextdocumenteditors.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
@@ -97,7 +96,7 @@ void QTextFileEditor::showDocument(QSyntaxTextEditor *document) {
 
 QString QTextFileEditor::askOpenName(unsigned captionId, const QString &filter) {
     const QString start = project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString();
-    return QFileDialog::getOpenFileName(mainWindow(), QInterface::uiText(captionId), start, filter);
+    return askOpenFileName(mainWindow(), QInterface::uiText(captionId), start, filter);
 }
 
 QString QTextFileEditor::askSaveName(QProjectFileType kind) {
