@@ -226,8 +226,9 @@ class QInterface : public QObject, public QPresetHost {
     void fileLoadBackup();
     void fileCheck();
     // The file name for a document of a kind (QProjectFileType), starting at
-    // `start` (a folder or a suggested path); empty when cancelled.
-    QString saveFileName(QProjectFileType kind, QString start);
+    // `start` (a folder or a suggested path); empty when cancelled. The
+    // dialog's title is `caption`, or without one the kind's.
+    QString saveFileName(QProjectFileType kind, QString start, QString caption = QString());
     // The sprite archive version to write, `version` preselected; 0 when cancelled.
     quint32 spritesVersionToSave(quint32 version);
     void fileRunTarko() {}

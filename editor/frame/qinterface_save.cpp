@@ -172,10 +172,10 @@ void QInterface::fileSaveAs() {
             tr("These palette files could not be written:\n%1").arg(failed.join(QLatin1Char('\n'))));
 }
 
-QString QInterface::saveFileName(QProjectFileType kind, QString start) {
+QString QInterface::saveFileName(QProjectFileType kind, QString start, QString caption) {
     const QProjectFileKind *record = projectFileKind(kind);
     if (!record) return QString();
-    const QString caption = record->captionText ? uiText(record->captionText) : tr(record->caption);
+    if (caption.isEmpty()) caption = record->captionText ? uiText(record->captionText) : tr(record->caption);
     QString path = askSaveFileName(mainWindow, caption, start, QString::fromLatin1(record->filter));
     // A definition named without a suffix is still a definition.
     if (record->isProject && !path.isEmpty() && QFileInfo(path).suffix().isEmpty())

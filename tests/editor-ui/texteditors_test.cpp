@@ -501,6 +501,18 @@ TEST_F(TextEditors, TheUtf8QuestionComesOnlyWhereItChangesTheFile) {
     }
 }
 
+// Definitions, Save as... asks in a dialog titled for the definitions.
+TEST_F(TextEditors, TheDefinitionsSaveAsIsTitledForThem) {
+    EditorsWindow w;
+    QString title;
+    whenModal<QFileDialog>([&title](QFileDialog *d) {
+        title = d->windowTitle();
+        d->reject();
+    });
+    w.definitions->saveAs();
+    EXPECT_EQ(title, QStringLiteral("Save definitions"));
+}
+
 TEST_F(TextEditors, OpeningADefinitionRemembersItsFolder) {
     EditorsWindow w;
     QDir().mkpath(QStringLiteral("chars/kit"));
