@@ -145,8 +145,9 @@ class QInterface : public QObject, public QPresetHost {
     void updateProjectStatus();
     // Asks whether files saved under new names are written in UTF-8: the text
     // documents among `documents`, or any when the list is empty. Documents
-    // that all are UTF-8 already are written so whatever the answer: nothing
-    // is asked then, and the answer is false (each keeps its code page).
+    // whose bytes are the same either way (UTF-8 already, or text of plain
+    // ASCII) are written so whatever the answer: nothing is asked then, and
+    // the answer is false (each keeps its code page).
     bool askSaveAsUtf8(const QList<QProjectFile *> &documents = {});
     // How a document's own Save as writes `path`: as the document's file
     // (NewName) where the definition can name it, or the project has no
@@ -225,8 +226,9 @@ class QInterface : public QObject, public QPresetHost {
     void fileLoadBackup();
     void fileCheck();
     // The file name for a document of a kind (QProjectFileType), starting at
-    // `start` (a folder or a suggested path); empty when cancelled.
-    QString saveFileName(QProjectFileType kind, QString start);
+    // `start` (a folder or a suggested path); empty when cancelled. The
+    // dialog's title is `caption`, or without one the kind's.
+    QString saveFileName(QProjectFileType kind, QString start, QString caption = QString());
     // The sprite archive version to write, `version` preselected; 0 when cancelled.
     quint32 spritesVersionToSave(quint32 version);
     void fileRunTarko() {}
@@ -252,7 +254,8 @@ class QInterface : public QObject, public QPresetHost {
     void fileChanged(QString path);
     void projTabsChanged(int index);
     void projTabsMoved(int from, int to);
-    void projTabsClosed(int index);
+    // Closes the project of the tab, after its question where it has changes; false when it stays.
+    bool projTabsClosed(int index);
     void projTabClick(int index);
     void projTabActivate(int index);
     void projTypeChanged(QProject *project);
@@ -269,6 +272,11 @@ class QInterface : public QObject, public QPresetHost {
     void applyConfig();
 
   private:
+    // Saves the whole project as Save does (its questions, the failure said); true when it was written.
+    bool saveProject(QProject *project);
+    // The question before the project of the tab is closed with changes: one box that names the
+    // project and its changed documents, Save, Discard or Cancel. True when it may be closed.
+    bool confirmClose(int index);
     friend struct QInterfaceProbe;
 
     void createStatusBar();

@@ -4,7 +4,6 @@
 // version, a missing palette, a place to show).
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
@@ -125,7 +124,7 @@ void QInterface::openProject(QString path) {
 }
 
 void QInterface::fileOpen() {
-    const QString path = QFileDialog::getOpenFileName(mainWindow, tr("Open project"),
+    const QString path = askOpenFileName(mainWindow, tr("Open project"),
                                                       tarkoModel()->settings["proj_path"].toString(),
                                                       tr(projectFileKind(QProjectFileType::DefFile)->filter));
     if (!path.isEmpty()) openProject(path);
@@ -189,10 +188,42 @@ void QInterface::openFiles(const QStringList &lines) {
 // ---------------------------------------------------------------------------
 // Closing.
 
-void QInterface::projTabsClosed(int index) {
-    if (index < 0 || index >= projects.size()) return;
+// How a document is named in the close question: what it holds, and its file.
+static QString changedDocumentName(QProjectFile *document) {
+    QString what;
+    switch (projectFileKind(document).type) {
+    case QProjectFileType::DefFile: what = QInterface::tr("definitions"); break;
+    case QProjectFileType::SffFile: what = QInterface::tr("sprites"); break;
+    case QProjectFileType::AirFile: what = QInterface::tr("animations"); break;
+    case QProjectFileType::CmdFile: what = QInterface::tr("commands"); break;
+    case QProjectFileType::StateFile: what = QInterface::tr("state file"); break;
+    case QProjectFileType::SndFile: what = QInterface::tr("sounds"); break;
+    default: break;
+    }
+    const QString file = QFileInfo(document->filePath()).fileName();
+    return file.isEmpty() ? what : QStringLiteral("%1 %2").arg(what, file);
+}
+
+bool QInterface::confirmClose(int index) {
     QProject *p = projects.at(index);
-    if (!p->confirmDiscard()) return;
+    QStringList changed;
+    for (QProjectFile *document : p->documents())
+        if (document->isModified()) changed << QStringLiteral("- ") + changedDocumentName(document);
+    if (changed.isEmpty()) return true;
+    projectTabs->setCurrentIndex(index);
+    const QUserPrompt::Button answer = QUserPrompt::current()->ask(
+        QUserPrompt::Question, tr("Close project"),
+        tr("The project \"%1\" has changes that are not saved:\n%2\n\nSave them before it is closed?")
+            .arg(projectTabs->tabText(index), changed.join(QLatin1Char('\n'))),
+        QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel, QUserPrompt::Save);
+    if (answer == QUserPrompt::Save) return saveProject(p);
+    return answer == QUserPrompt::Discard;
+}
+
+bool QInterface::projTabsClosed(int index) {
+    if (index < 0 || index >= projects.size()) return false;
+    if (!confirmClose(index)) return false;
+    QProject *p = projects.at(index);
     if (projects.size() == 1) newProject(false);
     // The list first: removing the tab announces the new current tab at once.
     projects.removeAt(index);
@@ -201,6 +232,7 @@ void QInterface::projTabsClosed(int index) {
     delete p;
     QTarkoSyntaxHierarchy::purgePools();
     QStreamCache::purgeFreeEntries();
+    return true;
 }
 
 void QInterface::fileClose() {
@@ -209,13 +241,17 @@ void QInterface::fileClose() {
 }
 
 void QInterface::fileCloseAll() {
+    // Cancel in one project's question stops there
     for (int i = projectTabs->count() - 1; i >= 0; --i)
-        projTabsClosed(i);
+        if (!projTabsClosed(i)) return;
 }
 
 void QInterface::fileCloseAllCurr() {
+    QProject *kept = currentProject;
     for (int i = projectTabs->count() - 1; i >= 0; --i)
-        if (i != projectTabs->currentIndex()) projTabsClosed(i);
+        if (projects.at(i) != kept && !projTabsClosed(i)) break;
+    const int at = projects.indexOf(kept);
+    if (at >= 0) projectTabs->setCurrentIndex(at);
 }
 
 // ---------------------------------------------------------------------------
@@ -280,7 +316,7 @@ void QInterface::charPalette(QRGBPal *pal) {
                        "Graphic (*.png);;Bitmap (*.bmp);;RIFF / Jasc Palette (*.pal);;Adobe Color Swatch "
                        "(*.aco);;Adobe Swatch Exchange (*.ase);;Corel Painter Swatches (*.txt)");
     const QString start = currentProject ? currentProject->lastPath(QStringLiteral("proj_path")) : QString();
-    const QString file = QFileDialog::getOpenFileName(mainWindow, uiText(259), start, filter);
+    const QString file = askOpenFileName(mainWindow, uiText(259), start, filter);
     if (file.isEmpty() || !pal) return;
     QRGBPalette reader(pal);
     reader.fromFile(file);

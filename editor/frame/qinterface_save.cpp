@@ -120,8 +120,10 @@ static void reportSaveFailure() {
 }
 
 void QInterface::fileSave() {
-    QProject *project = currentProject;
-    if (!project) return;
+    if (currentProject) saveProject(currentProject);
+}
+
+bool QInterface::saveProject(QProject *project) {
     bool saved, cancelled;
     {
         QProgress progress(mainWindow, tr("Saving project..."), &taskbar);
@@ -133,6 +135,7 @@ void QInterface::fileSave() {
             writeGroupOnePalettes(project);
     }
     if (!saved) reportSaveFailure();
+    return saved && !cancelled;
 }
 
 void QInterface::fileSaveAs() {
@@ -169,10 +172,10 @@ void QInterface::fileSaveAs() {
             tr("These palette files could not be written:\n%1").arg(failed.join(QLatin1Char('\n'))));
 }
 
-QString QInterface::saveFileName(QProjectFileType kind, QString start) {
+QString QInterface::saveFileName(QProjectFileType kind, QString start, QString caption) {
     const QProjectFileKind *record = projectFileKind(kind);
     if (!record) return QString();
-    const QString caption = record->captionText ? uiText(record->captionText) : tr(record->caption);
+    if (caption.isEmpty()) caption = record->captionText ? uiText(record->captionText) : tr(record->caption);
     QString path = askSaveFileName(mainWindow, caption, start, QString::fromLatin1(record->filter));
     // A definition named without a suffix is still a definition.
     if (record->isProject && !path.isEmpty() && QFileInfo(path).suffix().isEmpty())
@@ -186,12 +189,13 @@ quint32 QInterface::spritesVersionToSave(quint32 version) {
 }
 
 bool QInterface::askSaveAsUtf8(const QList<QProjectFile *> &documents) {
-    bool allUtf8 = !documents.isEmpty();
+    // asked only where the answer changes a file's bytes
+    bool alike = !documents.isEmpty();
     for (QProjectFile *document : documents) {
         auto *text = dynamic_cast<QSyntaxTextEditor *>(document);
-        if (text && !text->isUtf8()) allUtf8 = false;
+        if (text && !text->writesAlikeInUtf8()) alike = false;
     }
-    if (allUtf8) return false;
+    if (alike) return false;
     return promptYesNo(
         tr("Save as UTF-8"),
         tr("You want to save the file as UTF-8? This ensures that all characters are saved in the "

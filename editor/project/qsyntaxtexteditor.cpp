@@ -573,6 +573,12 @@ bool QSyntaxTextEditor::isUtf8() const {
     return utf8 > 0 && data_->codePage == utf8;
 }
 
+bool QSyntaxTextEditor::writesAlikeInUtf8() const {
+    if (isUtf8()) return true;
+    const int utf8 = codecIndex("UTF-8");
+    return utf8 > 0 && encodedText(codePage()) == encodedText(utf8);
+}
+
 QString QSyntaxTextEditor::codePageName() const {
     return codecName(data_->codePage);
 }

@@ -96,6 +96,9 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     QString codePageName() const;
     // Whether the document's code page is UTF-8: written so, forced or not.
     bool isUtf8() const;
+    // Whether toFile writes the same bytes with UTF-8 forced as without (a text of
+    // plain ASCII in any code page, a document in UTF-8 already).
+    bool writesAlikeInUtf8() const;
     QString documentTitle() const;
     void setDocumentTitle(const QString &title);
     // The whole text, lines separated by line feeds, every character as stored.

@@ -1,11 +1,11 @@
 #include "editor/scripting/qluagui.h"
 
 #include "editor/scripting/luaconvert.h"
+#include "editor/settings/dialogowner.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -160,13 +160,13 @@ int scriptAlpha(quint32 c) {
 }
 
 QString existingDirectory(const QString &caption, const QString &folder) {
-    return QFileDialog::getExistingDirectory(nullptr, caption, folder, QFileDialog::ShowDirsOnly);
+    return askDirectory(nullptr, caption, folder);
 }
 QString openFileName(const QString &caption, const QString &folder, const QString &filter) {
-    return QFileDialog::getOpenFileName(nullptr, caption, folder, filter);
+    return askOpenFileName(nullptr, caption, folder, filter);
 }
 QString saveFileName(const QString &caption, const QString &folder, const QString &filter) {
-    return QFileDialog::getSaveFileName(nullptr, caption, folder, filter);
+    return askSaveFileName(nullptr, caption, folder, filter);
 }
 
 bool messageBox(int kind, const QString &title, const QString &text) {
@@ -188,7 +188,7 @@ bool messageBox(int kind, const QString &title, const QString &text) {
     default:
         break;
     }
-    QMessageBox box(icon, title, text, buttons, nullptr);
+    QMessageBox box(icon, title, text, buttons, dialogOwner());
     box.setDefaultButton(yes);
     return box.exec() == yes;
 }

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -268,7 +267,7 @@ void ScriptEd::sNew() {
 
 void ScriptEd::sOpen() {
     if (!confirmDiscard()) return;
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open script"), QString(),
+    const QString path = askOpenFileName(this, tr("Open script"), QString(),
                                                       QStringLiteral("Lua Script (*.lua)"));
     if (path.isEmpty()) return;
     if (readScript(path))

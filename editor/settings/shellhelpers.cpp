@@ -1,7 +1,6 @@
 #include "editor/settings/shellhelpers.h"
 
 #include <QDomDocument>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QIODevice>
@@ -292,11 +291,6 @@ bool saveXmlFile(const QString &path, const QString &docType,
 }
 
 // --- dialogs and remembered folders ----------------------------------------
-
-QString askSaveFileName(QWidget *parent, const QString &caption, const QString &start,
-                        const QString &filter) {
-    return QFileDialog::getSaveFileName(parent, caption, start, filter);
-}
 
 void setPathValue(QMap<QString, QString> &paths, const QString &key, const QString &folder) {
     tarkoModel()->settings[key] = QVariant(folder);

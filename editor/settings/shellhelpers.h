@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include "editor/settings/dialogowner.h"
+
 class QDomDocument;
 class QFile;
 class QIODevice;
@@ -34,10 +36,12 @@ class QUserPrompt {
     enum Button {
         NoButton = 0x00000000,
         Ok = 0x00000400,
+        Save = 0x00000800,
         Yes = 0x00004000,
         YesToAll = 0x00008000,
         No = 0x00010000,
         NoToAll = 0x00020000,
+        Cancel = 0x00400000,
         Discard = 0x00800000
     };
     Q_DECLARE_FLAGS(Buttons, Button)
@@ -156,11 +160,6 @@ bool openSaveFile(QSaveFile &file, QIODevice::OpenMode mode, QString *why);
 // (no file to open, a folder in its place) are their callers' to report.
 bool hasOtherNames(const QString &path);
 
-// ---------------------------------------------------------------------------
-// The save-file question of every save-as and export command: the standard
-// save-file dialog with the caption, the start folder (or suggested path) and
-// the filters. Returns the chosen path, empty when the user cancelled.
-QString askSaveFileName(QWidget *parent, const QString &caption, const QString &start, const QString &filter);
 
 // ---------------------------------------------------------------------------
 // Remembered folders of the file dialogs, by key: "proj_path" (projects and

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
-#include <QFileDialog>
 #include <QFontComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -298,7 +297,7 @@ void Options::on_pushButton_9_clicked() {
 
 void Options::on_pushButton_4_clicked() {
     const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open configuration"), QString(), configurationFilter);
+        askOpenFileName(this, tr("Open configuration"), QString(), configurationFilter);
     if (path.isEmpty()) return;
     // The file is read into a store of its own: only a configuration that
     // loaded replaces the settings and the engines.
@@ -503,7 +502,7 @@ void Options::on_tarkoClear_clicked() {
 namespace {
 
 void pickPicture(QWidget *parent, const QString &caption, QLineEdit *edit) {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = askOpenFileName(
         parent, caption, QString(),
         QCoreApplication::translate("Options", "Portable Network Graphic (*.png)"));
     if (!path.isEmpty()) edit->setText(path);

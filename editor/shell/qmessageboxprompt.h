@@ -1,5 +1,6 @@
 // The message-box prompt: the user prompt of the program, a modal QMessageBox
-// without parent for every question or error box the documents show.
+// over the window the user works in (dialogOwner) for every question or error
+// box the documents show.
 #ifndef PM3_SHELL_QMESSAGEBOXPROMPT_H
 #define PM3_SHELL_QMESSAGEBOXPROMPT_H
 

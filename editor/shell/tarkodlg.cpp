@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -163,13 +162,13 @@ QString TarkoDlg::presetParameters(int index) {
 }
 
 void TarkoDlg::on_pushButton_clicked() {
-    const QString path = QFileDialog::getOpenFileName(this, tr("T.A.R.K.O. executable"), QString(),
+    const QString path = askOpenFileName(this, tr("T.A.R.K.O. executable"), QString(),
                                                       tr("T.A.R.K.O. executable (tarko *.exe)"));
     if (!path.isEmpty()) ui->tarkoExe->setText(path);
 }
 
 void TarkoDlg::on_pushButton_2_clicked() {
-    const QString path = QFileDialog::getOpenFileName(this, tr("T.A.R.K.O. icon"), QString(),
+    const QString path = askOpenFileName(this, tr("T.A.R.K.O. icon"), QString(),
                                                       tr("Portable Network Graphic (*.png)"));
     if (!path.isEmpty()) ui->tarkoIcon->setText(path);
 }

@@ -92,12 +92,15 @@ QSnippetManager::~QSnippetManager() {
 }
 
 void QSnippetManager::refresh() {
-    beginResetModel();
-    names.clear();
+    QStringList fresh;
     const QFileInfoList entries = QDir(folder_).entryInfoList(
         QDir::Files | QDir::Readable | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries)
-        names.append(entry.completeBaseName());
+        fresh.append(entry.completeBaseName());
+    // the same list read again (the options applied) keeps the views' selection
+    if (fresh == names) return;
+    beginResetModel();
+    names = fresh;
     endResetModel();
 }
 

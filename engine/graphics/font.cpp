@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "engine/graphics/palette.h"
@@ -338,6 +339,8 @@ Font *Font_Load(const char *path, int heightOverride) {
     folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
     Font *f = Font_Read(s, folder.c_str(), heightOverride);
     Stream_Close(s);
+    // a font without a name of its own is named by its file (in what the log says of it)
+    if (f && !f->name[0]) snprintf(f->name, sizeof f->name, "%s", path + folder.size());
     return f;
 }
 
@@ -682,6 +685,56 @@ int Font_LinesDrawn(void) {
     return g_linesDrawn;
 }
 
+// A bitmap font draws a line byte by byte, and the glyphs of the kit's fonts are those of ASCII:
+// a letter beyond it (UTF-8 in a definition, "Bäsic Ωmega") shows as blanks. The status log
+// names the letters the font draws so, with the line, once per font and line.
+static void NoteLettersNotDrawn(const Font *font, const char *text, int limit) {
+    std::string line, missing;
+    bool beyond = false;
+    for (int i = 0; text[i] && text[i] != '\n' && (limit < 0 || i < limit); ++i) {
+        line += text[i];
+        if ((unsigned char)text[i] >= 0x80) beyond = true;
+    }
+    if (!beyond) return;
+    for (size_t i = 0; i < line.size();) {
+        const unsigned char c = (unsigned char)line[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // a whole UTF-8 sequence is one letter; any other byte is one of its own
+        size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+        if (n > 1 && i + n <= line.size()) {
+            for (size_t k = 1; k < n; ++k)
+                if (((unsigned char)line[i + k] & 0xC0) != 0x80) n = 1;
+        } else {
+            n = 1;
+        }
+        std::string letter = line.substr(i, n);
+        if (n == 1) {
+            if (GlyphIndex(font, 0, c) >= 0) {
+                ++i;
+                continue;
+            }
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            letter = hex;
+        }
+        const std::string quoted = "\"" + letter + "\"";
+        if (missing.find(quoted) == std::string::npos) missing += (missing.empty() ? "" : ", ") + quoted;
+        i += n;
+    }
+    if (missing.empty()) return;
+    static std::set<std::string> said;
+    // bounded: a game that draws ever new lines says no more than this many
+    if (said.size() >= 256) return;
+    const std::string key = std::string(font->name) + '\n' + line;
+    if (!said.insert(key).second) return;
+    StatusLog_Printf("Font \"%s\" has no letters %s of \"%s\": they show as blanks (its letters are "
+                     "those of ASCII)\n",
+                     font->name, missing.c_str(), line.c_str());
+}
+
 void Font_DrawLine(const DrawParams *params, const Font *font, const char *text, int limit, int bank, int red,
                    int green, int blue) {
     if (!params || !font || !text) return;
@@ -690,6 +743,7 @@ void Font_DrawLine(const DrawParams *params, const Font *font, const char *text,
         return;
     }
     if (!font->glyphs) return;
+    NoteLettersNotDrawn(font, text, limit);
     float sx = params->scaleX, sy = params->scaleY;
     float pen = params->offsetX + font->offsetX * sx;
     float top = params->offsetY + (font->offsetY - font->sizeHeight) * sy + 1.0f;

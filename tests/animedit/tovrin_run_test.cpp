@@ -28,6 +28,7 @@
 #include "tests/common/image_fixtures.h"
 #include "tests/common/tool_runner.h"
 #include "tests/common/virtualdisplay.h"
+#include "tests/common/windowmanager.h"
 
 using namespace aetest;
 
@@ -516,38 +517,6 @@ TEST(TovrinRun, TheWindowFitsTheWorkArea) {
     AnimationSet_Free(set);
 }
 
-// The window manager openbox on the display, for as long as the object lives, with its files in
-// home; running() once it has taken the display.
-class WindowManager {
-  public:
-    WindowManager(const std::string &display, const std::string &home) {
-        pid = fork();
-        if (pid == 0) {
-            setenv("DISPLAY", display.c_str(), 1);
-            for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-                setenv(v, home.c_str(), 1);
-            FILE *log = freopen((home + "/openbox.log").c_str(), "w", stdout);
-            if (log) dup2(fileno(log), 2);
-            execlp("openbox", "openbox", (char *)nullptr);
-            _exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (pid > 0 && !(up = HasWindowManager(display)) && std::chrono::steady_clock::now() < deadline &&
-               waitpid(pid, nullptr, WNOHANG) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ~WindowManager() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    bool running() const { return up; }
-
-  private:
-    pid_t pid = -1;
-    bool up = false;
-};
 
 // Under a window manager, whose frame (a title bar) a window needs besides its inside, the window
 // of 1024 x 768 asked for on a 1024 x 768 screen is made smaller: it lies whole on the screen, its
@@ -557,7 +526,7 @@ TEST(TovrinRun, TheWindowAndItsFrameFitTheScreen) {
     VirtualDisplay display(96, "xvfb.log", "1024x768x24");
     ASSERT_NO_FATAL_FAILURE(AskFor1024x768(dir, display));
     tkt::MakeDirs(dir + "/wm");
-    WindowManager manager(display.name(), dir + "/wm");
+    WindowManager manager(display.name(), dir + "/wm", [&] { return HasWindowManager(display.name()); });
     ASSERT_TRUE(manager.running()) << "openbox did not start (scripts/install-deps installs it):\n"
                                    << tkt::ReadFile(dir + "/wm/openbox.log");
     RunCapturing(display, dir, "wait 400\nmove 500 300\nwait 100\ncapture placed\nkey 27 59\nwait 100000\n",

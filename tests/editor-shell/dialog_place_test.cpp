@@ -2,17 +2,26 @@
 // server of the test's own) with the main window away from the screen's
 // middle: every dialog and window opens centred over the main window, those
 // the menus open and the boxes of the program's prompt as well; a dialog the
-// user moved keeps its place the next time it is shown.
+// user moved keeps its place the next time it is shown. Built twice: without a
+// window manager, and with openbox on the display (PLACE_WITH_WINDOW_MANAGER).
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
+#include "editor/project/qdefinitions.h"
 #include "editor/shell/qmessageboxprompt.h"
+#include "tests/editor-common/dialogscript.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-common/xdisplayenvironment.h"
@@ -21,8 +30,14 @@
 
 namespace {
 
-::testing::Environment *const largeScreen =
-    ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment("editor-place", false, "1600x1000x24"));
+#ifdef PLACE_WITH_WINDOW_MANAGER
+constexpr bool withWindowManager = true;
+#else
+constexpr bool withWindowManager = false;
+#endif
+
+::testing::Environment *const largeScreen = ::testing::AddGlobalTestEnvironment(
+    new XDisplayEnvironment("editor-place", false, "1600x1000x24", withWindowManager));
 
 // The window as a first start makes it, then moved towards the screen's top
 // left corner (as a user leaves it), so that its middle is not the screen's.
@@ -32,15 +47,28 @@ struct PlacedWindow {
     std::unique_ptr<MainWindow> window;
     QInterface *frame = nullptr;
 
-    PlacedWindow() {
+    // The window at `place` (its inside), by default near the screen's top left corner.
+    explicit PlacedWindow(const QRect &place = QRect(60, 40, 0, 0)) {
         MainWindowStart start;
         start.firstStart = true;
         window = std::make_unique<MainWindow>(start);
         frame = window->frame();
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->move(60, 40);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry().topLeft() == QPoint(60, 40); }, 5000));
+        // a window manager frames the window once it has taken it
+        if (withWindowManager) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->windowHandle()->frameMargins().isNull(); }, 30000))
+                << "no window manager framed the window";
+        }
+        if (!place.isEmpty()) window->resize(place.size());
+        window->move(place.topLeft() - QPoint(window->geometry().topLeft() - window->pos()));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return window->geometry().topLeft() == place.topLeft() &&
+                       (place.isEmpty() || window->size() == place.size());
+            },
+            5000))
+            << "the window lies at " << window->geometry().x() << "," << window->geometry().y();
     }
     QAction *action(const char *name) const { return frame->actions()->findAction(QLatin1String(name)); }
 };
@@ -129,5 +157,95 @@ TEST(DialogPlace, WhatTheMenusAndThePromptOpenComesOverTheWindow) {
     boxes.ask(QUserPrompt::Question, QStringLiteral("Question"), QStringLiteral("Go on?"),
               QUserPrompt::Yes | QUserPrompt::No, QUserPrompt::No);
     EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// Where a box or dialog lay when it came up, said when it does not lie over
+// `window` (its middle and its top left corner on the window's inside).
+QString notOver(const QString &what, const QWidget *d, const QWidget *window) {
+    const QRect over = window->geometry(), at = d->geometry();
+    if (over.contains(at.center()) && over.contains(at.topLeft())) return QString();
+    return QStringLiteral("%1 (%2): %3x%4 at %5,%6, the window %7x%8 at %9,%10")
+        .arg(what, QLatin1String(d->metaObject()->className()))
+        .arg(at.width())
+        .arg(at.height())
+        .arg(at.x())
+        .arg(at.y())
+        .arg(over.width())
+        .arg(over.height())
+        .arg(over.x())
+        .arg(over.y());
+}
+
+} // namespace
+
+// The boxes and file dialogs as the menus bring them, with the window at
+// 300..1300 of the screen's 1600 pixels: each opens over the window, the box
+// that follows a progress window (the backup's), the file question of a dialog
+// already accepted (Export to HTML's) and the question of closing a changed
+// project as well, with the program's own message boxes.
+TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
+    ASSERT_NE(QApplication::instance(), nullptr) << "no virtual X display";
+    PlacedWindow w(QRect(300, 120, 1000, 720));
+    QWidget *window = w.window.get();
+    QMessageBoxPrompt boxes;
+    QUserPrompt::install(&boxes);
+    QStringList faults;
+    int seen = 0;
+    auto check = [&](const QString &what, QWidget *d) {
+        ++seen;
+        const QString fault = notOver(what, d, window);
+        if (!fault.isEmpty()) faults << fault;
+    };
+    auto box = [&](const char *what, QMessageBox::StandardButton answer) {
+        return [&, what, answer](QMessageBox *b) {
+            check(QLatin1String(what), b);
+            QMetaObject::invokeMethod(b, "done", Qt::QueuedConnection, Q_ARG(int, int(answer)));
+        };
+    };
+    auto fileDialog = [&](const char *what) {
+        return [&, what](QFileDialog *d) {
+            check(QLatin1String(what), d);
+            QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+        };
+    };
+    struct Step {
+        const char *action;
+        std::function<void(DialogScript &)> expect;
+    };
+    const Step steps[] = {
+        {"file_open", [&](DialogScript &s) { s.then<QFileDialog>(fileDialog("Open project")); }},
+        {"file_saveas", [&](DialogScript &s) { s.then<QFileDialog>(fileDialog("Save as")); }},
+        // the project has no folder yet: the backup's warning, after its progress window
+        {"file_backup", [&](DialogScript &s) { s.then<QMessageBox>(box("Backup", QMessageBox::Ok)); }},
+        {"tools_export_html",
+         [&](DialogScript &s) {
+             s.then<ExpHtmlDlg>([&](ExpHtmlDlg *d) {
+                 check(QStringLiteral("Export to HTML"), d);
+                 QMetaObject::invokeMethod(d->form()->buttonBox->button(QDialogButtonBox::Ok), "click",
+                                           Qt::QueuedConnection);
+             });
+             s.then<QFileDialog>(fileDialog("Export to HTML's file"));
+         }},
+        {"file_close",
+         [&](DialogScript &s) { s.then<QMessageBox>(box("closing a changed project", QMessageBox::Cancel)); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.action);
+        if (QLatin1String(step.action) == QLatin1String("file_close")) {
+            QTextCursor end(w.frame->current()->definitions()->document());
+            end.movePosition(QTextCursor::End);
+            end.insertText(QStringLiteral("\n; changed"));
+        }
+        DialogScript script;
+        step.expect(script);
+        w.action(step.action)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.finished(); }, 20000));
+        QApplication::processEvents();
+    }
+    QUserPrompt::install(nullptr);
+    EXPECT_EQ(seen, 6);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }

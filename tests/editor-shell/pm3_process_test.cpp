@@ -482,6 +482,29 @@ TEST_F(Pm3Process, TwoUsersEachHaveTheirOwnInstance) {
 // The first start (no configuration saved yet) on a 1024 x 768 screen: the
 // window fits the screen, every menu stands in the menu bar and the action
 // list is docked on the right.
+// On a display without a session bus pm3 never has D-Bus start one (which it
+// then waited for, seconds before the window showed): a dbus-launch on the
+// path, which would take its time, is never run, and the window shows.
+TEST_F(Pm3Process, WithoutASessionBusNoneIsStarted) {
+    const QString tools = here + "/tools", marker = here + "/dbus-launch-ran";
+    ASSERT_TRUE(QDir().mkpath(tools));
+    {
+        QFile launcher(tools + "/dbus-launch");
+        ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+        launcher.write(("#!/bin/sh\ntouch '" + marker + "'\nsleep 20\nexit 1\n").toUtf8());
+    }
+    ASSERT_TRUE(QFile::setPermissions(tools + "/dbus-launch", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH"), bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const bool hadBus = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("PATH", (tools + ":").toUtf8() + path);
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QProcess *p = start({});
+    qputenv("PATH", path);
+    if (hadBus) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    EXPECT_FALSE(mainWindowOf(p).isEmpty()) << "the window never showed";
+    EXPECT_FALSE(QFile::exists(marker)) << "pm3 had a session bus started";
+}
+
 TEST_F(Pm3Process, TheFirstStartShowsEveryMenuAndTheActionList) {
     // the screen of a small laptop, on which the first window must fit
     display = std::make_unique<VirtualDisplay>(96, (here + "/xvfb-laptop.log").toStdString(), "1024x768x24");

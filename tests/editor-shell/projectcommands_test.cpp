@@ -289,7 +289,8 @@ TEST_F(ProjectCommands, CloseCommands) {
         {"close the current", 3, 1, -1, &QInterface::fileClose, {1, 3}, 3},
         {"close refused", 2, 1, 1, &QInterface::fileClose, {1, 2}, 2},
         {"close all", 3, 2, -1, &QInterface::fileCloseAll, {4}, 4},
-        {"close all, one refuses", 3, 0, 1, &QInterface::fileCloseAll, {2}, 2},
+        // Cancel in one project's question ends Close all there, on that project
+        {"close all, one refuses", 3, 0, 1, &QInterface::fileCloseAll, {1, 2}, 2},
         {"close the others", 3, 1, -1, &QInterface::fileCloseAllCurr, {2}, 2},
         {"close the others, one refuses", 3, 2, 0, &QInterface::fileCloseAllCurr, {1, 3}, 3},
     };
@@ -385,6 +386,57 @@ TEST_F(ProjectCommands, MissingCharacterPaletteIsAskedFor) {
 
 // --- saving -------------------------------------------------------------------
 
+// Closing everything (as quitting does) with changes in two projects asks once
+// per project, naming the project and its changed documents; Save writes the
+// project and closes it, Discard closes it as it is on disk, Cancel keeps it
+// open and asks no more.
+TEST_F(ProjectCommands, ClosingAsksOncePerProjectNamingItWithSave) {
+    const QString hero = dir.filePath("hero"), kid = dir.filePath("kid");
+    start();
+    frame()->openProject(writeCharacter(hero));
+    frame()->openProject(writeCharacter(kid));
+    ASSERT_EQ(frame()->projectCount(), 2);
+    QProject *heroProject = frame()->project(0);
+    QProject *kidProject = frame()->project(1);
+    const QString heroTab = frame()->tabs()->tabText(0), kidTab = frame()->tabs()->tabText(1);
+    auto change = [](QProject *p) {
+        type(p->commands(), "\n; changed");
+        type(p->states(0), "\n; changed");
+        type(p->states(1), "\n; changed too");
+    };
+    change(heroProject);
+    change(kidProject);
+    const QString heroBefore = readFile(hero + "/hero.cmd");
+    const QString kidCommands = kidProject->commands()->toPlainText();
+
+    // Cancel on the last project: it stays, with its changes, and nothing more is asked
+    prompt.answers = {QUserPrompt::Cancel};
+    frame()->fileCloseAll();
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(frame()->projectCount(), 2);
+    EXPECT_TRUE(kidProject->commands()->isModified());
+
+    prompt.boxes.clear();
+    prompt.answers = {QUserPrompt::Save, QUserPrompt::Discard};
+    frame()->fileCloseAll();
+    ASSERT_EQ(prompt.boxes.size(), 2) << boxTitles().join(QLatin1Char('|')).toStdString();
+    const QString asked[] = {kidTab, heroTab};
+    for (int i = 0; i < 2; ++i) {
+        const ScriptedPrompt::Box &box = prompt.boxes[i];
+        SCOPED_TRACE(asked[i].toStdString());
+        EXPECT_EQ(box.title, QStringLiteral("Close project"));
+        EXPECT_TRUE(box.text.contains(QStringLiteral("\"%1\"").arg(asked[i]))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("- commands ")) && box.text.contains(QStringLiteral("- state file "))) << box.text.toStdString();
+        EXPECT_EQ(box.buttons, QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
+        EXPECT_EQ(box.defaultButton, QUserPrompt::Save);
+    }
+    // the kid saved, the hero's files as they were; every project closed (a new empty one left)
+    EXPECT_EQ(readFile(kid + "/hero.cmd"), crlf(kidCommands));
+    EXPECT_EQ(readFile(hero + "/hero.cmd"), heroBefore);
+    EXPECT_EQ(frame()->projectCount(), 1);
+}
+
+
 TEST_F(ProjectCommands, SaveWritesTheChangedDocuments) {
     const QString hero = dir.filePath("hero");
     const QString def = writeCharacter(hero);
@@ -418,9 +470,9 @@ TEST_F(ProjectCommands, SaveAsAsksEveryNameThroughTheDialogs) {
     dialogs.then<SaveSpr>(chooseVersion(QSprites::Version_201));
     for (const char *name : {"new.sff", "new.air", "new.cmd", "new.cns", "extra.cns", "new.snd"})
         dialogs.file(out + "/" + name);
-    prompt.answers = {QUserPrompt::No}; // not UTF-8
+    // the character's text is plain ASCII: UTF-8 or not, the same bytes, and no question
     frame()->fileSaveAs();
-    EXPECT_EQ(boxTitles(), QStringList({"Save as UTF-8"}));
+    EXPECT_EQ(boxTitles(), QStringList());
     EXPECT_EQ(dialogs.captions,
               QStringList({"Save project", "Save", "Save", "Save", "Save", "Save", "Save"}));
     EXPECT_EQ(filesUnder(out),
@@ -465,9 +517,8 @@ TEST_F(ProjectCommands, SaveAsAsksEveryNameThroughTheDialogs) {
     dialogs.then<SaveSpr>(chooseVersion(QSprites::Version_201));
     dialogs.file(out + "/other.sff");
     dialogs.file(QString());
-    prompt.answers = {QUserPrompt::No};
     frame()->fileSaveAs();
-    EXPECT_EQ(boxTitles(), QStringList({"Save as UTF-8"}));
+    EXPECT_EQ(boxTitles(), QStringList());
     EXPECT_EQ(filesUnder(out).size(), 7);
     EXPECT_EQ(p->definitions()->fileName(), out + "/new.def");
 }
@@ -822,9 +873,9 @@ TEST_F(ProjectCommands, SaveFileNameQuestions) {
             d->selectFile(dir.filePath("chosen"));
             QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
         });
-        // only a definition gets its suffix when it is typed without one
-        EXPECT_EQ(frame()->saveFileName(c.kind, dir.path()),
-                  dir.filePath(c.kind == QProjectFileType::DefFile ? "chosen.def" : "chosen"));
+        // a name typed without a suffix gets the one of its kind
+        const QString suffix = QString::fromLatin1(c.filter).section(QStringLiteral("*"), 1).chopped(1);
+        EXPECT_EQ(frame()->saveFileName(c.kind, dir.path()), dir.filePath(QStringLiteral("chosen") + suffix));
         EXPECT_EQ(dialogs.captions, QStringList({c.caption}));
         EXPECT_EQ(filter, QString::fromLatin1(c.filter));
     }
@@ -1008,7 +1059,6 @@ TEST_F(ProjectCommands, ANewProjectIsBackedUpOnceSaved) {
     dialogs.then<SaveSpr>(chooseVersion(QSprites::Version_201));
     for (const char *name : {"hero.sff", "hero.air", "hero.cmd", "hero.cns", "states/extra.cns", "hero.snd"})
         dialogs.file(other + "/" + name);
-    prompt.answers = {QUserPrompt::No}; // not UTF-8
     frame()->fileSaveAs();
     prompt.boxes.clear();
     frame()->fileBackup();

@@ -240,16 +240,31 @@ TEST(ShellHelpers, ReconnectMakesOneConnection) {
 }
 
 // The save-file question is the standard dialog with the caller's caption,
-// start folder and filters; the chosen path comes back as it was chosen, and
-// a cancelled dialog gives nothing.
+// start folder and filters; the chosen path comes back as it was chosen, a
+// name typed without a suffix gets the one of the filter (as the list that
+// shows such files reads them), and a cancelled dialog gives nothing.
 TEST(ShellHelpers, AsksForAFileNameToSave) {
     const QString folder = QDir::currentPath();
+    struct Case {
+        const char *typed; // null: cancelled
+        const char *filter;
+        const char *chosen;
+    };
+    const Case cases[] = {
+        {"hero.sff", "Sprites (*.sff);;All files (*)", "hero.sff"},
+        {"hero", "Sprites (*.sff);;All files (*)", "hero.sff"},
+        {"out51", "ACT palette (*.act)", "out51.act"},
+        {"MyTurn", "State controller (*.sctrl)", "MyTurn.sctrl"},
+        {"MyTurn2.sctrl", "State controller (*.sctrl)", "MyTurn2.sctrl"},
+        {"notes", "All files (*)", "notes"},
+        {nullptr, "Sprites (*.sff);;All files (*)", nullptr},
+    };
     struct Seen {
         QString caption, directory;
         QStringList filters;
     };
-    for (bool accept : {true, false}) {
-        SCOPED_TRACE(accept);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "cancelled");
         Seen seen;
         std::function<void()> answer = [&] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
@@ -258,21 +273,20 @@ TEST(ShellHelpers, AsksForAFileNameToSave) {
                 return;
             }
             seen = Seen{dialog->windowTitle(), dialog->directory().absolutePath(), dialog->nameFilters()};
-            if (accept) {
-                dialog->selectFile(QStringLiteral("hero.sff"));
+            if (c.typed) {
+                dialog->selectFile(QString::fromLatin1(c.typed));
                 QMetaObject::invokeMethod(dialog, "accept");
             } else {
                 dialog->reject();
             }
         };
         QTimer::singleShot(0, answer);
-        const QString chosen = askSaveFileName(nullptr, QStringLiteral("Save sprites"), folder,
-                                               QStringLiteral("Sprites (*.sff);;All files (*)"));
-        EXPECT_EQ(chosen, accept ? folder + QStringLiteral("/hero.sff") : QString());
+        const QString filter = QString::fromLatin1(c.filter);
+        const QString chosen = askSaveFileName(nullptr, QStringLiteral("Save sprites"), folder, filter);
+        EXPECT_EQ(chosen, c.chosen ? folder + QLatin1Char('/') + QLatin1String(c.chosen) : QString());
         EXPECT_EQ(seen.caption, QStringLiteral("Save sprites"));
         EXPECT_EQ(seen.directory, folder);
-        EXPECT_EQ(seen.filters,
-                  (QStringList{QStringLiteral("Sprites (*.sff)"), QStringLiteral("All files (*)")}));
+        EXPECT_EQ(seen.filters, filter.split(QStringLiteral(";;")));
     }
 }
 

@@ -38,6 +38,7 @@ class ScriptedPalEditor : public PalEditor {
     QStringList titles;    // titles the colour dialogs had
     QStringList openFiles; // answers of the open-file dialogs
     QString saveFile;
+    QList<QColor> initials; // the colours the colour questions opened at
     int abortAfter = -1; // the batch progress reports Abort from this value on
 
     QAction *action(const char *name) const { return actionManager()->findAction(QLatin1String(name)); }
@@ -53,8 +54,9 @@ class ScriptedPalEditor : public PalEditor {
     }
 
   protected:
-    QColor askColor(const QColor &, const QString &title, bool) override {
+    QColor askColor(const QColor &initial, const QString &title, bool) override {
         titles << title;
+        initials << initial;
         return colours.isEmpty() ? QColor() : colours.takeFirst();
     }
     QString askOpenFile(const QString &, const QString &, const QString &) override {
@@ -149,12 +151,17 @@ TEST(PalEditorOperations, InvertGradientDuplicatesAndMerge) {
     // gradient over three selected entries
     select(e.leftGrid(), {10, 20, 30});
     e.colours = {QColor(0, 0, 0), QColor(255, 255, 255)};
+    const QRGBPal before = e.colors(e.leftGrid());
     e.run("advpal_gradient");
     now = e.colors(e.leftGrid());
     EXPECT_EQ(now[10], QRGBAColor(0, 0, 0));
     EXPECT_EQ(now[20], QRGBAColor(127, 127, 127));
     EXPECT_EQ(now[30], QRGBAColor(255, 255, 255));
     EXPECT_EQ(e.titles, QStringList({"Start color", "End color"}));
+    // the start opened at the first colour selected, the end at the last
+    ASSERT_EQ(e.initials.size(), 2);
+    EXPECT_EQ(e.initials[0], QColor(before[10].red, before[10].green, before[10].blue));
+    EXPECT_EQ(e.initials[1], QColor(before[30].red, before[30].green, before[30].blue));
     // Cancel on the end colour: nothing changes, the end colour remembers the invalid answer
     e.colours = {QColor(9, 9, 9)};
     e.run("advpal_gradient");

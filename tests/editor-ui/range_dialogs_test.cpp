@@ -8,7 +8,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/editors/common/rangedialogs.h"
+#include "editor/editors/common/shareddialogs.h"
 
 namespace {
 
@@ -54,6 +56,27 @@ TEST(RangeDialogs, OpenWithTheirDefaultsAndTitles) {
     }
     SaveItem big(nullptr, 70000);
     EXPECT_EQ(big.grpNum->value(), 65535);
+}
+
+// The numbering choices of the adding dialogs (sounds, palettes, sprites) name
+// the numbers each gives: one after another, or in tens.
+TEST(RangeDialogs, TheNumberingChoicesCountAsTheyNumber) {
+    AddSom sounds(nullptr, true);
+    AddPal palettes(nullptr, true, true);
+    AddSpr sprites(nullptr, QSubItem(1, 1), QPoint());
+    const struct {
+        const char *name;
+        QRadioButton *one, *ten;
+    } dialogs[] = {{"add sounds", sounds.OneInc, sounds.TenInc},
+                   {"add palettes", palettes.findChild<QRadioButton *>(QStringLiteral("OneInc")),
+                    palettes.findChild<QRadioButton *>(QStringLiteral("TenInc"))},
+                   {"add sprites", sprites.OneInc, sprites.TenInc}};
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(d.one && d.ten);
+        EXPECT_EQ(d.one->text(), QStringLiteral("1,2,3,4,..."));
+        EXPECT_EQ(d.ten->text(), QStringLiteral("10,20,30,..."));
+    }
 }
 
 TEST(RangeDialogs, OkAcceptsAndCancelRejects) {

@@ -446,7 +446,8 @@ TEST_F(TextEditors, AFailedSaveAsIsReportedAndKeepsTheChanges) {
 
 // Save as asks whether to write UTF-8 only where the answer changes the file:
 // for a character with an engine version and a file read in another code
-// page. A file in UTF-8 is written in UTF-8 without a question.
+// page that holds letters beyond ASCII. A file in UTF-8, or one of plain
+// ASCII (the same bytes either way), is written without a question.
 TEST_F(TextEditors, TheUtf8QuestionComesOnlyWhereItChangesTheFile) {
     const char *const latin1 = "[Command]\nname = \"Caf\xe9\"\ncommand = a\n";
     const char *const utf8 = "[Command]\nname = \"Caf\xc3\xa9 Ry\xc5\xab\"\ncommand = a\n";
@@ -459,6 +460,8 @@ TEST_F(TextEditors, TheUtf8QuestionComesOnlyWhereItChangesTheFile) {
     const Case cases[] = {
         {"another code page", "[Info]\nname = \"Kit\"\ntarkoversion = 1.1\n", latin1, true},
         {"UTF-8", "[Info]\nname = \"Kit\"\ntarkoversion = 1.1\n", utf8, false},
+        {"plain ASCII", "[Info]\nname = \"Kit\"\ntarkoversion = 1.1\n", "[Command]\nname = \"Cafe\"\ncommand = a\n",
+         false},
         {"no engine version", "[Info]\nname = \"Kit\"\n", latin1, false},
         {"an engine version it does not read", "[Info]\nname = \"Kit\"\ntarkoversion = later\n", latin1,
          false},
@@ -496,6 +499,18 @@ TEST_F(TextEditors, TheUtf8QuestionComesOnlyWhereItChangesTheFile) {
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
         EXPECT_EQ(out.readAll().replace("\r\n", "\n").toStdString(), std::string(c.file));
     }
+}
+
+// Definitions, Save as... asks in a dialog titled for the definitions.
+TEST_F(TextEditors, TheDefinitionsSaveAsIsTitledForThem) {
+    EditorsWindow w;
+    QString title;
+    whenModal<QFileDialog>([&title](QFileDialog *d) {
+        title = d->windowTitle();
+        d->reject();
+    });
+    w.definitions->saveAs();
+    EXPECT_EQ(title, QStringLiteral("Save definitions"));
 }
 
 TEST_F(TextEditors, OpeningADefinitionRemembersItsFolder) {

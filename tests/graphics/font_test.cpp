@@ -400,6 +400,38 @@ TEST_F(FontEnv, NothingDrawnForNoFontNoScaleNoText) {
     Font_Free(f);
 }
 
+// A bitmap font holds the letters of ASCII: a line with letters beyond them (UTF-8, as a
+// character's display name "Bäsic Ωmega") shows its ASCII letters where they belong and a blank
+// for each byte of the others, and the status log names those letters with the line and the
+// font, once however often the line is drawn; a byte that is no UTF-8 is named as such.
+TEST_F(FontEnv, LettersBeyondAsciiAreNamedOnceInTheStatusLog) {
+    Font *f = LoadFixture(FontFile{}, "named.fnt");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(StatusLog_Open());
+    const char *const name = "ab\xC3\xA4" "c \xCE\xA9" "d";
+    for (int i = 0; i < 3; ++i) {
+        fillTarget(0);
+        Font_Print(name, f, 10, 20, 1, 0, 255, 255, 255);
+    }
+    Font_Print("e\xFF" "f", f, 10, 60, 1, 0, 255, 255, 255);
+    Font_Print("abcd", f, 10, 100, 1, 0, 255, 255, 255);
+    StatusLog_Close();
+    // each byte of a letter beyond ASCII is a blank of the space's width, the rest as ASCII lays it out
+    Font_Print("ab  c   d", f, 10, 40, 1, 0, 255, 255, 255);
+    for (int x = 0; x < 80; ++x)
+        for (int y = 0; y < 8; ++y)
+            ASSERT_EQ(px(10 + x, 13 + y), px(10 + x, 33 + y)) << x << "," << y;
+    const std::string log = tkt::ReadFile("tarko.log");
+    const std::string said =
+        "Font \"named.fnt\" has no letters \"\xC3\xA4\", \"\xCE\xA9\" of \"" + std::string(name) + "\"";
+    const size_t at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, at + 1), std::string::npos) << "said once: " << log;
+    EXPECT_NE(log.find("has no letters \"\\xFF\" of \"e\xFF" "f\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("of \"abcd\""), std::string::npos) << log;
+    Font_Free(f);
+}
+
 // The kit's fonts, as laid out in the game folder by the build: each alphabet, the banks of
 // the menu font, alignment, a scaled line and a TrueType line.
 TEST_F(FontEnv, KitFontsGolden) {

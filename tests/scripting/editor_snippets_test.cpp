@@ -99,6 +99,14 @@ TEST_F(SnippetTest, ListsEveryReadableFileByItsNameWithoutTheLastSuffix) {
     }
     // "notes.txt" is listed as notes; its file notes.xml does not exist: nothing.
     EXPECT_TRUE(m.snippetCode(2).isEmpty());
+    // Read again unchanged (as applying the options does), the list keeps the
+    // snippet selected in its view.
+    QListView view;
+    view.setModel(&m);
+    view.setCurrentIndex(m.index(2));
+    m.refresh();
+    EXPECT_EQ(view.currentIndex().row(), 2);
+    EXPECT_TRUE(view.selectionModel()->isSelected(m.index(2)));
     // The list changes only on refresh; a missing folder lists nothing.
     write("c.xml", "");
     EXPECT_EQ(m.rowCount(), 4);

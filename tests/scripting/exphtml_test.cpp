@@ -202,18 +202,19 @@ TEST_F(ExpHtmlTest, WritesThePageWithEveryPlaceholderFilledAndEscaped) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
-// The text's heading on the page is the title typed above the text; without
-// a title it is the text field's caption.
-TEST_F(ExpHtmlTest, TheTextIsHeadedByTheTitleTyped) {
-    writeLayout("Full.html", "<p>!pm titletext!<br/>!pm text!</p>");
+// The page's heading and its title are the title typed; without one, the
+// character's display name. The text below keeps the field's caption.
+TEST_F(ExpHtmlTest, ThePageIsHeadedByTheTitleTyped) {
+    writeLayout("Full.html", "<title>| list</title><h1>!pm heading!</h1><p>!pm titletext!<br/>!pm text!</p>");
+    const char *const named = "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; Co";
     const struct {
         const char *title;
-        const char *page;
+        std::string heading;
     } cases[] = {
-        {"", "<p>Text:<br/>Many thanks</p>"},
-        {"   ", "<p>Text:<br/>Many thanks</p>"},
-        {"Credits & thanks", "<p>Credits &amp; thanks<br/>Many thanks</p>"},
-        {" Thanks to <friends> ", "<p>Thanks to &lt;friends&gt;<br/>Many thanks</p>"},
+        {"", named},
+        {"   ", named},
+        {"Credits & thanks", "Credits &amp; thanks"},
+        {" Thanks to <friends> ", "Thanks to &lt;friends&gt;"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
@@ -221,7 +222,8 @@ TEST_F(ExpHtmlTest, TheTextIsHeadedByTheTitleTyped) {
         d.form()->title->setText(QString::fromUtf8(c.title));
         d.form()->text->setPlainText("Many thanks");
         ASSERT_TRUE(d.exportPage(out + "/titled.html"));
-        EXPECT_EQ(page("titled.html").toStdString(), c.page);
+        EXPECT_EQ(page("titled.html").toStdString(), "<title>" + c.heading + "| list</title><h1>" + c.heading +
+                                                         "</h1><p>Text:<br/>Many thanks</p>");
     }
 }
 

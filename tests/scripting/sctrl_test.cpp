@@ -138,6 +138,15 @@ TEST_F(SCtrlTest, NewTemplateStartsFromTheSkeletonAndIsListed) {
     EXPECT_EQ(read("hit.sctrl"), "[State 0, hit]\ntype = HitDef");
     EXPECT_EQ(names(m), QStringList({"hit"}));
 
+    // A name typed without the suffix gets it, and the template is listed at once.
+    answerDialog("[State 0, turn]\ntype = Turn", true);
+    answerSaveAs(folder + "/MyTurn");
+    commands.newTemplate();
+    EXPECT_EQ(read("MyTurn.sctrl"), "[State 0, turn]\ntype = Turn");
+    EXPECT_EQ(names(m), QStringList({"MyTurn", "hit"}));
+    ASSERT_TRUE(QFile::remove(folder + "/MyTurn.sctrl"));
+    m.refresh();
+
     // Cancel in the dialog, or in the file question: nothing is written.
     answerDialog(QString(), false);
     commands.newTemplate();
@@ -188,7 +197,7 @@ TEST_F(SCtrlTest, DeleteAsksUnlessConfirmationIsOff) {
     commands.deleteSelected();
     ASSERT_EQ(prompt.boxes.size(), 1);
     EXPECT_EQ(prompt.boxes[0].title, "Delete");
-    EXPECT_EQ(prompt.boxes[0].text, "Do you really want to delete the state controller?");
+    EXPECT_EQ(prompt.boxes[0].text, "Do you really want to delete the state controller template \"b\"?");
     EXPECT_EQ(prompt.boxes[0].defaultButton, QUserPrompt::Yes);
     EXPECT_EQ(names(m), QStringList({"a", "b", "c"}));
 

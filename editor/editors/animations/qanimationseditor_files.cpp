@@ -4,7 +4,6 @@
 // animations from another open project and the animated GIF export.
 #include <QDir>
 #include <QMainWindow>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QRegExp>
 
@@ -72,7 +71,7 @@ void QAnimationsEditor::clear() {
 void QAnimationsEditor::open() {
     if (!model_ || !model_->confirmDiscard()) return;
     const QString file =
-        QFileDialog::getOpenFileName(mainWindow(), QInterface::uiText(142),
+        askOpenFileName(mainWindow(), QInterface::uiText(142),
                                      project ? project->lastPath(QStringLiteral("proj_path")) : QString(),
                                      QLatin1String(projectFileKind(QProjectFileType::AirFile)->filter));
     if (file.isEmpty()) return;

@@ -116,7 +116,7 @@ AddSpr::AddSpr(QWidget *parent, const QSubItem &palette, const QPoint &axisPoint
     auto *indexBox = new QGroupBox(trAdd("Index:"), this);
     auto *indexLayout = new QHBoxLayout(indexBox);
     Img = spin(indexBox, "Img", 0, 65535);
-    OneInc = new QRadioButton(QStringLiteral("1,2,3,5,..."), indexBox);
+    OneInc = new QRadioButton(QStringLiteral("1,2,3,4,..."), indexBox);
     OneInc->setObjectName(QStringLiteral("OneInc"));
     OneInc->setChecked(true);
     TenInc = new QRadioButton(QStringLiteral("10,20,30,..."), indexBox);

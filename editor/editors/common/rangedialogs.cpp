@@ -169,7 +169,7 @@ AddSom::AddSom(QWidget *parent, bool numbering) : QDialog(parent) {
     groupBox = named(new QGroupBox(tr("Index:"), this), "groupBox");
     auto *box = new QVBoxLayout(groupBox);
     Num = makeSpin(groupBox, "Num", 0);
-    OneInc = named(new QRadioButton(QStringLiteral("1,2,3,5,..."), groupBox), "OneInc");
+    OneInc = named(new QRadioButton(QStringLiteral("1,2,3,4,..."), groupBox), "OneInc");
     OneInc->setChecked(true);
     TenInc = named(new QRadioButton(QStringLiteral("10,20,30,..."), groupBox), "TenInc");
     OneInc->setEnabled(numbering);

@@ -86,7 +86,7 @@ AddPal::AddPal(QWidget *parent, bool enableIncrements, bool enableReversed) : QD
     auto *right = new QVBoxLayout(box);
     right->setObjectName(QStringLiteral("verticalLayout"));
     Num = numberBox(box, "Num");
-    OneInc = new QRadioButton(QStringLiteral("1,2,3,5,..."), box);
+    OneInc = new QRadioButton(QStringLiteral("1,2,3,4,..."), box);
     OneInc->setObjectName(QStringLiteral("OneInc"));
     OneInc->setChecked(true);
     TenInc = new QRadioButton(QStringLiteral("10,20,30,..."), box);

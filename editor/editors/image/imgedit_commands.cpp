@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QItemSelectionModel>
@@ -211,7 +210,7 @@ void ImgEdit::fileNew() {
 }
 
 void ImgEdit::fileOpen() {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = askOpenFileName(
         this, QString(), QString(),
         QInterface::uiText(337) +
             QStringLiteral(" (*.pcx *.png *.bmp);;Personal Computer eXchange (*.pcx);;Portable Network "
@@ -635,7 +634,7 @@ void ImgEdit::palNew() {
 
 void ImgEdit::palOpen() {
     QVariant &folder = tarkoModel()->settings[QStringLiteral("pal_path")];
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = askOpenFileName(
         this, QString(), folder.toString(),
         QInterface::uiText(337) +
             QStringLiteral(" (*.act *.pcx *.png *.bmp *.pal *.aco *.ase *.txt);;Adobe Color Table "

@@ -7,7 +7,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -458,11 +458,11 @@ QColor PalEditor::askColor(const QColor &initial, const QString &title, bool alp
 }
 
 QString PalEditor::askOpenFile(const QString &caption, const QString &folder, const QString &filter) {
-    return QFileDialog::getOpenFileName(this, caption, folder, filter);
+    return askOpenFileName(this, caption, folder, filter);
 }
 
 QStringList PalEditor::askOpenFiles(const QString &caption, const QString &folder, const QString &filter) {
-    return QFileDialog::getOpenFileNames(this, caption, folder, filter);
+    return askOpenFileNames(this, caption, folder, filter);
 }
 
 QString PalEditor::askSaveFile(const QString &caption, const QString &folder, const QString &filter) {

@@ -161,6 +161,8 @@ class PalEditor : public QDialog {
     QRGBPal base;
     QActionManager *actions = nullptr;
     QColor mask = Qt::magenta;
+    // The colour of the first (or last) entry selected in the current grid; `none` when none is.
+    QColor selectedColor(bool last, const QColor &none) const;
     QColor gradStart = Qt::black;
     QColor gradEnd = Qt::white;
 

@@ -36,24 +36,32 @@ void PalEditor::swPos() {
     current->palette()->reverse(current->selectionMask(), false);
 }
 
+QColor PalEditor::selectedColor(bool last, const QColor &none) const {
+    QColor found = none;
+    const quint8 *selection = current->selectionMask();
+    for (int n = 0; n < 256; ++n) {
+        const int i = last ? 255 - n : n;
+        if (selection[i]) {
+            current->palette()->color(quint8(i)).toQColor(found);
+            break;
+        }
+    }
+    return found;
+}
+
 void PalEditor::grad() {
     resetEffect(true, true);
-    gradStart = askColor(gradStart, tr("Start color"), true);
+    // the colours the gradient goes between open at those of its ends
+    gradStart = askColor(selectedColor(false, gradStart), tr("Start color"), true);
     if (!gradStart.isValid()) return;
-    gradEnd = askColor(gradEnd, tr("End color"), true);
+    gradEnd = askColor(selectedColor(true, gradEnd), tr("End color"), true);
     if (!gradEnd.isValid()) return;
     current->palette()->gradientSelection(current->selectionMask(), QRGBColor(gradStart), QRGBColor(gradEnd));
 }
 
 void PalEditor::setCor() {
-    QColor initial = Qt::white;
     const quint8 *selection = current->selectionMask();
-    for (int i = 0; i < 256; ++i)
-        if (selection[i]) {
-            current->palette()->color(quint8(i)).toQColor(initial);
-            break;
-        }
-    const QColor chosen = askColor(initial, tr("Color"), true);
+    const QColor chosen = askColor(selectedColor(false, Qt::white), tr("Color"), true);
     if (!chosen.isValid()) return;
     current->palette()->fill(selection, QRGBAColor(chosen));
 }

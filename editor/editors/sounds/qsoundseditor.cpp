@@ -3,7 +3,6 @@
 #include "editor/editors/sounds/qsoundseditor.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
@@ -438,7 +437,7 @@ void QSoundsEditor::numChanged(int number) {
 
 void QSoundsEditor::add() {
     if (!sounds_) return;
-    QStringList files = QFileDialog::getOpenFileNames(mainWindow(), QInterface::uiText(226), soundFolder(),
+    QStringList files = askOpenFileNames(mainWindow(), QInterface::uiText(226), soundFolder(),
                                                       tr("WAVEform Audio Format (*.wav)"));
     if (files.isEmpty()) return;
     QTarkoModel *settings = tarkoModel();
@@ -570,7 +569,7 @@ void QSoundsEditor::clear() {
 void QSoundsEditor::open() {
     if (!sounds_ || !sounds_->confirmDiscard()) return;
     const QString file =
-        QFileDialog::getOpenFileName(mainWindow(), QInterface::uiText(223),
+        askOpenFileName(mainWindow(), QInterface::uiText(223),
                                      project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(),
                                      tr(projectFileKind(QProjectFileType::SndFile)->filter));
     if (file.isEmpty()) return;

@@ -1,7 +1,6 @@
 // The sounds editor's commands that move samples between the archive and
 // files or other open projects: change and save WAV, export, import from an
 // export file and import from another project.
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <limits>
@@ -19,7 +18,7 @@ namespace {} // namespace
 
 void QSoundsEditor::openWav() {
     if (!hasCurrent()) return;
-    const QString file = QFileDialog::getOpenFileName(mainWindow(), QInterface::uiText(228), soundFolder(),
+    const QString file = askOpenFileName(mainWindow(), QInterface::uiText(228), soundFolder(),
                                                       tr("WAVEform Audio Format (*.wav)"));
     if (file.isEmpty()) return;
     makeCurrent();
@@ -74,7 +73,7 @@ void QSoundsEditor::fileExport() {
 
 void QSoundsEditor::fileImport() {
     if (!sounds_) return;
-    const QString file = QFileDialog::getOpenFileName(mainWindow(), QInterface::uiText(237), soundFolder(),
+    const QString file = askOpenFileName(mainWindow(), QInterface::uiText(237), soundFolder(),
                                                       tr("Pelmora Export (*.pme)"));
     if (file.isEmpty()) return;
     makeCurrent();

@@ -4,7 +4,7 @@
 
 #include <QAction>
 #include <QColorDialog>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
@@ -333,8 +333,8 @@ bool QPalettesEditor::loadPaletteFile(const QString &path, QRGBPal *out) {
 
 QStringList QPalettesEditor::askPaletteFiles(const QString &caption, bool several) {
     const QString folder = project ? project->lastPath(QStringLiteral("proj_path")) : QString();
-    if (several) return QFileDialog::getOpenFileNames(mainWindow(), caption, folder, paletteFilter());
-    const QString file = QFileDialog::getOpenFileName(mainWindow(), caption, folder, paletteFilter());
+    if (several) return askOpenFileNames(mainWindow(), caption, folder, paletteFilter());
+    const QString file = askOpenFileName(mainWindow(), caption, folder, paletteFilter());
     return file.isEmpty() ? QStringList() : QStringList{file};
 }
 

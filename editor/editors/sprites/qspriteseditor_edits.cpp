@@ -4,7 +4,6 @@
 // clipboard, undo and redo, and number replacement. The work on the archive
 // is in spriteedits; here are the questions and the display.
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <memory>
@@ -57,8 +56,8 @@ QStringList QSpritesEditor::askImageFiles(const QString &caption, bool several) 
         QInterface::uiText(337) +
         QStringLiteral(" (*.pcx *.png *.bmp);;Personal Computer eXchange (*.pcx);;Portable Network Graphic "
                        "(*.png);;Bitmap (*.bmp)");
-    if (several) return QFileDialog::getOpenFileNames(mainWindow(), caption, folder, filter);
-    const QString file = QFileDialog::getOpenFileName(mainWindow(), caption, folder, filter);
+    if (several) return askOpenFileNames(mainWindow(), caption, folder, filter);
+    const QString file = askOpenFileName(mainWindow(), caption, folder, filter);
     return file.isEmpty() ? QStringList() : QStringList{file};
 }
 
@@ -72,7 +71,7 @@ QString QSpritesEditor::askArchiveFile(const QString &caption, bool save) {
     const QString folder = project ? project->lastPath(QStringLiteral("proj_path")) : QString();
     const QString filter = QLatin1String(projectFileKind(QProjectFileType::SffFile)->filter);
     return save ? askSaveFileName(mainWindow(), caption, folder, filter)
-                : QFileDialog::getOpenFileName(mainWindow(), caption, folder, filter);
+                : askOpenFileName(mainWindow(), caption, folder, filter);
 }
 
 quint32 QSpritesEditor::askVersion(quint32 current) {

@@ -3,7 +3,6 @@
 // canvas (with the common axis offered as axis.txt), export and import through
 // a list file, import from another open project and the sprite-sheet viewer.
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -30,7 +29,7 @@ const char *const imageFilter =
 QString QSpritesEditor::askFileName(const QString &caption, const QString &folder, const QString &filter,
                                     bool save) {
     return save ? askSaveFileName(mainWindow(), caption, folder, filter)
-                : QFileDialog::getOpenFileName(mainWindow(), caption, folder, filter);
+                : askOpenFileName(mainWindow(), caption, folder, filter);
 }
 
 void QSpritesEditor::rememberFolder(const QString &file) {

@@ -1,7 +1,6 @@
 #include "editor/editors/sprites/sprsheetdlg.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -171,7 +170,7 @@ SprSheetDlg::SprSheetDlg(QWidget *parent) : QDialog(parent) {
 }
 
 QString SprSheetDlg::askSheetFile() {
-    return QFileDialog::getOpenFileName(
+    return askOpenFileName(
         this, tr("Open sprite sheet"), QString(),
         QInterface::uiText(337) + QStringLiteral(" (*.pcx *.png *.bmp);;") +
             QStringLiteral("Personal Computer eXchange (*.pcx);;Portable Network "

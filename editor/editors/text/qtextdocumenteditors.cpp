@@ -1,7 +1,6 @@
 #include "editor/editors/text/qtextdocumenteditors.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
@@ -97,24 +96,28 @@ void QTextFileEditor::showDocument(QSyntaxTextEditor *document) {
 
 QString QTextFileEditor::askOpenName(unsigned captionId, const QString &filter) {
     const QString start = project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString();
-    return QFileDialog::getOpenFileName(mainWindow(), QInterface::uiText(captionId), start, filter);
+    return askOpenFileName(mainWindow(), QInterface::uiText(captionId), start, filter);
 }
 
 QString QTextFileEditor::askSaveName(QProjectFileType kind) {
     const QString start = project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString();
+    // the definitions' own Save as is titled for them (the project's Save as saves the project)
+    const QString caption = kind == QProjectFileType::DefFile ? tr("Save definitions") : QString();
     // The interface's own question for a kind of project file, where it has one.
     QInterface *frame = QInterface::instance();
-    if (frame && frame->metaObject()->indexOfMethod("saveFileName(QProjectFileType,QString)") >= 0) {
+    if (frame && frame->metaObject()->indexOfMethod("saveFileName(QProjectFileType,QString,QString)") >= 0) {
         QString name;
         QMetaObject::invokeMethod(frame, "saveFileName", Qt::DirectConnection, Q_RETURN_ARG(QString, name),
-                                  Q_ARG(QProjectFileType, kind), Q_ARG(QString, start));
+                                  Q_ARG(QProjectFileType, kind), Q_ARG(QString, start), Q_ARG(QString, caption));
         return name;
     }
     const QProjectFileKind *record = projectFileKind(kind);
     if (!record) return QString();
-    return askSaveFileName(
-        mainWindow(), record->captionText ? QInterface::uiText(record->captionText) : tr(record->caption),
-        start, QLatin1String(record->filter));
+    return askSaveFileName(mainWindow(),
+                           !caption.isEmpty()        ? caption
+                           : record->captionText ? QInterface::uiText(record->captionText)
+                                                 : tr(record->caption),
+                           start, QLatin1String(record->filter));
 }
 
 bool QTextFileEditor::load(QSyntaxTextEditor *document, const QString &path) {

@@ -338,12 +338,14 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
     const QString displayName = info("displayname");
     QString text = htmlEscaped(ui->text->toPlainText());
     text.replace(QLatin1Char('\n'), QLatin1String("<br/>"));
-    // The text's heading is the title typed above it; without one, the field's caption.
+    // The page's heading (and its title) is the title typed; without one, the
+    // character's display name.
     const QString title = ui->title->text().trimmed();
-    const QString textHeading = htmlEscaped(title.isEmpty() ? ui->label_5->text() : title);
+    const QString heading = title.isEmpty() ? displayName : htmlEscaped(title);
 
     const QPair<QString, QString> fields[] = {
-        {QStringLiteral("<title>"), QStringLiteral("<title>") + displayName},
+        {QStringLiteral("<title>"), QStringLiteral("<title>") + heading},
+        {QStringLiteral("!pm heading!"), heading},
         {QStringLiteral("!pm displayname!"), displayName},
         {QStringLiteral("!pm titlename!"), tr("Name: ")},
         {QStringLiteral("!pm titledate!"), tr("Date: ")},
@@ -358,7 +360,7 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
         {QStringLiteral("!pm titlehomepage!"), htmlEscaped(ui->label_3->text())},
         {QStringLiteral("!pm email!"), htmlEscaped(ui->mail->text())},
         {QStringLiteral("!pm homepage!"), htmlEscaped(ui->site->text())},
-        {QStringLiteral("!pm titletext!"), textHeading},
+        {QStringLiteral("!pm titletext!"), htmlEscaped(ui->label_5->text())},
         {QStringLiteral("!pm text!"), text},
     };
     for (const auto &f : fields)

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "editor/settings/dialogowner.h"
+
 namespace {
 
 // The frame the window manager gives `window`: its own once it has one, else
@@ -57,10 +59,10 @@ void placeOverParent(QWidget *window) {
     const Qt::WindowType type = window->windowType();
     if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet && type != Qt::Tool) return;
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
-    const QWidget *over = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     // a box without a parent opens over the window the user works in
-    if (!over && type != Qt::Window) over = QApplication::activeWindow();
-    if (!over || over == window || !over->isVisible()) return;
+    if (!window->parentWidget() && type == Qt::Window) return;
+    const QWidget *over = dialogOwner(window->parentWidget(), window);
+    if (!over) return;
     QRect placed(QPoint(), window->size());
     placed.moveCenter(over->geometry().center());
     window->move(placed.topLeft());

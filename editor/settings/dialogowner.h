@@ -1,0 +1,35 @@
+// The window every box and file dialog of the editor opens over, and the file
+// dialogs asked through it. A box is given its owner here, so that it is
+// centred over the window the user works in (the screen fitter places it) and
+// not at the screen's corner: the window the caller names, or, where that one
+// is hidden by now (a dialog already accepted) or none was named, the dialog in
+// front, the active window, and the main window when no window is active (the
+// moment between one dialog closing and the window manager activating the
+// window behind it).
+#ifndef PM3_SETTINGS_DIALOGOWNER_H
+#define PM3_SETTINGS_DIALOGOWNER_H
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The visible window a box or dialog opens over, as said above; `asked` is
+// the window the caller names (may be null), `except` a window never returned
+// (the dialog being placed). Null only when no window of the program shows.
+QWidget *dialogOwner(QWidget *asked = nullptr, const QWidget *except = nullptr);
+
+// The file dialogs, over dialogOwner(parent). A name typed without a suffix
+// gets the suffix of the filter chosen (its first pattern, "*.act" of
+// "Palette (*.act)"), before the dialog asks whether to replace a file.
+QString askSaveFileName(QWidget *parent, const QString &caption, const QString &start, const QString &filter);
+QString askOpenFileName(QWidget *parent, const QString &caption, const QString &start, const QString &filter);
+QStringList askOpenFileNames(QWidget *parent, const QString &caption, const QString &start,
+                             const QString &filter);
+QString askDirectory(QWidget *parent, const QString &caption, const QString &start);
+
+// The suffix a filter's first pattern gives ("sctrl" of "Template (*.sctrl *.txt)"), empty for
+// a pattern without one ("*").
+QString filterSuffix(const QString &filter);
+
+#endif
