@@ -1,9 +1,6 @@
 #include "editor/project/qfilewatchermanager.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 #include "editor/settings/shellhelpers.h"
 #include "editor/project/qtextelement.h"
@@ -35,56 +32,19 @@ bool QFileWatcherManager::watches(const QString &path) const {
     return false;
 }
 
-QByteArray QFileWatcherManager::identity(const QString &path) {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QByteArray();
-    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':' +
-           QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) +
-           '.' + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':' +
-           QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.' + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
-}
-
-// The device and inode part of an identity.
-static QByteArray fileOf(const QByteArray &identity) {
-    const int second = identity.indexOf(':', identity.indexOf(':') + 1);
-    return second < 0 ? identity : identity.left(second);
-}
-
-void QFileWatcherManager::arm(const QString &path) {
-    const QByteArray file = fileOf(identity(path));
-    if (file.isEmpty()) return;
-    if (watcher.files().contains(path)) {
-        if (armed.value(path) == file) return;
-        watcher.removePath(path);
-    }
-    watcher.addPath(path);
-    armed[path] = file;
-}
-
 void QFileWatcherManager::addFile(QFileWatchObject *object) {
     const QString path = object->fileName();
     if (path.isEmpty()) return;
     removeFile(object);
     watched.append(qMakePair(object, path));
-    arm(path);
-    known[path] = identity(path);
-}
-
-void QFileWatcherManager::ownWrite(QFileWatchObject *object) {
-    const QString path = watchedPath(object);
-    if (path.isEmpty()) return;
-    known[path] = identity(path);
+    if (!watcher.files().contains(path)) watcher.addPath(path);
 }
 
 void QFileWatcherManager::removeFile(QFileWatchObject *object) {
     for (int i = watched.size() - 1; i >= 0; --i) {
         if (watched.at(i).first != object) continue;
         const QString path = watched.takeAt(i).second;
-        if (!watches(path)) {
-            watcher.removePath(path);
-            armed.remove(path);
-            known.remove(path);
-        }
+        if (!watches(path)) watcher.removePath(path);
     }
 }
 
@@ -95,9 +55,9 @@ QString QFileWatcherManager::watchedPath(const QFileWatchObject *object) const {
 }
 
 void QFileWatcherManager::fileChanged(const QString &path) {
-    // A file replaced by a new one (a save through a temporary file) is no longer the one watched
-    // (the watch may have dropped out or stay on the old file): watch the new file under the path.
-    if (watches(path)) arm(path);
+    // A file replaced by a new one (a save through a temporary file) drops out
+    // of the watcher: watch the new file under the same path.
+    if (watches(path) && QFileInfo::exists(path) && !watcher.files().contains(path)) watcher.addPath(path);
     if (!pending.contains(path)) pending.append(path);
     settleTimer.start();
 }
@@ -115,21 +75,18 @@ void QFileWatcherManager::handlePending() {
 }
 
 void QFileWatcherManager::handleChange(const QString &path) {
-    if (watches(path)) arm(path);
-    // Only this path's documents: another document's own save is still on its way and is passed
-    // over when its notification comes.
+    if (!tarkoModel()->value(QStringLiteral("enable_file_watcher")).toBool()) return;
+    if (!QFileInfo::exists(path)) return; // deleted or moved away
     QList<QFileWatchObject *> others;
     for (const auto &w : qAsConst(watched)) {
         if (w.second != path) continue;
-        w.first->ignoreNextChange = false;
-        others.append(w.first);
+        // Only this path's documents: another document's own save is still
+        // on its way and must be passed over when its notification comes.
+        if (w.first->ignoreNextChange)
+            w.first->ignoreNextChange = false;
+        else
+            others.append(w.first);
     }
-    const QByteArray now = identity(path);
-    if (now.isEmpty()) return; // deleted or moved away
-    // as the documents' own write left it, or as last asked about: nothing new from outside
-    if (known.value(path) == now) return;
-    known[path] = now;
-    if (!tarkoModel()->value(QStringLiteral("enable_file_watcher")).toBool()) return;
     if (others.isEmpty() ||
         !promptYesNo(tr("File modified"),
                      tr("The file '%1' has been modified. Do you want to reload all other instances of this "

@@ -1,20 +1,14 @@
 // The one file watcher of the editor: documents register their files, and when
-// a file changes on disk the documents that show it are offered a reload.
-// A document's own write is passed over: the document says it wrote the file
-// (ownWrite), and a notification that finds the file as that write left it
-// (device, inode, size, times) asks nothing; any other state of the file is a
-// change from outside, asked about, also right after an own save. A save puts a
-// new file in the place of the old one, so the watch is put on the file the
-// path names whenever that is another file than the one watched. One save can
-// reach the watcher as several notifications (truncate, write, rename); the
-// notifications of a path are gathered until the path has been quiet for a
-// moment and then handled once.
+// a file changes on disk the other documents that show it are offered a reload.
+// A document's own write is passed over through its ignoreNextChange flag.
+// One save can reach the watcher as several notifications (truncate, write,
+// rename); the notifications of a path are gathered until the path has been
+// quiet for a moment and then handled once.
 #ifndef PM3_PROJECT_QFILEWATCHERMANAGER_H
 #define PM3_PROJECT_QFILEWATCHERMANAGER_H
 
 #include <QFileSystemWatcher>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -37,8 +31,6 @@ class QFileWatcherManager : public QObject {
     void addFile(QFileWatchObject *object);
     // Stops watching the object's file.
     void removeFile(QFileWatchObject *object);
-    // The object has just written its own file: what the path holds now is passed over.
-    void ownWrite(QFileWatchObject *object);
 
     // The path the object is watched under; empty when it is not watched.
     QString watchedPath(const QFileWatchObject *object) const;
@@ -59,15 +51,9 @@ class QFileWatcherManager : public QObject {
   private:
     bool watches(const QString &path) const;
     void handleChange(const QString &path);
-    // Watches the file the path names now when it is not the one watched.
-    void arm(const QString &path);
-    // What identifies the file at the path as it is now; empty when there is none.
-    static QByteArray identity(const QString &path);
 
     QFileSystemWatcher watcher;
     QList<QPair<QFileWatchObject *, QString>> watched;
-    QMap<QString, QByteArray> armed; // path -> the file (device and inode) its watch is on
-    QMap<QString, QByteArray> known; // path -> the file as last loaded, written or asked about
     QStringList pending;   // changed paths not handled yet, in order of arrival
     QTimer settleTimer;    // restarted by every notification
     bool handling = false; // a question is open

@@ -522,8 +522,6 @@ bool QSyntaxTextEditor::toFile(const QString &path, bool forceUtf8, bool asCopy)
         ignoreNextChange = ignored;
         return false;
     }
-    if (own)
-        if (QFileWatcherManager *watcher = QFileWatcherManager::instance()) watcher->ownWrite(this);
     if (!asCopy) {
         document()->setModified(false);
         if (path != fileName()) setFileName(path);

@@ -40,17 +40,22 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
     EXPECT_EQ(r.out.find("(0 link maps)"), std::string::npos) << r.out;
 }
 
-// Appends an include line to a file of the copy; its line number.
-int Plant(const std::string &root, const std::string &file, const std::string &include) {
+// Appends lines to a file of the copy; the number of the first.
+int Append(const std::string &root, const std::string &file, const std::string &lines) {
     const std::string path = root + "/" + file;
     std::string text = tkt::ReadFile(path);
     EXPECT_FALSE(text.empty()) << path;
     if (!text.empty() && text.back() != '\n') text += '\n';
-    int lines = 0;
+    int count = 0;
     for (char c : text)
-        lines += c == '\n';
-    EXPECT_TRUE(tkt::WriteFile(path, text + "#include \"" + include + "\"\n"));
-    return lines + 1;
+        count += c == '\n';
+    EXPECT_TRUE(tkt::WriteFile(path, text + lines));
+    return count + 1;
+}
+
+// Appends an include line to a file of the copy; its line number.
+int Plant(const std::string &root, const std::string &file, const std::string &include) {
+    return Append(root, file, "#include \"" + include + "\"\n");
 }
 
 TEST(Layers, PlantedWrongWayIncludesFail) {
@@ -116,19 +121,6 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("check-layers: 13 wrong-way include(s)"), std::string::npos) << r.out;
-}
-
-// Appends lines to a file of the copy; the number of the first.
-int Append(const std::string &root, const std::string &file, const std::string &lines) {
-    const std::string path = root + "/" + file;
-    std::string text = tkt::ReadFile(path);
-    EXPECT_FALSE(text.empty()) << path;
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    int count = 0;
-    for (char c : text)
-        count += c == '\n';
-    EXPECT_TRUE(tkt::WriteFile(path, text + lines));
-    return count + 1;
 }
 
 // Every way of opening a file for writing outside the kit's writer that a shipped program's
