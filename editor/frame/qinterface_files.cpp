@@ -23,6 +23,7 @@
 #include "editor/project/qcommands.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
+#include "editor/settings/qkitsavefile.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
 
@@ -153,8 +154,12 @@ bool QInterface::openPendingFiles() {
         lines = stream.readAll().split(QLatin1Char('\n'));
         const bool filled = in.size() > 0;
         in.close();
-        // Emptying the file makes the watcher report once more; that read finds nothing.
-        if (filled && in.open(QIODevice::WriteOnly)) in.close();
+        // Emptying the file makes the watcher report once more; that read finds nothing. (An
+        // empty file takes its place: a link put at its name is never written through.)
+        if (filled) {
+            QKitSaveFile empty(file, QKitSaveFile::OwnName);
+            if (empty.open(QIODevice::WriteOnly)) empty.commit();
+        }
     }
     lines.removeAll(QString());
     openFiles(lines);

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 
 #include <algorithm>
 
@@ -173,7 +173,7 @@ bool saveImage(const QString &path, QImage image) {
     if (image.isNull()) return false;
     const QString suffix = QFileInfo(path).suffix();
     // Written through a save file: a failed write leaves the old file in place.
-    QSaveFile file(path);
+    QKitSaveFile file(path);
     if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return false;
     bool ok;
     if (suffix == QLatin1String("pcx"))
@@ -245,14 +245,14 @@ QImage asSpriteOf(const QImage &image, const CodecPngInfo &png) {
 } // namespace
 
 QImage loadImage(const QString &path) {
-    QFile file(path);
+    QFile file;
+    if (!openKitReadFile(file, path)) return QImage();
     if (QFileInfo(path).suffix() == QLatin1String("pcx")) {
-        if (!file.exists() || !file.open(QIODevice::ReadOnly)) return QImage();
         return decodePCX(file.readAll());
     }
     const QImage image(path);
     CodecPngInfo png;
-    if (image.isNull() || !file.open(QIODevice::ReadOnly)) return image;
+    if (image.isNull()) return image;
     const QByteArray head = file.read(64);
     if (!Codec_PngInfo(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()), &png))
         return image;

@@ -3,16 +3,16 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 
-bool writeWhole(QSaveFile &file, const QByteArray &bytes) {
+bool writeWhole(QKitSaveFile &file, const QByteArray &bytes) {
     return writeWhole(file, bytes.constData(), bytes.size());
 }
 
 // A write the disk cuts short (a full disk, a file size limit) takes what fits and gives no
 // reason; the write of the rest fails with it. So the rest is written until everything is, or a
 // write takes nothing.
-bool writeWhole(QSaveFile &file, const char *bytes, qint64 size) {
+bool writeWhole(QKitSaveFile &file, const char *bytes, qint64 size) {
     qint64 done = 0;
     while (done < size) {
         const qint64 n = file.write(bytes + done, size - done);
@@ -22,7 +22,7 @@ bool writeWhole(QSaveFile &file, const char *bytes, qint64 size) {
     return true;
 }
 
-bool commitWhole(QSaveFile &file, QString *why) {
+bool commitWhole(QKitSaveFile &file, QString *why) {
     // buffered bytes reach the disk here: a full disk shows up as a failed flush, which (as a
     // write cut short) may give no reason; a second flush writes the rest and fails with it
     bool flushed = file.flush() && file.error() == QFileDevice::NoError;
@@ -42,7 +42,7 @@ bool commitWhole(QSaveFile &file, QString *why) {
 }
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
+    QKitSaveFile file(path);
     if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return false;
     if (!writeWhole(file, bytes)) {
         file.cancelWriting();
@@ -53,10 +53,8 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes) {
 
 bool readWholeFile(const QString &path, QByteArray &bytes, qint64 limit) {
     bytes.clear();
-    const QFileInfo info(path);
-    if (!info.isFile()) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    QFile file;
+    if (!openKitReadFile(file, path)) return false;
     const qint64 size = file.size();
     if (size < 0 || size > limit || size > MaxWholeFile) return false;
     bytes = file.read(size);

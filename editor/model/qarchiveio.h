@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-class QSaveFile;
+class QKitSaveFile;
 class QString;
 
 // The largest file the readers take whole into memory (what one byte block can hold).
@@ -47,13 +47,13 @@ struct QLEWriter {
 
 // Writes all of `bytes` to an open save file; false when it took fewer (a full
 // disk, a file size limit). The file's errorString() says why.
-bool writeWhole(QSaveFile &file, const QByteArray &bytes);
-bool writeWhole(QSaveFile &file, const char *bytes, qint64 size);
+bool writeWhole(QKitSaveFile &file, const QByteArray &bytes);
+bool writeWhole(QKitSaveFile &file, const char *bytes, qint64 size);
 // Brings the buffered bytes to the disk and puts the new file in place of the
 // target. On any failure the new file is dropped, the target stays as it was,
 // and the result is false with the reason in *why (the failed write's, which the
 // file's errorString() no longer holds once the writing is cancelled).
-bool commitWhole(QSaveFile &file, QString *why = nullptr);
+bool commitWhole(QKitSaveFile &file, QString *why = nullptr);
 
 // Writes `bytes` as the whole file at `path` through a save file: either the
 // new file is complete or the old one stays. False when it cannot be written.

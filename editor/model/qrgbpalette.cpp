@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -296,8 +296,8 @@ bool QRGBPalette::fromFile(const QString &path) {
         if (image.isNull() || image.format() != QImage::Format_Indexed8) return false;
         colorTableToPal(image.colorTable(), pal);
     } else {
-        QFile file(path);
-        if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
+        QFile file;
+        if (!openKitReadFile(file, path)) return false;
         const QByteArray magic = file.peek(4);
         std::unique_ptr<QAbstractPalette> reader;
         if (suffix == QLatin1String("aco"))
@@ -334,7 +334,7 @@ bool QRGBPalette::toFile(const QString &path) const {
         bytes.append(char(copy[i].blue));
     }
     // Written through a save file: a failed write leaves the old file in place.
-    QSaveFile file(path);
+    QKitSaveFile file(path);
     if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return false;
     if (file.write(bytes) != 768) return false;
     return file.commit();

@@ -2,7 +2,7 @@
 // answer list, or the editor's own definition text), and the import of the
 // editor's own text.
 #include <QFileInfo>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 
 #include "editor/model/qarchiveio.h"
 #include "editor/model/qdeflines.h"
@@ -26,7 +26,7 @@ void QSounds::exportGroup(quint32 group, const QString &path) {
 }
 
 void QSounds::exportTo(const QList<QSoundItem *> &list, const QString &path) {
-    QSaveFile file(path);
+    QKitSaveFile file(path);
     if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return;
     const QFileInfo info(path);
     const QString folder = info.absolutePath() + QLatin1Char('/');

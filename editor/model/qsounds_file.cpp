@@ -4,7 +4,7 @@
 // until the new one is complete; the reader checks every count and length
 // against the file and refuses a damaged archive, saying why.
 #include <QFileInfo>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 
 #include <cstring>
 
@@ -56,10 +56,10 @@ QString wavRefusal(const QByteArray &wav) {
 
 bool QSounds::toFile(const QString &path, bool keepName) {
     stop();
-    QSaveFile file(path);
+    QKitSaveFile file(path);
     QString refused;
     if (!openSaveFile(file, QIODevice::WriteOnly, &refused)) {
-        if (hasOtherNames(path))
+        if (refusedAsItIs(path))
             promptCritical(tr("Sound saving error"), tr("The archive was not written.\n%1").arg(refused));
         return false;
     }

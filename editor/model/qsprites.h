@@ -420,8 +420,8 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     // Whether every number the version keeps in a narrower field than the model's fits it (says
     // which does not, in a box).
     bool numbersFit(quint32 version) const;
-    bool writeV1(class QSaveFile &file, bool &proceed);
-    bool writeV2(class QSaveFile &file, bool asCopy, bool &proceed);
+    bool writeV1(class QKitSaveFile &file, bool &proceed);
+    bool writeV2(class QKitSaveFile &file, bool asCopy, bool &proceed);
     void exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList, int total,
                   const QString &path);
 

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 #include <QTextCodec>
 
 #include "editor/model/pcximage.h"
@@ -42,7 +42,7 @@ void QSprites::exportGroup(quint32 group, const QString &path) {
 
 void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList,
                         int total, const QString &path) {
-    QSaveFile file(path);
+    QKitSaveFile file(path);
     if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return;
     const QFileInfo info(path);
     const QString folder = info.absolutePath() + QLatin1Char('/');
@@ -160,8 +160,8 @@ void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpriteP
 }
 
 void QSprites::importDef(const QString &path, int position) {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
+    QFile file;
+    if (!openKitReadFile(file, path)) return;
     const QString text = QString::fromUtf8(file.readAll());
     const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
     if (position < 0 || position > sprites.size()) position = sprites.size();

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 #include <QSet>
 
 #include <algorithm>
@@ -205,8 +205,9 @@ int filterForCode(int code) {
 // --- reading ------------------------------------------------------------------------
 
 bool QSprites::fromFile(const QString &path, bool keepName) {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
+    // (a FIFO or a device is refused before anything waits on it)
+    QFile file;
+    if (!openKitReadFile(file, path)) return false;
     const QString name = QFileInfo(path).fileName();
     LoadReport report(name);
     // clear() forgets the file name; a load that keeps the name puts it back
@@ -807,10 +808,10 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
     if (version != 0) version_ = version;
     if (!validateForSave(!project || projectKind() == QProjectType::Character)) return false;
     if (!numbersFit(version_)) return false;
-    QSaveFile file(path);
+    QKitSaveFile file(path);
     QString refused;
     if (!openSaveFile(file, QIODevice::WriteOnly, &refused)) {
-        if (hasOtherNames(path)) saveError(QSprites::tr("The archive was not written.\n%1").arg(refused));
+        if (refusedAsItIs(path)) saveError(QSprites::tr("The archive was not written.\n%1").arg(refused));
         return false;
     }
     bool proceed = true;
@@ -838,7 +839,7 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
     return true;
 }
 
-static bool writeAll(QSaveFile &file, const char *bytes, qint64 size, const QString &path) {
+static bool writeAll(QKitSaveFile &file, const char *bytes, qint64 size, const QString &path) {
     if (!writeWhole(file, bytes, size)) {
         saveError(
             QSprites::tr("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
@@ -846,10 +847,10 @@ static bool writeAll(QSaveFile &file, const char *bytes, qint64 size, const QStr
     }
     return true;
 }
-static bool writeAll(QSaveFile &file, const QByteArray &bytes, const QString &path) {
+static bool writeAll(QKitSaveFile &file, const QByteArray &bytes, const QString &path) {
     return writeAll(file, bytes.constData(), bytes.size(), path);
 }
-static bool writeAll(QSaveFile &file, const std::vector<uint8_t> &bytes, const QString &path) {
+static bool writeAll(QKitSaveFile &file, const std::vector<uint8_t> &bytes, const QString &path) {
     return bytes.empty() ||
            writeAll(file, reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()), path);
 }
@@ -900,7 +901,7 @@ bool QSprites::numbersFit(quint32 version) const {
     return true;
 }
 
-bool QSprites::writeV1(QSaveFile &file, bool &proceed) {
+bool QSprites::writeV1(QKitSaveFile &file, bool &proceed) {
     Writer w;
     w.out.append(kSffSignature, sizeof kSffSignature);
     w.u32(version_);
@@ -994,7 +995,7 @@ QList<QSpritePalette *> QSprites::archivePalettes() const {
     return out;
 }
 
-bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
+bool QSprites::writeV2(QKitSaveFile &file, bool asCopy, bool &proceed) {
     Sff2Output archive;
     const int S = sprites.size();
     const QString path = file.fileName();

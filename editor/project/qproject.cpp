@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -63,6 +65,14 @@ QString dataPath(const QString &path) {
 
 bool isFile(const QString &path) {
     return QFileInfo(path).isFile();
+}
+
+// Whether anything is at the path's name: a file, a folder, a FIFO, a device, a symbolic link
+// even one that leads nowhere or in a loop. What is there and is no regular file is a file
+// that cannot be read, never one that is missing.
+bool isThere(const QString &path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 // Whether a name from a definition file may be joined onto a copy's folder: a
@@ -336,7 +346,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     for (const auto &palette : f.colorPalettes()) {
         const QString &name = palette.second;
         const QString source = dataPath(base + name);
-        if (!isFile(source)) continue;
+        if (!isThere(source)) continue;
         backupCopy(source, name);
         QRGBPal pal;
         QRGBPalette reader(&pal);
@@ -362,7 +372,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
             backupCopy(source, name);
             if (!doc->open(source, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName},
                            nullptr) &&
-                unread && isFile(source))
+                unread && isThere(source))
                 *unread << name;
         } else if (type() == QProjectType::Stage || type() == QProjectType::Storyboard) {
             animations()->setDocument(definitions());
@@ -375,7 +385,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
 
     for (const QString &name : f.stateFiles) {
         const QString source = dataPath(base + name);
-        if (!isFile(source)) continue;
+        if (!isThere(source)) continue;
         backupCopy(source, name);
         QProjectFile *doc = leftover.states.isEmpty() ? newStateDocument() : leftover.states.takeFirst();
         doc->messages.setDocumentIndex(states().size());

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 #include <QTextBlock>
 #include <QTextCodec>
 #include <QTextDocument>
@@ -498,12 +498,13 @@ bool QSyntaxTextEditor::toFile(const QString &path, bool forceUtf8, bool asCopy)
         return false;
     }
 
-    QSaveFile file(path);
+    QKitSaveFile file(path);
     QString why;
     if (!openSaveFile(file, QIODevice::WriteOnly, &why)) {
-        // nothing is written; a file with other names is refused here with the reason (said, so
-        // the error string is set), a file that cannot be opened is the caller's to report
-        if (hasOtherNames(path)) {
+        // nothing is written; a file with other names or a write-protected one is refused here
+        // with the reason (said, so the error string is set), a file that cannot be opened is the
+        // caller's to report
+        if (refusedAsItIs(path)) {
             errorString_ = tr("\"%1\" was not written: %2").arg(QFileInfo(path).fileName(), why);
             promptCritical(tr("Save file"), errorString_);
         }

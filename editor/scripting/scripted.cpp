@@ -9,7 +9,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 #include <QSet>
 #include <QStringListModel>
 #include <QTextCursor>
@@ -247,7 +247,7 @@ QString ScriptEd::writeText(const QString &path, const QString &text) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) return tr("it is not a regular file.");
     if (!info.absoluteDir().exists()) return tr("the folder %1 does not exist.").arg(info.absolutePath());
-    QSaveFile out(path);
+    QKitSaveFile out(path);
     QString refused;
     if (!openSaveFile(out, QIODevice::WriteOnly | QIODevice::Text, &refused)) return refused;
     QTextStream stream(&out);

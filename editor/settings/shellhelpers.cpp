@@ -5,13 +5,14 @@
 #include <QImageReader>
 #include <QIODevice>
 #include <QObject>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <unistd.h>
 #include <cstring>
 
 #include "editor/settings/qtarkomodel.h"
@@ -145,8 +146,8 @@ bool openBoundedFile(QFile &file, qint64 maxSize, QString *error) {
     if (!info.exists()) return fail(QObject::tr("%1 does not exist").arg(path));
     if (!info.isFile()) return fail(QObject::tr("%1 is not a regular file").arg(path));
     if (info.size() > maxSize) return fail(tooLarge(path, maxSize));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QObject::tr("%1 could not be read: %2").arg(path, file.errorString()));
+    QString why;
+    if (!openKitReadFile(file, path, &why)) return fail(QObject::tr("%1 could not be read: %2").arg(path, why));
     return true;
 }
 
@@ -234,13 +235,14 @@ bool keepUnreadable(const QString &path, const std::function<bool(const QString 
     return true;
 }
 
-bool hasOtherNames(const QString &path) {
+bool refusedAsItIs(const QString &path) {
     struct stat st;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           st.st_nlink > 1;
+    const QByteArray name = QFile::encodeName(path);
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return st.st_nlink > 1 || (st.st_mode & 0222) == 0 || (::access(name.constData(), W_OK) != 0 && errno == EACCES);
 }
 
-bool openSaveFile(QSaveFile &file, QIODevice::OpenMode mode, QString *why) {
+bool openSaveFile(QKitSaveFile &file, QIODevice::OpenMode mode, QString *why) {
     const QString path = file.fileName();
     auto fail = [why](const QString &reason) {
         if (why) *why = reason;
@@ -266,7 +268,7 @@ bool saveXmlFile(const QString &path, const QString &docType,
         if (error) *error = why;
         return false;
     };
-    QSaveFile file(path);
+    QKitSaveFile file(path);
     QString why;
     if (!openSaveFile(file, QIODevice::WriteOnly | QIODevice::Text, &why)) return fail(why);
     // The document type goes first as it stands (the stream writer would put a

@@ -20,7 +20,7 @@ class QDomDocument;
 class QFile;
 class QIODevice;
 class QObject;
-class QSaveFile;
+class QKitSaveFile;
 class QWidget;
 class QXmlStreamWriter;
 
@@ -153,12 +153,14 @@ bool saveXmlFile(const QString &path, const QString &docType,
 // stays: the file it names is the target and is checked. The save file's own
 // refusals (a write-protected file, a folder that cannot be written) come
 // with its reason. True when the file is open.
-bool openSaveFile(QSaveFile &file, QIODevice::OpenMode mode, QString *why);
+bool openSaveFile(QKitSaveFile &file, QIODevice::OpenMode mode, QString *why);
 
-// True when `path` names a regular file that has other names (hard links): the
-// refusal of openSaveFile that its callers show themselves, where the others
-// (no file to open, a folder in its place) are their callers' to report.
-bool hasOtherNames(const QString &path);
+// True when `path` names a regular file that has other names (hard links) or is
+// write-protected (no write permission bit, or none for this user; root
+// included): the refusals of openSaveFile that its callers show themselves,
+// where the others (no file to open, a folder in its place) are their callers'
+// to report.
+bool refusedAsItIs(const QString &path);
 
 
 // ---------------------------------------------------------------------------

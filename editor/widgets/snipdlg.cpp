@@ -14,7 +14,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 #include <QTextCodec>
 #include <QTextDocument>
 #include <QTextStream>
@@ -40,7 +40,7 @@ QString attribute(const char *name, const QString &value) {
 bool writeUtf8(const QString &path, const QString &text) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) return false;
-    QSaveFile out(path);
+    QKitSaveFile out(path);
     if (!openSaveFile(out, QIODevice::WriteOnly, nullptr)) return false;
     QTextStream stream(&out);
     stream.setCodec("UTF-8");

@@ -245,27 +245,16 @@ void Log_VPrintf(va_list args, int level, LogFile *log, const char *format) {
     WriteLogText(log, kept);
 }
 
-// The status log's file, emptied: only a regular file of that name that is no link (neither a
-// symbolic link nor a file with another name) is written, or a new one made, checked on the file
-// it opens as every file the engine writes under a name of its own is (Platform_OpenOwnFile);
-// nothing else of that name is opened (a FIFO would hold the start for good) or written through.
+// The status log's file: a new file, made under a temporary name beside the name and put in its
+// place by a rename before anything more is written (SafeOutput_Place), as every file the engine
+// writes under a name of its own is; what lies at the name (a link, a file with other names, a
+// FIFO) is refused, never opened or written through, and an old log is replaced, never emptied.
 // A log that cannot be written is said on standard error; the run goes on without it.
 static FILE *OpenStatusLogFile(const char *name) {
-    char why[4200];
-    const char *problem = nullptr;
-    const int fd = Platform_OpenOwnFile(name, O_WRONLY | O_CREAT, 0666, why, sizeof why);
-    if (fd < 0)
-        problem = why[0] ? why : strerror(errno);
-    else if (ftruncate(fd, 0) != 0)
-        problem = strerror(errno);
-    FILE *f = nullptr;
-    if (!problem) {
-        f = fdopen(fd, "w");
-        if (!f) problem = strerror(errno);
-    }
-    if (f) return f;
-    if (fd >= 0) close(fd);
-    fprintf(stderr, "Can't write %s: %s; the run goes on without its status log\n", name, problem);
+    SafeOutput out;
+    if (SafeOutput_OpenOwn(&out, name, "w") && SafeOutput_Place(&out)) return out.file;
+    fprintf(stderr, "Can't write %s: %s; the run goes on without its status log\n", name, out.error);
+    SafeOutput_Discard(&out);
     return nullptr;
 }
 

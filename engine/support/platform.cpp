@@ -496,17 +496,10 @@ FILE *Platform_FOpen(const char *path, const char *mode) {
     for (const char *c = mode; *c && n + 1 < sizeof m; ++c)
         if (*c != 't') m[n++] = *c;
     m[n] = 0;
-    if (m[0] != 'r' || strchr(m, '+')) {
-        char resolved[4096];
-        Platform_ResolvePath(path, resolved, sizeof resolved);
-        if (!resolved[0]) {
-            errno = ENAMETOOLONG;
-            return OpenFailed(nullptr);
-        }
-        FILE *f = fopen(resolved, m);
-        if (!f) return OpenFailed(nullptr);
-        Platform_ClearFileError();
-        return f;
+    // Only reading: every file written goes through SafeOutput and its checks.
+    if (m[0] != 'r' || strchr(m, '+') || strchr(m, 'w') || strchr(m, 'a')) {
+        errno = EINVAL;
+        return OpenFailed("opened for reading only");
     }
     // A file read as data is a regular file: a folder, a device (/dev/zero, /dev/urandom, a
     // terminal) or a FIFO would never end or would block. The file is opened without waiting
@@ -985,6 +978,36 @@ int SafeOutput_Commit(SafeOutput *out) {
         ok = 0;
     }
     if (!ok) unlink(out->tempPath);
+    out->tempPath[0] = 0;
+    return ok;
+}
+
+int SafeOutput_Place(SafeOutput *out) {
+    if (!out->file) {
+        if (!out->error[0]) SetError(out, "not open");
+        return 0;
+    }
+    int ok = 1;
+    if (ferror(out->file) || fflush(out->file) != 0) {
+        SetError(out, errno ? strerror(errno) : "write error");
+        ok = 0;
+    }
+    char why[sizeof out->error];
+    int exists = 0;
+    if (ok) {
+        if (const char *problem = TargetProblemNow(out->finalPath, out->own != 0, why, sizeof why, &exists)) {
+            SetError(out, problem);
+            ok = 0;
+        } else if (rename(out->tempPath, out->finalPath) != 0) {
+            SetError(out, strerror(errno));
+            ok = 0;
+        }
+    }
+    if (!ok) {
+        fclose(out->file);
+        out->file = nullptr;
+        unlink(out->tempPath);
+    }
     out->tempPath[0] = 0;
     return ok;
 }

@@ -41,9 +41,11 @@ const char *Platform_LibraryError(void);
 // path to create). Returns 1 when the resolved path exists, 0 otherwise (also when it does not
 // fit in outSize; out is then empty). Thread-safe.
 int Platform_ResolvePath(const char *path, char *out, size_t outSize);
-// fopen through Platform_ResolvePath. The C mode letter "t" is accepted and ignored. Opened for
-// reading only, the path must name a regular file: a folder (errno EISDIR), a device or a FIFO
-// (ENODEV) is refused without waiting for it. A failure leaves its reason in Platform_FileError.
+// fopen for reading ("r", "rb", "rt") through Platform_ResolvePath. The C mode letter "t" is
+// accepted and ignored. The path must name a regular file: a folder (errno EISDIR), a device or a
+// FIFO (ENODEV) is refused without waiting for it. Any other mode (writing, appending, "r+") is
+// refused (EINVAL, "opened for reading only"): a file is written through SafeOutput only. A failure
+// leaves its reason in Platform_FileError.
 FILE *Platform_FOpen(const char *path, const char *mode);
 // Why the latest file this thread opened or read could not be used, for the message that names
 // the file: Platform_FOpen leaves the system's reason ("Permission denied", "No such file or
@@ -126,6 +128,12 @@ int SafeOutput_Commit(SafeOutput *out);
 // where nothing is when it is placed (anything there meanwhile is kept; the error is then "the
 // name is taken").
 int SafeOutput_CommitNew(SafeOutput *out);
+// Commit for a file written for as long as the program runs (the engine's status log): the file
+// written so far takes its place now, with the checks and the rename of Commit, and out->file
+// stays open for what follows (the caller closes it). What is written afterwards goes to the new
+// file that was placed, whatever is put at the name later. 0 with the reason in out->error, the
+// temporary file removed and out->file closed, when it cannot be placed.
+int SafeOutput_Place(SafeOutput *out);
 void SafeOutput_Discard(SafeOutput *out);
 
 // Several outputs of one run that take their places together, only once the whole run has

@@ -180,23 +180,33 @@ namespace tkt {
 
 struct LinkSwapLoop::State {
     std::string name, victim;
+    LinkSwapLoop::Kind kind = LinkSwapLoop::SymbolicLink;
     std::atomic<bool> stop{false};
     std::atomic<long> planted{0};
     std::thread thread;
 };
 
-LinkSwapLoop::LinkSwapLoop(const std::string &name, const std::string &victim) : state_(new State) {
+// Whether the name holds the loop's link (not what the program put there).
+static bool HoldsLink(const std::string &name, const std::string &victim, LinkSwapLoop::Kind kind) {
+    struct stat st, v;
+    if (lstat(name.c_str(), &st) != 0) return false;
+    if (kind == LinkSwapLoop::SymbolicLink) return S_ISLNK(st.st_mode);
+    return stat(victim.c_str(), &v) == 0 && st.st_dev == v.st_dev && st.st_ino == v.st_ino;
+}
+
+LinkSwapLoop::LinkSwapLoop(const std::string &name, const std::string &victim, Kind kind) : state_(new State) {
     state_->name = name;
     state_->victim = victim;
+    state_->kind = kind;
     State *s = state_;
     s->thread = std::thread([s] {
         while (!s->stop.load(std::memory_order_relaxed)) {
-            if (symlink(s->victim.c_str(), s->name.c_str()) == 0)
-                s->planted.fetch_add(1, std::memory_order_relaxed);
+            const int made = s->kind == SymbolicLink ? symlink(s->victim.c_str(), s->name.c_str())
+                                                     : link(s->victim.c_str(), s->name.c_str());
+            if (made == 0) s->planted.fetch_add(1, std::memory_order_relaxed);
             sched_yield();
-            // the link goes again (or what the program put at the name: it may put it back)
-            struct stat st;
-            if (lstat(s->name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(s->name.c_str());
+            // the link goes again (not what the program put at the name: it may put it back)
+            if (HoldsLink(s->name, s->victim, s->kind)) unlink(s->name.c_str());
             sched_yield();
         }
     });
@@ -205,8 +215,7 @@ LinkSwapLoop::LinkSwapLoop(const std::string &name, const std::string &victim) :
 LinkSwapLoop::~LinkSwapLoop() {
     state_->stop = true;
     state_->thread.join();
-    struct stat st;
-    if (lstat(state_->name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(state_->name.c_str());
+    if (HoldsLink(state_->name, state_->victim, state_->kind)) unlink(state_->name.c_str());
     delete state_;
 }
 

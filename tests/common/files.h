@@ -63,13 +63,16 @@ class TempDir {
 namespace tkt {
 
 // The race of a hostile user against a program that writes a file under a name of its own: a
-// thread of its own swaps `name` between nothing and a symbolic link to `victim` as fast as it
-// can, from the start until the object is destroyed (the name is then left as nothing, or as
-// whatever the program last put there). Whatever the program's writes meet at the name at any
-// moment, the victim must keep its bytes.
+// thread of its own swaps `name` between nothing and a link to `victim` as fast as it can, from
+// the start until the object is destroyed (the name is then left as nothing, or as whatever the
+// program last put there). A symbolic link's text is `victim` as given; a hard link (HardLink)
+// is another name of the file at the path `victim` (from the working folder), which the program
+// may find with one name or two as the loop takes it away. Whatever the program's writes meet at
+// the name at any moment, the victim must keep its bytes.
 class LinkSwapLoop {
   public:
-    LinkSwapLoop(const std::string &name, const std::string &victim);
+    enum Kind { SymbolicLink, HardLink };
+    LinkSwapLoop(const std::string &name, const std::string &victim, Kind kind = SymbolicLink);
     ~LinkSwapLoop();
     LinkSwapLoop(const LinkSwapLoop &) = delete;
     LinkSwapLoop &operator=(const LinkSwapLoop &) = delete;

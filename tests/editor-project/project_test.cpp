@@ -1,6 +1,9 @@
 // The project container on fixtures written by code: load order and progress,
 // saving only what changed, the dated backups, the copy for an engine test
 // run, discarding, and the faults mended in them.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBlock>
 
@@ -389,6 +392,87 @@ TEST(Project, SaveRefusesAFileWithOtherNamesAndSaysWhy) {
     EXPECT_TRUE(p.save()) << prompt.texts.join('|').toStdString();
     EXPECT_TRUE(QFileInfo(file).isSymLink());
     EXPECT_TRUE(readFile(shared).startsWith("; changed"));
+}
+
+// A write-protected file (no write permission bit) is not written, for root as for any user: the
+// save says so in the words the archive tools give, the document keeps its changes, the file
+// keeps its bytes and its mode, and every other changed document is written with the mode its
+// file had.
+TEST(Project, SaveRefusesAWriteProtectedFileForEveryUserAndKeepsModes) {
+    const QStringList all = {"hero.air", "hero.cmd", "hero.cns",        "hero.def",
+                             "hero.sff", "hero.snd", "states/extra.cns"};
+    const struct {
+        const char *file;
+        const char *document; // as modifiedDocuments names it
+    } cases[] = {
+        {"hero.cns", "st0"}, {"hero.sff", "sff"}, {"hero.snd", "snd"},
+        {"hero.air", "air"}, {"hero.def", "def"},
+    };
+    auto modeOf = [](const QString &path) {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        const QString def = writeCharacter(dir.path());
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        QProject p(0, false);
+        ASSERT_TRUE(load(p, def));
+        modifyAll(p);
+        ageFiles(dir.path());
+        for (const QString &name : all)
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(name)).constData(), 0640), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+        const QByteArray before = readFile(file);
+        AnswerPrompt prompt;
+        EXPECT_FALSE(p.save());
+        ASSERT_EQ(prompt.texts.size(), 1) << prompt.texts.join('|').toStdString();
+        EXPECT_TRUE(prompt.texts.at(0).contains(file) &&
+                    prompt.texts.at(0).contains(QStringLiteral("it is write-protected (mode 0444)")))
+            << prompt.texts.at(0).toStdString();
+        EXPECT_EQ(modifiedDocuments(p), QStringList({c.document}));
+        EXPECT_EQ(readFile(file), before);
+        EXPECT_EQ(modeOf(file), 0444);
+        QStringList others = all;
+        others.removeOne(QString::fromLatin1(c.file));
+        EXPECT_EQ(writtenSince2001(dir.path()), others);
+        for (const QString &name : others)
+            EXPECT_EQ(modeOf(dir.filePath(name)), 0640) << name.toStdString();
+    }
+}
+
+// A file of the character that is there but is no regular file (a FIFO that no one writes, a
+// link to a device, a folder, a link in a loop) is refused at once, never waited on or read
+// without end: the load goes on and names it among the files it could not read, and the
+// palette it would give, the sprites and sounds stay empty.
+TEST(Project, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
+    const QStringList files = {"hero.sff", "hero.snd", "hero.air", "hero.cmd", "hero.cns", "states/extra.cns"};
+    const struct {
+        const char *what;
+        std::function<void(const QString &path)> make;
+    } kinds[] = {
+        {"a FIFO", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); }},
+        {"a link to /dev/zero", [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
+        {"a folder", [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); }},
+        {"a link in a loop",
+         [](const QString &path) { ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path)); }},
+    };
+    for (const auto &kind : kinds)
+        for (const QString &file : files) {
+            SCOPED_TRACE(std::string(kind.what) + " at " + file.toStdString());
+            QTemporaryDir dir;
+            const QString def = writeCharacter(dir.path());
+            ASSERT_TRUE(QFile::remove(dir.filePath(file)));
+            kind.make(dir.filePath(file));
+            QProject p(0, false);
+            QStringList unread;
+            AnswerPrompt prompt;
+            ASSERT_TRUE(p.fromFile(def, codecIndex("UTF-8"), false, false, &unread));
+            EXPECT_EQ(unread, QStringList({file}));
+            if (file == "hero.sff") EXPECT_EQ(p.sprites()->count(), 0);
+            if (file == "hero.snd") EXPECT_EQ(p.sounds()->count(), 0);
+        }
 }
 
 TEST(Project, NewDocumentsAreSavedUnderANameAskedFor) {

@@ -4,6 +4,8 @@
 // dialog that picks the code page a file is read again with.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -116,6 +118,66 @@ TEST(FileWatcher, SavingSeveralDocumentsAsksNothing) {
     settle();
     ASSERT_EQ(prompt.texts.size(), 1);
     EXPECT_TRUE(prompt.texts.first().contains(secondPath));
+}
+
+// Each change made from outside is asked about, before and after the document's own saves
+// (each of which puts a new file in place of the old by a rename): an append to the file (as a
+// shell's ">>" makes it), a write that replaces it the way pm3's saves do; the own saves in
+// between are passed over; and the document takes the outside change when the answer is yes.
+TEST(FileWatcher, EveryOutsideChangeIsAskedBeforeAndAfterOwnSaves) {
+    QTemporaryDir dir;
+    const QString path = QFileInfo(dir.filePath("fighter.cmd")).absoluteFilePath();
+    writeBytes(path, firstText);
+    WatcherOn on;
+    QFileWatcherManager manager;
+    ScriptedPrompt prompt;
+    QCommands doc(nullptr);
+    ASSERT_TRUE(doc.fromFile(path, 0, false));
+    auto append = [&](const char *line) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(line);
+    };
+    auto replace = [&](const QByteArray &bytes) {
+        const QString temp = path + ".new";
+        writeBytes(temp, bytes);
+        ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    auto ownSave = [&](const char *line) {
+        QTextCursor c(doc.document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(QString::fromLatin1(line));
+        ASSERT_TRUE(doc.save());
+        settle();
+        EXPECT_TRUE(prompt.texts.isEmpty()) << "an own save was asked about";
+    };
+    auto asked = [&](const char *step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.texts.isEmpty(); }, 10000)) << "not asked";
+        settle();
+        ASSERT_EQ(prompt.texts.size(), 1);
+        EXPECT_EQ(prompt.titles.first(), "File modified");
+        EXPECT_TRUE(prompt.texts.first().contains(path));
+        prompt.texts.clear();
+        prompt.titles.clear();
+    };
+    prompt.answers << QUserPrompt::Yes << QUserPrompt::Yes << QUserPrompt::Yes << QUserPrompt::Yes;
+    append("; before any save\r\n");
+    asked("an append before any save");
+    EXPECT_TRUE(doc.toPlainText().endsWith("; before any save\n"));
+    ownSave("; own 1\n");
+    append("; after a save\r\n");
+    asked("an append after a save");
+    EXPECT_TRUE(doc.toPlainText().endsWith("; after a save\n")) << doc.toPlainText().toStdString();
+    ownSave("; own 2\n");
+    replace("[Command]\r\nname = \"replaced\"\r\n");
+    asked("a new file put in place after a save");
+    EXPECT_EQ(doc.toPlainText(), "[Command]\nname = \"replaced\"\n");
+    ownSave("; own 3\n");
+    ownSave("; own 4\n");
+    append("; after two saves\r\n");
+    asked("an append after two saves");
+    EXPECT_TRUE(doc.toPlainText().endsWith("; after two saves\n"));
 }
 
 TEST(FileWatcher, DeletedFileAndSwitchedOffWatcherAskNothing) {

@@ -5,7 +5,14 @@
 // check and by the save.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QListView>
 #include <QTextCursor>
@@ -219,6 +226,60 @@ TEST(ProjectWindow, ABackupThatCannotBeReadWholeLeavesTheProjectAsItWas) {
     EXPECT_EQ(w.prompt.boxes[1].icon, QUserPrompt::Critical);
     EXPECT_TRUE(w.prompt.boxes[1].text.contains("hero.snd")) << w.prompt.boxes[1].text.toStdString();
     EXPECT_TRUE(w.prompt.boxes[1].text.contains("The project stays as it was"));
+}
+
+// A backup one of whose files is there but is no regular file (a FIFO, a folder, a link to a
+// device, a link in a loop) takes nothing in either, and nothing waits on it: the project keeps
+// every document as it was (its two state files too), and the last box names the file.
+TEST(ProjectWindow, ABackupWithAFileThatIsNoRegularFileLeavesTheProjectAsItWas) {
+    const struct {
+        const char *file;
+        std::function<void(const QString &path)> make;
+    } cases[] = {
+        {"hero.cns", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); }},
+        {"hero.air", [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); }},
+        {"hero.sff", [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
+        {"hero.snd", [](const QString &path) { ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path)); }},
+        {"states/extra.cns",
+         [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        CharacterWindow w;
+        ASSERT_NE(w.project, nullptr);
+        QProject *p = w.project;
+        w.trigger("file_backup");
+        const QStringList made = fixture::backupFolders(w.hero);
+        ASSERT_EQ(made.size(), 1);
+        const QString backup = w.hero + "/backup/" + made.first();
+        w.prompt.boxes.clear();
+        // the project moves on from its backup
+        typeAtStart(p->definitions(), QStringLiteral("; later\n"));
+        typeAtStart(p->animationText(), QStringLiteral("; later\n"));
+        typeAtStart(p->states(0), QStringLiteral("; later\n"));
+        typeAtStart(p->states(1), QStringLiteral("; later\n"));
+        w.trigger("file_save");
+        ASSERT_TRUE(w.prompt.boxes.isEmpty()) << w.prompt.boxes.value(0).text.toStdString();
+        const QString planted = backup + "/" + c.file;
+        ASSERT_TRUE(QFile::remove(planted));
+        c.make(planted);
+        const QStringList before = contents(p);
+        ASSERT_EQ(p->statesCount(), 2);
+
+        w.loadBackup();
+        EXPECT_EQ(contents(p), before);
+        EXPECT_EQ(p->statesCount(), 2);
+        for (const auto &e : editors) {
+            SCOPED_TRACE(e.heading);
+            EXPECT_EQ(w.heading(e.editor), QLatin1String(e.heading));
+        }
+        ASSERT_FALSE(w.prompt.boxes.isEmpty());
+        const ScriptedPrompt::Box &box = w.prompt.boxes.last();
+        EXPECT_EQ(box.title, QStringLiteral("Load backup"));
+        EXPECT_EQ(box.icon, QUserPrompt::Critical);
+        EXPECT_TRUE(box.text.contains(QLatin1String(c.file))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains("The project stays as it was")) << box.text.toStdString();
+    }
 }
 
 // True-colour sprites in a 2.01 archive: the problem check (F7) names each as

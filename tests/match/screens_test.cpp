@@ -515,6 +515,77 @@ TEST_F(ScreensTest, OptionsSaveThenLoad) {
     EXPECT_EQ(o.ctx.finishing, 0);
 }
 
+// A save the configuration file refuses (a symbolic link, another name of the file, a
+// write-protected file) leaves every file as it was and the game running: the message box says
+// the options are not saved and why, the status log has the reason, a button closes the box and
+// the screen goes on.
+TEST_F(ScreensTest, RefusedOptionsSaveShowsWhyAndGoesOn) {
+    const struct Case {
+        const char *what;
+        std::function<void()> make;
+        const char *reason;
+    } cases[] = {
+        {"a symbolic link",
+         [] {
+             ASSERT_EQ(rename("data/tarko.cfg", "data/real.cfg"), 0);
+             ASSERT_EQ(symlink("real.cfg", "data/tarko.cfg"), 0);
+         },
+         "Can't write data/tarko.cfg: a symbolic link (to real.cfg)"},
+        {"a hard link",
+         [] { ASSERT_EQ(link("data/tarko.cfg", "data/twin.cfg"), 0); },
+         "Can't write data/tarko.cfg: a hard link: the file has 2 names"},
+        {"write-protected",
+         [] { ASSERT_EQ(chmod("data/tarko.cfg", 0444), 0); },
+         "Can't write data/tarko.cfg: it is write-protected (mode 0444)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::system("rm -f data/tarko.cfg data/real.cfg data/twin.cfg"), 0);
+        ASSERT_TRUE(tkt::WriteFile("data/tarko.cfg", original));
+        c.make();
+        const std::string before = tkt::FileFingerprint("data/tarko.cfg") + tkt::FileFingerprint("data/real.cfg") +
+                                   tkt::FileFingerprint("data/twin.cfg");
+        shelltest::TakeLog();
+        GameVars->rules->difficulty = 7;
+        OptionsRun o;
+        for (int i = 0; i < 3; ++i)
+            Frame(&o.ctx, kUp);
+        Frame(&o.ctx, kRight);
+        Frame(&o.ctx, kA);
+        EXPECT_EQ(o.state()->dialog, OPT_DIALOG_MESSAGE);
+        EXPECT_STREQ(o.state()->saveError, c.reason);
+        EXPECT_NE(shelltest::TakeLog().find(std::string(c.reason) + "; the options are not saved\n"),
+                  std::string::npos);
+        EXPECT_EQ(tkt::FileFingerprint("data/tarko.cfg") + tkt::FileFingerprint("data/real.cfg") +
+                      tkt::FileFingerprint("data/twin.cfg"),
+                  before);
+        Frame(&o.ctx);
+        Frame(&o.ctx, kA);
+        EXPECT_EQ(o.state()->dialog, OPT_DIALOG_NONE);
+        Frame(&o.ctx, kDown);
+        EXPECT_EQ(o.state()->cursor[0], OPT_DEFAULTS) << "the screen goes on";
+        EXPECT_EQ(o.ctx.finishing, 0);
+        chmod("data/tarko.cfg", 0644);
+    }
+    // What the box shows, through the frame loop.
+    ASSERT_EQ(std::system("rm -f data/tarko.cfg data/real.cfg data/twin.cfg"), 0);
+    ASSERT_TRUE(tkt::WriteFile("data/real.cfg", original));
+    ASSERT_EQ(symlink("real.cfg", "data/tarko.cfg"), 0);
+    Script script({30});
+    script.at[20] = [](LoopContext *ctx) { ctx->menuCommands = kUp; };
+    script.at[21] = [](LoopContext *ctx) { ctx->menuCommands = kUp; };
+    script.at[22] = [](LoopContext *ctx) { ctx->menuCommands = kUp; };
+    script.at[23] = [](LoopContext *ctx) { ctx->menuCommands = kRight; };
+    script.at[24] = [](LoopContext *ctx) { ctx->menuCommands = kA; };
+    script.at[40] = [](LoopContext *ctx) { ctx->menuCommands = kA; };
+    script.at[45] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
+    LoopContext ctx;
+    ASSERT_EQ(Options_InitContext(&ctx, ScreenFor(GAMEFLOW_OPTIONS)), 1);
+    script.Run(&ctx);
+    script.Expect(30, "options_save_refused");
+    EXPECT_EQ(tkt::ReadFile("data/real.cfg"), original);
+}
+
 // The input page: each player's joystick type; "Joystick Config" does nothing while no player
 // uses a joystick; the key and joystick configurations run from here and come back.
 TEST_F(ScreensTest, OptionsInputPage) {

@@ -590,7 +590,7 @@ TEST_F(ConfigTest, OptionsSaveRewritesValuesInPlace) {
     GameVars->optWavVolume = 40;   // 100 moved to 40
     GameVars->optBgmVolume = -1;   // to silence
     GameVars->input->keysConfigured[0][5] = 97;
-    Options_Save();
+    ASSERT_EQ(Options_Save(nullptr, 0), 1);
     const std::string expected =
         "[Rules]\nGameType = VS\n[Config]\nLanguage = en\n[Video]\n[Misc]\n[Arcade]\n"
         "[Sound]\n"

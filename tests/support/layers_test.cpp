@@ -5,6 +5,7 @@
 // below a folder, and the committed picture is the one the table draws.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -29,6 +30,8 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
     EXPECT_NE(r.out.find("built libraries goes the allowed way"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("no shipped program pulls a stand-in"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("linked programs every name has one definition"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("every file a shipped program writes goes through the kit's writer"), std::string::npos)
+        << r.out;
     EXPECT_EQ(r.out.find("cannot be placed"), std::string::npos) << r.out;
     // every program of the build was read from its link line
     EXPECT_EQ(r.out.find("no link line"), std::string::npos) << r.out;
@@ -37,17 +40,22 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
     EXPECT_EQ(r.out.find("(0 link maps)"), std::string::npos) << r.out;
 }
 
-// Appends an include line to a file of the copy; its line number.
-int Plant(const std::string &root, const std::string &file, const std::string &include) {
+// Appends lines to a file of the copy; the number of the first.
+int Append(const std::string &root, const std::string &file, const std::string &lines) {
     const std::string path = root + "/" + file;
     std::string text = tkt::ReadFile(path);
     EXPECT_FALSE(text.empty()) << path;
     if (!text.empty() && text.back() != '\n') text += '\n';
-    int lines = 0;
+    int count = 0;
     for (char c : text)
-        lines += c == '\n';
-    EXPECT_TRUE(tkt::WriteFile(path, text + "#include \"" + include + "\"\n"));
-    return lines + 1;
+        count += c == '\n';
+    EXPECT_TRUE(tkt::WriteFile(path, text + lines));
+    return count + 1;
+}
+
+// Appends an include line to a file of the copy; its line number.
+int Plant(const std::string &root, const std::string &file, const std::string &include) {
+    return Append(root, file, "#include \"" + include + "\"\n");
 }
 
 TEST(Layers, PlantedWrongWayIncludesFail) {
@@ -113,6 +121,74 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("check-layers: 13 wrong-way include(s)"), std::string::npos) << r.out;
+}
+
+// Every way of opening a file for writing outside the kit's writer that a shipped program's
+// source plants is named with its file and line; reading, the tests' own files and the listed
+// exceptions pass; an exception whose write is gone is said.
+TEST(Layers, WritesOutsideTheKitsWriterFail) {
+    const std::string root = tkt::FreshDir("writes");
+    for (const char *top : {"engine", "tools", "plugins", "animedit", "editor", "tests", "bench"})
+        fs::copy(std::string(TK_SOURCE_DIR) + "/" + top, root + "/" + top, fs::copy_options::recursive);
+    struct Case {
+        const char *file;
+        const char *lines;
+        const char *kind; // what the report says, or null when the lines write nothing
+    };
+    const Case cases[] = {
+        {"engine/runtime/loop/matchrun.cpp", "static FILE *Planted() { return std::fopen(\"x\", \"ab\"); }\n",
+         "fopen for writing"},
+        {"engine/support/util.cpp", "static FILE *Planted(int fd) { return fdopen(fd, \"r+\"); }\n",
+         "fopen for writing"},
+        {"engine/graphics/font.cpp", "static FILE *Planted() { return fopen(\"x\", \"rb\"); }\n", nullptr},
+        {"tools/tolvek/tolvek.cpp", "static std::ofstream planted;\n", "a C++ output file stream"},
+        {"animedit/app/commands.cpp",
+         "static int Planted() { return open(\"x\", O_WRONLY | O_CREAT, 0644); }\n", "open() for writing"},
+        {"animedit/app/views.cpp", "static int Planted() { return creat(\"x\", 0644); }\n", "creat()"},
+        {"editor/model/qsprites_file.cpp",
+         "static void Planted() {\n    QFile planted(\"x\");\n    planted.open(QIODevice::ReadWrite);\n}\n",
+         "a QFile opened for writing"},
+        {"editor/settings/shellhelpers.cpp", "static void Planted() { QSaveFile planted(\"x\"); }\n",
+         "Qt's save file"},
+        {"editor/widgets/snipdlg.cpp", "static void Planted() { QTemporaryFile planted; }\n",
+         "a Qt temporary file"},
+        {"tests/support/util_test.cpp", "static FILE *Planted() { return fopen(\"x\", \"w\"); }\n", nullptr},
+    };
+    std::vector<int> lines;
+    for (const Case &c : cases)
+        lines.push_back(Append(root, c.file, c.lines));
+    // the console of kelbin2 no longer opened: its exception is said
+    const std::string builder = root + "/tools/kelbin2/builder.cpp";
+    std::string text = tkt::ReadFile(builder);
+    const size_t at = text.find("fopen(\"/dev/tty\", \"w\")");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen("fopen(\"/dev/tty\", \"w\")"), "nullptr");
+    ASSERT_TRUE(tkt::WriteFile(builder, text));
+
+    tkt::ToolRun r = tkt::RunTool(kScript, {root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    int planted = 0;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.file);
+        // (the QFile's open is the third line of its lines)
+        const int line = lines[i] + (std::strstr(c.lines, "QFile planted") ? 2 : 0);
+        const std::string said = std::string(c.file) + ":" + std::to_string(line) + ": ";
+        if (c.kind) {
+            ++planted;
+            EXPECT_NE(r.out.find(said + c.kind + ", not the kit's writer: "), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.out.find(said), std::string::npos) << r.out;
+        }
+    }
+    EXPECT_NE(r.out.find("check-layers: tools/kelbin2/builder.cpp has no fopen for writing now: take it off "
+                         "the writer's exceptions"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("check-layers: " + std::to_string(planted + 1) +
+                         " way(s) of writing a file outside the kit's writer"),
+              std::string::npos)
+        << r.out;
 }
 
 // Compiles one source into an object (its folder is made first); with debug, with debugging

@@ -154,16 +154,24 @@ TEST(Platform, FOpenThroughResolver) {
     char buf[16] = {0};
     EXPECT_EQ(fread(buf, 1, sizeof buf, f), 7u);
     fclose(f);
-    // Writing creates the file in the existing folder, whatever case the name gives it.
-    FILE *w = Platform_FOpen((dir / "sub/New.txt").c_str(), "wt");
-    ASSERT_NE(w, nullptr);
-    fputs("n", w);
-    fclose(w);
-    EXPECT_EQ(tkt::ReadFile(dir / "Sub/New.txt"), "n");
+    // It only reads: a mode that would write (or empty) a file is refused, and the file or the
+    // name is left as it was, be it the path of nothing or a file.
+    for (const char *mode : {"wt", "wb", "w", "a", "ab", "r+", "rb+", "w+"}) {
+        SCOPED_TRACE(mode);
+        for (const std::string &path : {dir / "sub/New.txt", dir / "Sub/File.txt", std::string("/dev/null")}) {
+            const std::string before = tkt::FileFingerprint(path);
+            errno = 0;
+            EXPECT_EQ(Platform_FOpen(path.c_str(), mode), nullptr) << path;
+            EXPECT_EQ(errno, EINVAL);
+            EXPECT_STREQ(Platform_FileError(), "opened for reading only");
+            EXPECT_EQ(tkt::FileFingerprint(path), before) << path;
+        }
+    }
+    EXPECT_FALSE(tkt::FileExists(dir / "Sub/New.txt"));
     EXPECT_EQ(Platform_FOpen((dir / "sub").c_str(), "rb"), nullptr); // a folder
     EXPECT_EQ(Platform_FOpen((dir / "missing.txt").c_str(), "rb"), nullptr);
     // Read as data, what is no regular file is refused, a FIFO without a writer included (its
-    // open does not wait); writing to a device is not refused here.
+    // open does not wait).
     const std::string fifo = dir / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string &path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo}) {
@@ -174,9 +182,6 @@ TEST(Platform, FOpenThroughResolver) {
             EXPECT_EQ(errno, ENODEV);
         }
     }
-    FILE *null = Platform_FOpen("/dev/null", "wb");
-    EXPECT_NE(null, nullptr);
-    if (null) fclose(null);
 }
 
 TEST(Platform, ClockAndSleep) {
@@ -465,9 +470,9 @@ TEST(Platform, SafeOutputRemovesTheTemporaryFilesOfAKilledRun) {
 
 // A file the program writes under a name of its own (the engine's status log, match log, learned
 // AI, screenshots and settings) is checked on what it opens and placed by the name itself: with a
-// link to a victim put at the name and taken away again as fast as a thread can while the program
-// writes there, over and over, the victim keeps its bytes every time. A write refused for the
-// link it met says so.
+// link to a victim (a symbolic link, or another name of it) put at the name and taken away again
+// as fast as a thread can while the program writes there, over and over, the victim keeps its
+// bytes every time. A write refused for the link it met says so.
 TEST(Platform, OwnOutputsNeverWriteThroughALinkPutAtTheirName) {
     tkt::WriteFile("source.cfg", "[Config]\nFirstRun = 0\n");
     TxtParse *settings = TP_OpenForWrite("source.cfg");
@@ -506,28 +511,32 @@ TEST(Platform, OwnOutputsNeverWriteThroughALinkPutAtTheirName) {
     };
     tkt::WriteFile("victim.txt", "the user's notes");
     const std::string victim = tkt::FileFingerprint("victim.txt");
-    for (const auto &w : writers) {
-        SCOPED_TRACE(w.what);
-        tkt::LinkSwapLoop swap(w.name, "victim.txt");
-        int written = 0, refused = 0;
-        for (int i = 0; i < 300; i++) {
-            std::string why;
-            if (w.write(w.name, &why)) {
-                ++written;
-            } else {
-                ++refused;
-                EXPECT_TRUE(why.find("a symbolic link") != std::string::npos ||
-                            why.find("the name is taken") != std::string::npos)
-                    << why;
+    for (const auto kind : {tkt::LinkSwapLoop::SymbolicLink, tkt::LinkSwapLoop::HardLink})
+        for (const auto &w : writers) {
+            const bool hard = kind == tkt::LinkSwapLoop::HardLink;
+            SCOPED_TRACE(std::string(w.what) + (hard ? ", hard link" : ", symbolic link"));
+            tkt::LinkSwapLoop swap(w.name, "victim.txt", kind);
+            int written = 0, refused = 0;
+            for (int i = 0; i < 300; i++) {
+                std::string why;
+                if (w.write(w.name, &why)) {
+                    ++written;
+                } else {
+                    ++refused;
+                    EXPECT_TRUE(why.find(hard ? "a hard link" : "a symbolic link") != std::string::npos ||
+                                why.find("the name is taken") != std::string::npos)
+                        << why;
+                }
+                ASSERT_EQ(tkt::FileFingerprint("victim.txt"), victim) << "written through the link, write " << i;
+                // the name is free again for the link
+                struct stat st, v;
+                if (lstat(w.name, &st) == 0 && S_ISREG(st.st_mode) && stat("victim.txt", &v) == 0 &&
+                    st.st_ino != v.st_ino)
+                    unlink(w.name);
             }
-            ASSERT_EQ(tkt::FileFingerprint("victim.txt"), victim) << "written through the link, write " << i;
-            // the name is free again for the link
-            struct stat st;
-            if (lstat(w.name, &st) == 0 && S_ISREG(st.st_mode)) unlink(w.name);
+            EXPECT_GT(swap.planted(), 0);
+            EXPECT_GT(written, 0) << "no write went through (" << refused << " refused)";
         }
-        EXPECT_GT(swap.planted(), 0);
-        EXPECT_GT(written, 0) << "no write went through (" << refused << " refused)";
-    }
     TP_Free(settings);
     for (const std::string &name : tkt::ListDir("."))
         EXPECT_NE(name.rfind(".tmp-", 0), 0u) << "a temporary file was left: " << name;
@@ -728,9 +737,7 @@ TEST(Platform, FilesReadAreKnownByIdentity) {
     ASSERT_NE(f, nullptr);
     fclose(f);
     EXPECT_EQ(Platform_IsRegularFile((dir / "font.ttf").c_str()), 1);
-    FILE *w = Platform_FOpen((dir / "written.txt").c_str(), "wb");
-    ASSERT_NE(w, nullptr);
-    fclose(w);
+    tkt::WriteFile(dir / "written.txt", "");
     const struct {
         std::string path;
         int read;

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "editor/editors/image/imgdialogs.h"
+#include "editor/settings/qkitsavefile.h"
 #include "editor/editors/image/imgedit.h"
 #include "editor/editors/palettes/paleditor.h"
 #include "editor/editors/image/qimagecanvas.h"
@@ -83,14 +84,11 @@ QImage placedOn(const QImage &image, const QSize &size, QPoint at) {
 // program's own decoder, the rest with Qt's readers. A null image carries
 // the reason in `why`.
 QImage readImageFile(const QString &path, QString *why) {
-    if (QFileInfo(path).suffix().compare(QLatin1String("pcx"), Qt::CaseInsensitive) == 0) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *why = file.errorString();
-            return QImage();
-        }
+    // (what is no regular file is refused before a reader waits on it)
+    QFile file;
+    if (!openKitReadFile(file, path, why)) return QImage();
+    if (QFileInfo(path).suffix().compare(QLatin1String("pcx"), Qt::CaseInsensitive) == 0)
         return decodePCX(file.readAll(), why);
-    }
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull()) *why = reader.errorString();

@@ -14,8 +14,10 @@
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qprogress.h"
 #include "editor/model/pcximage.h"
+#include "editor/model/qarchiveio.h"
 #include "editor/model/qsprites.h"
 #include "editor/project/qproject.h"
+#include "editor/settings/qkitsavefile.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
 
@@ -120,9 +122,15 @@ void QSpritesEditor::saveImgAlign() {
     // the folder as the user typed it
     const int slash = qMax(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\')));
     const QString folder = slash < 0 ? QStringLiteral(".") : file.left(slash);
-    QFile out(folder + QStringLiteral("/axis.txt"));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    out.write(QStringLiteral("X axis: %1\r\nY axis: %2").arg(axis.x()).arg(axis.y()).toLatin1());
+    const QString path = folder + QStringLiteral("/axis.txt");
+    QKitSaveFile out(path);
+    QString why;
+    if (!openSaveFile(out, QIODevice::WriteOnly, &why) ||
+        !writeWhole(out, QStringLiteral("X axis: %1\r\nY axis: %2").arg(axis.x()).arg(axis.y()).toLatin1()) ||
+        !commitWhole(out, &why)) {
+        if (why.isEmpty()) why = tr("%1 could not be written: %2").arg(path, out.errorString());
+        promptCritical(tr("Perfect axis"), why);
+    }
 }
 
 void QSpritesEditor::fileExport() {

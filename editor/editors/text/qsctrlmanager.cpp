@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -120,7 +120,7 @@ bool writeSCtrlTemplate(const QString &path, const QString &text) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) return false;
     // Written beside the old file and put in its place once complete.
-    QSaveFile file(path);
+    QKitSaveFile file(path);
     if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return false;
     QTextStream stream(&file);
     stream.setCodec(QTextCodec::codecForLocale());

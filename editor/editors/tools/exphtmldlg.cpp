@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSaveFile>
+#include "editor/settings/qkitsavefile.h"
 #include <QTableView>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -172,7 +172,7 @@ QString commandHtml(const QString &command) {
 static bool saveImageFile(const QImage &image, const QString &path) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) return false;
-    QSaveFile file(path);
+    QKitSaveFile file(path);
     if (!openSaveFile(file, QIODevice::WriteOnly, nullptr) || !image.save(&file, "PNG")) return false;
     return file.commit();
 }
@@ -440,7 +440,7 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
 
     // The page replaces an old one only once it is complete.
     const QFileInfo target(pagePath);
-    QSaveFile out(pagePath);
+    QKitSaveFile out(pagePath);
     bool written = false;
     if (!target.exists() || target.isFile()) {
         if (openSaveFile(out, QIODevice::WriteOnly, nullptr)) {

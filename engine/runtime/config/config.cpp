@@ -595,11 +595,21 @@ void Options_Load(void) {
     if (!RemapKeys()) FatalErrorf("Cannot init input\n");
 }
 
-void Options_Save(void) {
+// Options_Save's refusal: said in the status log and handed to the caller.
+static int SaveRefused(char *why, int size, const char *format, const char *reason) {
+    char text[600];
+    std::snprintf(text, sizeof text, format, CONFIG_FILE, reason);
+    StatusLog_Printf("%s; the options are not saved\n", text);
+    if (why && size > 0) std::snprintf(why, (size_t)size, "%s", text);
+    return 0;
+}
+
+int Options_Save(char *why, int size) {
     GameVarsRec *g = GameVars;
-    if (!g) return;
+    if (why && size > 0) why[0] = 0;
+    if (!g) return 0;
     TxtParse *tp = TP_OpenForWrite(CONFIG_FILE);
-    if (!tp) FatalErrorf("Error saving %s\n", CONFIG_FILE);
+    if (!tp) return SaveRefused(why, size, "Can't read %s: %s", Platform_FileError());
 
     if (TP_FindGroup(tp, "Options") >= 0) {
         TP_SetValue(tp, "Difficulty", "%i", g->rules->difficulty);
@@ -636,8 +646,6 @@ void Options_Save(void) {
     }
     int written = TP_WriteFile(tp, CONFIG_FILE);
     TP_Free(tp);
-    if (!written) {
-        ErrorPrintf("Can't write %s: %s\n", CONFIG_FILE, Platform_FileError());
-        FatalErrorf("Error saving %s\n", CONFIG_FILE);
-    }
+    if (!written) return SaveRefused(why, size, "Can't write %s: %s", Platform_FileError());
+    return 1;
 }

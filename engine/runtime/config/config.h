@@ -30,8 +30,11 @@ void Options_SetDefaults(void);
 // Reads [Options], the option volumes, the key sets and joystick types, then
 // re-applies the joysticks and rebuilds the key remap table. Fatal on failure.
 void Options_Load(void);
-// Writes the user-changeable values back in place. Fatal on failure.
-void Options_Save(void);
+// Writes the user-changeable values back in place: 1 when saved; 0 when the configuration file
+// cannot be read or written (a symbolic link, a write-protected file, ...): the file is left as
+// it was, the reason ("Can't write data/tarko.cfg: a symbolic link (to ...)") goes to the status
+// log and into why (size bytes), and the run goes on.
+int Options_Save(char *why, int size);
 
 // Selects the group and stores each present key of the set; 0 when absent.
 int KeySet_Read(const char *group, KeySet set, TxtParse *parser);

@@ -119,13 +119,23 @@ const MatchImports kImports = {.sessionNext = SessionNext,
 
 // Test runs (TK_TEST_TICK_HASH=file) get one line per match tick: the match's tick count and a
 // hash of the round and the players, so that two runs can be compared tick by tick.
+// A file of a test hook, written for the rest of the run: a new file put at its name at once
+// through the kit's writer (no link at the name is followed); null when it cannot be.
+FILE *OpenHookFile(const char *path) {
+    SafeOutput out;
+    if (SafeOutput_OpenOwn(&out, path, "w") && SafeOutput_Place(&out)) return out.file;
+    std::fprintf(stderr, "Can't write %s: %s\n", path, out.error);
+    SafeOutput_Discard(&out);
+    return nullptr;
+}
+
 FILE *TickHashFile(void) {
     static FILE *file = nullptr;
     static bool opened = false;
     if (!opened) {
         opened = true;
         const char *path = std::getenv("TK_TEST_TICK_HASH");
-        if (path && path[0]) file = std::fopen(path, "w");
+        if (path && path[0]) file = OpenHookFile(path);
     }
     return file;
 }
@@ -156,7 +166,7 @@ void MatchRun_TestHooksAfterMatch(void) {
     if (!opened) {
         opened = true;
         const char *path = std::getenv("TK_TEST_MEMSTATS");
-        if (path && path[0]) stats = std::fopen(path, "w");
+        if (path && path[0]) stats = OpenHookFile(path);
     }
     if (stats) {
 #if defined(__SANITIZE_ADDRESS__)

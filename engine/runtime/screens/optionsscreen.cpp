@@ -4,6 +4,7 @@
 #include "engine/runtime/screens/optionsscreen.h"
 #include "engine/records/fight.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,8 +201,9 @@ void ChooseMain(OptionsState *s, LoopContext *ctx) {
     }
     case OPT_LOAD_SAVE:
         PlaySound(ctx->screen->motif, o.cursorDone);
+        s->saveError[0] = 0;
         if (s->loadSave)
-            Options_Save();
+            Options_Save(s->saveError, (int)sizeof s->saveError);
         else
             Options_Load();
         s->dialog = OPT_DIALOG_MESSAGE;
@@ -291,13 +293,27 @@ void DrawBox(int x1, int y1, int x2, int y2, uint32_t fill, uint32_t border) {
 
 void DrawDialog(const OptionsState *s, int frame) {
     const int c = s->charWidth;
-    const int w = 32 * c, x = (g_RenderTarget.width - w) / 2;
+    // A refused save names its reason on a second line, in a box as wide as it needs (up to the
+    // screen's width).
+    const bool refused = s->dialog == OPT_DIALOG_MESSAGE && s->loadSave && s->saveError[0];
+    int w = 32 * c;
+    if (refused) w = std::min(std::max(w, Font_TextWidth(s->saveError, s->font) + 2 * c), g_RenderTarget.width - 8);
+    const int x = (g_RenderTarget.width - w) / 2;
     // Below the items; on a screen too short for that, as low as it fits.
-    const int h = 3 * s->lineStep;
+    const int h = (refused ? 4 : 3) * s->lineStep;
     int y = s->boxY + s->boxHeight + s->lineStep;
     if (y + h >= g_RenderTarget.height - 4) y = g_RenderTarget.height - 4 - h;
     DrawBox(x, y, x + w, y + h, Colour(84, 84, 136), Colour(56, 56, 96));
     const int top = y + s->lineStep, base = Baseline(s->font, top);
+    if (refused) {
+        Font_Print("Options Not Saved", s->font, x + w / 2, base, FONT_ALIGN_CENTER, 0, 256, 256, 256);
+        // (what the box cannot hold is left out: the status log has the whole reason)
+        char line[sizeof s->saveError];
+        const int fit = std::max(0, Font_FitChars(s->saveError, s->font, w - 2 * c, 0));
+        std::snprintf(line, sizeof line, "%.*s", fit, s->saveError);
+        Font_Print(line, s->font, x + c, Baseline(s->font, top + s->lineStep), FONT_ALIGN_LEFT, 0, 256, 256, 256);
+        return;
+    }
     if (s->dialog == OPT_DIALOG_MESSAGE) {
         Font_Print(s->loadSave ? "Options Saved" : "Options Loaded", s->font, x + w / 2, base,
                    FONT_ALIGN_CENTER, 0, 256, 256, 256);

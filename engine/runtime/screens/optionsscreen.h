@@ -65,6 +65,7 @@ struct OptionsState {
     int swallow;     // frames whose input is dropped
     int pageChanged; // nothing is drawn on the first frame of a page
     int loadSave;    // 0 load, 1 save
+    char saveError[512]; // why the last save was refused ("" when it was saved)
 };
 
 // "Entering options screen.\n", then the screen: the title, or the exit when the runner fails.
