@@ -412,6 +412,17 @@ TEST_F(MusicWorker, ARateNoWavFileMayHaveIsRefusedForEverySubsystem) {
     BGMDesc ok = Track("ok.wav", 0);
     BGMLoadAndStart(&ok);
     ASSERT_TRUE(WaitLogged("Error loading file ok.wav: not a tone file")) << LogText();
+    // a WAV file under a name of another subsystem is known by its first bytes and checked all the
+    // same: the reason is the check's, and the subsystem is never given the file
+    g_Tick = 4;
+    ASSERT_TRUE(sfxtest::WriteFile("named.sine", sfxtest::MakeWav(1, 16, 1, sfxtest::Bytes(24000, 0))));
+    BGMDesc named = Track("named.sine", 0);
+    BGMLoadAndStart(&named);
+    ASSERT_TRUE(WaitLogged("Error loading file named.sine: Unsupported sample rate (1 Hz; sounds of 1000 to "
+                           "384000 Hz are played)"))
+        << LogText();
+    EXPECT_EQ(LogText().find("Error loading file named.sine: not a tone file"), std::string::npos)
+        << "the subsystem was given the file";
 }
 
 TEST_F(MusicWorker, PauseHoldsTheRingAndResumeGoesOn) {

@@ -273,6 +273,8 @@ TEST(Platform, SafeOutputRefusesTargetsThatAreNoRegularFiles) {
     ASSERT_EQ(symlink("elsewhere/linked", "file-link"), 0);
     ASSERT_EQ(symlink("file-link", "link-to-link"), 0);
     ASSERT_EQ(symlink("elsewhere/nowhere", "dangling-link"), 0);
+    // a relative link inside a folder names a file of that folder
+    ASSERT_EQ(symlink("linked", "elsewhere/near-link"), 0);
     tkt::WriteFile("twin", "old");
     ASSERT_EQ(link("twin", "twin-2"), 0);
     ASSERT_EQ(symlink("twin", "twin-link"), 0);
@@ -300,6 +302,7 @@ TEST(Platform, SafeOutputRefusesTargetsThatAreNoRegularFiles) {
         {"file-link", nullptr, "elsewhere/linked"},
         {"link-to-link", nullptr, "elsewhere/linked"},
         {"dangling-link", nullptr, "elsewhere/nowhere"},
+        {"elsewhere/near-link", nullptr, "elsewhere/linked"},
         {"new", nullptr, nullptr},
     };
     for (const auto &c : cases) {

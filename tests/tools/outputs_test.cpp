@@ -6,6 +6,7 @@
 // outputs in every way a user can, and checks that nothing but their own outputs changes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,13 +320,17 @@ const std::vector<std::string> kLookAlikes = {
 // A folder with the archive, the user's versions of dravik's outputs and the look-alikes.
 // The permission bits of the user's old outputs: neither the usual ones nor a temporary file's.
 constexpr mode_t kOldOutputMode = 0640;
+const time_t kOldOutputTime = 1600000000; // September 2020
 
 std::string FolderWithOldOutputs(const std::string &name, const std::map<std::string, std::string> &outputs) {
     const std::string dir = FreshDir(name);
     WriteFile(dir + "/a.sff", SmallArchive());
+    // the old outputs were edited long ago: a file put back after a failed run keeps that time
+    const struct timespec edited[2] = {{kOldOutputTime, 0}, {kOldOutputTime, 0}};
     for (const auto &o : outputs) {
         WriteFile(dir + "/" + o.first, "the user's edited " + o.first);
         EXPECT_EQ(chmod((dir + "/" + o.first).c_str(), kOldOutputMode), 0) << o.first;
+        EXPECT_EQ(utimensat(AT_FDCWD, (dir + "/" + o.first).c_str(), edited, 0), 0) << o.first;
     }
     for (const std::string &l : kLookAlikes)
         WriteFile(dir + "/" + l, "the user's " + l);
@@ -352,9 +357,11 @@ void ExpectOldOrNew(const std::string &dir, const std::map<std::string, std::str
         }
         const std::string now = ReadFile(dir + "/" + o.first);
         const std::string old = "the user's edited " + o.first;
-        if (allOld)
+        if (allOld) {
             EXPECT_EQ(now, old) << o.first;
-        else
+            EXPECT_TRUE(stat((dir + "/" + o.first).c_str(), &st) == 0 && st.st_mtim.tv_sec == kOldOutputTime)
+                << o.first << " was put back with another modification time";
+        } else
             EXPECT_TRUE(now == old || now == o.second)
                 << o.first << " is neither old nor new: \"" << now.substr(0, 40) << "\"";
     }
