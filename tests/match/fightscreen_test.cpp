@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -659,6 +660,11 @@ class FightDrawTest : public rt::RenderEnv {
         std::memset(&ms->round, 0, sizeof ms->round);
         std::memset(ms->teams.side, 0, sizeof(TeamSide) * 2);
         ft::ClearTable();
+        if (kitSprites) SprSet_Free(kitSprites);
+        if (ownPool) {
+            DecompPool_Free(g_DecompPool);
+            g_DecompPool = kitPool;
+        }
         Log_SetErrorRing(nullptr);
         TextRing_Free(errors);
         rt::RenderEnv::TearDown();
@@ -672,9 +678,28 @@ class FightDrawTest : public rt::RenderEnv {
             if (list->items[i].active && list->items[i].kind == 3) out.push_back(list->items[i].text);
         return out;
     }
+    // Reads the kit's fight screen (data/fight.def of the game folder) and the default
+    // character's sprites into kitSprites, kept compressed and decoded through a pool of the
+    // test's own (the engine's is put back at the end).
+    void ReadKit() {
+        kitPool = g_DecompPool;
+        g_DecompPool = DecompPool_Create(1 << 22);
+        ownPool = true;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(TK_GAME_DIR), 0);
+        int ok = Fight_ReadDef(&tkt::Match(), "data/fight.def");
+        kitSprites = SFF_Load("chars/basic/basic.sff");
+        ASSERT_EQ(chdir(cwd), 0);
+        ASSERT_EQ(ok, 1) << ft::RingText(errors);
+        ASSERT_NE(kitSprites, nullptr);
+    }
     mt::TestHost host{320, 240};
     ft::TestFightHost fightHost;
     TextRing *errors = nullptr;
+    SprSet *kitSprites = nullptr;
+    DecompPool *kitPool = nullptr; // the engine's pool while the test's own is in place
+    bool ownPool = false;
 };
 
 TEST_F(FightDrawTest, TheTimerCountsInFramesPerCountAndShowsOWithoutALimit) {
@@ -799,17 +824,8 @@ TEST_F(FightDrawTest, TheComboCounterShakesOutward) {
 // perfect; side 2 at full life with 800 power; 45 seconds left; a 5-hit combo of side 1.
 TEST_F(FightDrawTest, TheKitsFightScreen) {
     MatchState *ms = &tkt::Match();
-    // The character's sprites are kept compressed and decoded through the engine's pool.
-    DecompPool *pool = g_DecompPool;
-    g_DecompPool = DecompPool_Create(1 << 22);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(TK_GAME_DIR), 0);
-    int ok = Fight_ReadDef(ms, "data/fight.def");
-    SprSet *basic = SFF_Load("chars/basic/basic.sff");
-    ASSERT_EQ(chdir(cwd), 0);
-    ASSERT_EQ(ok, 1) << ft::RingText(errors);
-    ASSERT_NE(basic, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ReadKit());
+    SprSet *basic = kitSprites;
     ft::TestPlayer one(1, "Basic", 620, 1000), two(2, "Basic Two", 1000, 1000);
     for (ft::TestPlayer *p : {&one, &two})
         p->rec.sprites = p->chr.sprites = basic;
@@ -834,11 +850,103 @@ TEST_F(FightDrawTest, TheKitsFightScreen) {
     Fight_DrawCombo(ms, 2); // nothing: side 2 has no combo
     rt::expectGolden("fight_default", surface, "match/golden");
     EXPECT_EQ(ms->fightScreen.sysExplods->count, 0) << "every element lived one frame";
-    ft::ClearTable();
-    Fight_Free(ms);
-    SprSet_Free(basic);
-    DecompPool_Free(g_DecompPool);
-    g_DecompPool = pool;
+}
+
+// The kit's fight screen in each team mode: every name drawn (its box, the rectangle around its
+// letters) lies clear of the bars, the faces, the icons and the other names. A name's pixels are
+// the difference its text makes to the frame; the rest of the frame is drawn with no names and
+// no name plates (a plate lies under its own name). The frames are written to
+// fight_names_<mode>.png in the working folder (kept when the test fails).
+TEST_F(FightDrawTest, TheKitsNamesCoverNothingInAnyTeamMode) {
+    MatchState *ms = &tkt::Match();
+    ASSERT_NO_FATAL_FAILURE(ReadKit());
+    SprSet *basic = kitSprites;
+    FightScreen &f = ms->fightScreen.screen;
+    for (FightName *names : {f.nameSingle, f.nameSimul, f.nameTurns})
+        for (int i = 0; i < 4; ++i)
+            names[i].bg.kind = ELEM_EMPTY;
+    const uint16_t background = rt::rgb(3, 10, 8);
+    struct Box {
+        int x1, y1, x2, y2;
+    };
+    const struct Mode {
+        const char *name;
+        int players;   // seated in slots 1..players
+        int teamCount; // members of each side
+    } modes[] = {{"single", 2, 1}, {"simul", 4, 2}, {"turns", 2, 2}};
+    for (const Mode &mode : modes) {
+        SCOPED_TRACE(mode.name);
+        std::vector<std::unique_ptr<ft::TestPlayer>> players;
+        std::vector<ft::TestPlayer *> seated;
+        for (int slot = 1; slot <= mode.players; ++slot) {
+            players.push_back(std::make_unique<ft::TestPlayer>(slot, "", 620, 1000));
+            players.back()->rec.sprites = players.back()->chr.sprites = basic;
+            players.back()->power = 1500;
+            seated.push_back(players.back().get());
+        }
+        ft::SeatPlayers(seated);
+        for (int s = 0; s < 2; ++s) {
+            ms->teams.side[s].count = mode.teamCount;
+            ms->teams.side[s].winsNeeded = 2;
+        }
+        ms->round.roundTimer = 45 * 60;
+        ms->round.wins[0] = ms->round.wins[1] = 1;
+        ms->round.winIcons[0][0] = ms->round.winIcons[1][0] = WINICON_NORMAL;
+        for (int i = 0; i < 4; ++i)
+            ms->fightScreen.bars[i] = FightBarValues{620, 850, 1500, 1};
+        // The frame with the players' names set to `named` (the others blank).
+        auto frame = [&](int named) {
+            static const char *const texts[] = {"BASIC", "SECOND", "THIRD", "FOURTH"};
+            for (int k = 0; k < mode.players; ++k) {
+                const char *text = named < 0 || named == k ? texts[k] : "";
+                std::snprintf(players[k]->chr.displayname, sizeof players[k]->chr.displayname, "%s", text);
+                std::snprintf(players[k]->rec.name, sizeof players[k]->rec.name, "%s", text);
+            }
+            Explod_ClearList(ms->fightScreen.sysExplods);
+            fillTarget(background);
+            for (int layer = 0; layer < 3; ++layer)
+                Fight_DrawBars(ms, layer);
+            std::vector<uint16_t> out;
+            for (int y = 0; y < surface->h; ++y)
+                for (int x = 0; x < surface->w; ++x)
+                    out.push_back(px(x, y));
+            return out;
+        };
+        frame(-1);
+        rt::writePng565(std::string("fight_names_") + mode.name + ".png", surface);
+        const std::vector<uint16_t> rest = frame(mode.players);
+        const int w = surface->w, h = surface->h;
+        std::vector<Box> boxes;
+        for (int k = 0; k < mode.players; ++k) {
+            const std::vector<uint16_t> one = frame(k);
+            Box b{w, h, -1, -1};
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (one[y * w + x] != rest[y * w + x]) {
+                        b.x1 = std::min(b.x1, x);
+                        b.y1 = std::min(b.y1, y);
+                        b.x2 = std::max(b.x2, x);
+                        b.y2 = std::max(b.y2, y);
+                    }
+            // A name of a team's member beyond the one fighting is not drawn in turns.
+            if (b.x2 < 0) continue;
+            int covered = 0, firstX = -1, firstY = -1;
+            for (int y = b.y1; y <= b.y2; ++y)
+                for (int x = b.x1; x <= b.x2; ++x)
+                    if (rest[y * w + x] != background && covered++ == 0) firstX = x, firstY = y;
+            EXPECT_EQ(covered, 0) << "name " << k + 1 << " (" << b.x1 << "," << b.y1 << ")-(" << b.x2 << ","
+                                  << b.y2 << ") covers the screen's parts, first at " << firstX << ","
+                                  << firstY;
+            for (size_t j = 0; j < boxes.size(); ++j) {
+                const Box &o = boxes[j];
+                EXPECT_TRUE(b.x2 < o.x1 || o.x2 < b.x1 || b.y2 < o.y1 || o.y2 < b.y1)
+                    << "name " << k + 1 << " touches an earlier name";
+            }
+            boxes.push_back(b);
+        }
+        EXPECT_EQ((int)boxes.size(), mode.players == 4 ? 4 : 2) << "every fighting player's name is drawn";
+        ft::ClearTable();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // frame loop and its picture is compared with a golden.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -410,35 +411,38 @@ TEST_F(MatchScreensTest, VersusPicture) {
     script.Expect(30, "versus");
 }
 
+// The versus screen's picture on its 30th frame with single members or teams of two (compared
+// with the golden of that name when one is given); the caller frees it.
+SDL_Surface *VersusShot(bool pairs, const char *golden) {
+    teams::Reset();
+    if (pairs) {
+        teams::Pair(0, 0, 1);
+        teams::Pair(1, 1, 0);
+    } else {
+        teams::Single(0, 0, 0);
+        teams::Single(1, 1, 0);
+    }
+    Script script({30});
+    script.at[40] = [](LoopContext *ctx) { ctx->menuCommands = 0x10; };
+    LoopContext ctx;
+    EXPECT_EQ(MatchScreen_InitContext(GAMEFLOW_VERSUS, &ctx, ScreenFor(GAMEFLOW_VERSUS)), 1);
+    script.Run(&ctx);
+    if (golden) script.Expect(30, golden);
+    SDL_Surface *shot = script.shots[30];
+    script.shots[30] = nullptr;
+    return shot;
+}
+
 // Versus of two teams of two: each side's names one under the other below its portrait, the
 // second as whole as the first. The picture differs from that of the single members only in the
-// second names: below the portraits (sprite 9000,1 of 140 rows from the motif's y 68, at the
+// second names: below the portraits (sprite 9000,1 of 140 rows from the motif's y 63, at the
 // motif's scale of 2), and within the screen.
 TEST_F(MatchScreensTest, VersusPictureOfTeams) {
-    auto shoot = [](bool pairs, const char *golden) {
-        teams::Reset();
-        if (pairs) {
-            teams::Pair(0, 0, 1);
-            teams::Pair(1, 1, 0);
-        } else {
-            teams::Single(0, 0, 0);
-            teams::Single(1, 1, 0);
-        }
-        Script script({30});
-        script.at[40] = [](LoopContext *ctx) { ctx->menuCommands = 0x10; };
-        LoopContext ctx;
-        EXPECT_EQ(MatchScreen_InitContext(GAMEFLOW_VERSUS, &ctx, ScreenFor(GAMEFLOW_VERSUS)), 1);
-        script.Run(&ctx);
-        if (golden) script.Expect(30, golden);
-        SDL_Surface *shot = script.shots[30];
-        script.shots[30] = nullptr;
-        return shot;
-    };
-    SDL_Surface *single = shoot(false, nullptr), *team = shoot(true, "versus_team");
+    SDL_Surface *single = VersusShot(false, nullptr), *team = VersusShot(true, "versus_team");
     ASSERT_NE(single, nullptr);
     ASSERT_NE(team, nullptr);
     ASSERT_EQ(single->h, team->h);
-    const int portraitBottom = (68 + 140) * 2;
+    const int portraitBottom = (63 + 140) * 2;
     int first = -1, last = -1, pixels = 0;
     for (int y = 0; y < team->h; ++y) {
         const uint8_t *a = (const uint8_t *)single->pixels + (size_t)y * single->pitch;
@@ -455,6 +459,95 @@ TEST_F(MatchScreensTest, VersusPictureOfTeams) {
     EXPECT_GT(pixels, 500) << "no second names";
     EXPECT_GE(first, portraitBottom) << "a second name is drawn over a portrait (row " << first << ")";
     EXPECT_LT(last, 478) << "a second name reaches the screen's edge";
+}
+
+// Versus of single members and of two teams of two: each name's box (the rectangle around its
+// letters and shadow) lies clear of the portraits and of the other names, inside the screen.
+// A name's pixels are the difference its text makes to the picture with no names; the
+// portraits' pixels, the difference they make to the picture with neither. The pictures with
+// every name are written to versus_names_<single|team>.png (kept when the test fails).
+TEST_F(MatchScreensTest, VersusNamesCoverNoPortraitNorEachOther) {
+    struct Shot {
+        std::vector<uint8_t> pixels;
+        int w = 0, h = 0, bpp = 0;
+    };
+    // The picture with the names of the cells in `named` (bit per cell) and with or without
+    // the portraits.
+    auto shoot = [](bool pairs, int named, bool portraits, const char *png) {
+        char names[2][ROSTER_CELL_NAME];
+        SprSet *sprites[2];
+        for (int c = 0; c < 2; ++c) {
+            std::memcpy(names[c], g_Roster.cells[c].name, sizeof names[c]);
+            sprites[c] = g_Roster.cells[c].sprites;
+            if (!(named >> c & 1)) g_Roster.cells[c].name[0] = 0;
+            if (!portraits) g_Roster.cells[c].sprites = nullptr;
+        }
+        SDL_Surface *s = VersusShot(pairs, nullptr);
+        for (int c = 0; c < 2; ++c) {
+            std::memcpy(g_Roster.cells[c].name, names[c], sizeof names[c]);
+            g_Roster.cells[c].sprites = sprites[c];
+        }
+        Shot shot;
+        if (!s) return shot;
+        if (png) rt::writePng565(png, s);
+        shot.w = s->w;
+        shot.h = s->h;
+        shot.bpp = s->format->BytesPerPixel;
+        for (int y = 0; y < s->h; ++y) {
+            const uint8_t *row = (const uint8_t *)s->pixels + (size_t)y * s->pitch;
+            shot.pixels.insert(shot.pixels.end(), row, row + s->w * shot.bpp);
+        }
+        SDL_FreeSurface(s);
+        return shot;
+    };
+    auto differs = [](const Shot &a, const Shot &b, int x, int y) {
+        const size_t at = ((size_t)y * a.w + x) * a.bpp;
+        return std::memcmp(&a.pixels[at], &b.pixels[at], a.bpp) != 0;
+    };
+    for (bool pairs : {false, true}) {
+        SCOPED_TRACE(pairs ? "teams of two" : "single members");
+        const Shot bare = shoot(pairs, 0, true, nullptr);
+        const Shot empty = shoot(pairs, 0, false, nullptr);
+        shoot(pairs, 3, true, pairs ? "versus_names_team.png" : "versus_names_single.png");
+        ASSERT_FALSE(bare.pixels.empty());
+        ASSERT_FALSE(empty.pixels.empty());
+        const int w = bare.w, h = bare.h;
+        struct Box {
+            int x1, y1, x2, y2;
+        };
+        std::vector<Box> boxes[2]; // per side
+        for (int c = 0; c < 2; ++c) {
+            const Shot one = shoot(pairs, 1 << c, true, nullptr);
+            ASSERT_EQ(one.pixels.size(), bare.pixels.size());
+            for (int side = 0; side < 2; ++side) {
+                Box b{w, h, -1, -1};
+                for (int y = 0; y < h; ++y)
+                    for (int x = side * w / 2; x < (side + 1) * w / 2; ++x)
+                        if (differs(one, bare, x, y)) {
+                            b.x1 = std::min(b.x1, x);
+                            b.y1 = std::min(b.y1, y);
+                            b.x2 = std::max(b.x2, x);
+                            b.y2 = std::max(b.y2, y);
+                        }
+                if (b.x2 < 0) continue; // the cell is not on this side
+                SCOPED_TRACE("side " + std::to_string(side + 1) + ", cell " + std::to_string(c));
+                int covered = 0, firstX = -1, firstY = -1;
+                for (int y = b.y1; y <= b.y2; ++y)
+                    for (int x = b.x1; x <= b.x2; ++x)
+                        if (differs(bare, empty, x, y) && covered++ == 0) firstX = x, firstY = y;
+                EXPECT_EQ(covered, 0) << "the name (" << b.x1 << "," << b.y1 << ")-(" << b.x2 << "," << b.y2
+                                      << ") covers a portrait, first at " << firstX << "," << firstY;
+                EXPECT_TRUE(b.x1 > 0 && b.y1 > 0 && b.x2 < w - 1 && b.y2 < h - 1) << "the name reaches the screen's edge";
+                for (const Box &o : boxes[side])
+                    EXPECT_TRUE(b.x2 < o.x1 || o.x2 < b.x1 || b.y2 < o.y1 || o.y2 < b.y1)
+                        << "the names touch: (" << b.x1 << "," << b.y1 << ")-(" << b.x2 << "," << b.y2
+                        << ") and (" << o.x1 << "," << o.y1 << ")-(" << o.x2 << "," << o.y2 << ")";
+                boxes[side].push_back(b);
+            }
+        }
+        for (int side = 0; side < 2; ++side)
+            EXPECT_EQ((int)boxes[side].size(), pairs ? 2 : 1) << "side " << side + 1;
+    }
 }
 
 // ---- victory ------------------------------------------------------------------------

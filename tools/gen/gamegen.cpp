@@ -592,7 +592,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 4; ++i)
         arrow.fill(i, i, i, 6 - i, ACC_YELLOW);
     sys.push_back({{171, 0, "teamcursor.pcx", 0, 6}, arrow});
-    sys.push_back({{200, 0, "versus.pcx", 160, 0}, Background(RAMP_RED, "VERSUS", 12, ACC_WHITE)});
+    sys.push_back({{200, 0, "versus.pcx", 160, 0}, Background(RAMP_RED, "VERSUS", 6, ACC_WHITE)});
     sys.push_back({{300, 0, "options.pcx", 160, 0}, Background(RAMP_VIOLET, "", 12, ACC_WHITE)});
     sys.push_back({{400, 0, "victory.pcx", 160, 0}, Background(RAMP_RED, "VICTORY", 12, ACC_YELLOW)});
     WriteSpriteSet("system", sys, pal);
