@@ -154,8 +154,16 @@ bool startsWithPlace(const char *message) {
 int addScriptPlace(lua_State *L) {
     const char *message = lua_tostring(L, 1);
     if (!message || startsWithPlace(message)) return 1;
+    // Only a bound function's error: Lua's `error` places its message as the
+    // script asked (`error(text, 0)` has none).
+    lua_Debug raiser;
+    if (!lua_getstack(L, 1, &raiser) || !lua_getinfo(L, "Sf", &raiser)) return 1;
+    lua_getglobal(L, "error");
+    const bool byError = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    if (byError || std::strcmp(raiser.what, "C") != 0) return 1;
     lua_Debug frame;
-    for (int level = 1; lua_getstack(L, level, &frame); ++level) {
+    for (int level = 2; lua_getstack(L, level, &frame); ++level) {
         if (!lua_getinfo(L, "Sl", &frame) || frame.currentline <= 0) continue;
         lua_pushfstring(L, "%s:%d: %s", frame.short_src, frame.currentline, message);
         return 1;
