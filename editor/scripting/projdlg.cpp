@@ -18,6 +18,7 @@ ProjDlg::ProjDlg(QWidget *parent) : QDialog(parent), ui(new Ui::ProjDlg) {
     // Tabs in the order of the group names (code units: upper case first),
     // templates in the order the manager lists them.
     QMap<QString, QStringList> groups;
+    scriptManager->scanScripts();
     for (const QString &listed : scriptManager->scripts(QStringLiteral("project"))) {
         const QStringList parts = listed.split(QLatin1Char('/'));
         // A script lying directly in the project folder belongs to no group.

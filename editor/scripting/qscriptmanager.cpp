@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cstring>
 #include <stdexcept>
 
 QMessages *scriptMessages = nullptr;
@@ -134,6 +135,42 @@ void openLibraries(lua_State *L) {
     lua_setglobal(L, "dofile");
 }
 
+// Whether the first line of a message holds a place as Lua writes it
+// ("name:line: ").
+bool startsWithPlace(const char *message) {
+    for (const char *at = message; *at && *at != '\n'; ++at) {
+        if (*at != ':') continue;
+        const char *digit = at + 1;
+        while (*digit >= '0' && *digit <= '9')
+            ++digit;
+        if (digit > at + 1 && digit[0] == ':' && digit[1] == ' ') return true;
+    }
+    return false;
+}
+
+// The message handler of every call into a script: an error raised by a bound
+// function (a call matching none of its argument lists, an exception) comes
+// without a place, and gets that of the script line which made the call.
+int addScriptPlace(lua_State *L) {
+    const char *message = lua_tostring(L, 1);
+    if (!message || startsWithPlace(message)) return 1;
+    // Only a bound function's error: Lua's `error` places its message as the
+    // script asked (`error(text, 0)` has none).
+    lua_Debug raiser;
+    if (!lua_getstack(L, 1, &raiser) || !lua_getinfo(L, "Sf", &raiser)) return 1;
+    lua_getglobal(L, "error");
+    const bool byError = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    if (byError || std::strcmp(raiser.what, "C") != 0) return 1;
+    lua_Debug frame;
+    for (int level = 2; lua_getstack(L, level, &frame); ++level) {
+        if (!lua_getinfo(L, "Sl", &frame) || frame.currentline <= 0) continue;
+        lua_pushfstring(L, "%s:%d: %s", frame.short_src, frame.currentline, message);
+        return 1;
+    }
+    return 1;
+}
+
 void registerGlobals(lua_State *L) {
     using luabind::def;
     luabind::module(L)[def("print", &scriptPrint), def("debugOutput", &scriptDebugOutput),
@@ -145,7 +182,14 @@ void registerGlobals(lua_State *L) {
 
 QScriptManager::QScriptManager(QObject *owner, const QString &programFolder)
     : ownerWindow(owner), folder(programFolder + QLatin1String("/scripts")) {
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, &QScriptManager::folderChanged);
     scanScripts();
+}
+
+void QScriptManager::folderChanged() {
+    const QMap<QString, QStringList> before = lists;
+    scanScripts();
+    if (lists != before) emit scriptsChanged();
 }
 
 QScriptManager::~QScriptManager() {
@@ -155,11 +199,14 @@ QScriptManager::~QScriptManager() {
 void QScriptManager::scanScripts() {
     lists.clear();
     files.clear();
+    // The program folder too, so that a scripts folder made later is seen.
+    QStringList watched({QFileInfo(folder).path(), folder});
     const QDir scriptsDir(folder);
     const QFileInfoList categories = scriptsDir.entryInfoList(QDir::Dirs, QDir::Name);
     for (const QFileInfo &categoryInfo : categories) {
         const QString category = categoryInfo.fileName();
         if (category.startsWith(QLatin1Char('.'))) continue;
+        watched.append(categoryInfo.filePath());
         const QDir categoryDir(categoryInfo.filePath());
         const QFileInfoList entries = categoryDir.entryInfoList(
             QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Name);
@@ -172,6 +219,7 @@ void QScriptManager::scanScripts() {
             const QString entryName = entry.fileName();
             if (entryName.startsWith(QLatin1Char('.'))) continue;
             if (entry.isDir()) {
+                watched.append(entry.filePath());
                 const QFileInfoList inner =
                     QDir(entry.filePath())
                         .entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Name);
@@ -184,6 +232,18 @@ void QScriptManager::scanScripts() {
         }
         if (!names.isEmpty()) lists.insert(category, names);
     }
+    QStringList existing;
+    for (const QString &path : std::as_const(watched))
+        if (QFileInfo(path).isDir()) existing.append(path);
+    const QStringList stale = watcher.directories();
+    QStringList gone;
+    for (const QString &path : stale)
+        if (!existing.contains(path)) gone.append(path);
+    if (!gone.isEmpty()) watcher.removePaths(gone);
+    QStringList added;
+    for (const QString &path : std::as_const(existing))
+        if (!stale.contains(path)) added.append(path);
+    if (!added.isEmpty()) watcher.addPaths(added);
 }
 
 QStringList QScriptManager::scripts(const QString &category) {
@@ -207,6 +267,7 @@ void QScriptManager::open() {
     if (!L) throw std::runtime_error("not enough memory for a Lua state");
     openLibraries(L);
     luabind::open(L);
+    luabind::set_pcall_callback(&addScriptPlace);
     registerBindings();
 }
 
@@ -219,11 +280,20 @@ void QScriptManager::registerBindings() {
 
 void QScriptManager::runLoaded(int loadStatus) {
     int status = loadStatus;
-    if (status == LUA_OK) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status == LUA_OK) status = call(0, LUA_MULTRET);
     if (status != LUA_OK) {
         const char *message = lua_tostring(L, -1);
         throw std::runtime_error(message ? message : "(error object is not a string)");
     }
+}
+
+int QScriptManager::call(int arguments, int results) {
+    const int handler = lua_gettop(L) - arguments;
+    lua_pushcfunction(L, &addScriptPlace);
+    lua_insert(L, handler);
+    const int status = lua_pcall(L, arguments, results, handler);
+    lua_remove(L, handler);
+    return status;
 }
 
 void QScriptManager::runFile(const QString &name) {

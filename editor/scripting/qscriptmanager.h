@@ -6,6 +6,7 @@
 #define PM3_SCRIPTING_QSCRIPTMANAGER_H
 
 #include <QByteArray>
+#include <QFileSystemWatcher>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -39,7 +40,9 @@ class QScriptManager : public QObject {
     QScriptManager(QObject *owner, const QString &programFolder);
     ~QScriptManager() override;
 
-    // Rebuilds the script lists from the scripts folder.
+    // Rebuilds the script lists from the scripts folder. The manager also
+    // watches the folder and its category folders: a script added, renamed or
+    // removed while the program runs rebuilds the lists, with `scriptsChanged`.
     void scanScripts();
     // The scripts of a category, as listed names ("Name" or "Folder/Name").
     QStringList scripts(const QString &category);
@@ -49,6 +52,10 @@ class QScriptManager : public QObject {
     void runFile(const QString &name);
     // The same for a source text; leaves `currentScriptName` unchanged.
     void runString(const QString &source);
+    // lua_pcall of the function under `arguments` values on the stack, an
+    // error from a bound function given the place of the script line that
+    // called it (as `luabind::call_function` does in every run's state).
+    int call(int arguments, int results);
     // Closes the state of the last run.
     void close();
     // The string on top of the state's stack; a null string when the top is
@@ -67,8 +74,12 @@ class QScriptManager : public QObject {
     // Emitted once every run's interface is registered, so that a listener can
     // add functions of its own to the new state.
     void registerBinding();
+    // Emitted when the watched scripts folder changed the script lists, so
+    // that every list shown takes them up at once.
+    void scriptsChanged();
 
   private:
+    void folderChanged();
     void open();
     void registerBindings();
     void runLoaded(int loadStatus);
@@ -79,6 +90,7 @@ class QScriptManager : public QObject {
     QMap<QString, QStringList> lists;
     // The real file of each listed script ("tool/Test" -> ".../tool/Test.LUA").
     QMap<QString, QString> files;
+    QFileSystemWatcher watcher;
     lua_State *L = nullptr;
 };
 

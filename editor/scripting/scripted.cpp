@@ -113,6 +113,8 @@ ScriptEd::ScriptEd(QWidget *parent) : QDialog(parent), actions(this) {
     scriptsView->setModel(scriptsModel);
     connect(scriptsView->selectionModel(), SIGNAL(currentChanged(QModelIndex, QModelIndex)), this,
             SLOT(currChanged(QModelIndex, QModelIndex)));
+    if (scriptManager)
+        connect(scriptManager, &QScriptManager::scriptsChanged, this, &ScriptEd::refreshScriptList);
 
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
@@ -184,6 +186,19 @@ void ScriptEd::categChanged(int index) {
     categFolder = scripts + QLatin1Char('/') + folder;
     scriptsModel->setStringList(scriptManager && !folder.isEmpty() ? scriptManager->scripts(folder)
                                                                    : QStringList());
+}
+
+// The scripts folder changed while the editor is open: the list shows it now,
+// the script chosen in it staying chosen without being read again.
+void ScriptEd::refreshScriptList() {
+    const QString chosen = scriptsView->currentIndex().data(Qt::DisplayRole).toString();
+    keepingScript = true;
+    categChanged(categories->currentIndex());
+    const int row = scriptsModel->stringList().indexOf(chosen);
+    if (!chosen.isEmpty() && row >= 0)
+        scriptsView->selectionModel()->setCurrentIndex(scriptsModel->index(row),
+                                                       QItemSelectionModel::ClearAndSelect);
+    keepingScript = false;
 }
 
 bool ScriptEd::confirmDiscard() {
@@ -267,8 +282,8 @@ void ScriptEd::sNew() {
 
 void ScriptEd::sOpen() {
     if (!confirmDiscard()) return;
-    const QString path = askOpenFileName(this, tr("Open script"), QString(),
-                                                      QStringLiteral("Lua Script (*.lua)"));
+    const QString path =
+        askOpenFileName(this, tr("Open script"), QString(), QStringLiteral("Lua Script (*.lua)"));
     if (path.isEmpty()) return;
     if (readScript(path))
         file = path;

@@ -59,6 +59,7 @@ class ScriptEd : public QDialog {
     void sRun();
     void sTrans();
     void categChanged(int index);
+    void refreshScriptList();
     void currChanged(QModelIndex current, QModelIndex previous);
     // Closing (Escape, the close button, the program quitting) asks before
     // unsaved text is dropped; a No keeps the dialog open.

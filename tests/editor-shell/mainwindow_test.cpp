@@ -587,6 +587,10 @@ TEST(MainWindow, AToolScriptRunsInAFreshStateAndTheEditorsAreRebound) {
         {"fails", "function main() error('broken tool') end\n", "broken tool"},
         {"nomain", "x = 1\n", "attempt to call a nil value"},
         {"badfile", "this is not lua", "badfile.lua"},
+        // A bound function called with arguments it does not take: the error
+        // names the script's file and the line of the call.
+        {"wrongcall", "function main()\n  messageBox('title', 'text')\nend\n", "wrongcall.lua:2: "},
+        {"wrongtop", "\nproject('one')\nfunction main() end\n", "wrongtop.lua:2: "},
     };
     ScriptedPrompt prompt;
     ProgramSetup program;
@@ -616,6 +620,59 @@ TEST(MainWindow, AToolScriptRunsInAFreshStateAndTheEditorsAreRebound) {
         EXPECT_TRUE(editor->calls.contains(QStringLiteral("setProject")));
         EXPECT_EQ(scriptManager->state(), nullptr);
     }
+}
+
+// A script saved into the scripts folder by another program while the editor
+// runs: the Tools menu, the open script editor's list and the template dialog
+// list it without the editor being closed or anything chosen first.
+TEST(MainWindow, AScriptAddedWhileTheProgramRunsIsInEveryListAtOnce) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    const QString scripts = program.folder + "/scripts/";
+    writeText(scripts + "tool/One.lua", "function main() end\n");
+    MainWindow window;
+    auto toolPaths = [&window] {
+        QStringList paths;
+        for (QAction *a : window.form()->menuTools->actions())
+            if (a->menu())
+                for (QAction *inner : a->menu()->actions())
+                    paths << inner->data().toString();
+            else
+                paths << a->data().toString();
+        return paths;
+    };
+    for (const char *added : {"tool/Two", "tool/Folder/Three"}) {
+        SCOPED_TRACE(added);
+        writeText(scripts + added + ".lua", "function main() end\n");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return toolPaths().contains(QLatin1String(added)); }, 30000))
+            << toolPaths().join(' ').toStdString();
+    }
+
+    QStringList listed;
+    whenModal<ScriptEd>([&](ScriptEd *dialog) {
+        dialog->scriptList()->setCurrentIndex(dialog->scriptListModel()->index(0));
+        writeText(scripts + "tool/Four.lua", "function main() end\n");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return dialog->scriptListModel()->stringList().contains("Four"); }, 30000));
+        listed = dialog->scriptListModel()->stringList();
+        // The script chosen before stays chosen.
+        EXPECT_EQ(dialog->scriptList()->currentIndex().data().toString(), QStringLiteral("Folder/Three"));
+        dialog->reject();
+    });
+    window.frame()->actions()->findAction(QStringLiteral("tools_script_editor"))->trigger();
+    EXPECT_EQ(listed, QStringList({"Folder/Three", "Four", "One", "Two"}));
+
+    writeText(scripts + "project/Group/Fresh.lua", "function template(p) return true end\n");
+    QStringList groups;
+    whenModal<ProjDlg>([&groups](ProjDlg *dialog) {
+        auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabs"));
+        for (int i = 0; i < tabs->count(); ++i)
+            groups << tabs->tabText(i);
+        dialog->reject();
+    });
+    window.frame()->actions()->findAction(QStringLiteral("file_new"))->trigger();
+    EXPECT_EQ(groups, QStringList({"Group"}));
+    EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
 // New in the window: the template dialog comes up, the chosen template fills

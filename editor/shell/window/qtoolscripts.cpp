@@ -20,7 +20,9 @@
 #include "editor/settings/shellhelpers.h"
 
 QToolScripts::QToolScripts(QWidget *window, QScriptManager *scripts, QObject *parent)
-    : QObject(parent), window(window), scripts(scripts) {}
+    : QObject(parent), window(window), scripts(scripts) {
+    if (scripts) connect(scripts, &QScriptManager::scriptsChanged, this, &QToolScripts::updateToolsMenu);
+}
 
 void QToolScripts::updateToolsMenu() {
     if (!tools) return;
@@ -77,7 +79,7 @@ void QToolScripts::runTool(const QString &path) {
         scripts->runFile(path);
         lua_State *L = scripts->state();
         lua_getglobal(L, "main");
-        if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        if (scripts->call(0, 0) != LUA_OK) {
             const char *message = lua_tostring(L, -1);
             throw std::runtime_error(message ? message : "(error object is not a string)");
         }
