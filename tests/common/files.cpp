@@ -1,6 +1,7 @@
 #include "tests/common/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,7 +195,24 @@ static bool HoldsLink(const std::string &name, const std::string &victim, LinkSw
     return stat(victim.c_str(), &v) == 0 && st.st_dev == v.st_dev && st.st_ino == v.st_ino;
 }
 
-LinkSwapLoop::LinkSwapLoop(const std::string &name, const std::string &victim, Kind kind) : state_(new State) {
+// Takes the loop's link away from the name, and nothing else. A look and then an unlink would
+// race with the program: a file it puts at the name by a rename between the two would be
+// removed in the link's stead (a run that ends without its output for no fault of its own). So
+// whatever is at the name goes to a name of the loop's own in one step, is removed there when it
+// is the link, and else goes back to its name (where nothing is, or the program put something
+// newer there meanwhile, and then it is left under the loop's name, for the test to see).
+static void TakeLink(const std::string &name, const std::string &victim, LinkSwapLoop::Kind kind) {
+    if (!HoldsLink(name, victim, kind)) return;
+    const std::string taken = name + ".taken-by-the-link-loop";
+    if (rename(name.c_str(), taken.c_str()) != 0) return;
+    if (HoldsLink(taken, victim, kind))
+        unlink(taken.c_str());
+    else
+        renameat2(AT_FDCWD, taken.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+}
+
+LinkSwapLoop::LinkSwapLoop(const std::string &name, const std::string &victim, Kind kind)
+    : state_(new State) {
     state_->name = name;
     state_->victim = victim;
     state_->kind = kind;
@@ -205,8 +223,8 @@ LinkSwapLoop::LinkSwapLoop(const std::string &name, const std::string &victim, K
                                                      : link(s->victim.c_str(), s->name.c_str());
             if (made == 0) s->planted.fetch_add(1, std::memory_order_relaxed);
             sched_yield();
-            // the link goes again (not what the program put at the name: it may put it back)
-            if (HoldsLink(s->name, s->victim, s->kind)) unlink(s->name.c_str());
+            // the link goes again (not what the program put at the name)
+            TakeLink(s->name, s->victim, s->kind);
             sched_yield();
         }
     });
@@ -215,7 +233,7 @@ LinkSwapLoop::LinkSwapLoop(const std::string &name, const std::string &victim, K
 LinkSwapLoop::~LinkSwapLoop() {
     state_->stop = true;
     state_->thread.join();
-    if (HoldsLink(state_->name, state_->victim, state_->kind)) unlink(state_->name.c_str());
+    TakeLink(state_->name, state_->victim, state_->kind);
     delete state_;
 }
 

@@ -67,8 +67,10 @@ namespace tkt {
 // the start until the object is destroyed (the name is then left as nothing, or as whatever the
 // program last put there). A symbolic link's text is `victim` as given; a hard link (HardLink)
 // is another name of the file at the path `victim` (from the working folder), which the program
-// may find with one name or two as the loop takes it away. Whatever the program's writes meet at
-// the name at any moment, the victim must keep its bytes.
+// may find with one name or two as the loop takes it away. The loop takes away its own link
+// only: a file the program put at the name stays there (gone from the name for a moment while
+// the loop looks at it). Whatever the program's writes meet at the name at any moment, the
+// victim must keep its bytes.
 class LinkSwapLoop {
   public:
     enum Kind { SymbolicLink, HardLink };

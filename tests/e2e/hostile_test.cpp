@@ -46,9 +46,10 @@ const long kMaxRssKb = 1024L * 1024;
 
 // How a case starts the engine.
 enum Mode {
-    QUICK, // a quick match of the kit's two characters on stage 0, both computer players
-    FULL,  // the game from its start (intro, roster, title) until the title shows
-    STRESS // the game choosing by itself through select, versus and into a match
+    QUICK,  // a quick match of the kit's two characters on stage 0, both computer players
+    FULL,   // the game from its start (intro, roster, title) until the title shows
+    STRESS, // the game choosing by itself through select, versus and into a match
+    OPTIONS // the game to its title, into Options, Save chosen, its box closed, back to the title
 };
 
 struct FileKind {
@@ -747,6 +748,13 @@ std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, 
     } else if (mode == FULL) {
         options.env.push_back("TK_TEST_QUIT_TICK=300");
         args = {"-speedtest", "-sessionseed", std::to_string(seed)};
+    } else if (mode == OPTIONS) {
+        // up twice to Options (the menu goes round), chosen; up three times to Load/Save, right to
+        // Save, chosen; a button closes the box, Escape goes back to the title
+        options.env.push_back("TK_TEST_QUIT_TICK=700");
+        options.env.push_back("TK_TEST_KEYS=300:273,310:273,320:122,400:273,410:273,420:273,430:275,440:122,"
+                              "480:122,500:27");
+        args = {"-speedtest", "-sessionseed", std::to_string(seed)};
     } else {
         options.env.push_back("TK_TEST_QUIT_TICK=900");
         options.env.push_back("TK_TEST_KEYS=300:274,320:122");
@@ -756,10 +764,22 @@ std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, 
     std::shared_ptr<void> beside = during ? during() : nullptr;
     const tkt::ToolRun run = tkt::RunTool("tarko", args, dir_, options);
     beside.reset();
-    const std::string log = tkt::ReadFile(dir_ + "/tarko.log");
     SCOPED_TRACE(name);
+    // A run beside a loop that puts a second name of a game file at tarko.log may find it there
+    // and go on without its status log, saying why: the file is refused, never written through
+    // (the listing below). Else the status log is there, whole.
+    const size_t refusedLog = during ? run.out.find("Can't write tarko.log: ") : std::string::npos;
+    if (refusedLog != std::string::npos) {
+        const std::string refusal = "Can't write tarko.log: a hard link: the file has 2 names; the run goes "
+                                    "on without its status log\n";
+        EXPECT_EQ(run.out.compare(refusedLog, refusal.size(), refusal), 0) << Tail(run.out);
+    }
+    const std::string log =
+        refusedLog != std::string::npos ? std::string() : tkt::ReadFile(dir_ + "/tarko.log");
     // The tool runner has already failed the test for a signal, a sanitizer report or a hang.
-    if (run.exitCode == 0) {
+    if (refusedLog != std::string::npos) {
+        EXPECT_EQ(run.exitCode, 0) << Tail(run.out);
+    } else if (run.exitCode == 0) {
         EXPECT_NE(log.find("Successful program termination.\n"), std::string::npos) << Tail(log);
     } else {
         EXPECT_EQ(run.exitCode, 1) << Tail(run.out);
@@ -834,7 +854,9 @@ INSTANTIATE_TEST_SUITE_P(Shards, HostileContent, ::testing::Range(0, kShards));
 // in a folder that is not there, as a file of the user's (with something in it, or empty), as a
 // new file, with a name of 5 000 bytes of UTF-8 characters (its command line is the longest line
 // of the status log), or as a name where a link to a file of the game comes and goes while the
-// engine runs (the file is never written through it; the log is written or refused). Nothing but the run's
+// engine runs (the file is never written through it; the log is written or refused), or with a second
+// name of a game file (a hard link) put at the status log's name tarko.log and taken away again while
+// the engine runs (the game's file never receives the status log). Nothing but the run's
 // own outputs changes: the log is made empty only where nothing is or an empty file was and the run ended
 // well; every other name is refused with the reason (exit code 1). The status log stays UTF-8, its long line
 // cut between characters.
@@ -853,6 +875,7 @@ enum LogKind {
     LOG_NEW_FILE,
     LOG_LONG_UTF8_NAME,
     LOG_SWAPPED,
+    LOG_STATUS_LOG_HARD_SWAPPED,
     kLogKinds
 };
 
@@ -874,7 +897,9 @@ TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
                                         "a new file",
                                         "a long name of UTF-8 characters",
                                         "a name a link to a game file is put at and taken from while the "
-                                        "engine runs"};
+                                        "engine runs",
+                                        "a new file, with a hard link to a game file put at tarko.log and "
+                                        "taken from while the engine runs"};
     static_assert(sizeof kinds / sizeof kinds[0] == kLogKinds, "a name for every kind");
     const std::string light = tkt::CurrentDir() + "/light";
     ASSERT_NO_FATAL_FAILURE(MakeLightGame(light));
@@ -944,6 +969,10 @@ TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
         case LOG_SWAPPED:
             log = "swapped.log";
             break;
+        case LOG_STATUS_LOG_HARD_SWAPPED:
+            log = "match.log";
+            written = true;
+            break;
         default:
             for (int k = 0; k < 2500; ++k)
                 log += "\xC3\xA9"; // é
@@ -958,9 +987,18 @@ TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
             swap = [swapped, linked]() -> std::shared_ptr<void> {
                 return std::make_shared<tkt::LinkSwapLoop>(swapped, linked);
             };
-        const std::pair<int, std::string> end = game.Check(
-            name, QUICK, i, 120, {"-log", log},
-            kind == LOG_NEW_FILE || kind == LOG_EMPTY_FILE || kind == LOG_SWAPPED ? log : "", swap);
+        if (kind == LOG_STATUS_LOG_HARD_SWAPPED)
+            swap = [dir, file]() -> std::shared_ptr<void> {
+                return std::make_shared<tkt::LinkSwapLoop>(dir + "/tarko.log", dir + "/" + file,
+                                                           tkt::LinkSwapLoop::HardLink);
+            };
+        const std::pair<int, std::string> end =
+            game.Check(name, QUICK, i, 120, {"-log", log},
+                       kind == LOG_NEW_FILE || kind == LOG_EMPTY_FILE || kind == LOG_SWAPPED ||
+                               kind == LOG_STATUS_LOG_HARD_SWAPPED
+                           ? log
+                           : "",
+                       swap);
         SCOPED_TRACE(name);
         if (kind == LOG_SWAPPED) {
             // written, or refused for what it met (the link, or the game's file it names): the
@@ -984,6 +1022,68 @@ TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, HostileMatchLog, ::testing::Range(0, kLogShards));
+
+// The Options screen's Save where the configuration file is no file of one name that may be
+// written: a symbolic link (by a relative or a full path), another name of the file (a hard link)
+// or a write-protected file. Each run (its session seed from a fixed seed) comes to the title, saves
+// from Options, closes the box and goes back to the title: the save is refused with its reason in
+// the status log, every file stays as it was (Check), and the game goes on to its own end.
+TEST(HostileSettingsSave, ARefusedSaveLeavesTheGameRunning) {
+    const struct SaveCase {
+        const char *what;
+        std::function<void(const std::string &data)> make;
+        std::string reason; // after "Can't write data/tarko.cfg: "; "<data>" is the data folder's path
+    } cases[] = {
+        {"a symbolic link",
+         [](const std::string &data) {
+             ASSERT_EQ(rename((data + "/tarko.cfg").c_str(), (data + "/real.cfg").c_str()), 0);
+             ASSERT_EQ(symlink("real.cfg", (data + "/tarko.cfg").c_str()), 0);
+         },
+         "a symbolic link (to real.cfg)"},
+        {"a symbolic link by its full path",
+         [](const std::string &data) {
+             ASSERT_EQ(rename((data + "/tarko.cfg").c_str(), (data + "/real.cfg").c_str()), 0);
+             ASSERT_EQ(symlink((data + "/real.cfg").c_str(), (data + "/tarko.cfg").c_str()), 0);
+         },
+         "a symbolic link (to <data>/real.cfg)"},
+        {"a hard link",
+         [](const std::string &data) {
+             ASSERT_EQ(link((data + "/tarko.cfg").c_str(), (data + "/twin.cfg").c_str()), 0);
+         },
+         "a hard link: the file has 2 names"},
+        {"write-protected",
+         [](const std::string &data) { ASSERT_EQ(chmod((data + "/tarko.cfg").c_str(), 0444), 0); },
+         "it is write-protected (mode 0444)"},
+    };
+    const std::string light = tkt::CurrentDir() + "/light";
+    ASSERT_NO_FATAL_FAILURE(MakeLightGame(light));
+    GameCopy game(tkt::CurrentDir() + "/game", light);
+    std::mt19937 rng(20261216);
+    for (const SaveCase &c : cases) {
+        const int seed = (int)(rng() % 1000);
+        SCOPED_TRACE(std::string(c.what) + ", session seed " + std::to_string(seed));
+        Prepare(game, OPTIONS);
+        ASSERT_NO_FATAL_FAILURE(c.make(game.dir() + "/data"));
+        const std::pair<int, std::string> end = game.Check(c.what, OPTIONS, seed);
+        EXPECT_EQ(end.first, 0) << Tail(end.second);
+        std::string refusal = "Can't write data/tarko.cfg: " + c.reason;
+        if (refusal.find("<data>") != std::string::npos)
+            refusal.replace(refusal.find("<data>"), 6, game.dir() + "/data");
+        const size_t refused = end.second.find(refusal);
+        ASSERT_NE(refused, std::string::npos) << Tail(end.second);
+        // the line ends as a refused save's does, and the game goes on: the screen ends as asked and
+        // the title comes again
+        const std::string
+            notSaved = "; the options are not saved\n",
+            goesOn = "End of options screen loop\nGameflow 4\nEntering mode select.\nMode select init\n";
+        const size_t next = end.second.find('\n', refused) + 1;
+        ASSERT_GT(next, notSaved.size());
+        EXPECT_EQ(end.second.compare(next - notSaved.size(), notSaved.size(), notSaved), 0)
+            << Tail(end.second);
+        EXPECT_EQ(end.second.compare(next, goesOn.size(), goesOn), 0) << Tail(end.second);
+        if (HasFailure()) break; // the folder of the first failing case stays for a look
+    }
+}
 
 // The storyboard of -storyboard named in the ways a user can name it: the kit's intro as it is or
 // damaged (a number at a limit, lines gone, repeated or cut short, garbage, values naming devices
