@@ -470,8 +470,12 @@ TEST(Project, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
             AnswerPrompt prompt;
             ASSERT_TRUE(p.fromFile(def, codecIndex("UTF-8"), false, false, &unread));
             EXPECT_EQ(unread, QStringList({file}));
-            if (file == "hero.sff") EXPECT_EQ(p.sprites()->count(), 0);
-            if (file == "hero.snd") EXPECT_EQ(p.sounds()->count(), 0);
+            if (file == "hero.sff") {
+                EXPECT_EQ(p.sprites()->count(), 0);
+            }
+            if (file == "hero.snd") {
+                EXPECT_EQ(p.sounds()->count(), 0);
+            }
         }
 }
 
