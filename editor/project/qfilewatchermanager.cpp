@@ -75,18 +75,21 @@ void QFileWatcherManager::handlePending() {
 }
 
 void QFileWatcherManager::handleChange(const QString &path) {
-    if (!tarkoModel()->value(QStringLiteral("enable_file_watcher")).toBool()) return;
-    if (!QFileInfo::exists(path)) return; // deleted or moved away
     QList<QFileWatchObject *> others;
     for (const auto &w : qAsConst(watched)) {
         if (w.second != path) continue;
         // Only this path's documents: another document's own save is still
         // on its way and must be passed over when its notification comes.
+        // An own save is passed over whether the watcher is on or not: one
+        // made while it was off must not swallow the first change from
+        // outside once it is on.
         if (w.first->ignoreNextChange)
             w.first->ignoreNextChange = false;
         else
             others.append(w.first);
     }
+    if (!tarkoModel()->value(QStringLiteral("enable_file_watcher")).toBool()) return;
+    if (!QFileInfo::exists(path)) return; // deleted or moved away
     if (others.isEmpty() ||
         !promptYesNo(tr("File modified"),
                      tr("The file '%1' has been modified. Do you want to reload all other instances of this "

@@ -15,9 +15,14 @@
 #include <QFileInfo>
 #include <QApplication>
 #include <QListView>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTextCursor>
 
 #include "editor/frame/backupsdlg.h"
+#include "editor/shell/options.h"
+#include "editor/shell/optionsform.h"
+#include "editor/project/qfilewatchermanager.h"
 #include "editor/model/qsounds.h"
 #include "editor/model/qsprites.h"
 #include "editor/project/qanimations.h"
@@ -194,6 +199,84 @@ TEST(ProjectWindow, ALoadedBackupIsTheWholeProjectAsChangesThatUndo) {
     QProject reopened(0, false);
     ASSERT_TRUE(reopened.fromFile(w.def, 0, false, false));
     EXPECT_EQ(contents(&reopened), backedUp);
+}
+
+// The file watcher ticked in Options and applied: every change made to the
+// open project's definition from outside is asked about, before the first save,
+// after a save made while the watcher was off and after each save made with it
+// on; Yes reads it in and the next save keeps it; the saves themselves (each
+// puts a new file in place of the old by a rename) ask nothing.
+TEST(ProjectWindow, TheFileWatcherAsksForEveryOutsideChangeBeforeAndAfterSaves) {
+    CharacterWindow w;
+    ASSERT_NE(w.project, nullptr);
+    QSyntaxTextEditor *def = w.project->definitions();
+    // Tools, Options, General: the watcher's box set and applied
+    auto setWatcher = [&w](bool on) {
+        whenModal<Options>([on](Options *options) {
+            Ui::Options *ui = options->form();
+            if (ui->fileW->isChecked() != on) ui->fileW->click();
+            ui->pushButton_2->click(); // Apply
+            options->reject();
+        });
+        w.trigger("tools_options");
+        ASSERT_EQ(tarkoModel()->value("enable_file_watcher").toBool(), on);
+    };
+    ASSERT_NE(QFileWatcherManager::instance(), nullptr);
+    QSignalSpy heard(&QFileWatcherManager::instance()->fileWatcher(), &QFileSystemWatcher::fileChanged);
+    const QString defPath = QFileInfo(w.def).absoluteFilePath();
+    // an edit saved: the save's own notification asks nothing
+    auto editAndSave = [&](const QString &edit) {
+        heard.clear();
+        typeAtStart(def, edit + "\n");
+        w.trigger("file_save");
+        ASSERT_FALSE(def->isModified());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 10000)) << "the save was not heard";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !def->ignoreNextChange; }, 10000))
+            << "the save's own notification was never passed over";
+        EXPECT_TRUE(w.prompt.boxes.isEmpty()) << w.prompt.boxes.value(0).text.toStdString();
+        w.prompt.boxes.clear();
+    };
+    // a line appended from outside, as a shell's ">>" does: asked, and read in on Yes
+    auto appendIsAsked = [&](const QString &line) {
+        {
+            QFile f(defPath);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write((line + "\r\n").toUtf8());
+        }
+        w.prompt.answers = {QUserPrompt::Yes};
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.prompt.boxes.isEmpty(); }, 10000)) << "not asked";
+        ASSERT_EQ(w.prompt.boxes.size(), 1);
+        EXPECT_EQ(w.prompt.boxes[0].title, QStringLiteral("File modified"));
+        EXPECT_TRUE(w.prompt.boxes[0].text.contains(defPath)) << w.prompt.boxes[0].text.toStdString();
+        w.prompt.boxes.clear();
+        EXPECT_TRUE(def->toPlainText().contains(line)) << def->toPlainText().toStdString();
+    };
+    w.prompt.boxes.clear();
+
+    {
+        SCOPED_TRACE("before any save");
+        setWatcher(true);
+        appendIsAsked("; outside 0");
+    }
+    {
+        SCOPED_TRACE("after a save made while the watcher was off");
+        setWatcher(false);
+        editAndSave("; edit 1");
+        setWatcher(true);
+        appendIsAsked("; outside 1");
+    }
+    for (int round = 2; round < 4; ++round) {
+        SCOPED_TRACE("after a save made with the watcher on");
+        editAndSave(QStringLiteral("; edit %1").arg(round));
+        appendIsAsked(QStringLiteral("; outside %1").arg(round));
+    }
+    // the next save keeps every line read in
+    typeAtStart(def, QStringLiteral("; last\n"));
+    w.trigger("file_save");
+    const QString saved = QString::fromUtf8(fixture::readFile(defPath));
+    for (int round = 0; round < 4; ++round)
+        EXPECT_TRUE(saved.contains(QStringLiteral("; outside %1").arg(round))) << saved.toStdString();
+    tarkoModel()->setValue("enable_file_watcher", false);
 }
 
 // A backup of which one file cannot be read takes nothing in: the project
