@@ -125,9 +125,9 @@ void QInterface::openProject(QString path) {
 }
 
 void QInterface::fileOpen() {
-    const QString path = askOpenFileName(mainWindow, tr("Open project"),
-                                                      tarkoModel()->settings["proj_path"].toString(),
-                                                      tr(projectFileKind(QProjectFileType::DefFile)->filter));
+    const QString path =
+        askOpenFileName(mainWindow, tr("Open project"), tarkoModel()->settings["proj_path"].toString(),
+                        tr(projectFileKind(QProjectFileType::DefFile)->filter));
     if (!path.isEmpty()) openProject(path);
 }
 
@@ -197,13 +197,26 @@ void QInterface::openFiles(const QStringList &lines) {
 static QString changedDocumentName(QProjectFile *document) {
     QString what;
     switch (projectFileKind(document).type) {
-    case QProjectFileType::DefFile: what = QInterface::tr("definitions"); break;
-    case QProjectFileType::SffFile: what = QInterface::tr("sprites"); break;
-    case QProjectFileType::AirFile: what = QInterface::tr("animations"); break;
-    case QProjectFileType::CmdFile: what = QInterface::tr("commands"); break;
-    case QProjectFileType::StateFile: what = QInterface::tr("state file"); break;
-    case QProjectFileType::SndFile: what = QInterface::tr("sounds"); break;
-    default: break;
+    case QProjectFileType::DefFile:
+        what = QInterface::tr("definitions");
+        break;
+    case QProjectFileType::SffFile:
+        what = QInterface::tr("sprites");
+        break;
+    case QProjectFileType::AirFile:
+        what = QInterface::tr("animations");
+        break;
+    case QProjectFileType::CmdFile:
+        what = QInterface::tr("commands");
+        break;
+    case QProjectFileType::StateFile:
+        what = QInterface::tr("state file");
+        break;
+    case QProjectFileType::SndFile:
+        what = QInterface::tr("sounds");
+        break;
+    default:
+        break;
     }
     const QString file = QFileInfo(document->filePath()).fileName();
     return file.isEmpty() ? what : QStringLiteral("%1 %2").arg(what, file);

@@ -47,7 +47,8 @@ QString filterSuffix(const QString &filter) {
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-QString askSaveFileName(QWidget *parent, const QString &caption, const QString &start, const QString &filter) {
+QString askSaveFileName(QWidget *parent, const QString &caption, const QString &start,
+                        const QString &filter) {
     QFileDialog dialog(dialogOwner(parent), caption, start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -58,7 +59,8 @@ QString askSaveFileName(QWidget *parent, const QString &caption, const QString &
     return dialog.selectedFiles().value(0);
 }
 
-QString askOpenFileName(QWidget *parent, const QString &caption, const QString &start, const QString &filter) {
+QString askOpenFileName(QWidget *parent, const QString &caption, const QString &start,
+                        const QString &filter) {
     return QFileDialog::getOpenFileName(dialogOwner(parent), caption, start, filter);
 }
 

@@ -116,7 +116,9 @@ bool openKitReadFile(QFile &file, const QString &path, QString *why) {
     file.setFileName(path);
     FILE *f = path.isEmpty() ? nullptr : Platform_FOpen(QFile::encodeName(path).constData(), "rb");
     if (!f) {
-        if (why) *why = path.isEmpty() ? QStringLiteral("no file name") : QString::fromLocal8Bit(Platform_FileError());
+        if (why)
+            *why = path.isEmpty() ? QStringLiteral("no file name")
+                                  : QString::fromLocal8Bit(Platform_FileError());
         return false;
     }
     if (!file.open(f, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -147,7 +147,8 @@ bool openBoundedFile(QFile &file, qint64 maxSize, QString *error) {
     if (!info.isFile()) return fail(QObject::tr("%1 is not a regular file").arg(path));
     if (info.size() > maxSize) return fail(tooLarge(path, maxSize));
     QString why;
-    if (!openKitReadFile(file, path, &why)) return fail(QObject::tr("%1 could not be read: %2").arg(path, why));
+    if (!openKitReadFile(file, path, &why))
+        return fail(QObject::tr("%1 could not be read: %2").arg(path, why));
     return true;
 }
 
@@ -239,7 +240,8 @@ bool refusedAsItIs(const QString &path) {
     struct stat st;
     const QByteArray name = QFile::encodeName(path);
     if (path.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return st.st_nlink > 1 || (st.st_mode & 0222) == 0 || (::access(name.constData(), W_OK) != 0 && errno == EACCES);
+    return st.st_nlink > 1 || (st.st_mode & 0222) == 0 ||
+           (::access(name.constData(), W_OK) != 0 && errno == EACCES);
 }
 
 bool openSaveFile(QKitSaveFile &file, QIODevice::OpenMode mode, QString *why) {

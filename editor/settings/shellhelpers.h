@@ -162,7 +162,6 @@ bool openSaveFile(QKitSaveFile &file, QIODevice::OpenMode mode, QString *why);
 // to report.
 bool refusedAsItIs(const QString &path);
 
-
 // ---------------------------------------------------------------------------
 // Remembered folders of the file dialogs, by key: "proj_path" (projects and
 // definitions), "spr_path" (sprite archives and images), "pal_path"

@@ -17,8 +17,8 @@
 static void noSessionBusToStart() {
     if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) return;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString bus = (runtime.isEmpty() ? QStringLiteral("/run/user/%1").arg(getuid()) : runtime) +
-                        QStringLiteral("/bus");
+    const QString bus =
+        (runtime.isEmpty() ? QStringLiteral("/run/user/%1").arg(getuid()) : runtime) + QStringLiteral("/bus");
     if (QFileInfo::exists(bus)) return;
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(bus));
 }

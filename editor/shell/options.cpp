@@ -296,8 +296,7 @@ void Options::on_pushButton_9_clicked() {
 }
 
 void Options::on_pushButton_4_clicked() {
-    const QString path =
-        askOpenFileName(this, tr("Open configuration"), QString(), configurationFilter);
+    const QString path = askOpenFileName(this, tr("Open configuration"), QString(), configurationFilter);
     if (path.isEmpty()) return;
     // The file is read into a store of its own: only a configuration that
     // loaded replaces the settings and the engines.
@@ -502,9 +501,9 @@ void Options::on_tarkoClear_clicked() {
 namespace {
 
 void pickPicture(QWidget *parent, const QString &caption, QLineEdit *edit) {
-    const QString path = askOpenFileName(
-        parent, caption, QString(),
-        QCoreApplication::translate("Options", "Portable Network Graphic (*.png)"));
+    const QString path =
+        askOpenFileName(parent, caption, QString(),
+                        QCoreApplication::translate("Options", "Portable Network Graphic (*.png)"));
     if (!path.isEmpty()) edit->setText(path);
 }
 

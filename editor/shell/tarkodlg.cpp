@@ -163,13 +163,13 @@ QString TarkoDlg::presetParameters(int index) {
 
 void TarkoDlg::on_pushButton_clicked() {
     const QString path = askOpenFileName(this, tr("T.A.R.K.O. executable"), QString(),
-                                                      tr("T.A.R.K.O. executable (tarko *.exe)"));
+                                         tr("T.A.R.K.O. executable (tarko *.exe)"));
     if (!path.isEmpty()) ui->tarkoExe->setText(path);
 }
 
 void TarkoDlg::on_pushButton_2_clicked() {
-    const QString path = askOpenFileName(this, tr("T.A.R.K.O. icon"), QString(),
-                                                      tr("Portable Network Graphic (*.png)"));
+    const QString path =
+        askOpenFileName(this, tr("T.A.R.K.O. icon"), QString(), tr("Portable Network Graphic (*.png)"));
     if (!path.isEmpty()) ui->tarkoIcon->setText(path);
 }
 

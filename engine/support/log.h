@@ -71,8 +71,8 @@ struct LogFile {
     long lineKept;   // bytes of it written (fewer than lineLength once it is cut)
 };
 
-// Opens "tarko.log" in the working directory (a new file put in place of an old one), attaches a 64 x 8096 mirror ring and
-// writes the banner. 0 when the file cannot be created, the object cannot be allocated (flag
+// Opens "tarko.log" in the working directory (a new file put in place of an old one), attaches a 64 x 8096
+// mirror ring and writes the banner. 0 when the file cannot be created, the object cannot be allocated (flag
 // set) or the ring cannot be made (the log then stays open without a ring).
 int StatusLog_Open(void);
 // The status log object, or null.

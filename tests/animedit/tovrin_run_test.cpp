@@ -517,7 +517,6 @@ TEST(TovrinRun, TheWindowFitsTheWorkArea) {
     AnimationSet_Free(set);
 }
 
-
 // Under a window manager, whose frame (a title bar) a window needs besides its inside, the window
 // of 1024 x 768 asked for on a 1024 x 768 screen is made smaller: it lies whole on the screen, its
 // frame too, so that its bottom row of controls can be reached.

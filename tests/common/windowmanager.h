@@ -35,7 +35,8 @@ class WindowManager {
             return;
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!(up = ready()) && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0)
+        while (!(up = ready()) && std::chrono::steady_clock::now() < deadline &&
+               waitpid(pid, nullptr, WNOHANG) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ~WindowManager() {

@@ -447,13 +447,16 @@ TEST(Project, SaveRefusesAWriteProtectedFileForEveryUserAndKeepsModes) {
 // without end: the load goes on and names it among the files it could not read, and the
 // palette it would give, the sprites and sounds stay empty.
 TEST(Project, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
-    const QStringList files = {"hero.sff", "hero.snd", "hero.air", "hero.cmd", "hero.cns", "states/extra.cns"};
+    const QStringList files = {"hero.sff", "hero.snd", "hero.air",
+                               "hero.cmd", "hero.cns", "states/extra.cns"};
     const struct {
         const char *what;
         std::function<void(const QString &path)> make;
     } kinds[] = {
-        {"a FIFO", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); }},
-        {"a link to /dev/zero", [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
+        {"a FIFO",
+         [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); }},
+        {"a link to /dev/zero",
+         [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
         {"a folder", [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); }},
         {"a link in a loop",
          [](const QString &path) { ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path)); }},

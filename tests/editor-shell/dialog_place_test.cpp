@@ -57,7 +57,8 @@ struct PlacedWindow {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         // a window manager frames the window once it has taken it
         if (withWindowManager) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->windowHandle()->frameMargins().isNull(); }, 30000))
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return !window->windowHandle()->frameMargins().isNull(); }, 30000))
                 << "no window manager framed the window";
         }
         if (!place.isEmpty()) window->resize(place.size());
@@ -230,7 +231,9 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
              s.then<QFileDialog>(fileDialog("Export to HTML's file"));
          }},
         {"file_close",
-         [&](DialogScript &s) { s.then<QMessageBox>(box("closing a changed project", QMessageBox::Cancel)); }},
+         [&](DialogScript &s) {
+             s.then<QMessageBox>(box("closing a changed project", QMessageBox::Cancel));
+         }},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.action);

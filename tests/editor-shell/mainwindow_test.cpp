@@ -652,8 +652,8 @@ TEST(MainWindow, AScriptAddedWhileTheProgramRunsIsInEveryListAtOnce) {
     whenModal<ScriptEd>([&](ScriptEd *dialog) {
         dialog->scriptList()->setCurrentIndex(dialog->scriptListModel()->index(0));
         writeText(scripts + "tool/Four.lua", "function main() end\n");
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return dialog->scriptListModel()->stringList().contains("Four"); }, 30000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return dialog->scriptListModel()->stringList().contains("Four"); }, 30000));
         listed = dialog->scriptListModel()->stringList();
         // The script chosen before stays chosen.
         EXPECT_EQ(dialog->scriptList()->currentIndex().data().toString(), QStringLiteral("Folder/Three"));

@@ -493,7 +493,8 @@ TEST_F(Pm3Process, WithoutASessionBusNoneIsStarted) {
         ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
         launcher.write(("#!/bin/sh\ntouch '" + marker + "'\nsleep 20\nexit 1\n").toUtf8());
     }
-    ASSERT_TRUE(QFile::setPermissions(tools + "/dbus-launch", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(tools + "/dbus-launch",
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray path = qgetenv("PATH"), bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     const bool hadBus = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
     qputenv("PATH", (tools + ":").toUtf8() + path);

@@ -319,9 +319,11 @@ TEST(ProjectWindow, ABackupWithAFileThatIsNoRegularFileLeavesTheProjectAsItWas) 
         const char *file;
         std::function<void(const QString &path)> make;
     } cases[] = {
-        {"hero.cns", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); }},
+        {"hero.cns",
+         [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); }},
         {"hero.air", [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); }},
-        {"hero.sff", [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
+        {"hero.sff",
+         [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
         {"hero.snd", [](const QString &path) { ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path)); }},
         {"states/extra.cns",
          [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); }},

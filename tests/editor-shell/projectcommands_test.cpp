@@ -426,7 +426,9 @@ TEST_F(ProjectCommands, ClosingAsksOncePerProjectNamingItWithSave) {
         SCOPED_TRACE(asked[i].toStdString());
         EXPECT_EQ(box.title, QStringLiteral("Close project"));
         EXPECT_TRUE(box.text.contains(QStringLiteral("\"%1\"").arg(asked[i]))) << box.text.toStdString();
-        EXPECT_TRUE(box.text.contains(QStringLiteral("- commands ")) && box.text.contains(QStringLiteral("- state file "))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("- commands ")) &&
+                    box.text.contains(QStringLiteral("- state file ")))
+            << box.text.toStdString();
         EXPECT_EQ(box.buttons, QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
         EXPECT_EQ(box.defaultButton, QUserPrompt::Save);
     }
@@ -435,7 +437,6 @@ TEST_F(ProjectCommands, ClosingAsksOncePerProjectNamingItWithSave) {
     EXPECT_EQ(readFile(hero + "/hero.cmd"), heroBefore);
     EXPECT_EQ(frame()->projectCount(), 1);
 }
-
 
 TEST_F(ProjectCommands, SaveWritesTheChangedDocuments) {
     const QString hero = dir.filePath("hero");

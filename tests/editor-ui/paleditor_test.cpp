@@ -39,7 +39,7 @@ class ScriptedPalEditor : public PalEditor {
     QStringList openFiles; // answers of the open-file dialogs
     QString saveFile;
     QList<QColor> initials; // the colours the colour questions opened at
-    int abortAfter = -1; // the batch progress reports Abort from this value on
+    int abortAfter = -1;    // the batch progress reports Abort from this value on
 
     QAction *action(const char *name) const { return actionManager()->findAction(QLatin1String(name)); }
     void run(const char *name) const { action(name)->trigger(); }

@@ -460,8 +460,8 @@ TEST_F(TextEditors, TheUtf8QuestionComesOnlyWhereItChangesTheFile) {
     const Case cases[] = {
         {"another code page", "[Info]\nname = \"Kit\"\ntarkoversion = 1.1\n", latin1, true},
         {"UTF-8", "[Info]\nname = \"Kit\"\ntarkoversion = 1.1\n", utf8, false},
-        {"plain ASCII", "[Info]\nname = \"Kit\"\ntarkoversion = 1.1\n", "[Command]\nname = \"Cafe\"\ncommand = a\n",
-         false},
+        {"plain ASCII", "[Info]\nname = \"Kit\"\ntarkoversion = 1.1\n",
+         "[Command]\nname = \"Cafe\"\ncommand = a\n", false},
         {"no engine version", "[Info]\nname = \"Kit\"\n", latin1, false},
         {"an engine version it does not read", "[Info]\nname = \"Kit\"\ntarkoversion = later\n", latin1,
          false},

@@ -408,12 +408,16 @@ TEST_F(FontEnv, LettersBeyondAsciiAreNamedOnceInTheStatusLog) {
     Font *f = LoadFixture(FontFile{}, "named.fnt");
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(StatusLog_Open());
-    const char *const name = "ab\xC3\xA4" "c \xCE\xA9" "d";
+    const char *const name = "ab\xC3\xA4"
+                             "c \xCE\xA9"
+                             "d";
     for (int i = 0; i < 3; ++i) {
         fillTarget(0);
         Font_Print(name, f, 10, 20, 1, 0, 255, 255, 255);
     }
-    Font_Print("e\xFF" "f", f, 10, 60, 1, 0, 255, 255, 255);
+    Font_Print("e\xFF"
+               "f",
+               f, 10, 60, 1, 0, 255, 255, 255);
     Font_Print("abcd", f, 10, 100, 1, 0, 255, 255, 255);
     StatusLog_Close();
     // each byte of a letter beyond ASCII is a blank of the space's width, the rest as ASCII lays it out
@@ -427,7 +431,10 @@ TEST_F(FontEnv, LettersBeyondAsciiAreNamedOnceInTheStatusLog) {
     const size_t at = log.find(said);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(said, at + 1), std::string::npos) << "said once: " << log;
-    EXPECT_NE(log.find("has no letters \"\\xFF\" of \"e\xFF" "f\""), std::string::npos) << log;
+    EXPECT_NE(log.find("has no letters \"\\xFF\" of \"e\xFF"
+                       "f\""),
+              std::string::npos)
+        << log;
     EXPECT_EQ(log.find("of \"abcd\""), std::string::npos) << log;
     Font_Free(f);
 }

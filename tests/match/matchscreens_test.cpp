@@ -537,7 +537,8 @@ TEST_F(MatchScreensTest, VersusNamesCoverNoPortraitNorEachOther) {
                         if (differs(bare, empty, x, y) && covered++ == 0) firstX = x, firstY = y;
                 EXPECT_EQ(covered, 0) << "the name (" << b.x1 << "," << b.y1 << ")-(" << b.x2 << "," << b.y2
                                       << ") covers a portrait, first at " << firstX << "," << firstY;
-                EXPECT_TRUE(b.x1 > 0 && b.y1 > 0 && b.x2 < w - 1 && b.y2 < h - 1) << "the name reaches the screen's edge";
+                EXPECT_TRUE(b.x1 > 0 && b.y1 > 0 && b.x2 < w - 1 && b.y2 < h - 1)
+                    << "the name reaches the screen's edge";
                 for (const Box &o : boxes[side])
                     EXPECT_TRUE(b.x2 < o.x1 || o.x2 < b.x1 || b.y2 < o.y1 || o.y2 < b.y1)
                         << "the names touch: (" << b.x1 << "," << b.y1 << ")-(" << b.x2 << "," << b.y2

@@ -531,11 +531,9 @@ TEST_F(ScreensTest, RefusedOptionsSaveShowsWhyAndGoesOn) {
              ASSERT_EQ(symlink("real.cfg", "data/tarko.cfg"), 0);
          },
          "Can't write data/tarko.cfg: a symbolic link (to real.cfg)"},
-        {"a hard link",
-         [] { ASSERT_EQ(link("data/tarko.cfg", "data/twin.cfg"), 0); },
+        {"a hard link", [] { ASSERT_EQ(link("data/tarko.cfg", "data/twin.cfg"), 0); },
          "Can't write data/tarko.cfg: a hard link: the file has 2 names"},
-        {"write-protected",
-         [] { ASSERT_EQ(chmod("data/tarko.cfg", 0444), 0); },
+        {"write-protected", [] { ASSERT_EQ(chmod("data/tarko.cfg", 0444), 0); },
          "Can't write data/tarko.cfg: it is write-protected (mode 0444)"},
     };
     for (const Case &c : cases) {
@@ -543,7 +541,8 @@ TEST_F(ScreensTest, RefusedOptionsSaveShowsWhyAndGoesOn) {
         ASSERT_EQ(std::system("rm -f data/tarko.cfg data/real.cfg data/twin.cfg"), 0);
         ASSERT_TRUE(tkt::WriteFile("data/tarko.cfg", original));
         c.make();
-        const std::string before = tkt::FileFingerprint("data/tarko.cfg") + tkt::FileFingerprint("data/real.cfg") +
+        const std::string before = tkt::FileFingerprint("data/tarko.cfg") +
+                                   tkt::FileFingerprint("data/real.cfg") +
                                    tkt::FileFingerprint("data/twin.cfg");
         shelltest::TakeLog();
         GameVars->rules->difficulty = 7;

@@ -222,8 +222,8 @@ TEST_F(ExpHtmlTest, ThePageIsHeadedByTheTitleTyped) {
         d.form()->title->setText(QString::fromUtf8(c.title));
         d.form()->text->setPlainText("Many thanks");
         ASSERT_TRUE(d.exportPage(out + "/titled.html"));
-        EXPECT_EQ(page("titled.html").toStdString(), "<title>" + c.heading + "| list</title><h1>" + c.heading +
-                                                         "</h1><p>Text:<br/>Many thanks</p>");
+        EXPECT_EQ(page("titled.html").toStdString(), "<title>" + c.heading + "| list</title><h1>" +
+                                                         c.heading + "</h1><p>Text:<br/>Many thanks</p>");
     }
 }
 

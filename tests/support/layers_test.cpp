@@ -30,7 +30,8 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
     EXPECT_NE(r.out.find("built libraries goes the allowed way"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("no shipped program pulls a stand-in"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("linked programs every name has one definition"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("every file a shipped program writes goes through the kit's writer"), std::string::npos)
+    EXPECT_NE(r.out.find("every file a shipped program writes goes through the kit's writer"),
+              std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("cannot be placed"), std::string::npos) << r.out;
     // every program of the build was read from its link line

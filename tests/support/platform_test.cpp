@@ -158,7 +158,8 @@ TEST(Platform, FOpenThroughResolver) {
     // name is left as it was, be it the path of nothing or a file.
     for (const char *mode : {"wt", "wb", "w", "a", "ab", "r+", "rb+", "w+"}) {
         SCOPED_TRACE(mode);
-        for (const std::string &path : {dir / "sub/New.txt", dir / "Sub/File.txt", std::string("/dev/null")}) {
+        for (const std::string &path :
+             {dir / "sub/New.txt", dir / "Sub/File.txt", std::string("/dev/null")}) {
             const std::string before = tkt::FileFingerprint(path);
             errno = 0;
             EXPECT_EQ(Platform_FOpen(path.c_str(), mode), nullptr) << path;
@@ -530,7 +531,8 @@ TEST(Platform, OwnOutputsNeverWriteThroughALinkPutAtTheirName) {
                                 why.find("the name is taken") != std::string::npos)
                         << why;
                 }
-                ASSERT_EQ(tkt::FileFingerprint("victim.txt"), victim) << "written through the link, write " << i;
+                ASSERT_EQ(tkt::FileFingerprint("victim.txt"), victim)
+                    << "written through the link, write " << i;
                 // the name is free again for the link
                 struct stat st, v;
                 if (lstat(w.name, &st) == 0 && S_ISREG(st.st_mode) && stat("victim.txt", &v) == 0 &&

@@ -70,10 +70,9 @@ void QAnimationsEditor::clear() {
 
 void QAnimationsEditor::open() {
     if (!model_ || !model_->confirmDiscard()) return;
-    const QString file =
-        askOpenFileName(mainWindow(), QInterface::uiText(142),
-                                     project ? project->lastPath(QStringLiteral("proj_path")) : QString(),
-                                     QLatin1String(projectFileKind(QProjectFileType::AirFile)->filter));
+    const QString file = askOpenFileName(mainWindow(), QInterface::uiText(142),
+                                         project ? project->lastPath(QStringLiteral("proj_path")) : QString(),
+                                         QLatin1String(projectFileKind(QProjectFileType::AirFile)->filter));
     if (file.isEmpty()) return;
     makeCurrent();
     model_->open(file, QProjectFile::OpenOptions{.codePage = setting("default_codepage").toInt()}, nullptr);

@@ -438,7 +438,7 @@ void QSoundsEditor::numChanged(int number) {
 void QSoundsEditor::add() {
     if (!sounds_) return;
     QStringList files = askOpenFileNames(mainWindow(), QInterface::uiText(226), soundFolder(),
-                                                      tr("WAVEform Audio Format (*.wav)"));
+                                         tr("WAVEform Audio Format (*.wav)"));
     if (files.isEmpty()) return;
     QTarkoModel *settings = tarkoModel();
     if (settings->settings[QStringLiteral("sort_file_names")].toBool()) sortFileNames(files);
@@ -570,8 +570,8 @@ void QSoundsEditor::open() {
     if (!sounds_ || !sounds_->confirmDiscard()) return;
     const QString file =
         askOpenFileName(mainWindow(), QInterface::uiText(223),
-                                     project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(),
-                                     tr(projectFileKind(QProjectFileType::SndFile)->filter));
+                        project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(),
+                        tr(projectFileKind(QProjectFileType::SndFile)->filter));
     if (file.isEmpty()) return;
     makeCurrent();
     {

@@ -19,7 +19,7 @@ namespace {} // namespace
 void QSoundsEditor::openWav() {
     if (!hasCurrent()) return;
     const QString file = askOpenFileName(mainWindow(), QInterface::uiText(228), soundFolder(),
-                                                      tr("WAVEform Audio Format (*.wav)"));
+                                         tr("WAVEform Audio Format (*.wav)"));
     if (file.isEmpty()) return;
     makeCurrent();
     rememberFolder(file);
@@ -73,8 +73,8 @@ void QSoundsEditor::fileExport() {
 
 void QSoundsEditor::fileImport() {
     if (!sounds_) return;
-    const QString file = askOpenFileName(mainWindow(), QInterface::uiText(237), soundFolder(),
-                                                      tr("Pelmora Export (*.pme)"));
+    const QString file =
+        askOpenFileName(mainWindow(), QInterface::uiText(237), soundFolder(), tr("Pelmora Export (*.pme)"));
     if (file.isEmpty()) return;
     makeCurrent();
     rememberFolder(file);

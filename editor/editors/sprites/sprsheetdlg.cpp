@@ -170,11 +170,10 @@ SprSheetDlg::SprSheetDlg(QWidget *parent) : QDialog(parent) {
 }
 
 QString SprSheetDlg::askSheetFile() {
-    return askOpenFileName(
-        this, tr("Open sprite sheet"), QString(),
-        QInterface::uiText(337) + QStringLiteral(" (*.pcx *.png *.bmp);;") +
-            QStringLiteral("Personal Computer eXchange (*.pcx);;Portable Network "
-                           "Graphic (*.png);;Bitmap (*.bmp)"));
+    return askOpenFileName(this, tr("Open sprite sheet"), QString(),
+                           QInterface::uiText(337) + QStringLiteral(" (*.pcx *.png *.bmp);;") +
+                               QStringLiteral("Personal Computer eXchange (*.pcx);;Portable Network "
+                                              "Graphic (*.png);;Bitmap (*.bmp)"));
 }
 
 void SprSheetDlg::on_open_clicked() {

@@ -180,10 +180,10 @@ void QSCtrlCommands::deleteSelected() {
     if (!manager || !selection.isValid()) return;
     const QString name = manager->data(selection, Qt::DisplayRole).toString();
     if (tarkoModel()->settings[QStringLiteral("confirm_delete")].toBool() &&
-        QUserPrompt::current()->ask(QUserPrompt::Question, tr("Delete"),
-                                    tr("Do you really want to delete the state controller template \"%1\"?")
-                                        .arg(name),
-                                    QUserPrompt::Yes | QUserPrompt::No, QUserPrompt::Yes) != QUserPrompt::Yes)
+        QUserPrompt::current()->ask(
+            QUserPrompt::Question, tr("Delete"),
+            tr("Do you really want to delete the state controller template \"%1\"?").arg(name),
+            QUserPrompt::Yes | QUserPrompt::No, QUserPrompt::Yes) != QUserPrompt::Yes)
         return;
     if (!selection.isValid()) return;
     QFile::remove(manager->path(selection.row()));

@@ -108,13 +108,14 @@ QString QTextFileEditor::askSaveName(QProjectFileType kind) {
     if (frame && frame->metaObject()->indexOfMethod("saveFileName(QProjectFileType,QString,QString)") >= 0) {
         QString name;
         QMetaObject::invokeMethod(frame, "saveFileName", Qt::DirectConnection, Q_RETURN_ARG(QString, name),
-                                  Q_ARG(QProjectFileType, kind), Q_ARG(QString, start), Q_ARG(QString, caption));
+                                  Q_ARG(QProjectFileType, kind), Q_ARG(QString, start),
+                                  Q_ARG(QString, caption));
         return name;
     }
     const QProjectFileKind *record = projectFileKind(kind);
     if (!record) return QString();
     return askSaveFileName(mainWindow(),
-                           !caption.isEmpty()        ? caption
+                           !caption.isEmpty()    ? caption
                            : record->captionText ? QInterface::uiText(record->captionText)
                                                  : tr(record->caption),
                            start, QLatin1String(record->filter));

@@ -297,7 +297,8 @@ void DrawDialog(const OptionsState *s, int frame) {
     // screen's width).
     const bool refused = s->dialog == OPT_DIALOG_MESSAGE && s->loadSave && s->saveError[0];
     int w = 32 * c;
-    if (refused) w = std::min(std::max(w, Font_TextWidth(s->saveError, s->font) + 2 * c), g_RenderTarget.width - 8);
+    if (refused)
+        w = std::min(std::max(w, Font_TextWidth(s->saveError, s->font) + 2 * c), g_RenderTarget.width - 8);
     const int x = (g_RenderTarget.width - w) / 2;
     // Below the items; on a screen too short for that, as low as it fits.
     const int h = (refused ? 4 : 3) * s->lineStep;
@@ -311,7 +312,8 @@ void DrawDialog(const OptionsState *s, int frame) {
         char line[sizeof s->saveError];
         const int fit = std::max(0, Font_FitChars(s->saveError, s->font, w - 2 * c, 0));
         std::snprintf(line, sizeof line, "%.*s", fit, s->saveError);
-        Font_Print(line, s->font, x + c, Baseline(s->font, top + s->lineStep), FONT_ALIGN_LEFT, 0, 256, 256, 256);
+        Font_Print(line, s->font, x + c, Baseline(s->font, top + s->lineStep), FONT_ALIGN_LEFT, 0, 256, 256,
+                   256);
         return;
     }
     if (s->dialog == OPT_DIALOG_MESSAGE) {

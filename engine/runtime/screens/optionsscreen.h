@@ -62,9 +62,9 @@ struct OptionsState {
     int savedCursor[2]; // the main page's cursors while a sub-page is open
     int chosen, chosenBefore, chooser;
     int dialog, dialogAnswer, dialogAnswered;
-    int swallow;     // frames whose input is dropped
-    int pageChanged; // nothing is drawn on the first frame of a page
-    int loadSave;    // 0 load, 1 save
+    int swallow;         // frames whose input is dropped
+    int pageChanged;     // nothing is drawn on the first frame of a page
+    int loadSave;        // 0 load, 1 save
     char saveError[512]; // why the last save was refused ("" when it was saved)
 };
 
