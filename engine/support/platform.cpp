@@ -962,21 +962,27 @@ static const char *TargetProblemNow(const char *target, bool own, char *why, siz
     return SafeOutput_TargetProblem(target);
 }
 
-int SafeOutput_Commit(SafeOutput *out) {
-    if (!FinishTemporary(out)) return 0;
-    int ok = 1;
-    // The target may have been replaced by something else since Open. (For an output of the
-    // program's own, the rename takes the name itself: whatever is put there after this look is
-    // replaced, and a link is never followed.)
+// Puts the temporary file of out at its name: 1, or 0 with the reason in out->error. The target
+// may have been replaced by something else since Open. (For an output of the program's own, the
+// rename takes the name itself: whatever is put there after this look is replaced, and a link is
+// never followed.)
+static int RenameIntoPlace(SafeOutput *out) {
     char why[sizeof out->error];
     int exists = 0;
     if (const char *problem = TargetProblemNow(out->finalPath, out->own != 0, why, sizeof why, &exists)) {
         SetError(out, problem);
-        ok = 0;
-    } else if (rename(out->tempPath, out->finalPath) != 0) {
-        SetError(out, strerror(errno));
-        ok = 0;
+        return 0;
     }
+    if (rename(out->tempPath, out->finalPath) != 0) {
+        SetError(out, strerror(errno));
+        return 0;
+    }
+    return 1;
+}
+
+int SafeOutput_Commit(SafeOutput *out) {
+    if (!FinishTemporary(out)) return 0;
+    const int ok = RenameIntoPlace(out);
     if (!ok) unlink(out->tempPath);
     out->tempPath[0] = 0;
     return ok;
@@ -992,17 +998,7 @@ int SafeOutput_Place(SafeOutput *out) {
         SetError(out, errno ? strerror(errno) : "write error");
         ok = 0;
     }
-    char why[sizeof out->error];
-    int exists = 0;
-    if (ok) {
-        if (const char *problem = TargetProblemNow(out->finalPath, out->own != 0, why, sizeof why, &exists)) {
-            SetError(out, problem);
-            ok = 0;
-        } else if (rename(out->tempPath, out->finalPath) != 0) {
-            SetError(out, strerror(errno));
-            ok = 0;
-        }
-    }
+    if (ok) ok = RenameIntoPlace(out);
     if (!ok) {
         fclose(out->file);
         out->file = nullptr;
