@@ -114,6 +114,12 @@ void QKitSaveFile::close() {
 bool openKitReadFile(QFile &file, const QString &path, QString *why) {
     if (file.isOpen()) file.close();
     file.setFileName(path);
+    // What the program carries in itself (":/..." resources) is no file of the user's: Qt reads it.
+    if (path.startsWith(QLatin1Char(':'))) {
+        if (file.open(QIODevice::ReadOnly)) return true;
+        if (why) *why = file.errorString();
+        return false;
+    }
     FILE *f = path.isEmpty() ? nullptr : Platform_FOpen(QFile::encodeName(path).constData(), "rb");
     if (!f) {
         if (why)

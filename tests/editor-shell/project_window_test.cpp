@@ -169,12 +169,12 @@ TEST(ProjectWindow, ALoadedBackupIsTheWholeProjectAsChangesThatUndo) {
     EXPECT_EQ(p->sounds()->fileName(), w.hero + "/hero.snd");
     EXPECT_EQ(p->states(1)->fileName(), w.hero + "/states/extra.cns");
 
-    // Close asks; No keeps the project
-    w.prompt.answers = {QUserPrompt::No};
+    // Close asks; Cancel keeps the project
+    w.prompt.answers = {QUserPrompt::Cancel};
     w.trigger("file_close");
     ASSERT_EQ(w.frame->current(), p);
     ASSERT_FALSE(w.prompt.boxes.isEmpty());
-    EXPECT_EQ(w.prompt.boxes[0].title, QStringLiteral("Discard changes"));
+    EXPECT_EQ(w.prompt.boxes[0].title, QStringLiteral("Close project"));
     w.prompt.boxes.clear();
 
     // Undo in each editor gives back what the document held before the load, Redo the backup's
