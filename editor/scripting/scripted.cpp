@@ -300,19 +300,17 @@ void ScriptEd::sSave() {
 }
 
 void ScriptEd::sSaveAs() {
-    QString path =
-        askSaveFileName(this, tr("Save script"), categFolder, QStringLiteral("Lua Script (*.lua)"));
+    QString path = askSaveFileName(this, tr("Save script"), categFolder, QStringLiteral("Lua Script (*.lua)"),
+                                   QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return;
     // the lists and the Tools menu take only ".lua" files: a name without a
-    // suffix gets it, after a question when a file of that name is there
-    if (QFileInfo(path).suffix().isEmpty()) {
+    // suffix gets it; a file of the name is replaced only after one question
+    if (QFileInfo(path).suffix().isEmpty())
         path += path.endsWith(QLatin1Char('.')) ? QStringLiteral("lua") : QStringLiteral(".lua");
-        if (QFileInfo::exists(path) &&
-            !promptYesNo(
-                tr("Save script"),
-                tr("%1 already exists. Do you want to replace it?").arg(QDir::toNativeSeparators(path))))
-            return;
-    }
+    if (QFileInfo::exists(path) &&
+        !promptYesNo(tr("Save script"),
+                     tr("%1 already exists. Do you want to replace it?").arg(QDir::toNativeSeparators(path))))
+        return;
     if (!writeScript(path)) return;
     file = path;
     if (scriptManager) scriptManager->scanScripts();

@@ -47,9 +47,10 @@ QString filterSuffix(const QString &filter) {
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-QString askSaveFileName(QWidget *parent, const QString &caption, const QString &start,
-                        const QString &filter) {
+QString askSaveFileName(QWidget *parent, const QString &caption, const QString &start, const QString &filter,
+                        QFileDialog::Options options) {
     QFileDialog dialog(dialogOwner(parent), caption, start, filter);
+    dialog.setOptions(dialog.options() | options);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(filterSuffix(filter));

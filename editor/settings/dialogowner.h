@@ -9,6 +9,7 @@
 #ifndef PM3_SETTINGS_DIALOGOWNER_H
 #define PM3_SETTINGS_DIALOGOWNER_H
 
+#include <QFileDialog>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,9 @@ QWidget *dialogOwner(QWidget *asked = nullptr, const QWidget *except = nullptr);
 // The file dialogs, over dialogOwner(parent). A name typed without a suffix
 // gets the suffix of the filter chosen (its first pattern, "*.act" of
 // "Palette (*.act)"), before the dialog asks whether to replace a file.
-QString askSaveFileName(QWidget *parent, const QString &caption, const QString &start, const QString &filter);
+// options: QFileDialog's (DontConfirmOverwrite where the caller asks about a file that is there).
+QString askSaveFileName(QWidget *parent, const QString &caption, const QString &start, const QString &filter,
+                        QFileDialog::Options options = QFileDialog::Options());
 QString askOpenFileName(QWidget *parent, const QString &caption, const QString &start, const QString &filter);
 QStringList askOpenFileNames(QWidget *parent, const QString &caption, const QString &start,
                              const QString &filter);
