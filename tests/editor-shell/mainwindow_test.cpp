@@ -303,8 +303,8 @@ TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
             if (guard) {
                 EXPECT_FALSE(guard->waited());
             }
-            ASSERT_EQ(prompt.boxes.size(), 1) << prompt.boxes.last().title.toStdString() << ": "
-                                              << prompt.boxes.last().text.toStdString();
+            ASSERT_EQ(prompt.boxes.size(), 1)
+                << prompt.boxes.last().title.toStdString() << ": " << prompt.boxes.last().text.toStdString();
             EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("XML"));
             EXPECT_EQ(prompt.boxes[0].text, file + c.said);
             QAction *quit = window.frame()->actions()->findAction("file_exit");

@@ -460,7 +460,8 @@ TEST(TextWorkspace, MakesEditsAndDeletesTemplates) {
     p.action("st_sctrl_delete")->trigger();
     EXPECT_TRUE(QFile::exists(folder + "/Hit.sctrl"));
     ASSERT_EQ(p.prompt.boxes.size(), 1);
-    EXPECT_EQ(p.prompt.boxes[0].text, QStringLiteral("Do you really want to delete the state controller template \"Hit\"?"));
+    EXPECT_EQ(p.prompt.boxes[0].text,
+              QStringLiteral("Do you really want to delete the state controller template \"Hit\"?"));
     EXPECT_EQ(p.prompt.boxes[0].defaultButton, QUserPrompt::Yes);
     p.prompt.answers = {QUserPrompt::Yes};
     p.action("st_sctrl_delete")->trigger();
