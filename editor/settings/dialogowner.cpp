@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMainWindow>
 #include <QRegularExpression>
 
@@ -72,4 +73,13 @@ QStringList askOpenFileNames(QWidget *parent, const QString &caption, const QStr
 
 QString askDirectory(QWidget *parent, const QString &caption, const QString &start) {
     return QFileDialog::getExistingDirectory(dialogOwner(parent), caption, start, QFileDialog::ShowDirsOnly);
+}
+
+QColor askColor(QWidget *parent, const QColor &initial, const QString &title,
+                QColorDialog::ColorDialogOptions options) {
+    return QColorDialog::getColor(initial, dialogOwner(parent), title, options);
+}
+
+QString askText(QWidget *parent, const QString &title, const QString &label, bool *ok) {
+    return QInputDialog::getText(dialogOwner(parent), title, label, QLineEdit::Normal, QString(), ok);
 }

@@ -1,5 +1,6 @@
-// The window every box and file dialog of the editor opens over, and the file
-// dialogs asked through it. A box is given its owner here, so that it is
+// The window every box and dialog of the editor opens over, and the file,
+// colour and text questions asked through it (scripts/check-layers refuses
+// another way of asking them). A box is given its owner here, so that it is
 // centred over the window the user works in (the screen fitter places it) and
 // not at the screen's corner: the window the caller names, or, where that one
 // is hidden by now (a dialog already accepted) or none was named, the dialog in
@@ -9,6 +10,8 @@
 #ifndef PM3_SETTINGS_DIALOGOWNER_H
 #define PM3_SETTINGS_DIALOGOWNER_H
 
+#include <QColor>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
@@ -30,6 +33,12 @@ QString askOpenFileName(QWidget *parent, const QString &caption, const QString &
 QStringList askOpenFileNames(QWidget *parent, const QString &caption, const QString &start,
                              const QString &filter);
 QString askDirectory(QWidget *parent, const QString &caption, const QString &start);
+
+// The colour and text questions, over dialogOwner(parent): the colour chosen (invalid when the
+// user cancels); the text typed, with *ok false when the user cancels.
+QColor askColor(QWidget *parent, const QColor &initial, const QString &title = QString(),
+                QColorDialog::ColorDialogOptions options = QColorDialog::ColorDialogOptions());
+QString askText(QWidget *parent, const QString &title, const QString &label, bool *ok);
 
 // The suffix a filter's first pattern gives ("sctrl" of "Template (*.sctrl *.txt)"), empty for
 // a pattern without one ("*").

@@ -1,7 +1,7 @@
+#include "editor/settings/dialogowner.h"
 #include "editor/shell/options.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -423,7 +423,7 @@ void Options::on_setColor_clicked() {
     const QModelIndex index = ui->colors->currentIndex();
     if (!index.isValid() || !sets) return;
     const QString key = QColorsetManager::roleKey(index.row());
-    const QColor chosen = QColorDialog::getColor(sets->colors.value(key).color, this);
+    const QColor chosen = askColor(this, sets->colors.value(key).color);
     if (!chosen.isValid()) return;
     sets->colors[key].color = chosen;
     selectCustomColorset();

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColorDialog>
+#include <QListView>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
@@ -20,7 +22,9 @@
 #include <memory>
 
 #include "editor/project/qdefinitions.h"
+#include "editor/shell/options.h"
 #include "editor/shell/qmessageboxprompt.h"
+#include "editor/shell/optionsform.h"
 #include "tests/editor-common/dialogscript.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
@@ -185,8 +189,9 @@ QString notOver(const QString &what, const QWidget *d, const QWidget *window) {
 // The boxes and file dialogs as the menus bring them, with the window at
 // 300..1300 of the screen's 1600 pixels: each opens over the window, the box
 // that follows a progress window (the backup's), the file question of a dialog
-// already accepted (Export to HTML's) and the question of closing a changed
-// project as well, with the program's own message boxes.
+// already accepted (Export to HTML's), the colour dialog a dialog of the menus
+// opens (Options') and the question of closing a changed project as well, with
+// the program's own message boxes.
 TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
     ASSERT_NE(QApplication::instance(), nullptr) << "no virtual X display";
     PlacedWindow w(QRect(300, 120, 1000, 720));
@@ -230,6 +235,22 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
              });
              s.then<QFileDialog>(fileDialog("Export to HTML's file"));
          }},
+        // Tools, Options: a colour of the text's colour set
+        {"tools_options",
+         [&](DialogScript &s) {
+             s.then<Options>([&](Options *d) {
+                 check(QStringLiteral("Options"), d);
+                 QListView *colours = d->form()->colors;
+                 colours->setCurrentIndex(colours->model()->index(2, 0));
+                 QMetaObject::invokeMethod(d->form()->setColor, "click", Qt::QueuedConnection);
+             });
+             s.then<QColorDialog>([&](QColorDialog *d) {
+                 check(QStringLiteral("Options' colour"), d);
+                 QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+             });
+             s.then<Options>(
+                 [](Options *d) { QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection); });
+         }},
         {"file_close",
          [&](DialogScript &s) {
              s.then<QMessageBox>(box("closing a changed project", QMessageBox::Cancel));
@@ -249,6 +270,6 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
         QApplication::processEvents();
     }
     QUserPrompt::install(nullptr);
-    EXPECT_EQ(seen, 6);
+    EXPECT_EQ(seen, 8);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }

@@ -33,6 +33,7 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
     EXPECT_NE(r.out.find("every file a shipped program writes goes through the kit's writer"),
               std::string::npos)
         << r.out;
+    EXPECT_NE(r.out.find("every dialog pm3 asks is placed by its dialog owner"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("cannot be placed"), std::string::npos) << r.out;
     // every program of the build was read from its link line
     EXPECT_EQ(r.out.find("no link line"), std::string::npos) << r.out;
@@ -188,6 +189,72 @@ TEST(Layers, WritesOutsideTheKitsWriterFail) {
         << r.out;
     EXPECT_NE(r.out.find("check-layers: " + std::to_string(planted + 1) +
                          " way(s) of writing a file outside the kit's writer"),
+              std::string::npos)
+        << r.out;
+}
+
+// pm3's dialogs are placed by its dialog owner: a file, colour or text question asked past it and
+// a box made without dialogOwner() in a source of pm3 are named with their file and line; the
+// owner's own file, a box made with it over two lines, and the tests pass.
+TEST(Layers, DialogsOfPm3PastTheirOwnerFail) {
+    const std::string root = tkt::FreshDir("dialogs");
+    for (const char *top : {"engine", "tools", "plugins", "animedit", "editor", "tests", "bench"})
+        fs::copy(std::string(TK_SOURCE_DIR) + "/" + top, root + "/" + top, fs::copy_options::recursive);
+    struct Case {
+        const char *file;
+        const char *lines;
+        const char *kind; // what the report says, or null when the lines pass
+    };
+    const Case cases[] = {
+        {"editor/shell/options.cpp",
+         "static QString Planted() { return QFileDialog::getOpenFileName(nullptr, \"x\"); }\n",
+         "a QFileDialog asked outside dialogowner.cpp"},
+        {"editor/editors/palettes/paleditor.cpp",
+         "static QColor Planted() { return QColorDialog::getColor(Qt::red, nullptr); }\n",
+         "a QColorDialog asked outside dialogowner.cpp"},
+        {"editor/shell/startup/clipdlg.cpp",
+         "static int Planted() { return QInputDialog::getInt(nullptr, \"x\", \"y\"); }\n",
+         "a QInputDialog asked outside dialogowner.cpp"},
+        {"editor/scripting/qluagui.cpp",
+         "static void Planted() { QMessageBox::warning(nullptr, \"x\", \"y\"); }\n",
+         "a QMessageBox asked outside dialogowner.cpp"},
+        {"editor/shell/qmessageboxprompt.cpp",
+         "static void Planted() {\n    QMessageBox box(QMessageBox::Warning, \"x\", \"y\");\n}\n",
+         "a QMessageBox made without dialogOwner()"},
+        {"editor/frame/qinterface.cpp", "static QWidget *Planted() { return new QFileDialog(nullptr); }\n",
+         "a QFileDialog made without dialogOwner()"},
+        {"editor/frame/qinterface_menus.cpp",
+         "static void Planted() {\n    QMessageBox box(QMessageBox::Warning, \"x\", \"y\",\n                 "
+         "   QMessageBox::Ok, dialogOwner());\n}\n",
+         nullptr},
+        {"editor/settings/dialogowner.cpp",
+         "static QString Planted() { return QFileDialog::getSaveFileName(nullptr, \"x\"); }\n", nullptr},
+        {"tests/support/util_test.cpp",
+         "static QColor Planted() { return QColorDialog::getColor(Qt::red, nullptr); }\n", nullptr},
+    };
+    std::vector<int> lines;
+    for (const Case &c : cases)
+        lines.push_back(Append(root, c.file, c.lines));
+
+    tkt::ToolRun r = tkt::RunTool(kScript, {root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    int planted = 0;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.file);
+        // (a box made in a function's body is on the second of its lines)
+        const int line = lines[i] + (std::strncmp(c.lines, "static void Planted() {\n", 24) == 0 ? 1 : 0);
+        const std::string said = std::string(c.file) + ":" + std::to_string(line) + ": ";
+        if (c.kind) {
+            ++planted;
+            EXPECT_NE(r.out.find(said + c.kind + ": "), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.out.find(said), std::string::npos) << r.out;
+        }
+    }
+    EXPECT_NE(r.out.find("check-layers: " + std::to_string(planted) +
+                         " dialog(s) of pm3 not placed by its "
+                         "dialog owner"),
               std::string::npos)
         << r.out;
 }

@@ -1,6 +1,7 @@
 // The advanced palette editor: the form, the two sides, the live adjustments,
 // the transfers between the palettes, the archive browsing and the commits.
 // The palette operations, effects and file commands are in paleditor_ops.cpp.
+#include "editor/settings/dialogowner.h"
 #include "editor/editors/palettes/paleditor.h"
 
 #include <QAction>
@@ -452,9 +453,9 @@ void PalEditor::warnUnreadable(const QString &title, const QString &file) {
 }
 
 QColor PalEditor::askColor(const QColor &initial, const QString &title, bool alpha) {
-    if (title.isEmpty()) return QColorDialog::getColor(initial, this);
-    return QColorDialog::getColor(
-        initial, this, title, alpha ? QColorDialog::ShowAlphaChannel : QColorDialog::ColorDialogOptions());
+    if (title.isEmpty()) return ::askColor(this, initial);
+    return ::askColor(this, initial, title,
+                      alpha ? QColorDialog::ShowAlphaChannel : QColorDialog::ColorDialogOptions());
 }
 
 QString PalEditor::askOpenFile(const QString &caption, const QString &folder, const QString &filter) {

@@ -1,5 +1,6 @@
 // The palettes editor: construction, showing a palette, navigation, colour
 // edits through the grid and the list and file commands.
+#include "editor/settings/dialogowner.h"
 #include "editor/editors/sprites/qpaletteseditor.h"
 
 #include <QAction>
@@ -344,7 +345,7 @@ QString QPalettesEditor::askSaveFile(const QString &caption) {
 }
 
 QColor QPalettesEditor::askColor(const QColor &initial) {
-    return QColorDialog::getColor(initial, mainWindow(), tr("Color"), QColorDialog::ShowAlphaChannel);
+    return ::askColor(mainWindow(), initial, tr("Color"), QColorDialog::ShowAlphaChannel);
 }
 
 int QPalettesEditor::runDialog(QDialog *dialog) {

@@ -1,10 +1,10 @@
+#include "editor/settings/dialogowner.h"
 #include "clipdlg.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QImage>
-#include <QInputDialog>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
@@ -95,8 +95,7 @@ void ClipDlg::store(QClipboardAction action) {
     const QMimeData *mime = clipboard->mimeData(QClipboard::Clipboard);
     if (!mime || mime->formats().isEmpty()) return;
     bool ok = false;
-    const QString name =
-        QInputDialog::getText(this, tr("Cut"), tr("Item name:"), QLineEdit::Normal, QString(), &ok);
+    const QString name = askText(this, tr("Cut"), tr("Item name:"), &ok);
     if (ok && !name.isEmpty()) clips.addFromClipboard(name);
 }
 
