@@ -900,6 +900,8 @@ struct Lz5Scratch {
     std::vector<uint32_t> last3, last4;
     uint32_t base = 1;
     std::vector<Lz5Chained> chain;
+    std::vector<Lz5Choice> toks;
+    std::vector<uint8_t> shortTop;
 
     void Size(uint32_t n) {
         if (p.size() < n + 8) {
@@ -1218,7 +1220,8 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
     }
 
     // write the tokens from the first pixel on
-    std::vector<Lz5Choice> toks;
+    std::vector<Lz5Choice> &toks = sc.toks;
+    toks.clear();
     for (uint32_t pos = 0; pos < n;) {
         const uint32_t token = plan[pos];
         Lz5Choice t{0, (uint16_t)(token & 0x1FF), (uint16_t)(token >> 9 & 0x7FF), (uint8_t)(token >> 20)};
@@ -1233,21 +1236,22 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
     }
     bool ok = true;
     // short references: every fourth spreads its distance over the top bits of the four
-    std::vector<uint8_t> shortTop(toks.size(), 0);
-    std::vector<bool> shortNoDist(toks.size(), false);
+    // (shortTop: those bits of each, and bit 0 set on the fourth, which has no distance byte)
+    std::vector<uint8_t> &shortTop = sc.shortTop;
+    shortTop.assign(toks.size(), 0);
     {
-        std::vector<size_t> group;
+        size_t group[4];
+        int inGroup = 0;
         for (size_t k = 0; k < toks.size(); k++) {
             if (toks[k].mode != TOK_SHORT_REF) continue;
-            group.push_back(k);
-            if (group.size() == 4) {
+            group[inGroup++] = k;
+            if (inGroup == 4) {
                 uint8_t rr = (uint8_t)(toks[group[3]].dist - 1);
                 shortTop[group[0]] = rr & 0xC0;
                 shortTop[group[1]] = (uint8_t)((rr & 0x30) << 2);
                 shortTop[group[2]] = (uint8_t)((rr & 0x0C) << 4);
-                shortTop[group[3]] = (uint8_t)((rr & 0x03) << 6);
-                shortNoDist[group[3]] = true;
-                group.clear();
+                shortTop[group[3]] = (uint8_t)((rr & 0x03) << 6 | 1);
+                inGroup = 0;
             }
         }
     }
@@ -1270,8 +1274,8 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
                 ok = OutBuf_PutByte(&w, p[at]) && OutBuf_PutByte(&w, (uint8_t)(t.len - 8));
                 break;
             case TOK_SHORT_REF:
-                ok = OutBuf_PutByte(&w, (uint8_t)(shortTop[k] | (t.len - 1)));
-                if (ok && !shortNoDist[k]) ok = OutBuf_PutByte(&w, (uint8_t)(t.dist - 1));
+                ok = OutBuf_PutByte(&w, (uint8_t)((shortTop[k] & 0xC0) | (t.len - 1)));
+                if (ok && !(shortTop[k] & 1)) ok = OutBuf_PutByte(&w, (uint8_t)(t.dist - 1));
                 break;
             case TOK_LONG_REF:
                 ok = OutBuf_PutByte(&w, (uint8_t)(((t.dist - 1) >> 2) & 0xC0)) &&
