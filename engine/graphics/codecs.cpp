@@ -878,6 +878,25 @@ inline uint32_t lz5_match(const uint8_t *a, const uint8_t *b, uint32_t maxLen) {
     return m;
 #endif
 }
+
+// The end of the run of equal bytes at p[at]: the first position after it. The run must end
+// before 8 bytes that hold no colour (the padding after the picture).
+inline uint32_t lz5_run_end(const uint8_t *p, uint32_t at) {
+    const uint8_t c = p[at];
+    uint32_t e = at + 1;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
+    const uint64_t all = 0x0101010101010101ull * c;
+    for (;; e += 8) {
+        uint64_t x;
+        memcpy(&x, p + e, 8);
+        if (x != all) return e + ((uint32_t)__builtin_ctzll(x ^ all) >> 3);
+    }
+#else
+    while (p[e] == c)
+        e++;
+    return e;
+#endif
+}
 } // namespace
 
 // An earlier run in the chain of a run: its length, its distance (from its end to the end of the
@@ -893,7 +912,7 @@ struct Lz5Scratch {
     static const uint32_t kKeepPixels = 1u << 18;
     std::vector<uint8_t> p;
     std::vector<uint32_t> plan;
-    std::vector<uint32_t> cost, runLen, runStart;
+    std::vector<uint32_t> cost, runLen, runFirst;
     std::vector<int32_t> nearest, nearest3, nearest4, prevRun, prevRunNext;
     // Last positions by key of three pixels and by hash of four: an entry below `base` is empty,
     // so that one encoding empties them for the next by raising base past its positions.
@@ -909,7 +928,7 @@ struct Lz5Scratch {
             plan.resize(n + 1);
             cost.resize(n + 1);
             runLen.resize(n);
-            runStart.resize(n);
+            runFirst.resize(n);
             nearest.resize(n);
             nearest3.resize(n);
             nearest4.resize(n);
@@ -943,14 +962,15 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
     memset(p + n, 0xFF, 8);
     uint32_t *plan = sc.plan.data(); // the token chosen at each position (lz5_token)
     uint32_t *C = sc.cost.data();    // the cost in bits of the rest of the picture from each position
-    // runLen[k]: equal pixels starting at k (uncapped); runStart[k]: first pixel of k's run.
+    // runLen[k]: equal pixels starting at k (uncapped); runFirst[k] for the last pixel k of a run:
+    // its first pixel.
     // For a position whose two pixels differ (the last of a run): the nearest earlier position
     // with the same two pixels, with the same three, and with the same hash of four (-1: none).
     // For the start of each run of two or more pixels: the start of the previous such run of its
     // colour, and of its colour followed by the same pixel. (The same-key positions of a pair of
     // equal pixels are exactly the pixels of the runs of that colour but their last.) Only the
     // entries the parse reads are written; the picture is walked run by run.
-    uint32_t *runLen = sc.runLen.data(), *runStart = sc.runStart.data();
+    uint32_t *runLen = sc.runLen.data(), *runFirst = sc.runFirst.data();
     int32_t *nearest = sc.nearest.data(), *nearest3 = sc.nearest3.data(), *nearest4 = sc.nearest4.data();
     int32_t *prevRun = sc.prevRun.data(), *prevRunNext = sc.prevRunNext.data();
     {
@@ -967,13 +987,10 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
         };
         for (uint32_t S = 0, E; S < n; S = E) {
             const uint8_t c = p[S];
-            E = S + 1;
-            while (E < n && p[E] == c)
-                E++;
-            for (uint32_t k = S; k < E; k++) {
+            E = lz5_run_end(p, S);
+            for (uint32_t k = S; k < E; k++)
                 runLen[k] = E - k;
-                runStart[k] = S;
-            }
+            runFirst[E - 1] = S;
             if (E - S >= 2) {
                 prevRun[S] = lastRun[c];
                 lastRun[c] = (int32_t)S;
@@ -1006,8 +1023,7 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
     for (uint32_t pos = n - 1; pos-- > 0;) {
         const uint32_t R = runLen[pos];
         const uint32_t maxLen = n - pos < 258 ? n - pos : 258;
-        const uint32_t S = runStart[pos];
-        if (R >= 2 && S < pos) {
+        if (R >= 2 && pos > 0 && p[pos - 1] == p[pos]) {
             // Inside a run, not at its start: the walk meets the run's pixels E - 2 down to S + 1
             // one after the other, and takes them here in one go. At each: the runs, the previous
             // pixel (distance 1, matching the rest of the run, or 258 pixels), then, while the match
@@ -1015,6 +1031,7 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
             // this run), each aligned on its end: exactly the options the general search below
             // finds here, in its order.
             const uint32_t E = pos + R;
+            const uint32_t S = runFirst[E - 1];
             // The chain, with how far the pixels after each run match those after this one. Its
             // run ending at e lies at the distance E - e from every pixel of this run (aligned on
             // the ends), so only the runs within 1024 of E are kept: the nearest first, and each
