@@ -49,6 +49,23 @@ std::vector<uint8_t> randomPicture(std::mt19937 &rng, int w, int h) {
     return px;
 }
 
+// Both encoders on the picture write records, and the same bytes.
+::testing::AssertionResult sameEncoding(const std::vector<uint8_t> &px, int w, int h) {
+    int wantLen = 0, gotLen = 0;
+    uint8_t *want = lz5ref::EncodeLZ5(px.data(), w, h, &wantLen);
+    uint8_t *got = LZ5_Encode(px.data(), w, h, &gotLen);
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    if (!want || !got)
+        result = ::testing::AssertionFailure() << (want ? "" : "the reference wrote no record ")
+                                               << (got ? "" : "the encoder wrote no record");
+    else if (gotLen != wantLen || memcmp(got, want, static_cast<size_t>(wantLen)) != 0)
+        result = ::testing::AssertionFailure() << "records of " << gotLen << " bytes, the reference's "
+                                               << wantLen << (gotLen == wantLen ? ", different bytes" : "");
+    free(want);
+    free(got);
+    return result << " (" << w << "x" << h << ")";
+}
+
 // The 1500 pictures run in three shards, each its own test (side by side on a test run with
 // several jobs): every shard draws the whole sequence of pictures and encodes its own share.
 class Lz5EncoderReference : public ::testing::TestWithParam<int> {};
@@ -60,15 +77,7 @@ TEST_P(Lz5EncoderReference, EncoderWritesTheSameBytes) {
         const int w = 1 + static_cast<int>(rng() % 96), h = 1 + static_cast<int>(rng() % 64);
         const std::vector<uint8_t> px = randomPicture(rng, w, h);
         if (t % kLz5EncoderShards != GetParam()) continue;
-        int wantLen = 0, gotLen = 0;
-        uint8_t *want = lz5ref::EncodeLZ5(px.data(), w, h, &wantLen);
-        uint8_t *got = LZ5_Encode(px.data(), w, h, &gotLen);
-        ASSERT_NE(want, nullptr);
-        ASSERT_NE(got, nullptr);
-        ASSERT_EQ(gotLen, wantLen) << "picture " << t << " (" << w << "x" << h << ")";
-        ASSERT_EQ(memcmp(got, want, static_cast<size_t>(wantLen)), 0) << "picture " << t;
-        free(want);
-        free(got);
+        ASSERT_TRUE(sameEncoding(px, w, h)) << "picture " << t;
     }
 }
 INSTANTIATE_TEST_SUITE_P(Shards, Lz5EncoderReference, ::testing::Range(0, kLz5EncoderShards));
@@ -80,15 +89,7 @@ TEST(Lz5Reference, EncoderWritesTheSameBytesForLargePictures) {
     for (const auto &s : sizes) {
         SCOPED_TRACE(std::to_string(s[0]) + "x" + std::to_string(s[1]));
         const std::vector<uint8_t> px = randomPicture(rng, s[0], s[1]);
-        int wantLen = 0, gotLen = 0;
-        uint8_t *want = lz5ref::EncodeLZ5(px.data(), s[0], s[1], &wantLen);
-        uint8_t *got = LZ5_Encode(px.data(), s[0], s[1], &gotLen);
-        ASSERT_NE(want, nullptr);
-        ASSERT_NE(got, nullptr);
-        ASSERT_EQ(gotLen, wantLen);
-        EXPECT_EQ(memcmp(got, want, static_cast<size_t>(wantLen)), 0);
-        free(want);
-        free(got);
+        EXPECT_TRUE(sameEncoding(px, s[0], s[1]));
     }
 }
 
@@ -124,16 +125,9 @@ TEST(Lz5Reference, EncoderWritesTheSameBytesForPicturesOfRuns) {
             }
         }
         if (t % 5 == 0) // a run to the end of the picture
-            std::fill(px.end() - static_cast<long>(std::min<size_t>(px.size(), 1 + rng() % 400)), px.end(), 0);
-        int wantLen = 0, gotLen = 0;
-        uint8_t *want = lz5ref::EncodeLZ5(px.data(), w, h, &wantLen);
-        uint8_t *got = LZ5_Encode(px.data(), w, h, &gotLen);
-        ASSERT_NE(want, nullptr);
-        ASSERT_NE(got, nullptr);
-        ASSERT_EQ(gotLen, wantLen) << "picture " << t << " (" << w << "x" << h << ")";
-        ASSERT_EQ(memcmp(got, want, static_cast<size_t>(wantLen)), 0) << "picture " << t;
-        free(want);
-        free(got);
+            std::fill(px.end() - static_cast<long>(std::min<size_t>(px.size(), 1 + rng() % 400)), px.end(),
+                      0);
+        ASSERT_TRUE(sameEncoding(px, w, h)) << "picture " << t;
     }
 }
 
