@@ -850,13 +850,10 @@ struct Lz5Choice {
     uint8_t mode;
 };
 
-// Copies a choice field by field: a choice is assembled in fields of 1, 2 and 4 bytes, and one
-// wide read of it right after (a plain struct copy) waits for those writes to reach memory.
-inline void lz5_put(Lz5Choice &to, const Lz5Choice &from) {
-    to.cost = from.cost;
-    to.len = from.len;
-    to.dist = from.dist;
-    to.mode = from.mode;
+// The plan keeps each position's token in one word (its cost is in the array of costs): the
+// length (up to 263) in bits 0-8, the distance (up to 1024) in bits 9-19, the mode in 20-21.
+inline uint32_t lz5_token(uint32_t len, uint32_t dist, uint32_t mode) {
+    return len | dist << 9 | mode << 20;
 }
 
 // Number of equal leading bytes of a and b, at most maxLen; both may be read 8 bytes past
@@ -881,12 +878,31 @@ inline uint32_t lz5_match(const uint8_t *a, const uint8_t *b, uint32_t maxLen) {
     return m;
 #endif
 }
+
+// The end of the run of equal bytes at p[at]: the first position after it. The run must end
+// before 8 bytes that hold no colour (the padding after the picture).
+inline uint32_t lz5_run_end(const uint8_t *p, uint32_t at) {
+    const uint8_t c = p[at];
+    uint32_t e = at + 1;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
+    const uint64_t all = 0x0101010101010101ull * c;
+    for (;; e += 8) {
+        uint64_t x;
+        memcpy(&x, p + e, 8);
+        if (x != all) return e + ((uint32_t)__builtin_ctzll(x ^ all) >> 3);
+    }
+#else
+    while (p[e] == c)
+        e++;
+    return e;
+#endif
+}
 } // namespace
 
-// An earlier run in the chain of a run: its first pixel, its end, and how many pixels after its
-// end equal those after the end of the run (at most 258).
+// An earlier run in the chain of a run: its length, its distance (from its end to the end of the
+// run), and how many pixels after its end equal those after the end of the run (at most 258).
 struct Lz5Chained {
-    uint32_t start, end, ext;
+    uint32_t len, dist, ext;
 };
 
 // Working arrays of one encoding, kept per thread for the next picture (cleared as each encoding
@@ -895,14 +911,16 @@ struct Lz5Chained {
 struct Lz5Scratch {
     static const uint32_t kKeepPixels = 1u << 18;
     std::vector<uint8_t> p;
-    std::vector<Lz5Choice> plan;
-    std::vector<uint32_t> cost, runLen, runStart;
+    std::vector<uint32_t> plan;
+    std::vector<uint32_t> cost, runLen, runFirst;
     std::vector<int32_t> nearest, nearest3, nearest4, prevRun, prevRunNext;
     // Last positions by key of three pixels and by hash of four: an entry below `base` is empty,
     // so that one encoding empties them for the next by raising base past its positions.
     std::vector<uint32_t> last3, last4;
     uint32_t base = 1;
     std::vector<Lz5Chained> chain;
+    std::vector<Lz5Choice> toks;
+    std::vector<uint8_t> shortTop;
 
     void Size(uint32_t n) {
         if (p.size() < n + 8) {
@@ -910,7 +928,7 @@ struct Lz5Scratch {
             plan.resize(n + 1);
             cost.resize(n + 1);
             runLen.resize(n);
-            runStart.resize(n);
+            runFirst.resize(n);
             nearest.resize(n);
             nearest3.resize(n);
             nearest4.resize(n);
@@ -942,16 +960,17 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
     for (uint32_t k = 0; k < n; k++)
         p[k] = px[k] & 0x1F;
     memset(p + n, 0xFF, 8);
-    Lz5Choice *plan = sc.plan.data();
-    uint32_t *C = sc.cost.data(); // plan[k].cost, packed for the look-ups of the parse
-    // runLen[k]: equal pixels starting at k (uncapped); runStart[k]: first pixel of k's run.
+    uint32_t *plan = sc.plan.data(); // the token chosen at each position (lz5_token)
+    uint32_t *C = sc.cost.data();    // the cost in bits of the rest of the picture from each position
+    // runLen[k]: equal pixels starting at k (uncapped); runFirst[k] for the last pixel k of a run:
+    // its first pixel.
     // For a position whose two pixels differ (the last of a run): the nearest earlier position
     // with the same two pixels, with the same three, and with the same hash of four (-1: none).
     // For the start of each run of two or more pixels: the start of the previous such run of its
     // colour, and of its colour followed by the same pixel. (The same-key positions of a pair of
     // equal pixels are exactly the pixels of the runs of that colour but their last.) Only the
     // entries the parse reads are written; the picture is walked run by run.
-    uint32_t *runLen = sc.runLen.data(), *runStart = sc.runStart.data();
+    uint32_t *runLen = sc.runLen.data(), *runFirst = sc.runFirst.data();
     int32_t *nearest = sc.nearest.data(), *nearest3 = sc.nearest3.data(), *nearest4 = sc.nearest4.data();
     int32_t *prevRun = sc.prevRun.data(), *prevRunNext = sc.prevRunNext.data();
     {
@@ -968,13 +987,10 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
         };
         for (uint32_t S = 0, E; S < n; S = E) {
             const uint8_t c = p[S];
-            E = S + 1;
-            while (E < n && p[E] == c)
-                E++;
-            for (uint32_t k = S; k < E; k++) {
+            E = lz5_run_end(p, S);
+            for (uint32_t k = S; k < E; k++)
                 runLen[k] = E - k;
-                runStart[k] = S;
-            }
+            runFirst[E - 1] = S;
             if (E - S >= 2) {
                 prevRun[S] = lastRun[c];
                 lastRun[c] = (int32_t)S;
@@ -1000,66 +1016,101 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
         }
         sc.base = base + n + 1;
     }
-    plan[n].cost = 0;
-    plan[n - 1] = Lz5Choice{9, 1, 0, TOK_SHORT_RUN};
+    plan[n - 1] = lz5_token(1, 0, TOK_SHORT_RUN);
     C[n] = 0;
     C[n - 1] = 9;
-    uint32_t chainRun = UINT32_MAX; // the run whose chain `chain` holds
     std::vector<Lz5Chained> &chain = sc.chain;
     for (uint32_t pos = n - 1; pos-- > 0;) {
         const uint32_t R = runLen[pos];
         const uint32_t maxLen = n - pos < 258 ? n - pos : 258;
-        const uint32_t S = runStart[pos];
-        if (R >= 2 && S < pos) {
-            // Inside a run, not at its start: the runs, the previous pixel (distance 1, matching
-            // the rest of the run, or 258 pixels), then, while the match can grow, the earlier runs
-            // of the same colour followed by the same pixel (the chain of this run), each aligned
-            // on its end: exactly the options the general search below finds here, in its order.
-            Lz5Choice b{C[pos + 1] + 9, 1, 0, TOK_SHORT_RUN};
-            auto offer = [&](uint32_t len, uint32_t extra, uint32_t dist, uint8_t mode) {
-                if (C[pos + len] + extra < b.cost)
-                    b = Lz5Choice{C[pos + len] + extra, (uint16_t)len, (uint16_t)dist, mode};
-            };
-            const uint32_t r = R < 263 ? R : 263;
-            const uint32_t s7 = R < 7 ? R : 7;
-            if (r >= 8) offer(r, 17, 0, TOK_LONG_RUN);
-            offer(s7, 9, 0, TOK_SHORT_RUN);
-            if (R >= 8) offer(R < 64 ? R : 64, 15, 1, TOK_SHORT_REF);
-            if (R < maxLen) {
-                // the chain, with how far the pixels after each run match those after this one
-                if (S != chainRun) {
-                    chainRun = S;
-                    chain.clear();
-                    const uint32_t E = S + runLen[S];
-                    const uint32_t most = n - E < 258 ? n - E : 258;
-                    for (int32_t rs = prevRunNext[S]; rs >= 0; rs = prevRunNext[rs]) {
-                        const uint32_t e = (uint32_t)rs + runLen[rs];
-                        if (S + 1 - (e - 2) > 1024) break; // out of reach of every pixel of the run
-                        chain.push_back(Lz5Chained{(uint32_t)rs, e, lz5_match(&p[e], &p[E], most)});
-                    }
-                }
-                uint32_t longest = R;
-                for (const Lz5Chained &c : chain) {
-                    if (longest >= maxLen || pos - (c.end - 2) > 1024) break;
-                    if (c.end - c.start < R) continue; // the run is shorter than the rest of this one
-                    const uint32_t x = c.end - R;
-                    if (pos - x > 1024) continue;
-                    const uint32_t ext = c.ext < maxLen - R ? c.ext : maxLen - R;
-                    const uint32_t m = R + ext, dist = pos - x;
-                    if (m <= longest) continue;
-                    if (dist <= 256) {
-                        const uint32_t top = m < 64 ? m : 64;
-                        const uint32_t lo = longest + 1 > s7 + 1 ? longest + 1 : s7 + 1;
-                        if (lo <= top) offer(top, 15, dist, TOK_SHORT_REF);
-                    }
-                    uint32_t lo = longest + 1 > r + 1 ? longest + 1 : r + 1;
-                    if (dist <= 256 && lo < 65) lo = 65;
-                    if (lo <= m) offer(m, 25, dist, TOK_LONG_REF);
-                    longest = m;
+        if (R >= 2 && pos > 0 && p[pos - 1] == p[pos]) {
+            // Inside a run, not at its start: the walk meets the run's pixels E - 2 down to S + 1
+            // one after the other, and takes them here in one go. At each: the runs, the previous
+            // pixel (distance 1, matching the rest of the run, or 258 pixels), then, while the match
+            // can grow, the earlier runs of the same colour followed by the same pixel (the chain of
+            // this run), each aligned on its end: exactly the options the general search below
+            // finds here, in its order.
+            const uint32_t E = pos + R;
+            const uint32_t S = runFirst[E - 1];
+            // The chain, with how far the pixels after each run match those after this one. Its
+            // run ending at e lies at the distance E - e from every pixel of this run (aligned on
+            // the ends), so only the runs within 1024 of E are kept: the nearest first, and each
+            // in reach of every pixel of this run. (A run that stops at the picture's end has none.)
+            chain.clear();
+            if (E < n) {
+                const uint32_t most = n - E < 258 ? n - E : 258;
+                for (int32_t rs = prevRunNext[S]; rs >= 0; rs = prevRunNext[rs]) {
+                    const uint32_t e = (uint32_t)rs + runLen[rs];
+                    if (E - e > 1024) break;
+                    chain.push_back(Lz5Chained{e - (uint32_t)rs, E - e, lz5_match(&p[e], &p[E], most)});
                 }
             }
-            lz5_put(plan[pos], b);
-            C[pos] = b.cost;
+            // the runs of the chain still as long as the rest of this one (R only grows)
+            Lz5Chained *const chainBegin = chain.data();
+            Lz5Chained *chainEnd = chainBegin + chain.size();
+            uint32_t shortest = UINT32_MAX;
+            for (const Lz5Chained *c = chainBegin; c != chainEnd; c++)
+                shortest = c->len < shortest ? c->len : shortest;
+            uint32_t next = C[pos + 1];
+            for (;; pos--) {
+                const uint32_t R = E - pos;
+                if (R > shortest) {
+                    Lz5Chained *to = chainBegin;
+                    shortest = UINT32_MAX;
+                    for (const Lz5Chained *c = chainBegin; c != chainEnd; c++)
+                        if (c->len >= R) {
+                            *to++ = *c;
+                            shortest = c->len < shortest ? c->len : shortest;
+                        }
+                    chainEnd = to;
+                }
+                const uint32_t maxLen = n - pos < 258 ? n - pos : 258;
+                // the options after the first (one pixel as a run): the first cheapest of them
+                // replaces that one when strictly cheaper, as it would one after the other. The cost
+                // from the pixel after is the one just found, which all of this does not wait for.
+                uint32_t cost = UINT32_MAX, token = 0;
+                auto offer = [&](uint32_t len, uint32_t extra, uint32_t withToken) {
+                    const uint32_t c = C[pos + len] + extra;
+                    const bool cheaper = c < cost;
+                    cost = cheaper ? c : cost;
+                    token = cheaper ? withToken : token;
+                };
+                if (R >= 8) {
+                    const uint32_t r = R < 263 ? R : 263;
+                    offer(r, 17, lz5_token(r, 0, TOK_LONG_RUN));
+                    offer(7, 9, lz5_token(7, 0, TOK_SHORT_RUN));
+                    const uint32_t s = R < 64 ? R : 64;
+                    offer(s, 15, lz5_token(s, 1, TOK_SHORT_REF));
+                } else {
+                    offer(R, 9, lz5_token(R, 0, TOK_SHORT_RUN));
+                }
+                // R < maxLen here whenever the chain has runs (E < n, and R < 258 as maxLen <= 258);
+                // as the match is at least R the shortest new lengths are always longest + 1
+                uint32_t longest = R;
+                for (const Lz5Chained *c = chainBegin; c != chainEnd && longest < maxLen; c++) {
+                    const uint32_t ext = c->ext < maxLen - R ? c->ext : maxLen - R;
+                    const uint32_t m = R + ext;
+                    if (m <= longest) continue;
+                    if (c->dist <= 256) {
+                        if (longest < 64) {
+                            const uint32_t top = m < 64 ? m : 64;
+                            offer(top, 15, lz5_token(top, c->dist, TOK_SHORT_REF));
+                        }
+                        if (m >= 65) offer(m, 25, lz5_token(m, c->dist, TOK_LONG_REF));
+                    } else {
+                        offer(m, 25, lz5_token(m, c->dist, TOK_LONG_REF));
+                    }
+                    longest = m;
+                }
+                const uint32_t one = next + 9;
+                const bool other = cost < one;
+                cost = other ? cost : one;
+                token = other ? token : lz5_token(1, 0, TOK_SHORT_RUN);
+                next = cost;
+                plan[pos] = token;
+                C[pos] = cost;
+                if (pos == S + 1) break;
+            }
             continue;
         }
         Lz5Choice best{C[pos + 1] + 9, 1, 0, TOK_SHORT_RUN};
@@ -1139,13 +1190,12 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
             // otherwise: all such q of one run land on at most two places, the first of each
             // group decides. The candidate X = E - R matches R pixels or more, so once it is tried
             // the farther ones of the run (R or fewer) cannot beat it. In the run of pos itself
-            // the nearest pixel matches R (or maxLen) and no other one can do better.
-            uint32_t S = runStart[pos];
-            if (S < pos) tryCandidate(pos - 1);
+            // the nearest pixel matches R (or maxLen) and no other one can do better. (Here pos
+            // is the start of its run: the pixels after it are taken above.)
             // Once R pixels match, only a run followed by the same pixel as this run (at pos + R)
             // can match more: from then on the walk follows the runs of this colour and that next
-            // pixel, the chain of this run.
-            int32_t rs = longest >= R ? prevRunNext[S] : prevRun[S];
+            // pixel, the chain of this run (`next`: the first of the chain not yet passed).
+            int32_t rs = prevRun[pos], next = prevRunNext[pos];
             while (rs >= 0 && longest < maxLen) {
                 int64_t s = rs, e = s + runLen[rs], at = pos;
                 int64_t qmax = e - 2;
@@ -1171,52 +1221,54 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
                     rs = prevRunNext[rs];
                     continue;
                 }
-                rs = prevRun[rs];
-                // after a switch on a run followed by another pixel: on to the first one that fits
-                while (longest >= R && rs >= 0 && p[rs + runLen[rs]] != p[pos + R]) {
-                    if (pos - (rs + runLen[rs] - 2) > 1024) {
-                        rs = -1;
-                        break;
-                    }
+                if (longest < R) {
                     rs = prevRun[rs];
+                    continue;
                 }
+                // after a switch on a run followed by another pixel: on to the nearest farther one
+                // that fits (if a run on the way is out of reach, so is that one)
+                while (next >= rs)
+                    next = prevRunNext[next];
+                rs = next;
             }
         }
-        lz5_put(plan[pos], best);
+        plan[pos] = lz5_token(best.len, best.dist, best.mode);
         C[pos] = best.cost;
     }
 
     // write the tokens from the first pixel on
-    std::vector<Lz5Choice> toks;
+    std::vector<Lz5Choice> &toks = sc.toks;
+    toks.clear();
     for (uint32_t pos = 0; pos < n;) {
-        const Lz5Choice &t = plan[pos];
+        const uint32_t token = plan[pos];
+        Lz5Choice t{0, (uint16_t)(token & 0x1FF), (uint16_t)(token >> 9 & 0x7FF), (uint8_t)(token >> 20)};
         if (t.len == 0) {
             fprintf(stderr, "Fatal error: table length 0 (mode %d) at offset %d (of %d)\n", t.mode, (int)pos,
                     (int)n);
             return nullptr;
         }
-        Lz5Choice w = t;
-        if (w.mode == TOK_SHORT_REF && (w.len > 64 || w.dist > 256)) w.mode = TOK_LONG_REF;
-        toks.push_back(w);
+        if (t.mode == TOK_SHORT_REF && (t.len > 64 || t.dist > 256)) t.mode = TOK_LONG_REF;
+        toks.push_back(t);
         pos += t.len;
     }
     bool ok = true;
     // short references: every fourth spreads its distance over the top bits of the four
-    std::vector<uint8_t> shortTop(toks.size(), 0);
-    std::vector<bool> shortNoDist(toks.size(), false);
+    // (shortTop: those bits of each, and bit 0 set on the fourth, which has no distance byte)
+    std::vector<uint8_t> &shortTop = sc.shortTop;
+    shortTop.assign(toks.size(), 0);
     {
-        std::vector<size_t> group;
+        size_t group[4];
+        int inGroup = 0;
         for (size_t k = 0; k < toks.size(); k++) {
             if (toks[k].mode != TOK_SHORT_REF) continue;
-            group.push_back(k);
-            if (group.size() == 4) {
+            group[inGroup++] = k;
+            if (inGroup == 4) {
                 uint8_t rr = (uint8_t)(toks[group[3]].dist - 1);
                 shortTop[group[0]] = rr & 0xC0;
                 shortTop[group[1]] = (uint8_t)((rr & 0x30) << 2);
                 shortTop[group[2]] = (uint8_t)((rr & 0x0C) << 4);
-                shortTop[group[3]] = (uint8_t)((rr & 0x03) << 6);
-                shortNoDist[group[3]] = true;
-                group.clear();
+                shortTop[group[3]] = (uint8_t)((rr & 0x03) << 6 | 1);
+                inGroup = 0;
             }
         }
     }
@@ -1239,8 +1291,8 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
                 ok = OutBuf_PutByte(&w, p[at]) && OutBuf_PutByte(&w, (uint8_t)(t.len - 8));
                 break;
             case TOK_SHORT_REF:
-                ok = OutBuf_PutByte(&w, (uint8_t)(shortTop[k] | (t.len - 1)));
-                if (ok && !shortNoDist[k]) ok = OutBuf_PutByte(&w, (uint8_t)(t.dist - 1));
+                ok = OutBuf_PutByte(&w, (uint8_t)((shortTop[k] & 0xC0) | (t.len - 1)));
+                if (ok && !(shortTop[k] & 1)) ok = OutBuf_PutByte(&w, (uint8_t)(t.dist - 1));
                 break;
             case TOK_LONG_REF:
                 ok = OutBuf_PutByte(&w, (uint8_t)(((t.dist - 1) >> 2) & 0xC0)) &&

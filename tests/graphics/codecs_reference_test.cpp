@@ -3,6 +3,7 @@
 // decoder gives the same result, the same count and the same output bytes, untouched ones included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -48,6 +49,23 @@ std::vector<uint8_t> randomPicture(std::mt19937 &rng, int w, int h) {
     return px;
 }
 
+// Both encoders on the picture write records, and the same bytes.
+::testing::AssertionResult sameEncoding(const std::vector<uint8_t> &px, int w, int h) {
+    int wantLen = 0, gotLen = 0;
+    uint8_t *want = lz5ref::EncodeLZ5(px.data(), w, h, &wantLen);
+    uint8_t *got = LZ5_Encode(px.data(), w, h, &gotLen);
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    if (!want || !got)
+        result = ::testing::AssertionFailure() << (want ? "" : "the reference wrote no record ")
+                                               << (got ? "" : "the encoder wrote no record");
+    else if (gotLen != wantLen || memcmp(got, want, static_cast<size_t>(wantLen)) != 0)
+        result = ::testing::AssertionFailure() << "records of " << gotLen << " bytes, the reference's "
+                                               << wantLen << (gotLen == wantLen ? ", different bytes" : "");
+    free(want);
+    free(got);
+    return result << " (" << w << "x" << h << ")";
+}
+
 // The 1500 pictures run in three shards, each its own test (side by side on a test run with
 // several jobs): every shard draws the whole sequence of pictures and encodes its own share.
 class Lz5EncoderReference : public ::testing::TestWithParam<int> {};
@@ -59,15 +77,7 @@ TEST_P(Lz5EncoderReference, EncoderWritesTheSameBytes) {
         const int w = 1 + static_cast<int>(rng() % 96), h = 1 + static_cast<int>(rng() % 64);
         const std::vector<uint8_t> px = randomPicture(rng, w, h);
         if (t % kLz5EncoderShards != GetParam()) continue;
-        int wantLen = 0, gotLen = 0;
-        uint8_t *want = lz5ref::EncodeLZ5(px.data(), w, h, &wantLen);
-        uint8_t *got = LZ5_Encode(px.data(), w, h, &gotLen);
-        ASSERT_NE(want, nullptr);
-        ASSERT_NE(got, nullptr);
-        ASSERT_EQ(gotLen, wantLen) << "picture " << t << " (" << w << "x" << h << ")";
-        ASSERT_EQ(memcmp(got, want, static_cast<size_t>(wantLen)), 0) << "picture " << t;
-        free(want);
-        free(got);
+        ASSERT_TRUE(sameEncoding(px, w, h)) << "picture " << t;
     }
 }
 INSTANTIATE_TEST_SUITE_P(Shards, Lz5EncoderReference, ::testing::Range(0, kLz5EncoderShards));
@@ -79,15 +89,45 @@ TEST(Lz5Reference, EncoderWritesTheSameBytesForLargePictures) {
     for (const auto &s : sizes) {
         SCOPED_TRACE(std::to_string(s[0]) + "x" + std::to_string(s[1]));
         const std::vector<uint8_t> px = randomPicture(rng, s[0], s[1]);
-        int wantLen = 0, gotLen = 0;
-        uint8_t *want = lz5ref::EncodeLZ5(px.data(), s[0], s[1], &wantLen);
-        uint8_t *got = LZ5_Encode(px.data(), s[0], s[1], &gotLen);
-        ASSERT_NE(want, nullptr);
-        ASSERT_NE(got, nullptr);
-        ASSERT_EQ(gotLen, wantLen);
-        EXPECT_EQ(memcmp(got, want, static_cast<size_t>(wantLen)), 0);
-        free(want);
-        free(got);
+        EXPECT_TRUE(sameEncoding(px, s[0], s[1]));
+    }
+}
+
+// Sprites as a builder meets them: runs of every length class (single pixels, short ones, ones
+// past 64 and past 258 pixels) over a transparent background, each row copying the one above
+// shifted by a few pixels (so that the runs inside a run find earlier runs of their colour and
+// next pixel, near and far, shorter and longer), rows wider than the reach of a reference, and
+// runs that stop at the picture's end.
+TEST(Lz5Reference, EncoderWritesTheSameBytesForPicturesOfRuns) {
+    std::mt19937 rng(17);
+    for (int t = 0; t < 240; ++t) {
+        const int w = t % 8 == 7 ? 1100 + static_cast<int>(rng() % 400) : 8 + static_cast<int>(rng() % 200);
+        const int h = 1 + static_cast<int>(rng() % (t % 8 == 7 ? 6 : 48));
+        const int colours = 2 + static_cast<int>(rng() % 31);
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const int shift = static_cast<int>(rng() % 24);
+            for (int x = 0; x < w;) {
+                if (y > 0 && rng() % 6 != 0) {
+                    // a stretch copied from the row above, `shift` pixels on
+                    const int n = 1 + static_cast<int>(rng() % 90);
+                    for (int k = 0; k < n && x < w; ++k, ++x)
+                        px[static_cast<size_t>(y) * w + x] =
+                            px[static_cast<size_t>(y - 1) * w + std::min(w - 1, x + shift)];
+                    continue;
+                }
+                static const int kLengths[][2] = {{1, 1}, {2, 9}, {10, 70}, {60, 70}, {250, 300}};
+                const auto &l = kLengths[rng() % 5];
+                const int n = l[0] + static_cast<int>(rng() % static_cast<unsigned>(l[1] - l[0] + 1));
+                const uint8_t c = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(rng() % colours);
+                for (int k = 0; k < n && x < w; ++k, ++x)
+                    px[static_cast<size_t>(y) * w + x] = c;
+            }
+        }
+        if (t % 5 == 0) // a run to the end of the picture
+            std::fill(px.end() - static_cast<long>(std::min<size_t>(px.size(), 1 + rng() % 400)), px.end(),
+                      0);
+        ASSERT_TRUE(sameEncoding(px, w, h)) << "picture " << t;
     }
 }
 
