@@ -5,8 +5,8 @@
 // filter selects no benchmark makes the program exit non-zero, naming what failed on stderr.
 //
 // The short mode (the environment variable TK_BENCH_SHORT set to 1; the test set runs every
-// benchmark program once so, but those added with NO_SHORT_RUN) measures each row once with small sizes: it
-// shows that every row can run, not what it measures. Rows are written as usual; their ratios mean nothing.
+// benchmark program once so) measures each row once with small sizes: it shows that every row
+// can run, not what it measures. Rows are written as usual; their ratios mean nothing.
 #ifndef TK_BENCH_BENCH_MAIN_H
 #define TK_BENCH_BENCH_MAIN_H
 

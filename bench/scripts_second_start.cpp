@@ -6,6 +6,15 @@
 // The script runs traced: the moment it replaces itself with the program (its last exec) is the
 // program's start, and the program is ended there, before it runs. The first start of each script
 // (not measured) builds what the release set-up lacks, as a user's first start does.
+//
+// The scripts run in a clone of the kit in the folder "second-start" of the folder the program
+// runs in, and write nowhere else: the source folder's files as git lists them (tracked and new
+// ones, its build folders left out), each copied only when it differs from the clone's, so that
+// what did not change keeps its time and is not built again; the first start builds the clone's
+// release set-up (minutes, once). In the short mode the clone is a small kit instead: the source
+// folder's scripts over a project whose targets tk_game_engine and pm3 lay out this build's own
+// tarko, pm3 and their data files where the scripts look for them; its rows show that the scripts
+// start their programs, their ratios mean nothing.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -13,11 +22,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,8 +43,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+namespace fs = std::filesystem;
+
 const std::string kSource = TK_SOURCE_DIR;
-const std::string kRelease = kSource + "/build/release";
 
 std::string RealPath(const std::string &path) {
     char resolved[PATH_MAX];
@@ -57,7 +72,6 @@ std::vector<char *> Argv(std::vector<std::string> &args) {
 double SecondsToProgram(const std::string &script, const std::string &program) {
     std::vector<std::string> args = {script};
     std::vector<char *> argv = Argv(args);
-    const std::string want = RealPath(program);
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("cannot start " + script);
@@ -82,7 +96,8 @@ double SecondsToProgram(const std::string &script, const std::string &program) {
             continue;
         }
         if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
-            if (ExeOf(pid) == want) {
+            // (the program's path is resolved now: a first start makes it)
+            if (ExeOf(pid) == RealPath(program)) {
                 const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
@@ -113,28 +128,169 @@ double SecondsToEnd(std::vector<std::string> args) {
     return seconds;
 }
 
+// The standard output of the command; throws when it fails.
+std::string OutputOf(std::vector<std::string> args) {
+    std::vector<char *> argv = Argv(args);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) throw std::runtime_error("cannot start " + args[0]);
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("cannot start " + args[0]);
+    if (pid == 0) {
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string out;
+    char block[65536];
+    for (ssize_t n; (n = read(pipeEnds[0], block, sizeof block)) != 0;) {
+        if (n > 0)
+            out.append(block, (size_t)n);
+        else if (errno != EINTR)
+            break;
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(args[0] + " " + args[1] + " failed (status " + std::to_string(status) + ")");
+    return out;
+}
+
+std::string ReadFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Puts `text` at `path` unless the file there holds it already (a file written again with the
+// same text would have the build tool configure or build again).
+void Put(const fs::path &path, const std::string &text, fs::perms perms) {
+    const fs::file_status there = fs::symlink_status(path);
+    if (!fs::is_regular_file(there) || fs::file_size(path) != text.size() || ReadFile(path) != text) {
+        fs::create_directories(path.parent_path());
+        fs::remove(path);
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+        out.close();
+        if (!out) throw std::runtime_error("cannot write " + path.string());
+    }
+    if ((fs::status(path).permissions() & fs::perms::all) != perms) fs::permissions(path, perms);
+}
+
+// Makes `clone` hold the files of the source folder named (paths relative to it), and nothing
+// else outside its own build folder but the files `own` names: a file that is the same in both
+// is left as it is.
+void Mirror(const std::vector<std::string> &files, const fs::path &clone,
+            const std::vector<std::string> &own = {}) {
+    std::set<fs::path> listed;
+    for (const std::string &file : own)
+        listed.insert((clone / file).lexically_normal());
+    for (const std::string &file : files) {
+        const fs::path from = fs::path(kSource) / file;
+        if (!fs::is_regular_file(from)) continue; // a tracked file deleted in the source folder
+        Put(clone / file, ReadFile(from), fs::status(from).permissions() & fs::perms::all);
+        listed.insert((clone / file).lexically_normal());
+    }
+    std::vector<fs::path> stale;
+    for (auto it = fs::recursive_directory_iterator(clone); it != fs::recursive_directory_iterator(); ++it) {
+        if (it.depth() == 0 && it->path().filename() == "build") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_directory() && !listed.count(it->path().lexically_normal())) stale.push_back(it->path());
+    }
+    for (const fs::path &path : stale)
+        fs::remove(path);
+}
+
+// The files of the source folder as git lists them: tracked and new, without what it ignores.
+std::vector<std::string> SourceFiles() {
+    const std::string list =
+        OutputOf({"git", "-C", kSource, "ls-files", "-z", "--cached", "--others", "--exclude-standard"});
+    std::vector<std::string> files;
+    std::stringstream in(list);
+    for (std::string file; std::getline(in, file, '\0');)
+        if (!file.empty()) files.push_back(file);
+    if (files.empty()) throw std::runtime_error("git lists no file in " + kSource);
+    return files;
+}
+
+// A CMake bracket argument holding `text`.
+std::string Bracketed(const std::string &text) {
+    return "[==[" + text + "]==]";
+}
+
+// The short mode's project: tk_game_engine and pm3 lay out this build's own programs and data
+// files, as links, where scripts/play and scripts/pm3 look for them.
+std::string SmallKitProject() {
+    const std::string game = TK_GAME_DIR, tarko = TK_TARKO, pm3 = TK_PM3;
+    const std::string syntax = pm3.substr(0, pm3.rfind('/')) + "/syntax_tarko.xml";
+    std::string text = "cmake_minimum_required(VERSION 3.16)\n"
+                       "project(kit NONE)\n"
+                       "set(bin ${CMAKE_BINARY_DIR}/bin)\n"
+                       "set(game ${CMAKE_BINARY_DIR}/game)\n";
+    auto linked = [&](const std::string &target,
+                      const std::vector<std::pair<std::string, std::string>> &links) {
+        std::string outputs, commands;
+        for (const auto &[from, to] : links) {
+            outputs += " " + to;
+            commands += "  COMMAND ${CMAKE_COMMAND} -E make_directory " + to.substr(0, to.rfind('/')) + "\n" +
+                        "  COMMAND ${CMAKE_COMMAND} -E create_symlink " + Bracketed(from) + " " + to + "\n";
+        }
+        text += "add_custom_command(OUTPUT" + outputs + "\n" + commands + "  VERBATIM)\n" +
+                "add_custom_target(" + target + " ALL DEPENDS" + outputs + ")\n";
+    };
+    linked("tk_game_engine", {{tarko, "${bin}/tarko"}, {game + "/data/tarko.cfg", "${game}/data/tarko.cfg"}});
+    linked("pm3", {{pm3, "${bin}/pm3"}, {syntax, "${bin}/syntax_tarko.xml"}});
+    return text;
+}
+
+// The clone the scripts run in, made or brought up to date (once a run): its root.
+std::string Kit() {
+    static const std::string root = [] {
+        const fs::path home = fs::current_path() / "second-start";
+        if (!tkb::Short()) {
+            const fs::path clone = home / "clone";
+            std::fprintf(stderr, "the clone in %s\n", clone.c_str());
+            Mirror(SourceFiles(), clone);
+            return clone.string();
+        }
+        const fs::path kit = home / "small-kit";
+        std::vector<std::string> files;
+        for (const fs::directory_entry &e : fs::directory_iterator(fs::path(kSource) / "scripts"))
+            if (e.is_regular_file()) files.push_back("scripts/" + e.path().filename().string());
+        Put(kit / "CMakeLists.txt", SmallKitProject(), fs::perms::owner_read | fs::perms::owner_write);
+        Mirror(files, kit, {"CMakeLists.txt"});
+        return kit.string();
+    }();
+    return root;
+}
+
 // The build tool the release set-up was configured with (CMAKE_MAKE_PROGRAM of its cache).
-std::string BuildTool() {
-    std::ifstream cache(kRelease + "/CMakeCache.txt");
+std::string BuildTool(const std::string &release) {
+    std::ifstream cache(release + "/CMakeCache.txt");
     for (std::string line; std::getline(cache, line);)
         if (line.rfind("CMAKE_MAKE_PROGRAM:", 0) == 0) return line.substr(line.find('=') + 1);
-    throw std::runtime_error("no build tool in " + kRelease + "/CMakeCache.txt");
+    throw std::runtime_error("no build tool in " + release + "/CMakeCache.txt");
 }
 
 void SecondStart(benchmark::State &state, const char *script, const char *program,
                  const std::vector<std::string> &targets, const char *path) {
     try {
-        const std::string scriptPath = kSource + "/scripts/" + script;
-        const std::string programPath = kRelease + "/bin/" + program;
+        const std::string kit = Kit(), release = kit + "/build/release";
+        const std::string scriptPath = kit + "/scripts/" + script;
+        const std::string programPath = release + "/bin/" + program;
         // The first start: builds what is missing.
         std::fprintf(stderr, "first start of scripts/%s (builds %s when it lacks anything)\n", script,
-                     kRelease.c_str());
+                     release.c_str());
         SecondsToProgram(scriptPath, programPath);
-        std::vector<std::string> peer = {BuildTool(), "-C", kRelease};
+        std::vector<std::string> peer = {BuildTool(release), "-C", release};
         peer.insert(peer.end(), targets.begin(), targets.end());
         std::vector<double> own, tool;
         for (auto _ : state) {
-            for (int round = 0; round < 7; ++round) {
+            for (int round = 0; round < tkb::Sized(7, 1); ++round) {
                 tool.push_back(SecondsToEnd(peer));
                 own.push_back(SecondsToProgram(scriptPath, programPath));
             }

@@ -126,18 +126,16 @@ function(tk_add_test name)
 endfunction()
 
 # tk_add_bench(<name> SOURCES <files...> LIBS <libs...> [DEPENDS <targets...>]
-#              [DEFINITIONS <NAME=value...>] [NO_SHORT_RUN])
+#              [DEFINITIONS <NAME=value...>])
 # A Google Benchmark program; each pairs a measured path with a baseline. It runs its benchmarks
 # through bench/bench_main.h (a run that cannot measure fails the program). With the tests, the
 # test set runs it once in the short mode (label bench, in its own folder under the build tree),
-# so that a row that cannot run fails the test run. NO_SHORT_RUN leaves a program out of the test
-# set: one whose rows cannot run cheaply or without writing outside the build tree (the reason is
-# given where it is added); scripts/bench still runs it.
+# so that a row that cannot run, or a program that writes in the source folder, fails the test run.
 function(tk_add_bench name)
   if(NOT TK_BENCH)
     return()
   endif()
-  cmake_parse_arguments(B "NO_SHORT_RUN" "" "SOURCES;LIBS;DEPENDS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS;DEPENDS;DEFINITIONS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} tk_benchtable benchmark::benchmark)
   tk_fast_link(${name})
@@ -151,10 +149,14 @@ function(tk_add_bench name)
     target_compile_definitions(${name} PRIVATE ${B_DEFINITIONS})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  if(TK_TESTS AND NOT B_NO_SHORT_RUN)
+  if(TK_TESTS)
     set(_work ${CMAKE_BINARY_DIR}/benchwork/${name})
     file(MAKE_DIRECTORY ${_work}/tmp)
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${_work})
+    # run by bench/run_in_its_folder.cmake: a program that writes in the source folder fails
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DSOURCE=${PROJECT_SOURCE_DIR}
+                     -DBUILD=${CMAKE_BINARY_DIR} -DTIMEOUT=590 -P ${PROJECT_SOURCE_DIR}/bench/run_in_its_folder.cmake
+             WORKING_DIRECTORY ${_work})
     # No leak check at the end of a benchmark program (nor of the programs it starts): a
     # benchmark sets its scenes up once and leaves them to the end of the process, and the
     # OpenGL driver of the frame-rate rows keeps blocks no suppression can name; the tests
