@@ -180,6 +180,18 @@ int Explod_AllocAnim(SprSet *sprites, ExplodList *list, int action, AnimSet *ani
     return i;
 }
 
+Explod *Explod_NewForPlayer(PlayerRec *p, int action, int fightFx) {
+    const FightRec *w = p->fight;
+    SprSet *sprites = fightFx ? w->fightFxSprites : p->sprites;
+    AnimSet *anims = fightFx ? w->fightFxAnims : (p->chr ? p->chr->anims : nullptr);
+    ExplodList *list = w->explods;
+    const int slot = Explod_AllocAnim(sprites, list, action, anims);
+    if (slot < 0) return nullptr;
+    Explod *e = &list->items[slot];
+    if (fightFx) e->coordScale = (float)(Player_GameToLocal(p, w->fightFxScale) * w->coordScaleFactor);
+    return e;
+}
+
 int Explod_AllocSprite(int group, int number, ExplodList *list, SprSet *sprites) {
     int index = sprites ? SprSet_FindSprite(sprites, group, number) : -1;
     if (index < 0) return -1;

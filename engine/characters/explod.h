@@ -95,5 +95,9 @@ void Explod_RemoveOnGetHit(ExplodList *list, int ownerId);
 // The first free slot of the list as an animation explod of the action (at its first
 // element), or -1 when the action is missing or the list is full or null.
 int Explod_AllocAnim(SprSet *sprites, ExplodList *list, int action, AnimSet *anims);
+// A new explod on the player's fight's explod list of the action of the player's own animations,
+// or with fightFx of the fight's effects (their sprites and animations, at the fight's effects
+// scale); null when the action is missing or the list is full or null.
+Explod *Explod_NewForPlayer(PlayerRec *p, int action, int fightFx);
 
 #endif

@@ -32,6 +32,11 @@
 MatchState *MatchState_Create(const MatchImports *imports) {
     MatchState *ms = new (std::nothrow) MatchState();
     if (!ms) return nullptr;
+    if (imports && imports->version != MATCH_IMPORTS_VERSION) {
+        delete ms;
+        FatalErrorf("The import table handed to the match is of version %d; the match reads version %d\n",
+                    imports->version, (int)MATCH_IMPORTS_VERSION);
+    }
     if (imports) ms->imports = *imports;
     ms->imports.host = MatchHost_Or(ms->imports.host);
     MatchConfig_Init(&ms->config);

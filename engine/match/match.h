@@ -1,7 +1,12 @@
-// The match: the two sides' team lists and the match copies, the match variables, the match's
-// start, the match random generator, the teardown (match.cpp); the round state machine with the
-// round's end, the next round and a round's start (round.cpp); the match tick and the fight
-// record that the players, triggers and controllers read while a match runs (matchtick.cpp).
+// The match as the engine around it sees it: the one header through which that engine reaches
+// the match (with the import table it hands the match and the export table it drives the match
+// by). The match's own functions, which its parts call of each other, are in matchown.h; its
+// state record is matchstate.h; neither is the engine's to include (scripts/check-layers). The
+// match is made of the two sides' team lists and the match copies, the match variables, the
+// match's start, the match random generator, the teardown (match.cpp); the round state machine
+// with the round's end, the next round and a round's start (round.cpp); the match tick and the
+// fight record that the players, triggers and controllers read while a match runs
+// (matchtick.cpp).
 //
 // The match sits below the runtime: what it asks of the engine around it (the session
 // generator, the fade, the screen, the sounds, the keys, the end of a demo fight, and the host
@@ -18,6 +23,7 @@
 
 #include "engine/match/arcade.h"
 #include "engine/records/fight.h"
+#include "engine/records/rosterrec.h"
 #include "engine/records/teams.h"
 
 struct MatchState;
@@ -27,6 +33,10 @@ struct PlayerRec;
 struct AnimObjList;
 struct SlotArray;
 struct SprList;
+
+// The versions of the import and export tables: the side that receives a table refuses one of
+// another version (a fatal error naming both versions).
+enum { MATCH_IMPORTS_VERSION = 1, MATCH_EXPORTS_VERSION = 1 };
 
 // The match and round variables (RoundState, engine/records/fight.h).
 
@@ -42,6 +52,8 @@ struct TeammateFaces {
 // What the match asks of the engine around it, handed to MatchState_Create and kept by the
 // match for its whole life. Every entry can be null (nothing done, 0 answered).
 struct MatchImports {
+    // MATCH_IMPORTS_VERSION; MatchState_Create refuses another.
+    int version;
     // The session generator: advances it once and answers the new state.
     uint64_t (*sessionNext)(void);
     // The loop around the match: a fade of that many frames (out: 1 fade-out), whether one
@@ -98,8 +110,9 @@ void Match_Configure(MatchState *ms, const MatchConfig *config);
 // ---------------------------------------------------------------- set-up and teardown
 
 // A new match state with the import table it keeps (null: none; a table without a host keeps
-// the neutral host): the configuration's defaults, the fight pointing at the match's own
-// records with the neutral values, no match in force. Null when memory runs out.
+// the neutral host; a table of another version than MATCH_IMPORTS_VERSION is a fatal error): the
+// configuration's defaults, the fight pointing at the match's own records with the neutral values, no match
+// in force. Null when memory runs out.
 MatchState *MatchState_Create(const MatchImports *imports);
 // Frees the state and the player records still in its table.
 void MatchState_Free(MatchState *state);
@@ -110,47 +123,12 @@ void Match_ClearSeries(MatchState *ms);
 // Demo teams: one computer fighter a side, a random roster entry each with a reserved palette
 // (session generator).
 void Match_RandomTeams(MatchState *ms);
-// The match loop's init: reads and activates the stage (failures are fatal) and begins the
-// match ("Loading match assets..." ... "Match assets initialized OK").
-void Match_LoadAssets(MatchState *ms);
-// The match's start, job by job: the sides loaded (the generator seeded, what the non-arcade
-// sides' members keep between matches cleared, each side's current record turned into
-// players), each side's rules of the match, the players' power emptied, the round's start
-// (Match_ResetRound), the match's counters from the start, the camera at the stage's start
-// and the music made ready.
-void Match_Start(MatchState *ms);
-// Starts the match of the sides' records: current index 0, match copies, the fight record put in
-// force, Match_Start. A side whose characters cannot be loaded is a fatal error (in Match_Start).
-void Match_Begin(MatchState *ms);
-void Match_PlaceRootPlayers(MatchState *ms);
-// Life maximum of each member of the side's record in play (at least 1); force sets life too.
-void Team_SetLife(MatchState *ms, TeamSide *side, int force);
-// The life ratio of each side from its first record's strength (Team.1VS2Life within 100..300).
-void Match_LifeRatios(MatchState *ms);
-// The bare records of the helpers in the player table (slots 5 on, helperMax of them, at most
-// slot 63); a record already there is deactivated and loses its character. Fatal when a record
-// cannot be made.
-void Match_AllocHelpers(MatchState *ms);
-int Team_CreatePlayers(MatchState *ms, int sideIndex);
-int Team_FreePlayers(MatchState *ms, int sideIndex);
-int Team_LoadSide(MatchState *ms, int sideIndex);
-unsigned Match_Seed(MatchState *ms, unsigned seed);
 // The next value (below 2^31 - 1; the fight record's random source).
 int Match_Rand(MatchState *ms);
-// The victory quote of the recorded winner into the round's victoryQuote (empty when the
-// winner's character has none).
-void Match_PickVictoryQuote(MatchState *ms);
-// The match loop's exit: the victory quote, the players freed (held instead when the
-// configuration keeps them: their fight record stays in force and the assets-loaded flag stays set, so
-// that the match tick runs them on the screens that pose them), the generator closed.
-void Match_Finish(MatchState *ms);
 // Frees the players a finished match held (Match_FreePlayers), ends their fight record's time in force and
 // clears the assets-loaded flag; nothing when no players are held. The screens that pose them call it as they
 // end, the game flow when no such screen follows, the next match as it loads.
 void Match_ReleasePlayers(MatchState *ms);
-// 1 while a finished match holds its players.
-int Match_PlayersHeld(MatchState *ms);
-void Match_FreePlayers(MatchState *ms);
 // Unloads a match's assets ("Unloading match assets"): the palette-effect list, the teammates'
 // faces, the players and the stage.
 void Match_Unload(MatchState *ms);
@@ -165,11 +143,6 @@ void Match_PoseSide(MatchState *ms, int side, int state, float distance, bool ac
                     PlayerRec **leader, PlayerRec **partner);
 // Both players of a side (1 or 2) made inactive.
 void Match_DeactivateSide(MatchState *ms, int side);
-// The faces of a turns side's teammates: the teammate-face sprite of the first member of each
-// team record, read alone from the member's sprite archive (an unreadable file leaves that set
-// empty). 1.
-int Match_LoadTeammateFaces(MatchState *ms);
-void Match_FreeAnimSlots(MatchState *ms);
 
 // ---------------------------------------------------------------- what the engine around it reads and sets
 
@@ -214,6 +187,23 @@ uint64_t Match_TickHash(const MatchState *ms);
 void Match_WaitForButton(MatchState *ms);
 int Match_ButtonTaken(const MatchState *ms);
 void Match_EndWait(MatchState *ms);
+// What the fight in force says (the match's fight while it is in force, else the neutral
+// fight's): the round's number and state (RoundPhase as a number), the match's number, the side
+// the end-of-match test names (0 while the match is not over) and whether a special flag
+// (MatchAssertFlag) is set.
+int Match_FightRoundNo(MatchState *ms);
+int Match_FightRoundState(MatchState *ms);
+int Match_FightMatchNo(MatchState *ms);
+int Match_FightWinningSide(MatchState *ms);
+int Match_FightSpecialFlag(MatchState *ms, int flag);
+// The roster the match keeps (the roster reader fills it: roster.h), which the select screen and
+// the screens around a match read. A fighter named on the command line joins it: Roster_Append
+// copies the entry in and answers its index, or -1 when the roster is not made or is full.
+// Roster_AdvanceOrder moves the arcade list's next opponents `beaten` entries on (nothing
+// without an arcade list).
+const RosterTable *Roster_Table(void);
+int Roster_Append(const RosterEntry *entry);
+void Roster_AdvanceOrder(int beaten);
 
 // ---------------------------------------------------------------- round and tick
 
@@ -224,31 +214,10 @@ struct MatchLoop {
     int *exitValue;
     int frame; // the loop's tick count
 };
-// The end of a demo fight (round state 2 only): a fade-out 120 ticks before "fight.endtime",
-// then the loop's exit; 1 when it ended the loop.
-int Match_DemoTick(MatchState *ms, MatchLoop *loop);
-// One step of the round; 1 when the round ended this tick. The round's end is its last state's:
-// the round's result is counted, the match's end tested (Match_IsOver), the winner's life
-// recovered (Team_RecoveryAmount), and the next round started (Match_NextRound), all in round.cpp.
-int Round_Step(MatchState *ms, MatchLoop *loop);
-// The life a side that won a round recovers, in thousandths of its members' maximum.
-int Team_RecoveryAmount(MatchState *ms, int sideIndex);
-// The end-of-match test: 0 not over, 1 side 1 wins, 2 side 2 wins.
-int Match_IsOver(MatchState *ms);
 // 1 when the match is over and both sides reached the round wins they needed together (the last
 // round was a draw that gave each side a win): a drawn match, whose winner Match_IsOver still
 // names (the side opposite the arcade side, or side 1).
 int Match_EndedInADraw(const MatchState *ms);
-// The next round: its number, a losing side's next team record, the life of the sides, the
-// survival side's next opponents, then the round's start.
-void Match_NextRound(MatchState *ms);
-// A round's start, in this order: the sounds playing stop (the import's stopSounds), the round's
-// values and its timer, then each part of the match resets its own: the camera (Camera_Reset),
-// the players (Team_ResetRound), the engine's animations (the configuration's list emptied),
-// what the controllers asked of the match (Match_ClearFightRequests), the stage
-// (Stage_ResetRound), the palette effects (PalFXList_ResetRound), the fight screen
-// (Fight_ResetRound).
-void Match_ResetRound(MatchState *ms);
 // The round reset the console or a script asked for: the round starts again as a round does,
 // the players' life refilled whatever the side's settings.
 void Match_ResetRoundOnRequest(MatchState *ms);
@@ -256,30 +225,12 @@ void Match_ResetRoundOnRequest(MatchState *ms);
 // the round has no time limit (an infinite Time, training, survival, the demo). The round timer
 // itself is the match's (Match_RoundTimer, Match_SetRoundTimer).
 int Match_FullRoundTimer(MatchState *ms);
-// The frame hook's part before the tick: slow-motion phase and the pauses' count-down. Returns
-// the pause index (-1 none).
-int Match_FrameHook(MatchState *ms, int paused);
-// One match tick with the frame's key events (codes as the input layer queues them, a release
-// with bit 0x1000); 1 when the round machine ended the loop's frame.
-int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents, int keyCount);
-// One frame of the match: the palette effects start from identity and their timers count on
-// (PalFXList_ResetAll, PalFXList_AdvanceTimers), the pauses count down (Match_FrameHook), the
-// tick runs once the match's assets are loaded (Match_TickBody), then a darkening pause darkens
-// the records, the timers apply (PalFXList_ApplyTimers) and EnvColor's screen colour counts
-// down. 1 when the tick ended the loop's frame (the steps after it are then left out).
-int Match_Tick(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents, int keyCount);
 // A loop begins over the match (every screen's loop): the system explods are cleared, the
 // screen shake ends, the camera's vertical place follows the screen and the palette-effect
 // timers apply to every record again.
 void Match_BeginLoop(MatchState *ms);
 // A loop over the match ends: the palette-effect list is emptied and the explods cleared.
 void Match_EndLoop(MatchState *ms);
-// The match's fight record (MatchState::fight): what the players, their controllers and the
-// triggers read of the match while it runs (engine/records/fight.h); the match hands it to each
-// player it makes. Match_InstallFight sets it up from the match's records and puts it in force
-// (at match start, and by tests); Match_UninstallFight ends that.
-void Match_InstallFight(MatchState *ms);
-void Match_UninstallFight(MatchState *ms);
 // The fight the match's screens and effects draw and run with: the match's record while it is
 // in force, else the neutral record (engine/records/fight.h).
 FightRec *Match_Fight(MatchState *ms);
@@ -302,13 +253,6 @@ struct MatchDrawRequest {
     SprList *layer1;                 // the sprites queued for the layer over the players, can be null
     void (*trace)(const char *step); // test runs follow the picture's steps (can be null)
 };
-// The match picture, in its order: the stage behind (or the cleared screen of NoBG, or nothing
-// under EnvColor's screen colour), the bars' layer 0, the shadows and the persistent animations
-// of layer 2, the players and their projectiles, the player explods of layer 0, the afterimages,
-// the sprites of layer 1, the player explods of layer 1, the bars' layer 1, the stage in front,
-// the system explods, the persistent animations of layer 1, the player explods of layer 2, then
-// on the match screen the bars' layer 2, the collision boxes and the combo texts.
-void Match_Draw(MatchState *ms, const MatchDrawRequest *r);
 
 // ---------------------------------------------------------------- the export table
 
@@ -316,6 +260,7 @@ void Match_Draw(MatchState *ms, const MatchDrawRequest *r);
 // the picture (Match_Draw) and finish (Match_Finish). The runtime begins, runs, draws and
 // finishes the match only through such a table; a test hands it one of its own.
 struct MatchExports {
+    int version; // MATCH_EXPORTS_VERSION
     void (*begin)(MatchState *ms);
     int (*tick)(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents, int keyCount);
     void (*draw)(MatchState *ms, const MatchDrawRequest *r);

@@ -88,7 +88,11 @@ void Finish(MatchState *ms) {
     Match_Finish(ms);
 }
 
-const MatchExports kExports = {.begin = Begin, .tick = Match_Tick, .draw = Match_Draw, .finish = Finish};
+const MatchExports kExports = {.version = MATCH_EXPORTS_VERSION,
+                               .begin = Begin,
+                               .tick = Match_Tick,
+                               .draw = Match_Draw,
+                               .finish = Finish};
 
 } // namespace
 

@@ -7,14 +7,16 @@
 // Who owns what (the one statement of the rule; match.h and docs/architecture.md point here):
 // the match makes the record (MatchState_Create) and every match function is handed it; its
 // members are the match's own. This header is included by the match's files, the tests and the
-// benchmarks only (scripts/check-layers refuses it anywhere else). The runtime keeps the record
-// in the record of the running match (RunningMatch) and hands it on to the match, the screens
-// and the Lua binding; it drives the match through the export table (MatchExports) and reads
-// and sets what else it needs through the functions of match.h and of the match's other headers
-// (the camera, the stage and backgrounds, the storyboards, the roster and the arcade rules, the
-// display elements, the fight screen, the palette-effect list, the training menu). Beside those
-// functions the runtime still reads the fight record's members (Match_Fight) and the roster
-// (g_Roster). The players, their controllers and the triggers read the match through the fight
+// benchmarks only (scripts/check-layers refuses it anywhere else), and so is matchown.h, the
+// match's own functions and its roster. The runtime keeps the record in the record of the
+// running match (RunningMatch) and hands it on to the match, the screens and the Lua binding; it
+// drives the match through the export table (MatchExports) and reads and sets what else it
+// needs through the functions of match.h and of the match's other headers (the camera, the stage
+// and backgrounds, the storyboards, the roster reader and the arcade rules, the display
+// elements, the fight screen, the palette-effect list, the training menu): it reads and writes
+// no member of the fight record (match.h answers for the fight in force, the record's own
+// functions for a player's) and names no global of the match (check-layers refuses both). The
+// players, their controllers and the triggers read the match through the fight
 // record they are handed (the match's hooks find the state again through the record).
 #pragma once
 
@@ -22,8 +24,8 @@
 #include "engine/match/arcade.h"
 #include "engine/match/camera.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/match.h"
 #include "engine/match/matchhost.h"
+#include "engine/match/matchown.h"
 #include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
 #include "engine/match/training.h"

@@ -207,6 +207,26 @@ FightRec *Match_Fight(MatchState *ms) {
     return ms->fightInForce ? &ms->fight : FightRec_Neutral();
 }
 
+int Match_FightRoundNo(MatchState *ms) {
+    return FightRec_RoundNo(Match_Fight(ms));
+}
+
+int Match_FightRoundState(MatchState *ms) {
+    return FightRec_RoundState(Match_Fight(ms));
+}
+
+int Match_FightMatchNo(MatchState *ms) {
+    return FightRec_MatchNo(Match_Fight(ms));
+}
+
+int Match_FightWinningSide(MatchState *ms) {
+    return FightRec_MatchOver(Match_Fight(ms));
+}
+
+int Match_FightSpecialFlag(MatchState *ms, int flag) {
+    return FightRec_SpecialFlag(Match_Fight(ms), flag);
+}
+
 void Match_UninstallFight(MatchState *ms) {
     ms->fightInForce = false;
 }

@@ -9,6 +9,7 @@
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/matchhost.h"
+#include "engine/match/matchown.h"
 #include "engine/characters/charcache.h"
 #include "engine/characters/charload.h"
 #include "engine/characters/sctrl/sctrl.h"
@@ -19,6 +20,21 @@
 #include "engine/support/util.h"
 
 RosterTable g_Roster;
+
+const RosterTable *Roster_Table(void) {
+    return &g_Roster;
+}
+
+int Roster_Append(const RosterEntry *entry) {
+    RosterTable &r = g_Roster;
+    if (!r.entries || r.count >= r.capacity) return -1;
+    r.entries[r.count] = *entry;
+    return r.count++;
+}
+
+void Roster_AdvanceOrder(int beaten) {
+    if (g_Roster.order.entries) g_Roster.order.position += beaten;
+}
 
 namespace {
 

@@ -12,8 +12,8 @@
 struct CharData;
 struct MatchHost;
 
-// The roster, the stage list, the arcade list, the match counts and the select grid.
-extern RosterTable g_Roster;
+// The roster, the stage list, the arcade list, the match counts and the select grid are the
+// match's (matchown.h); the engine around the match reads and changes them through match.h.
 
 // Game-flow state 2: "Initializing character info..." and Roster_Init (its failure ends the
 // program); with a match set up from the command line nothing more. Otherwise the select

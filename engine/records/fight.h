@@ -380,6 +380,57 @@ inline PlayerRec *FightRec_SlotPlayer(const FightRec *f, int slot) {
     return f->players && slot >= 1 && slot <= 4 ? f->players->slots[slot] : nullptr;
 }
 
+// What the code above the match (the script methods of a player, the engine's script module)
+// asks of a fight, so that it reads no member of the record itself: the round's number, its
+// state (RoundPhase as a number), the winning side of the round (0 none) and how it was won
+// (WinType as a number), the match's number, the side the end-of-match test names (0 while the
+// match is not over), whether side 1 or 2 has every member at full life, the team mode (TeamMode
+// as a number) of side 1 or 2 (0 for any other side), the home-side setting, whether the match
+// is a training match, the players' explod list (can be null), the turning switch, the game
+// width in game units (320 when unset) and whether a special flag (MatchAssertFlag) is set.
+inline int FightRec_RoundNo(const FightRec *f) {
+    return f->round->roundNo;
+}
+inline int FightRec_RoundState(const FightRec *f) {
+    return (int)f->round->state;
+}
+inline int FightRec_RoundWinner(const FightRec *f) {
+    return f->round->winner;
+}
+inline int FightRec_RoundWinType(const FightRec *f) {
+    return (int)f->round->winType;
+}
+inline int FightRec_MatchNo(const FightRec *f) {
+    return f->matchNo;
+}
+inline int FightRec_MatchOver(const FightRec *f) {
+    return f->matchIsOver ? f->matchIsOver(f) : 0;
+}
+inline int FightRec_TeamAtFullLife(const FightRec *f, int side) {
+    return f->teamAtFullLife ? f->teamAtFullLife(f, side) : 0;
+}
+inline int FightRec_TeamMode(const FightRec *f, int side) {
+    return side == 1 || side == 2 ? f->teams[side - 1].mode : 0;
+}
+inline int FightRec_HomeSide(const FightRec *f) {
+    return f->homeSide;
+}
+inline int FightRec_Training(const FightRec *f) {
+    return f->rules->mode == MatchMode::Training;
+}
+inline ExplodList *FightRec_Explods(const FightRec *f) {
+    return f->explods;
+}
+inline int FightRec_AutoTurn(const FightRec *f) {
+    return f->autoTurn;
+}
+inline double FightRec_GameWidth(const FightRec *f) {
+    return f->coordScale > 0 ? f->coordScale : 320.0;
+}
+inline int FightRec_SpecialFlag(const FightRec *f, int flag) {
+    return flag >= 0 && flag < MATCH_ASSERT_FLAGS && f->specialFlags[flag] != 0;
+}
+
 // The fight screen's hooks of a fight (nothing when a hook is null).
 void FightRec_ComboAdd(const FightRec *fight, int side, int hits);
 void FightRec_AddWinIcon(const FightRec *fight, int side, int loserSide, int attr);

@@ -377,6 +377,7 @@ TEST_F(CameraTest, EachMatchTakesTheScreenOfTheHostItWasMadeWith) {
     wide.screenWidth = &wideWidth;
     wide.screenHeight = &wideHeight;
     MatchImports imports{};
+    imports.version = MATCH_IMPORTS_VERSION;
     imports.host = &wide;
     const struct Case {
         const char *what;

@@ -256,6 +256,23 @@ class MatchRun : public rt::RenderEnv {
     std::unique_ptr<AfterImagePool> afterImages; // freed after TearDown has finished the match
 };
 
+// The match takes an import table of its own version only: another version is a fatal error
+// that names both.
+TEST(MatchImportTable, ATableOfAnotherVersionIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    MatchImports imports{};
+    imports.version = MATCH_IMPORTS_VERSION;
+    MatchState *ms = MatchState_Create(&imports);
+    EXPECT_NE(ms, nullptr);
+    MatchState_Free(ms);
+    for (int version : {0, (int)MATCH_IMPORTS_VERSION + 1}) {
+        imports.version = version;
+        EXPECT_EXIT(MatchState_Create(&imports), ::testing::ExitedWithCode(1),
+                    "The import table handed to the match is of version " + std::to_string(version) +
+                        "; the match reads version 1");
+    }
+}
+
 TEST_F(MatchRun, ASeededMatchRunsToItsEndTheSameEveryTime) {
     MatchState *ms = &tkt::Match();
     int ran = 0;

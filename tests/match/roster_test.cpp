@@ -11,6 +11,7 @@
 
 #include "engine/graphics/sprite.h"
 #include "engine/match/matchhost.h"
+#include "engine/match/matchown.h"
 #include "engine/match/roster.h"
 #include "engine/support/log.h"
 #include "tests/common/files.h"

@@ -18,6 +18,7 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/records/fight.h"
+#include "engine/match/matchown.h"
 #include "engine/match/roster.h"
 #include "engine/runtime/config/config.h"
 #include "engine/runtime/loop/fade.h"

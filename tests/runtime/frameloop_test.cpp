@@ -582,7 +582,8 @@ TEST_F(LoopTest, QuickVersusVisitsItsStates) {
     // the loop mode the match runs in.
     static LoopMode tickedIn;
     tickedIn = LoopMode::None;
-    const MatchExports empty = {.begin = [](MatchState *) {},
+    const MatchExports empty = {.version = MATCH_EXPORTS_VERSION,
+                                .begin = [](MatchState *) {},
                                 .tick =
                                     [](MatchState *, MatchLoop *loop, int, const int *, int) {
                                         tickedIn = GameVars->loopMode;
@@ -603,6 +604,22 @@ TEST_F(LoopTest, QuickVersusVisitsItsStates) {
     EXPECT_EQ(tickedIn, LoopMode::Match);
     EXPECT_EQ(Gameflow_State(), GAMEFLOW_EXIT);
     EXPECT_EQ(log.find("Entering versus screen."), std::string::npos);
+}
+
+// The runtime drives the match only by an export table of its own version: one of another
+// version ends the run as the match would begin, with the reason.
+TEST_F(LoopTest, AnExportTableOfAnotherVersionEndsTheRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GameVars->match->quickVersus = 1;
+    MatchExports other = *Match_Exports();
+    for (int version : {0, (int)MATCH_EXPORTS_VERSION + 1}) {
+        other.version = version;
+        GameVars->matchExports = &other;
+        EXPECT_EXIT(RunGameflow(&shelltest::Running()), ::testing::ExitedWithCode(1),
+                    "The match's export table is of version " + std::to_string(version) +
+                        "; the engine drives version 1");
+    }
+    GameVars->matchExports = Match_Exports();
 }
 
 // Without a motif the title has no item and, with an empty roster, ends the run at once.

@@ -74,8 +74,11 @@ void FakeDraw(MatchState *ms, const MatchDrawRequest *r) {
     FakeTrace("exports.draw");
     Match_Draw(ms, r);
 }
-const MatchExports kFakeMatch = {
-    .begin = FakeBegin, .tick = FakeTick, .draw = FakeDraw, .finish = FakeFinish};
+const MatchExports kFakeMatch = {.version = MATCH_EXPORTS_VERSION,
+                                 .begin = FakeBegin,
+                                 .tick = FakeTick,
+                                 .draw = FakeDraw,
+                                 .finish = FakeFinish};
 
 struct FastClock {
     static int64_t now;

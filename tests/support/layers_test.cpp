@@ -28,6 +28,7 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("every include goes the allowed way"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("built libraries goes the allowed way"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("no folder touches a name kept from it"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("no shipped program pulls a stand-in"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("linked programs every name has one definition"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("every file a shipped program writes goes through the kit's writer"),
@@ -100,6 +101,13 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
          "engine/runtime/screens -> engine/match/matchstate.h"},
         {"engine/match/training.cpp", "engine/match/matchstate.h", nullptr},
         {"tests/support/util_test.cpp", "engine/match/matchstate.h", nullptr},
+        // and so are its own functions: the runtime's face is match.h
+        {"engine/runtime/lua/luaengine.cpp", "engine/match/matchown.h",
+         "engine/runtime/lua -> engine/match/matchown.h"},
+        {"engine/runtime/screens/selectscreen.cpp", "../../match/matchown.h",
+         "engine/runtime/screens -> engine/match/matchown.h"},
+        {"engine/match/stage.cpp", "matchown.h", nullptr},
+        {"tests/match/roster_test.cpp", "engine/match/matchown.h", nullptr},
     };
     std::vector<int> lines;
     for (const Case &c : cases)
@@ -122,7 +130,75 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     }
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("check-layers: 13 wrong-way include(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 15 wrong-way include(s)"), std::string::npos) << r.out;
+}
+
+// The runtime names no global of the match and no member of its fight record, and no header of the
+// match the runtime includes declares a global: each planted line of a copy of the tree is named
+// with its file and line; the record's functions, comments and the match's own sources pass.
+TEST(Layers, PlantedFencedNamesFail) {
+    const std::string root = tkt::FreshDir("fenced");
+    for (const char *top : {"engine", "tests"})
+        fs::copy(std::string(TK_SOURCE_DIR) + "/" + top, root + "/" + top, fs::copy_options::recursive);
+    struct Case {
+        const char *file;
+        const char *line;
+        const char *named; // what the report names, or null when the line passes
+    };
+    const Case cases[] = {
+        {"engine/runtime/loop/matchlayer.cpp", "void Planted() { g_Roster.order.position += 1; }",
+         "engine/runtime names g_Roster"},
+        {"engine/runtime/screens/titlescreen.cpp", "int Planted() { return g_Roster.count; }",
+         "engine/runtime names g_Roster"},
+        {"engine/runtime/lua/luaplayer.cpp",
+         "int Planted(PlayerRec *p) { const FightRec *w = p->fight; return 0; }",
+         "engine/runtime names FightRec"},
+        {"engine/runtime/lua/luaengine.cpp", "int Planted(PlayerRec *p) { return p->fight->round->roundNo; }",
+         "engine/runtime names fight->"},
+        {"engine/runtime/loop/frameloop.cpp", "RoundState *Planted();", "engine/runtime names RoundState"},
+        {"engine/runtime/screens/matchscreens.cpp",
+         "int Planted(MatchState *ms) { return Match_Fight(ms)->specialFlags[0]; }",
+         "engine/runtime names Match_Fight(ms)->"},
+        {"engine/runtime/lua/luaengine.cpp", "int Planted2() { return FightRec_Neutral()->tick; }",
+         "engine/runtime names FightRec_Neutral()->"},
+        {"engine/match/stage.h", "extern int g_PlantedStageCount;",
+         "a global of the match in a header the engine around it includes"},
+        // the record's functions, a pointer handed on, comments, the match's own
+        {"engine/runtime/screens/selectscreen.cpp", "// g_Roster and p->fight->round in a comment", nullptr},
+        {"engine/runtime/screens/optionsscreen.cpp",
+         "int Planted(PlayerRec *p) { return FightRec_RoundNo(p->fight) + "
+         "FightRec_RoundNo(FightRec_Neutral()); }",
+         nullptr},
+        {"engine/runtime/lua/console.cpp",
+         "void Planted(MatchState *ms) { Trig_BottomEdge(Match_Fight(ms)); }", nullptr},
+        {"engine/match/arcade.cpp", "int Planted() { return g_Roster.count; }", nullptr},
+        {"engine/match/matchown.h", "extern int g_PlantedOwn;", nullptr},
+        {"tests/match/roster_test.cpp", "int Planted() { return g_Roster.count; }", nullptr},
+    };
+    std::vector<int> lines;
+    for (const Case &c : cases)
+        lines.push_back(Append(root, c.file, std::string(c.line) + "\n"));
+
+    tkt::ToolRun r = tkt::RunTool(kScript, {root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    int named = 0;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.line);
+        const std::string at = std::string(c.file) + ":" + std::to_string(lines[i]) + ": ";
+        const size_t found = r.out.find(at);
+        if (c.named) {
+            ++named;
+            ASSERT_NE(found, std::string::npos) << r.out;
+            EXPECT_EQ(r.out.compare(found + at.size(), std::strlen(c.named), c.named), 0) << r.out;
+        } else {
+            EXPECT_EQ(found, std::string::npos) << r.out;
+        }
+    }
+    EXPECT_NE(r.out.find("check-layers: " + std::to_string(named) + " name(s) a folder must not touch"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("every include goes the allowed way"), std::string::npos) << r.out;
 }
 
 // Every way of opening a file for writing outside the kit's writer that a shipped program's

@@ -649,22 +649,16 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
 
 // Explod: a new explod on the players' list.
 void SpawnExplod(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
-    FightRec *w = p->fight;
     int action = SC_EvalI(p, s->anim);
     if (action < 0) {
         WarnPlayerLinef(c, p, "illegal explod animno");
         action = 0;
     }
-    SprSet *sprites = s->animFight ? w->fightFxSprites : p->sprites;
-    AnimSet *anims = s->animFight ? w->fightFxAnims : (p->chr ? p->chr->anims : nullptr);
-    ExplodList *list = w->explods;
-    int slot = Explod_AllocAnim(sprites, list, action, anims);
+    Explod *e = Explod_NewForPlayer(p, action, s->animFight);
     int ownPal = SC_EvalI(p, s->ownPal);
     int remapGroup = SC_EvalI(p, s->remapPal[0]);
     int remapNumber = SC_EvalI(p, s->remapPal[1]);
-    if (slot < 0) return;
-    Explod *e = &list->items[slot];
-    if (s->animFight) e->coordScale = (float)(Player_GameToLocal(p, w->fightFxScale) * w->coordScaleFactor);
+    if (!e) return;
     ApplyExplodParams(p, e, s, ctx ? ctx->p2 : nullptr, 0, c);
     if (!ownPal) {
         e->palFXSource = p->palFx;

@@ -109,6 +109,7 @@ void MatchLayer_Init(LoopContext *ctx) {
     }
     if (ctx->loadMatch) {
         MatchRun_Configure(m, ctx->screen);
+        MatchRun_CheckExports(g->matchExports);
         g->matchExports->begin(ms);
         m->matchLoaded = 1;
     } else if (!ctx->keepMatch) {
@@ -211,7 +212,7 @@ void MatchLayer_Tick(LoopContext *ctx) {
 }
 
 int MatchLayer_HoldsMusic(const LoopContext *ctx) {
-    return Match_Fight(ctx->match->state)->specialFlags[ASSERT_NOMUSIC] != 0;
+    return Match_FightSpecialFlag(ctx->match->state, ASSERT_NOMUSIC);
 }
 
 void MatchLayer_Draw(LoopContext *ctx) {
@@ -395,7 +396,7 @@ GameflowState AfterMatch(const RunningMatch *running, bool quit) {
         m->seriesMatches += beaten;
         m->opponentsLeft -= beaten;
         // The arcade list moves on to the next opponents.
-        if (g_Roster.order.entries) g_Roster.order.position += beaten;
+        Roster_AdvanceOrder(beaten);
         if (m->opponentsLeft <= 0) {
             char path[512];
             if (MatchRun_HumanSideFirstEnding(running->state, path, (int)sizeof path)) {

@@ -105,7 +105,8 @@ void DemoFightEnded(void) {
     }
 }
 
-const MatchImports kImports = {.sessionNext = SessionNext,
+const MatchImports kImports = {.version = MATCH_IMPORTS_VERSION,
+                               .sessionNext = SessionNext,
                                .startFade = StartFade,
                                .fadeRunning = FadeRunning,
                                .clearAndPresent = ClearAndPresent,
@@ -155,6 +156,12 @@ MatchImports MatchRun_Imports(const MatchHost *host) {
     MatchImports imports = kImports;
     imports.host = host;
     return imports;
+}
+
+void MatchRun_CheckExports(const MatchExports *exports) {
+    if (exports->version != MATCH_EXPORTS_VERSION)
+        FatalErrorf("The match's export table is of version %d; the engine drives version %d\n",
+                    exports->version, (int)MATCH_EXPORTS_VERSION);
 }
 
 void MatchRun_TestHooksAfterMatch(void) {
@@ -216,7 +223,7 @@ int MatchRun_SetupFromCommandLine(MatchState *ms) {
     std::memset(teams->side, 0, sizeof teams->side);
     for (int s = 0; s < 2; ++s)
         teams->side[s].count = 1;
-    RosterTable &r = g_Roster;
+    const RosterTable &r = *Roster_Table();
     int rosterOf[4] = {-1, -1, -1, -1};
     for (int i = 0; i < 4; ++i) {
         const char *name = o->playerName[i];
@@ -258,8 +265,7 @@ int MatchRun_SetupFromCommandLine(MatchState *ms) {
             e.boss = -1;
             e.cell = -1;
             e.order = -1;
-            index = r.count;
-            r.entries[r.count++] = e;
+            index = Roster_Append(&e);
         }
         rosterOf[i] = index;
         TeamSide &side = teams->side[i % 2];
@@ -326,17 +332,18 @@ void MatchRun_SelectStage(MatchState *ms) {
     if (Match_Teams(ms)->arcadeSide) {
         g->match->nextTeamSize = Select_NextTeamSize(ms);
         const int last = Select_FillArcadeOpponents(ms);
-        if (last >= 0 && last < g_Roster.count && g_Roster.entries) {
-            const RosterEntry &e = g_Roster.entries[last];
+        if (last >= 0 && last < Roster_Table()->count && Roster_Table()->entries) {
+            const RosterEntry &e = Roster_Table()->entries[last];
             if (!(Match_Continued(ms) && Stage_NextPath(ms)[0])) Stage_SetNextPath(ms, e.stage);
             Stage_SetNextMusic(ms, e.music);
         }
     }
     if (!Stage_NextPath(ms)[0] || !strcasecmp(Stage_NextPath(ms), "random")) {
-        if (g_Roster.stageCount <= 0)
+        if (Roster_Table()->stageCount <= 0)
             Stage_SetNextPath(ms, g->startStage);
         else
-            Stage_SetNextPath(ms, g_Roster.stages[SessionRng_Next() % (uint32_t)g_Roster.stageCount].path);
+            Stage_SetNextPath(
+                ms, Roster_Table()->stages[SessionRng_Next() % (uint32_t)Roster_Table()->stageCount].path);
     }
 }
 
@@ -347,8 +354,8 @@ static const RosterEntry *HumanSideFirstEntry(const MatchState *ms) {
     const TeamSide &t = Match_Teams(ms)->side[side - 1];
     if (t.count < 1 || t.records[0].memberCount < 1) return nullptr;
     const int index = t.records[0].members[0].rosterIndex;
-    if (index < 0 || index >= g_Roster.count || !g_Roster.entries) return nullptr;
-    return &g_Roster.entries[index];
+    if (index < 0 || index >= Roster_Table()->count || !Roster_Table()->entries) return nullptr;
+    return &Roster_Table()->entries[index];
 }
 
 int MatchRun_FirstCharIntro(const MatchState *ms, char *path, size_t size) {

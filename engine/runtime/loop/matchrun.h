@@ -11,6 +11,7 @@
 #include "engine/runtime/base/flowstate.h"
 
 struct LoopContext;
+struct MatchExports;
 struct MatchImports;
 struct MatchHost;
 struct MatchState;
@@ -30,6 +31,9 @@ void MatchRun_SelectStage(MatchState *ms);
 // the keys, the music's prebuffering) with the host record of the game-wide values: the import
 // table start-up hands to the match.
 MatchImports MatchRun_Imports(const MatchHost *host);
+// The runtime drives the match only by an export table of its own version: another version is a
+// fatal error that names both.
+void MatchRun_CheckExports(const MatchExports *exports);
 
 // After each match loop's end: what test runs ask for through the environment (the allocator's
 // bytes in use after each match into TK_TEST_MEMSTATS, the window closed after

@@ -31,9 +31,9 @@ namespace {
 // The registry key of the run's match (a light userdata that Lua_Init stores).
 const char kMatchKey = 0;
 
-// The fight the engine module reads: the match's while it is in force, else the neutral one.
-const FightRec *FightInForce(lua_State *L) {
-    return Match_Fight(LuaEngine_Match(L)->state);
+// The run's match state.
+MatchState *RunState(lua_State *L) {
+    return LuaEngine_Match(L)->state;
 }
 
 double GameWidthInt(void) {
@@ -69,8 +69,7 @@ int L_LifeReset(lua_State *L) {
 }
 
 int L_WinningTeam(lua_State *L) {
-    const FightRec *w = FightInForce(L);
-    lua_pushnumber(L, w->matchIsOver ? w->matchIsOver(w) : 0);
+    lua_pushnumber(L, Match_FightWinningSide(RunState(L)));
     return 1;
 }
 
@@ -80,17 +79,17 @@ int L_GameTime(lua_State *L) {
 }
 
 int L_RoundNo(lua_State *L) {
-    lua_pushnumber(L, FightInForce(L)->round->roundNo);
+    lua_pushnumber(L, Match_FightRoundNo(RunState(L)));
     return 1;
 }
 
 int L_RoundState(lua_State *L) {
-    lua_pushnumber(L, (int)FightInForce(L)->round->state);
+    lua_pushnumber(L, Match_FightRoundState(RunState(L)));
     return 1;
 }
 
 int L_MatchNo(lua_State *L) {
-    lua_pushnumber(L, FightInForce(L)->matchNo);
+    lua_pushnumber(L, Match_FightMatchNo(RunState(L)));
     return 1;
 }
 
@@ -121,7 +120,7 @@ int L_ScreenHeight(lua_State *L) {
 
 int L_CameraPos(lua_State *L) {
     ScaledVec v{};
-    Camera_GetPos(FightInForce(L), &v);
+    Camera_GetPos(Match_Fight(RunState(L)), &v);
     v.scale = 1.0;
     v.dimension = 2;
     Lua_PushVector(L, &v);
@@ -136,14 +135,14 @@ int L_CameraZoom(lua_State *L) {
 
 int L_LeftEdge(lua_State *L) {
     ScaledVec v{};
-    Camera_GetPos(FightInForce(L), &v);
+    Camera_GetPos(Match_Fight(RunState(L)), &v);
     lua_pushnumber(L, v.x - ZoomedGameWidth(L) / 2);
     return 1;
 }
 
 int L_RightEdge(lua_State *L) {
     ScaledVec v{};
-    Camera_GetPos(FightInForce(L), &v);
+    Camera_GetPos(Match_Fight(RunState(L)), &v);
     lua_pushnumber(L, v.x + ZoomedGameWidth(L) / 2);
     return 1;
 }
@@ -155,7 +154,7 @@ int L_TopEdge(lua_State *L) {
 }
 
 int L_BottomEdge(lua_State *L) {
-    lua_pushnumber(L, Trig_BottomEdge(FightInForce(L)));
+    lua_pushnumber(L, Trig_BottomEdge(Match_Fight(RunState(L))));
     return 1;
 }
 

@@ -109,11 +109,6 @@ ScaledVec Vec1(double x) {
     return v;
 }
 
-double GameWidthUnits(const FightRec *fight) {
-    double w = fight->coordScale;
-    return w > 0 ? w : 320.0;
-}
-
 double CharWidth(const CharData *c) {
     return c && c->localcoordW > 0 ? c->localcoordW : 320.0;
 }
@@ -165,17 +160,16 @@ int M_PowerSet(lua_State *L) {
 }
 int M_WinPerfect(lua_State *L) {
     PlayerRec *p = Self(L);
-    const FightRec *w = p->fight;
-    const int winner = w->round->winner;
-    return PushBool(L, FightRec_RoundEnded(w) && winner != 0 && winner == p->teamSide && w->teamAtFullLife &&
-                           w->teamAtFullLife(w, p->teamSide));
+    const int winner = FightRec_RoundWinner(p->fight);
+    return PushBool(L, FightRec_RoundEnded(p->fight) && winner != 0 && winner == p->teamSide &&
+                           FightRec_TeamAtFullLife(p->fight, p->teamSide));
 }
 // Win (own side won) or lose (the other side won), by any end (-1), KO (1) or time (3).
 int Result(lua_State *L, bool win, int kind) {
     PlayerRec *p = Self(L);
-    const RoundState *r = p->fight->round;
-    bool sideWon = r->winner != 0 && (r->winner == p->teamSide) == win;
-    return PushBool(L, sideWon && (kind == -1 || (int)r->winType == kind));
+    const int winner = FightRec_RoundWinner(p->fight);
+    bool sideWon = winner != 0 && (winner == p->teamSide) == win;
+    return PushBool(L, sideWon && (kind == -1 || FightRec_RoundWinType(p->fight) == kind));
 }
 int M_Win(lua_State *L) {
     return Result(L, true, -1);
@@ -197,12 +191,11 @@ int M_LoseTime(lua_State *L) {
 }
 int M_DrawGame(lua_State *L) {
     PlayerRec *p = Self(L);
-    return PushBool(L, FightRec_RoundEnded(p->fight) && p->fight->round->winner == 0);
+    return PushBool(L, FightRec_RoundEnded(p->fight) && FightRec_RoundWinner(p->fight) == 0);
 }
 int M_MatchOver(lua_State *L) {
     PlayerRec *p = Self(L);
-    const FightRec *w = p->fight;
-    return PushBool(L, w->matchIsOver && w->matchIsOver(w) != 0);
+    return PushBool(L, FightRec_MatchOver(p->fight) != 0);
 }
 
 // ---------------------------------------------------------------- animation
@@ -321,14 +314,13 @@ int M_TeamSide(lua_State *L) {
 // 3 turns.
 int M_TeamMode(lua_State *L) {
     PlayerRec *p = Self(L);
-    int side = p->teamSide == 1 || p->teamSide == 2 ? p->teamSide : 0;
-    int mode = side ? p->fight->teams[side - 1].mode : 0;
+    int mode = FightRec_TeamMode(p->fight, p->teamSide);
     static const char *const kModes[] = {"single", "simul", "tag", "turns"};
     return PushString(L, kModes[mode >= 0 && mode <= 3 ? mode : 0]);
 }
 int M_IsHomeTeam(lua_State *L) {
     PlayerRec *p = Self(L);
-    int home = p->fight->homeSide;
+    int home = FightRec_HomeSide(p->fight);
     return PushBool(L, p->teamSide == (home == 0 ? 1 : home));
 }
 
@@ -348,7 +340,7 @@ int M_AIEnableSet(lua_State *L) {
 // The AI level while the AI plays, except in training (game mode 3).
 int M_AILevel(lua_State *L) {
     PlayerRec *p = Self(L);
-    bool training = p->fight->rules->mode == MatchMode::Training;
+    bool training = FightRec_Training(p->fight);
     return PushNumber(L, p->aiOn && !training ? p->aiLevel : 0);
 }
 
@@ -522,7 +514,7 @@ int M_NumExplod(lua_State *L) {
         WarnPlayer(p, "illegal explod ID for numexplod");
         id = -1;
     }
-    ExplodList *list = p->fight->explods;
+    ExplodList *list = FightRec_Explods(p->fight);
     return PushNumber(L, list ? Explod_CountById(list, id, p->id) : 0);
 }
 int M_NumTarget(lua_State *L) {
@@ -563,7 +555,7 @@ int M_Command(lua_State *L) {
 }
 int M_UnitSize(lua_State *L) {
     PlayerRec *p = Self(L);
-    return PushNumber(L, GameWidthUnits(p->fight) / CharWidth(p->chr));
+    return PushNumber(L, FightRec_GameWidth(p->fight) / CharWidth(p->chr));
 }
 int M_GetHitVar(lua_State *L) {
     PlayerRec *p = Self(L);
@@ -601,8 +593,8 @@ int M_ChangeState(lua_State *L) {
     int autoTurn = 1;
     LuaField_GetBool(L, "autoturn", &autoTurn);
     if (autoTurn && p->kind == PlayerKind::Root && p->ctrl &&
-        (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) && p->fight->autoTurn &&
-        !InPostMatchScreen() && Player_IsEnabled(enemy))
+        (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) &&
+        FightRec_AutoTurn(p->fight) && !InPostMatchScreen() && Player_IsEnabled(enemy))
         Player_TurnToEnemy(p, enemy);
     int ctrl = 0;
     if (LuaField_GetBool(L, "ctrl", &ctrl) == 0) p->ctrl = ctrl;
@@ -629,18 +621,12 @@ void VecField(lua_State *L, const char *name, ScaledVec *out) {
 int M_Explod(lua_State *L) {
     PlayerRec *p = Self(L);
     TableArg(L);
-    const FightRec *w = p->fight;
     int action = 0;
     if (LuaField_GetInt(L, "anim", &action) < 0) return luaL_error(L, "required anim field is missing");
     int fight = 0;
     LuaField_GetBool(L, "usefightfx", &fight);
-    SprSet *sprites = fight ? w->fightFxSprites : p->sprites;
-    AnimSet *anims = fight ? w->fightFxAnims : (p->chr ? p->chr->anims : nullptr);
-    ExplodList *list = w->explods;
-    int slot = list ? Explod_AllocAnim(sprites, list, action, anims) : -1;
-    if (slot < 0) return 0;
-    Explod *e = &list->items[slot];
-    if (fight) e->coordScale = (float)(Player_GameToLocal(p, w->fightFxScale) * w->coordScaleFactor);
+    Explod *e = Explod_NewForPlayer(p, action, fight);
+    if (!e) return 0;
     int ownPal = 1;
     LuaField_GetBool(L, "ownpal", &ownPal);
     int remap[2] = {-1, -1};

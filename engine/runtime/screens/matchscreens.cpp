@@ -53,7 +53,7 @@ bool MakeContext(LoopContext *ctx, ScreenContext *screen, size_t userSize) {
 }
 
 const SelectCell *CellOf(int rosterIndex) {
-    const RosterTable &r = g_Roster;
+    const RosterTable &r = *Roster_Table();
     if (rosterIndex < 0 || rosterIndex >= r.count || !r.entries || !r.cells) return nullptr;
     const int cell = r.entries[rosterIndex].cell;
     return cell >= 0 && cell < r.rows * r.columns ? &r.cells[cell] : nullptr;

@@ -58,13 +58,13 @@ uint32_t InputOf(uint64_t menu, int player) {
 }
 
 SelectCell *CellAt(int column, int row) {
-    const RosterTable &r = g_Roster;
+    const RosterTable &r = *Roster_Table();
     if (!r.cells || column < 0 || row < 0 || column >= r.columns || row >= r.rows) return nullptr;
     return &r.cells[row * r.columns + column];
 }
 
 bool HoldsCharacter(const SelectCell *cell) {
-    return cell && cell->rosterIndex >= 0 && cell->rosterIndex < g_Roster.count;
+    return cell && cell->rosterIndex >= 0 && cell->rosterIndex < Roster_Table()->count;
 }
 
 bool IsEmpty(const SelectCell *cell) {
@@ -285,12 +285,12 @@ void BeginCharSelect(SelectState *s, SelectCursor &c, SelectAction &a, int playe
     } else {
         const int row = s->info->startCell[side][0], column = s->info->startCell[side][1];
         PlaceCursor(c,
-                    column < 0                   ? 0
-                    : column >= g_Roster.columns ? g_Roster.columns - 1
-                                                 : column,
-                    row < 0                ? 0
-                    : row >= g_Roster.rows ? g_Roster.rows - 1
-                                           : row);
+                    column < 0                          ? 0
+                    : column >= Roster_Table()->columns ? Roster_Table()->columns - 1
+                                                        : column,
+                    row < 0                       ? 0
+                    : row >= Roster_Table()->rows ? Roster_Table()->rows - 1
+                                                  : row);
     }
     if (s->automatic) {
         c.countdown = (int)(Match_Rand(ms) % 20) + 20;
@@ -326,10 +326,10 @@ bool StartHeld(int player) {
 // when none was pressed or the cursor's cell is empty.
 int MoveCursor(const SelectInfo &info, SelectCursor &c, uint32_t bits, int player, bool *moved) {
     const int column = c.column, row = c.row;
-    if (bits & kLeft) c.column = StepAlong(info, c.column, -1, g_Roster.columns, false, c.row);
-    if (bits & kRight) c.column = StepAlong(info, c.column, 1, g_Roster.columns, false, c.row);
-    if (bits & kUp) c.row = StepAlong(info, c.row, -1, g_Roster.rows, true, c.column);
-    if (bits & kDown) c.row = StepAlong(info, c.row, 1, g_Roster.rows, true, c.column);
+    if (bits & kLeft) c.column = StepAlong(info, c.column, -1, Roster_Table()->columns, false, c.row);
+    if (bits & kRight) c.column = StepAlong(info, c.column, 1, Roster_Table()->columns, false, c.row);
+    if (bits & kUp) c.row = StepAlong(info, c.row, -1, Roster_Table()->rows, true, c.column);
+    if (bits & kDown) c.row = StepAlong(info, c.row, 1, Roster_Table()->rows, true, c.column);
     *moved = c.column != column || c.row != row;
     if (IsEmpty(CellAt(c.column, c.row))) return -1;
     int button = -1;
@@ -341,13 +341,13 @@ int MoveCursor(const SelectInfo &info, SelectCursor &c, uint32_t bits, int playe
 
 // Highlights a random roster entry (another than `current` when there are several).
 void HighlightRandom(SelectCursor &c, int current) {
-    const int n = g_Roster.count;
-    if (n <= 0 || g_Roster.columns <= 0) return;
+    const int n = Roster_Table()->count;
+    if (n <= 0 || Roster_Table()->columns <= 0) return;
     int pick = (int)(SessionRng_Next() % (uint32_t)(n > 1 && current >= 0 ? n - 1 : n));
     if (n > 1 && current >= 0 && pick >= current) ++pick;
-    const int cell = g_Roster.entries[pick].cell;
-    c.hlColumn = cell % g_Roster.columns;
-    c.hlRow = cell / g_Roster.columns;
+    const int cell = Roster_Table()->entries[pick].cell;
+    c.hlColumn = cell % Roster_Table()->columns;
+    c.hlRow = cell / Roster_Table()->columns;
 }
 
 void AddFlash(SelectState *s, int column, int row) {
@@ -379,7 +379,7 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
     const SelectInfo &info = *s->info;
     if (moved) PlaySound(s, info.cursorMoveSnd[slot.inputPlayer]);
     const SelectCell *under = CellAt(c.column, c.row);
-    if (g_Roster.count > 0 && (s->automatic || (under && under->rosterIndex == CELL_RANDOM))) {
+    if (Roster_Table()->count > 0 && (s->automatic || (under && under->rosterIndex == CELL_RANDOM))) {
         const SelectCell *hl = CellAt(c.hlColumn, c.hlRow);
         if (!HoldsCharacter(hl)) HighlightRandom(c, -1);
         const int offset = player == 1 ? s->switchTime / 2 : 0;
@@ -419,7 +419,7 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
     member.slot = side + 1 + 2 * m;
     member.rosterIndex = rosterIndex;
     member.palette = Select_ReservePalette(
-        g_Roster.entries[rosterIndex].paletteKeys[button % ROSTER_PALETTES] - 1, rosterIndex);
+        Roster_Table()->entries[rosterIndex].paletteKeys[button % ROSTER_PALETTES] - 1, rosterIndex);
     member.controller = slot.controller;
     member.computer = slot.computer;
     StatusLog_Printf("Selected char %i on teamslot %i.%i\n", rosterIndex, side, m);
@@ -502,7 +502,7 @@ bool RunStage(SelectState *s, int player, uint64_t menu) {
         const uint32_t bits = InputOf(menu, player);
         const int move = bits & kLeft ? -1 : bits & kRight ? 1 : bits & kUp ? -10 : bits & kDown ? 10 : 0;
         if (move) {
-            const int next = Select_MoveStageCursor(s->stage, move, g_Roster.stageCount);
+            const int next = Select_MoveStageCursor(s->stage, move, Roster_Table()->stageCount);
             if (next != s->stage) PlaySound(s, s->info->stageMove);
             s->stage = next;
         }
@@ -578,7 +578,7 @@ void DrawFaces(const SelectState *s) {
 void DrawGrid(const SelectState *s) {
     MatchState *ms = s->match;
     const SelectInfo &info = *s->info;
-    const RosterTable &r = g_Roster;
+    const RosterTable &r = *Roster_Table();
     for (int row = 0; row < r.rows; ++row)
         for (int column = 0; column < r.columns; ++column) {
             const SelectCell *cell = CellAt(column, row);
@@ -647,10 +647,10 @@ void DrawStageLine(const SelectState *s, int frame) {
     if (!s->stageShown) return;
     const SelectInfo &info = *s->info;
     char text[ROSTER_STAGE_NAME + 32];
-    if (s->stage < 0 || s->stage >= g_Roster.stageCount)
+    if (s->stage < 0 || s->stage >= Roster_Table()->stageCount)
         std::snprintf(text, sizeof text, "Stage: Random");
     else
-        std::snprintf(text, sizeof text, "Stage %i: %s", s->stage + 1, g_Roster.stages[s->stage].name);
+        std::snprintf(text, sizeof text, "Stage %i: %s", s->stage + 1, Roster_Table()->stages[s->stage].name);
     const FontSpec *font = s->stageChosen         ? &info.stageDoneFont
                            : (frame / 2) % 2 == 0 ? &info.stageActiveFont
                                                   : &info.stageActive2Font;
@@ -783,7 +783,7 @@ void Select_BuildScript(SelectState *s, int gameMode, int side) {
 }
 
 int Select_FindCell(int rosterIndex, int *column, int *row) {
-    const RosterTable &r = g_Roster;
+    const RosterTable &r = *Roster_Table();
     for (int i = 0; r.cells && i < r.rows * r.columns; ++i)
         if (r.cells[i].rosterIndex == rosterIndex && rosterIndex >= 0) {
             if (column) *column = i % r.columns;
@@ -901,7 +901,7 @@ int Select_Exit(LoopContext *ctx, void *user) {
             if (s->cursors[player].action) teams->sideInput[s->cursors[player].side == 1 ? 1 : 0] = player;
         if (s->stageChosen) {
             const char *path = g->startStage;
-            const RosterTable &r = g_Roster;
+            const RosterTable &r = *Roster_Table();
             if (s->stage >= 0 && s->stage < r.stageCount)
                 path = r.stages[s->stage].path;
             else if (r.stageCount > 0)
@@ -916,7 +916,7 @@ int Select_Exit(LoopContext *ctx, void *user) {
         if (teams->arcadeSide) {
             if (!s->continued) {
                 Select_StartArcadeOrder(ms);
-                m->opponentsLeft = g_Roster.order.length;
+                m->opponentsLeft = Roster_Table()->order.length;
             }
             if (Precache_Enabled()) {
                 Precache_Wait();

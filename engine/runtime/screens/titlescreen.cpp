@@ -12,7 +12,7 @@
 #include "engine/audio/bgm.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
-#include "engine/match/roster.h"
+#include "engine/match/match.h"
 #include "engine/runtime/loop/fade.h"
 #include "engine/runtime/loop/frameloop.h"
 #include "engine/runtime/base/gamevars.h"
@@ -253,7 +253,7 @@ int Title_Init(LoopContext *ctx, void *user) {
         if (s->items[i]) ++visible;
     }
     if (visible == 0) {
-        if (g_Roster.count == 0 || Keyboard_KeyHeld(KEY_ESCAPE) || g_CloseWindow) {
+        if (Roster_Table()->count == 0 || Keyboard_KeyHeld(KEY_ESCAPE) || g_CloseWindow) {
             s->current = TITLE_ITEM_EXIT;
         } else {
             StartDemo(s);
@@ -327,7 +327,7 @@ int Title_Logic(LoopContext *ctx, void *user) {
     }
     if (menu || s->box.moving) ctx->idleFrames = 0;
     const int wait = ctx->screen->motif->demo.titleWaitTime;
-    if (!s->chosen && wait != -1 && ctx->idleFrames > wait && g_Roster.count > 0) {
+    if (!s->chosen && wait != -1 && ctx->idleFrames > wait && Roster_Table()->count > 0) {
         StartDemo(s);
         choseNow = 1;
     }
