@@ -47,11 +47,6 @@ void QSpriteImageRecord::setImage(const QImage &image, const QByteArray &bytes, 
         entry = cache->store(bytes, 0, 0, crc);
 }
 
-QByteArray QSpriteImageRecord::bytes(bool raw) const {
-    if (!entry || !cache) return QByteArray();
-    return raw ? cache->readRaw(entry) : cache->read(entry);
-}
-
 QSpriteImageRecord::~QSpriteImageRecord() {
     if (cache && entry) cache->release(entry);
 }

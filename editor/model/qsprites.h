@@ -48,7 +48,6 @@ struct QSpriteImageRecord {
     void setImage(const QImage &image);
     // The same with the image's bytes (imageBytes) and their CRC-64 at hand.
     void setImage(const QImage &image, const QByteArray &bytes, quint64 crc);
-    QByteArray bytes(bool raw) const;
     quint64 param() const { return quint64(quintptr(&info)); }
 };
 

@@ -322,12 +322,3 @@ void QStreamCache::purgeFreeEntries() {
     purgeObjectPool(entryPool);
 }
 
-void QStreamCache::cleanup() {
-    purgeFreeEntries();
-    qDeleteAll(entryPool.all);
-    entryPool.all.clear();
-    for (QStreamCacheFilter *&f : filters) {
-        delete f;
-        f = nullptr;
-    }
-}

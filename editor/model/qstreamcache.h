@@ -100,7 +100,6 @@ class QStreamCache {
     void clear();
 
     static void purgeFreeEntries();
-    static void cleanup();
     template <class T> static void purgeObjectPool(QObjectPool<T> &pool) {
         // each free object leaves the list of all objects (in one pass) and is deleted
         QSet<T *> free;

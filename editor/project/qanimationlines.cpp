@@ -243,10 +243,6 @@ QString QCollisionBoxes::lineText(int type, int count) {
     return QStringLiteral("%1: %2").arg(QLatin1String(names[type & 3])).arg(count);
 }
 
-void QCollisionBoxes::writeLine() {
-    setText(lineText(type_, boxes.size()));
-}
-
 QString QCollisionBox::lineText(int declarationType, int index, const QBoxRect &r) {
     return QStringLiteral("  %1[%2] = %3, %4, %5, %6")
         .arg(QLatin1String((declarationType & 1) ? "Clsn2" : "Clsn1"))

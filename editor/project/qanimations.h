@@ -205,8 +205,6 @@ class QCollisionBoxes : public QTextElement {
     QCollisionBox *insert(const QBoxRect &rect);
     // Removes all its box lines; the count becomes 0.
     void clear();
-    // Rewrites the declaration line with the current count.
-    void writeLine();
 
     // The declaration line of a type with a count.
     static QString lineText(int type, int count);

@@ -251,16 +251,6 @@ void QTextEditor::slotCursorPositionChanged() {
     emit cursorChanged(QPoint(cursor.positionInBlock(), cursor.blockNumber()));
 }
 
-void QTextEditor::slotUpdateBlockNotify(const QTextBlock &block) {
-    if (notifyingBlock) return;
-    const QTextBlock previous = block.previous();
-    if (previous.isValid() && previous.userState() != block.userState()) {
-        notifyingBlock = true;
-        emit requestBlockUpdate(previous);
-        notifyingBlock = false;
-    }
-}
-
 void QTextEditor::slotSelectionChanged() {}
 
 void QTextEditor::setSelections(int kind, const QList<QTextEdit::ExtraSelection> &list) {

@@ -109,7 +109,6 @@ class QTextEditor : public QPlainTextEdit {
     QCompleter *completer() const { return completer_; }
 
   signals:
-    void requestBlockUpdate(const QTextBlock &block);
     // x the column, y the block number of the text cursor.
     void cursorChanged(const QPoint &position);
     void currentLineChanged(int line);
@@ -131,7 +130,6 @@ class QTextEditor : public QPlainTextEdit {
     void slotUpdateExtraAreaWidth();
     void slotUpdateRequest(const QRect &rect, int dy);
     void slotCursorPositionChanged();
-    void slotUpdateBlockNotify(const QTextBlock &block);
     void slotSelectionChanged();
     void insertCompletion(const QString &completion);
     void parenthesesMatchingTimeOut();
@@ -191,7 +189,6 @@ class QTextEditor : public QPlainTextEdit {
     QEditorExtraArea *gutter;
     int anchorLine = -1;
     int blockLine = -1;
-    bool notifyingBlock = false;
     QPixmap contractImage;
     QPixmap expandImage;
 };

@@ -274,24 +274,11 @@ namespace {
 
 enum Decision { DEC_NONE, DEC_WALK, DEC_CROUCH, DEC_STAY_CROUCHED, DEC_JUMP, DEC_AIR_JUMP, DEC_GUARD };
 
-// A button press of a human player skips the intro or the end of the round, or a waiting
-// screen.
+// A button press of a human player: the round skips what a button skips (the round machine
+// decides), and a screen waiting for a button (the wait state 1 its screen set) takes it.
 void SkipByButton(FightRec *w) {
-    RoundPhase rs = w->round->state;
-    bool postMatch = LoopMode_AfterMatch(w->loopMode);
-    if (!postMatch) {
-        bool intro = rs == RoundPhase::Intro || (rs == RoundPhase::PreIntro && w->round->stateTimer > 2);
-        if (intro && w->round->introCounter <= w->roundTime + 2 && !w->round->introSkip) {
-            w->round->introSkip = 1;
-            if (w->startFade) w->startFade(w, w->round->roundNo <= 1 ? 12 : 6);
-        }
-        if (rs == RoundPhase::Over && w->round->stateTimer > w->overWinTime &&
-            w->round->stateTimer < w->round->roundEndTick - 17) {
-            w->round->stateTimer = w->round->roundEndTick - 17;
-            w->round->overSkip = 1;
-        }
-    }
-    if ((w->loopMode == LoopMode::Win || w->loopMode == LoopMode::Result) && w->waitState == 1) {
+    if (w->skipByButton) w->skipByButton(w);
+    if (w->waitState == 1) {
         w->waitState = 2;
         w->waitTimer = 0;
     }

@@ -552,44 +552,6 @@ void Fight_DrawBars(MatchState *ms, int layer) {
 }
 
 // ---------------------------------------------------------------------------------
-// Win icons
-// ---------------------------------------------------------------------------------
-
-int Match_TeamAtFullLife(MatchState *ms, int team) {
-    bool full = true;
-    PlayerTable_ForActive(&ms->players, [team, &full](const PlayerRec *p) {
-        if (p->kind == PlayerKind::Root && p->teamSide == team && p->life != p->lifeMax) full = false;
-        return full;
-    });
-    return full ? 1 : 0;
-}
-
-void Fight_SetWinIconType(MatchState *ms, int side, int type, int attributes) {
-    if (side < 1 || side > 2) return;
-    RoundState &rs = ms->round;
-    int wins = rs.wins[side];
-    if (wins < 0 || wins >= 10 || rs.state == RoundPhase::PreOver) return;
-    if (type == -1) {
-        type = WINICON_NORMAL;
-        if (attributes & 0x1C0) type = WINICON_THROW;
-        if (attributes & 0x490)
-            type = WINICON_SPECIAL;
-        else if (attributes & 0x920)
-            type = WINICON_HYPER;
-    }
-    rs.winIcons[side - 1][wins] = type;
-    rs.perfect[side - 1][wins] = Match_TeamAtFullLife(ms, side) ? WINICON_PERFECT : -1;
-}
-
-void Fight_AddWinIcon(MatchState *ms, int attackerTeam, int victimTeam, int attributes) {
-    if (attackerTeam == victimTeam) {
-        if (victimTeam == 1 || victimTeam == 2) Fight_SetWinIconType(ms, 3 - victimTeam, WINICON_TEAMMATE, 0);
-        return;
-    }
-    Fight_SetWinIconType(ms, attackerTeam, -1, attributes);
-}
-
-// ---------------------------------------------------------------------------------
 // Collision boxes
 // ---------------------------------------------------------------------------------
 

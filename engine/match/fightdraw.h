@@ -36,11 +36,6 @@ void Fight_DrawLifeBar(MatchState *ms, const FightBar *bar, int layer, PlayerRec
 // start and end: the screen x of the bar's range start and end.
 void Fight_DrawPowerBar(MatchState *ms, int side, PlayerRec *player, int start, int end, int layer);
 
-// Win icons.
-void Fight_AddWinIcon(MatchState *ms, int attackerTeam, int victimTeam, int attributes);
-void Fight_SetWinIconType(MatchState *ms, int side, int type, int attributes);
-int Match_TeamAtFullLife(MatchState *ms, int team);
-
 // Debug overlay: the boxes of a list at screen (x, y), scaled (a negative x scale mirrors),
 // filled in the colour (mode 1 half transparent, 2 solid, else outline only) with an outline.
 void Clsn_DrawBoxes(const ClsnList *list, uint32_t colour, float x, float y, float scaleX, float scaleY,

@@ -505,6 +505,13 @@ void Fight_ClearExplods(MatchState *ms) {
 }
 
 void Fight_ResetRound(MatchState *ms) {
+    // The life bars show each root player's life at once, without the red part running down.
+    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
+        const PlayerRec *p = ms->players.slots[i];
+        if (!p || !p->chr || p->kind != PlayerKind::Root || p->slot < 1 || p->slot > 4) continue;
+        FightBarValues &b = ms->fightScreen.bars[p->slot - 1];
+        b.shownLife = b.redLife = p->life;
+    }
     Fight_ClearExplods(ms);
     std::memset(ms->fightScreen.combos, 0, sizeof ms->fightScreen.combos);
 }

@@ -179,7 +179,8 @@ void Fight_Free(MatchState *ms);
 ExplodList *Fight_SystemExplods(MatchState *ms);
 // Both explod lists emptied (a loop's end, a round's start, a skipped intro).
 void Fight_ClearExplods(MatchState *ms);
-// A round's start: the explod lists emptied, no combo counted or shown.
+// A round's start: the life bars at the root players' life (their red part too), the explod lists
+// emptied, no combo counted or shown.
 void Fight_ResetRound(MatchState *ms);
 // The definition's font of slot 0..9 (null when none is loaded there).
 Font *Fight_Font(const MatchState *ms, int index);

@@ -13,6 +13,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
 #include "engine/match/camera.h"
+#include "engine/match/round.h"
 #include "engine/match/displayelem.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
@@ -295,6 +296,27 @@ void Match_PlaceRootPlayers(MatchState *ms) {
     }
 }
 
+void Team_NextRound(MatchState *ms, int winner) {
+    for (int s = 0; s < 2; ++s) {
+        if (winner == s + 1) continue;
+        TeamSide &t = ms->teams.side[s];
+        if (t.current + 1 < t.count && t.current + 1 < TEAM_RECORDS) {
+            if (ms->imports.clearAndPresent) ms->imports.clearAndPresent(1);
+            ++t.current;
+            if (!Team_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
+        }
+        Team_SetLife(ms, &t, 1);
+    }
+    if (ms->teams.survivalSide == 1 || ms->teams.survivalSide == 2) {
+        StatusLog_Printf("Match RNG closed\n");
+        ms->round.rngOpen = 0;
+        // The survival side meets the next opponents: the list moves on and refills.
+        const int other = ms->teams.survivalSide == 1 ? 1 : 0;
+        Select_FillRandomTeam(ms, &ms->teams.side[other], other, 0);
+        Match_Seed(ms, (unsigned)ms->config.matchSeed);
+    }
+}
+
 void Team_ResetRound(MatchState *ms, bool refill) {
     const MatchConfig &c = ms->config;
     PlayerTable *t = &ms->players;
@@ -319,7 +341,7 @@ void Team_ResetRound(MatchState *ms, bool refill) {
         if (p->power) *p->power = power;
         int si = p->teamSide - 1;
         if (si >= 0 && si < 2 && !ms->teams.side[si].refillLife && !refill) p->life = life;
-        SetShownLife(ms, p);
+        p->lifeCopy[0] = p->lifeCopy[1] = p->life;
     }
     Team_SetLife(ms, &ms->teams.side[0], 0);
     Team_SetLife(ms, &ms->teams.side[1], 0);
@@ -429,19 +451,13 @@ void ClearPlayersPower(MatchState *ms) {
     }
 }
 
-// The match's own counters from the start: round 1, no wins, draws, win icons or perfect marks,
-// no hit counted, no victory quote chosen (the round's start ended the screen shake).
+// The match's own counters from the start beside the round machine's (Round_ClearMatchCounters):
+// no hit counted, no victory quote chosen.
 void ResetMatchCounters(MatchState *ms) {
     RoundState &rs = ms->round;
     rs.matchOver = 0;
-    rs.introSkip = 0;
     rs.demoTimer = 0;
-    rs.roundNo = 1;
-    rs.wins[0] = rs.wins[1] = rs.wins[2] = 0;
-    rs.drawCount = 0;
-    for (int s = 0; s < 2; ++s)
-        for (int k = 0; k < 10; ++k)
-            rs.winIcons[s][k] = rs.perfect[s][k] = -1;
+    Round_ClearMatchCounters(ms);
     ms->fight.hitSerial = 0;
     rs.victoryQuote[0] = '\0';
     for (int s = 0; s < 2; ++s)
@@ -450,11 +466,9 @@ void ResetMatchCounters(MatchState *ms) {
                 ms->teams.side[s].persist[k][m].quoteIndex = -1;
 }
 
-// The camera at the stage's start, the hit phase on, the match's music made ready.
-void PlaceCameraAndMusic(MatchState *ms) {
-    const StageRec &st = ms->stage.stage;
-    Camera_SetPos(ms, (float)st.cameraStartX, (float)st.cameraStartY);
-    ms->camera.targetY = (float)st.cameraStartY;
+// The hit phase on, the match's music made ready (the round's start placed the camera at the
+// stage's start and ended the screen shake).
+void StartHitsAndMusic(MatchState *ms) {
     ms->round.hitPhase = 1;
     if (ms->imports.prebufferMusic &&
         !(Host_DemoMode(ms->imports.host) && Host_DemoFightPlayBgm(ms->imports.host) != 1))
@@ -469,7 +483,7 @@ void Match_Start(MatchState *ms) {
     ClearPlayersPower(ms);
     Match_ResetRound(ms);
     ResetMatchCounters(ms);
-    PlaceCameraAndMusic(ms);
+    StartHitsAndMusic(ms);
 }
 
 void Match_Begin(MatchState *ms) {

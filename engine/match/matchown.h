@@ -20,8 +20,8 @@ void Match_LoadAssets(MatchState *ms);
 // The match's start, job by job: the sides loaded (the generator seeded, what the non-arcade
 // sides' members keep between matches cleared, each side's current record turned into
 // players), each side's rules of the match, the players' power emptied, the round's start
-// (Match_ResetRound), the match's counters from the start, the camera at the stage's start
-// and the music made ready.
+// (Match_ResetRound, which places the camera at the stage's start), the match's counters from
+// the start (the round's: Round_ClearMatchCounters) and the music made ready.
 void Match_Start(MatchState *ms);
 // Starts the match of the sides' records: current index 0, match copies, the fight record put in
 // force, Match_Start. A side whose characters cannot be loaded is a fatal error (in Match_Start).

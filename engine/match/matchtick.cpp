@@ -19,6 +19,7 @@
 #include "engine/match/camera.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
+#include "engine/match/round.h"
 #include "engine/match/stage.h"
 #include "engine/statelang/expr.h"
 #include "engine/support/slotarray.h"
@@ -44,11 +45,6 @@ void ShadowReflection(const FightRec *w, AnimInst *item, const DrawParams *param
                                offsetY, scaleX, scaleY, shadow && !w->specialFlags[ASSERT_GLOBALNOSHADOW]);
 }
 
-void StartFadeFrames(const FightRec *w, int frames) {
-    const MatchState *ms = MatchState_OfFight(w);
-    if (ms->imports.startFade) ms->imports.startFade(frames, 0);
-}
-
 // The engine's services that the players use, from the match's import table: the one place
 // the fight's imported hooks are filled.
 // The camera origin the runtime gives the fight's match (left as it is when the table has none).
@@ -62,7 +58,6 @@ void ImportServices(MatchState *ms) {
     FightRec &f = ms->fight;
     f.cameraOrigin = CameraOriginOfFight;
     f.keyHeld = im.keyHeld;
-    f.startFade = StartFadeFrames; // reads the table's fade when called
 }
 
 bool Runs(MatchState *ms, int i) {
@@ -104,10 +99,13 @@ void ComboAdd(const FightRec *w, int side, int hits) {
     Fight_ComboAdd(MatchState_OfFight(w), side, hits);
 }
 void AddWinIcon(const FightRec *w, int side, int loserSide, int attr) {
-    Fight_AddWinIcon(MatchState_OfFight(w), side, loserSide, attr);
+    Round_AddWinIcon(MatchState_OfFight(w), side, loserSide, attr);
 }
 void SetWinIconType(const FightRec *w, int side, int type, int flag) {
-    Fight_SetWinIconType(MatchState_OfFight(w), side, type, flag);
+    Round_SetWinIcon(MatchState_OfFight(w), side, type, flag);
+}
+void SkipByButton(const FightRec *w) {
+    Round_SkipByButton(MatchState_OfFight(w));
 }
 
 } // namespace
@@ -190,6 +188,7 @@ void Match_InstallFight(MatchState *ms) {
     f.rand = TrigRand;
     f.matchIsOver = MatchIsOver;
     f.teamAtFullLife = TeamAtFullLife;
+    f.skipByButton = SkipByButton;
     f.topEdge = TopEdge;
     f.bottomEdge = BottomEdge;
     f.explodCount = TrigExplodCount;

@@ -8,6 +8,7 @@
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/precacheteam.h"
+#include "engine/match/round.h"
 #include "engine/records/fight.h"
 #include "engine/characters/helper.h"
 #include "engine/graphics/anim.h"
@@ -99,13 +100,10 @@ void Decide(MatchState *ms) {
         if (avg[0] != avg[1]) {
             int w = avg[0] > avg[1] ? 1 : 2;
             rs.winner = w;
-            if (rs.state != RoundPhase::PreOver && rs.wins[w] < 10) {
-                rs.winIcons[w - 1][rs.wins[w]] = 4;
-                rs.perfect[w - 1][rs.wins[w]] = Match_TeamAtFullLife(ms, w) ? 8 : -1;
-            }
+            Round_SetWinIcon(ms, w, WINICON_TIME, 0);
         } else {
-            Fight_SetWinIconType(ms, 1, 4, 0);
-            Fight_SetWinIconType(ms, 2, 4, 0);
+            Round_SetWinIcon(ms, 1, WINICON_TIME, 0);
+            Round_SetWinIcon(ms, 2, WINICON_TIME, 0);
             rs.winner = 0;
         }
     }
@@ -371,6 +369,67 @@ int Team_RecoveryAmount(MatchState *ms, int w) {
                  (float)t.recoveryBase);
 }
 
+void Round_SkipByButton(MatchState *ms) {
+    RoundState &rs = ms->round;
+    const FightRec &f = ms->fight;
+    if (LoopMode_AfterMatch(f.loopMode)) return;
+    const RoundPhase state = rs.state;
+    const bool intro = state == RoundPhase::Intro || (state == RoundPhase::PreIntro && rs.stateTimer > 2);
+    if (intro && rs.introCounter <= f.roundTime + 2 && !rs.introSkip) {
+        rs.introSkip = 1;
+        StartFade(ms, rs.roundNo <= 1 ? 12 : 6, 0);
+    }
+    if (state == RoundPhase::Over && rs.stateTimer > f.overWinTime && rs.stateTimer < rs.roundEndTick - 17) {
+        rs.stateTimer = rs.roundEndTick - 17;
+        rs.overSkip = 1;
+    }
+}
+
+int Match_TeamAtFullLife(MatchState *ms, int team) {
+    bool full = true;
+    PlayerTable_ForActive(&ms->players, [team, &full](const PlayerRec *p) {
+        if (p->kind == PlayerKind::Root && p->teamSide == team && p->life != p->lifeMax) full = false;
+        return full;
+    });
+    return full ? 1 : 0;
+}
+
+void Round_SetWinIcon(MatchState *ms, int side, int type, int attributes) {
+    if (side < 1 || side > 2) return;
+    RoundState &rs = ms->round;
+    int wins = rs.wins[side];
+    if (wins < 0 || wins >= 10 || rs.state == RoundPhase::PreOver) return;
+    if (type == -1) {
+        type = WINICON_NORMAL;
+        if (attributes & 0x1C0) type = WINICON_THROW;
+        if (attributes & 0x490)
+            type = WINICON_SPECIAL;
+        else if (attributes & 0x920)
+            type = WINICON_HYPER;
+    }
+    rs.winIcons[side - 1][wins] = type;
+    rs.perfect[side - 1][wins] = Match_TeamAtFullLife(ms, side) ? WINICON_PERFECT : -1;
+}
+
+void Round_AddWinIcon(MatchState *ms, int attackerSide, int victimSide, int attributes) {
+    if (attackerSide == victimSide) {
+        if (victimSide == 1 || victimSide == 2) Round_SetWinIcon(ms, 3 - victimSide, WINICON_TEAMMATE, 0);
+        return;
+    }
+    Round_SetWinIcon(ms, attackerSide, -1, attributes);
+}
+
+void Round_ClearMatchCounters(MatchState *ms) {
+    RoundState &rs = ms->round;
+    rs.introSkip = 0;
+    rs.roundNo = 1;
+    rs.wins[0] = rs.wins[1] = rs.wins[2] = 0;
+    rs.drawCount = 0;
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < 10; ++k)
+            rs.winIcons[s][k] = rs.perfect[s][k] = -1;
+}
+
 int Round_Step(MatchState *ms, MatchLoop *) {
     RoundState &rs = ms->round;
     Decide(ms);
@@ -440,27 +499,13 @@ int Match_EndedInADraw(const MatchState *ms) {
            rs.wins[2] >= ms->teams.side[1].winsNeeded;
 }
 
+// The walk passes the match's own part twice: the sides move on (Team_NextRound) before the
+// round's start, and the round's start, the same for the match's first round and a requested
+// reset, resets the players after the camera (Team_ResetRound).
 void Match_NextRound(MatchState *ms) {
     RoundState &rs = ms->round;
     ++rs.roundNo;
-    for (int s = 0; s < 2; ++s) {
-        if (rs.winner == s + 1) continue;
-        TeamSide &t = ms->teams.side[s];
-        if (t.current + 1 < t.count && t.current + 1 < TEAM_RECORDS) {
-            if (ms->imports.clearAndPresent) ms->imports.clearAndPresent(1);
-            ++t.current;
-            if (!Team_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
-        }
-        Team_SetLife(ms, &t, 1);
-    }
-    if (ms->teams.survivalSide == 1 || ms->teams.survivalSide == 2) {
-        StatusLog_Printf("Match RNG closed\n");
-        rs.rngOpen = 0;
-        // The survival side meets the next opponents: the list moves on and refills.
-        const int other = ms->teams.survivalSide == 1 ? 1 : 0;
-        Select_FillRandomTeam(ms, &ms->teams.side[other], other, 0);
-        Match_Seed(ms, (unsigned)ms->config.matchSeed);
-    }
+    Team_NextRound(ms, rs.winner);
     Match_ResetRound(ms);
     if (ms->imports.restartTiming) ms->imports.restartTiming();
 }

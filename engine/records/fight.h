@@ -310,6 +310,9 @@ struct FightRec {
     int (*rand)(const FightRec *f);                     // Match_Rand; null: 0
     int (*matchIsOver)(const FightRec *f);              // null: 0
     int (*teamAtFullLife)(const FightRec *f, int side); // null: 0
+    // A human player's button press: the round machine skips what a button skips (the intro, the
+    // round's end; Round_SkipByButton); null: nothing.
+    void (*skipByButton)(const FightRec *f);
     double (*topEdge)(const FightRec *f);               // null: 0
     double (*bottomEdge)(const FightRec *f);            // null: 0
     // The camera's conversions between stage positions and screen pixels
@@ -340,8 +343,6 @@ struct FightRec {
     // 1 while the key of that code is held (the input layer's key-state table, codes as a key
     // set holds them); null: nothing is held.
     int (*keyHeld)(int code);
-    // Starts the screen fade of an intro skip over that many frames; null: none.
-    void (*startFade)(const FightRec *f, int frames);
 
     // ---- what the triggers ask of the players (the characters module fills them,
     // Players_FillTriggerQueries; null: no animation, element queries give bottom, counts 0)

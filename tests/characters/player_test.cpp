@@ -841,39 +841,36 @@ TEST(CommandStepTest, MashingShortensTheTimeOnTheGround) {
     }
 }
 
-TEST(CommandStepTest, AButtonSkipsTheIntroOnce) {
+// A human player's button (not a direction, not a computer's) asks the match to skip what a
+// button skips, and a screen's wait for a button (wait state 1) takes it.
+TEST(CommandStepTest, AHumansButtonAsksForTheSkipAndEndsAWait) {
     PlayerHarness h;
     ASSERT_TRUE(h.Ready());
-    static int fades[4], fadeCount;
-    fadeCount = 0;
-    h.fight.startFade = [](const FightRec *, int frames) { fades[fadeCount++ & 3] = frames; };
-    h.round.state = RoundPhase::Intro;
-    h.fight.roundTime = 30;
-    h.round.introCounter = 10;
+    static int asked;
+    asked = 0;
+    h.fight.skipByButton = [](const FightRec *) { ++asked; };
     h.Press(0, KEYSLOT_UP);
     Player_CommandStep(h.p[0]);
-    EXPECT_EQ(h.round.introSkip, 0) << "a direction does not skip";
+    EXPECT_EQ(asked, 0) << "a direction does not skip";
     h.Press(0, KEYSLOT_A);
     Player_CommandStep(h.p[0]);
-    EXPECT_EQ(h.round.introSkip, 1);
-    ASSERT_EQ(fadeCount, 1);
-    EXPECT_EQ(fades[0], 12) << "first round";
-    h.Press(1, KEYSLOT_A);
-    Player_CommandStep(h.p[1]);
-    EXPECT_EQ(fadeCount, 1) << "once requested, nothing more";
-    // The end of the round: the state timer jumps to 17 ticks before its end.
-    h.round.state = RoundPhase::Over;
-    h.round.stateTimer = 50;
-    h.fight.overWinTime = 40;
-    h.round.roundEndTick = 200;
+    EXPECT_EQ(asked, 1);
+    h.fight.waitState = 1;
+    h.fight.waitTimer = 9;
     h.p[1]->aiOn = 1;
     h.Press(1, KEYSLOT_A);
     Player_CommandStep(h.p[1]);
-    EXPECT_EQ(h.round.stateTimer, 50) << "a computer's button skips nothing";
+    EXPECT_EQ(asked, 1) << "a computer's button skips nothing";
+    EXPECT_EQ(h.fight.waitState, 1) << "nor ends a wait";
     h.Press(0, KEYSLOT_A);
     Player_CommandStep(h.p[0]);
-    EXPECT_EQ(h.round.stateTimer, 183);
-    EXPECT_EQ(h.round.overSkip, 1);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(h.fight.waitState, 2);
+    EXPECT_EQ(h.fight.waitTimer, 0);
+    h.fight.waitState = 0;
+    h.Press(0, KEYSLOT_A);
+    Player_CommandStep(h.p[0]);
+    EXPECT_EQ(h.fight.waitState, 0) << "no wait asked";
 }
 
 // ---------------------------------------------------------------- creation and checks

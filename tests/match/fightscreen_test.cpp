@@ -22,6 +22,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
+#include "engine/match/round.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/gamesnd.h"
 #include "engine/match/match.h"
@@ -611,13 +612,13 @@ TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.attributes));
         ms->round.wins[1] = 0;
-        Fight_SetWinIconType(ms, 1, c.type, c.attributes);
+        Round_SetWinIcon(ms, 1, c.type, c.attributes);
         EXPECT_EQ(ms->round.winIcons[0][0], c.want);
         EXPECT_EQ(ms->round.perfect[0][0], WINICON_PERFECT) << "side 1 is at full life";
     }
     // Side 2 is not at full life; its icon goes to its next win.
     ms->round.wins[2] = 3;
-    Fight_SetWinIconType(ms, 2, -1, 0);
+    Round_SetWinIcon(ms, 2, -1, 0);
     EXPECT_EQ(ms->round.winIcons[1][3], WINICON_NORMAL);
     EXPECT_EQ(ms->round.perfect[1][3], -1);
     EXPECT_EQ(Match_TeamAtFullLife(&tkt::Match(), 1), 1);
@@ -626,17 +627,17 @@ TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
     ms->round.winIcons[0][0] = -1;
     ms->round.wins[1] = 0;
     ms->round.state = RoundPhase::PreOver;
-    Fight_SetWinIconType(ms, 1, 2, 0);
+    Round_SetWinIcon(ms, 1, 2, 0);
     EXPECT_EQ(ms->round.winIcons[0][0], -1);
     ms->round.state = RoundPhase::Fight;
     ms->round.wins[1] = 10;
-    Fight_SetWinIconType(ms, 1, 2, 0);
+    Round_SetWinIcon(ms, 1, 2, 0);
     // A knock-out by a teammate gives the other side the teammate icon.
     ms->round.wins[1] = 0;
     ms->round.wins[2] = 0;
-    Fight_AddWinIcon(ms, 1, 1, 0x20);
+    Round_AddWinIcon(ms, 1, 1, 0x20);
     EXPECT_EQ(ms->round.winIcons[1][0], WINICON_TEAMMATE);
-    Fight_AddWinIcon(ms, 2, 1, 0x20);
+    Round_AddWinIcon(ms, 2, 1, 0x20);
     EXPECT_EQ(ms->round.winIcons[1][0], WINICON_HYPER);
 }
 

@@ -2431,6 +2431,67 @@ TEST_F(RoundTimeline, AnIntroSkipGoesStraightToTheFight) {
     EXPECT_EQ(ms->round.stateTimer, 1);
 }
 
+// A human's button press reaches the round machine through the fight record's hook: it asks
+// for the intro skip once (the fade-in of 12 ticks in the first round, 6 later) while the intro
+// is not counted past round.time + 2, and after over.wintime it moves the round's end to 17
+// ticks before it; on the screens after a match it skips nothing.
+TEST_F(RoundTimeline, AButtonSkipsTheIntroOnceAndTheRoundsEnd) {
+    MatchState *ms = &tkt::Match();
+    static int fades[2];
+    fades[0] = fades[1] = -1;
+    const MatchImports saved = ms->imports;
+    const FightRec savedFight = ms->fight;
+    const bool inForce = ms->fightInForce;
+    ms->imports.startFade = [](int frames, int out) { fades[0] = frames, fades[1] = out; };
+    Match_InstallFight(ms); // as a match starts
+    ASSERT_NE(ms->fight.skipByButton, nullptr);
+    const auto press = [ms] { ms->fight.skipByButton(&ms->fight); };
+    ms->fight.roundTime = 30;
+    ms->round.state = RoundPhase::Intro;
+    ms->round.introCounter = 33;
+    press();
+    EXPECT_EQ(ms->round.introSkip, 0) << "the intro counted past round.time + 2";
+    ms->round.introCounter = 32;
+    press();
+    EXPECT_EQ(ms->round.introSkip, 1);
+    EXPECT_EQ(fades[0], 12) << "first round";
+    EXPECT_EQ(fades[1], 0);
+    fades[0] = -1;
+    press();
+    EXPECT_EQ(fades[0], -1) << "once asked, nothing more";
+    ms->round.introSkip = 0;
+    ms->round.roundNo = 2;
+    ms->round.state = RoundPhase::PreIntro;
+    ms->round.stateTimer = 2;
+    press();
+    EXPECT_EQ(ms->round.introSkip, 0) << "the pre-intro's first ticks";
+    ms->round.stateTimer = 3;
+    press();
+    EXPECT_EQ(ms->round.introSkip, 1);
+    EXPECT_EQ(fades[0], 6) << "a later round";
+    // The round's end: the state timer jumps to 17 ticks before it.
+    ms->fight.overWinTime = 40;
+    ms->round.roundEndTick = 200;
+    ms->round.state = RoundPhase::Over;
+    ms->round.stateTimer = 40;
+    press();
+    EXPECT_EQ(ms->round.stateTimer, 40) << "not before over.wintime";
+    EXPECT_EQ(ms->round.overSkip, 0);
+    ms->fight.loopMode = LoopMode::Win;
+    ms->round.stateTimer = 50;
+    press();
+    EXPECT_EQ(ms->round.stateTimer, 50) << "the screens after a match skip nothing";
+    ms->fight.loopMode = LoopMode::Match;
+    press();
+    EXPECT_EQ(ms->round.stateTimer, 183);
+    EXPECT_EQ(ms->round.overSkip, 1);
+    press();
+    EXPECT_EQ(ms->round.stateTimer, 183) << "already at its end";
+    ms->imports = saved;
+    ms->fight = savedFight;
+    ms->fightInForce = inForce;
+}
+
 TEST_F(RoundTimeline, SlowMotionAfterAKO) {
     MatchState *ms = &tkt::Match();
     ms->fightScreen.screen.round.overWaitTime = 100; // the round stays in state 3 while it eases out

@@ -16,10 +16,6 @@ void SetOutputRoot(const std::string &root) {
     g_root = root;
 }
 
-const std::string &OutputRoot() {
-    return g_root;
-}
-
 void MakeDir(const std::string &rel) {
     std::string path = rel.empty() ? g_root : g_root + "/" + rel;
     for (size_t i = 1; i <= path.size(); ++i)

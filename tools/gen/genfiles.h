@@ -15,7 +15,6 @@ namespace gen {
 
 // Every relative path below is taken inside this folder.
 void SetOutputRoot(const std::string &root);
-const std::string &OutputRoot();
 // Creates the folder (relative; "" the root itself) and its missing parents.
 void MakeDir(const std::string &rel);
 // Writes a file whole (through a temporary file renamed into place); a failure is printed

@@ -157,10 +157,6 @@ bool QImageSelection::setMask(const QImage &mask) {
     return true;
 }
 
-void QImageSelection::paint(QPainter *painter) const {
-    painter->drawImage(0, 0, bits);
-}
-
 uchar QImageSelection::value(int x, int y) const {
     if (x < 0 || y < 0 || x >= bits.width() || y >= bits.height()) return 0;
     return bits.constScanLine(y)[x];

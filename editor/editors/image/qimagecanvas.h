@@ -53,7 +53,6 @@ class QImageSelection {
     QImage mask() const { return bits; }
     const QImage &maskRef() const { return bits; }
     void setClip(bool on) { clip = on; }
-    void paint(QPainter *painter) const;
     // A copy of the image in which the pixels outside the selection
     // (keepSelected) or inside it (!keepSelected) get the fill value; an image
     // of another size than the mask comes back unchanged.
