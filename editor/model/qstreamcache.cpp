@@ -321,4 +321,3 @@ void QStreamCache::clear() {
 void QStreamCache::purgeFreeEntries() {
     purgeObjectPool(entryPool);
 }
-

@@ -313,8 +313,8 @@ struct FightRec {
     // A human player's button press: the round machine skips what a button skips (the intro, the
     // round's end; Round_SkipByButton); null: nothing.
     void (*skipByButton)(const FightRec *f);
-    double (*topEdge)(const FightRec *f);               // null: 0
-    double (*bottomEdge)(const FightRec *f);            // null: 0
+    double (*topEdge)(const FightRec *f);    // null: 0
+    double (*bottomEdge)(const FightRec *f); // null: 0
     // The camera's conversions between stage positions and screen pixels
     // (Camera_WorldToScreen, Camera_ScreenToWorld); null: the same numbers.
     ScaledVec (*worldToScreen)(const FightRec *f, double x, double y);
