@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QColorDialog>
+#include <QInputDialog>
+#include <QPlainTextEdit>
 #include <QListView>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -22,9 +23,8 @@
 #include <memory>
 
 #include "editor/project/qdefinitions.h"
-#include "editor/shell/options.h"
 #include "editor/shell/qmessageboxprompt.h"
-#include "editor/shell/optionsform.h"
+#include "editor/shell/startup/clipdlg.h"
 #include "tests/editor-common/dialogscript.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
@@ -189,8 +189,9 @@ QString notOver(const QString &what, const QWidget *d, const QWidget *window) {
 // The boxes and file dialogs as the menus bring them, with the window at
 // 300..1300 of the screen's 1600 pixels: each opens over the window, the box
 // that follows a progress window (the backup's), the file question of a dialog
-// already accepted (Export to HTML's), the colour dialog a dialog of the menus
-// opens (Options') and the question of closing a changed project as well, with
+// already accepted (Export to HTML's), the name the clipboard container asks for
+// a text cut into it
+// and the question of closing a changed project as well, with
 // the program's own message boxes.
 TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
     ASSERT_NE(QApplication::instance(), nullptr) << "no virtual X display";
@@ -200,9 +201,12 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
     QUserPrompt::install(&boxes);
     QStringList faults;
     int seen = 0;
+    // (a window manager may place a dialog a moment after it shows: its place is taken once it
+    // lies over the window, or after three seconds)
     auto check = [&](const QString &what, QWidget *d) {
         ++seen;
-        const QString fault = notOver(what, d, window);
+        QString fault;
+        (void)QTest::qWaitFor([&] { return (fault = notOver(what, d, window)).isEmpty(); }, 3000);
         if (!fault.isEmpty()) faults << fault;
     };
     auto box = [&](const char *what, QMessageBox::StandardButton answer) {
@@ -220,6 +224,7 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
     struct Step {
         const char *action;
         std::function<void(DialogScript &)> expect;
+        std::function<void()> then = nullptr; // what the user does after the action, if anything
     };
     const Step steps[] = {
         {"file_open", [&](DialogScript &s) { s.then<QFileDialog>(fileDialog("Open project")); }},
@@ -235,21 +240,34 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
              });
              s.then<QFileDialog>(fileDialog("Export to HTML's file"));
          }},
-        // Tools, Options: a colour of the text's colour set
-        {"tools_options",
+        // View, Clipboard container, then Cut with the text selected: the item's name
+        {"view_clipboard",
          [&](DialogScript &s) {
-             s.then<Options>([&](Options *d) {
-                 check(QStringLiteral("Options"), d);
-                 QListView *colours = d->form()->colors;
-                 colours->setCurrentIndex(colours->model()->index(2, 0));
-                 QMetaObject::invokeMethod(d->form()->setColor, "click", Qt::QueuedConnection);
-             });
-             s.then<QColorDialog>([&](QColorDialog *d) {
-                 check(QStringLiteral("Options' colour"), d);
+             s.then<QInputDialog>([&](QInputDialog *d) {
+                 check(QStringLiteral("the clipboard item's name"), d);
                  QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
              });
-             s.then<Options>(
-                 [](Options *d) { QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection); });
+         },
+         [&] {
+             // the definitions shown, with a line to cut
+             QTextDocument *definitions = w.frame->current()->definitions()->document();
+             QTextCursor(definitions).insertText(QStringLiteral("; a line to cut\n"));
+             w.frame->switchEditor(QProjectFileType::DefFile);
+             QPlainTextEdit *text = nullptr;
+             EXPECT_TRUE(QTest::qWaitFor([&] {
+                 for (QPlainTextEdit *e : window->findChildren<QPlainTextEdit *>())
+                     if (e->isVisible() && e->document() == definitions) text = e;
+                 return text != nullptr;
+             }));
+             ASSERT_NE(text, nullptr) << "no text shown";
+             text->setFocus();
+             text->selectAll();
+             auto *container = window->findChild<ClipDlg *>();
+             ASSERT_NE(container, nullptr);
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(container));
+             auto *cut = container->findChild<QPushButton *>(QStringLiteral("bCut"));
+             ASSERT_NE(cut, nullptr);
+             QMetaObject::invokeMethod(cut, "click", Qt::QueuedConnection);
          }},
         {"file_close",
          [&](DialogScript &s) {
@@ -266,10 +284,11 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
         DialogScript script;
         step.expect(script);
         w.action(step.action)->trigger();
+        if (step.then) step.then();
         EXPECT_TRUE(QTest::qWaitFor([&] { return script.finished(); }, 20000));
         QApplication::processEvents();
     }
     QUserPrompt::install(nullptr);
-    EXPECT_EQ(seen, 8);
+    EXPECT_EQ(seen, 7);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
