@@ -108,6 +108,10 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
          "engine/runtime/screens -> engine/match/matchown.h"},
         {"engine/match/stage.cpp", "matchown.h", nullptr},
         {"tests/match/roster_test.cpp", "engine/match/matchown.h", nullptr},
+        // and so are the round machine's
+        {"engine/runtime/loop/matchlayer.cpp", "engine/match/round.h",
+         "engine/runtime/loop -> engine/match/round.h"},
+        {"engine/match/arcade.cpp", "round.h", nullptr},
     };
     std::vector<int> lines;
     for (const Case &c : cases)
@@ -130,7 +134,7 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     }
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("check-layers: 15 wrong-way include(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 16 wrong-way include(s)"), std::string::npos) << r.out;
 }
 
 // The runtime names no global of the match and no member of its fight record, and no header of the
