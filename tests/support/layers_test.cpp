@@ -112,6 +112,20 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
         {"engine/runtime/loop/matchlayer.cpp", "engine/match/round.h",
          "engine/runtime/loop -> engine/match/round.h"},
         {"engine/match/arcade.cpp", "round.h", nullptr},
+        // and every other part of the match: the runtime includes match.h alone of it (the host
+        // record comes with it), and the scenes below the match
+        {"engine/runtime/loop/matchrun.cpp", "engine/match/camera.h",
+         "engine/runtime/loop -> engine/match/camera.h"},
+        {"engine/runtime/screens/selectscreen.cpp", "../../match/arcade.h",
+         "engine/runtime/screens -> engine/match/arcade.h"},
+        {"engine/runtime/startup/gamevarsalloc.cpp", "engine/match/matchhost.h",
+         "engine/runtime/startup -> engine/match/matchhost.h"},
+        {"engine/runtime/motif/motif.cpp", "engine/match/match.h", nullptr},
+        {"engine/runtime/loop/frameloop.cpp", "engine/scene/storyboard.h", nullptr},
+        {"engine/match/stage.cpp", "engine/match/camera.h", nullptr},
+        {"tests/match/bg_test.cpp", "engine/match/stage.h", nullptr},
+        // the scenes serve screens with no match: they include none of it
+        {"engine/scene/bg.cpp", "engine/match/match.h", "engine/scene -> engine/match"},
     };
     std::vector<int> lines;
     for (const Case &c : cases)
@@ -134,7 +148,7 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     }
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("check-layers: 16 wrong-way include(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 20 wrong-way include(s)"), std::string::npos) << r.out;
 }
 
 // The runtime names no global of the match and no member of its fight record, and no header of the
@@ -750,6 +764,9 @@ TEST(Layers, ThePictureDrawsTheFloorsRightBelowEachFolder) {
         {"engine/runtime/loop -> engine/runtime/input", false},
         {"engine/runtime/base -> engine/characters", false},
         {"engine/match -> engine/characters", false},
+        {"engine/match -> engine/scene", true},
+        {"engine/scene -> engine/audio", true},
+        {"engine/runtime/base -> engine/scene", false},
         {"engine/newfloor -> engine/match", true},
         {"engine/newfloor -> engine/characters", false},
         {"engine/newfloor -> engine/support", false},
