@@ -93,7 +93,7 @@ void PrebufferMusic(void) {
 // After [Demo Mode] intro.waitcycles demo fights the title screen plays its intro again.
 void DemoFightEnded(void) {
     GameVarsRec *g = GameVars;
-    if (++g->match->demoMatchCount >= Host_DemoIntroWaitCycles(g->matchHost)) {
+    if (++g->match->demoMatchCount >= g->motif->demo.introWaitCycles) {
         g->match->demoMatchCount = 0;
         if (g->motif) g->motif->introPlayed = 0;
     }
