@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/match/satint.h"
+#include "engine/scene/satint.h"
 #include "engine/match/stage.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"

@@ -7,6 +7,7 @@
 // Main thread only.
 #pragma once
 
+#include "engine/match/match.h"
 #include "engine/records/fight.h"
 #include "engine/records/playerref.h"
 #include "engine/support/util.h"
@@ -26,19 +27,9 @@ void Camera_UpdateZoom(MatchState *ms, const ZoomRequest &request);
 // The vertical split of the stage's surplus height into the top and bottom cut.
 void Camera_UpdateVertical(MatchState *ms);
 
-// Screen and stage positions.
-// The stage position of the screen's reference point, from which the engine draws what it
-// places on the screen: the camera's position moved by its horizontal draw offset and its
-// vertical screen offset (in screens of `unitsPerScreen` stage units), the height at the
-// camera's zoom.
-float Camera_OriginX(const MatchState *ms, double unitsPerScreen);
-float Camera_OriginY(const MatchState *ms, double unitsPerScreen);
-// The camera's zoom (game width / visible width).
-float Camera_Zoom(const MatchState *ms);
+// Screen and stage positions (the screen's reference point, the zoom and the screen-edge
+// conversion the engine around the match reads are in match.h).
 ScaledVec Camera_ScreenToWorld(MatchState *ms, double sx, double sy);
 ScaledVec Camera_WorldToScreen(MatchState *ms, double x, double y);
-// As Camera_ScreenToWorld without the horizontal draw offset and the shake (the screen-edge
-// triggers).
-ScaledVec Camera_ScreenToWorldEdge(MatchState *ms, double sx, double sy);
 // (x / zoom, y / zoom); unchanged at zoom 0.
 ScaledVec Camera_DivideByZoom(MatchState *ms, double x, double y);

@@ -9,6 +9,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
+#include "engine/match/elemdraw.h"
 #include "engine/match/fightscreen.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/gamesnd.h"

@@ -3,8 +3,8 @@
 // names (a text-group file of display elements, with optional animation groups) into the
 // FightScreen record, with its sprite and sound archives, its fonts, the shared hit-effect
 // sprites and animations ("fightfx") and the common sounds, and makes the two explod lists of
-// the match; Fight_Free releases all of it. The drawing and the per-tick values are in
-// fightdraw.h.
+// the match; Fight_Free releases all of it (both declared in match.h, with the other functions
+// the engine around the match calls). The drawing and the per-tick values are in fightdraw.h.
 //
 // Units: positions and offsets of the definition are in the motif's local units (320 wide);
 // the drawing scales them by the motif's fight scale. Reading failures leave their message in
@@ -12,7 +12,8 @@
 #pragma once
 
 #include "engine/graphics/palette.h"
-#include "engine/match/displayelem.h"
+#include "engine/scene/displayelem.h"
+#include "engine/match/match.h"
 
 struct MatchState;
 struct SprSet;
@@ -170,22 +171,11 @@ struct FightVars {
     char names[8][64];         // the names drawn this frame (the name elements' long texts)
 };
 
-// Reads the definition at path. 1, or 0 with the message in the error ring; a definition
-// already loaded is freed first, and a failed read leaves nothing loaded.
-int Fight_ReadDef(MatchState *ms, const char *path);
-// Frees everything Fight_ReadDef made. Safe to call when nothing is loaded.
-void Fight_Free(MatchState *ms);
-// The display elements' explod list, which the motif's screens draw their elements into too.
-ExplodList *Fight_SystemExplods(MatchState *ms);
 // Both explod lists emptied (a loop's end, a round's start, a skipped intro).
 void Fight_ClearExplods(MatchState *ms);
 // A round's start: the life bars at the root players' life (their red part too), the explod lists
 // emptied, no combo counted or shown.
 void Fight_ResetRound(MatchState *ms);
-// The definition's font of slot 0..9 (null when none is loaded there).
-Font *Fight_Font(const MatchState *ms, int index);
-// The rounds a side must win to win the match ([Round] match.wins, which -rounds overrides).
-void Fight_SetMatchWins(MatchState *ms, int rounds);
 
 // Formats a text of the definition with the given values (ints for %d, %i, %c, %x, %u, %o, texts
 // for %s, in order; flags, width and precision are honoured). A conversion that does not match

@@ -11,10 +11,10 @@
 #include "engine/characters/playerinput.h"
 #include "engine/characters/projectile.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/bg.h"
+#include "engine/scene/bg.h"
 #include "engine/match/camera.h"
 #include "engine/match/round.h"
-#include "engine/match/displayelem.h"
+#include "engine/match/elemdraw.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/palfxlist.h"
@@ -715,12 +715,33 @@ const PlayerTable *Match_Players(const MatchState *ms) {
     return &ms->players;
 }
 
-MatchTeams *Match_Teams(MatchState *ms) {
-    return &ms->teams;
+TeamSide *Match_Team(MatchState *ms, int side) {
+    return &ms->teams.side[side];
 }
 
-const MatchTeams *Match_Teams(const MatchState *ms) {
-    return &ms->teams;
+const TeamSide *Match_Team(const MatchState *ms, int side) {
+    return &ms->teams.side[side];
+}
+
+int Match_ArcadeSide(const MatchState *ms) {
+    return ms->teams.arcadeSide;
+}
+
+int Match_SurvivalSide(const MatchState *ms) {
+    return ms->teams.survivalSide;
+}
+
+void Match_SetSeriesSides(MatchState *ms, int arcadeSide, int survivalSide) {
+    ms->teams.arcadeSide = arcadeSide;
+    ms->teams.survivalSide = survivalSide;
+}
+
+int Match_SideInput(const MatchState *ms, int side) {
+    return ms->teams.sideInput[side];
+}
+
+void Match_SetSideInput(MatchState *ms, int side, int player) {
+    ms->teams.sideInput[side] = player;
 }
 
 int Match_RoundTimer(const MatchState *ms) {

@@ -1,7 +1,11 @@
 // The match as the engine around it sees it: the one header through which that engine reaches
 // the match (with the import table it hands the match and the export table it drives the match
-// by). The match's own functions, which its parts call of each other, are in matchown.h; its
-// state record is matchstate.h; neither is the engine's to include (scripts/check-layers). The
+// by), and the one the engine includes (scripts/check-layers refuses the match's other headers
+// there): it declares what the engine asks of the match's parts too (the camera, the next
+// stage, the fight screen, the roster reader, the arcade rules, the display elements' drawing,
+// the training menu), and it includes the host record the engine fills (matchhost.h). The
+// match's own functions, which its parts call of each other, are in matchown.h; its state
+// record is matchstate.h. The
 // match is made of the two sides' team lists and the match copies, the match variables, the
 // match's start, the match random generator, the teardown (match.cpp); the round state machine
 // with the round's end, the next round and a round's start (round.cpp); the match tick and the
@@ -14,17 +18,19 @@
 // match when its state is made; the values of a match (options, launch overrides, mode) through
 // the MatchConfig record that the runtime hands it before the match loads (Match_Configure; a
 // test fills its own).
-// Every function here works on the match state it is handed (MatchState), which the match makes
-// (MatchState_Create) and the runtime keeps in the record of the running match (RunningMatch).
-// Who owns the state and how the runtime reaches it: matchstate.h. Main thread only.
+// The functions here that take a match state (MatchState) work on the one handed, which the
+// match makes (MatchState_Create) and the runtime keeps in the record of the running match
+// (RunningMatch); the roster's and the palette reservation's work on the run's roster. Who owns
+// the state and how the runtime reaches it: matchstate.h. Main thread only.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/match/arcade.h"
+#include "engine/match/matchhost.h"
 #include "engine/records/fight.h"
 #include "engine/records/rosterrec.h"
 #include "engine/records/teams.h"
+#include "engine/support/util.h"
 
 struct MatchState;
 struct MatchHost;
@@ -33,6 +39,10 @@ struct PlayerRec;
 struct AnimObjList;
 struct SlotArray;
 struct SprList;
+struct ExplodList;
+struct Font;
+struct AnimSet;
+struct DisplayElem;
 
 // The versions of the import and export tables: the side that receives a table refuses one of
 // another version (a fatal error naming both versions).
@@ -150,10 +160,17 @@ void Match_DeactivateSide(MatchState *ms, int side);
 // in it).
 PlayerTable *Match_Players(MatchState *ms);
 const PlayerTable *Match_Players(const MatchState *ms);
-// The teams of the coming series and the roles of the sides (MatchTeams, arcade.h): the select
-// screen and the command line fill them, the screens around a match show them.
-MatchTeams *Match_Teams(MatchState *ms);
-const MatchTeams *Match_Teams(const MatchState *ms);
+// The teams of the coming series and the roles of the sides: the select screen and the command
+// line fill them, the screens around a match show them. The team of side index 0 or 1; the side
+// number (1, 2) of the arcade player and of the survival player (0 outside such play); the
+// player (0 or 1) whose buttons the continue, result and win screens take for side index 0 or 1.
+TeamSide *Match_Team(MatchState *ms, int side);
+const TeamSide *Match_Team(const MatchState *ms, int side);
+int Match_ArcadeSide(const MatchState *ms);
+int Match_SurvivalSide(const MatchState *ms);
+void Match_SetSeriesSides(MatchState *ms, int arcadeSide, int survivalSide);
+int Match_SideInput(const MatchState *ms, int side);
+void Match_SetSideInput(MatchState *ms, int side, int player);
 // The round timer: the ticks left, -1 without a time limit (the console and the Lua module read
 // and set it).
 int Match_RoundTimer(const MatchState *ms);
@@ -204,6 +221,113 @@ int Match_FightSpecialFlag(MatchState *ms, int flag);
 const RosterTable *Roster_Table(void);
 int Roster_Append(const RosterEntry *entry);
 void Roster_AdvanceOrder(int beaten);
+
+// ---------------------------------------------------------------- what it asks of the match's parts
+
+// The camera (camera.cpp). The stage position of the screen's reference point, from which the
+// engine draws what it places on the screen: the camera's position moved by its horizontal draw
+// offset and its vertical screen offset (in screens of `unitsPerScreen` stage units), the height
+// at the camera's zoom. The camera's zoom (game width / visible width). A screen position as a
+// stage position without the horizontal draw offset and the shake (the screen-edge triggers).
+float Camera_OriginX(const MatchState *ms, double unitsPerScreen);
+float Camera_OriginY(const MatchState *ms, double unitsPerScreen);
+float Camera_Zoom(const MatchState *ms);
+ScaledVec Camera_ScreenToWorldEdge(MatchState *ms, double sx, double sy);
+
+// The stage of the next match (stage.cpp): the select screen's, the arcade list's or the command
+// line's choice ("random" or empty: one the stage choice draws), and the music that plays on it
+// instead of the stage's own (empty: the stage's). Cut to STAGE_PATH_MAX - 1 characters.
+enum { STAGE_PATH_MAX = 512 };
+void Stage_SetNextPath(MatchState *ms, const char *path);
+const char *Stage_NextPath(const MatchState *ms);
+void Stage_SetNextMusic(MatchState *ms, const char *music);
+
+// The fight screen (fightscreen.cpp), whose definition the motif names. Fight_ReadDef reads the
+// definition at path: 1, or 0 with the message in the error ring; a definition already loaded
+// is freed first, and a failed read leaves nothing loaded. Fight_Free frees everything it made
+// (safe when nothing is loaded). The display elements' explod list, which the motif's screens
+// draw their elements into too; the definition's font of slot 0..9 (null when none is loaded
+// there); the rounds a side must win to win the match ([Round] match.wins, which -rounds
+// overrides).
+int Fight_ReadDef(MatchState *ms, const char *path);
+void Fight_Free(MatchState *ms);
+ExplodList *Fight_SystemExplods(MatchState *ms);
+Font *Fight_Font(const MatchState *ms, int index);
+void Fight_SetMatchWins(MatchState *ms, int rounds);
+
+// The arcade rules (arcade.cpp). Select_StartArcadeOrder builds the roster's arcade list for the
+// side opposite the arcade side: its team size is that side's selected count, its counts
+// team.maxmatches when its first record is not a single or it has more than one record, else
+// arcade.maxmatches. Select_FillArcadeOpponents fills every member of the opponent side's
+// records from the arcade list's position (not advanced) while the list goes on: roster index, a
+// reserved palette (random with ai.randomcolor, else the character's first default),
+// computer-controlled; the last roster index placed, or -1. Select_NextTeamSize: the number of
+// arcade list entries the next opponent team takes from the position.
+void Select_StartArcadeOrder(MatchState *ms);
+int Select_FillArcadeOpponents(MatchState *ms);
+int Select_NextTeamSize(MatchState *ms);
+// Survival opponents for `team` on side index `side`: two records of random characters with
+// reserved palettes, as many members each as the team's first record has. With `first` both
+// records are filled; between matches record 1 (with its persistent variables) becomes record 0
+// and only record 1 is filled again, the palettes of the opponents just met given back.
+void Select_FillRandomTeam(MatchState *ms, TeamSide *team, int side, int first);
+// Reserves a palette (0-based) of a roster entry: the one asked for when it is free, else the
+// one six lower, else the next free one of the first six counting on from the request, then of
+// the last six; palette 0 when none is free. Returns the palette granted.
+int Select_ReservePalette(int palette, int rosterIndex);
+// Every palette of every roster entry becomes available again ("Unreserved all palettes\n").
+void Select_UnreserveAll(void);
+// In arcade play, queues the characters of the next opponent team (of the one after it when
+// `next` is set) for the character cache's pre-caching thread, at most as many as the computer
+// side's first team record has members: 1, or 0 when the queue overflowed. Outside arcade play
+// nothing is queued (1). Its callers use it only while no pre-cache job runs.
+int Precache_QueueTeam(MatchState *ms, int next);
+
+// The roster reader (roster.cpp). Game-flow state 2: "Initializing character info..." and
+// Roster_Init (its failure ends the program); with a match set up from the command line nothing
+// more. Otherwise the select definition is loaded ("Cannot load char select data in %s\n") and
+// read ("Error finding characters/stages in %s\n"), both fatal. Returns 1.
+int Select_InitCharInfo(const MatchHost *host);
+// The select grid of rows x columns empty cells (the select settings reader calls it; an
+// earlier grid is freed). 0 with the reason in the error ring when rows or columns is below 1,
+// when the grid would exceed ROSTER_MAX_CELLS, or when memory runs out. Roster_FreeGrid frees
+// the grid, its cells' sprites with it.
+enum { ROSTER_MAX_CELLS = 10000 };
+int Roster_MakeGrid(int rows, int columns);
+void Roster_FreeGrid(void);
+// Engine shutdown: the roster entries, the arcade list and the stage list freed
+// (CharInfo_Free); the small sprites of the grid's cells freed, the grid kept
+// (SelectScreen_Free).
+void CharInfo_Free(void);
+void SelectScreen_Free(void);
+
+// The training menu (training.cpp). The start of a training match loop: current item and value
+// 0, the menu shown. One frame with the frame's last input event (a code of the input layer's
+// queue, 0x1000 marks a release): only while the match is paused. The human's Z toggles the
+// menu; with the menu shown, Left and Right change the current item's value, Up and Down move
+// between the items, the other buttons, Start and Escape ask to end the pause; the values are
+// then written into the dummy; 1 when the pause is to end. 1 while the menu is shown. The menu
+// box with its items in screen pixels, texts in `font` (nothing without one).
+void Training_Begin(MatchState *ms);
+int Training_MenuStep(MatchState *ms, int keyCode);
+int Training_MenuShown(MatchState *ms);
+void Training_DrawMenu(MatchState *ms, const Font *font);
+
+// The display elements the screens draw (elemdraw.cpp; the record and its reader:
+// engine/scene/displayelem.h): the element spawned in `list` with the assets (the live explod
+// found again by its serial), placed at its offset + (x, y), scaled by factor x the motif
+// factor and the extra scale, and drawn once when its layer is `layer` (or `layer` is -1);
+// Elem_DrawMotif with layer 0, the motif's assets, the system list, factor 1 and extra scale 1.
+// The explod's slot while it stays, or -1 (another layer, an empty element, missing assets, a
+// full list, or its display time ran out and it was released).
+int Elem_DrawAt(MatchState *ms, int layer, AnimSet *anims, SprSet *sprites, ExplodList *list,
+                const DisplayElem *element, Font *const *fonts, float x, float y, float factor,
+                float extraScale);
+int Elem_DrawMotif(MatchState *ms, const DisplayElem *element, float x, float y);
+
+// The palette effects (palfxlist.cpp): the screens after a match darken the players of the
+// player table's first 32 slots to half their colours.
+void Match_DarkenPlayers(MatchState *ms);
 
 // ---------------------------------------------------------------- round and tick
 

@@ -11,11 +11,16 @@
 // match's own functions and its roster. The runtime keeps the record in the record of the
 // running match (RunningMatch) and hands it on to the match, the screens and the Lua binding; it
 // drives the match through the export table (MatchExports) and reads and sets what else it
-// needs through the functions of match.h and of the match's other headers (the camera, the stage
-// and backgrounds, the storyboards, the roster reader and the arcade rules, the display
-// elements, the fight screen, the palette-effect list, the training menu): it reads and writes
-// no member of the fight record (match.h answers for the fight in force, the record's own
-// functions for a player's) and names no global of the match (check-layers refuses both). The
+// needs through the functions of match.h, the one header of the match it includes (with the
+// host record it fills, matchhost.h, which match.h includes): what it asks of the camera, the
+// next stage, the fight screen, the roster reader, the arcade rules, the display elements'
+// drawing, the palette effects and the training menu is declared there, and the teams of the
+// series are read and set through functions (Match_Team, Match_ArcadeSide ...), never through
+// MatchTeams. It reads and writes no member of the fight record (match.h answers for the fight
+// in force, the record's own functions for a player's) and names no global of the match
+// (check-layers refuses an include of any other header of the match, and both names). The
+// backgrounds, storyboards and the display-element record are no part of the match: they are
+// the scenes' (engine/scene), which the match and the runtime both use. The
 // players, their controllers and the triggers read the match through the fight
 // record they are handed (the match's hooks find the state again through the record).
 #pragma once

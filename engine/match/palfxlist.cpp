@@ -227,3 +227,8 @@ void PalFXList_ResetRound(MatchState *ms) {
         if (t->slots[i]) std::memset(&t->slots[i]->palTimer, 0, sizeof t->slots[i]->palTimer);
     PalFXList_ResetAll(ms);
 }
+
+void Match_DarkenPlayers(MatchState *ms) {
+    const uint32_t firstWord[PALFX_MASK_WORDS] = {0xFFFFFFFFu, 0, 0, 0, 0};
+    PalFXList_MulMasked(ms, firstWord, 128, 128, 128);
+}

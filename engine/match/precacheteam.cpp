@@ -1,5 +1,5 @@
-// Pre-caching of the next arcade opponents (see precacheteam.h).
-#include "engine/match/precacheteam.h"
+// Pre-caching of the next arcade opponents (Precache_QueueTeam, match.h).
+#include "engine/match/match.h"
 
 #include "engine/characters/charcache.h"
 #include "engine/match/arcade.h"

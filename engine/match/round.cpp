@@ -7,7 +7,6 @@
 #include "engine/characters/player.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/precacheteam.h"
 #include "engine/match/round.h"
 #include "engine/records/fight.h"
 #include "engine/characters/helper.h"

@@ -10,9 +10,9 @@
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/bg.h"
+#include "engine/scene/bg.h"
 #include "engine/match/camera.h"
-#include "engine/match/satint.h"
+#include "engine/scene/satint.h"
 #include "engine/match/match.h"
 #include "engine/records/playerrec.h"
 #include "engine/support/log.h"
@@ -267,7 +267,9 @@ int Stage_ReadBG(MatchState *ms, StageRec *stage, TxtParse *tp) {
         bool sprInStages = StrNEqualNoCase(spr, "stages/", 7) || StrNEqualNoCase(spr, "stages\\", 7);
         if (sprInStages && EndsWithStages(folder)) folder[std::strlen(folder) - 7] = 0;
     }
-    BGDef *bg = BG_ReadDef(tp, "BG", folder, nullptr, nullptr, ms->imports.host);
+    const MatchHost *host = MatchHost_Or(ms->imports.host);
+    const SceneScreen screen = {host->screenWidth, host->screenHeight};
+    BGDef *bg = BG_ReadDef(tp, "BG", folder, nullptr, nullptr, &screen);
     if (!bg) return 0;
     stage->background = bg;
     if (stage->engineVersion < TK_VERSION_1_0) {

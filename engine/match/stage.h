@@ -4,15 +4,17 @@
 //
 // Units: a stage's numbers are in its local units (the width of its "localcoord"); the
 // coordinate factor Stage_CoordFactor() = game width / local width converts them to game units.
-// Reading failures leave their message in the error ring (ErrorPrintf) and return 0. Main
+// Reading failures leave their message in the error ring (ErrorPrintf) and return 0. The stage
+// of the next match, which the engine around the match sets, is declared in match.h. Main
 // thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/audio/bgm.h"
-#include "engine/records/modes.h"
 #include "engine/graphics/palette.h"
+#include "engine/match/match.h"
+#include "engine/records/modes.h"
 
 struct MatchState;
 struct BGDef;
@@ -60,7 +62,6 @@ struct StageRec {
 };
 
 // The stage's game-wide values.
-enum { STAGE_PATH_MAX = 512 };
 
 struct StageVars {
     StageRec stage;
@@ -75,12 +76,6 @@ struct StageVars {
 
 // Game width / the stage's local width (1 while no stage is loaded).
 double Stage_CoordFactor(MatchState *ms);
-// The stage of the next match (the select screen's, the arcade list's or the command line's
-// choice; "random" or empty: one the stage choice draws), and the music that plays on it
-// instead of the stage's own (empty: the stage's). Cut to STAGE_PATH_MAX - 1 characters.
-void Stage_SetNextPath(MatchState *ms, const char *path);
-const char *Stage_NextPath(const MatchState *ms);
-void Stage_SetNextMusic(MatchState *ms, const char *music);
 // A round's start: the background starts again when the stage asks for it (resetBG).
 void Stage_ResetRound(MatchState *ms);
 

@@ -6,9 +6,11 @@
 //
 // The match loop calls Training_Begin as a training match loop starts, Training_MenuStep every
 // frame with the frame's last input event, and Training_DrawMenu while paused with the menu
-// shown (Training_MenuShown). The human is the root player of the configuration's trainingSide.
-// Main thread only.
+// shown (Training_MenuShown), all four declared in match.h. The human is the root player of the
+// configuration's trainingSide. Main thread only.
 #pragma once
+
+#include "engine/match/match.h"
 
 struct MatchState;
 struct Font;
@@ -24,18 +26,6 @@ struct TrainingMenu {
     int values[3][TRAINING_MAX_ITEMS]; // one value array per control; [0] is the control
 };
 
-// The start of a training match loop: current item and value 0, the menu shown.
-void Training_Begin(MatchState *ms);
-// One frame with the frame's last input event (a code of the input layer's queue, 0x1000 marks a
-// release): only while the match is paused. The human's Z toggles the menu; with the menu
-// shown, Left and Right change the current item's value, Up and Down move between the items,
-// the other buttons, Start and Escape ask to end the pause; the values are then written into
-// the dummy. 1 when the pause is to end.
-int Training_MenuStep(MatchState *ms, int keyCode);
-// 1 while the menu is shown.
-int Training_MenuShown(MatchState *ms);
-// The menu box with its items in screen pixels, texts in `font` (nothing without one).
-void Training_DrawMenu(MatchState *ms, const Font *font);
 // The number of items of a control's list and an item's name and value texts (for the drawing
 // and the tests).
 int Training_ItemCount(int control);

@@ -23,7 +23,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/bg.h"
+#include "engine/scene/bg.h"
 #include "engine/runtime/loop/fade.h"
 #include "engine/support/txtparse.h"
 #include "tests/common/display_probe.h"

@@ -16,7 +16,7 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/bg.h"
+#include "engine/scene/bg.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "tests/common/log_capture.h"
@@ -55,7 +55,8 @@ struct Loaded {
                     const MatchHost *host = tkt::Match().imports.host) {
         tkt::LogCapture capture(3);
         tp = mt::OpenText("bg.def", text);
-        if (tp) bg = BG_ReadDef(tp, prefix, "", nullptr, nullptr, host);
+        const SceneScreen screen = host ? mt::ScreenOf(host) : SceneScreen{};
+        if (tp) bg = BG_ReadDef(tp, prefix, "", nullptr, nullptr, host ? &screen : nullptr);
         log = capture.Text();
     }
     ~Loaded() {
@@ -233,7 +234,8 @@ TEST_F(BGReadTest, CallerSetsAndClearColour) {
     SprSet *set = SFF_Load(kSprites);
     ASSERT_NE(set, nullptr);
     TxtParse *tp = mt::OpenText("m.def", "[TitleBGdef]\n[TitleBG x]\ntype = normal\nspriteno = 2,0\n");
-    BGDef *bg = BG_ReadDef(tp, "TitleBG", "data/", set, nullptr, tkt::Match().imports.host);
+    const SceneScreen screen = mt::ScreenOf(tkt::Match().imports.host);
+    BGDef *bg = BG_ReadDef(tp, "TitleBG", "data/", set, nullptr, &screen);
     ASSERT_NE(bg, nullptr);
     EXPECT_EQ(bg->sprites, set);
     EXPECT_EQ(bg->ownsSprites, 0);
@@ -438,7 +440,7 @@ TEST_F(BGDrawTest, ElementsArePlacedFromTheScreenCentre) {
     EXPECT_EQ(CountColour(5), 64);
 }
 
-// A background is laid out across the screen of the host it was read with (a screen's, a
+// A background is laid out across the screen it was read with (a screen's, a
 // storyboard's or a stage's), whatever host the match has: the square at start 10, 50 lands
 // from the centre of that screen.
 TEST_F(BGDrawTest, EachBackgroundTakesTheScreenOfTheHostItWasReadWith) {

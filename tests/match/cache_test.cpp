@@ -21,7 +21,6 @@
 #include "engine/match/arcade.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
-#include "engine/match/precacheteam.h"
 #include "engine/match/roster.h"
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/match/displayelem.h"
+#include "engine/match/elemdraw.h"
 #include "engine/match/fightscreen.h"
 #include "engine/characters/explod.h"
 #include "engine/support/log.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/match/matchhost.h"
+#include "engine/scene/scenescreen.h"
 
 struct TxtParse;
 
@@ -47,5 +48,10 @@ uint16_t Colour565(int i);
 // Compares text with tests/match/golden/<name>; TK_UPDATE_GOLDEN rewrites the golden. On a
 // mismatch <name>.actual is written in the working folder and named in the failure.
 void ExpectTextGolden(const std::string &name, const std::string &text);
+
+// The screen of a host, which a scene read with it is laid out across.
+inline SceneScreen ScreenOf(const MatchHost *host) {
+    return SceneScreen{host->screenWidth, host->screenHeight};
+}
 
 } // namespace mt

@@ -35,7 +35,7 @@
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/sprite.h"
 #include "engine/support/slotarray.h"
-#include "engine/match/bg.h"
+#include "engine/scene/bg.h"
 #include "engine/match/camera.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"

@@ -16,7 +16,7 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/bg.h"
+#include "engine/scene/bg.h"
 #include "engine/match/camera.h"
 #include "engine/match/stage.h"
 #include "engine/characters/player.h"
@@ -370,7 +370,8 @@ TEST_F(StageDrawTest, RowsTheStageDoesNotCover) {
     MatchState *ms = &tkt::Match();
     ASSERT_TRUE(mt::WriteSff("st.sff", {mt::Solid(0, 0, 8, 8, 0, 0, 5)}));
     TxtParse *tp = mt::OpenText("bg.def", "[BGdef]\nspr = st.sff\n[BG a]\ntype = dummy\n");
-    ms->stage.currentBG = BG_ReadDef(tp, "BG", "", nullptr, nullptr, ms->imports.host);
+    const SceneScreen screen = mt::ScreenOf(ms->imports.host);
+    ms->stage.currentBG = BG_ReadDef(tp, "BG", "", nullptr, nullptr, &screen);
     TP_Free(tp);
     ASSERT_NE(ms->stage.currentBG, nullptr);
     struct Case {

@@ -10,7 +10,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/storyboard.h"
+#include "engine/scene/storyboard.h"
 #include "engine/support/log.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
@@ -65,7 +65,8 @@ struct Loaded {
     explicit Loaded(const std::string &text, const char *path = "sb.def") {
         tkt::WriteFile(path, text);
         LibError_Clear();
-        sb = Storyboard_Load(path, nullptr, tkt::Match().imports.host);
+        const SceneScreen screen = mt::ScreenOf(tkt::Match().imports.host);
+        sb = Storyboard_Load(path, nullptr, &screen);
         error = LibError_Text();
     }
     ~Loaded() { Storyboard_Free(sb); }
@@ -265,7 +266,8 @@ TEST(DefaultIntro, TwoMomentsOfTheKitsIntro) {
     ASSERT_EQ(Render_SelectTarget(target, 0), 1);
     mt::TestHost host(640, 480);
     LibError_Clear();
-    Storyboard *sb = Storyboard_Load(TK_GAME_DIR "/data/intro.sb", TK_GAME_DIR "/font/", &host.host);
+    const SceneScreen screen = mt::ScreenOf(&host.host);
+    Storyboard *sb = Storyboard_Load(TK_GAME_DIR "/data/intro.sb", TK_GAME_DIR "/font/", &screen);
     ASSERT_NE(sb, nullptr) << LibError_Text();
     EXPECT_EQ(sb->sceneCount, 2);
     ASSERT_NE(sb->fonts[1], nullptr);

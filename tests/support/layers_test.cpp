@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
@@ -56,15 +57,52 @@ int Append(const std::string &root, const std::string &file, const std::string &
     return count + 1;
 }
 
-// Appends an include line to a file of the copy; its line number.
-int Plant(const std::string &root, const std::string &file, const std::string &include) {
-    return Append(root, file, "#include \"" + include + "\"\n");
-}
-
-TEST(Layers, PlantedWrongWayIncludesFail) {
+// A copy of the tree's folders the check reads.
+std::string CopyTree() {
     const std::string root = tkt::FreshDir("tree");
     for (const char *top : {"engine", "tools", "plugins", "animedit", "editor", "tests", "bench"})
         fs::copy(std::string(TK_SOURCE_DIR) + "/" + top, root + "/" + top, fs::copy_options::recursive);
+    return root;
+}
+
+// A case planted in a copy of the tree: the lines appended to one of its files, which of them
+// the report names (0: the first), and what the report's line naming it holds (empty: the lines
+// pass, and the report names none of them).
+struct Planted {
+    std::string file;
+    std::string lines;
+    int named;
+    std::string said;
+};
+
+// Appends each case's lines to its file of the copy and runs the check on the copy, which
+// fails: a case that is said is named by a report line "<file>:<line>: " that holds what it
+// says, one that passes is not named. The report.
+tkt::ToolRun RunPlanted(const std::string &root, const std::vector<Planted> &cases) {
+    std::vector<int> lines;
+    for (const Planted &c : cases)
+        lines.push_back(Append(root, c.file, c.lines) + c.named);
+    tkt::ToolRun r = tkt::RunTool(kScript, {root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Planted &c = cases[i];
+        SCOPED_TRACE(c.file + ": " + c.lines);
+        const std::string at = c.file + ":" + std::to_string(lines[i]) + ": ";
+        const size_t found = r.out.find(at);
+        if (c.said.empty()) {
+            EXPECT_EQ(found, std::string::npos) << r.out;
+            continue;
+        }
+        EXPECT_NE(found, std::string::npos) << r.out;
+        if (found == std::string::npos) continue;
+        const std::string line = r.out.substr(found, r.out.find('\n', found) - found);
+        EXPECT_NE(line.find(c.said), std::string::npos) << line;
+    }
+    return r;
+}
+
+TEST(Layers, PlantedWrongWayIncludesFail) {
+    const std::string root = CopyTree();
     struct Case {
         const char *file;
         const char *include;
@@ -112,38 +150,39 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
         {"engine/runtime/loop/matchlayer.cpp", "engine/match/round.h",
          "engine/runtime/loop -> engine/match/round.h"},
         {"engine/match/arcade.cpp", "round.h", nullptr},
+        // and every other part of the match: the runtime includes match.h alone of it (the host
+        // record comes with it), and the scenes below the match
+        {"engine/runtime/loop/matchrun.cpp", "engine/match/camera.h",
+         "engine/runtime/loop -> engine/match/camera.h"},
+        {"engine/runtime/screens/selectscreen.cpp", "../../match/arcade.h",
+         "engine/runtime/screens -> engine/match/arcade.h"},
+        {"engine/runtime/startup/gamevarsalloc.cpp", "engine/match/matchhost.h",
+         "engine/runtime/startup -> engine/match/matchhost.h"},
+        {"engine/runtime/motif/motif.cpp", "engine/match/match.h", nullptr},
+        {"engine/runtime/loop/frameloop.cpp", "engine/scene/storyboard.h", nullptr},
+        {"engine/match/stage.cpp", "engine/match/camera.h", nullptr},
+        {"tests/match/bg_test.cpp", "engine/match/stage.h", nullptr},
+        // the scenes serve screens with no match: they include none of it
+        {"engine/scene/bg.cpp", "engine/match/match.h", "engine/scene -> engine/match"},
     };
-    std::vector<int> lines;
+    std::vector<Planted> planted;
     for (const Case &c : cases)
-        lines.push_back(Plant(root, c.file, c.include));
+        planted.push_back({c.file, "#include \"" + std::string(c.include) + "\"\n", 0,
+                           c.edge ? "(" + std::string(c.edge) + " is not allowed)" : ""});
     tkt::MakeDirs(root + "/engine/elsewhere");
     ASSERT_TRUE(tkt::WriteFile(root + "/engine/elsewhere/lost.cpp", "int lost;\n"));
 
-    tkt::ToolRun r = tkt::RunTool(kScript, {root}, tkt::CurrentDir());
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-        const Case &c = cases[i];
-        SCOPED_TRACE(c.file);
-        const std::string at = std::string(c.file) + ":" + std::to_string(lines[i]) + ":";
-        if (c.edge) {
-            EXPECT_NE(r.out.find(at), std::string::npos) << r.out;
-            EXPECT_NE(r.out.find(std::string("(") + c.edge + " is not allowed)"), std::string::npos) << r.out;
-        } else {
-            EXPECT_EQ(r.out.find(at), std::string::npos) << r.out;
-        }
-    }
+    const tkt::ToolRun r = RunPlanted(root, planted);
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("check-layers: 16 wrong-way include(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 20 wrong-way include(s)"), std::string::npos) << r.out;
 }
 
 // The runtime names no global of the match and no member of its fight record, and no header of the
 // match the runtime includes declares a global: each planted line of a copy of the tree is named
 // with its file and line; the record's functions, comments and the match's own sources pass.
 TEST(Layers, PlantedFencedNamesFail) {
-    const std::string root = tkt::FreshDir("fenced");
-    for (const char *top : {"engine", "tests"})
-        fs::copy(std::string(TK_SOURCE_DIR) + "/" + top, root + "/" + top, fs::copy_options::recursive);
+    const std::string root = CopyTree();
     struct Case {
         const char *file;
         const char *line;
@@ -179,26 +218,14 @@ TEST(Layers, PlantedFencedNamesFail) {
         {"engine/match/matchown.h", "extern int g_PlantedOwn;", nullptr},
         {"tests/match/roster_test.cpp", "int Planted() { return g_Roster.count; }", nullptr},
     };
-    std::vector<int> lines;
-    for (const Case &c : cases)
-        lines.push_back(Append(root, c.file, std::string(c.line) + "\n"));
-
-    tkt::ToolRun r = tkt::RunTool(kScript, {root}, tkt::CurrentDir());
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    std::vector<Planted> planted;
     int named = 0;
-    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-        const Case &c = cases[i];
-        SCOPED_TRACE(c.line);
-        const std::string at = std::string(c.file) + ":" + std::to_string(lines[i]) + ": ";
-        const size_t found = r.out.find(at);
-        if (c.named) {
-            ++named;
-            ASSERT_NE(found, std::string::npos) << r.out;
-            EXPECT_EQ(r.out.compare(found + at.size(), std::strlen(c.named), c.named), 0) << r.out;
-        } else {
-            EXPECT_EQ(found, std::string::npos) << r.out;
-        }
+    for (const Case &c : cases) {
+        planted.push_back({c.file, std::string(c.line) + "\n", 0, c.named ? c.named : ""});
+        named += c.named != nullptr;
     }
+
+    const tkt::ToolRun r = RunPlanted(root, planted);
     EXPECT_NE(r.out.find("check-layers: " + std::to_string(named) + " name(s) a folder must not touch"),
               std::string::npos)
         << r.out;
@@ -209,9 +236,7 @@ TEST(Layers, PlantedFencedNamesFail) {
 // source plants is named with its file and line; reading, the tests' own files and the listed
 // exceptions pass; an exception whose write is gone is said.
 TEST(Layers, WritesOutsideTheKitsWriterFail) {
-    const std::string root = tkt::FreshDir("writes");
-    for (const char *top : {"engine", "tools", "plugins", "animedit", "editor", "tests", "bench"})
-        fs::copy(std::string(TK_SOURCE_DIR) + "/" + top, root + "/" + top, fs::copy_options::recursive);
+    const std::string root = CopyTree();
     struct Case {
         const char *file;
         const char *lines;
@@ -236,9 +261,14 @@ TEST(Layers, WritesOutsideTheKitsWriterFail) {
          "a Qt temporary file"},
         {"tests/support/util_test.cpp", "static FILE *Planted() { return fopen(\"x\", \"w\"); }\n", nullptr},
     };
-    std::vector<int> lines;
-    for (const Case &c : cases)
-        lines.push_back(Append(root, c.file, c.lines));
+    std::vector<Planted> planted;
+    int said = 0;
+    for (const Case &c : cases) {
+        // (the QFile's open is the third line of its lines)
+        planted.push_back({c.file, c.lines, std::strstr(c.lines, "QFile planted") ? 2 : 0,
+                           c.kind ? std::string(c.kind) + ", not the kit's writer: " : ""});
+        said += c.kind != nullptr;
+    }
     // the console of kelbin2 no longer opened: its exception is said
     const std::string builder = root + "/tools/kelbin2/builder.cpp";
     std::string text = tkt::ReadFile(builder);
@@ -247,27 +277,12 @@ TEST(Layers, WritesOutsideTheKitsWriterFail) {
     text.replace(at, std::strlen("fopen(\"/dev/tty\", \"w\")"), "nullptr");
     ASSERT_TRUE(tkt::WriteFile(builder, text));
 
-    tkt::ToolRun r = tkt::RunTool(kScript, {root}, tkt::CurrentDir());
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    int planted = 0;
-    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-        const Case &c = cases[i];
-        SCOPED_TRACE(c.file);
-        // (the QFile's open is the third line of its lines)
-        const int line = lines[i] + (std::strstr(c.lines, "QFile planted") ? 2 : 0);
-        const std::string said = std::string(c.file) + ":" + std::to_string(line) + ": ";
-        if (c.kind) {
-            ++planted;
-            EXPECT_NE(r.out.find(said + c.kind + ", not the kit's writer: "), std::string::npos) << r.out;
-        } else {
-            EXPECT_EQ(r.out.find(said), std::string::npos) << r.out;
-        }
-    }
+    const tkt::ToolRun r = RunPlanted(root, planted);
     EXPECT_NE(r.out.find("check-layers: tools/kelbin2/builder.cpp has no fopen for writing now: take it off "
                          "the writer's exceptions"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("check-layers: " + std::to_string(planted + 1) +
+    EXPECT_NE(r.out.find("check-layers: " + std::to_string(said + 1) +
                          " way(s) of writing a file outside the kit's writer"),
               std::string::npos)
         << r.out;
@@ -277,9 +292,7 @@ TEST(Layers, WritesOutsideTheKitsWriterFail) {
 // a box made without dialogOwner() in a source of pm3 are named with their file and line; the
 // owner's own file, a box made with it over two lines, and the tests pass.
 TEST(Layers, DialogsOfPm3PastTheirOwnerFail) {
-    const std::string root = tkt::FreshDir("dialogs");
-    for (const char *top : {"engine", "tools", "plugins", "animedit", "editor", "tests", "bench"})
-        fs::copy(std::string(TK_SOURCE_DIR) + "/" + top, root + "/" + top, fs::copy_options::recursive);
+    const std::string root = CopyTree();
     struct Case {
         const char *file;
         const char *lines;
@@ -312,27 +325,18 @@ TEST(Layers, DialogsOfPm3PastTheirOwnerFail) {
         {"tests/support/util_test.cpp",
          "static QColor Planted() { return QColorDialog::getColor(Qt::red, nullptr); }\n", nullptr},
     };
-    std::vector<int> lines;
-    for (const Case &c : cases)
-        lines.push_back(Append(root, c.file, c.lines));
-
-    tkt::ToolRun r = tkt::RunTool(kScript, {root}, tkt::CurrentDir());
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    int planted = 0;
-    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-        const Case &c = cases[i];
-        SCOPED_TRACE(c.file);
+    std::vector<Planted> planted;
+    int said = 0;
+    for (const Case &c : cases) {
         // (a box made in a function's body is on the second of its lines)
-        const int line = lines[i] + (std::strncmp(c.lines, "static void Planted() {\n", 24) == 0 ? 1 : 0);
-        const std::string said = std::string(c.file) + ":" + std::to_string(line) + ": ";
-        if (c.kind) {
-            ++planted;
-            EXPECT_NE(r.out.find(said + c.kind + ": "), std::string::npos) << r.out;
-        } else {
-            EXPECT_EQ(r.out.find(said), std::string::npos) << r.out;
-        }
+        planted.push_back({c.file, c.lines,
+                           std::strncmp(c.lines, "static void Planted() {\n", 24) == 0 ? 1 : 0,
+                           c.kind ? std::string(c.kind) + ": " : ""});
+        said += c.kind != nullptr;
     }
-    EXPECT_NE(r.out.find("check-layers: " + std::to_string(planted) +
+
+    const tkt::ToolRun r = RunPlanted(root, planted);
+    EXPECT_NE(r.out.find("check-layers: " + std::to_string(said) +
                          " dialog(s) of pm3 not placed by its "
                          "dialog owner"),
               std::string::npos)
@@ -494,14 +498,6 @@ TEST(Layers, PlantedUpwardCallsAndStandInsFail) {
     fs::remove(build + "/bin/tarko.map");
     r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-}
-
-// A copy of the tree's folders the check reads.
-std::string CopyTree() {
-    const std::string root = tkt::FreshDir("tree");
-    for (const char *top : {"engine", "tools", "plugins", "animedit", "editor", "tests", "bench"})
-        fs::copy(std::string(TK_SOURCE_DIR) + "/" + top, root + "/" + top, fs::copy_options::recursive);
-    return root;
 }
 
 // Libraries are placed by their sources, wherever the build puts them: a library of the tools'
@@ -750,6 +746,9 @@ TEST(Layers, ThePictureDrawsTheFloorsRightBelowEachFolder) {
         {"engine/runtime/loop -> engine/runtime/input", false},
         {"engine/runtime/base -> engine/characters", false},
         {"engine/match -> engine/characters", false},
+        {"engine/match -> engine/scene", true},
+        {"engine/scene -> engine/audio", true},
+        {"engine/runtime/base -> engine/scene", false},
         {"engine/newfloor -> engine/match", true},
         {"engine/newfloor -> engine/characters", false},
         {"engine/newfloor -> engine/support", false},

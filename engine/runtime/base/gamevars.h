@@ -4,11 +4,12 @@
 // module named in its comment, which alone writes it apart from start-up.
 // The regions of other modules are records in those modules' headers, held
 // here by pointer (allocated with the record, never null while it lives), so
-// that this header includes none of them.
+// that this header includes none of them (the scenes' screen, two pointers, is held by value).
 #pragma once
 #include <cstdint>
 
-#include "engine/records/modes.h" // LoopMode
+#include "engine/records/modes.h"     // LoopMode
+#include "engine/scene/scenescreen.h" // SceneScreen
 
 struct TextRing;
 struct SprSet;
@@ -160,6 +161,9 @@ struct GameVarsRec {
     MotifVars *motif;     // motif files and screen data (motif loader)
     MatchVars *match;     // the series and the mode of the matches (match)
     MatchHost *matchHost; // what the match module reads of this record (the import table's host)
+    // The screen the motif's backgrounds and the storyboards are laid out across (the game
+    // screen's size above).
+    SceneScreen sceneScreen;
     // The run's count of the display elements read: the motif's and the fight screen's in one
     // sequence (the elements' serials, which find their system explods again).
     int elemSerial;

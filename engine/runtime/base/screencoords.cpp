@@ -1,7 +1,7 @@
 // Coordinate conversions between the screen and the stage.
 #include "engine/runtime/base/screencoords.h"
 
-#include "engine/match/camera.h"
+#include "engine/match/match.h"
 #include "engine/runtime/base/gamevars.h"
 
 float ScaleFrom320(float value) {

@@ -18,13 +18,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/characters/player.h"
 #include "engine/characters/projectile.h"
 #include "engine/graphics/render.h"
-#include "engine/match/arcade.h"
-#include "engine/match/camera.h"
-#include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
-#include "engine/match/matchhost.h"
-#include "engine/match/roster.h"
-#include "engine/match/stage.h"
 #include "engine/runtime/config/cmdline.h"
 #include "engine/runtime/config/config.h"
 #include "engine/runtime/loop/fade.h"
@@ -99,7 +93,7 @@ void PrebufferMusic(void) {
 // After [Demo Mode] intro.waitcycles demo fights the title screen plays its intro again.
 void DemoFightEnded(void) {
     GameVarsRec *g = GameVars;
-    if (++g->match->demoMatchCount >= Host_DemoIntroWaitCycles(g->matchHost)) {
+    if (++g->match->demoMatchCount >= g->motif->demo.introWaitCycles) {
         g->match->demoMatchCount = 0;
         if (g->motif) g->motif->introPlayed = 0;
     }
@@ -219,10 +213,10 @@ void MatchRun_Configure(RunningMatch *match, const ScreenContext *screen) {
 int MatchRun_SetupFromCommandLine(MatchState *ms) {
     const LaunchOptions *o = g_LaunchOptions;
     if (!o) return 0;
-    MatchTeams *teams = Match_Teams(ms);
-    std::memset(teams->side, 0, sizeof teams->side);
-    for (int s = 0; s < 2; ++s)
-        teams->side[s].count = 1;
+    for (int s = 0; s < 2; ++s) {
+        std::memset(Match_Team(ms, s), 0, sizeof(TeamSide));
+        Match_Team(ms, s)->count = 1;
+    }
     const RosterTable &r = *Roster_Table();
     int rosterOf[4] = {-1, -1, -1, -1};
     for (int i = 0; i < 4; ++i) {
@@ -268,7 +262,7 @@ int MatchRun_SetupFromCommandLine(MatchState *ms) {
             index = Roster_Append(&e);
         }
         rosterOf[i] = index;
-        TeamSide &side = teams->side[i % 2];
+        TeamSide &side = *Match_Team(ms, i % 2);
         TeamRec &rec = side.records[0];
         TeamMember &m = rec.members[rec.memberCount];
         m.slot = i + 1;
@@ -329,7 +323,7 @@ void MatchRun_SelectStage(MatchState *ms) {
     Stage_SetNextMusic(ms, "");
     // Arcade play: the next opponents take the opponent side, and the stage and music of the
     // last one placed (a continued series keeps its stage).
-    if (Match_Teams(ms)->arcadeSide) {
+    if (Match_ArcadeSide(ms)) {
         g->match->nextTeamSize = Select_NextTeamSize(ms);
         const int last = Select_FillArcadeOpponents(ms);
         if (last >= 0 && last < Roster_Table()->count && Roster_Table()->entries) {
@@ -351,7 +345,7 @@ void MatchRun_SelectStage(MatchState *ms) {
 static const RosterEntry *HumanSideFirstEntry(const MatchState *ms) {
     const int side = GameVars->match->humanSide;
     if (side != 1 && side != 2) return nullptr;
-    const TeamSide &t = Match_Teams(ms)->side[side - 1];
+    const TeamSide &t = *Match_Team(ms, side - 1);
     if (t.count < 1 || t.records[0].memberCount < 1) return nullptr;
     const int index = t.records[0].members[0].rosterIndex;
     if (index < 0 || index >= Roster_Table()->count || !Roster_Table()->entries) return nullptr;

@@ -12,7 +12,6 @@ extern "C" {
 }
 
 #include "engine/characters/charload.h"
-#include "engine/match/camera.h"
 #include "engine/match/match.h"
 #include "engine/runtime/lua/console.h"
 #include "engine/runtime/base/gamevars.h"

@@ -14,9 +14,8 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/bg.h"
-#include "engine/match/fightscreen.h"
-#include "engine/match/roster.h"
+#include "engine/scene/bg.h"
+#include "engine/match/match.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/statelang/params.h"
@@ -62,7 +61,7 @@ void ReadStoryboardGroup(TxtParse *tp, const char *name, int *enabled, char *pat
 // Reads background `which` of the motif from the parser; 1 when it loaded.
 bool ReadBackground(TxtParse *tp, MotifVars *m, int which) {
     m->backgrounds[which] =
-        BG_ReadDef(tp, kBgNames[which], m->motifDir, m->sprites, m->anims, GameVars->matchHost);
+        BG_ReadDef(tp, kBgNames[which], m->motifDir, m->sprites, m->anims, &GameVars->sceneScreen);
     return m->backgrounds[which] != nullptr;
 }
 

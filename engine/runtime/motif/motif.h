@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "engine/audio/bgm.h"
-#include "engine/match/displayelem.h"
+#include "engine/scene/displayelem.h"
 
 struct SprSet;
 struct SoundSet;

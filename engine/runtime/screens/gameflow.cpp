@@ -20,7 +20,6 @@
 #include "engine/runtime/motif/motif.h"
 #include "engine/support/log.h"
 #include "engine/audio/bgm.h"
-#include "engine/match/roster.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/runtime/base/runningmatch.h"
 #include "engine/runtime/screens/storyboardloop.h"

@@ -9,9 +9,9 @@
 
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
-#include "engine/match/bg.h"
+#include "engine/scene/bg.h"
 #include "engine/runtime/loop/frameloop.h"
-#include "engine/match/fightscreen.h"
+#include "engine/match/match.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/input/input.h"
 #include "engine/runtime/motif/motif.h"

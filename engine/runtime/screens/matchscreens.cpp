@@ -11,22 +11,18 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/arcade.h"
-#include "engine/match/palfxlist.h"
-#include "engine/match/roster.h"
 #include "engine/match/match.h"
 #include "engine/records/playerrec.h"
 #include "engine/runtime/loop/fade.h"
 #include "engine/runtime/loop/frameloop.h"
 #include "engine/runtime/screens/gameflow.h"
-#include "engine/match/fightscreen.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/input/input.h"
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/screens/optionsscreen.h"
 #include "engine/runtime/loop/screenctx.h"
 #include "engine/runtime/base/screencoords.h"
-#include "engine/match/displayelem.h"
+#include "engine/scene/displayelem.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
@@ -62,7 +58,7 @@ const SelectCell *CellOf(int rosterIndex) {
 // The cells of the members of record `record` of both sides.
 void TakeCells(const MatchState *ms, PortraitScreenState *s, int record) {
     for (int side = 0; side < 2; ++side) {
-        const TeamSide &team = Match_Teams(ms)->side[side];
+        const TeamSide &team = *Match_Team(ms, side);
         for (int k = 0; k < 4; ++k)
             s->cells[side][k] = nullptr;
         if (record < 0 || record >= TEAM_RECORDS) continue;
@@ -146,7 +142,7 @@ void Pose(MatchState *ms, PoseScreenState *s, int side, int state, bool activate
 
 // The input player of a side (its input assignment), 0 or 1.
 int InputPlayerOf(const MatchState *ms, int side) {
-    const int i = Match_Teams(ms)->sideInput[side == 2 ? 1 : 0];
+    const int i = Match_SideInput(ms, side == 2 ? 1 : 0);
     return i == 1 ? 1 : 0;
 }
 
@@ -347,8 +343,7 @@ bool MatchScreen_PosesPlayers(MotifVars *motif, GameflowState state) {
 }
 
 void Screen_DarkenPalFX(MatchState *ms) {
-    const uint32_t firstWord[5] = {0xFFFFFFFFu, 0, 0, 0, 0};
-    PalFXList_MulMasked(ms, firstWord, 128, 128, 128);
+    Match_DarkenPlayers(ms);
 }
 
 void Screen_FormatNumber(const char *format, int value, char *out, size_t size) {
@@ -383,9 +378,11 @@ void Screen_FormatNumber(const char *format, int value, char *out, size_t size) 
 GameflowState Versus_Run(ScreenContext &screen) {
     MatchState *ms = screen.match->state;
     if (Precache_Enabled()) {
-        for (const TeamSide &side : Match_Teams(ms)->side)
+        for (int i = 0; i < 2; ++i) {
+            const TeamSide &side = *Match_Team(ms, i);
             Precache_QueueList(
                 &side.records[side.current >= 0 && side.current < TEAM_RECORDS ? side.current : 0]);
+        }
         Precache_StartThread();
     }
     int canceled = 0;
@@ -457,7 +454,7 @@ int Versus_Draw(LoopContext *ctx, void *user) {
     const PortraitScreenState *s = (const PortraitScreenState *)user;
     const VSScreenInfo &v = Versus_Info(ctx->screen->motif);
     for (int side = 0; side < 2; ++side) {
-        const TeamRec &rec = Match_Teams(ms)->side[side].records[0];
+        const TeamRec &rec = Match_Team(ms, side)->records[0];
         if (rec.memberCount < 1 || rec.memberCount > 2) continue;
         const SelectCell *first = s->cells[side][0];
         if (HasSprite(first, 9000, 1))
@@ -471,7 +468,7 @@ int Versus_Draw(LoopContext *ctx, void *user) {
                           (float)(v.nameOffsetY[side] + k * v.nameSpacingY[side]));
         }
     }
-    if (Match_Teams(ms)->arcadeSide) {
+    if (Match_ArcadeSide(ms)) {
         DisplayElem match = v.match;
         Screen_FormatNumber(v.match.text, Match_SeriesMatch(ms), match.text, sizeof match.text);
         Elem_DrawMotif(ms, &match, 0, 0);
@@ -514,7 +511,7 @@ GameflowState Victory_Run(ScreenContext &screen) {
     const bool drawn = Match_EndedInADraw(ms);
     RunRow(GAMEFLOW_VICTORY, screen, !drawn && MatchScreen_Shown(screen.motif, GAMEFLOW_VICTORY));
     if (drawn) StatusLog_Printf("The match was drawn: no victory screen.\n");
-    return Match_Teams(ms)->arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
+    return Match_ArcadeSide(ms) ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
 }
 
 int Victory_Init(LoopContext *ctx, void *user) {
@@ -591,7 +588,7 @@ GameflowState Continue_Run(ScreenContext &screen) {
 int Continue_Init(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = Match_Teams(ms)->arcadeSide == 2 ? 2 : 1;
+    const int side = Match_ArcadeSide(ms) == 2 ? 2 : 1;
     Pose(ms, s, side, 5500, false, false);
     s->choice = 1;
     StatusLog_Printf("Continue screen init\n");
@@ -691,7 +688,7 @@ GameflowState Result_Run(ScreenContext &screen) {
 int Result_Init(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = Match_Teams(ms)->survivalSide == 2 ? 2 : 1;
+    const int side = Match_SurvivalSide(ms) == 2 ? 2 : 1;
     s->roundWins = Match_SeriesRoundWins(ms, side);
     const int state = s->roundWins < Result_Info(ctx->screen->motif).roundsToWin ? 170 : 180;
     Pose(ms, s, side, state, true, true);
@@ -739,7 +736,7 @@ GameflowState WinScreen_Run(ScreenContext &screen) {
 int WinScreen_Init(LoopContext *ctx, void *user) {
     MatchState *ms = ctx->match->state;
     PoseScreenState *s = (PoseScreenState *)user;
-    const int side = Match_Teams(ms)->arcadeSide == 2 ? 2 : 1;
+    const int side = Match_ArcadeSide(ms) == 2 ? 2 : 1;
     Pose(ms, s, side, 180, true, true);
     WaitForButton(ms);
     StatusLog_Printf("Win screen init\n");

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/match/roster.h"
+#include "engine/match/match.h"
 #include "engine/runtime/base/flowstate.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"

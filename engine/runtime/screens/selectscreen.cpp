@@ -12,22 +12,17 @@
 #include "engine/characters/gamesnd.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/arcade.h"
-#include "engine/match/precacheteam.h"
-#include "engine/match/roster.h"
 #include "engine/match/match.h"
-#include "engine/match/stage.h"
 #include "engine/runtime/loop/fade.h"
 #include "engine/runtime/loop/frameloop.h"
 #include "engine/runtime/screens/gameflow.h"
 #include "engine/runtime/screens/titlescreen.h"
-#include "engine/match/fightscreen.h"
 #include "engine/runtime/base/gamevars.h"
 #include "engine/runtime/input/input.h"
 #include "engine/runtime/motif/motif.h"
 #include "engine/runtime/loop/screenctx.h"
 #include "engine/runtime/screens/selectinfo.h"
-#include "engine/match/displayelem.h"
+#include "engine/scene/displayelem.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
@@ -424,7 +419,7 @@ bool RunCharSelect(SelectState *s, int player, SelectAction &a, uint64_t menu) {
     member.computer = slot.computer;
     StatusLog_Printf("Selected char %i on teamslot %i.%i\n", rosterIndex, side, m);
     int *remembered = s->info->rememberedCell[side][c.member];
-    const bool arcade = Match_Teams(ms)->arcadeSide != 0;
+    const bool arcade = Match_ArcadeSide(ms) != 0;
     remembered[0] = arcade ? c.hlColumn : c.column;
     remembered[1] = arcade ? c.hlRow : c.row;
     AddFlash(s, c.hlColumn, c.hlRow);
@@ -856,9 +851,7 @@ int Select_Init(LoopContext *ctx, void *user) {
     const bool arcade =
         mode == TITLE_ITEM_ARCADE || mode == TITLE_ITEM_TEAM_ARCADE || mode == TITLE_ITEM_TEAM_COOP;
     const bool survival = mode == TITLE_ITEM_SURVIVAL || mode == TITLE_ITEM_SURVIVAL_COOP;
-    MatchTeams *teams = Match_Teams(ms);
-    teams->arcadeSide = arcade ? side + 1 : 0;
-    teams->survivalSide = survival ? side + 1 : 0;
+    Match_SetSeriesSides(ms, arcade ? side + 1 : 0, survival ? side + 1 : 0);
     screen->matchMode = survival                      ? MatchMode::Survival
                         : mode == TITLE_ITEM_WATCH    ? MatchMode::Watch
                         : mode == TITLE_ITEM_TRAINING ? MatchMode::Training
@@ -885,10 +878,9 @@ int Select_Exit(LoopContext *ctx, void *user) {
         if (!g->match->demoMode) PlaySound(s, s->info->cancel);
         Precache_Wait();
     } else {
-        MatchTeams *teams = Match_Teams(ms);
         int biggest = 0;
         for (int side = 0; side < 2; ++side) {
-            teams->side[side] = s->teams[side];
+            *Match_Team(ms, side) = s->teams[side];
             int largest = 0;
             for (int r = 0; r < s->teams[side].count && r < TEAM_RECORDS; ++r)
                 if (s->teams[side].records[r].memberCount > largest)
@@ -898,7 +890,8 @@ int Select_Exit(LoopContext *ctx, void *user) {
         Char_CacheRaiseCapacity(biggest);
         // Each side plays with the buttons of the player who chose it.
         for (int player = 0; player < 2; ++player)
-            if (s->cursors[player].action) teams->sideInput[s->cursors[player].side == 1 ? 1 : 0] = player;
+            if (s->cursors[player].action)
+                Match_SetSideInput(ms, s->cursors[player].side == 1 ? 1 : 0, player);
         if (s->stageChosen) {
             const char *path = g->startStage;
             const RosterTable &r = *Roster_Table();
@@ -910,10 +903,10 @@ int Select_Exit(LoopContext *ctx, void *user) {
         }
         // The series the game flow runs: arcade play (its human side) or survival play.
         MatchVars *m = g->match;
-        m->humanSide = teams->arcadeSide;
-        m->survival = teams->survivalSide != 0;
-        m->seriesRunning = teams->arcadeSide != 0 || teams->survivalSide != 0;
-        if (teams->arcadeSide) {
+        m->humanSide = Match_ArcadeSide(ms);
+        m->survival = Match_SurvivalSide(ms) != 0;
+        m->seriesRunning = Match_ArcadeSide(ms) != 0 || Match_SurvivalSide(ms) != 0;
+        if (Match_ArcadeSide(ms)) {
             if (!s->continued) {
                 Select_StartArcadeOrder(ms);
                 m->opponentsLeft = Roster_Table()->order.length;
@@ -924,9 +917,9 @@ int Select_Exit(LoopContext *ctx, void *user) {
                 Precache_StartThread();
             }
         }
-        if (const int survival = teams->survivalSide) {
+        if (const int survival = Match_SurvivalSide(ms)) {
             const int other = survival == 1 ? 1 : 0;
-            Select_FillRandomTeam(ms, &teams->side[other], other, 1);
+            Select_FillRandomTeam(ms, Match_Team(ms, other), other, 1);
         }
     }
     std::memset(s, 0, sizeof *s);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/graphics/render.h"
-#include "engine/match/storyboard.h"
+#include "engine/scene/storyboard.h"
 #include "engine/runtime/loop/fade.h"
 #include "engine/runtime/loop/frameloop.h"
 #include "engine/runtime/base/gamevars.h"
@@ -76,7 +76,7 @@ int Storyboard_Play(const MotifVars *motif, const char *path, RunningMatch *matc
     const double factor = m->motifScale > 0 ? m->motifScale : 1.0;
     const int ox = (int)((mw - lw * s) / 2), oy = (int)((mh - lh * s) / 2);
     LibError_Clear();
-    Storyboard *sb = Storyboard_Load(found, "font/", GameVars->matchHost);
+    Storyboard *sb = Storyboard_Load(found, "font/", &GameVars->sceneScreen);
     if (!sb) {
         StatusLog_Printf("Error loading storyboard: %s\n", LibError_Text());
         return 0;

@@ -7,7 +7,6 @@
 
 #include "engine/records/fight.h"
 #include "engine/match/match.h"
-#include "engine/match/matchhost.h"
 #include "engine/runtime/loop/fade.h"
 #include "engine/runtime/loop/matchrun.h"
 #include "engine/runtime/input/input.h"
@@ -64,6 +63,7 @@ GameVarsRec *GameVars_Alloc(void) {
     h->motifDir = g->motif->motifDir;
     h->frameStepping = &g->paused; // frame-stepped: held by the pause or the frame step
     h->elemSerial = &g->elemSerial;
+    g->sceneScreen = SceneScreen{&g->gameWidthF, &g->gameHeightF};
     g->motif->elemSerial = &g->elemSerial;
     return g;
 }

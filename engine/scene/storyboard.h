@@ -14,13 +14,13 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/graphics/anim.h"
+#include "engine/scene/scenescreen.h"
 
 struct BGDef;
 struct SprSet;
 struct SoundSet;
 struct Font;
 struct SlotArray;
-struct MatchHost;
 
 enum { STORYBOARD_LAYERS = 100, STORYBOARD_SOUNDS = 100 };
 enum { SBLAYER_NONE = -1, SBLAYER_ANIM = 0, SBLAYER_TEXT = 1 };
@@ -65,7 +65,7 @@ struct Storyboard {
     SoundSet *sounds; // null when the mixer is closed or no snd is given
     Font *fonts[10];
     AnimSet *anims;
-    const MatchHost *host; // whose screen the scenes' backgrounds are drawn across (never null)
+    SceneScreen screen; // the screen the scenes' backgrounds are drawn across
     char directory[512];
     float scaleX, scaleY;   // draw scale
     float offsetX, offsetY; // draw offset
@@ -79,9 +79,9 @@ struct Storyboard {
 };
 
 // Loads a storyboard; fonts are searched in the storyboard's folder, then in fontFolder (may be
-// null); the scenes' backgrounds are drawn across the screen of the host (null: the neutral
-// host). Null with the reason in the library error text. Restarted when loaded.
-Storyboard *Storyboard_Load(const char *path, const char *fontFolder, const MatchHost *host);
+// null); the scenes' backgrounds are drawn across the screen it is handed (null: the neutral
+// screen). Null with the reason in the library error text. Restarted when loaded.
+Storyboard *Storyboard_Load(const char *path, const char *fontFolder, const SceneScreen *screen);
 // Queues a music unload and frees everything.
 void Storyboard_Free(Storyboard *sb);
 // Draw scale; values not above 0 become 1.

@@ -8,9 +8,8 @@
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/bg.h"
-#include "engine/match/matchhost.h"
-#include "engine/match/satint.h"
+#include "engine/scene/bg.h"
+#include "engine/scene/satint.h"
 
 namespace {
 
@@ -83,8 +82,8 @@ void BG_DrawTiled(const DrawParams *params, BGElem *e, BGDef *bg) {
         extentY = std::fabs(rec->height * scaleY) + std::fabs(offY);
     }
     std::vector<double> xs, ys;
-    AxisCopies(e->tileX, params->offsetX, stepX, offX, Host_ScreenWidth(bg->host), extentX, xs);
-    AxisCopies(e->tileY, params->offsetY, stepY, offY, Host_ScreenHeight(bg->host), extentY, ys);
+    AxisCopies(e->tileX, params->offsetX, stepX, offX, *bg->screen.width, extentX, xs);
+    AxisCopies(e->tileY, params->offsetY, stepY, offY, *bg->screen.height, extentY, ys);
     DrawParams p = *params;
     for (double y : ys)
         for (double x : xs) {
@@ -112,7 +111,7 @@ void BG_ForParallaxRows(const BGDef *bg, const BGElem *e, const SpriteRec *rec, 
     if (!rec || rec->height <= 0 || !(SX > 0) || !(SY > 0)) return;
     if (clip.x2 <= clip.x1 || clip.y2 <= clip.y1) return;
     if (SatTrunc(65536.0 / SX) <= 0) return;
-    const double halfW = Host_ScreenWidth(bg->host) / 2;
+    const double halfW = *bg->screen.width / 2;
     const double A = (double)e->drawScaleX * e->x;
     const double w0 = BG_ParallaxRowWidth(e, rec, 0);
     const double r = e->widthRatio;
@@ -224,7 +223,7 @@ void BG_DrawElem(BGElem *e, BGDef *bg) {
     if (!e || !bg || !e->enabled || !e->visible) return;
     if (e->kind == BGELEM_KIND2 || e->kind == BGELEM_DUMMY) return;
     const float sx = e->drawScaleX, sy = e->drawScaleY;
-    const float W = (float)Host_ScreenWidth(bg->host);
+    const float W = (float)*bg->screen.width;
     const RenderClip saved = g_RenderClip;
     if (e->window) {
         float x1 = e->viewX1, x2 = e->viewX2;

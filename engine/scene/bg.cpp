@@ -1,5 +1,5 @@
 // Background definitions and controllers: reading, step and view.
-#include "engine/match/bg.h"
+#include "engine/scene/bg.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,7 +10,6 @@
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
-#include "engine/match/matchhost.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
@@ -413,7 +412,7 @@ int ReadElem(TxtParse *tp, const char *group, BGDef *bg, BGElem *e) {
 } // namespace
 
 BGDef *BG_ReadDef(TxtParse *tp, const char *prefix, const char *directory, SprSet *sprites, AnimSet *anims,
-                  const MatchHost *host) {
+                  const SceneScreen *screen) {
     if (!tp || !prefix) return nullptr;
     const std::string p(prefix);
     GroupPlan plan = PlanGroups(tp, p);
@@ -431,7 +430,7 @@ BGDef *BG_ReadDef(TxtParse *tp, const char *prefix, const char *directory, SprSe
     }
     BGDef *bg = (BGDef *)Mem_Calloc(1, (int)sizeof(BGDef));
     if (!bg) return nullptr;
-    bg->host = MatchHost_Or(host);
+    bg->screen = SceneScreen_Or(screen);
     bg->zoom = 1.0f;
     bg->clearR = bg->clearG = bg->clearB = -1;
     auto fail = [&]() {
@@ -688,4 +687,9 @@ BGElem *BG_FindElemById(BGDef *bg, int id) {
     for (int i = 0; i < bg->elemCount; ++i)
         if (bg->elems[i].id == id) return &bg->elems[i];
     return nullptr;
+}
+
+SceneScreen SceneScreen_Neutral(void) {
+    static const double width = 320.0, height = 240.0;
+    return SceneScreen{&width, &height};
 }

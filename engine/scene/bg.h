@@ -17,10 +17,10 @@
 #include <functional>
 
 #include "engine/graphics/anim.h"
+#include "engine/scene/scenescreen.h"
 
 struct TxtParse;
 struct SprSet;
-struct MatchHost;
 struct DrawParams;
 
 // Element kinds (the first letter of "type": n, p, h, a, d).
@@ -122,16 +122,16 @@ struct BGDef {
     int curClearR, curClearG, curClearB;
     int oldVersion;
     int tick;
-    // The host whose screen size the drawing tiles and lays out across (never null).
-    const MatchHost *host;
+    // The screen whose size the drawing tiles and lays out across.
+    SceneScreen screen;
 };
 
 // Reads the background of prefix from the parsed file: sprites from the definition's "spr"
 // (resolved against directory) or else the caller's set, animations from the caller's set or
-// else the file's action groups; the background is drawn across the screen of the host (null:
-// the neutral host). Null when anything fails (the reason is logged).
+// else the file's action groups; the background is drawn across the screen it is handed (null:
+// the neutral screen). Null when anything fails (the reason is logged).
 BGDef *BG_ReadDef(TxtParse *parser, const char *prefix, const char *directory, SprSet *sprites,
-                  AnimSet *anims, const MatchHost *host);
+                  AnimSet *anims, const SceneScreen *screen);
 // Frees the elements, controllers and the sets the background owns; null is accepted.
 void BG_Free(BGDef *bg);
 // Back to the start: clear colour, controller timers, animations, controller offsets and

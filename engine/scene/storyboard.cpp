@@ -1,5 +1,5 @@
 // Storyboards: reading, playback, fades and drawing.
-#include "engine/match/storyboard.h"
+#include "engine/scene/storyboard.h"
 
 #include <climits>
 #include <cstdio>
@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "engine/audio/sndload.h"
-#include "engine/match/matchhost.h"
 #include "engine/audio/sound.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprarchive.h"
-#include "engine/match/bg.h"
+#include "engine/scene/bg.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
@@ -134,7 +133,7 @@ int ReadScene(Storyboard *sb, TxtParse *tp, int group, const std::string &name, 
     char bgName[128];
     if (TP_GetString(tp, "bg.name", bgName, sizeof bgName) && bgName[0]) {
         TP_Unquote(bgName);
-        sc->background = BG_ReadDef(tp, bgName, sb->directory, sb->sprites, sb->anims, sb->host);
+        sc->background = BG_ReadDef(tp, bgName, sb->directory, sb->sprites, sb->anims, &sb->screen);
         if (!sc->background) {
             LibError_Set("Error reading background %s in %s", bgName, name.c_str());
             return 0;
@@ -243,7 +242,7 @@ StoryboardScene *Current(Storyboard *sb) {
 
 } // namespace
 
-Storyboard *Storyboard_Load(const char *path, const char *fontFolder, const MatchHost *host) {
+Storyboard *Storyboard_Load(const char *path, const char *fontFolder, const SceneScreen *screen) {
     if (!path) return nullptr;
     TxtParse *tp = TP_Open(path);
     if (!tp) {
@@ -257,7 +256,7 @@ Storyboard *Storyboard_Load(const char *path, const char *fontFolder, const Matc
         return nullptr;
     }
     sb->scaleX = sb->scaleY = 1.0f;
-    sb->host = MatchHost_Or(host);
+    sb->screen = SceneScreen_Or(screen);
     SplitPath(nullptr, sb->directory, path);
     int ok = Storyboard_Read(sb, tp, fontFolder);
     TP_Free(tp);
