@@ -232,7 +232,19 @@ double Kelbin2Work(const InputSet &set, const std::string &def) {
 const int kSprites = tkb::Sized(2000, 50), kSide = 128;
 
 // kelbin2 reads each input PNG, decodes, compresses and writes the archive; the peer reads and
-// decodes the same PNGs with SDL_image (the part of the work any builder does).
+// decodes the same PNGs with SDL_image (the part of the work any builder does). Five rounds: a
+// round of a whole program on a loaded machine strays by a third now and then, and the median of
+// three followed one stray round too often.
+//
+// The lz5 row's target is 5. The profile of kelbin2 on the 2000 sprites (perf, release build)
+// gives the least work the row allows: of its time after start-up, the encoder's cost-minimal
+// parse of each 128x128 picture takes 60 %, decoding and reading the PNGs (the peer's very work)
+// 24 %, the rest (file digests, the colour check, the archive's data and its file) a tenth. The
+// encoder alone is 2.4 times the peer, so kelbin2 cannot come under about 3.4 even with nothing
+// else; the former target of 4 left an eighth for everything else and for the machine's load,
+// which takes more of the encoder (its look-up tables, about 1 MB, against the decoder's 32 KB
+// window, share the caches with the other processes): 3.4 to 3.7 at a load of 9, 4.4 at 20 to
+// 27 on 8 cores.
 void BM_Kelbin2Build(benchmark::State &state) {
     const InputSet &set = Inputs(kSprites, kSide);
     const char *codec = state.range(0) == 0 ? "rle8" : state.range(0) == 1 ? "png8" : "lz5";
@@ -240,7 +252,7 @@ void BM_Kelbin2Build(benchmark::State &state) {
     for (auto _ : state)
         t = Alternate([&] { return Kelbin2Work(set, std::string(codec) + ".def"); },
                       [&] { return Timed([&] { benchmark::DoNotOptimize(DecodeInputs(set)); }); },
-                      tkb::Sized(3, 1));
+                      tkb::Sized(5, 1));
     if (t.project < 0) {
         state.SkipWithError("kelbin2 failed");
         return;
@@ -249,8 +261,8 @@ void BM_Kelbin2Build(benchmark::State &state) {
                      " sprites 128x128, one shared palette",
                  "kelbin2 (start-up off)", "reading and decoding its input PNGs (SDL_image)", "", 0};
     if (state.range(0) == 2) {
-        row.target = "<= 4";
-        row.limit = 4.0;
+        row.target = "<= 5";
+        row.limit = 5.0;
     }
     tkb::Report(state, row, t);
 }
