@@ -236,15 +236,16 @@ const int kSprites = tkb::Sized(2000, 50), kSide = 128;
 // round of a whole program on a loaded machine strays by a third now and then, and the median of
 // three followed one stray round too often.
 //
-// The lz5 row's target is 5. The profile of kelbin2 on the 2000 sprites (perf, release build)
-// gives the least work the row allows: of its time after start-up, the encoder's cost-minimal
-// parse of each 128x128 picture takes 60 %, decoding and reading the PNGs (the peer's very work)
-// 24 %, the rest (file digests, the colour check, the archive's data and its file) a tenth. The
-// encoder alone is 2.4 times the peer, so kelbin2 cannot come under about 3.4 even with nothing
-// else; the former target of 4 left an eighth for everything else and for the machine's load,
-// which takes more of the encoder (its look-up tables, about 1 MB, against the decoder's 32 KB
-// window, share the caches with the other processes): 3.4 to 3.7 at a load of 9, 4.4 at 20 to
-// 27 on 8 cores.
+// The lz5 row's target is 5, not 4: the profile of kelbin2 on the 2000 sprites (perf, release
+// build) shows the least work the row allows. Of its time after start-up the encoder's
+// cost-minimal parse of each 128x128 picture takes 60 %, reading and decoding the PNGs (the
+// peer's very work) 24 %, the rest (file digests, the colour check, the archive's data and its
+// file) the remaining sixth. The encoder alone is 2.4 times the peer, so kelbin2 cannot come
+// under about 3.4 with nothing else at all, and a target of 4 left an eighth for the rest and for
+// the machine's load, which weighs more on the encoder (its tables, about 1 MB, share the caches
+// with the other processes; the decoder works in a 32 KB window). Measured on 8 cores: 2.9 to 3.7
+// at a load of 9, 3.0 to 4.4 at 11 to 17 (4.4 was the median at 20 to 27 before the builder's
+// own waste went).
 void BM_Kelbin2Build(benchmark::State &state) {
     const InputSet &set = Inputs(kSprites, kSide);
     const char *codec = state.range(0) == 0 ? "rle8" : state.range(0) == 1 ? "png8" : "lz5";
