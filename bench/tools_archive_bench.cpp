@@ -244,8 +244,9 @@ const int kSprites = tkb::Sized(2000, 50), kSide = 128;
 // under about 3.4 with nothing else at all, and a target of 4 left an eighth for the rest and for
 // the machine's load, which weighs more on the encoder (its tables, about 1 MB, share the caches
 // with the other processes; the decoder works in a 32 KB window). Measured on 8 cores: 2.9 to 3.7
-// at a load of 9, 3.0 to 4.4 at 11 to 17 (4.4 was the median at 20 to 27 before the builder's
-// own waste went).
+// at a load of 9 (median 3.3); 2.7 to 4.8 at 11 to 17 with builds and a sanitizer test run
+// beside it (median 3.5, 3 of 20 runs above 4). Before the builder's own waste went, the median
+// at 20 to 27 was 4.4.
 void BM_Kelbin2Build(benchmark::State &state) {
     const InputSet &set = Inputs(kSprites, kSide);
     const char *codec = state.range(0) == 0 ? "rle8" : state.range(0) == 1 ? "png8" : "lz5";
