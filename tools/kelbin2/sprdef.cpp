@@ -325,6 +325,9 @@ int ParseSpriteOptions(const char *token) {
 
 int ScanSpriteImage() {
     SprDefEntry *e = s_lastSprite;
+    // The header is read for the sprite's own palette and for the message at level 9 only: a
+    // sprite with a palette given is not opened here (its file is read once, as it is stored).
+    if (e->opt.palGroup != -1 && g_builder->verbosity < 9) return 1;
     ImageInfo info;
     int haveHeader = Image_ReadInfo(e->path, &info) == 0;
     if (haveHeader)

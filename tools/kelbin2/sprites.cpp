@@ -4,11 +4,14 @@
 #include <SDL/SDL_image.h>
 #include <md5.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/graphics/codecs.h"
 #include "engine/graphics/sprarchive.h"
@@ -368,11 +371,14 @@ static int CodeSuitsImage(int code, const BuildImage *image) {
     case 10:
         return image->bpp <= 8;
     case 3:
-    case 4:
+    case 4: {
         if (image->bpp > 8) return 0;
+        // (the high bits of all pixels gathered, with no exit in the loop: a word at a time)
+        uint8_t high = 0;
         for (long i = 0; i < image->size; i++)
-            if (image->pixels[i] > 31) return 0;
-        return 1;
+            high |= image->pixels[i];
+        return (high & 0xE0) == 0;
+    }
     case 11:
         return image->bpp == 24;
     case 12:
@@ -382,9 +388,28 @@ static int CodeSuitsImage(int code, const BuildImage *image) {
     }
 }
 
-// Decodes, reduces, crops and stores one sprite that is not a duplicate, its node last in the
-// archive.
-static int StoreUniqueSprite(SprDefEntry *e, Stream *stream) {
+// Room in a data area for `adding` more bytes, the sprite at `position` of `count`. When the area
+// lacks it, it is sized for the bytes a sprite took so far times the sprites in all, an eighth
+// more: a build moves the area a few times instead of at each doubling (each move copies all of
+// it into fresh pages). The step is at least a doubling and at most sixteen times the bytes
+// needed, never past the 32-bit offsets; a size that cannot be had is left to the area's own
+// growth.
+static void MakeRoom(std::vector<uint8_t> &area, size_t adding, int position, int count) {
+    const size_t need = area.size() + adding;
+    if (need <= area.capacity()) return;
+    size_t want = need / (size_t)(position + 1) * (size_t)count;
+    want += want / 8;
+    want = std::min(std::max(want, 2 * area.capacity()), 16 * need);
+    want = std::max(std::min(want, (size_t)UINT32_MAX), need);
+    try {
+        area.reserve(want);
+    } catch (const std::exception &) {
+    }
+}
+
+// Decodes, reduces, crops and stores one sprite that is not a duplicate (the sprite at
+// `position` of `count`), its node last in the archive.
+static int StoreUniqueSprite(SprDefEntry *e, Stream *stream, int position, int count) {
     BuildStats &st = g_builder->stats;
     st.uniqueSprites++;
     if (e->opt.detectDuplicates && !e->hasDigest && !e->opt.handCrop) {
@@ -504,6 +529,8 @@ static int StoreUniqueSprite(SprDefEntry *e, Stream *stream) {
     node.format = (uint8_t)code;
     node.depth = (uint8_t)image->bpp;
     node.flags = (uint16_t)inTdata;
+    MakeRoom(inTdata ? g_builder->archive.tdata : g_builder->archive.ldata, 4 + (size_t)length, position,
+             count);
     // Sizes are 16-bit fields of the archive, offsets and lengths 32-bit ones.
     if (image->width > 65535 || image->height > 65535 ||
         !Sff2_AddSprite(&g_builder->archive, node, -1, decodedSize, data, (size_t)length,
@@ -582,7 +609,7 @@ int ProcessSprites() {
                            s_imageError);
                 return 0;
             }
-            if (!StoreUniqueSprite(e, stream)) return 0;
+            if (!StoreUniqueSprite(e, stream, i, count)) return 0;
         }
         if (!AttachPalette(e, &b->archive.sprites.back())) return 0;
         b->spritesByPath[e->path].push_back(i);
