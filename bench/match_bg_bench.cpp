@@ -20,6 +20,7 @@
 #include "engine/match/matchhost.h"
 #include "engine/match/stage.h"
 #include "engine/match/matchstate.h"
+#include "tests/common/testhost.h"
 #include "tests/common/testmatch.h"
 
 namespace {
@@ -28,6 +29,7 @@ struct Env {
     double width = 640, height = 480;
     int zero = 0, one = 1;
     float noZoomOut = 0;
+    tkt::HostValues values;
     MatchHost host{};
     SprSet *target = nullptr;
     SprSet *screen = nullptr; // the full-screen sprite of the baseline
@@ -41,18 +43,19 @@ struct Env {
         Video_SetMode(640, 0, 480, 640, 480, 16);
         target = RenderTarget_Create(16, 640, 480);
         Render_SelectTarget(target, 0);
-        host.screenWidth = &width;
-        host.screenHeight = &height;
-        host.paused = host.soundOn = host.stageFit = host.demoMode = &zero;
-        host.drawShadows = host.demoFightPlayBgm = &one;
-        host.forceStageZoomOut = &noZoomOut;
+        values.screenWidth = &width;
+        values.screenHeight = &height;
+        values.paused = values.soundOn = values.stageFit = values.demoMode = &zero;
+        values.drawShadows = values.demoFightPlayBgm = &one;
+        values.forceStageZoomOut = &noZoomOut;
+        tkt::ReadHostValues(&host, &values);
         ms->imports.host = &host;
         std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s",
                       TK_GAME_DIR "/stages/stage0.def");
         stageLoaded = Stage_ReadDef(ms, &ms->stage.stage) && Stage_Activate(ms, &ms->stage.stage);
         Camera_Reset(ms);
         Camera_SetPos(ms, 60, 0);
-        Stage_UpdateBG(ms, 0, LoopMode::Match);
+        Stage_UpdateBG(ms, 0, 0);
         std::vector<uint8_t> pix(640 * 480);
         for (size_t i = 0; i < pix.size(); ++i)
             pix[i] = static_cast<uint8_t>(1 + (i * 7 + i / 640) % 255);

@@ -96,7 +96,7 @@ void MatchTick(benchmark::State &state) {
         auto start = std::chrono::steady_clock::now();
         int exitFlag = 0, exitValue = 0;
         for (int t = 0; t < ticks; ++t) {
-            MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t};
+            MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t, 0};
             Match_FrameHook(ms, 0);
             Match_TickBody(ms, &loop, 0, nullptr, 0);
         }
@@ -150,7 +150,7 @@ double FrameLogic(MatchState *ms, int ticks, bool fullScans, int64_t *visits) {
     const int64_t before = ms->fightScreen.playerExplods->visits + ms->fightScreen.sysExplods->visits;
     auto start = std::chrono::steady_clock::now();
     for (int t = 0; t < ticks; ++t) {
-        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t, 0};
         Match_FrameHook(ms, 0);
         Match_TickBody(ms, &loop, 0, nullptr, 0);
         Explod_UpdateAll(Match_Fight(ms), ms->fightScreen.sysExplods);

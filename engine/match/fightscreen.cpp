@@ -357,7 +357,8 @@ bool LoadFile(TxtParse *tp, const char *key, const char *folder, bool wanted, T 
     return true;
 }
 
-bool ReadDef(MatchState *ms, const char *path) {
+// The elements read are numbered on from *serial.
+bool ReadDef(MatchState *ms, const char *path, int *serial) {
     FightScreen *f = &ms->fightScreen.screen;
     StatusLog_Printf("    Opening fight data file %s...", path);
     TxtParse *tp = TP_Open(path);
@@ -372,7 +373,6 @@ bool ReadDef(MatchState *ms, const char *path) {
     } closer{tp};
     char folder[TK_PATH_MAX];
     SplitPath(nullptr, folder, path);
-    int *serial = ms->imports.host->elemSerial ? ms->imports.host->elemSerial : &ms->elemSerial;
 
     if (!Group(tp, "Files", "    Reading [Files]...", "Missing files info\n")) return false;
     bool sound = Host_SoundOpen(ms->imports.host) != 0;
@@ -471,7 +471,11 @@ bool ReadDef(MatchState *ms, const char *path) {
 
 int Fight_ReadDef(MatchState *ms, const char *path) {
     Fight_Free(ms);
-    if (!ReadDef(ms, path)) {
+    const MatchHost *host = ms->imports.host;
+    int serial = Host_ElemSerial(host, ms->elemSerial);
+    const bool read = ReadDef(ms, path, &serial);
+    Host_SetElemSerial(host, serial, &ms->elemSerial);
+    if (!read) {
         Fight_Free(ms);
         return 0;
     }

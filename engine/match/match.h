@@ -45,8 +45,10 @@ struct AnimSet;
 struct DisplayElem;
 
 // The versions of the import and export tables: the side that receives a table refuses one of
-// another version (a fatal error naming both versions).
-enum { MATCH_IMPORTS_VERSION = 1, MATCH_EXPORTS_VERSION = 1 };
+// another version (a fatal error naming both versions). The import table's version covers the
+// host record it hands over (matchhost.h), the export table's the records its functions take
+// (MatchLoop, MatchDrawRequest).
+enum { MATCH_IMPORTS_VERSION = 2, MATCH_EXPORTS_VERSION = 2 };
 
 // The match and round variables (RoundState, engine/records/fight.h).
 
@@ -86,8 +88,8 @@ struct MatchImports {
     void (*prebufferMusic)(void);
     // A demo fight reached its end time (the engine counts the demo's cycles).
     void (*demoFightEnded)(void);
-    // The game-wide values the match reads (matchhost.h); null: the neutral host, which the
-    // match keeps instead.
+    // The game-wide values the match reads (matchhost.h: functions only, a part of this table);
+    // null: the neutral host, which the match keeps instead.
     const MatchHost *host;
 };
 
@@ -331,12 +333,15 @@ void Match_DarkenPlayers(MatchState *ms);
 
 // ---------------------------------------------------------------- round and tick
 
-// The loop that runs the match tick: its mode (4 match) and its exit flag and value.
+// The loop that runs the match tick: its mode (4 match), its exit flag and value, its tick count
+// and whether its screen poses the last match's players (the screens' table says which do): the
+// players then turn to nobody, the round skips nothing on a button, the stage's background holds.
 struct MatchLoop {
     LoopMode loopMode;
     int *exitFlag;
     int *exitValue;
     int frame; // the loop's tick count
+    int playersPosed;
 };
 // 1 when the match is over and both sides reached the round wins they needed together (the last
 // round was a draw that gave each side a win): a drawn match, whose winner Match_IsOver still

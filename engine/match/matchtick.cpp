@@ -158,7 +158,7 @@ void Match_InstallFight(MatchState *ms) {
     // The rules and the loop.
     f.gameTypeM = c.rules.gameType == 1;
     f.matchNo = c.matchNo > 0 ? c.matchNo : 1;
-    f.loopMode = LoopMode::Match;
+    f.playersPosed = 0;
     f.commandsOn = 1;
     f.playerProjectileMax = c.rules.projectileMax > 0 ? c.rules.projectileMax : 50;
     const FightRound &r = Match_RoundSettings(ms);
@@ -264,6 +264,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     PlayerTable *t = &ms->players;
     const LoopMode loopMode = loop ? loop->loopMode : LoopMode::Match;
     bool matchLoop = loopMode == LoopMode::Match;
+    const int posed = loop ? loop->playersPosed : 0;
     // 1. The loop ends once the match is over.
     if (matchLoop && rs.matchOver && loop && loop->exitFlag && !*loop->exitFlag) {
         *loop->exitFlag = 1;
@@ -273,7 +274,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     rs.noKO = c.rules.mode == MatchMode::Training || Host_DemoMode(ms->imports.host) || !matchLoop;
     FightRec &fight = ms->fight;
     ++fight.tick;
-    fight.loopMode = loopMode;
+    fight.playersPosed = posed;
     // 3. Max power: the power setter keeps the gauges full.
     if (fight.fullPower)
         PlayerTable_ForActive(&ms->players, [](int, PlayerRec *p) {
@@ -330,7 +331,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         if (p->held) ms->runs[i] = 0;
     });
     // Automatic turning.
-    if (ms->stage.stage.autoTurn && !LoopMode_AfterMatch(loopMode))
+    if (ms->stage.stage.autoTurn && !posed)
         PlayerTable_ForActive(&ms->players, [&rs, ms](int i, PlayerRec *p) {
             if (p->kind != PlayerKind::Root || !Runs(ms, i)) return;
             if (!Player_IsEnabled(p->p2)) return;
@@ -442,7 +443,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     // Camera and the stage background.
     Camera_Update(ms);
     Camera_UpdateZoom(ms, fight.zoom);
-    if (!LoopMode_AfterMatch(loopMode)) Stage_UpdateBG(ms, loop ? loop->frame : 0, loopMode);
+    if (!posed) Stage_UpdateBG(ms, loop ? loop->frame : 0, posed);
     // Drawing parameters, combos, explods, the fight screen.
     PlayerTable_ForActive(&ms->players, [](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
     if (c.animList) AnimObjList_Update(c.animList);

@@ -371,7 +371,7 @@ int Team_RecoveryAmount(MatchState *ms, int w) {
 void Round_SkipByButton(MatchState *ms) {
     RoundState &rs = ms->round;
     const FightRec &f = ms->fight;
-    if (LoopMode_AfterMatch(f.loopMode)) return;
+    if (f.playersPosed) return;
     const RoundPhase state = rs.state;
     const bool intro = state == RoundPhase::Intro || (state == RoundPhase::PreIntro && rs.stateTimer > 2);
     if (intro && rs.introCounter <= f.roundTime + 2 && !rs.introSkip) {

@@ -156,8 +156,7 @@ int ReadStageInfo(const MatchHost *host, TxtParse *tp, StageRec *s, const char *
     s->localH = lh < 1 ? 1 : lh;
     s->localHalfW = (double)(((int)s->localW - 1) / 2);
     s->localHalfH = (double)(((int)s->localH - 1) / 2);
-    const float *force = host->forceStageZoomOut;
-    const float r = force ? *force : 0.0f;
+    const float r = Host_ForceStageZoomOut(host);
     if (r != 0 && !zoomGiven) {
         int shift = SatTrunc((1.0 / r - 1.0) * s->localW * 0.5);
         s->boundLeft = SatTrunc((double)s->boundLeft + shift);
@@ -268,7 +267,7 @@ int Stage_ReadBG(MatchState *ms, StageRec *stage, TxtParse *tp) {
         if (sprInStages && EndsWithStages(folder)) folder[std::strlen(folder) - 7] = 0;
     }
     const MatchHost *host = MatchHost_Or(ms->imports.host);
-    const SceneScreen screen = {host->screenWidth, host->screenHeight};
+    const SceneScreen screen = {host->user, host->screenWidth, host->screenHeight};
     BGDef *bg = BG_ReadDef(tp, "BG", folder, nullptr, nullptr, &screen);
     if (!bg) return 0;
     stage->background = bg;
@@ -282,8 +281,7 @@ int Stage_ReadBG(MatchState *ms, StageRec *stage, TxtParse *tp) {
 int Stage_Activate(MatchState *ms, StageRec *stage) {
     if (!stage->loaded) return 0;
     const MatchHost *host = ms->imports.host;
-    if (host->setScreenAspect)
-        host->setScreenAspect(stage->localW, stage->localH, host->stageFit ? *host->stageFit : 0);
+    if (host->setScreenAspect) host->setScreenAspect(stage->localW, stage->localH, Host_StageFit(host));
     const double cf = Stage_CoordFactor(ms);
     ms->stage.screenZOffset = ms->stage.screenZOffsetBase = SatTrunc(cf * stage->zOffset);
     ms->stage.currentBG = stage->background;
@@ -315,12 +313,12 @@ void Stage_Unload(MatchState *ms, StageRec *stage) {
     StatusLog_Printf("OK\n");
 }
 
-void Stage_UpdateBG(MatchState *ms, int loopFrame, LoopMode loopMode) {
+void Stage_UpdateBG(MatchState *ms, int loopFrame, int playersPosed) {
     BGDef *bg = ms->stage.currentBG;
     if (!bg) return;
     const StageRec &s = ms->stage.stage;
-    const bool held = LoopMode_AfterMatch(loopMode) || ms->round.pauseHoldsBG ||
-                      Host_Paused(ms->imports.host) || ms->round.slowPhase != 0;
+    const bool held =
+        playersPosed || ms->round.pauseHoldsBG || Host_Paused(ms->imports.host) || ms->round.slowPhase != 0;
     if (loopFrame == 0 || !held) BG_Tick(bg);
     const double cf = Stage_CoordFactor(ms);
     const double xs = s.xScale != 0 ? s.xScale : 1.0, ys = s.yScale != 0 ? s.yScale : 1.0;
@@ -386,7 +384,7 @@ void Stage_DrawShadowReflection(MatchState *ms, AnimInst *item, const DrawParams
                                 float scaleX, float scaleY, int shadow) {
     (void)offsetX;
     const MatchHost *host = ms->imports.host;
-    if (!host->drawShadows || !*host->drawShadows) return;
+    if (!Host_DrawShadows(host)) return;
     if (!item || !params || item->spriteSlot < 0 || !item->sprites) return;
     const StageRec &s = ms->stage.stage;
     const CameraVars &c = ms->camera;

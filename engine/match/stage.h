@@ -92,8 +92,9 @@ int Stage_Activate(MatchState *ms, StageRec *stage);
 void Stage_Unload(MatchState *ms, StageRec *stage);
 
 // The current background's step and view for one tick of a loop: loopFrame is the loop's tick
-// count (0 on its first tick), loopMode its mode (the screens after a match hold the background).
-void Stage_UpdateBG(MatchState *ms, int loopFrame, LoopMode loopMode);
+// count (0 on its first tick), playersPosed whether its screen poses the last match's players (a
+// screen after the match: the background holds).
+void Stage_UpdateBG(MatchState *ms, int loopFrame, int playersPosed);
 // The current background's back layer, then black over the screen rows the stage does not
 // cover (Stage_DrawBack), and its front layer (Stage_DrawFront).
 void Stage_DrawBack(MatchState *ms);

@@ -257,7 +257,7 @@ struct FightRec {
     int gameTypeM;           // 1 when the configured game type's first letter is m
     int homeSide;            // the match's home-side setting
     int matchNo;             // the match number of the series (1 for the first)
-    LoopMode loopMode;       // the match or a screen after it
+    int playersPosed;        // a screen after the match poses the players (MatchLoop::playersPosed)
     int fullPower;           // the power gauges stay full (the console's switch; kept from match to match)
     int quitRequested;       // the console or the window asked to quit
     int inputOn;             // global input switch (1)

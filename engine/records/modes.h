@@ -18,9 +18,4 @@ enum class LoopMode : int32_t {
     Storyboard = 10,
 };
 
-// The screens after a match that run its players over the last scene: win, result, continue.
-inline bool LoopMode_AfterMatch(LoopMode m) {
-    return m == LoopMode::Win || m == LoopMode::Result || m == LoopMode::Continue;
-}
-
 enum class MatchMode : int32_t { Ordinary = 0, Survival = 1, Watch = 2, Training = 3 };

@@ -688,8 +688,3 @@ BGElem *BG_FindElemById(BGDef *bg, int id) {
         if (bg->elems[i].id == id) return &bg->elems[i];
     return nullptr;
 }
-
-SceneScreen SceneScreen_Neutral(void) {
-    static const double width = 320.0, height = 240.0;
-    return SceneScreen{&width, &height};
-}

@@ -82,8 +82,8 @@ void BG_DrawTiled(const DrawParams *params, BGElem *e, BGDef *bg) {
         extentY = std::fabs(rec->height * scaleY) + std::fabs(offY);
     }
     std::vector<double> xs, ys;
-    AxisCopies(e->tileX, params->offsetX, stepX, offX, *bg->screen.width, extentX, xs);
-    AxisCopies(e->tileY, params->offsetY, stepY, offY, *bg->screen.height, extentY, ys);
+    AxisCopies(e->tileX, params->offsetX, stepX, offX, SceneScreen_Width(bg->screen), extentX, xs);
+    AxisCopies(e->tileY, params->offsetY, stepY, offY, SceneScreen_Height(bg->screen), extentY, ys);
     DrawParams p = *params;
     for (double y : ys)
         for (double x : xs) {
@@ -111,7 +111,7 @@ void BG_ForParallaxRows(const BGDef *bg, const BGElem *e, const SpriteRec *rec, 
     if (!rec || rec->height <= 0 || !(SX > 0) || !(SY > 0)) return;
     if (clip.x2 <= clip.x1 || clip.y2 <= clip.y1) return;
     if (SatTrunc(65536.0 / SX) <= 0) return;
-    const double halfW = *bg->screen.width / 2;
+    const double halfW = SceneScreen_Width(bg->screen) / 2;
     const double A = (double)e->drawScaleX * e->x;
     const double w0 = BG_ParallaxRowWidth(e, rec, 0);
     const double r = e->widthRatio;
@@ -223,7 +223,7 @@ void BG_DrawElem(BGElem *e, BGDef *bg) {
     if (!e || !bg || !e->enabled || !e->visible) return;
     if (e->kind == BGELEM_KIND2 || e->kind == BGELEM_DUMMY) return;
     const float sx = e->drawScaleX, sy = e->drawScaleY;
-    const float W = (float)*bg->screen.width;
+    const float W = (float)SceneScreen_Width(bg->screen);
     const RenderClip saved = g_RenderClip;
     if (e->window) {
         float x1 = e->viewX1, x2 = e->viewX2;

@@ -36,7 +36,7 @@ struct AxisOverride {
 // period that is no whole number of pixels) each on its own.
 void DrawTiledRows(BGElem *e, BGDef *bg, SpriteRec *rec, int index, DrawParams p, const DrawParams *params) {
     const RenderClip clip = g_RenderClip;
-    const double W = *bg->screen.width;
+    const double W = SceneScreen_Width(bg->screen);
     const double sw = rec->width;
     const double quadOffset = g_SpriteBackend.indexedQuadOffsetX ? g_SpriteBackend.indexedQuadOffsetX() : 0.0;
     AxisOverride axis(rec, 0);
@@ -111,7 +111,7 @@ void BG_DrawParallaxGL(BGElem *e, BGDef *bg, const DrawParams *params) {
     const double w = rec->width, h = rec->height;
     const double sx = e->drawScaleX;
     const double s_x = params->scaleX, s_y = params->scaleY;
-    const double W = *bg->screen.width;
+    const double W = SceneScreen_Width(bg->screen);
     const double top = e->topWidth, bottom = e->bottomWidth;
     const double r = e->widthRatio;
     const double A = sx * e->x;

@@ -334,7 +334,7 @@ TEST_F(ControllerTest, ChangeStateAndSelfState) {
     p->stateType = StateType::Air;
     RunOne(p, "type = ChangeState\nvalue = 0");
     EXPECT_EQ(p->facing, 1) << "not in the air";
-    fight.loopMode = LoopMode::Win;
+    fight.playersPosed = 1;
     p->stateType = StateType::Stand;
     RunOne(p, "type = ChangeState\nvalue = 0");
     RunOne(p, "type = SelfState\nvalue = 0");

@@ -24,7 +24,8 @@ class ArcadeTest : public ::testing::Test {
     void SetUp() override {
         MatchState *ms = &tkt::Match();
         if (!StatusLog_Get()) StatusLog_Open();
-        host.host.aiRandomColor = &randomColour;
+        host.values.aiRandomColor = &randomColour;
+        host.Install();
         ms->teams = MatchTeams{};
         Match_Seed(ms, 12345);
     }

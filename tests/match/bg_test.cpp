@@ -445,8 +445,10 @@ TEST_F(BGDrawTest, ElementsArePlacedFromTheScreenCentre) {
 // from the centre of that screen.
 TEST_F(BGDrawTest, EachBackgroundTakesTheScreenOfTheHostItWasReadWith) {
     double narrowWidth = 200;
+    tkt::HostValues narrowValues = host.values;
+    narrowValues.screenWidth = &narrowWidth;
     MatchHost narrow = host.host; // the match keeps the fixture's 320-wide screen
-    narrow.screenWidth = &narrowWidth;
+    tkt::ReadHostValues(&narrow, &narrowValues);
     const struct Case {
         const char *what;
         const MatchHost *host;

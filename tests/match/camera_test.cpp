@@ -373,9 +373,11 @@ TEST_F(CameraTest, ConversionsAreInverse) {
 // matches' hosts say; a match made without a host keeps the neutral 320-wide screen.
 TEST_F(CameraTest, EachMatchTakesTheScreenOfTheHostItWasMadeWith) {
     double wideWidth = 640, wideHeight = 480;
+    tkt::HostValues wideValues = host.values;
+    wideValues.screenWidth = &wideWidth;
+    wideValues.screenHeight = &wideHeight;
     MatchHost wide = host.host;
-    wide.screenWidth = &wideWidth;
-    wide.screenHeight = &wideHeight;
+    tkt::ReadHostValues(&wide, &wideValues);
     MatchImports imports{};
     imports.version = MATCH_IMPORTS_VERSION;
     imports.host = &wide;

@@ -122,7 +122,8 @@ TEST(DisplayElem, TheMotifAndTheFightScreenNumberTheirElementsInOneSequence) {
     mt::TestHost host{320, 240};
     ft::TestFightHost fightHost;
     int runSerial = 0;
-    fightHost.host.elemSerial = &runSerial;
+    fightHost.values.elemSerial = &runSerial;
+    fightHost.Install();
     ASSERT_TRUE(ft::WriteFightFiles());
     tkt::WriteFile("fd.def", ft::FightText());
     DisplayElem motifElem = ReadOne("e.spr = 4,0\n", "e", &runSerial); // as the motif's reader does

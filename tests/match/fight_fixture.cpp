@@ -13,20 +13,14 @@
 namespace ft {
 
 TestFightHost::TestFightHost() {
-    replaced = tkt::Match().imports.host;
-    host = *replaced;
-    host.skipDrawing = &skipDrawing;
-    host.soundOpen = &soundOpen;
-    host.explodMax = &explodMax;
-    host.sysExplodMax = &sysExplodMax;
-    host.debug = &debug;
-    host.frameStepping = &frameStepping;
-    host.motifFactor = &motifFactor;
-    tkt::Match().imports.host = &host;
-}
-
-TestFightHost::~TestFightHost() {
-    tkt::Match().imports.host = replaced;
+    values.skipDrawing = &skipDrawing;
+    values.soundOpen = &soundOpen;
+    values.explodMax = &explodMax;
+    values.sysExplodMax = &sysExplodMax;
+    values.debug = &debug;
+    values.frameStepping = &frameStepping;
+    values.motifFactor = &motifFactor;
+    Install();
 }
 
 std::string FightText(const std::string &group, const std::string &extra) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/match/matchhost.h"
+#include "tests/common/testhost.h"
 #include "engine/records/chardata.h"
 #include "engine/records/playerrec.h"
 
@@ -16,15 +16,10 @@ namespace ft {
 
 // The fight screen's values of the test in a host record handed to the test program's match
 // state while the object lives (the other values are those of the host it replaces).
-struct TestFightHost {
+struct TestFightHost : tkt::ScopedHost {
     int skipDrawing = 0, soundOpen = 0, explodMax = 64, sysExplodMax = 64, debug = 0, frameStepping = 0;
     double motifFactor = 1.0;
-    MatchHost host{};
-    const MatchHost *replaced;
     TestFightHost();
-    ~TestFightHost();
-    TestFightHost(const TestFightHost &) = delete;
-    TestFightHost &operator=(const TestFightHost &) = delete;
 };
 
 // A whole definition of the test pictures (fd.sff: 1,0 a 100 x 6 bar of colour 5 with its axis at

@@ -14,19 +14,17 @@
 namespace mt {
 
 TestHost::TestHost(double w, double h) : width(w), height(h) {
-    replaced = tkt::Match().imports.host;
-    host = *replaced;
-    host.screenWidth = &width;
-    host.screenHeight = &height;
-    host.paused = &paused;
-    host.soundOn = &soundOn;
-    host.drawShadows = &drawShadows;
-    host.forceStageZoomOut = &zoomOut;
-    host.stageFit = &stageFit;
-    host.demoMode = &demoMode;
-    host.demoFightPlayBgm = &demoPlayBgm;
-    host.demoFightEndTime = &demoFightEndTime;
-    host.demoIntroWaitCycles = &demoIntroWaitCycles;
+    values.screenWidth = &width;
+    values.screenHeight = &height;
+    values.paused = &paused;
+    values.soundOn = &soundOn;
+    values.drawShadows = &drawShadows;
+    values.forceStageZoomOut = &zoomOut;
+    values.stageFit = &stageFit;
+    values.demoMode = &demoMode;
+    values.demoFightPlayBgm = &demoPlayBgm;
+    values.demoFightEndTime = &demoFightEndTime;
+    values.demoIntroWaitCycles = &demoIntroWaitCycles;
     host.parseVersion = [](const char *text) -> uint32_t {
         // "a.b" as the engine packs it: major in the top byte, the digit after the point below.
         int a = 0, b = 0;
@@ -37,11 +35,7 @@ TestHost::TestHost(double w, double h) : width(w), height(h) {
         int y = 0, m = 0, d = 0;
         return std::sscanf(text, "%d,%d,%d", &y, &m, &d) == 3 ? y * 10000 + m * 100 + d : 0;
     };
-    tkt::Match().imports.host = &host;
-}
-
-TestHost::~TestHost() {
-    tkt::Match().imports.host = replaced;
+    Install();
 }
 
 Pic Solid(int group, int number, int w, int h, int axisX, int axisY, uint8_t index) {

@@ -8,6 +8,7 @@
 
 #include "engine/match/matchhost.h"
 #include "engine/scene/scenescreen.h"
+#include "tests/common/testhost.h"
 
 struct TxtParse;
 
@@ -16,17 +17,12 @@ namespace mt {
 // A host record over values of the test, handed to the test program's match state while the
 // object lives (the values it does not set are those of the host it replaces); code that runs
 // with no match is handed `&host`.
-struct TestHost {
+struct TestHost : tkt::ScopedHost {
     double width, height;
     int paused = 0, soundOn = 0, drawShadows = 1, stageFit = 0, demoMode = 0, demoPlayBgm = 1;
     int demoFightEndTime = 0, demoIntroWaitCycles = 0;
     float zoomOut = 0;
-    MatchHost host{};
-    const MatchHost *replaced;
     explicit TestHost(double w = 320, double h = 240);
-    ~TestHost();
-    TestHost(const TestHost &) = delete;
-    TestHost &operator=(const TestHost &) = delete;
 };
 
 // An 8-bit sprite of the test palette (rt::testColour; index 0 transparent).
@@ -51,7 +47,7 @@ void ExpectTextGolden(const std::string &name, const std::string &text);
 
 // The screen of a host, which a scene read with it is laid out across.
 inline SceneScreen ScreenOf(const MatchHost *host) {
-    return SceneScreen{host->screenWidth, host->screenHeight};
+    return SceneScreen{host->user, host->screenWidth, host->screenHeight};
 }
 
 } // namespace mt

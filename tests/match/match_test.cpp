@@ -200,7 +200,7 @@ class MatchRun : public rt::RenderEnv {
         int exitFlag = 0, exitValue = 0;
         int t = 0;
         for (; t < ticks && !exitFlag; ++t) {
-            MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t};
+            MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t, 0};
             Match_FrameHook(ms, 0);
             Match_TickBody(ms, &loop, 0, nullptr, 0);
             const RoundState &rs = ms->round;
@@ -245,7 +245,7 @@ class MatchRun : public rt::RenderEnv {
     // One tick as the match loop runs it; 1 when the round machine ended the frame.
     int Tick(int tick) {
         int exitFlag = 0, exitValue = 0;
-        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick, 0};
         Match_FrameHook(ms, 0);
         return Match_TickBody(ms, &loop, 0, nullptr, 0);
     }
@@ -269,7 +269,7 @@ TEST(MatchImportTable, ATableOfAnotherVersionIsRefused) {
         imports.version = version;
         EXPECT_EXIT(MatchState_Create(&imports), ::testing::ExitedWithCode(1),
                     "The import table handed to the match is of version " + std::to_string(version) +
-                        "; the match reads version 1");
+                        "; the match reads version " + std::to_string(MATCH_IMPORTS_VERSION));
     }
 }
 
@@ -558,7 +558,7 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
     EXPECT_EQ(two->keySet[KEYSLOT_FORWARD], P2_RIGHT);
     int exitFlag = 0, exitValue = 0, t = 0;
     auto tick = [&](int code) {
-        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t++};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t++, 0};
         Match_FrameHook(ms, 0);
         Match_TickBody(ms, &loop, 0, &code, code ? 1 : 0);
     };
@@ -777,7 +777,7 @@ void PalFXFrame(int tick, int paused) {
     const int pause = Match_FrameHook(ms, paused);
     if (!paused && ms->round.slowPhase <= 0) PalFXList_AdvanceTimers(ms, pause);
     int exitFlag = 0, exitValue = 0;
-    MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick};
+    MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick, 0};
     Match_TickBody(ms, &loop, paused, nullptr, 0);
     const uint32_t frame[PALFX_MASK_WORDS] = {0xFFFFFFFFu, 0, 0, 0, 0};
     PalFXList_ApplyTimers(ms, frame);
@@ -938,7 +938,7 @@ class TrainingRun : public MatchRun {
     }
     void Step(int code = 0) {
         int exitFlag = 0, exitValue = 0;
-        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick++};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick++, 0};
         Match_FrameHook(ms, 0);
         Match_TickBody(ms, &loop, 0, &code, code ? 1 : 0);
     }
@@ -1550,19 +1550,20 @@ TEST_F(StateRequests, ChangeStateTurnsTowardTheEnemyOnlyDuringTheFight) {
     const struct Case {
         const char *name;
         LoopMode loopMode;
+        int posed;  // the loop's screen poses the players
         int facing; // after the change
-    } cases[] = {{"the match", LoopMode::Match, 1},
-                 {"the win screen", LoopMode::Win, -1},
-                 {"the result screen", LoopMode::Result, -1},
-                 {"the continue screen", LoopMode::Continue, -1},
-                 {"the match again", LoopMode::Match, 1}};
+    } cases[] = {{"the match", LoopMode::Match, 0, 1},
+                 {"the win screen", LoopMode::Win, 1, -1},
+                 {"the result screen", LoopMode::Result, 1, -1},
+                 {"the continue screen", LoopMode::Continue, 1, -1},
+                 {"the match again", LoopMode::Match, 0, 1}};
     ASSERT_LT(one->pos.x, two->pos.x);
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         one->facing = -1;
         one->var[31] = 1;
         int exitFlag = 0, exitValue = 0;
-        MatchLoop loop{k.loopMode, &exitFlag, &exitValue, t++};
+        MatchLoop loop{k.loopMode, &exitFlag, &exitValue, t++, k.posed};
         Match_FrameHook(ms, 0);
         Match_TickBody(ms, &loop, 0, nullptr, 0);
         one->var[31] = 0;
@@ -1588,7 +1589,7 @@ TEST_F(StateRequests, AFighterTurnsToItsEnemyInTheStatesThatTurn) {
     one->keySet[KEYSLOT_DOWN] = P1_DOWN;
     auto key = [&](int code) {
         int exitFlag = 0, exitValue = 0;
-        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t++};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, t++, 0};
         Match_FrameHook(ms, 0);
         Match_TickBody(ms, &loop, 0, &code, 1);
     };
@@ -2477,11 +2478,11 @@ TEST_F(RoundTimeline, AButtonSkipsTheIntroOnceAndTheRoundsEnd) {
     press();
     EXPECT_EQ(ms->round.stateTimer, 40) << "not before over.wintime";
     EXPECT_EQ(ms->round.overSkip, 0);
-    ms->fight.loopMode = LoopMode::Win;
+    ms->fight.playersPosed = 1;
     ms->round.stateTimer = 50;
     press();
     EXPECT_EQ(ms->round.stateTimer, 50) << "the screens after a match skip nothing";
-    ms->fight.loopMode = LoopMode::Match;
+    ms->fight.playersPosed = 0;
     press();
     EXPECT_EQ(ms->round.stateTimer, 183);
     EXPECT_EQ(ms->round.overSkip, 1);
@@ -2670,7 +2671,7 @@ TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
         ms->round.demoTimer = 0;
         g_fades[0] = g_fades[1] = 0;
         int exitFlag = 0, exitValue = 5, ended = 0, fadeAt = -1;
-        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0, 0};
         ms->round.state = RoundPhase::Intro;
         EXPECT_EQ(Match_DemoTick(ms, &loop), 0);
         EXPECT_EQ(ms->round.demoTimer, 0) << "the timer counts in the fight only";
@@ -2781,7 +2782,7 @@ TEST_F(MatchRules, KeyEventsReachThePlayers) {
         ms->round.pauseIndex = -1;
         ms->round.slowPhase = 100; // slow motion holds the rest of the tick
         int exitFlag = 0, exitValue = 0;
-        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0, 0};
         Match_TickBody(ms, &loop, c.paused, &c.code, 1);
         EXPECT_EQ(PlayerInput_Next(&one.rec.input), c.expected);
         EXPECT_EQ(ms->round.stateTimer, 7) << "nothing else of the match advanced";

@@ -13,8 +13,10 @@
 
 #include "engine/characters/charcache.h"
 #include "engine/characters/charload.h"
+#include "engine/characters/player.h"
 #include "engine/graphics/palette.h"
 #include "engine/match/arcade.h"
+#include "engine/scene/bg.h"
 #include "engine/match/camera.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/palfxlist.h"
@@ -191,7 +193,7 @@ class MatchScreensTest : public ScreenFixture {
         Camera_Reset(ms);
         Camera_SetPos(ms, 40, 0);
         Camera_UpdateVertical(ms);
-        Stage_UpdateBG(ms, 0, LoopMode::Match);
+        Stage_UpdateBG(ms, 0, 0);
     }
 
     // A match of the kit's two characters in a series whose human side is side 1 (one round to
@@ -292,7 +294,7 @@ TEST_F(MatchScreensTest, EveryScreenAroundAMatchIsARowOfOneTable) {
         SCOPED_TRACE(r.state);
         LoopContext ctx;
         ASSERT_EQ(MatchScreen_InitContext(r.state, &ctx, ScreenFor(r.state)), 1);
-        EXPECT_EQ(ctx.keepMatch, r.poses ? 1 : 0);
+        EXPECT_EQ(ctx.posesPlayers, r.poses ? 1 : 0);
         EXPECT_EQ(ctx.noMatchLayer, r.poses ? 0 : 1);
         EXPECT_EQ(ctx.mode, Gameflow_Row(r.state)->loopMode);
         EXPECT_EQ(ctx.fadeInTime, r.fadeIn >= 0 ? r.fadeIn : plain.fadeInTime);
@@ -316,6 +318,73 @@ TEST_F(MatchScreensTest, EveryScreenAroundAMatchIsARowOfOneTable) {
     EXPECT_EQ(MatchScreen_InitContext(GAMEFLOW_TITLE, &none, ScreenFor(GAMEFLOW_TITLE)), 0);
     EXPECT_FALSE(MatchScreen_Shown(m, GAMEFLOW_MATCH));
     EXPECT_FALSE(MatchScreen_PosesPlayers(m, GAMEFLOW_MATCH));
+}
+
+// Whether a screen poses the last match's players is said by its row alone, and every part
+// that behaves so follows it. After a real match, under the loop of each screen that has a row
+// (every game-flow state is tried), the match ticked by the runtime holds the players and the
+// stage as after a match (a player facing away from its enemy stays so, the stage's background
+// does not move), and while the screen's loop runs the scripts' test of a screen after a match
+// answers yes, exactly when the row poses the players.
+TEST_F(MatchScreensTest, EveryPartFollowsTheRowOnWhetherAScreenPosesThePlayers) {
+    MatchState *ms = &tkt::Match();
+    MotifVars *m = GameVars->motif;
+    ASSERT_EQ(PlayMatch(0, 0), GAMEFLOW_CONTINUE) << shelltest::ErrorText();
+    Victory_Info(m).enabled = 1;
+    ASSERT_NE(ms->stage.currentBG, nullptr);
+    ASSERT_NE(ms->stage.stage.autoTurn, 0);
+    struct Row {
+        GameflowState state;
+        bool poses;
+    };
+    std::vector<Row> rows;
+    for (int s = GAMEFLOW_START; s < GAMEFLOW_EXIT; ++s) {
+        const GameflowState state = (GameflowState)s;
+        LoopContext ctx;
+        if (!MatchScreen_InitContext(state, &ctx, ScreenFor(state))) continue;
+        std::free(ctx.user);
+        rows.push_back({state, MatchScreen_PosesPlayers(m, state)});
+    }
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const Row &r) { return r.poses; }), 3);
+    // One tick of the match under each screen's loop, the player in slot 1 standing (a state
+    // that turns) and facing away from its enemy.
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.state);
+        LoopContext ctx;
+        ASSERT_EQ(MatchScreen_InitContext(r.state, &ctx, ScreenFor(r.state)), 1);
+        for (int slot = 1; slot <= 2; ++slot) {
+            PlayerRec *p = screenplayers::Slot(slot);
+            p->pos.x = slot == 1 ? -60 : 60;
+            p->facing = slot == 1 ? -1 : 1;
+            Player_ChangeState(0, p);
+        }
+        const int bgTick = ms->stage.currentBG->tick;
+        ctx.frameCount = 5;
+        MatchRun_Tick(&ctx);
+        EXPECT_EQ(ms->stage.currentBG->tick - bgTick, r.poses ? 0 : 1) << "the stage's background";
+        EXPECT_EQ(Slot(1).facing, r.poses ? -1 : 1) << "the player facing away";
+        std::free(ctx.user);
+    }
+    // One frame of each screen's loop, its own callbacks left out.
+    static int seenPosed;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.state);
+        LoopContext ctx;
+        ASSERT_EQ(MatchScreen_InitContext(r.state, &ctx, ScreenFor(r.state)), 1);
+        ctx.init = ctx.exit = ctx.update = ctx.draw = [](LoopContext *, void *) { return 1; };
+        ctx.logic = [](LoopContext *c, void *) {
+            seenPosed = InPostMatchScreen();
+            c->finishing = 1;
+            c->fadeOutCount = 0;
+            return 1;
+        };
+        seenPosed = -1;
+        RunLoop(&ctx);
+        EXPECT_EQ(seenPosed, r.poses ? 1 : 0) << "the scripts' test";
+        std::free(ctx.user);
+    }
+    EndMatch();
 }
 
 // ---- versus -------------------------------------------------------------------------

@@ -48,7 +48,8 @@ class RosterTest : public ::testing::Test {
         if (!StatusLog_Get()) StatusLog_Open();
         errors = TextRing_Create(64, 2048);
         Log_SetErrorRing(errors);
-        host.host.motifLocalWidth = &motifWidth;
+        host.values.motifLocalWidth = &motifWidth;
+        host.Install();
         ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
         ASSERT_EQ(Roster_MakeGrid(2, 6), 1);
         TakeLog();
@@ -238,22 +239,26 @@ TEST_F(RosterTest, StartUpEndsOnARefusedRoster) {
     Plain("a");
     ASSERT_TRUE(tkt::WriteFile("select.def", "[Characters]\na, , order = first\n" + std::string(kOptions)));
     const char path[] = "select.def";
-    host.host.selectPath = path;
+    host.values.selectPath = path;
+    host.Install();
     EXPECT_EXIT(
         Select_InitCharInfo(&host.host), ::testing::ExitedWithCode(1),
         "Order parameter must be a numeric value: a, , order = first\n+Error finding characters/stages "
         "in select.def");
-    host.host.selectPath = "nothere.def";
+    host.values.selectPath = "nothere.def";
+    host.Install();
     EXPECT_EXIT(Select_InitCharInfo(&host.host), ::testing::ExitedWithCode(1),
                 "Couldn't find file for selection screen: nothere.def\n+Cannot load char select data in "
                 "nothere.def");
     // A match set up from the command line reads no roster.
     int quick = 1;
-    host.host.quickMatch = &quick;
+    host.values.quickMatch = &quick;
+    host.Install();
     EXPECT_EQ(Select_InitCharInfo(&host.host), 1);
     EXPECT_EQ(g_Roster.count, 0);
-    host.host.quickMatch = nullptr;
-    host.host.selectPath = nullptr;
+    host.values.quickMatch = nullptr;
+    host.values.selectPath = nullptr;
+    host.Install();
 }
 
 // The groups and definition parts a roster needs.

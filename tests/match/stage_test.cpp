@@ -312,17 +312,15 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
     BGDef *bg = ms->stage.currentBG;
     struct Case {
         const char *what;
-        int frame, mode, paused, frozen, slow;
+        int frame, posed, paused, frozen, slow;
         bool ticks;
     } cases[] = {
-        {"a match tick", 5, 4, 0, 0, 0, true},
-        {"the first tick holds nothing", 0, 6, 1, 1, 1, true},
-        {"win screen", 5, 6, 0, 0, 0, false},
-        {"result screen", 5, 7, 0, 0, 0, false},
-        {"continue screen", 5, 8, 0, 0, 0, false},
-        {"paused", 5, 4, 1, 0, 0, false},
-        {"a pause holding the background", 5, 4, 0, 1, 0, false},
-        {"slow motion", 5, 4, 0, 0, 1, false},
+        {"a match tick", 5, 0, 0, 0, 0, true},
+        {"the first tick holds nothing", 0, 1, 1, 1, 1, true},
+        {"a screen posing the players", 5, 1, 0, 0, 0, false},
+        {"paused", 5, 0, 1, 0, 0, false},
+        {"a pause holding the background", 5, 0, 0, 1, 0, false},
+        {"slow motion", 5, 0, 0, 0, 1, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,7 +328,7 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
         ms->round.pauseHoldsBG = c.frozen;
         ms->round.slowPhase = c.slow;
         int before = bg->tick;
-        Stage_UpdateBG(ms, c.frame, (LoopMode)c.mode);
+        Stage_UpdateBG(ms, c.frame, c.posed);
         EXPECT_EQ(bg->tick - before, c.ticks ? 1 : 0);
     }
     host.paused = 0;
@@ -338,7 +336,7 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
     ms->round.slowPhase = 0;
     // The view: camera x 40 (game units) moves the element by -delta x 40.
     ms->camera.x = 40;
-    Stage_UpdateBG(ms, 1, LoopMode::Match);
+    Stage_UpdateBG(ms, 1, 0);
     EXPECT_FLOAT_EQ(bg->elems[0].x, -20);
     EXPECT_EQ(bg->elems[0].drawScaleX, 1.0f);
 }
@@ -544,7 +542,7 @@ TEST(KitStages, LayersAtThreeCameraPositions) {
             Camera_SetPos(ms, s.x, s.y);
             Camera_UpdateVertical(ms);
             for (int i = 0; i < 12; ++i) // the animations move on between the pictures
-                Stage_UpdateBG(ms, frame++, LoopMode::Match);
+                Stage_UpdateBG(ms, frame++, 0);
             Stage_DrawBack(ms);
             Stage_DrawFront(ms);
             rt::expectGolden(s.name, RenderTarget_GetSurface(target, 0), "match/golden");
@@ -609,7 +607,7 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
             ms->round.tickCount = t;
             Camera_Update(ms);
             Camera_UpdateZoom(ms, ZoomRequest{});
-            Stage_UpdateBG(ms, t, LoopMode::Match);
+            Stage_UpdateBG(ms, t, 0);
             Stage_DrawBack(ms);
             (void)Camera_ScreenToWorld(ms, 10, 10);
         }

@@ -617,7 +617,7 @@ TEST_F(LoopTest, AnExportTableOfAnotherVersionEndsTheRun) {
         GameVars->matchExports = &other;
         EXPECT_EXIT(RunGameflow(&shelltest::Running()), ::testing::ExitedWithCode(1),
                     "The match's export table is of version " + std::to_string(version) +
-                        "; the engine drives version 1");
+                        "; the engine drives version " + std::to_string(MATCH_EXPORTS_VERSION));
     }
     GameVars->matchExports = Match_Exports();
 }
@@ -727,13 +727,15 @@ class LoopMusicTest : public LoopTest {
         g_Sine.stats(&st);
         return st;
     }
-    // Runs a screen of `n` frames that starts the track.
-    void RunMusicScreen(LoopMode mode, int n, int matchLayer) {
+    // Runs a screen of `n` frames that starts the track (posing the players: as a screen after a
+    // match does).
+    void RunMusicScreen(LoopMode mode, int n, int matchLayer, int posesPlayers = 0) {
         Recorder r;
         r.frames = n;
         LoopContext ctx = r.Context();
         ctx.mode = mode;
         ctx.noMatchLayer = matchLayer ? 0 : 1;
+        ctx.posesPlayers = posesPlayers;
         ctx.music = &track;
         RunLoop(&ctx);
     }
@@ -758,8 +760,8 @@ TEST_F(LoopMusicTest, ContextMusicStartsWithTheLoopAndIsNotRestarted) {
 }
 
 TEST_F(LoopMusicTest, MatchLayerHoldsTheMusicAndTheMatchEndUnloadsIt) {
-    // A win screen over the match layer pauses the music...
-    RunMusicScreen(LoopMode::Win, 3, 1);
+    // A win screen posing the players over the match layer pauses the music...
+    RunMusicScreen(LoopMode::Win, 3, 1, 1);
     ASSERT_EQ(g_Sine.waitBytes(1, 20000), 1) << "the track never played";
     EXPECT_TRUE(MusicReaches([] { return BGMCurrentPauseReason() == BGM_REASON_GAME; }));
     // ...a screen without it resumes the music...
@@ -796,7 +798,7 @@ TEST_F(LoopMusicTest, DemoFightMusicFollowsTheMotif) {
         g->motif->demo.fightPlayBgm = c.playBgm;
         g->motif->demo.fightStopBgm = c.stopBgm;
         // The stage reads the same setting through the match's host.
-        EXPECT_EQ(*tkt::Match().imports.host->demoFightPlayBgm, c.playBgm);
+        EXPECT_EQ(Host_DemoFightPlayBgm(tkt::Match().imports.host), c.playBgm);
         uint8_t &noMusic = Match_Fight(&tkt::Match())->specialFlags[ASSERT_NOMUSIC];
         noMusic = 1;
         RunMusicScreen(LoopMode::Match, 3, 1);

@@ -75,16 +75,11 @@ TEST(SessionRng, ParkMillerSequence) {
     EXPECT_EQ(GameVars->sessionRng.modulus, 2147483647u);
 }
 
-TEST(Coordinates, ScaleAndPostMatch) {
+TEST(Coordinates, Scale) {
     MatchState *ms = &tkt::Match();
     shelltest::ScopedGameVars vars;
     GameVars->gameWidth = 640;
     EXPECT_FLOAT_EQ(ScaleFrom320(10.0f), 20.0f);
-    const struct { int mode, post; } modes[] = {{1, 0}, {4, 0}, {5, 0}, {6, 1}, {7, 1}, {8, 1}, {9, 0}};
-    for (auto &m : modes) {
-        GameVars->loopMode = (LoopMode)m.mode;
-        EXPECT_EQ(InPostMatchScreen(), m.post) << m.mode;
-    }
     GameVars->stageCoordScale = 320.0;
     // The camera's factors are its draw offsets.
     const CameraVars saved = ms->camera;

@@ -689,7 +689,7 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
             pause.darkenMask[i] = i == 1 || i == 3 ? ~pauserMask[i] : pauserMask[i];
         Match_BeginLoop(ms);
         int exitFlag = 0, exitValue = 0;
-        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0};
+        MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, 0, 0};
         Match_Exports()->tick(ms, &loop, 0, nullptr, 0);
         const int dark = darken ? 80 : 256, blueDark = darken ? 128 : 256;
         const int held = darken ? 128 : 256, blueHeld = darken ? 192 : 256;

@@ -193,7 +193,7 @@ int DoChangeState(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool s
     FightRec *w = p->fight;
     if (!self && p->kind == PlayerKind::Root && p->ctrl &&
         (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) && w->autoTurn &&
-        !LoopMode_AfterMatch(w->loopMode) && Player_IsEnabled(ctx->p2))
+        !w->playersPosed && Player_IsEnabled(ctx->p2))
         Player_TurnToEnemy(p, ctx->p2);
     int ctrl = SC_EvalI(p, &c->e[1]);
     if (ctrl != -1) p->ctrl = ctrl != 0;

@@ -1,4 +1,4 @@
-// The GameVars record's pointer and the process-wide values beside it, the loop-mode test and
+// The GameVars record's pointer and the process-wide values beside it, the posing-screen test and
 // the session random generator. The record and its regions are allocated by start-up
 // (engine/runtime/startup/gamevarsalloc.h).
 #include "engine/runtime/base/gamevars.h"
@@ -14,7 +14,7 @@ uint32_t GetGameTick(void) {
 }
 
 int InPostMatchScreen(void) {
-    return LoopMode_AfterMatch(GameVars->loopMode);
+    return GameVars->playersPosed;
 }
 
 uint32_t SessionRng_Seed(uint32_t seed) {

@@ -45,8 +45,10 @@ struct GameVarsRec {
     int sysDataPresent; // the engine's system data is in place: the match layer shows the fight screen
     uint32_t versionCodes[3];
 
-    // Loop and game-flow state.
+    // Loop and game-flow state: the mode of the loop that runs (or ran last) and whether its
+    // screen poses the last match's players (LoopContext::posesPlayers).
     LoopMode loopMode;
+    int playersPosed;
 
     // Engine objects (created by start-up).
     SprSet *screenBuffer;
@@ -179,7 +181,8 @@ extern char g_FontsFolder[512];
 extern char *g_FontsFolderPtr; // null while the fonts folder is unknown
 
 uint32_t GetGameTick(void);
-// 1 while the loop mode is one of the screens after a match (win, result, continue).
+// 1 while the loop that runs is a screen after a match that poses its players (continue, result,
+// win: the screens' table says which).
 int InPostMatchScreen(void);
 
 uint32_t SessionRng_Seed(uint32_t seed);

@@ -165,8 +165,7 @@ void Loop_ReadInput(LoopContext *ctx) {
 void Loop_Events(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     int held = g->paused && ctx->frameCount >= 1;
-    int musicShouldPlay =
-        !(!ctx->noMatchLayer && (MatchLayer_HoldsMusic(ctx) || LoopMode_AfterMatch(g->loopMode)));
+    int musicShouldPlay = !(!ctx->noMatchLayer && (MatchLayer_HoldsMusic(ctx) || g->playersPosed));
     if (g->musicHostUp) {
         // The query and the command are one step under the music mutex.
         BGM_Lock();
@@ -219,6 +218,7 @@ int RunLoop(LoopContext *ctx) {
     RunningMatch *m = ctx->match;
     MatchState *ms = m->state;
     g->loopMode = ctx->mode;
+    g->playersPosed = ctx->posesPlayers;
     Loop_Begin(ctx);
     if (!ctx->noMatchLayer) MatchLayer_Init(ctx);
     int run = ctx->init ? ctx->init(ctx, ctx->user) : 1;

@@ -37,7 +37,10 @@ struct LoopContext {
     int noMatchLayer;
     int needsMotif;
     int loadMatch;
-    int keepMatch; // the match scene of the last match stays (no unload at the loop's start)
+    // The screen poses the last match's players (its row in the screens' table says so): the
+    // match scene stays (no unload at the loop's start), the match holds the players and the
+    // stage as after a match (MatchLoop::playersPosed), the music stays paused.
+    int posesPlayers;
     int fadeInTime;
     int fadeOutTime;
     BGDef *background;

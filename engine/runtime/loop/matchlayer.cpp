@@ -108,7 +108,7 @@ void MatchLayer_Init(LoopContext *ctx) {
         MatchRun_CheckExports(g->matchExports);
         g->matchExports->begin(ms);
         m->matchLoaded = 1;
-    } else if (!ctx->keepMatch) {
+    } else if (!ctx->posesPlayers) {
         UnloadMatchAssets(m);
     }
     m->trainingMenuActive =
@@ -129,7 +129,7 @@ void MatchLayer_Exit(LoopContext *ctx) {
         MatchRun_TestHooksAfterMatch();
     }
     // The screen that posed the last match's players is over: they go now.
-    if (ctx->keepMatch) Match_ReleasePlayers(ms);
+    if (ctx->posesPlayers) Match_ReleasePlayers(ms);
     Render_PrePresentHook = nullptr;
     Render_PrePresentUser = nullptr;
     StatusLog_Printf("Game loop deinit\n");

@@ -395,7 +395,7 @@ int MatchRun_Tick(LoopContext *ctx) {
     }
     int exitFlag = ctx->finishing;
     int exitValue = 0;
-    MatchLoop loop{ctx->mode, &exitFlag, &exitValue, ctx->frameCount};
+    MatchLoop loop{ctx->mode, &exitFlag, &exitValue, ctx->frameCount, ctx->posesPlayers};
     int r = g->matchExports->tick(ms, &loop, g->paused, keys, count);
     if (running) WriteTickHash(ms);
     if (exitFlag && !ctx->finishing) {

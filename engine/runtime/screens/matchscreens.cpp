@@ -320,7 +320,7 @@ int MatchScreen_InitContext(GameflowState state, LoopContext *ctx, ScreenContext
     if (!MakeContext(ctx, screen, row->posesPlayers ? sizeof(PoseScreenState) : sizeof(PortraitScreenState)))
         return 0;
     if (row->posesPlayers)
-        ctx->keepMatch = 1;
+        ctx->posesPlayers = 1;
     else
         ctx->noMatchLayer = 1;
     if (row->fades) row->fades(screen->motif, &ctx->fadeInTime, &ctx->fadeOutTime);

@@ -14,6 +14,56 @@
 #include "engine/runtime/base/matchvars.h"
 #include "engine/support/version.h"
 
+namespace {
+
+const GameVarsRec &G(const void *user) {
+    return *static_cast<const GameVarsRec *>(user);
+}
+
+// The host record the match reads the game's values through: each value read from the record
+// g at every use.
+void FillMatchHost(MatchHost *h, GameVarsRec *g) {
+    h->user = g;
+    h->screenWidth = [](const void *u) { return G(u).gameWidthF; };
+    h->screenHeight = [](const void *u) { return G(u).gameHeightF; };
+    h->paused = [](const void *u) { return G(u).paused; };
+    h->soundOn = [](const void *u) { return G(u).rules->soundOn; };
+    h->drawShadows = [](const void *u) { return G(u).drawShadows; };
+    h->forceStageZoomOut = [](const void *u) { return G(u).forceStageZoomOut; };
+    h->stageFit = [](const void *u) { return G(u).stageFit; };
+    h->demoMode = [](const void *u) { return G(u).match->demoMode; };
+    h->demoFightPlayBgm = [](const void *u) { return G(u).motif->demo.fightPlayBgm; };
+    h->demoFightEndTime = [](const void *u) { return G(u).motif->demo.fightEndTime; };
+    h->demoIntroWaitCycles = [](const void *u) { return G(u).motif->demo.introWaitCycles; };
+    h->setScreenAspect = SetScreenAspect;
+    h->parseVersion = ParseTarkoVersion;
+    h->parseDate = ParseVersionTriple;
+    h->quickMatch = [](const void *u) { return G(u).match->quickVersus; };
+    h->stressTest = [](const void *u) { return G(u).stressTest; };
+    h->selectPath = [](const void *u) -> const char * { return G(u).motif->selectPath; };
+    h->precache = [](const void *u) { return G(u).precacheEnabled; };
+    h->motifLocalWidth = [](const void *u) { return G(u).motif->motifLocalW; };
+    h->aiRandomColor = [](const void *u) { return G(u).aiRandomColor; };
+    h->motifSprites = [](const void *u) { return G(u).motif->sprites; };
+    h->motifAnims = [](const void *u) { return G(u).motif->anims; };
+    h->motifFont = [](const void *u, int index) { return G(u).motif->fonts[index]; };
+    h->motifFactor = [](const void *u) { return G(u).motif->motifScale; };
+    h->fightScale = [](const void *u) { return G(u).motif->motifScale; };
+    h->skipDrawing = [](const void *u) { return G(u).skipDrawing; };
+    h->soundOpen = [](const void *u) { return G(u).mixerOpen; };
+    h->explodMax = [](const void *u) { return G(u).explodMax; };
+    h->sysExplodMax = [](const void *u) { return G(u).sysExplodMax; };
+    h->debug = [](const void *u) { return G(u).debug; };
+    h->defaultFont = [](const void *u) { return G(u).systemFont[0]; };
+    h->motifDir = [](const void *u) -> const char * { return G(u).motif->motifDir; };
+    // Frame-stepped: held by the pause or the frame step.
+    h->frameStepping = [](const void *u) { return G(u).paused; };
+    h->elemSerial = [](const void *u) { return G(u).elemSerial; };
+    h->setElemSerial = [](void *u, int count) { static_cast<GameVarsRec *>(u)->elemSerial = count; };
+}
+
+} // namespace
+
 GameVarsRec *GameVars_Alloc(void) {
     GameVarsRec *g = (GameVarsRec *)std::calloc(1, sizeof(GameVarsRec));
     if (!g) return nullptr;
@@ -28,42 +78,8 @@ GameVarsRec *GameVars_Alloc(void) {
         GameVars_Release(g);
         return nullptr;
     }
-    MatchHost *h = g->matchHost;
-    h->screenWidth = &g->gameWidthF;
-    h->screenHeight = &g->gameHeightF;
-    h->paused = &g->paused;
-    h->soundOn = &g->rules->soundOn;
-    h->drawShadows = &g->drawShadows;
-    h->forceStageZoomOut = &g->forceStageZoomOut;
-    h->stageFit = &g->stageFit;
-    h->demoMode = &g->match->demoMode;
-    h->demoFightPlayBgm = &g->motif->demo.fightPlayBgm;
-    h->demoFightEndTime = &g->motif->demo.fightEndTime;
-    h->demoIntroWaitCycles = &g->motif->demo.introWaitCycles;
-    h->setScreenAspect = SetScreenAspect;
-    h->parseVersion = ParseTarkoVersion;
-    h->parseDate = ParseVersionTriple;
-    h->quickMatch = &g->match->quickVersus;
-    h->stressTest = &g->stressTest;
-    h->selectPath = g->motif->selectPath;
-    h->precache = &g->precacheEnabled;
-    h->motifLocalWidth = &g->motif->motifLocalW;
-    h->aiRandomColor = &g->aiRandomColor;
-    h->motifSprites = &g->motif->sprites;
-    h->motifAnims = &g->motif->anims;
-    h->motifFonts = g->motif->fonts;
-    h->motifFactor = &g->motif->motifScale;
-    h->fightScale = &g->motif->motifScale;
-    h->skipDrawing = &g->skipDrawing;
-    h->soundOpen = &g->mixerOpen;
-    h->explodMax = &g->explodMax;
-    h->sysExplodMax = &g->sysExplodMax;
-    h->debug = &g->debug;
-    h->defaultFont = &g->systemFont[0];
-    h->motifDir = g->motif->motifDir;
-    h->frameStepping = &g->paused; // frame-stepped: held by the pause or the frame step
-    h->elemSerial = &g->elemSerial;
-    g->sceneScreen = SceneScreen{&g->gameWidthF, &g->gameHeightF};
+    FillMatchHost(g->matchHost, g);
+    g->sceneScreen = SceneScreen{g, g->matchHost->screenWidth, g->matchHost->screenHeight};
     g->motif->elemSerial = &g->elemSerial;
     return g;
 }
