@@ -1,10 +1,14 @@
 #include "editor/settings/dialogowner.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -27,9 +31,8 @@ QWidget *mainWindow(const QWidget *except) {
     return found;
 }
 
-} // namespace
-
-QWidget *dialogOwner(QWidget *asked, const QWidget *except) {
+// The visible window a box opens over, as dialogOwner() says, whether or not it is on the screen yet.
+QWidget *visibleOwner(QWidget *asked, const QWidget *except) {
     // the window named, or the nearest visible one it opened over
     for (QWidget *w = asked ? asked->window() : nullptr; w;
          w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
@@ -39,6 +42,49 @@ QWidget *dialogOwner(QWidget *asked, const QWidget *except) {
     QWidget *active = QApplication::activeWindow();
     if (usable(active, except)) return active;
     return mainWindow(except);
+}
+
+// Ends `loop` when `window` comes on the screen.
+class ExposeWatch : public QObject {
+  public:
+    ExposeWatch(QWindow *window, QEventLoop *loop) : window(window), loop(loop) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == window && event->type() == QEvent::Expose && window->isExposed()) loop->quit();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QWindow *window;
+    QEventLoop *loop;
+};
+
+// How long a window shown may take to come on the screen before a box opens over it regardless.
+constexpr int onScreenWait = 2000;
+
+// Waits, the user's input held back, until `window` (shown) is on the screen, or the time above
+// has passed.
+void untilOnScreen(QWidget *window) {
+    QWindow *handle = window->windowHandle();
+    if (!handle || handle->isExposed()) return;
+    QEventLoop loop;
+    ExposeWatch watch(handle, &loop);
+    QObject::connect(handle, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(onScreenWait, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+QWidget *dialogOwner(QWidget *asked, const QWidget *except) {
+    QPointer<QWidget> named(asked);
+    QPointer<QWidget> owner(visibleOwner(asked, except));
+    if (!owner || !owner->windowHandle() || owner->windowHandle()->isExposed()) return owner;
+    untilOnScreen(owner);
+    // what happened meanwhile may have closed it (or the window named)
+    if (owner && usable(owner, except)) return owner;
+    return visibleOwner(named, except);
 }
 
 QString filterSuffix(const QString &filter) {

@@ -6,7 +6,10 @@
 // is hidden by now (a dialog already accepted) or none was named, the dialog in
 // front, the active window, and the main window when no window is active (the
 // moment between one dialog closing and the window manager activating the
-// window behind it).
+// window behind it). A window shown that the window manager has not put on the
+// screen yet (it reports the place of the moment: the corner of the frame it is
+// being put into) is waited for, the user's input held back, so that a box
+// opened over it at once is centred over its real place.
 #ifndef PM3_SETTINGS_DIALOGOWNER_H
 #define PM3_SETTINGS_DIALOGOWNER_H
 
@@ -20,7 +23,8 @@ class QWidget;
 
 // The visible window a box or dialog opens over, as said above; `asked` is
 // the window the caller names (may be null), `except` a window never returned
-// (the dialog being placed). Null only when no window of the program shows.
+// (the dialog being placed). Null only when no window of the program shows. Waits (at most two
+// seconds) for a window shown to come on the screen, as said above.
 QWidget *dialogOwner(QWidget *asked = nullptr, const QWidget *except = nullptr);
 
 // The file dialogs, over dialogOwner(parent). A name typed without a suffix

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColorDialog>
 #include <QInputDialog>
 #include <QPlainTextEdit>
 #include <QListView>
@@ -16,6 +17,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMessageBox>
 #include <QTest>
 
@@ -23,6 +26,8 @@
 #include <memory>
 
 #include "editor/project/qdefinitions.h"
+#include "editor/shell/options.h"
+#include "editor/shell/optionsform.h"
 #include "editor/shell/qmessageboxprompt.h"
 #include "editor/shell/startup/clipdlg.h"
 #include "tests/editor-common/dialogscript.h"
@@ -184,15 +189,25 @@ QString notOver(const QString &what, const QWidget *d, const QWidget *window) {
         .arg(over.y());
 }
 
+// Writes the whole screen to `file` (PNG) in the working folder.
+void writeScreen(const QString &file) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->grabWindow(0).save(file)) << file.toStdString();
+}
+
 } // namespace
 
 // The boxes and file dialogs as the menus bring them, with the window at
 // 300..1300 of the screen's 1600 pixels: each opens over the window, the box
 // that follows a progress window (the backup's), the file question of a dialog
-// already accepted (Export to HTML's), the name the clipboard container asks for
-// a text cut into it
-// and the question of closing a changed project as well, with
-// the program's own message boxes.
+// already accepted (Export to HTML's), the colour dialog a dialog of the menus
+// opens (Options'), the name the clipboard container asks for a text cut into it
+// and the question of closing a changed project as well, with the program's own
+// message boxes. Options asks for the colour at once as it shows, while a window
+// manager may still be putting Options on the screen. The screen is written to
+// dialog_place_<n>.png for the n-th dialog that lies elsewhere, and to
+// dialog_place_colour.png as the colour dialog comes (kept when the test fails).
 TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
     ASSERT_NE(QApplication::instance(), nullptr) << "no virtual X display";
     PlacedWindow w(QRect(300, 120, 1000, 720));
@@ -207,7 +222,9 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
         ++seen;
         QString fault;
         (void)QTest::qWaitFor([&] { return (fault = notOver(what, d, window)).isEmpty(); }, 3000);
-        if (!fault.isEmpty()) faults << fault;
+        if (fault.isEmpty()) return;
+        faults << fault;
+        writeScreen(QStringLiteral("dialog_place_%1.png").arg(seen));
     };
     auto box = [&](const char *what, QMessageBox::StandardButton answer) {
         return [&, what, answer](QMessageBox *b) {
@@ -239,6 +256,24 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
                                            Qt::QueuedConnection);
              });
              s.then<QFileDialog>(fileDialog("Export to HTML's file"));
+         }},
+        // Tools, Options: a colour of the text's colour set
+        {"tools_options",
+         [&](DialogScript &s) {
+             s.then<Options>([&](Options *d) {
+                 check(QStringLiteral("Options"), d);
+                 QListView *colours = d->form()->colors;
+                 colours->setCurrentIndex(colours->model()->index(2, 0));
+                 QMetaObject::invokeMethod(d->form()->setColor, "click", Qt::QueuedConnection);
+             });
+             s.then<QColorDialog>([&](QColorDialog *d) {
+                 check(QStringLiteral("Options' colour"), d);
+                 if (QTest::qWaitForWindowExposed(d)) QApplication::processEvents();
+                 writeScreen(QStringLiteral("dialog_place_colour.png"));
+                 QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+             });
+             s.then<Options>(
+                 [](Options *d) { QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection); });
          }},
         // View, Clipboard container, then Cut with the text selected: the item's name
         {"view_clipboard",
@@ -289,6 +324,6 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
         QApplication::processEvents();
     }
     QUserPrompt::install(nullptr);
-    EXPECT_EQ(seen, 7);
+    EXPECT_EQ(seen, 9);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }

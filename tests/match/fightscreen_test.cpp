@@ -853,11 +853,12 @@ TEST_F(FightDrawTest, TheKitsFightScreen) {
     EXPECT_EQ(ms->fightScreen.sysExplods->count, 0) << "every element lived one frame";
 }
 
-// The kit's fight screen in each team mode: every name drawn (its box, the rectangle around its
-// letters) lies clear of the bars, the faces, the icons and the other names. A name's pixels are
-// the difference its text makes to the frame; the rest of the frame is drawn with no names and
-// no name plates (a plate lies under its own name). The frames are written to
-// fight_names_<mode>.png in the working folder (kept when the test fails).
+// The kit's fight screen in each team mode: every name and each side's win icons drawn (the
+// box, the rectangle around their pixels) lie clear of the bars, the faces and each other. A
+// name's or a side's icons' pixels are the difference they make to the frame; the rest of the
+// frame is drawn with no names, no name plates (a plate lies under its own name) and no win icons
+// or their slots. The frames with everything are written to fight_names_<mode>.png in the working
+// folder (kept when the test fails).
 TEST_F(FightDrawTest, TheKitsNamesCoverNothingInAnyTeamMode) {
     MatchState *ms = &tkt::Match();
     ASSERT_NO_FATAL_FAILURE(ReadKit());
@@ -886,22 +887,28 @@ TEST_F(FightDrawTest, TheKitsNamesCoverNothingInAnyTeamMode) {
             seated.push_back(players.back().get());
         }
         ft::SeatPlayers(seated);
-        for (int s = 0; s < 2; ++s) {
+        for (int s = 0; s < 2; ++s)
             ms->teams.side[s].count = mode.teamCount;
-            ms->teams.side[s].winsNeeded = 2;
-        }
         ms->round.roundTimer = 45 * 60;
-        ms->round.wins[0] = ms->round.wins[1] = 1;
         ms->round.winIcons[0][0] = ms->round.winIcons[1][0] = WINICON_NORMAL;
         for (int i = 0; i < 4; ++i)
             ms->fightScreen.bars[i] = FightBarValues{620, 850, 1500, 1};
-        // The frame with the players' names set to `named` (the others blank).
-        auto frame = [&](int named) {
+        constexpr int everyone = -1, nobody = -2;
+        // The frame with the players' names set to `named` (the others blank) and the win icons
+        // of side `icons` (a match of two won rounds, one won by the side with a perfect; none for
+        // the others).
+        auto frame = [&](int named, int icons) {
             static const char *const texts[] = {"BASIC", "SECOND", "THIRD", "FOURTH"};
             for (int k = 0; k < mode.players; ++k) {
-                const char *text = named < 0 || named == k ? texts[k] : "";
+                const char *text = named == everyone || named == k ? texts[k] : "";
                 std::snprintf(players[k]->chr.displayname, sizeof players[k]->chr.displayname, "%s", text);
                 std::snprintf(players[k]->rec.name, sizeof players[k]->rec.name, "%s", text);
+            }
+            for (int s = 0; s < 2; ++s) {
+                const bool shown = icons == everyone || icons == s;
+                ms->teams.side[s].winsNeeded = shown ? 2 : 0;
+                ms->round.wins[s + 1] = shown ? 1 : 0;
+                ms->round.perfect[s][0] = shown ? WINICON_PERFECT : -1;
             }
             Explod_ClearList(ms->fightScreen.sysExplods);
             fillTarget(background);
@@ -913,13 +920,13 @@ TEST_F(FightDrawTest, TheKitsNamesCoverNothingInAnyTeamMode) {
                     out.push_back(px(x, y));
             return out;
         };
-        frame(-1);
+        frame(everyone, everyone);
         rt::writePng565(std::string("fight_names_") + mode.name + ".png", surface);
-        const std::vector<uint16_t> rest = frame(mode.players);
+        const std::vector<uint16_t> rest = frame(nobody, nobody);
         const int w = surface->w, h = surface->h;
-        std::vector<Box> boxes;
-        for (int k = 0; k < mode.players; ++k) {
-            const std::vector<uint16_t> one = frame(k);
+        std::vector<std::pair<std::string, Box>> boxes;
+        // Checks what `one` draws beyond the rest; false when it draws nothing.
+        auto check = [&](const std::string &what, const std::vector<uint16_t> &one) {
             Box b{w, h, -1, -1};
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
@@ -929,23 +936,28 @@ TEST_F(FightDrawTest, TheKitsNamesCoverNothingInAnyTeamMode) {
                         b.x2 = std::max(b.x2, x);
                         b.y2 = std::max(b.y2, y);
                     }
-            // A name of a team's member beyond the one fighting is not drawn in turns.
-            if (b.x2 < 0) continue;
+            if (b.x2 < 0) return false;
             int covered = 0, firstX = -1, firstY = -1;
             for (int y = b.y1; y <= b.y2; ++y)
                 for (int x = b.x1; x <= b.x2; ++x)
                     if (rest[y * w + x] != background && covered++ == 0) firstX = x, firstY = y;
-            EXPECT_EQ(covered, 0) << "name " << k + 1 << " (" << b.x1 << "," << b.y1 << ")-(" << b.x2 << ","
-                                  << b.y2 << ") covers the screen's parts, first at " << firstX << ","
-                                  << firstY;
-            for (size_t j = 0; j < boxes.size(); ++j) {
-                const Box &o = boxes[j];
+            EXPECT_EQ(covered, 0) << what << " (" << b.x1 << "," << b.y1 << ")-(" << b.x2 << "," << b.y2
+                                  << ") covers the screen's parts, first at " << firstX << "," << firstY;
+            for (const auto &[earlier, o] : boxes)
                 EXPECT_TRUE(b.x2 < o.x1 || o.x2 < b.x1 || b.y2 < o.y1 || o.y2 < b.y1)
-                    << "name " << k + 1 << " touches an earlier name";
-            }
-            boxes.push_back(b);
-        }
-        EXPECT_EQ((int)boxes.size(), mode.players == 4 ? 4 : 2) << "every fighting player's name is drawn";
+                    << what << " (" << b.x1 << "," << b.y1 << ")-(" << b.x2 << "," << b.y2 << ") touches "
+                    << earlier << " (" << o.x1 << "," << o.y1 << ")-(" << o.x2 << "," << o.y2 << ")";
+            boxes.emplace_back(what, b);
+            return true;
+        };
+        int names = 0;
+        // A name of a team's member beyond the one fighting is not drawn in turns.
+        for (int k = 0; k < mode.players; ++k)
+            names += check("name " + std::to_string(k + 1), frame(k, nobody));
+        EXPECT_EQ(names, mode.players == 4 ? 4 : 2) << "every fighting player's name is drawn";
+        for (int s = 0; s < 2; ++s)
+            EXPECT_TRUE(check("side " + std::to_string(s + 1) + "'s win icons", frame(nobody, s)))
+                << "side " << s + 1 << "'s win icons are drawn";
         ft::ClearTable();
     }
 }
