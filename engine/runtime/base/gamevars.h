@@ -4,7 +4,8 @@
 // module named in its comment, which alone writes it apart from start-up.
 // The regions of other modules are records in those modules' headers, held
 // here by pointer (allocated with the record, never null while it lives), so
-// that this header includes none of them (the scenes' screen, two pointers, is held by value).
+// that this header includes none of them (the scenes' screen, a small record of functions, is held
+// by value).
 #pragma once
 #include <cstdint>
 
