@@ -458,8 +458,8 @@ int Versus_Draw(LoopContext *ctx, void *user) {
         if (rec.memberCount < 1 || rec.memberCount > 2) continue;
         const SelectCell *first = s->cells[side][0];
         if (HasSprite(first, 9000, 1))
-            Elem_DrawAt(ms, 0, nullptr, first->sprites, Fight_SystemExplods(ms), &v.player[side],
-                        ctx->screen->motif->fonts, 0, 0, 1.0f, first->scale);
+            Elem_DrawSprites(ms, first->sprites, &v.player[side], ctx->screen->motif->fonts, 0, 0,
+                             first->scale);
         for (int k = 0; k < rec.memberCount; ++k) {
             const SelectCell *cell = s->cells[side][k];
             if (!cell) continue;
@@ -540,8 +540,7 @@ int Victory_Draw(LoopContext *ctx, void *user) {
             draw = HasSprite(cell, 9000, 1);
         }
         if (draw && cell->sprites)
-            Elem_DrawAt(ms, 0, nullptr, cell->sprites, Fight_SystemExplods(ms), &portrait,
-                        ctx->screen->motif->fonts, 0, 0, 1.0f, cell->scale);
+            Elem_DrawSprites(ms, cell->sprites, &portrait, ctx->screen->motif->fonts, 0, 0, cell->scale);
         FontSpec_Draw(ctx->screen->motif, ms, &v.nameFont, cell->name, (float)v.nameOffsetX,
                       (float)v.nameOffsetY);
     }
