@@ -15,13 +15,14 @@
 #include <QVector>
 
 #include "editor/settings/qcolorset.h"
+#include "engine/support/version.h"
 
 class QTextElement;
 
-// The engine version pm3 writes and edits for (tarkoversion 1.1): the version of a text that
-// names none and of a new project's definition; the version whose animation frames know
-// scale, angle and interpolation.
-constexpr quint32 kEngineVersion = 0x01010000;
+// The engine version pm3 writes and edits for (the engine's own, TK_ENGINE_VERSION): the version
+// of a text that names none and of a new project's definition; the version whose animation
+// frames know scale, angle and interpolation.
+constexpr quint32 kEngineVersion = TK_ENGINE_VERSION;
 
 // One problem of a line: kind 0 error, 1 warning, 2 notice. A column lies in
 // the problem when start <= column <= end.

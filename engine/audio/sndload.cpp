@@ -46,10 +46,6 @@ long StreamSizeOrUnbounded(Stream *s) {
     return size < 0 ? LONG_MAX : size;
 }
 
-int Skip(Stream *s, long n) {
-    return n == 0 || Stream_Seek(s, n, 1) == 0;
-}
-
 } // namespace
 
 static SndReportFn s_reportHook = nullptr;
@@ -169,18 +165,6 @@ void TakeInfo(const WavCheck &c, WavInfo *info) {
 }
 
 } // namespace
-
-int Wav_ParseFmt(Stream *stream, long chunkSize, WavInfo *info) {
-    unsigned char body[16];
-    WavCheck c;
-    memset(&c, 0, sizeof c);
-    if (chunkSize >= 16 && Stream_Read(body, 1, sizeof body, stream) != sizeof body) return WAV_CORRUPT;
-    const int verdict = Wav_CheckFormatChunk(body, chunkSize < 0 ? 0u : (uint32_t)chunkSize, &c);
-    // what was read goes into the record, so that a refusal can say what the file holds
-    if (c.haveFormat) TakeInfo(c, info);
-    if (verdict != WAVCHECK_OK) return StatusOf(verdict);
-    return Skip(stream, chunkSize - 16) ? WAV_OK : WAV_CORRUPT;
-}
 
 int Wav_Parse(Stream *stream, WavInfo *out) {
     WavCheck c;

@@ -98,9 +98,6 @@ int Wav_Parse(Stream *stream, WavInfo *info);
 // ("Unsupported sample rate (1 Hz; sounds of 1000 to 384000 Hz are played)"),
 // or "OK"; the stream position is kept.
 std::string Wav_RefusalText(Stream *stream);
-// Parses the body of a "fmt " chunk of `chunkSize` bytes at the stream position,
-// storing each field in `info` as it is read.
-int Wav_ParseFmt(Stream *stream, long chunkSize, WavInfo *info);
 
 // A reader at the first sample of a parsed file, or null with a WAV status.
 WavReader *WavReader_Open(const WavInfo *info, Stream *stream, int *status);

@@ -8,6 +8,7 @@
 #include "engine/match/roster.h"
 #include "engine/match/match.h"
 #include "engine/support/log.h"
+#include "engine/match/matchown.h"
 #include "engine/match/matchstate.h"
 
 namespace {
@@ -175,6 +176,10 @@ void Select_FillRandomTeam(MatchState *ms, TeamSide *team, int side, int first) 
         std::memset(team->persist[1], 0, sizeof team->persist[1]);
     }
     FillRandomRecord(ms, &team->records[1], members, side);
+}
+
+void Select_FillSurvivalTeam(MatchState *ms, int side) {
+    Select_FillRandomTeam(ms, &ms->teams.side[side], side, 1);
 }
 
 int Select_ReservePalette(int palette, int rosterIndex) {

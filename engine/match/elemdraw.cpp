@@ -160,3 +160,8 @@ int Elem_DrawMotif(MatchState *ms, const DisplayElem *e, float x, float y) {
     return Elem_DrawAt(ms, 0, Host_MotifAnims(ms->imports.host), Host_MotifSprites(ms->imports.host),
                        ms->fightScreen.sysExplods, e, fonts, x, y, 1.0f, 1.0f);
 }
+
+int Elem_DrawSprites(MatchState *ms, SprSet *sprites, const DisplayElem *e, Font *const *fonts, float x,
+                     float y, float extraScale) {
+    return Elem_DrawAt(ms, 0, nullptr, sprites, ms->fightScreen.sysExplods, e, fonts, x, y, 1.0f, extraScale);
+}

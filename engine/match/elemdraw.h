@@ -3,8 +3,8 @@
 // of the system explod list and drawn through it, so that animations keep running across frames
 // and an element with a display time stays on screen by itself; its screen finds it again by
 // its serial number. The spawners scale what they spawn from the definition's local units into
-// screen pixels by the motif factor. What the screens call (Elem_DrawAt, Elem_DrawMotif) is in
-// match.h. Main thread only.
+// screen pixels by the motif factor. What the screens call (Elem_DrawMotif, Elem_DrawSprites) is
+// in match.h. Main thread only.
 #pragma once
 
 #include "engine/match/match.h"
@@ -35,3 +35,11 @@ int Elem_SpawnMotif(MatchState *ms, const DisplayElem *element, float x, float y
 // When the element's layer is `layer` (or `layer` is -1): spawned with the fight screen's
 // assets, scaled and drawn once. Else -1.
 int Elem_DrawFightLayer(MatchState *ms, const DisplayElem *element, int layer, float x, float y);
+// The element spawned in `list` with the assets (the live explod found again by its serial),
+// placed at its offset + (x, y), scaled by factor x the motif factor and the extra scale, and
+// drawn once when its layer is `layer` (or `layer` is -1). The explod's slot while it stays, or
+// -1 (another layer, an empty element, missing assets, a full list, or its display time ran out
+// and it was released).
+int Elem_DrawAt(MatchState *ms, int layer, AnimSet *anims, SprSet *sprites, ExplodList *list,
+                const DisplayElem *element, Font *const *fonts, float x, float y, float factor,
+                float extraScale);

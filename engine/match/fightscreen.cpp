@@ -503,6 +503,18 @@ ExplodList *Fight_SystemExplods(MatchState *ms) {
     return ms->fightScreen.sysExplods;
 }
 
+void Fight_UpdateSystemExplods(MatchState *ms) {
+    Explod_UpdateAll(Match_Fight(ms), ms->fightScreen.sysExplods);
+}
+
+void Fight_DrawSystemExplods(MatchState *ms) {
+    Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.sysExplods, -1);
+}
+
+void Fight_ClearSystemExplods(MatchState *ms) {
+    Explod_ClearList(ms->fightScreen.sysExplods);
+}
+
 void Fight_ClearExplods(MatchState *ms) {
     Explod_ClearList(ms->fightScreen.playerExplods);
     Explod_ClearList(ms->fightScreen.sysExplods);
@@ -520,7 +532,14 @@ void Fight_ResetRound(MatchState *ms) {
     std::memset(ms->fightScreen.combos, 0, sizeof ms->fightScreen.combos);
 }
 
-Font *Fight_Font(const MatchState *ms, int index) {
+void Fight_ShowPower(MatchState *ms, int slot, int power) {
+    if (slot < 1 || slot > 4) return;
+    FightBarValues &b = ms->fightScreen.bars[slot - 1];
+    b.shownPower = power;
+    b.powerLevel = power / 1000;
+}
+
+const Font *Fight_Font(const MatchState *ms, int index) {
     return index >= 0 && index < 10 ? ms->fightScreen.screen.fonts[index] : nullptr;
 }
 

@@ -176,6 +176,9 @@ void Fight_ClearExplods(MatchState *ms);
 // A round's start: the life bars at the root players' life (their red part too), the explod lists
 // emptied, no combo counted or shown.
 void Fight_ResetRound(MatchState *ms);
+// The power bar of root player slot 1..4 shows `power` at once (its level too): a power set
+// outright (a match's start, a turns side's next member, the command line's value).
+void Fight_ShowPower(MatchState *ms, int slot, int power);
 
 // Formats a text of the definition with the given values (ints for %d, %i, %c, %x, %u, %o, texts
 // for %s, in order; flags, width and precision are honoured). A conversion that does not match

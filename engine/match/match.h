@@ -158,16 +158,17 @@ void Match_DeactivateSide(MatchState *ms, int side);
 
 // ---------------------------------------------------------------- what the engine around it reads and sets
 
-// The match's player table (the console, the Lua module and the debug overlay find the players
-// in it).
-PlayerTable *Match_Players(MatchState *ms);
+// The match's player table, read only (the console, the Lua module and the debug overlay find
+// the players in it); the player of a slot made active or inactive (Player_SetActive).
 const PlayerTable *Match_Players(const MatchState *ms);
+void Match_SetPlayerActive(MatchState *ms, int index, int on);
 // The teams of the coming series and the roles of the sides: the select screen and the command
-// line fill them, the screens around a match show them. The team of side index 0 or 1; the side
-// number (1, 2) of the arcade player and of the survival player (0 outside such play); the
-// player (0 or 1) whose buttons the continue, result and win screens take for side index 0 or 1.
-TeamSide *Match_Team(MatchState *ms, int side);
+// line fill them, the screens around a match show them. The team of side index 0 or 1, read
+// only; Match_SetTeam copies a whole team record over it. The side number (1, 2) of the arcade
+// player and of the survival player (0 outside such play); the player (0 or 1) whose buttons the
+// continue, result and win screens take for side index 0 or 1.
 const TeamSide *Match_Team(const MatchState *ms, int side);
+void Match_SetTeam(MatchState *ms, int side, const TeamSide *team);
 int Match_ArcadeSide(const MatchState *ms);
 int Match_SurvivalSide(const MatchState *ms);
 void Match_SetSeriesSides(MatchState *ms, int arcadeSide, int survivalSide);
@@ -247,15 +248,17 @@ void Stage_SetNextMusic(MatchState *ms, const char *music);
 // The fight screen (fightscreen.cpp), whose definition the motif names. Fight_ReadDef reads the
 // definition at path: 1, or 0 with the message in the error ring; a definition already loaded
 // is freed first, and a failed read leaves nothing loaded. Fight_Free frees everything it made
-// (safe when nothing is loaded). The display elements' explod list, which the motif's screens
-// draw their elements into too; the definition's font of slot 0..9 (null when none is loaded
+// (safe when nothing is loaded). The definition's font of slot 0..9 (null when none is loaded
 // there); the rounds a side must win to win the match ([Round] match.wins, which -rounds
-// overrides).
+// overrides). The system explods (the display elements' list): one step of each, each drawn
+// (every layer), all of them cleared.
 int Fight_ReadDef(MatchState *ms, const char *path);
 void Fight_Free(MatchState *ms);
-ExplodList *Fight_SystemExplods(MatchState *ms);
-Font *Fight_Font(const MatchState *ms, int index);
+const Font *Fight_Font(const MatchState *ms, int index);
 void Fight_SetMatchWins(MatchState *ms, int rounds);
+void Fight_UpdateSystemExplods(MatchState *ms);
+void Fight_DrawSystemExplods(MatchState *ms);
+void Fight_ClearSystemExplods(MatchState *ms);
 
 // The arcade rules (arcade.cpp). Select_StartArcadeOrder builds the roster's arcade list for the
 // side opposite the arcade side: its team size is that side's selected count, its counts
@@ -268,11 +271,9 @@ void Fight_SetMatchWins(MatchState *ms, int rounds);
 void Select_StartArcadeOrder(MatchState *ms);
 int Select_FillArcadeOpponents(MatchState *ms);
 int Select_NextTeamSize(MatchState *ms);
-// Survival opponents for `team` on side index `side`: two records of random characters with
-// reserved palettes, as many members each as the team's first record has. With `first` both
-// records are filled; between matches record 1 (with its persistent variables) becomes record 0
-// and only record 1 is filled again, the palettes of the opponents just met given back.
-void Select_FillRandomTeam(MatchState *ms, TeamSide *team, int side, int first);
+// The first survival opponents of the match's team on side index `side`: both of its records
+// filled with random characters with reserved palettes (Select_FillRandomTeam, matchown.h).
+void Select_FillSurvivalTeam(MatchState *ms, int side);
 // Reserves a palette (0-based) of a roster entry: the one asked for when it is free, else the
 // one six lower, else the next free one of the first six counting on from the request, then of
 // the last six; palette 0 when none is free. Returns the palette granted.
@@ -316,16 +317,14 @@ int Training_MenuShown(MatchState *ms);
 void Training_DrawMenu(MatchState *ms, const Font *font);
 
 // The display elements the screens draw (elemdraw.cpp; the record and its reader:
-// engine/scene/displayelem.h): the element spawned in `list` with the assets (the live explod
-// found again by its serial), placed at its offset + (x, y), scaled by factor x the motif
-// factor and the extra scale, and drawn once when its layer is `layer` (or `layer` is -1);
-// Elem_DrawMotif with layer 0, the motif's assets, the system list, factor 1 and extra scale 1.
-// The explod's slot while it stays, or -1 (another layer, an empty element, missing assets, a
-// full list, or its display time ran out and it was released).
-int Elem_DrawAt(MatchState *ms, int layer, AnimSet *anims, SprSet *sprites, ExplodList *list,
-                const DisplayElem *element, Font *const *fonts, float x, float y, float factor,
-                float extraScale);
+// engine/scene/displayelem.h), each as Elem_DrawAt draws it (elemdraw.h) on layer 0 into the
+// system explod list: Elem_DrawMotif with the motif's assets, scaled by the motif factor;
+// Elem_DrawSprites with no animations and the sprites and fonts given, scaled by the motif
+// factor x the extra scale. The explod's slot while it stays, or -1 (an empty element, missing
+// assets, a full list, or its display time ran out and it was released).
 int Elem_DrawMotif(MatchState *ms, const DisplayElem *element, float x, float y);
+int Elem_DrawSprites(MatchState *ms, SprSet *sprites, const DisplayElem *element, Font *const *fonts, float x,
+                     float y, float extraScale);
 
 // The palette effects (palfxlist.cpp): the screens after a match darken the players of the
 // player table's first 32 slots to half their colours.
@@ -360,9 +359,9 @@ int Match_FullRoundTimer(MatchState *ms);
 void Match_BeginLoop(MatchState *ms);
 // A loop over the match ends: the palette-effect list is emptied and the explods cleared.
 void Match_EndLoop(MatchState *ms);
-// The fight the match's screens and effects draw and run with: the match's record while it is
-// in force, else the neutral record (engine/records/fight.h).
-FightRec *Match_Fight(MatchState *ms);
+// The fight the match's screens and effects draw and run with, read only: the match's record
+// while it is in force, else the neutral record (engine/records/fight.h).
+const FightRec *Match_Fight(const MatchState *ms);
 
 // ---------------------------------------------------------------- drawing
 

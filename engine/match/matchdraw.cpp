@@ -14,6 +14,7 @@
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/stage.h"
+#include "engine/match/matchown.h"
 #include "engine/match/matchstate.h"
 
 namespace {

@@ -1,10 +1,10 @@
-// What the match, the camera, the stage, the backgrounds, the storyboards, the roster, the fight
-// screen and the display elements read of the engine around them. The match module sits below
-// the runtime, which keeps the game-wide values (screen size, pause, configuration, the motif's
-// assets): the runtime keeps one host record over them and hands it to the match in its import
-// table (MatchImports::host), which the match keeps for its whole life; code that runs with no
-// match (the roster, a storyboard or the backgrounds of a screen) is handed the record by its
-// caller. A test hands one of its own. The record is a part of the import table, of its version
+// What the match, the camera, the stage, the roster, the fight screen and the display elements
+// read of the engine around them (a stage's background is laid out across the screen the host
+// sizes: Host_SceneScreen). The match module sits below the runtime, which keeps the game-wide
+// values (screen size, pause, configuration, the motif's assets): the runtime keeps one host
+// record over them and hands it to the match in its import table (MatchImports::host), which the
+// match keeps for its whole life; code that runs with no match (the roster reader) is handed the
+// record by its caller. A test hands one of its own. The record is a part of the import table, of its version
 // (MATCH_IMPORTS_VERSION): the match reaches the engine's values only through its functions,
 // each read at every use (never a pointer into the engine's variables); the record and its user
 // record must outlive every holder. The match reads it only through the Host_ accessors below.
@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "engine/scene/scenescreen.h"
 
 struct SprSet;
 struct AnimSet;
@@ -201,4 +203,26 @@ inline void Host_SetElemSerial(const MatchHost *h, int count, int *own) {
         h->setElemSerial(h->user, count);
     else
         *own = count;
+}
+// The screen a scene is laid out across, sized as the host's screen is (its screenWidth and
+// screenHeight).
+inline SceneScreen Host_SceneScreen(const MatchHost *h) {
+    return SceneScreen{h->user, h->screenWidth, h->screenHeight};
+}
+// The packed date of a "versiondate" text and the packed engine version of a "tarkoversion" text
+// into *out: false, and nothing written, for a host without the function.
+inline bool Host_ParseDate(const MatchHost *h, const char *text, int *out) {
+    if (!h->parseDate) return false;
+    *out = h->parseDate(text);
+    return true;
+}
+inline bool Host_ParseVersion(const MatchHost *h, const char *text, uint32_t *out) {
+    if (!h->parseVersion) return false;
+    *out = h->parseVersion(text);
+    return true;
+}
+// The game screen sized to a local coordinate space as the host's aspect setting says
+// (Host_StageFit): the host's answer, or 1 for a host that keeps its screen's size.
+inline int Host_SetScreenAspect(const MatchHost *h, double localWidth, double localHeight) {
+    return h->setScreenAspect ? h->setScreenAspect(localWidth, localHeight, Host_StageFit(h)) : 1;
 }

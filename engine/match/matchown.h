@@ -26,18 +26,12 @@ void Match_Start(MatchState *ms);
 // Starts the match of the sides' records: current index 0, match copies, the fight record put in
 // force, Match_Start. A side whose characters cannot be loaded is a fatal error (in Match_Start).
 void Match_Begin(MatchState *ms);
-void Match_PlaceRootPlayers(MatchState *ms);
-// Life maximum of each member of the side's record in play (at least 1); force sets life too.
-void Team_SetLife(MatchState *ms, TeamSide *side, int force);
-// The life ratio of each side from its first record's strength (Team.1VS2Life within 100..300).
-void Match_LifeRatios(MatchState *ms);
 // The bare records of the helpers in the player table (slots 5 on, helperMax of them, at most
 // slot 63); a record already there is deactivated and loses its character. Fatal when a record
 // cannot be made.
 void Match_AllocHelpers(MatchState *ms);
-int Team_CreatePlayers(MatchState *ms, int sideIndex);
-int Team_FreePlayers(MatchState *ms, int sideIndex);
-int Team_LoadSide(MatchState *ms, int sideIndex);
+// The match's generator seeded with `seed` (0: from the session generator's next state), its
+// seed logged ("Match RNG seed: %u"); the seed stored (1 for 0 or one at or past the modulus).
 unsigned Match_Seed(MatchState *ms, unsigned seed);
 // The victory quote of the recorded winner into the round's victoryQuote (empty when the
 // winner's character has none).
@@ -96,6 +90,16 @@ int Match_Tick(MatchState *ms, MatchLoop *loop, int paused, const int *keyEvents
 // (at match start, and by tests); Match_UninstallFight ends that.
 void Match_InstallFight(MatchState *ms);
 void Match_UninstallFight(MatchState *ms);
+// The fight in force as Match_Fight (match.h) answers it, to be changed by the match's parts.
+FightRec *Match_FightInForce(MatchState *ms);
+// The fight screen's system explods (the display elements' list, which the motif's screens draw
+// their elements into too).
+ExplodList *Fight_SystemExplods(MatchState *ms);
+// Survival opponents for `team` on side index `side`: two records of random characters with
+// reserved palettes, as many members each as the team's first record has. With `first` both
+// records are filled; between matches record 1 (with its persistent variables) becomes record 0
+// and only record 1 is filled again, the palettes of the opponents just met given back.
+void Select_FillRandomTeam(MatchState *ms, TeamSide *team, int side, int first);
 
 // ---------------------------------------------------------------- drawing
 

@@ -15,10 +15,10 @@
 // host record it fills, matchhost.h, which match.h includes): what it asks of the camera, the
 // next stage, the fight screen, the roster reader, the arcade rules, the display elements'
 // drawing, the palette effects and the training menu is declared there, and the teams of the
-// series are read and set through functions (Match_Team, Match_ArcadeSide ...), never through
-// MatchTeams. It reads and writes no member of the fight record (match.h answers for the fight
-// in force, the record's own functions for a player's) and names no global of the match
-// (check-layers refuses an include of any other header of the match, and both names). The
+// series are read as read-only views and set as whole values through functions (Match_Team,
+// Match_SetTeam, Match_ArcadeSide ...), never through MatchTeams. It reads and writes no member of the fight
+// record (match.h answers for the fight in force, the record's own functions for a player's) and names no
+// global of the match (check-layers refuses an include of any other header of the match, and both names). The
 // backgrounds, storyboards and the display-element record are no part of the match: they are
 // the scenes' (engine/scene), which the match and the runtime both use. The
 // players, their controllers and the triggers read the match through the fight
@@ -30,7 +30,7 @@
 #include "engine/match/camera.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/matchhost.h"
-#include "engine/match/matchown.h"
+#include "engine/match/match.h"
 #include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
 #include "engine/match/training.h"
@@ -88,12 +88,6 @@ inline PlayerRec *Match_RootPlayer(MatchState *ms, int slot) {
     return slot >= 1 && slot <= 4 ? ms->players.slots[slot] : nullptr;
 }
 
-// The parts of a round's start that are the match's own (their order: Match_ResetRound, match.h).
-// The root players reset into the round's start and placed, their life kept where the side keeps
-// it between rounds (refilled whatever the side's settings with `refill`: the round reset the
-// console asks for), the command line's values put back, every player without control; the
-// helpers deactivated; every input lock lifted (match.cpp).
-void Team_ResetRound(MatchState *ms, bool refill);
 // What the controllers asked of the match ends: the AssertSpecial flags, the pauses and the
 // screen shake (matchtick.cpp).
 void Match_ClearFightRequests(MatchState *ms);

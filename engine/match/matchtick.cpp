@@ -24,6 +24,7 @@
 #include "engine/statelang/expr.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/satmath.h"
+#include "engine/match/matchown.h"
 #include "engine/match/matchstate.h"
 
 namespace {
@@ -200,10 +201,6 @@ void Match_InstallFight(MatchState *ms) {
     ImportServices(ms);
     Players_FillTriggerQueries(&f);
     ms->fightInForce = true;
-}
-
-FightRec *Match_Fight(MatchState *ms) {
-    return ms->fightInForce ? &ms->fight : FightRec_Neutral();
 }
 
 int Match_FightRoundNo(MatchState *ms) {
@@ -474,7 +471,7 @@ int Match_Tick(MatchState *ms, MatchLoop *loop, int paused, const int *keys, int
     }
     PalFXList_ApplyTimers(ms, ms->frameMask);
     // The screen colour of EnvColor lasts its time (-1: until changed).
-    ScreenColour &env = Match_Fight(ms)->screenColour;
+    ScreenColour &env = Match_FightInForce(ms)->screenColour;
     if (!paused && ms->round.slowRate <= 0 && env.time > 0) --env.time;
     return 0;
 }
@@ -490,12 +487,4 @@ void Match_BeginLoop(MatchState *ms) {
 void Match_EndLoop(MatchState *ms) {
     PalFXList_Clear(ms);
     Fight_ClearExplods(ms);
-}
-
-void Match_ClearFightRequests(MatchState *ms) {
-    FightRec *w = &ms->fight;
-    std::memset(w->specialFlags, 0, sizeof w->specialFlags);
-    ms->round.pauseIndex = -1;
-    w->pause[0].time = w->pause[1].time = 0;
-    std::memset(&w->shake, 0, sizeof w->shake);
 }

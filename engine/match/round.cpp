@@ -8,11 +8,13 @@
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/round.h"
+#include "engine/match/sides.h"
 #include "engine/records/fight.h"
 #include "engine/characters/helper.h"
 #include "engine/graphics/anim.h"
 #include "engine/support/log.h"
 #include "engine/characters/charcache.h"
+#include "engine/match/matchown.h"
 #include "engine/match/matchstate.h"
 
 namespace {
@@ -142,7 +144,7 @@ void ResetRoundState(MatchState *ms) {
     rs.roundTimer = Match_FullRoundTimer(ms);
 }
 
-// A round's start (its steps and their order: Match_ResetRound, match.h).
+// A round's start (its steps and their order: Match_ResetRound, matchown.h).
 void StartRound(MatchState *ms, bool refill) {
     StatusLog_Printf("Resetting round\n");
     if (ms->imports.stopSounds) ms->imports.stopSounds();
@@ -498,9 +500,12 @@ int Match_EndedInADraw(const MatchState *ms) {
            rs.wins[2] >= ms->teams.side[1].winsNeeded;
 }
 
-// The walk passes the match's own part twice: the sides move on (Team_NextRound) before the
-// round's start, and the round's start, the same for the match's first round and a requested
-// reset, resets the players after the camera (Team_ResetRound).
+// The next round: its number, the sides move on (Team_NextRound, sides.cpp), then the round
+// starts (StartRound). The walk turns back to the sides once: the round's start, the same for
+// the match's first round and a requested reset, resets them in its own order (after the
+// round's values and the camera: Team_ResetRound), while their move to the next team record
+// comes before the whole start, whose log line ("Resetting round") follows the new member's
+// loading and the survival opponents' seed.
 void Match_NextRound(MatchState *ms) {
     RoundState &rs = ms->round;
     ++rs.roundNo;

@@ -1,6 +1,7 @@
 // The round machine's own functions (round.cpp) that the rest of the match asks: what a button
 // press skips, the win icons and perfect marks, the counters a match starts from. The round's
-// step, its end and the next round's start are declared with the match's functions (match.h).
+// step, its end and the next round's start are declared with the match's own functions
+// (matchown.h).
 // Main thread only.
 #pragma once
 
@@ -28,10 +29,3 @@ int Match_TeamAtFullLife(MatchState *ms, int side);
 // The round counters a match starts from: round 1, no round wins, draws, win icons or perfect
 // marks, no intro skip asked.
 void Round_ClearMatchCounters(MatchState *ms);
-
-// The match's part of the next round (match.cpp), before its start: each side but the round's
-// winner (1 or 2; 0 none) goes on to its next team record when it has one (the screen cleared
-// and presented once, the record's players loaded; fatal when they cannot be) and gets its life
-// back in full; the survival side's next opponents are drawn and the match's generator seeded
-// again.
-void Team_NextRound(MatchState *ms, int winner);

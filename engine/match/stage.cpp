@@ -65,10 +65,9 @@ int ReadInfo(const MatchHost *host, TxtParse *tp, StageRec *s) {
         Copy(s->displayName, sizeof s->displayName, s->name);
     ReadText(tp, "author", s->author, (int)sizeof s->author);
     char text[64];
-    if (ReadText(tp, "versiondate", text, (int)sizeof text) && host->parseDate)
-        s->versionDate = host->parseDate(text);
-    if (ReadText(tp, "tarkoversion", text, (int)sizeof text) && host->parseVersion)
-        s->engineVersion = host->parseVersion(text);
+    if (ReadText(tp, "versiondate", text, (int)sizeof text)) Host_ParseDate(host, text, &s->versionDate);
+    if (ReadText(tp, "tarkoversion", text, (int)sizeof text))
+        Host_ParseVersion(host, text, &s->engineVersion);
     if (s->engineVersion < TK_VERSION_1_0)
         TextRing_Printf(Log_MessageRing(), "Info: stage %s loading in pre-1.0 compatible mode\n",
                         s->displayName);
@@ -266,8 +265,7 @@ int Stage_ReadBG(MatchState *ms, StageRec *stage, TxtParse *tp) {
         bool sprInStages = StrNEqualNoCase(spr, "stages/", 7) || StrNEqualNoCase(spr, "stages\\", 7);
         if (sprInStages && EndsWithStages(folder)) folder[std::strlen(folder) - 7] = 0;
     }
-    const MatchHost *host = MatchHost_Or(ms->imports.host);
-    const SceneScreen screen = {host->user, host->screenWidth, host->screenHeight};
+    const SceneScreen screen = Host_SceneScreen(MatchHost_Or(ms->imports.host));
     BGDef *bg = BG_ReadDef(tp, "BG", folder, nullptr, nullptr, &screen);
     if (!bg) return 0;
     stage->background = bg;
@@ -280,8 +278,7 @@ int Stage_ReadBG(MatchState *ms, StageRec *stage, TxtParse *tp) {
 
 int Stage_Activate(MatchState *ms, StageRec *stage) {
     if (!stage->loaded) return 0;
-    const MatchHost *host = ms->imports.host;
-    if (host->setScreenAspect) host->setScreenAspect(stage->localW, stage->localH, Host_StageFit(host));
+    Host_SetScreenAspect(ms->imports.host, stage->localW, stage->localH);
     const double cf = Stage_CoordFactor(ms);
     ms->stage.screenZOffset = ms->stage.screenZOffsetBase = SatTrunc(cf * stage->zOffset);
     ms->stage.currentBG = stage->background;

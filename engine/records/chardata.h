@@ -12,21 +12,16 @@
 
 #include <cstdint>
 
+#include "engine/support/version.h"
+
 struct StateTable;
 struct AnimSet;
 struct SoundSet;
 struct SprSet;
 struct SlotArray;
 
-// Packed character versions ("tarkoversion"): major in the highest byte, the
-// first decimal digit in the next byte, the second in the byte below.
-// Versions given as dates pack below 1.0.
-enum : uint32_t {
-    TK_VERSION_1_0 = 0x01000000u,
-    TK_VERSION_1_1 = 0x01010000u,
-};
-// The engine's own version: what a character's tarkoversion is compared with.
-enum : uint32_t { TK_ENGINE_VERSION = TK_VERSION_1_1 };
+// The packed character versions (TK_VERSION_1_0 ...) and the engine's own (TK_ENGINE_VERSION):
+// engine/support/version.h.
 
 // ---------------------------------------------------------------- constants
 

@@ -3,6 +3,7 @@
 #include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
+#include "engine/support/version.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -287,10 +288,9 @@ int StatusLog_Open(void) {
         StatusLog_AttachRing(ring);
     else
         ok = 0;
-    StatusLog_Printf(
-        "------------------------------------------\nT.A.R.K.O ver %i.%i%i (%i.%02i.%02i) status "
-        "log\n------------------------------------------\n",
-        1, 1, 0, 2026, 12, 1);
+    StatusLog_Printf("------------------------------------------\nT.A.R.K.O ver %s status "
+                     "log\n------------------------------------------\n",
+                     Version_EngineText());
     return ok;
 }
 

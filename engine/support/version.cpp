@@ -6,6 +6,20 @@
 
 #include "engine/support/util.h"
 
+const char *Version_EngineText(void) {
+    struct Text {
+        char s[32];
+    };
+    static const Text text = [] {
+        Text t;
+        std::snprintf(t.s, sizeof t.s, "%u.%u%u (%i.%02i.%02i)", (unsigned)(TK_ENGINE_VERSION >> 24),
+                      (unsigned)(TK_ENGINE_VERSION >> 16) & 0xffu, (unsigned)(TK_ENGINE_VERSION >> 8) & 0xffu,
+                      TK_ENGINE_DATE / 10000, TK_ENGINE_DATE / 100 % 100, TK_ENGINE_DATE % 100);
+        return t;
+    }();
+    return text.s;
+}
+
 int IsVersionNumber(const char *text) {
     if (!text || !*text) return 0;
     for (const char *p = text; *p; ++p)

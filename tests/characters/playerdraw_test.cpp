@@ -24,6 +24,7 @@
 #include "tests/characters/player_harness.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
+#include "engine/match/matchown.h"
 #include "engine/match/matchstate.h"
 #include "tests/common/testmatch.h"
 

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 
+#include "engine/match/matchown.h"
 #include "engine/match/matchstate.h"
+#include "engine/match/sides.h"
 
 namespace tkt {
 

@@ -17,6 +17,7 @@
 #include "engine/characters/player.h"
 #include "engine/characters/projectile.h"
 #include "engine/match/match.h"
+#include "engine/match/matchown.h"
 #include "engine/match/matchstate.h"
 #include "engine/match/roster.h"
 #include "engine/records/explodrec.h"

@@ -2210,7 +2210,7 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
                         hit += p->moveType == MoveType::Hit;
                 // what the fighters asked of the match has been seen: pauses end so that the
                 // next tick runs the states again
-                for (PauseRec &pause : Match_Fight(ms)->pause)
+                for (PauseRec &pause : Match_FightInForce(ms)->pause)
                     pause.time = 0;
                 // the frame as the match draws it, with everything the fighters made (helpers,
                 // projectiles, explods, after-images, shadows) and their boxes

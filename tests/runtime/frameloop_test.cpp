@@ -24,6 +24,7 @@
 #include "engine/runtime/screens/gameflow.h"
 #include "engine/runtime/motif/motif.h"
 #include "engine/match/matchhost.h"
+#include "engine/match/matchown.h"
 #include "engine/match/matchstate.h"
 #include "engine/match/roster.h"
 #include "engine/runtime/input/input.h"
@@ -769,7 +770,7 @@ TEST_F(LoopMusicTest, MatchLayerHoldsTheMusicAndTheMatchEndUnloadsIt) {
     EXPECT_TRUE(MusicReaches([] { return !BGMIsPaused(); }));
     // ...the match's music hold (AssertSpecial NoMusic) pauses it again, and the match's end
     // unloads it.
-    uint8_t &noMusic = Match_Fight(&tkt::Match())->specialFlags[ASSERT_NOMUSIC];
+    uint8_t &noMusic = Match_FightInForce(&tkt::Match())->specialFlags[ASSERT_NOMUSIC];
     noMusic = 1;
     RunMusicScreen(LoopMode::Match, 3, 1);
     EXPECT_EQ(g_Sine.waitStops(1, 20000), 1) << "the track was not unloaded";
@@ -799,7 +800,7 @@ TEST_F(LoopMusicTest, DemoFightMusicFollowsTheMotif) {
         g->motif->demo.fightStopBgm = c.stopBgm;
         // The stage reads the same setting through the match's host.
         EXPECT_EQ(Host_DemoFightPlayBgm(tkt::Match().imports.host), c.playBgm);
-        uint8_t &noMusic = Match_Fight(&tkt::Match())->specialFlags[ASSERT_NOMUSIC];
+        uint8_t &noMusic = Match_FightInForce(&tkt::Match())->specialFlags[ASSERT_NOMUSIC];
         noMusic = 1;
         RunMusicScreen(LoopMode::Match, 3, 1);
         noMusic = 0;

@@ -500,6 +500,149 @@ TEST(Layers, PlantedUpwardCallsAndStandInsFail) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
+// The runtime takes from the match's libraries only the functions match.h (with the headers of the
+// match it includes) declares: a match function of its own declared by hand in a runtime file,
+// and a global of the match, are named with the libraries; a face function and a call the table
+// refuses anyway (reported as such) are not said twice.
+TEST(Layers, CallsPastTheMatchsFaceFail) {
+    const std::string root = CopyTree();
+    const std::string build = tkt::FreshDir("build");
+    Library(build, "engine/match", "tk_match",
+            {{"match.cpp", "struct MatchState; struct TeamSide; struct FightRec;\n"
+                           "const TeamSide *Match_Team(const MatchState *, int) { return nullptr; }\n"
+                           "FightRec *Match_FightInForce(MatchState *) { return nullptr; }\n"
+                           "int Host_PlantedCount(int x) { return x; }\n"
+                           "int g_PlantedRoster = 3;\n"}});
+    Library(
+        build, "engine/runtime/screens", "tk_runtime_screens",
+        {{"select.cpp", "struct MatchState; struct TeamSide; struct FightRec;\n"
+                        "const TeamSide *Match_Team(const MatchState *, int);\n"
+                        "FightRec *Match_FightInForce(MatchState *);\n"
+                        "extern int g_PlantedRoster;\n"
+                        "int Planted(MatchState *ms) {\n"
+                        "    return (Match_Team(ms, 0) != nullptr) + (Match_FightInForce(ms) != nullptr) +\n"
+                        "           g_PlantedRoster;\n}\n"}});
+    Library(build, "engine/characters", "tk_characters",
+            {{"player.cpp",
+              "int Host_PlantedCount(int);\nint PlayerPlanted(int x) { return Host_PlantedCount(x); }\n"}});
+
+    tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    const std::string face =
+        " of engine/match/libtk_match.a, which the face of engine/match (engine/match/match.h) "
+        "does not declare";
+    EXPECT_NE(
+        r.out.find("engine/runtime/screens/libtk_runtime_screens.a calls Match_FightInForce(MatchState*)" +
+                   face),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("engine/runtime/screens/libtk_runtime_screens.a calls g_PlantedRoster" + face),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("calls Match_Team"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("engine/characters/libtk_characters.a calls Host_PlantedCount(int) of "
+                         "engine/match/libtk_match.a (engine/characters -> engine/match is not allowed)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("check-layers: 2 call(s) past a folder's face"), std::string::npos) << r.out;
+
+    // The runtime's calls through the face alone pass.
+    Library(build, "engine/runtime/screens", "tk_runtime_screens",
+            {{"select.cpp", "struct MatchState; struct TeamSide;\n"
+                            "const TeamSide *Match_Team(const MatchState *, int);\n"
+                            "int Planted(MatchState *ms) { return Match_Team(ms, 0) != nullptr; }\n"}});
+    r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_NE(r.out.find("check-layers: every call into a folder with a face goes through its face"),
+              std::string::npos)
+        << r.out;
+}
+
+// What the runtime is handed of the match's records through match.h is read only: a source that
+// includes match.h alone, as the runtime's do, compiles when it reads the teams, the player table
+// and the fight in force, and each write through them is refused by the compiler.
+TEST(Layers, TheRuntimeCannotWriteTheMatchsRecords) {
+    const std::string dir = tkt::FreshDir("views");
+    const std::string head = "#include \"engine/match/match.h\"\n";
+    struct Case {
+        const char *name;
+        const char *body;
+        bool compiles;
+    } cases[] = {
+        {"reads",
+         "int F(const MatchState *ms) { return Match_Team(ms, 0)->records[0].memberCount +\n"
+         "    Match_Players(ms)->activeCount + (int)Match_Fight(ms)->hitSerial; }\n",
+         true},
+        {"a team member",
+         "void F(MatchState *ms) { Match_Team(ms, 1)->records[0].members[0].palette = 2; }\n", false},
+        {"a whole team", "void F(MatchState *ms, const TeamSide &t) { *Match_Team(ms, 0) = t; }\n", false},
+        {"the player table", "void F(MatchState *ms) { Match_Players(ms)->slots[1] = nullptr; }\n", false},
+        {"the fight", "void F(MatchState *ms) { Match_Fight(ms)->specialFlags[0] = 1; }\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir + "/planted.cpp";
+        ASSERT_TRUE(tkt::WriteFile(source, head + c.body));
+        const tkt::ToolRun r = tkt::RunTool(
+            "/usr/bin/c++", {"-std=c++17", "-fsyntax-only", "-I", TK_SOURCE_DIR, source}, tkt::CurrentDir());
+        if (c.compiles) {
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        } else {
+            EXPECT_NE(r.exitCode, 0) << "the write compiled";
+            // (g++ says "read-only" of a member written, "discards qualifiers" of a record
+            // assigned whole)
+            EXPECT_TRUE(r.err.find("read-only") != std::string::npos ||
+                        r.err.find("discards qualifiers") != std::string::npos)
+                << r.err;
+        }
+    }
+}
+
+// The match's sources stand in floors: two of its sources that call each other (here through a
+// third) are named with the calls that close the circle; a source that only calls down, and a
+// circle among another folder's sources, pass.
+TEST(Layers, CirclesAmongTheMatchsSourcesFail) {
+    const std::string root = CopyTree();
+    const std::string build = tkt::FreshDir("build");
+    Library(build, "engine/match", "tk_match",
+            {{"round.cpp", "int TeamsReset(int);\nint RoundStart(int x) { return TeamsReset(x) + 1; }\n"
+                           "int RoundNumber(int x) { return x; }\n"},
+             {"teams.cpp", "int MatchRand(int);\nint TeamsReset(int x) { return MatchRand(x); }\n"},
+             {"match.cpp", "int RoundStart(int);\nint MatchRand(int x) { return x * 7; }\n"
+                           "int MatchBegin(int x) { return RoundStart(x); }\n"},
+             {"tick.cpp", "int RoundNumber(int);\nint MatchTick(int x) { return RoundNumber(x); }\n"}});
+    Library(build, "engine/characters", "tk_characters",
+            {{"a.cpp", "int PlayerB(int);\nint PlayerA(int x) { return x ? PlayerB(x - 1) : 0; }\n"},
+             {"b.cpp", "int PlayerA(int);\nint PlayerB(int x) { return PlayerA(x); }\n"}});
+
+    tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(
+        r.out.find("engine/match/libtk_match.a: a circle of calls among match.cpp, round.cpp, teams.cpp:\n"
+                   "  match.cpp calls RoundStart(int) of round.cpp\n"
+                   "  round.cpp calls TeamsReset(int) of teams.cpp\n"
+                   "  teams.cpp calls MatchRand(int) of match.cpp\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("tick.cpp calls"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("libtk_characters.a: a circle"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 1 circle(s) of calls within a folder that stands in floors"),
+              std::string::npos)
+        << r.out;
+
+    // With the generator below the round machine the same sources stand in floors.
+    Library(build, "engine/match", "tk_match",
+            {{"round.cpp", "int TeamsReset(int);\nint RoundStart(int x) { return TeamsReset(x) + 1; }\n"
+                           "int RoundNumber(int x) { return x; }\n"},
+             {"teams.cpp", "int MatchRand(int);\nint TeamsReset(int x) { return MatchRand(x); }\n"},
+             {"rng.cpp", "int MatchRand(int x) { return x * 7; }\n"},
+             {"match.cpp", "int RoundStart(int);\nint MatchBegin(int x) { return RoundStart(x); }\n"},
+             {"tick.cpp", "int RoundNumber(int);\nint MatchTick(int x) { return RoundNumber(x); }\n"}});
+    r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_NE(r.out.find("check-layers: the sources of engine/match call each other without a circle"),
+              std::string::npos)
+        << r.out;
+}
+
 // Libraries are placed by their sources, wherever the build puts them: a library of the tools'
 // build folder built from one tool's sources (one by one, or in a batch that includes them) is
 // that tool's, and its call up into the characters is reported; one with a source outside every

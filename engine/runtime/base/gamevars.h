@@ -41,10 +41,9 @@ struct GameVarsRec {
     char returnDir[512];
     char startDir[512];
 
-    // Start-up facts (start-up; read by the loaders).
-    int writable;
+    // Start-up facts (start-up).
+    int writable;       // the game folder is writable: the character cache writes learned hints
     int sysDataPresent; // the engine's system data is in place: the match layer shows the fight screen
-    uint32_t versionCodes[3];
 
     // Loop and game-flow state: the mode of the loop that runs (or ran last) and whether its
     // screen poses the last match's players (LoopContext::posesPlayers).

@@ -10,6 +10,7 @@
 #include "engine/records/rosterrec.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
+#include "engine/support/version.h"
 
 LaunchOptions *g_LaunchOptions = nullptr;
 
@@ -220,8 +221,7 @@ int ReadWholeNumber(const char *arg, const OptionWord *w, const char *value, int
 const char *LaunchOptions_HelpText(void) {
     static char text[4096];
     if (!text[0]) {
-        std::snprintf(text, sizeof text, "T.A.R.K.O ver %i.%i%i (%i.%02i.%02i)\n\n%s", 1, 1, 0, 2026, 12, 1,
-                      kHelpLines);
+        std::snprintf(text, sizeof text, "T.A.R.K.O ver %s\n\n%s", Version_EngineText(), kHelpLines);
     }
     return text;
 }

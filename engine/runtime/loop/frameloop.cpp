@@ -253,7 +253,7 @@ int RunLoop(LoopContext *ctx) {
                 Console_TickBlink();
             }
             if (ctx->update && !ctx->update(ctx, ctx->user)) continue;
-            if (!g->paused) Explod_UpdateAll(Match_Fight(ms), Fight_SystemExplods(ms));
+            if (!g->paused) Fight_UpdateSystemExplods(ms);
             int skip = g->skipDrawing;
             if (!skip) {
                 if (ctx->background) {

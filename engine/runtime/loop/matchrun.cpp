@@ -213,9 +213,12 @@ void MatchRun_Configure(RunningMatch *match, const ScreenContext *screen) {
 int MatchRun_SetupFromCommandLine(MatchState *ms) {
     const LaunchOptions *o = g_LaunchOptions;
     if (!o) return 0;
+    // Each side's team is built here and handed to the match as each member joins it.
+    TeamSide sides[2];
     for (int s = 0; s < 2; ++s) {
-        std::memset(Match_Team(ms, s), 0, sizeof(TeamSide));
-        Match_Team(ms, s)->count = 1;
+        std::memset(&sides[s], 0, sizeof sides[s]);
+        sides[s].count = 1;
+        Match_SetTeam(ms, s, &sides[s]);
     }
     const RosterTable &r = *Roster_Table();
     int rosterOf[4] = {-1, -1, -1, -1};
@@ -262,7 +265,7 @@ int MatchRun_SetupFromCommandLine(MatchState *ms) {
             index = Roster_Append(&e);
         }
         rosterOf[i] = index;
-        TeamSide &side = *Match_Team(ms, i % 2);
+        TeamSide &side = sides[i % 2];
         TeamRec &rec = side.records[0];
         TeamMember &m = rec.members[rec.memberCount];
         m.slot = i + 1;
@@ -273,6 +276,7 @@ int MatchRun_SetupFromCommandLine(MatchState *ms) {
         ++rec.memberCount;
         ++side.selected;
         if (rec.memberCount > 1) rec.mode = TEAM_SIMUL;
+        Match_SetTeam(ms, i % 2, &side);
     }
     int rounds = o->rounds < 2 ? 1 : o->rounds;
     Fight_SetMatchWins(ms, rounds);

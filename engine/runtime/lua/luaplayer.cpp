@@ -34,7 +34,7 @@ const char kMeta[] = "tarko.player";
 // ---------------------------------------------------------------- the player table
 
 // The player table of the state's match.
-PlayerTable *Table(lua_State *L) {
+const PlayerTable *Table(lua_State *L) {
     return Match_Players(LuaEngine_Match(L)->state);
 }
 
@@ -878,7 +878,7 @@ int F_Enabled(lua_State *L) {
 int F_EnableSet(lua_State *L) {
     int index = CheckSlotIndex(L, 1);
     bool on = CheckBool(L, 2);
-    Player_SetActive(Table(L), index, on ? 1 : 0);
+    Match_SetPlayerActive(LuaEngine_Match(L)->state, index, on ? 1 : 0);
     return 0;
 }
 

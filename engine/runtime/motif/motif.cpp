@@ -167,7 +167,7 @@ int FontSpec_Read(FontSpec *spec, TxtParse *parser, const char *key) {
 void FontSpec_Draw(const MotifVars *motif, const MatchState *ms, const FontSpec *spec, const char *text,
                    float x, float y) {
     if (!spec || spec->index < 0 || spec->index > 9 || !GameVars || !motif) return;
-    Font *font = spec->source == 0 ? motif->fonts[spec->index] : Fight_Font(ms, spec->index);
+    const Font *font = spec->source == 0 ? motif->fonts[spec->index] : Fight_Font(ms, spec->index);
     if (!font) return;
     float s = (float)motif->motifScale;
     Font_PrintScaled(text, font, x * s, y * s, s, s, spec->alignment, spec->bank, spec->red, spec->green,

@@ -34,13 +34,6 @@ struct GameflowHolder {
 
 GameflowHolder *g_flow = nullptr;
 
-// Quick versus shows no versus screen, nor does demo mode unless the motif's [Demo Mode] asks
-// for one (vsscreen.enabled).
-int NoVersusScreen(const MotifVars *motif) {
-    const bool demoVersus = motif && motif->demo.versusEnabled;
-    return GameVars->match->quickVersus || (GameVars->match->demoMode && !demoVersus);
-}
-
 void PlayCharacterIntro(const MotifVars *motif, RunningMatch *match) {
     char path[TK_PATH_MAX];
     if (!MatchRun_FirstCharIntro(match->state, path, sizeof path)) return;
@@ -89,24 +82,9 @@ GameflowState RunStage(ScreenContext &screen) {
 
 GameflowState RunCharIntro(ScreenContext &screen) {
     GameVarsRec *g = GameVars;
-    if (!NoVersusScreen(screen.motif) && g->match->humanSide && Match_SeriesMatch(screen.match->state) <= 1)
+    if (!Versus_Skipped(screen.motif) && g->match->humanSide && Match_SeriesMatch(screen.match->state) <= 1)
         PlayCharacterIntro(screen.motif, screen.match);
     return GAMEFLOW_VERSUS;
-}
-
-GameflowState RunVersus(ScreenContext &screen) {
-    if (NoVersusScreen(screen.motif)) return GAMEFLOW_MATCH;
-    return Versus_Run(screen);
-}
-
-GameflowState RunVictory(ScreenContext &screen) {
-    if (NoVersusScreen(screen.motif)) return GAMEFLOW_INTRO;
-    return Victory_Run(screen);
-}
-
-GameflowState RunContinue(ScreenContext &screen) {
-    if (MatchScreen_Shown(screen.motif, GAMEFLOW_CONTINUE)) return Continue_Run(screen);
-    return GAMEFLOW_GAME_OVER;
 }
 
 GameflowState RunGameOver(ScreenContext &screen) {
@@ -114,18 +92,6 @@ GameflowState RunGameOver(ScreenContext &screen) {
     if (motif->gameOverEnabled) Storyboard_Play(motif, motif->gameOverStoryboard, screen.match);
     motif->introPlayed = 0;
     return GAMEFLOW_INTRO;
-}
-
-GameflowState RunResult(ScreenContext &screen) {
-    BGMUnload();
-    if (MatchScreen_Shown(screen.motif, GAMEFLOW_RESULT)) Result_Run(screen);
-    return GAMEFLOW_SERIES;
-}
-
-GameflowState RunWin(ScreenContext &screen) {
-    BGMUnload();
-    if (MatchScreen_Shown(screen.motif, GAMEFLOW_WIN)) WinScreen_Run(screen);
-    return GAMEFLOW_DEFAULT_ENDING;
 }
 
 // A match; its players stay after it only for a screen that poses them.
@@ -154,33 +120,59 @@ GameflowState RunCredits(ScreenContext &screen) {
 }
 
 // The game flow's table: one row for each state but the exit. A new screen is a row here (with
-// its state, loop mode and motif group) and its own files. The rows that read a group of the
+// its state, loop mode and motif group; a screen around a match with how its loop runs, from
+// matchscreens.h) and its own files. The rows that read a group of the
 // motif are in the order the groups are read (the series start reads the demo's settings:
 // [Demo Mode] says whether the demo's series choose their teams on the select screen). A row's
 // loop mode is the mode its screen runs in; the steps that play a storyboard run no screen of
 // their own (the storyboard player runs every storyboard in the storyboard mode, also the one
 // start-up plays), so their rows have none, like the set-ups.
 const ScreenRow kGameflowRows[] = {
-    {GAMEFLOW_START, LoopMode::None, RunStart, nullptr},
-    {GAMEFLOW_LOGO, LoopMode::None, RunLogo, nullptr},
-    {GAMEFLOW_CHAR_INFO, LoopMode::None, RunCharInfo, nullptr},
-    {GAMEFLOW_INTRO, LoopMode::None, RunIntro, nullptr},
-    {GAMEFLOW_TITLE, LoopMode::Title, Title_Run, Title_ReadMotif},
-    {GAMEFLOW_OPTIONS, LoopMode::Options, Options_Run, Options_ReadMotif},
-    {GAMEFLOW_SELECT, LoopMode::Select, Select_Run, Select_ReadMotif},
-    {GAMEFLOW_VERSUS, LoopMode::Versus, RunVersus, Versus_ReadMotif},
-    {GAMEFLOW_VICTORY, LoopMode::Victory, RunVictory, Victory_ReadMotif},
-    {GAMEFLOW_SERIES, LoopMode::None, MatchRun_InitSeries, Motif_ReadDemo},
-    {GAMEFLOW_CONTINUE, LoopMode::Continue, RunContinue, Continue_ReadMotif},
-    {GAMEFLOW_GAME_OVER, LoopMode::None, RunGameOver, Motif_ReadGameOver},
-    {GAMEFLOW_WIN, LoopMode::Win, RunWin, WinScreen_ReadMotif},
-    {GAMEFLOW_RESULT, LoopMode::Result, RunResult, Result_ReadMotif},
-    {GAMEFLOW_DEFAULT_ENDING, LoopMode::None, RunDefaultEnding, Motif_ReadDefaultEnding},
-    {GAMEFLOW_CREDITS, LoopMode::None, RunCredits, Motif_ReadEndCredits},
-    {GAMEFLOW_STAGE, LoopMode::None, RunStage, nullptr},
-    {GAMEFLOW_CHAR_INTRO, LoopMode::None, RunCharIntro, nullptr},
-    {GAMEFLOW_MATCH, LoopMode::Match, RunMatch, nullptr},
-    {GAMEFLOW_ENDING, LoopMode::None, RunEnding, nullptr},
+    {GAMEFLOW_START, LoopMode::None, RunStart, nullptr, {}},
+    {GAMEFLOW_LOGO, LoopMode::None, RunLogo, nullptr, {}},
+    {GAMEFLOW_CHAR_INFO, LoopMode::None, RunCharInfo, nullptr, {}},
+    {GAMEFLOW_INTRO, LoopMode::None, RunIntro, nullptr, {}},
+    {GAMEFLOW_TITLE, LoopMode::Title, Title_Run, Title_ReadMotif, {}},
+    {GAMEFLOW_OPTIONS, LoopMode::Options, Options_Run, Options_ReadMotif, {}},
+    {GAMEFLOW_SELECT, LoopMode::Select, Select_Run, Select_ReadMotif, {}},
+    {GAMEFLOW_VERSUS,
+     LoopMode::Versus,
+     Versus_Run,
+     Versus_ReadMotif,
+     {"versus", false, nullptr, nullptr, Versus_Init, Portrait_Exit, Versus_Logic, Versus_Update,
+      Versus_Draw}},
+    {GAMEFLOW_VICTORY,
+     LoopMode::Victory,
+     Victory_Run,
+     Victory_ReadMotif,
+     {"victory", false, Victory_Shown, nullptr, Victory_Init, Portrait_Exit, Victory_Logic, Victory_Update,
+      Victory_Draw}},
+    {GAMEFLOW_SERIES, LoopMode::None, MatchRun_InitSeries, Motif_ReadDemo, {}},
+    {GAMEFLOW_CONTINUE,
+     LoopMode::Continue,
+     Continue_Run,
+     Continue_ReadMotif,
+     {"continue", true, Continue_Shown, nullptr, Continue_Init, Continue_Exit, Continue_Logic,
+      Continue_Update, Continue_Draw}},
+    {GAMEFLOW_GAME_OVER, LoopMode::None, RunGameOver, Motif_ReadGameOver, {}},
+    {GAMEFLOW_WIN,
+     LoopMode::Win,
+     WinScreen_Run,
+     WinScreen_ReadMotif,
+     {"win", true, WinScreen_Shown, WinScreen_Fades, WinScreen_Init, Pose_WaitExit, WinScreen_Logic,
+      WinScreen_Update, WinScreen_Draw}},
+    {GAMEFLOW_RESULT,
+     LoopMode::Result,
+     Result_Run,
+     Result_ReadMotif,
+     {"result", true, Result_Shown, Result_Fades, Result_Init, Pose_WaitExit, Result_Logic, Result_Update,
+      Result_Draw}},
+    {GAMEFLOW_DEFAULT_ENDING, LoopMode::None, RunDefaultEnding, Motif_ReadDefaultEnding, {}},
+    {GAMEFLOW_CREDITS, LoopMode::None, RunCredits, Motif_ReadEndCredits, {}},
+    {GAMEFLOW_STAGE, LoopMode::None, RunStage, nullptr, {}},
+    {GAMEFLOW_CHAR_INTRO, LoopMode::None, RunCharIntro, nullptr, {}},
+    {GAMEFLOW_MATCH, LoopMode::Match, RunMatch, nullptr, {}},
+    {GAMEFLOW_ENDING, LoopMode::None, RunEnding, nullptr, {}},
 };
 
 GameflowState Step(GameflowHolder *flow) {

@@ -269,7 +269,7 @@ int KeyConfig_Run(const MotifVars *motif, MatchState *ms, int joystick, int fram
     KeyQueue_Clear();
     Joy_QueueClear();
     Input_QueueClear();
-    Explod_ClearList(Fight_SystemExplods(ms));
+    Fight_ClearSystemExplods(ms);
     BGDef *bg = motif->backgrounds[MOTIF_BG_OPTION];
     for (;;) {
         Input_PollEvents();

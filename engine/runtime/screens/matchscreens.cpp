@@ -99,25 +99,6 @@ int PortraitUpdate(LoopContext *ctx, int time, int fadeOutTime) {
     return 1;
 }
 
-int VersusLogic(LoopContext *ctx, void *) {
-    return PortraitLogic(ctx, Versus_Info(ctx->screen->motif).fadeOutTime);
-}
-int VersusUpdate(LoopContext *ctx, void *) {
-    const VSScreenInfo &v = Versus_Info(ctx->screen->motif);
-    return PortraitUpdate(ctx, v.time, v.fadeOutTime);
-}
-int VictoryLogic(LoopContext *ctx, void *) {
-    return PortraitLogic(ctx, Victory_Info(ctx->screen->motif).fadeOutTime);
-}
-int VictoryUpdate(LoopContext *ctx, void *) {
-    const VictoryScreenInfo &v = Victory_Info(ctx->screen->motif);
-    return PortraitUpdate(ctx, v.time, v.fadeOutTime);
-}
-int PortraitExit(LoopContext *, void *user) {
-    std::memset(user, 0, sizeof(PortraitScreenState));
-    return 1;
-}
-
 // The versus and victory screens begin: the cells of team record `record` of both sides, the
 // motif's background and music of the screen, its fade-in.
 void BeginPortraits(LoopContext *ctx, void *user, int record, int background, int music, int fadeInTime) {
@@ -172,11 +153,6 @@ void WaitForButton(MatchState *ms) {
     Match_WaitForButton(ms);
 }
 
-int PoseWaitExit(LoopContext *ctx, void *user) {
-    Match_EndWait(ctx->match->state);
-    return PoseExit(ctx, user);
-}
-
 // Result and win: a button of the posing side's player, or cancel, fades out.
 int PoseLogic(LoopContext *ctx, void *user, int fadeOutTime) {
     PoseScreenState *s = (PoseScreenState *)user;
@@ -200,23 +176,10 @@ int PoseUpdate(LoopContext *ctx, int time, int fadeOutTime) {
     return 1;
 }
 
-int ResultLogic(LoopContext *ctx, void *user) {
-    return PoseLogic(ctx, user, Result_Info(ctx->screen->motif).fadeOutTime);
-}
-int ResultUpdate(LoopContext *ctx, void *) {
-    const SurvivalResultsInfo &r = Result_Info(ctx->screen->motif);
-    return PoseUpdate(ctx, r.showTime, r.fadeOutTime);
-}
-int WinLogic(LoopContext *ctx, void *user) {
-    return PoseLogic(ctx, user, WinScreen_Info(ctx->screen->motif).fadeOutTime);
-}
-int WinUpdate(LoopContext *ctx, void *) {
-    const WinScreenInfo &w = WinScreen_Info(ctx->screen->motif);
-    return PoseUpdate(ctx, w.poseTime, w.fadeOutTime);
-}
-int ContinueUpdate(LoopContext *ctx, void *) {
-    Screen_DarkenPalFX(ctx->match->state);
-    return 1;
+// The part of the game flow's row of a state that runs a screen around a match, or null.
+const MatchScreenLoop *AroundOf(GameflowState state) {
+    const ScreenRow *row = Gameflow_Row(state);
+    return row && row->around.name ? &row->around : nullptr;
 }
 
 // A text and its black copy one pixel lower right, in the large system font at motif (x, y).
@@ -229,67 +192,11 @@ void PrintShadowed(const MotifVars *motif, const char *text, float x, float y, i
     Font_PrintScaled(text, font, x * k, y * k, k, k, alignment, 0, grey, grey, grey);
 }
 
-// The motif's fades of the result and win screens.
-void ResultFades(MotifVars *motif, int *fadeIn, int *fadeOut) {
-    const SurvivalResultsInfo &r = Result_Info(motif);
-    *fadeIn = r.fadeInTime;
-    *fadeOut = r.fadeOutTime;
-}
-void WinFades(MotifVars *motif, int *fadeIn, int *fadeOut) {
-    const WinScreenInfo &w = WinScreen_Info(motif);
-    *fadeIn = w.fadeInTime;
-    *fadeOut = w.fadeOutTime;
-}
-int VictoryShown(MotifVars *motif) {
-    return Victory_Info(motif).enabled;
-}
-int ContinueShown(MotifVars *motif) {
-    return Continue_Info(motif).enabled;
-}
-int ResultShown(MotifVars *motif) {
-    return Result_Info(motif).enabled;
-}
-int WinShown(MotifVars *motif) {
-    return WinScreen_Info(motif).enabled;
-}
-
-// A screen around a match: its state, its name in the log, whether it poses the last match's
-// players over its scene (else it draws over its own background without the match layer), the
-// motif's switch that shows it (null: always shown), the motif's fades (null: the loop's), and
-// the callbacks of its loop.
-struct MatchScreenRow {
-    GameflowState state;
-    const char *name;
-    bool posesPlayers;
-    int (*shown)(MotifVars *motif);
-    void (*fades)(MotifVars *motif, int *fadeIn, int *fadeOut);
-    LoopCallback init, exit, logic, update, draw;
-};
-
-const MatchScreenRow kMatchScreenRows[] = {
-    {GAMEFLOW_VERSUS, "versus", false, nullptr, nullptr, Versus_Init, PortraitExit, VersusLogic, VersusUpdate,
-     Versus_Draw},
-    {GAMEFLOW_VICTORY, "victory", false, VictoryShown, nullptr, Victory_Init, PortraitExit, VictoryLogic,
-     VictoryUpdate, Victory_Draw},
-    {GAMEFLOW_CONTINUE, "continue", true, ContinueShown, nullptr, Continue_Init, Continue_Exit,
-     Continue_Logic, ContinueUpdate, Continue_Draw},
-    {GAMEFLOW_RESULT, "result", true, ResultShown, ResultFades, Result_Init, PoseWaitExit, ResultLogic,
-     ResultUpdate, Result_Draw},
-    {GAMEFLOW_WIN, "win", true, WinShown, WinFades, WinScreen_Init, PoseWaitExit, WinLogic, WinUpdate,
-     WinScreen_Draw},
-};
-
-const MatchScreenRow *RowOf(GameflowState state) {
-    for (const MatchScreenRow &row : kMatchScreenRows)
-        if (row.state == state) return &row;
-    return nullptr;
-}
-
 // "Entering <name> screen.", then the row's screen unless `shown` is false: -1 when its loop
 // context cannot be made, 0 when it is not shown, else what its loop answered, with the screen's
 // result (1: canceled) in *result.
 int RunRow(GameflowState state, ScreenContext &screen, bool shown = true, int *result = nullptr) {
-    const MatchScreenRow &row = *RowOf(state);
+    const MatchScreenLoop &row = *AroundOf(state);
     StatusLog_Printf("Entering %s screen.\n", row.name);
     if (!shown) return 0;
     LoopContext ctx;
@@ -300,9 +207,12 @@ int RunRow(GameflowState state, ScreenContext &screen, bool shown = true, int *r
     return ran;
 }
 
-// A screen that poses the players and then goes on to `next`: the title when its loop did not
-// run, and when its context could not be made the players it would have posed go.
+// A screen that poses the players and then goes on to `next`: the music is unloaded first, and a
+// screen the motif does not show goes on at once; the title when its loop did not run, and when
+// its context could not be made the players it would have posed go.
 GameflowState RunPosing(GameflowState state, GameflowState next, ScreenContext &screen) {
+    BGMUnload();
+    if (!MatchScreen_Shown(screen.motif, state)) return next;
     const int ran = RunRow(state, screen);
     if (ran < 0) Match_ReleasePlayers(screen.match->state);
     return ran > 0 ? next : GAMEFLOW_TITLE;
@@ -311,11 +221,94 @@ GameflowState RunPosing(GameflowState state, GameflowState next, ScreenContext &
 } // namespace
 
 // ---------------------------------------------------------------------------------------
+// The rows' callbacks and switches (the game flow's table, gameflow.cpp)
+// ---------------------------------------------------------------------------------------
+
+int Versus_Logic(LoopContext *ctx, void *) {
+    return PortraitLogic(ctx, Versus_Info(ctx->screen->motif).fadeOutTime);
+}
+
+int Versus_Update(LoopContext *ctx, void *) {
+    const VSScreenInfo &v = Versus_Info(ctx->screen->motif);
+    return PortraitUpdate(ctx, v.time, v.fadeOutTime);
+}
+
+int Victory_Logic(LoopContext *ctx, void *) {
+    return PortraitLogic(ctx, Victory_Info(ctx->screen->motif).fadeOutTime);
+}
+
+int Victory_Update(LoopContext *ctx, void *) {
+    const VictoryScreenInfo &v = Victory_Info(ctx->screen->motif);
+    return PortraitUpdate(ctx, v.time, v.fadeOutTime);
+}
+
+int Portrait_Exit(LoopContext *, void *user) {
+    std::memset(user, 0, sizeof(PortraitScreenState));
+    return 1;
+}
+
+int Continue_Update(LoopContext *ctx, void *) {
+    Screen_DarkenPalFX(ctx->match->state);
+    return 1;
+}
+
+int Result_Logic(LoopContext *ctx, void *user) {
+    return PoseLogic(ctx, user, Result_Info(ctx->screen->motif).fadeOutTime);
+}
+
+int Result_Update(LoopContext *ctx, void *) {
+    const SurvivalResultsInfo &r = Result_Info(ctx->screen->motif);
+    return PoseUpdate(ctx, r.showTime, r.fadeOutTime);
+}
+
+int WinScreen_Logic(LoopContext *ctx, void *user) {
+    return PoseLogic(ctx, user, WinScreen_Info(ctx->screen->motif).fadeOutTime);
+}
+
+int WinScreen_Update(LoopContext *ctx, void *) {
+    const WinScreenInfo &w = WinScreen_Info(ctx->screen->motif);
+    return PoseUpdate(ctx, w.poseTime, w.fadeOutTime);
+}
+
+int Pose_WaitExit(LoopContext *ctx, void *user) {
+    Match_EndWait(ctx->match->state);
+    return PoseExit(ctx, user);
+}
+
+int Victory_Shown(MotifVars *motif) {
+    return Victory_Info(motif).enabled;
+}
+
+int Continue_Shown(MotifVars *motif) {
+    return Continue_Info(motif).enabled;
+}
+
+int Result_Shown(MotifVars *motif) {
+    return Result_Info(motif).enabled;
+}
+
+int WinScreen_Shown(MotifVars *motif) {
+    return WinScreen_Info(motif).enabled;
+}
+
+void Result_Fades(MotifVars *motif, int *fadeIn, int *fadeOut) {
+    const SurvivalResultsInfo &r = Result_Info(motif);
+    *fadeIn = r.fadeInTime;
+    *fadeOut = r.fadeOutTime;
+}
+
+void WinScreen_Fades(MotifVars *motif, int *fadeIn, int *fadeOut) {
+    const WinScreenInfo &w = WinScreen_Info(motif);
+    *fadeIn = w.fadeInTime;
+    *fadeOut = w.fadeOutTime;
+}
+
+// ---------------------------------------------------------------------------------------
 // Shared
 // ---------------------------------------------------------------------------------------
 
 int MatchScreen_InitContext(GameflowState state, LoopContext *ctx, ScreenContext *screen) {
-    const MatchScreenRow *row = RowOf(state);
+    const MatchScreenLoop *row = AroundOf(state);
     if (!row) return 0;
     if (!MakeContext(ctx, screen, row->posesPlayers ? sizeof(PoseScreenState) : sizeof(PortraitScreenState)))
         return 0;
@@ -333,12 +326,12 @@ int MatchScreen_InitContext(GameflowState state, LoopContext *ctx, ScreenContext
 }
 
 bool MatchScreen_Shown(MotifVars *motif, GameflowState state) {
-    const MatchScreenRow *row = RowOf(state);
+    const MatchScreenLoop *row = AroundOf(state);
     return row && (!row->shown || (motif && row->shown(motif)));
 }
 
 bool MatchScreen_PosesPlayers(MotifVars *motif, GameflowState state) {
-    const MatchScreenRow *row = RowOf(state);
+    const MatchScreenLoop *row = AroundOf(state);
     return motif && row && row->posesPlayers && MatchScreen_Shown(motif, state);
 }
 
@@ -375,7 +368,13 @@ void Screen_FormatNumber(const char *format, int value, char *out, size_t size) 
 // Versus screen
 // ---------------------------------------------------------------------------------------
 
+int Versus_Skipped(const MotifVars *motif) {
+    const bool demoVersus = motif && motif->demo.versusEnabled;
+    return GameVars->match->quickVersus || (GameVars->match->demoMode && !demoVersus);
+}
+
 GameflowState Versus_Run(ScreenContext &screen) {
+    if (Versus_Skipped(screen.motif)) return GAMEFLOW_MATCH;
     MatchState *ms = screen.match->state;
     if (Precache_Enabled()) {
         for (int i = 0; i < 2; ++i) {
@@ -458,8 +457,8 @@ int Versus_Draw(LoopContext *ctx, void *user) {
         if (rec.memberCount < 1 || rec.memberCount > 2) continue;
         const SelectCell *first = s->cells[side][0];
         if (HasSprite(first, 9000, 1))
-            Elem_DrawAt(ms, 0, nullptr, first->sprites, Fight_SystemExplods(ms), &v.player[side],
-                        ctx->screen->motif->fonts, 0, 0, 1.0f, first->scale);
+            Elem_DrawSprites(ms, first->sprites, &v.player[side], ctx->screen->motif->fonts, 0, 0,
+                             first->scale);
         for (int k = 0; k < rec.memberCount; ++k) {
             const SelectCell *cell = s->cells[side][k];
             if (!cell) continue;
@@ -506,6 +505,7 @@ int Victory_ReadMotif(TxtParse *tp, MotifVars *motif) {
 }
 
 GameflowState Victory_Run(ScreenContext &screen) {
+    if (Versus_Skipped(screen.motif)) return GAMEFLOW_INTRO;
     MatchState *ms = screen.match->state;
     // A drawn match has a winner for the game flow's sake, but nobody won it: no victory is shown.
     const bool drawn = Match_EndedInADraw(ms);
@@ -540,8 +540,7 @@ int Victory_Draw(LoopContext *ctx, void *user) {
             draw = HasSprite(cell, 9000, 1);
         }
         if (draw && cell->sprites)
-            Elem_DrawAt(ms, 0, nullptr, cell->sprites, Fight_SystemExplods(ms), &portrait,
-                        ctx->screen->motif->fonts, 0, 0, 1.0f, cell->scale);
+            Elem_DrawSprites(ms, cell->sprites, &portrait, ctx->screen->motif->fonts, 0, 0, cell->scale);
         FontSpec_Draw(ctx->screen->motif, ms, &v.nameFont, cell->name, (float)v.nameOffsetX,
                       (float)v.nameOffsetY);
     }
@@ -578,6 +577,7 @@ int Continue_ReadMotif(TxtParse *tp, MotifVars *motif) {
 }
 
 GameflowState Continue_Run(ScreenContext &screen) {
+    if (!MatchScreen_Shown(screen.motif, GAMEFLOW_CONTINUE)) return GAMEFLOW_GAME_OVER;
     MatchState *ms = screen.match->state;
     RunRow(GAMEFLOW_CONTINUE, screen);
     Match_ReleasePlayers(ms); // also when the screen could not run

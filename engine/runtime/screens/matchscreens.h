@@ -8,9 +8,11 @@
 //   result (state 15, end of a survival series): the survival team poses, its round wins shown;
 //   win (state 16, arcade completed): the winning team poses with a text.
 // Versus and victory draw over their own motif backgrounds; continue, result and win keep the
-// last match's scene and pose its players over it. The five are the rows of one table (what
-// differs between them: the motif's switch, the fades, the callbacks of their loop), through
-// which their loop contexts are made and their loops run. Main thread only.
+// last match's scene and pose its players over it. Each is one row of the game flow's table
+// (gameflow.cpp), which says besides its state, loop mode, run function and motif reader how its
+// loop runs (MatchScreenLoop: the motif's switch, the fades, the callbacks declared below); its
+// loop context is made from that row. Each run function decides the state that follows its
+// screen. Main thread only.
 #pragma once
 
 #include "engine/runtime/screens/gameflow.h"
@@ -56,12 +58,20 @@ VSScreenInfo &Versus_Info(MotifVars *motif);
 // "Can't access [VS Screen]" in the error ring.
 int Versus_ReadMotif(TxtParse *parser, MotifVars *motif);
 
-// "Entering versus screen.\n" (the teams' current records queued for pre-caching first), then the
-// screen: the match, the series start when canceled ("Canceled versus screen.\n"), the title when
-// the runner fails; the pre-cache job is waited for in every case.
+// Quick versus shows no versus (and no victory) screen, nor does demo mode unless the motif's
+// [Demo Mode] asks for one (vsscreen.enabled).
+int Versus_Skipped(const MotifVars *motif);
+// The match at once when the screen is skipped (Versus_Skipped); else "Entering versus
+// screen.\n" (the teams' current records queued for pre-caching first), then the screen: the
+// match, the series start when canceled ("Canceled versus screen.\n"), the title when the runner
+// fails; the pre-cache job is waited for in every case.
 GameflowState Versus_Run(ScreenContext &screen);
 int Versus_Init(LoopContext *ctx, void *user);
+int Versus_Logic(LoopContext *ctx, void *user);
+int Versus_Update(LoopContext *ctx, void *user);
 int Versus_Draw(LoopContext *ctx, void *user);
+// The versus and victory screens' exit: their working record cleared.
+int Portrait_Exit(LoopContext *ctx, void *user);
 
 // The victory screen's settings of the motif ([Victory Screen]).
 struct VictoryScreenInfo {
@@ -81,10 +91,14 @@ VictoryScreenInfo &Victory_Info(MotifVars *motif);
 // stay as they were), into the motif's victory settings: 1.
 int Victory_ReadMotif(TxtParse *parser, MotifVars *motif);
 
-// "Entering victory screen.\n", then the screen when the motif enables it: the stage choice in
-// arcade play, else the series start.
+// The intro at once when the versus screen is skipped (Versus_Skipped); else "Entering victory
+// screen.\n", then the screen when the motif enables it (Victory_Shown) and the match was not
+// drawn: the stage choice in arcade play, else the series start.
 GameflowState Victory_Run(ScreenContext &screen);
+int Victory_Shown(MotifVars *motif);
 int Victory_Init(LoopContext *ctx, void *user);
+int Victory_Logic(LoopContext *ctx, void *user);
+int Victory_Update(LoopContext *ctx, void *user);
 int Victory_Draw(LoopContext *ctx, void *user);
 
 // The continue screen's settings of the motif ([Continue Screen]).
@@ -102,14 +116,16 @@ ContinueScreenInfo &Continue_Info(MotifVars *motif);
 // motif's continue settings: 1.
 int Continue_ReadMotif(TxtParse *parser, MotifVars *motif);
 
-// "Entering continue screen.\n", then the screen: the select screen when the player continued and
-// the screen context asks for a new choice after continuing, the versus screen when continued
-// without it, the game over
-// else.
+// The game over at once when the motif does not show the screen (Continue_Shown); else "Entering
+// continue screen.\n", then the screen: the select screen when the player continued and the
+// screen context asks for a new choice after continuing, the versus screen when continued
+// without it, the game over else.
 GameflowState Continue_Run(ScreenContext &screen);
+int Continue_Shown(MotifVars *motif);
 int Continue_Init(LoopContext *ctx, void *user);
 int Continue_Exit(LoopContext *ctx, void *user);
 int Continue_Logic(LoopContext *ctx, void *user);
+int Continue_Update(LoopContext *ctx, void *user);
 int Continue_Draw(LoopContext *ctx, void *user);
 
 // The result screen's settings of the motif ([Survival Results Screen]).
@@ -126,10 +142,14 @@ SurvivalResultsInfo &Result_Info(MotifVars *motif);
 // the motif's result settings: 1.
 int Result_ReadMotif(TxtParse *parser, MotifVars *motif);
 
-// "Entering result screen.\n", then the screen: the series start, or the title when the runner
-// fails.
+// The music unloaded; when the motif shows the screen, "Entering result screen.\n" and the screen.
+// The series start, or the title when its loop could not run.
 GameflowState Result_Run(ScreenContext &screen);
+int Result_Shown(MotifVars *motif);
+void Result_Fades(MotifVars *motif, int *fadeIn, int *fadeOut);
 int Result_Init(LoopContext *ctx, void *user);
+int Result_Logic(LoopContext *ctx, void *user);
+int Result_Update(LoopContext *ctx, void *user);
 int Result_Draw(LoopContext *ctx, void *user);
 
 // The win screen's settings of the motif ([Win Screen]).
@@ -145,15 +165,22 @@ WinScreenInfo &WinScreen_Info(MotifVars *motif);
 // win settings: 1.
 int WinScreen_ReadMotif(TxtParse *parser, MotifVars *motif);
 
-// "Entering win screen.\n", then the screen: the default ending, or the title when the runner
-// fails.
+// The music unloaded; when the motif shows the screen, "Entering win screen.\n" and the screen.
+// The default ending, or the title when its loop could not run.
 GameflowState WinScreen_Run(ScreenContext &screen);
+int WinScreen_Shown(MotifVars *motif);
+void WinScreen_Fades(MotifVars *motif, int *fadeIn, int *fadeOut);
 int WinScreen_Init(LoopContext *ctx, void *user);
+int WinScreen_Logic(LoopContext *ctx, void *user);
+int WinScreen_Update(LoopContext *ctx, void *user);
 int WinScreen_Draw(LoopContext *ctx, void *user);
+// The result and win screens' exit: the match's wait for a button ended, their working record
+// cleared.
+int Pose_WaitExit(LoopContext *ctx, void *user);
 
 // The loop context of the screen of a game-flow state (versus, victory, continue, result, win)
-// from its row: the screen context's loop mode, a zeroed working record (freed by the caller), the
-// screen's fades and callbacks; over its own background without the match layer, or over the
+// from its row of the game flow's table: the screen context's loop mode, a zeroed working record (freed by
+// the caller), the screen's fades and callbacks; over its own background without the match layer, or over the
 // last match's scene with its players kept. 1, or 0 when memory runs out or the state has no row.
 int MatchScreen_InitContext(GameflowState state, LoopContext *ctx, ScreenContext *screen);
 // Whether the motif shows the screen of a game-flow state (its switch: victory, continue, result

@@ -565,8 +565,7 @@ void DrawFaces(const SelectState *s) {
         const SelectCell *cell = CellAt(latest->hlColumn, latest->hlRow);
         if (!HoldsCharacter(cell) || !cell->sprites || SprSet_FindSprite(cell->sprites, 9000, 1) < 0)
             continue;
-        Elem_DrawAt(ms, 0, nullptr, cell->sprites, Fight_SystemExplods(ms), &info.face[side], s->motif->fonts,
-                    0, 0, 1.0f, cell->scale);
+        Elem_DrawSprites(ms, cell->sprites, &info.face[side], s->motif->fonts, 0, 0, cell->scale);
     }
 }
 
@@ -582,8 +581,7 @@ void DrawGrid(const SelectState *s) {
             if (cell->rosterIndex == CELL_RANDOM)
                 Elem_DrawMotif(ms, &info.cellRandom, x + info.portrait.offsetX, y + info.portrait.offsetY);
             if (HoldsCharacter(cell) && cell->sprites)
-                Elem_DrawAt(ms, 0, nullptr, cell->sprites, Fight_SystemExplods(ms), &info.portrait,
-                            s->motif->fonts, x, y, 1.0f, cell->scale);
+                Elem_DrawSprites(ms, cell->sprites, &info.portrait, s->motif->fonts, x, y, cell->scale);
         }
 }
 
@@ -880,7 +878,7 @@ int Select_Exit(LoopContext *ctx, void *user) {
     } else {
         int biggest = 0;
         for (int side = 0; side < 2; ++side) {
-            *Match_Team(ms, side) = s->teams[side];
+            Match_SetTeam(ms, side, &s->teams[side]);
             int largest = 0;
             for (int r = 0; r < s->teams[side].count && r < TEAM_RECORDS; ++r)
                 if (s->teams[side].records[r].memberCount > largest)
@@ -919,7 +917,7 @@ int Select_Exit(LoopContext *ctx, void *user) {
         }
         if (const int survival = Match_SurvivalSide(ms)) {
             const int other = survival == 1 ? 1 : 0;
-            Select_FillRandomTeam(ms, Match_Team(ms, other), other, 1);
+            Select_FillSurvivalTeam(ms, other);
         }
     }
     std::memset(s, 0, sizeof *s);
@@ -979,7 +977,7 @@ int Select_Draw(LoopContext *ctx, void *user) {
     DrawCursors(s, ctx->frameCount);
     DrawNames(s);
     // The system explods that no element draws itself (the elements above drew theirs).
-    Explod_DrawLayer(Match_Fight(ms), Fight_SystemExplods(ms), -1);
+    Fight_DrawSystemExplods(ms);
     DrawStageLine(s, ctx->frameCount);
     DrawTeamMenus(s, ctx->frameCount);
     Elem_DrawMotif(ms, &info.sysExplod0, 0, 0);

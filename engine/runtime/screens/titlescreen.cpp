@@ -25,13 +25,18 @@
 #include "engine/support/util.h"
 #include "engine/support/satmath.h"
 #include "engine/support/txtparse.h"
+#include "engine/support/version.h"
 
 namespace {
 
 // Menu input bits of the runner: up, down and the seven action buttons (A .. Start, the twelfth).
 const uint64_t kUp = 0x1, kDown = 0x4, kButtons = 0xFF0;
 
-const char kVersionLine[] = "T.A.R.K.O 1.10 (2026.12.01)";
+// The line the title's bar and its info box begin with: "T.A.R.K.O 1.10 (2026.12.01)".
+const char *VersionLine() {
+    static const std::string line = std::string("T.A.R.K.O ") + Version_EngineText();
+    return line.c_str();
+}
 
 TitleState *StateOf(void *user) {
     return (TitleState *)user;
@@ -149,7 +154,7 @@ void DrawBottomBar(const TitleState *s) {
     if (g->match->demoMode && s->chosen) {
         Font_Print("Loading demo", font, W - 2, base, FONT_ALIGN_RIGHT, 0, 192, 192, 192);
     } else {
-        Font_Print(kVersionLine, font, 2, base, FONT_ALIGN_LEFT, 0, 192, 192, 192);
+        Font_Print(VersionLine(), font, 2, base, FONT_ALIGN_LEFT, 0, 192, 192, 192);
         const float p = s->box.progress;
         PrintCentred("Press F1 for info", font, W / 2, base + (int)(18 * p), 256, 256, 256);
         PrintCentred("Press F1 to continue", font, W / 2, base + 18 - (int)(18 * p), 256, 256, 256);
@@ -269,7 +274,7 @@ int Title_Init(LoopContext *ctx, void *user) {
                   "%s\n"
                   "A fighting game engine whose characters, stages and screens are all data.\n"
                   "Menus: the arrow keys move, any button chooses, Esc leaves. F12 saves the screen.",
-                  kVersionLine);
+                  VersionLine());
 
     const float W = (float)g->gameWidthF, H = (float)g->gameHeightF;
     s->box.x = (W - TITLE_BOX_WIDTH) / 2;

@@ -20,12 +20,20 @@ const GameVarsRec &G(const void *user) {
     return *static_cast<const GameVarsRec *>(user);
 }
 
+// The game screen's logical size, which the match and the scenes ask at every use.
+double ScreenWidth(const void *u) {
+    return G(u).gameWidthF;
+}
+double ScreenHeight(const void *u) {
+    return G(u).gameHeightF;
+}
+
 // The host record the match reads the game's values through: each value read from the record
 // g at every use.
 void FillMatchHost(MatchHost *h, GameVarsRec *g) {
     h->user = g;
-    h->screenWidth = [](const void *u) { return G(u).gameWidthF; };
-    h->screenHeight = [](const void *u) { return G(u).gameHeightF; };
+    h->screenWidth = ScreenWidth;
+    h->screenHeight = ScreenHeight;
     h->paused = [](const void *u) { return G(u).paused; };
     h->soundOn = [](const void *u) { return G(u).rules->soundOn; };
     h->drawShadows = [](const void *u) { return G(u).drawShadows; };
@@ -79,7 +87,7 @@ GameVarsRec *GameVars_Alloc(void) {
         return nullptr;
     }
     FillMatchHost(g->matchHost, g);
-    g->sceneScreen = SceneScreen{g, g->matchHost->screenWidth, g->matchHost->screenHeight};
+    g->sceneScreen = SceneScreen{g, ScreenWidth, ScreenHeight};
     g->motif->elemSerial = &g->elemSerial;
     return g;
 }

@@ -636,10 +636,6 @@ int Console_RunInitGroup(void) {
 int GameVars_Init(void) {
     GameVarsRec *g = GameVars;
     if (!g || !g_runMatch) return 0;
-    g->versionCodes[0] = 0x01010000;
-    g->versionCodes[1] = 0x01000000;
-    g->versionCodes[2] = 0x01010000;
-
     g->writable = WorkingFolderIsWritable();
 
     if (!g->noScreenBuffer) {
