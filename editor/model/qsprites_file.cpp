@@ -367,6 +367,8 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
             // the sprites that give the character's own palette, as the engine takes them
             const bool special = CharColour_V1GivesOwnPalette(int(s->group), int(s->number)) != 0;
             if (characterRules && special) {
+                if (charPal && charPal->definitionFile && archiveOwnColours_.isEmpty() && !table.isEmpty())
+                    archiveOwnColours_ = table;
                 if (!charPal) {
                     QRGBPal t;
                     for (QRGBAColor &c : t.colors)

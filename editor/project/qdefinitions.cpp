@@ -381,7 +381,7 @@ bool QDefinitions::nameFile(QProjectFileType type, const QString &name) {
 void QDefinitions::check() {
     QSyntaxTextEditor::check();
     if (!project) return;
-    const QStringList problems = project->unnamedFiles();
+    const QStringList problems = project->missingFiles() + project->unnamedFiles();
     if (problems.isEmpty()) return;
     int line = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
