@@ -12,6 +12,11 @@ QMessages::~QMessages() {
 }
 
 void QMessages::add(quint32 kind, const QString &text, qint32 position, qint32 line) {
+    addItem(kind, text, position, QString(), line);
+}
+
+void QMessages::addItem(quint32 kind, const QString &text, qint32 position, const QString &item,
+                        qint32 line) {
     if (kind > 2) return; // only errors, warnings and notes have a counter
     QMessage m;
     m.kind = kind;
@@ -19,6 +24,7 @@ void QMessages::add(quint32 kind, const QString &text, qint32 position, qint32 l
     m.position = position;
     m.line = line;
     m.text = text;
+    m.item = item;
     beginInsertRows(QModelIndex(), messages.size(), messages.size());
     messages.append(m);
     endInsertRows();
@@ -135,6 +141,7 @@ QString QMessageList::prefixedText(const QMessage &m, int documentIndex) {
     case 0:
         return QStringLiteral("DEF(%1): %2").arg(m.line + 1).arg(m.text);
     case 1: {
+        if (!m.item.isEmpty()) return QStringLiteral("SFF %1: %2").arg(m.item, m.text);
         QString place;
         if (m.position >= 0)
             place = QStringLiteral("(%1%2)")
@@ -167,7 +174,8 @@ QVariant QMessageList::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= int(total)) return QVariant();
     int documentIndex = 0;
     QMessage m = message(index.row(), documentIndex);
-    if (role == Qt::DisplayRole) return prefixedText(m, documentIndex);
+    // the whole line in the tooltip too, wherever a view cannot show all of it
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return prefixedText(m, documentIndex);
     if (role == Qt::DecorationRole) return QIcon(QMessages::iconPath(m.kind));
     return QVariant();
 }

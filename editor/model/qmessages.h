@@ -16,6 +16,7 @@ struct QMessage {
     qint32 position = -1; // column (text) or item position (archives); -1: no single item
     qint32 line = 0;      // text line (0-based); sprite archive: 0 sprite, 1 palette
     QString text;
+    QString item; // the item as the engine's log names it ("sprite 0,3 (#4)"), or empty
 };
 
 class QMessages : public QAbstractListModel {
@@ -26,6 +27,9 @@ class QMessages : public QAbstractListModel {
     ~QMessages() override;
 
     void add(quint32 kind, const QString &text, qint32 position = -1, qint32 line = 0);
+    // The same for an item of an archive named as the engine's log names it: the list shows the
+    // name in place of the bare position.
+    void addItem(quint32 kind, const QString &text, qint32 position, const QString &item, qint32 line = 0);
     void clear();
     void beginUpdate();
     void endUpdate();

@@ -17,15 +17,15 @@
 #include "editor/model/qstreamcache.h"
 #include "editor/model/qsubitem.h"
 
-// What a sound's WAV header tells; all zero for an empty sound and for a
-// sample that is not PCM. `refusal` says why the engine would not play the
-// sound (the kit's one check of a WAV file), empty when it plays it and for an
-// empty sound.
+// What the kit's one check of a WAV file read of a sound's header, also of a
+// sound it refuses (as far as it read: all zero for an empty sound and for a
+// file without a format chunk). `refusal` says why the engine would not play
+// the sound, empty when it plays it and for an empty sound.
 struct QSoundInfo {
     quint16 channels = 0;
     quint32 sampleRate = 0;
     quint16 bits = 0;
-    float seconds = 0; // length of the data chunk
+    float seconds = 0; // length of the samples the file holds
     QString refusal;
     bool operator==(const QSoundInfo &o) const {
         return channels == o.channels && sampleRate == o.sampleRate && bits == o.bits &&

@@ -38,12 +38,17 @@ void parseWavInfo(const QByteArray &wav, QSoundInfo *info) {
         char why[256];
         info->refusal = QString::fromUtf8(Wav_CheckReason(&check, why, sizeof why));
     }
-    // the values of a sample that is not plain PCM stay zero: its reason says why
-    if (!check.haveFormat || check.formatTag != 1) return;
+    // what the check read, also of a sound it refuses (ffmpeg's 96000 Hz stereo WAVE_FORMAT_EXTENSIBLE
+    // is 2 channels at 96000 Hz); the length is of the samples the file holds, whatever its data
+    // chunk says (ffmpeg writing to a pipe cannot go back to write it)
+    if (!check.haveFormat) return;
     info->channels = quint16(check.channels);
     info->sampleRate = check.rate;
     info->bits = quint16(check.bits);
-    info->seconds = check.byteRate != 0 ? float(double(check.dataSize) / double(check.byteRate)) : 0.0f;
+    const quint64 held = check.dataOffset != 0 && check.fileSize > check.dataOffset
+                             ? qMin(check.dataSize, check.fileSize - check.dataOffset)
+                             : 0;
+    info->seconds = check.byteRate != 0 ? float(double(held) / double(check.byteRate)) : 0.0f;
 }
 
 QString wavRefusal(const QByteArray &wav) {

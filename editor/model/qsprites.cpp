@@ -736,6 +736,29 @@ bool QSprites::canSave(quint32 version) {
         promptWarning(QSprites::tr("Save SFF"), QSprites::tr("You can't save this SFF without palettes."));
         return false;
     }
+    // A version-1.01 archive keeps its palettes in its sprites' pictures: the sprites that share the
+    // character's own palette are written in the colours of the definition's palette file of colour
+    // 1, which took their place as the archive was read, not in those the archive held
+    const QSpritePalette *colourOne = colorPalette(1);
+    if (Sff_Body(version ? version : version_) == 1 && colourOne && colourOne->fromDefinition() &&
+        colourOne->rgbPalette() && !archiveOwnColours_.isEmpty()) {
+        bool differ = false;
+        for (int i = 0; i < archiveOwnColours_.size() && i < 256 && !differ; ++i)
+            differ = (archiveOwnColours_.at(i) & 0xFFFFFF) !=
+                     (colourOne->rgbPalette()->colors[i].toQRgb() & 0xFFFFFF);
+        int taking = 0;
+        for (const QSprite *s : sprites)
+            if (s->palette_ == colourOne) ++taking;
+        if (differ && taking > 0)
+            promptWarning(
+                QSprites::tr("Save SFF"),
+                QSprites::tr(
+                    "A version-1.01 archive keeps its palettes in its sprites' pictures: %n sprite(s) that "
+                    "share the character's own palette (that of sprite 0,0 and 9000,0) are written in "
+                    "the colours of palette 1,1, which the definition's palette file of colour 1 (pal1) "
+                    "gives, in place of the colours the archive held for them.",
+                    "", taking));
+    }
     // saved all the same: the engine in its other render mode draws them
     const QStringList notDrawn = notDrawnSprites(version);
     if (!notDrawn.isEmpty()) {
@@ -808,39 +831,41 @@ void QSprites::check() {
     };
     for (int i = 0; i < sprites.size(); ++i) {
         const QSprite *s = sprites.at(i);
+        // named as the engine's log and the save's boxes name it
+        const QString name = spriteName(s->group, s->number, i);
         if (!s->record) {
-            messages.add(0, QSprites::tr("Empty sprite!"), i, 0);
+            messages.addItem(0, QSprites::tr("Empty sprite!"), i, name);
         } else {
             const bool indexed = s->record->info.format == QImage::Format_Indexed8;
             if (!s->palette_ && indexed)
-                messages.add(0, QSprites::tr("Indexed sprite without palette!"), i, 0);
+                messages.addItem(0, QSprites::tr("Indexed sprite without palette!"), i, name);
             if (!Sff_HoldsTrueColour(version_) && !indexed)
-                messages.add(
+                messages.addItem(
                     0,
                     QSprites::tr(
                         "Image format not supported for the current version (automatic conversion to 8bit "
                         "will be made on save)!"),
-                    i, 0);
+                    i, name);
             else if (!indexed)
-                messages.add(1, notDrawnText(s), i, 0);
+                messages.addItem(1, notDrawnText(s), i, name);
         }
         if (i > 0 && character && version_ == Version_101 && s->palette_ && s->palette_->group == 1 &&
             !isSpecial(s)) {
             const QSprite *p = sprites.at(i - 1);
             if (!isSpecial(p) && (!p->palette_ || p->palette_->group != 1))
-                messages.add(
+                messages.addItem(
                     1, QSprites::tr("Sprite can't receive the group 1 (character) palette at his position!"),
-                    i, 0);
+                    i, name);
         }
         // earlier sprites with the same group and index, nearest first
         QVector<int> &same = seen[key(s->group, s->number)];
         for (int k = same.size() - 1; k >= 0 && k >= same.size() - QMessages::MaxEarlierHoldersNamed; --k)
-            messages.add(1,
-                         QSprites::tr("The group %2, index %3 is already in use by sprite #%4!")
-                             .arg(s->group)
-                             .arg(s->number)
-                             .arg(same.at(k) + 1),
-                         i, 0);
+            messages.addItem(1,
+                             QSprites::tr("The group %2, index %3 is already in use by sprite #%4!")
+                                 .arg(s->group)
+                                 .arg(s->number)
+                                 .arg(same.at(k) + 1),
+                             i, name);
         same.append(i);
         if (character) {
             const int k = requiredAt.value(key(s->group, s->number), -1);

@@ -436,6 +436,10 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     int currentPalette_ = 0;
     QList<QSprite *> sprites;
     QPaletteObject palettes_;
+    // A version-1.01 archive read with the definition's palette file of colour 1 in place of the
+    // character's own palette: the colours the archive held for it, which a save of the archive
+    // does not write back (said in a box as it saves). Empty otherwise.
+    QVector<QRgb> archiveOwnColours_;
 
     // The parts of the document and its undo commands.
     friend class QSprite;

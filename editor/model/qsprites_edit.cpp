@@ -271,6 +271,7 @@ void QSprites::clear() {
     if (had) endRemoveRows();
     undoStack_.clear();
     modified = false;
+    archiveOwnColours_.clear();
     if (!inChange) {
         emit changed();
         check();

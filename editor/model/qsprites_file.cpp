@@ -22,6 +22,7 @@
 #include "engine/graphics/codecs.h"
 #include "engine/graphics/sff1.h"
 #include "engine/graphics/sff2.h"
+#include "engine/support/charcolours.h"
 
 // The text the editor writes into the headers of its archives.
 static const char kComment[] = "Made in Nemquist\nPowered by Pelmora 3\nhttps://nemquist.invalid/pelmora\n";
@@ -363,8 +364,11 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
             }
             const QVector<QRgb> table = img.colorTable();
             QSpritePalette *pal = nullptr;
-            const bool special = (s->group == 0 && s->number == 0) || (s->group == 9000 && s->number == 0);
+            // the sprites that give the character's own palette, as the engine takes them
+            const bool special = CharColour_V1GivesOwnPalette(int(s->group), int(s->number)) != 0;
             if (characterRules && special) {
+                if (charPal && charPal->definitionFile && archiveOwnColours_.isEmpty() && !table.isEmpty())
+                    archiveOwnColours_ = table;
                 if (!charPal) {
                     QRGBPal t;
                     for (QRGBAColor &c : t.colors)

@@ -8,6 +8,19 @@
 #include <QString>
 #include <QtGlobal>
 
+// The samples of a WAV image as the kit's one check of a WAV file reads them: what a backend
+// plays, in the format the check passed.
+struct QWavSamples {
+    const char *data = nullptr; // the first sample byte, inside the image
+    qint64 size = 0;            // bytes of whole frames
+    quint32 rate = 0;           // Hz
+    quint16 channels = 0;       // 1 or 2
+    quint16 bits = 0;           // 8 (unsigned) or 16 (signed, little-endian)
+};
+// True with `out` filled when the check passes the WAV image of `size` bytes at `wav`; false
+// with the check's reason in `why` ("Unsupported number of channels (...) (0 channels)").
+bool checkedWavSamples(const char *wav, qint64 size, QWavSamples *out, QString *why);
+
 class QSoundPlayback {
   public:
     // Flags of a call, with the values of the original platform's call.

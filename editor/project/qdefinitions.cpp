@@ -12,6 +12,7 @@
 #include "editor/project/qproject.h"
 #include "editor/project/qprojectfilekinds.h"
 #include "editor/language/qsyntaxprocessor.h"
+#include "engine/support/charcolours.h"
 
 QString QDefinitionFiles::name(QProjectFileType type, int index) const {
     const QProjectFileKind *kind = projectFileKind(type);
@@ -29,12 +30,9 @@ QList<QPair<int, QString>> QDefinitionFiles::colorPalettes() const {
 }
 
 namespace {
-// The colour the engine gives the palette file of a [Files] key: n for "pal1" to "pal12" (the key
-// in lower case, as the engine compares it), else 0.
+// The colour the engine gives the palette file of a [Files] key: the kit's rule (pal1 to pal12).
 int paletteColorOfKey(const QString &key) {
-    static const QRegularExpression form(QStringLiteral("^pal([1-9]|1[0-2])$"));
-    const QRegularExpressionMatch m = form.match(key);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
+    return CharColour_OfKey(key.toLatin1().constData());
 }
 
 // Whether `key` of the section `section` names a file of `kind`.
@@ -383,7 +381,7 @@ bool QDefinitions::nameFile(QProjectFileType type, const QString &name) {
 void QDefinitions::check() {
     QSyntaxTextEditor::check();
     if (!project) return;
-    const QStringList problems = project->unnamedFiles();
+    const QStringList problems = project->missingFiles() + project->unnamedFiles();
     if (problems.isEmpty()) return;
     int line = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {

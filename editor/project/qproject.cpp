@@ -657,6 +657,40 @@ QStringList QProject::unnamedFiles() {
     return out;
 }
 
+QStringList QProject::missingFiles() {
+    QStringList out;
+    const QDefinitionFiles f = definitions()->files();
+    if (type() != QProjectType::Character || f.folder.isEmpty() || definitions()->filePath().isEmpty())
+        return out;
+    const QString base = f.folder + QLatin1Char('/');
+    auto missing = [&](const QString &name) { return !name.isEmpty() && !isThere(dataPath(base + name)); };
+    auto say = [&](const QString &what, const QString &name) {
+        out << QCoreApplication::translate("QProject",
+                                           "The definition names %1 \"%2\", which is not there: the "
+                                           "engine does not load the character (Can't load %2).")
+                   .arg(what, name);
+    };
+    for (QProjectFile *doc : namedOnce()) {
+        const QProjectFileKind &kind = projectFileKind(doc);
+        if (kind.isProject) continue;
+        const QString name = f.name(kind.type);
+        // a document the project holds is written by its save under that name
+        if (missing(name) && !doc->hasContent())
+            say(QCoreApplication::translate("QProject", kind.what), name);
+    }
+    for (int i = 0; i < f.stateFiles.size(); ++i) {
+        const QString &name = f.stateFiles.at(i);
+        QSyntaxTextEditor *doc = stateNamed(documents_.value(QProjectFileType::StateFile), name);
+        if (missing(name) && !(doc && doc->hasContent()))
+            say(QCoreApplication::translate("QProject", "the state file"), name);
+    }
+    for (const auto &palette : f.colorPalettes())
+        if (missing(palette.second))
+            say(QCoreApplication::translate("QProject", "the palette file of colour %1").arg(palette.first),
+                palette.second);
+    return out;
+}
+
 bool QProject::write(const QList<PlannedWrite> &writes) {
     auto writeOf = [&writes](QProjectFile *doc) -> bool {
         for (const PlannedWrite &w : writes)

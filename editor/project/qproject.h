@@ -134,6 +134,11 @@ class QProject : public QObject {
     // engine would not load it; none while the project has no definition (a
     // file opened on its own). Its messages are the definition's (check).
     QStringList unnamedFiles();
+    // One line for each file of a character the definition names that is not there, which the
+    // engine would stop loading it at (the sprite archive, animations, commands, sounds, state
+    // and palette files; a common state file is looked for elsewhere too), unless the project
+    // holds the document and its save writes it. None for a definition not saved yet.
+    QStringList missingFiles();
     // Copies the current contents of every document into a new dated backup
     // folder, whose path (ending with "/") `made` receives once the folder
     // exists. False when the definition has no folder yet, or when the folder

@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 QSdlSoundPlayback::~QSdlSoundPlayback() {
@@ -39,6 +40,8 @@ void QSdlSoundPlayback::halt() {
     Mix_HaltChannel(channel); // the mixer no longer reads the chunk after this
     Mix_FreeChunk(chunk);
     chunk = nullptr;
+    free(samples);
+    samples = nullptr;
     channel = -1;
 }
 
@@ -52,12 +55,46 @@ bool QSdlSoundPlayback::playSound(const char *sound, qint64 size, quint32 flags)
         error = QCoreApplication::translate("QSounds", "it is not a WAV sound.");
         return false;
     }
+    QWavSamples pcm;
+    QString why;
+    if (!checkedWavSamples(sound, size, &pcm, &why)) {
+        error = QCoreApplication::translate("QSounds", "the engine does not play it: %1").arg(why);
+        return false;
+    }
     if (!openDevice()) return false;
-    SDL_RWops *rw = SDL_RWFromConstMem(sound, int(size));
-    if (rw) chunk = Mix_LoadWAV_RW(rw, 1); // decoded into a chunk of its own, in the device's format
+    // the samples the check found, converted to the device's format as they are: no reader of
+    // SDL's own sees the file
+    int mixRate = 0, mixChannels = 0;
+    Uint16 mixFormat = 0;
+    SDL_AudioCVT cvt;
+    const Uint16 format = pcm.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    if (!Mix_QuerySpec(&mixRate, &mixFormat, &mixChannels) || pcm.size > INT_MAX / 16 ||
+        SDL_BuildAudioCVT(&cvt, format, Uint8(pcm.channels), int(pcm.rate), mixFormat, Uint8(mixChannels),
+                          mixRate) < 0) {
+        error = QCoreApplication::translate("QSounds", "the sound cannot be converted for the device (%1).")
+                    .arg(QString::fromLocal8Bit(SDL_GetError()));
+        return false;
+    }
+    cvt.len = int(pcm.size);
+    cvt.buf = static_cast<Uint8 *>(calloc(1, size_t(cvt.len) * size_t(cvt.len_mult) + 1));
+    if (!cvt.buf) {
+        error = QCoreApplication::translate("QSounds", "there is not enough memory to play it.");
+        return false;
+    }
+    if (pcm.size) std::memcpy(cvt.buf, pcm.data, size_t(pcm.size));
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+        free(cvt.buf);
+        error = QCoreApplication::translate("QSounds", "the sound cannot be converted for the device (%1).")
+                    .arg(QString::fromLocal8Bit(SDL_GetError()));
+        return false;
+    }
+    samples = cvt.buf;
+    chunk = Mix_QuickLoad_RAW(samples, Uint32(cvt.needed ? cvt.len_cvt : cvt.len));
     if (!chunk) {
         error = QCoreApplication::translate("QSounds", "the sound cannot be read (%1).")
                     .arg(QString::fromLocal8Bit(Mix_GetError()));
+        free(samples);
+        samples = nullptr;
         return false;
     }
     channel = Mix_PlayChannel(-1, chunk, (flags & Loop) ? -1 : 0);
@@ -66,6 +103,8 @@ bool QSdlSoundPlayback::playSound(const char *sound, qint64 size, quint32 flags)
                     .arg(QString::fromLocal8Bit(Mix_GetError()));
         Mix_FreeChunk(chunk);
         chunk = nullptr;
+        free(samples);
+        samples = nullptr;
         return false;
     }
     return true;

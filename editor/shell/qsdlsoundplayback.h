@@ -17,8 +17,11 @@ class QSdlSoundPlayback : public QSoundPlayback {
     QSdlSoundPlayback(const QSdlSoundPlayback &) = delete;
     QSdlSoundPlayback &operator=(const QSdlSoundPlayback &) = delete;
 
-    // Plays RIFF/WAVE images only (the Memory flag is required); every sound
-    // plays in the background, whether Async is given or not.
+    // Plays RIFF/WAVE images only (the Memory flag is required), and of them
+    // what the kit's check passes, as it reads them (the samples where it found
+    // them, in the format it read); a sound it refuses is refused with its
+    // reason and never reaches SDL. Every sound plays in the background,
+    // whether Async is given or not.
     bool playSound(const char *sound, qint64 size, quint32 flags) override;
     QString errorString() const override { return error; }
     // A sound is still sounding.
@@ -31,6 +34,7 @@ class QSdlSoundPlayback : public QSoundPlayback {
     QString error;
     bool opened = false;
     Mix_Chunk *chunk = nullptr;
+    unsigned char *samples = nullptr; // the chunk's samples, in the device's format
     int channel = -1;
 };
 

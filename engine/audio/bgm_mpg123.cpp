@@ -24,7 +24,8 @@ enum {
     MP3_ERR_FORMAT = 3,
     MP3_ERR_NOTLOADED = 4,
     MP3_ERR_IO = 5,
-    MP3_ERR_NOLIBRARY = 6
+    MP3_ERR_NOLIBRARY = 6,
+    MP3_ERR_KIND = 8 // the file holds another kind of sound (the instance's text says which)
 };
 
 // Results of the feeding read that are the subsystem's own: far from every
@@ -86,6 +87,7 @@ struct Mp3Instance {
     int lastError;
     int playing;
     unsigned char *feedBuffer;
+    char why[256]; // the reason of MP3_ERR_KIND
 };
 
 bool Bind() {
@@ -141,6 +143,8 @@ const char *OwnText(int code) {
         return "I/O error";
     case MP3_ERR_NOLIBRARY:
         return "libmpg123 library not found";
+    case MP3_ERR_KIND:
+        return "the file holds no MPEG audio";
     default:
         return nullptr;
     }
@@ -388,6 +392,13 @@ int Open(void *inst, const BGMStreamIO *io, const BGMDesc *desc, BGMOutFormat *o
     Mp3Instance *m = static_cast<Mp3Instance *>(inst);
     if (!m || !m->handle || !io || !desc) return MP3_ERR_NOTLOADED;
     if (m->io.user) Close(m);
+    // the decoder finds frame headers in anything; a file of another kind it would play as noise
+    const int kind = BGMHost_ContentKind(io);
+    if (kind != BGM_CONTENT_MP3 && kind != BGM_CONTENT_OTHER) {
+        snprintf(m->why, sizeof m->why, "it holds %s, not MPEG audio (mpg123 plays MP3 files)",
+                 BGMHost_ContentName(kind));
+        return MP3_ERR_KIND;
+    }
     m->io = *io;
     int r = g.api.openFeed(m->handle);
     if (r != MPG123_OK) {
@@ -403,7 +414,10 @@ int Open(void *inst, const BGMStreamIO *io, const BGMDesc *desc, BGMOutFormat *o
     if (g.ntom && (r = RequestFormat(m)) != MP3_OK) return failOpen(r);
     size_t got = 0;
     r = FeedingRead(m, nullptr, 0, &got);
-    if (r == kEndOfData) return failOpen(MP3_ERR_NOTLOADED); // no MPEG frame in the file
+    if (r == kEndOfData) {
+        snprintf(m->why, sizeof m->why, "no MPEG audio frame in the file");
+        return failOpen(MP3_ERR_KIND);
+    }
     if (r != MPG123_OK && r != MPG123_NEW_FORMAT) return failOpen(Fail(m, r));
     if ((r = QueryFormat(m)) != MP3_OK) return failOpen(r);
     struct mpg123_frameinfo info;
@@ -477,6 +491,7 @@ const char *GetErrorString(void *inst, int code) {
     Mp3Instance *m = static_cast<Mp3Instance *>(inst);
     if (code == MP3_ERR_INTERNAL && m && m->handle && g.library && m->lastError != 0)
         return g.api.plainStrerror(m->lastError);
+    if (code == MP3_ERR_KIND && m && m->why[0]) return m->why;
     return OwnText(code);
 }
 

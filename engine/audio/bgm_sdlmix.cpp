@@ -1,5 +1,6 @@
 // Built-in music subsystem "sdlmix": tracker modules and MIDI played by
-// SDL_mixer's own music player (self-playing mode). One instance at a time.
+// SDL_mixer's own music player (self-playing mode), read through the host's
+// stream for as long as the music lives. One instance at a time.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -33,6 +34,8 @@ const char *const kExtensions =
 
 struct SdlMixInstance {
     Mix_Music *music;
+    SDL_RWops *rw; // what the music is read from: kept open while it lives (WAV and Ogg stream)
+    char why[512]; // the reason of the last refusal of open, or empty
     int loop;
     int loopStart;
     int loopEnd;
@@ -61,6 +64,8 @@ void FreeMusic(SdlMixInstance *m) {
     Mix_HookMusicFinished(nullptr);
     if (m->music) Mix_FreeMusic(m->music);
     m->music = nullptr;
+    if (m->rw) SDL_RWclose(m->rw);
+    m->rw = nullptr;
     m->startPending = 0;
     m->ended = 0;
 }
@@ -177,14 +182,32 @@ int Open(void *inst, const BGMStreamIO *io, const BGMDesc *desc, BGMOutFormat *o
     if (out) memset(out, 0, sizeof *out);
     if (!m || !io || !desc) return SDLMIX_ERR_LOAD;
     m->ended = 0;
+    m->why[0] = 0;
     FreeMusic(m);
     m->type = Classify(desc->path);
     if (m->type != TYPE_MODULE && m->type != TYPE_MIDI) return SDLMIX_ERR_LOAD;
-    SDL_RWops *rw = Stream_ToRWops(static_cast<Stream *>(io->user));
-    if (!rw) return SDLMIX_ERR_LOAD;
-    m->music = Mix_LoadMUS_RW(rw);
-    SDL_RWclose(rw); // modules and MIDI are read whole while loading
-    if (!m->music) return SDLMIX_ERR_LOAD;
+    // SDL_mixer picks its reader by the bytes, not the name: its own WAV, Ogg, AIFF and FLAC
+    // readers are no player of the kit's (a WAV is played as the kit's check reads it), so this
+    // subsystem takes modules and MIDI files alone, and says what it was given instead
+    const int kind = BGMHost_ContentKind(io);
+    if (kind != BGM_CONTENT_MODULE && kind != BGM_CONTENT_MIDI && kind != BGM_CONTENT_OTHER) {
+        snprintf(m->why, sizeof m->why, "it holds %s, not a tracker module or MIDI file (sdlmix plays those)",
+                 BGMHost_ContentName(kind));
+        return SDLMIX_ERR_LOAD;
+    }
+    if (kind == BGM_CONTENT_MIDI) m->type = TYPE_MIDI;
+    if (kind == BGM_CONTENT_MODULE) m->type = TYPE_MODULE;
+    m->rw = Stream_ToRWops(static_cast<Stream *>(io->user));
+    if (!m->rw) return SDLMIX_ERR_LOAD;
+    SDL_ClearError();
+    m->music = Mix_LoadMUS_RW(m->rw);
+    if (!m->music) {
+        const char *e = Mix_GetError();
+        snprintf(m->why, sizeof m->why, "SDL_mixer cannot read it as %s: %s",
+                 kind == BGM_CONTENT_MIDI ? "MIDI" : "a tracker module", e && *e ? e : "no reason given");
+        FreeMusic(m);
+        return SDLMIX_ERR_LOAD;
+    }
     m->loop = desc->loop;
     m->loopStart = desc->loopStart;
     m->loopEnd = desc->loopEnd;
@@ -249,7 +272,9 @@ void SetEndCallback(void *inst, BGMEndCallback cb, void *user) {
     m->endUser = user;
 }
 
-const char *GetErrorString(void *, int code) {
+const char *GetErrorString(void *inst, int code) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (code == SDLMIX_ERR_LOAD && m && m->why[0]) return m->why;
     switch (code) {
     case SDLMIX_OK:
         return "OK";

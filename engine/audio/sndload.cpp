@@ -12,7 +12,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/audio/streamrw.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
@@ -397,44 +396,27 @@ int16_t *ResampleLinear(const int16_t *src, long srcFrames, int channels, long f
     return out;
 }
 
-// A sound through SDL: a WAV image through its decoder (which also reads the ADPCM kinds) and its
-// conversion into the mixer's format, as the mixer's own loader does, with a rate SDL cannot
-// convert exactly going through ResampleLinear between the two; anything else through the
-// mixer's own loader (the other kinds of file it knows). Null when both refuse it (the reason in
-// SDL_GetError).
-Mix_Chunk *LoadThroughSdl(SDL_RWops *rw) {
-    SDL_AudioSpec spec;
-    Uint8 *wav = nullptr;
-    Uint32 wavLen = 0;
-    const int at = SDL_RWtell(rw);
-    if (!SDL_LoadWAV_RW(rw, 0, &spec, &wav, &wavLen)) {
-        if (at < 0 || SDL_RWseek(rw, at, RW_SEEK_SET) < 0) return nullptr;
-        return Mix_LoadWAV_RW(rw, 0);
-    }
+// The samples the kit's check found (`bytes` bytes of `info`'s format, in a buffer of ours, freed
+// with free()) in the mixer's format through SDL's conversion, with a rate SDL cannot convert
+// exactly going through ResampleLinear between the two. Null when SDL cannot convert them (the
+// reason in SDL_GetError); the buffer is taken in either case.
+Mix_Chunk *ConvertThroughSdl(const WavInfo &info, Uint8 *buf, Uint32 len) {
     int mixRate = 0, mixChannels = 0;
     Uint16 mixFormat = 0;
     if (!Mix_QuerySpec(&mixRate, &mixFormat, &mixChannels)) {
-        SDL_FreeWAV(wav);
+        free(buf);
         SDL_SetError("the mixer is not open");
         return nullptr;
     }
-    // SDL_LoadWAV's block is SDL's own: the conversions below work on a copy of ours.
-    Uint8 *buf = static_cast<Uint8 *>(malloc(wavLen ? wavLen : 1));
-    if (!buf) {
-        SDL_FreeWAV(wav);
-        SetOutOfMemory();
-        return nullptr;
-    }
-    memcpy(buf, wav, wavLen);
-    SDL_FreeWAV(wav);
-    Uint32 len = wavLen;
+    const Uint16 format = info.format == SAMPLEFMT_U8 ? AUDIO_U8 : AUDIO_S16LSB;
+    const int channels = info.channels, rate = (int)info.rate;
     int ok;
-    if (MixerConvertsRate(spec.freq, mixRate)) {
+    if (MixerConvertsRate(rate, mixRate)) {
         SDL_AudioCVT cvt;
-        ok = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, mixFormat, (Uint8)mixChannels,
-                               mixRate) >= 0;
+        ok = SDL_BuildAudioCVT(&cvt, format, (Uint8)channels, rate, mixFormat, (Uint8)mixChannels, mixRate) >=
+             0;
         if (ok && cvt.needed) {
-            const Uint32 frame = (Uint32)((spec.format & 0xFF) / 8) * spec.channels;
+            const Uint32 frame = (Uint32)((format & 0xFF) / 8) * (Uint32)channels;
             cvt.len = (int)(len - len % frame);
             cvt.buf = static_cast<Uint8 *>(calloc(1, (size_t)cvt.len * (size_t)cvt.len_mult + 1));
             ok = cvt.buf != nullptr;
@@ -449,12 +431,12 @@ Mix_Chunk *LoadThroughSdl(SDL_RWops *rw) {
     } else {
         // 16-bit frames of the mixer's channels at the sound's rate, then the mixer's rate, then
         // the mixer's sample format
-        ok = ConvertFormat(&buf, &len, spec.format, spec.channels, AUDIO_S16SYS, mixChannels, spec.freq);
+        ok = ConvertFormat(&buf, &len, format, channels, AUDIO_S16SYS, mixChannels, rate);
         if (ok) {
             long frames = 0;
             const long srcFrames = (long)(len / (2u * (Uint32)mixChannels));
             int16_t *resampled = srcFrames ? ResampleLinear(reinterpret_cast<const int16_t *>(buf), srcFrames,
-                                                            mixChannels, spec.freq, mixRate, &frames)
+                                                            mixChannels, rate, mixRate, &frames)
                                            : nullptr;
             free(buf);
             buf = reinterpret_cast<Uint8 *>(resampled);
@@ -479,41 +461,42 @@ Mix_Chunk *Sound_LoadWavMixer(Stream *stream, int *status) {
     const long start = Stream_Tell(stream);
     // SDL's error text is the reason of a refusal: none left from before
     SDL_ClearError();
-    // SDL takes only what the kit's check passes: its conversions divide by a rate of 0, recurse
-    // without end on 0 or 256 channels and take gigabytes for a sound of 1 Hz
-    {
-        WavInfo info;
-        const int checked = Wav_Parse(stream, &info);
+    // The kit's check reads the file once: SDL converts the samples where the check found them, in
+    // the format, channels and rate the check read and passed (its conversions divide by a rate of
+    // 0, recurse without end on 0 or 256 channels and take gigabytes for a sound of 1 Hz; no
+    // reader of SDL's own ever sees the file)
+    WavInfo info;
+    const int checked = Wav_Parse(stream, &info);
+    if (checked != WAV_OK) {
         Stream_Seek(stream, start, 0);
-        if (checked != WAV_OK) {
-            *status = checked;
-            return nullptr;
-        }
-    }
-    if (stream->kind != STREAM_FILE && stream->kind != STREAM_MEMORY) {
-        SDL_SetError("SDL reads sounds from files and memory only");
-        *status = WAV_UNKNOWN;
+        *status = checked;
         return nullptr;
     }
-    SDL_RWops *rw = Stream_ToRWopsDirect(stream);
-    if (!rw) {
-        *status = WAV_UNKNOWN;
+    if (info.frames == 0) {
+        Mix_Chunk *empty = Mix_QuickLoad_RAW(nullptr, 0);
+        Stream_Seek(stream, start, 0);
+        *status = empty ? WAV_OK : WAV_UNKNOWN;
+        return empty;
+    }
+    const long frameBytes = SampleFormat_Bytes(info.format, info.channels);
+    const long long bytes = (long long)info.frames * frameBytes; // whole frames, inside the file
+    Uint8 *buf = nullptr;
+    if (bytes <= (long long)UINT32_MAX) buf = static_cast<Uint8 *>(malloc((size_t)bytes));
+    if (!buf) {
+        SetOutOfMemory();
+        Stream_Seek(stream, start, 0);
+        *status = WAV_NO_MEMORY;
         return nullptr;
     }
-    Mix_Chunk *chunk = LoadThroughSdl(rw);
-    SDL_FreeRW(rw);
-    if (!chunk) {
-        Stream *rebuilt = Wav_Rebuild(stream);
-        if (rebuilt) {
-            SDL_RWops *rw2 = Stream_ToRWopsDirect(rebuilt);
-            if (rw2) {
-                chunk = LoadThroughSdl(rw2);
-                SDL_FreeRW(rw2);
-            }
-            Stream_Close(rebuilt);
-        }
-    }
+    const bool read = Stream_Seek(stream, info.dataOffset, 0) == 0 &&
+                      Stream_Read(buf, 1, (size_t)bytes, stream) == (size_t)bytes;
     Stream_Seek(stream, start, 0);
+    if (!read) {
+        free(buf);
+        *status = WAV_IO_ERROR;
+        return nullptr;
+    }
+    Mix_Chunk *chunk = ConvertThroughSdl(info, buf, (Uint32)bytes);
     if (!chunk) {
         *status = WAV_UNKNOWN;
         return nullptr;

@@ -85,7 +85,7 @@ void Snd_SetReportHook(SndReportFn hook);
 Mix_Chunk *Sound_LoadWav(Stream *stream, int *status);
 // Method 1: the engine's reader, converter and resampler.
 Mix_Chunk *Sound_LoadWavResampled(Stream *stream, int *status);
-// Method 0: SDL_mixer's own loader (retried on a rebuilt image).
+// Method 0: SDL's conversion of the samples the check found, in the format it read.
 Mix_Chunk *Sound_LoadWavMixer(Stream *stream, int *status);
 
 // Parses the RIFF/WAVE image of the stream (from position 0) through the kit's

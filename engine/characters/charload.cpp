@@ -21,6 +21,7 @@
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
 #include "engine/statelang/statedef.h"
+#include "engine/support/charcolours.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
@@ -421,10 +422,10 @@ bool ReadSounds(Files &f, TxtParse *def, CharData *chr) {
 
 bool ReadPalettes(Files &f, TxtParse *def, CharData *chr) {
     StatusLog_Printf("  Loading pals...");
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= CHAR_COLOURS; ++n) {
         if (SprSet_FindPalette(chr->sprites, 1, n)) continue;
         char key[8];
-        std::snprintf(key, sizeof key, "pal%i", n);
+        CharColour_Key(n, key);
         const char *name = FileKey(def, key);
         if (!name) continue;
         Stream *s = OpenFile(f, name, "rb");
@@ -451,21 +452,39 @@ bool ReadPalettes(Files &f, TxtParse *def, CharData *chr) {
     return true;
 }
 
-// Version 1.01 archives: the sprites that share the palette of the portrait (9000, 0) or of
-// the first sprite (0, 0) take palette (1, 1).
+// Version 1.01 archives: the sprites that share the palette of the portrait (9000, 0) or of the
+// first sprite (0, 0) are drawn in palette (1, 1), which a colour chosen replaces with its own
+// (1, n). Without pal1, colour 1 is the archive's own palette, that of the first sprite: palette
+// (1, 1) is a copy of it, so that the colours of pal2 to pal12 reach those sprites all the same.
 void FixOldPalettes(SprSet *set) {
-    if (Sff_Body(set->version) != 1 || !SprSet_FindPalette(set, 1, 1)) return;
-    int portrait = SprSet_FindSprite(set, 9000, 0);
-    int p = portrait >= 0 ? SprSet_GetSprite(set, portrait)->paletteSlot : -1;
-    int first = SprSet_FindSprite(set, 0, 0);
-    if (first < 0) return;
-    int q = SprSet_GetSprite(set, first)->paletteSlot;
+    if (Sff_Body(set->version) != 1) return;
+    int own[2] = {-1, -1}; // the palettes of the first sprite and of the portrait
+    const int ownSprites[2][2] = {{0, 0}, {9000, 0}};
+    for (int k = 0; k < 2; ++k) {
+        if (!CharColour_V1GivesOwnPalette(ownSprites[k][0], ownSprites[k][1])) continue;
+        const int slot = SprSet_FindSprite(set, ownSprites[k][0], ownSprites[k][1]);
+        if (slot >= 0) own[k] = SprSet_GetSprite(set, slot)->paletteSlot;
+    }
+    if (SprSet_FindSprite(set, 0, 0) < 0) return;
+    if (!SprSet_FindPalette(set, 1, 1)) {
+        if (CharColour_V1Source(1, 0) != CHARCOLOUR_FROM_ARCHIVE || own[0] < 0) return;
+        const Palette *archive = SprSet_GetPalette(set, own[0]);
+        const uint8_t *colours = archive ? Pal_Colours(archive) : nullptr;
+        Palette copy;
+        if (!colours || !Pal_Init(&copy, archive->colourCount, const_cast<uint8_t *>(colours), PAL_COPY))
+            return;
+        if (!SprSet_AddPalette(set, &copy, 1, 1)) {
+            Pal_Free(&copy);
+            return;
+        }
+    }
     StatusLog_Printf("  SFF v1.01 palette hack engaged.\n");
     int target = set->palettes ? SlotArray_FindIndex(set->palettes, 1, 1) : -1;
     for (int i = 0; i < set->sprites->capacity; ++i) {
         if (!set->sprites->slots[i].used) continue;
         SpriteRec *s = SprSet_GetSprite(set, i);
-        if (s->paletteSlot != -1 && (s->paletteSlot == p || s->paletteSlot == q)) s->paletteSlot = target;
+        if (s->paletteSlot != -1 && (s->paletteSlot == own[0] || s->paletteSlot == own[1]))
+            s->paletteSlot = target;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "engine/support/platform.h"
 #include "engine/support/stream.h"
 #include "tests/common/files.h"
+#include "tests/common/music_fixtures.h"
 #include "engine/support/txtparse.h"
 
 // This program's library loader, chosen at link time (--wrap): libmpg123 can
@@ -317,38 +318,7 @@ TEST_F(Mpg123, MissingLibraryFailsInitAndMusicStartUp) {
 
 // ---- "sdlmix" on a tracker module ------------------------------------------------------
 
-// A four-channel module ("M.K."): one sample (a square wave), one pattern that
-// plays it on the first row.
-Bytes MakeMod() {
-    Bytes b(20, 0);
-    memcpy(b.data(), "test module", 11);
-    for (int s = 0; s < 31; s++) {
-        Bytes h(30, 0);
-        if (s == 0) {
-            const int words = 4000;
-            h[22] = (unsigned char)(words >> 8);
-            h[23] = (unsigned char)(words & 0xFF);
-            h[25] = 64; // volume
-            h[29] = 1;  // repeat length 1 word: no loop
-        }
-        b.insert(b.end(), h.begin(), h.end());
-    }
-    b.push_back(1);   // song length
-    b.push_back(127); // restart
-    for (int i = 0; i < 128; i++)
-        b.push_back(0);
-    const char *tag = "M.K.";
-    b.insert(b.end(), tag, tag + 4);
-    Bytes pattern(64 * 4 * 4, 0);
-    const int period = 428;
-    pattern[0] = (unsigned char)(0x00 | (period >> 8));
-    pattern[1] = (unsigned char)(period & 0xFF);
-    pattern[2] = 0x10; // sample 1
-    b.insert(b.end(), pattern.begin(), pattern.end());
-    for (int i = 0; i < 8000; i++)
-        b.push_back((unsigned char)((i / 20) % 2 ? 60 : (unsigned char)-60));
-    return b;
-}
+using musictest::MakeMod;
 
 class SdlMix : public ::testing::Test {
   protected:

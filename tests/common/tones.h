@@ -49,6 +49,34 @@ inline Bytes ToneWavExtensible(uint32_t rate, int bits, int channels, double sec
     return Riff({Chunk("fmt ", fmt), Chunk("data", data)});
 }
 
+// A WAV file that reads as two sounds: the tone for a reader that pads every odd-sized chunk to an
+// even size, as RIFF asks, and a format chunk of `other` (a format chunk's body, FmtBody) over the
+// same samples for a reader that forgets the pad byte. A LIST chunk of one byte moves the second
+// reader one byte back, where it reads a LIST chunk of L bytes: the first reader sees there a chunk
+// of L / 256 bytes (the LIST body starts with a zero), and finds the tone's format and data chunks
+// inside the second reader's LIST; after that LIST the second reader finds `other` and the data.
+inline Bytes TwoFacedWav(const Bytes &other, uint32_t rate, int bits, int channels, double seconds,
+                         double hz) {
+    const Bytes tone = ToneWav(rate, bits, channels, seconds, hz);
+    const Bytes inner(tone.begin() + 12, tone.end()); // the tone's format and data chunks
+    const Bytes samples(tone.begin() + 44, tone.end());
+    uint32_t size = 256; // the LIST the second reader sees: L / 256 bytes for the first
+    while (1 + size / 256 + (size / 256 & 1) + inner.size() > size)
+        size += 256;
+    const uint32_t skip = size / 256;
+    Bytes list(1 + skip + (skip & 1), 0);
+    list.insert(list.end(), inner.begin(), inner.end());
+    list.resize(size, 0);
+    Bytes hidden;
+    PutId(&hidden, "LIST");
+    Put32(&hidden, size);
+    hidden.insert(hidden.end(), list.begin(), list.end());
+    // the one-byte LIST without its pad byte: the first reader takes the hidden LIST's "L" as that
+    // pad byte
+    Bytes odd = Chunk("LIST", Bytes(1, 'x'), false);
+    return Riff({odd, hidden, Chunk("fmt ", other, false), Chunk("data", samples, false)});
+}
+
 // A stretch [first, last] of frames of a recording that is not silent.
 struct Span {
     long first, last;

@@ -1299,12 +1299,19 @@ TEST(EditorCharacterPath, FilesOtherProgramsWriteReachTheGameAsTheEngineTakesThe
     ASSERT_EQ(panel.size(), 6);
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE(outsideSounds[k].file);
-        // a sample that is not plain PCM keeps the zeros, and says why beside them
-        if (outsideSounds[k].plays)
+        // every sample shows what the kit's check read of it (a sample that is not plain PCM too),
+        // and one the engine does not play says why beside it
+        const OutsideSound &o = outsideSounds[k];
+        const QString layout = o.channels == 1   ? QStringLiteral(" (Mono)")
+                               : o.channels == 2 ? QStringLiteral(" (Stereo)")
+                                                 : QString();
+        EXPECT_TRUE(panel[k].startsWith(
+            QStringLiteral("Channels: %1%2\nSample rate: %3 Hz").arg(o.channels).arg(layout).arg(o.rate)))
+            << panel[k].toStdString();
+        if (o.plays)
             EXPECT_FALSE(panel[k].contains(QLatin1String("does not play"))) << panel[k].toStdString();
         else
-            EXPECT_TRUE(panel[k].startsWith(QLatin1String("Channels: 0 (Mono)\nSample rate: 0 Hz")) &&
-                        panel[k].endsWith(QStringLiteral("The engine does not play it: ") + extensible))
+            EXPECT_TRUE(panel[k].endsWith(QStringLiteral("The engine does not play it: ") + extensible))
                 << panel[k].toStdString();
     }
     EXPECT_TRUE(prompt.boxes.size() >= 2 &&

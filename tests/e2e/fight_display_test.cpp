@@ -22,6 +22,7 @@
 #include "tests/common/files.h"
 #include "tests/common/image_fixtures.h"
 #include "tests/common/tool_runner.h"
+#include "tests/graphics/sprdata_sffwriter.h"
 
 namespace {
 
@@ -436,6 +437,206 @@ TEST_P(FightDisplay, ATrueColourSpriteIsDrawnOrNamedInTheLog) {
         EXPECT_NE(at, std::string::npos) << r.log;
         EXPECT_EQ(r.log.find("true-colour", at + named.size()), std::string::npos) << "named once\n" << r.log;
     }
+}
+
+// ---- the colours of a character ------------------------------------------------------------
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+const Rgb kBlue = {48, 96, 192}, kGreen = {10, 200, 30}, kPink = {230, 40, 150}, kViolet = {130, 40, 230};
+
+// A palette of 256 colours, colour 1 set and the rest black: RGB in the order of its entries (a
+// PCX picture's) or reversed (an ACT file's, whose first triplet is colour 255).
+sfftest::Bytes ColourOne(Rgb colour, bool reversed) {
+    sfftest::Bytes p(768, 0);
+    const size_t at = reversed ? 3 * 254 : 3;
+    p[at] = colour.r, p[at + 1] = colour.g, p[at + 2] = colour.b;
+    return p;
+}
+
+// The kit's character as `name` with a version-1.01 archive of every sprite its animations show,
+// each a figure of colour 1: the first sprite (0,0) carries a palette with colour 1 blue and the
+// others take the palette before them. Its definition names the palette files `pals` (key, colour).
+void AddBlueCharacter(const std::string &dir, const std::string &name,
+                      const std::vector<std::pair<std::string, Rgb>> &pals) {
+    AddCharacter(dir, name, "");
+    const std::string folder = dir + "/chars/" + name + "/";
+    std::vector<std::pair<int, int>> ids = {{0, 0}, {9000, 0}, {9000, 1}};
+    std::istringstream air(tkt::ReadFile(folder + "basic.air"));
+    std::string line;
+    while (std::getline(air, line)) {
+        int group, number;
+        char comma;
+        std::istringstream l(line);
+        if (!(l >> group >> comma >> number) || comma != ',') continue;
+        if (std::find(ids.begin(), ids.end(), std::make_pair(group, number)) == ids.end())
+            ids.push_back({group, number});
+    }
+    std::vector<sfftest::Spr1> sprites;
+    for (const auto &id : ids) {
+        sfftest::Spr1 s;
+        s.group = uint16_t(id.first), s.number = uint16_t(id.second), s.axisX = 12, s.axisY = 64;
+        s.w = 24, s.h = 64;
+        s.pixels.assign(size_t(s.w) * s.h, 1);
+        s.palette = ColourOne(kBlue, false);
+        s.samePalette = !sprites.empty();
+        sprites.push_back(s);
+    }
+    ASSERT_TRUE(tkt::WriteFile(folder + "basic.sff", sfftest::WriteV1(sprites)));
+    std::string def = tkt::ReadFile(folder + name + ".def");
+    const size_t from = def.find("pal1 = pal1.act"), to = def.find("ai = ");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    std::string keys;
+    for (const auto &p : pals) {
+        keys += p.first + " = " + p.first + ".act\n";
+        ASSERT_TRUE(tkt::WriteFile(folder + p.first + ".act", ColourOne(p.second, true)));
+    }
+    def.replace(from, to - from, keys);
+    ASSERT_TRUE(tkt::WriteFile(folder + name + ".def", def));
+}
+
+// The pixels of the left half of the frame (the first player's side) within 12 of `colour`.
+long PixelsOf(const tkt::Picture &shot, Rgb colour) {
+    long n = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width / 2; ++x) {
+            const uint8_t *c = At(shot, x, y);
+            n += std::abs(c[0] - colour.r) <= 12 && std::abs(c[1] - colour.g) <= 12 &&
+                 std::abs(c[2] - colour.b) <= 12;
+        }
+    return n;
+}
+
+// A version-1.01 archive beside a definition that names some of the palette files: colour n is
+// drawn in the file of pal<n> whether or not pal1 is there, colour 1 without pal1 in the archive's
+// own colours, and a colour whose file the definition does not name as colour 1.
+TEST(CharacterColours, AVersion1ArchiveIsDrawnInThePaletteFileOfTheColourChosen) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, Rgb>> pals;
+        int colour;
+        Rgb drawn;
+    } cases[] = {
+        {"pal2 alone, colour 2", {{"pal2", kGreen}}, 2, kGreen},
+        {"pal2 alone, colour 1", {{"pal2", kGreen}}, 1, kBlue},
+        {"pal2 alone, colour 3", {{"pal2", kGreen}}, 3, kBlue},
+        {"pal3, pal5, pal12, colour 5", {{"pal3", kGreen}, {"pal5", kPink}, {"pal12", kViolet}}, 5, kPink},
+        {"pal3, pal5, pal12, colour 12",
+         {{"pal3", kGreen}, {"pal5", kPink}, {"pal12", kViolet}},
+         12,
+         kViolet},
+        {"pal3, pal5, pal12, colour 4", {{"pal3", kGreen}, {"pal5", kPink}, {"pal12", kViolet}}, 4, kBlue},
+        {"pal1 and pal2, colour 1", {{"pal1", kPink}, {"pal2", kGreen}}, 1, kPink},
+        {"pal1 and pal2, colour 2", {{"pal1", kPink}, {"pal2", kGreen}}, 2, kGreen},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeGame("colours", false);
+        AddBlueCharacter(dir, "hero", c.pals);
+        const int frame = 200;
+        const GameRun r = RunTarko(dir,
+                                   {"-p1", "hero", "-p1.color", std::to_string(c.colour), "-p2", "basic",
+                                    "-s", "stage0", "-rounds", "1", "-sessionseed", "7", "-nosound"},
+                                   false,
+                                   {"TK_TEST_QUIT_TICK=" + std::to_string(frame + 60),
+                                    "TK_TEST_CAPTURE=4:" + std::to_string(frame + 1)});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(r.shots.size(), 1u) << r.output;
+        const tkt::Picture &shot = r.shots[0];
+        std::vector<std::pair<const char *, Rgb>> all = {
+            {"blue", kBlue}, {"green", kGreen}, {"pink", kPink}, {"violet", kViolet}};
+        std::ostringstream counts;
+        for (const auto &a : all)
+            counts << a.first << " " << PixelsOf(shot, a.second) << " ";
+        const std::string picture = tkt::CurrentDir() + "/colours_" + std::to_string(&c - cases) + ".png";
+        tkt::WritePNG(picture, shot);
+        // the figure at twice its size, most of it in sight; no other of the colours
+        for (const auto &a : all) {
+            const bool drawn = a.second.r == c.drawn.r && a.second.g == c.drawn.g && a.second.b == c.drawn.b;
+            if (drawn)
+                EXPECT_GT(PixelsOf(shot, a.second), 48L * 128 * 3 / 4) << counts.str() << picture;
+            else
+                EXPECT_EQ(PixelsOf(shot, a.second), 0) << a.first << ": " << counts.str() << picture;
+        }
+    }
+}
+
+// The kit's character taken apart by dravik and built again by kelbin2, as the README's recipe for
+// a character of one's own does: each colour of the rebuilt archive is drawn as the kit's archive
+// draws it, frame for frame of the same seeded match; dravik keeps the archive's palette numbers.
+TEST(CharacterColours, AnArchiveTakenApartAndBuiltAgainDrawsEveryColourAsBefore) {
+    const std::string dir = MakeGame("rebuilt", false);
+    AddCharacter(dir, "again", "");
+    const std::string folder = dir + "/chars/again";
+    const tkt::ToolRun apart = tkt::RunTool("dravik", {"basic.sff", "parts/again"}, folder);
+    ASSERT_EQ(apart.exitCode, 0) << apart.out << apart.err;
+    tkt::RemoveTree(folder + "/basic.sff");
+    std::string def = tkt::ReadFile(folder + "/parts/again-sff.def");
+    const std::string output = "filename = parts/again.sff";
+    ASSERT_NE(def.find(output), std::string::npos) << def;
+    def.replace(def.find(output), output.size(), "filename = basic.sff");
+    ASSERT_TRUE(tkt::WriteFile(folder + "/parts/again-sff.def", def));
+    const tkt::ToolRun built = tkt::RunTool("kelbin2", {"parts/again-sff.def"}, folder);
+    ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+    // the kit's archive holds its colour 1 as palette 1,1: dravik lists it so, and changes no number
+    EXPECT_NE(def.find("\n1,1, parts/againpal1_1.act, 0,"), std::string::npos) << def;
+    EXPECT_EQ(apart.out.find("is listed as palette"), std::string::npos) << apart.out;
+    for (int colour : {1, 2, 6}) {
+        SCOPED_TRACE(colour);
+        const int frame = 200;
+        auto run = [&](const char *who) {
+            tkt::RemoveTree(dir + "/tarko000.png");
+            return RunTarko(dir,
+                            {"-p1", who, "-p1.color", std::to_string(colour), "-p2", "basic", "-s", "stage0",
+                             "-rounds", "1", "-sessionseed", "7", "-nosound"},
+                            false,
+                            {"TK_TEST_QUIT_TICK=" + std::to_string(frame + 60),
+                             "TK_TEST_CAPTURE=4:" + std::to_string(frame + 1)});
+        };
+        const GameRun kit = run("basic");
+        ASSERT_EQ(kit.exitCode, 0) << kit.output;
+        ASSERT_EQ(kit.shots.size(), 1u);
+        const GameRun again = run("again");
+        ASSERT_EQ(again.exitCode, 0) << again.output;
+        ASSERT_EQ(again.shots.size(), 1u);
+        const int differing = Differing(kit.shots[0], again.shots[0], 0, 0, kW, kH);
+        if (differing) {
+            tkt::WritePNG(tkt::CurrentDir() + "/rebuilt_kit.png", kit.shots[0]);
+            tkt::WritePNG(tkt::CurrentDir() + "/rebuilt_again.png", again.shots[0]);
+        }
+        EXPECT_EQ(differing, 0) << "see rebuilt_kit.png and rebuilt_again.png in " << tkt::CurrentDir();
+    }
+}
+
+// A version-1.01 archive taken apart: the palette of its first sprite, the character's own (colour
+// 1), is listed as palette 1,1 of the version-2 archive built again, and dravik says so; rebuilt,
+// colour 2 of the definition's palette files reaches the sprites as before.
+TEST(CharacterColours, AVersion1ArchiveTakenApartKeepsItsOwnPaletteAsColour1) {
+    const std::string dir = MakeGame("rebuilt_v1", false);
+    AddBlueCharacter(dir, "hero", {{"pal2", kGreen}});
+    const std::string folder = dir + "/chars/hero";
+    const tkt::ToolRun apart = tkt::RunTool("dravik", {"basic.sff", "parts/hero"}, folder);
+    ASSERT_EQ(apart.exitCode, 0) << apart.out << apart.err;
+    EXPECT_NE(
+        apart.out.find("Palette 0,0 of the version-1.01 archive (that of sprite 0,0: the character's own "
+                       "palette, colour 1) is listed as palette 1,1, the number colour 1 has in a "
+                       "version-2 archive.\n"),
+        std::string::npos)
+        << apart.out;
+    std::string def = tkt::ReadFile(folder + "/parts/hero-sff.def");
+    def.replace(def.find("filename = parts/hero.sff"), 25, "filename = basic.sff");
+    ASSERT_TRUE(tkt::WriteFile(folder + "/parts/hero-sff.def", def));
+    const tkt::ToolRun built = tkt::RunTool("kelbin2", {"parts/hero-sff.def"}, folder);
+    ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+    const GameRun r = RunTarko(dir,
+                               {"-p1", "hero", "-p1.color", "2", "-p2", "basic", "-s", "stage0", "-rounds",
+                                "1", "-sessionseed", "7", "-nosound"},
+                               false, {"TK_TEST_QUIT_TICK=260", "TK_TEST_CAPTURE=4:201"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.shots.size(), 1u);
+    EXPECT_GT(PixelsOf(r.shots[0], kGreen), 48L * 128 * 3 / 4);
+    EXPECT_EQ(PixelsOf(r.shots[0], kBlue), 0);
 }
 
 // A training match chosen on the title (the select screen chooses by itself in a stress test):

@@ -14,6 +14,7 @@
 
 #include "engine/support/wavcheck.h"
 #include "tests/common/files.h"
+#include "tests/common/music_fixtures.h"
 #include "tests/common/sound_fixtures.h"
 #include "tests/common/tones.h"
 #include "tests/common/tool_runner.h"
@@ -57,31 +58,47 @@ GameRun RunTarko(const std::string &dir, const std::vector<std::string> &args,
     return GameRun{run.exitCode, run.maxRssKb, run.out, tkt::ReadFile(dir + "/tarko.log")};
 }
 
+const double kToneSeconds = 0.25;
+
 // One tone of the table: its file's rate, sample size and channels, and the pitch of its left
 // channel (each tone has its own, so that a tone missing from the recording shows where).
 struct Tone {
     uint32_t rate;
     int bits, channels;
     double hz;
+    Bytes other; // a format chunk a reader that forgets the pad after an odd chunk sees (TwoFacedWav)
+    const char *otherName;
 };
 
 std::string Describe(const Tone &t) {
     std::ostringstream s;
     s << t.rate << " Hz " << t.bits << "-bit " << (t.channels == 1 ? "mono" : "stereo") << " (" << t.hz
       << " Hz)";
+    if (!t.other.empty()) s << ", two-faced: " << t.otherName;
     return s.str();
 }
 
-// Effects: every rate with two of the four kinds of file, the kinds taking turns; music: every
+Bytes ToneFile(const Tone &t) {
+    return t.other.empty() ? ToneWav(t.rate, t.bits, t.channels, kToneSeconds, t.hz)
+                           : TwoFacedWav(t.other, t.rate, t.bits, t.channels, kToneSeconds, t.hz);
+}
+
+// Effects: every rate with two of the four kinds of file, the kinds taking turns, then files whose
+// chunks read as another format to a reader that forgets the pad byte after an odd-sized chunk (no
+// sound, no channels, 256 channels, 1 Hz): each is played as the kit's check reads it; music: every
 // rate with one kind.
 std::vector<Tone> EffectTones() {
     const uint32_t rates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 64000, 88200, 96000};
     std::vector<Tone> tones;
     for (int i = 0; i < 10; i++) {
         const bool even = i % 2 == 0;
-        tones.push_back({rates[i], even ? 8 : 16, 1, 0});
-        tones.push_back({rates[i], even ? 16 : 8, 2, 0});
+        tones.push_back({rates[i], even ? 8 : 16, 1, 0, {}, nullptr});
+        tones.push_back({rates[i], even ? 16 : 8, 2, 0, {}, nullptr});
     }
+    tones.push_back({22050, 16, 1, 0, FmtBody(22050, 16, 0), "0 channels"});
+    tones.push_back({44100, 8, 2, 0, FmtBody(22050, 8, 256), "256 channels"});
+    tones.push_back({11025, 16, 2, 0, FmtBody(0, 16, 1), "0 Hz"});
+    tones.push_back({48000, 16, 1, 0, FmtBody(1, 16, 1), "1 Hz"});
     for (size_t i = 0; i < tones.size(); i++)
         tones[i].hz = 500 + 40.0 * (double)i;
     return tones;
@@ -91,11 +108,9 @@ std::vector<Tone> MusicTones() {
     const uint32_t rates[] = {8000, 11025, 22050, 32000, 44100, 48000, 88200, 96000};
     std::vector<Tone> tones;
     for (int i = 0; i < 8; i++)
-        tones.push_back({rates[i], i % 2 ? 16 : 8, (i / 2) % 2 ? 1 : 2, 530 + 40.0 * i});
+        tones.push_back({rates[i], i % 2 ? 16 : 8, (i / 2) % 2 ? 1 : 2, 530 + 40.0 * i, {}, nullptr});
     return tones;
 }
-
-const double kToneSeconds = 0.25;
 
 // A storyboard in the game's data folder: one scene per effect, which plays sound (k, 0) of its
 // archive at once and lasts half a second, then one scene per music track (played once), three
@@ -106,7 +121,7 @@ void WriteStoryboard(const std::string &dir, const std::vector<Tone> &effects,
     std::vector<SndSound> sounds;
     for (size_t k = 0; k < effects.size(); k++) {
         const Tone &t = effects[k];
-        sounds.push_back({(int32_t)k, 0, ToneWav(t.rate, t.bits, t.channels, kToneSeconds, t.hz)});
+        sounds.push_back({(int32_t)k, 0, ToneFile(t)});
     }
     ASSERT_TRUE(WriteFile(dir + "/data/rates.snd", MakeSnd(sounds)));
     std::string sb = "[Info]\nlocalcoord = 320,240\n\n[SceneDef]\nspr = intro.sff\nsnd = rates.snd\n\n";
@@ -303,6 +318,115 @@ TEST(RefusedSounds, SoundsOfNoRateOrChannelsAreNamedAndHeldToTheirSize) {
         EXPECT_LE(r.maxRssKb, base.maxRssKb + allowedKb)
             << "the run held " << r.maxRssKb << " KB, the game without these sounds " << base.maxRssKb
             << " KB";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Music of every kind the kit or a user brings (WAV, Ogg Vorbis, MP3, a tracker module, MIDI) under
+// the names of each built-in music subsystem and of the WAV plug-in: a storyboard scene per file,
+// with sonrel, sdlmix and mpg123 loaded. Each file is heard or named in tarko.log with the reason
+// it cannot be played, and the run ends as the storyboard does (SDL_mixer's reader of a WAV or Ogg
+// stream named as a module once read a stream closed under it).
+TEST(MusicKinds, EverySubsystemPlaysOrRefusesEveryKindUnderEveryName) {
+    const std::string dir = MakeGame(
+        "music_kinds",
+        {{"plugin = sonrel, sonrel.dll", "plugin = sonrel, sonrel.dll\nplugin = sdlmix\nplugin = mpg123"}});
+    const std::string data = dir + "/data/";
+    const double hz = 660;
+    ASSERT_TRUE(WriteFile(data + "tone.wav", ToneWav(44100, 16, 1, kToneSeconds, hz)));
+    for (const auto &e :
+         {std::make_pair("libvorbis", "tone.ogg"), std::make_pair("libmp3lame", "tone.mp3")}) {
+        const std::string why = musictest::FfmpegEncode(data + "tone.wav", e.first, data + e.second);
+        ASSERT_EQ(why, "");
+    }
+    const musictest::Bytes mod = musictest::MakeMod(), midi = musictest::MakeMidi();
+    ASSERT_TRUE(tkt::WriteFile(data + "song.mod", mod));
+    ASSERT_TRUE(tkt::WriteFile(data + "song.mid", midi));
+    const Bytes wav = ReadFile(data + "tone.wav"), ogg = ReadFile(data + "tone.ogg"),
+                mp3 = ReadFile(data + "tone.mp3");
+
+    const std::string notModule = ", not a tracker module or MIDI file (sdlmix plays those)";
+    const std::string notMp3 = ", not MPEG audio (mpg123 plays MP3 files)";
+    struct Case {
+        std::string name; // the file's name in data/
+        Bytes bytes;
+        std::string refusal; // what tarko.log says after "cannot be played: ", or "" when it is heard
+        bool tone;           // heard as the 660 Hz tone (else a module's or MIDI's own sound)
+    };
+    const Bytes midiBytes(midi.begin(), midi.end()), modBytes(mod.begin(), mod.end());
+    const std::vector<Case> cases = {
+        {"a.wav", wav, "", true},
+        {"c.mod", modBytes, "", false},
+        {"e.mod", wav, "it holds a WAV sound (RIFF/WAVE)" + notModule, false},
+        {"d.mid", modBytes, "", false}, // the module under a MIDI name: the bytes decide
+        {"f.xm", ogg, "it holds an Ogg stream" + notModule, false},
+        {"b.mp3", mp3, "", true},
+        {"g.mid", wav, "it holds a WAV sound (RIFF/WAVE)" + notModule, false},
+        {"h.xm", mp3, "it holds MPEG audio (MP3)" + notModule, false},
+        {"i.mp3", wav, "it holds a WAV sound (RIFF/WAVE)" + notMp3, false},
+        {"j.mp3", ogg, "it holds an Ogg stream" + notMp3, false},
+        {"k.mp3", modBytes, "it holds a tracker module" + notMp3, false},
+        {"l.mp3", midiBytes, "it holds a MIDI file" + notMp3, false},
+        {"m.wav", ogg, "Unsupported sample format (only PCM supported) (not a RIFF/WAVE file)", false},
+        {"n.wav", mp3, "Unsupported sample format (only PCM supported) (not a RIFF/WAVE file)", false},
+        {"o.ogg", ogg, "no music plug-in plays it", false},
+    };
+    std::string sb = "[Info]\nlocalcoord = 320,240\n\n[SceneDef]\nspr = intro.sff\n\n";
+    for (const Case &c : cases) {
+        ASSERT_TRUE(WriteFile(data + c.name, c.bytes));
+        sb += "[Scene " + c.name + "]\nbgm = " + c.name + "\nbgm.loop = 0\nend.time = 45\n\n";
+    }
+    // MIDI needs instruments SDL_mixer may not find: it is heard, or refused with SDL_mixer's reason
+    sb += "[Scene midi]\nbgm = song.mid\nbgm.loop = 0\nend.time = 45\n\n";
+    sb += "[Scene quiet]\nbgm = a.wav\nbgm.loop = 0\nend.time = 45\n\n";
+    ASSERT_TRUE(tkt::WriteFile(data + "kinds.sb", sb));
+
+    const std::string raw = dir + "/mixer.raw";
+    const GameRun r = RunTarko(dir, {"-storyboard", "data/kinds.sb"},
+                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=40"});
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.log;
+    EXPECT_NE(r.log.find("Finished playing storyboard data/kinds.sb"), std::string::npos) << r.log;
+    std::vector<bool> tones; // what is heard, in order: a tone (true) or a module's or MIDI's own sound
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = "Warning: music ./data/" + c.name + " cannot be played: ";
+        if (c.refusal.empty()) {
+            tones.push_back(c.tone);
+            EXPECT_EQ(r.log.find(line), std::string::npos) << r.log;
+        } else {
+            EXPECT_NE(r.log.find(line + c.refusal + "\n"), std::string::npos) << r.log;
+        }
+    }
+    const std::string midiLine = "Warning: music ./data/song.mid cannot be played: ";
+    const size_t midiAt = r.log.find(midiLine);
+    if (midiAt != std::string::npos)
+        EXPECT_EQ(r.log.compare(midiAt + midiLine.size(), 34, "SDL_mixer cannot read it as MIDI: "), 0)
+            << r.log;
+    else
+        tones.push_back(false);
+    tones.push_back(true); // the last scene's tone
+
+    // what is heard: the tones at their pitch, the module's and MIDI's own sound, in the order of
+    // the scenes
+    const Bytes pcm = ReadFile(raw);
+    std::vector<int16_t> v(pcm.size() / 2);
+    std::memcpy(v.data(), pcm.data(), v.size() * 2);
+    const std::vector<Span> spans = Spans(v, 2, kMixRate / 20);
+    std::ostringstream heard;
+    for (const Span &s : spans)
+        heard << "  at " << (double)s.first / kMixRate << " s: " << s.Seconds(kMixRate) << " s, "
+              << Frequency(v, 2, 0, s.first, s.last, kMixRate) << " Hz\n";
+    ASSERT_EQ(spans.size(), tones.size()) << "the sounds heard:\n" << heard.str() << r.log;
+    for (size_t i = 0; i < spans.size(); i++) {
+        if (!tones[i]) continue;
+        SCOPED_TRACE(testing::Message() << "sound " << i << " heard\n" << heard.str());
+        const Span &s = spans[i];
+        const long from = s.first + (s.last - s.first) / 10, to = s.last - (s.last - s.first) / 10;
+        EXPECT_NEAR(s.Seconds(kMixRate), kToneSeconds, 0.03);
+        EXPECT_NEAR(Frequency(v, 2, 0, from, to, kMixRate), hz, hz * 0.01);
     }
 }
 

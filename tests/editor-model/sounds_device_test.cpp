@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "editor/shell/qsdlsoundplayback.h"
+#include "tests/common/tones.h"
 
 using namespace snd;
 
@@ -79,6 +80,63 @@ TEST_F(SoundDevice, LoopedSoundPlaysUntilStopped) {
     sounds.play(1, false);
     EXPECT_TRUE(backend->isPlaying());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !backend->isPlaying(); }, 10000));
+}
+
+// Play plays what the kit's check reads and nothing else: a sound whose format chunk says what no
+// sound is (no rate, 1 Hz, no channels, 256 channels: SDL's conversion crashed or took gigabytes on
+// them) is refused with the check's reason and the device hears nothing; a file whose chunks read as
+// one of those to a reader that forgets the pad byte after an odd-sized chunk plays as the check
+// reads it, every sample of it.
+TEST_F(SoundDevice, PlayTakesWhatTheCheckReads) {
+    const QByteArray quiet(4000, '\0');
+    auto bytes = [](const sfxtest::Bytes &b) {
+        return QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size()));
+    };
+    const QString channels =
+        QStringLiteral("Unsupported number of channels (only mono or stereo supported) (%1 channels)");
+    const QString rate =
+        QStringLiteral("Unsupported sample rate (%1 Hz; sounds of 1000 to 384000 Hz are played)");
+    const struct {
+        const char *name;
+        QByteArray wav;
+        QString refusal; // empty: it plays
+    } cases[] = {
+        {"0 Hz", wavImage(1, 1, 0, 16, quiet), rate.arg(0)},
+        {"1 Hz", wavImage(1, 1, 1, 16, quiet), rate.arg(1)},
+        {"no channels", wavImage(1, 0, 22050, 16, quiet), channels.arg(0)},
+        {"256 channels", wavImage(1, 256, 22050, 8, quiet), channels.arg(256)},
+        {"two-faced: no channels",
+         bytes(sfxtest::TwoFacedWav(sfxtest::FmtBody(22050, 16, 0), 44100, 16, 2, 0.05, 700)), QString()},
+        {"two-faced: 256 channels",
+         bytes(sfxtest::TwoFacedWav(sfxtest::FmtBody(22050, 8, 256), 44100, 16, 2, 0.05, 710)), QString()},
+        {"two-faced: 0 Hz", bytes(sfxtest::TwoFacedWav(sfxtest::FmtBody(0, 16, 2), 44100, 16, 2, 0.05, 720)),
+         QString()},
+        {"two-faced: 1 Hz", bytes(sfxtest::TwoFacedWav(sfxtest::FmtBody(1, 16, 2), 44100, 16, 2, 0.05, 730)),
+         QString()},
+    };
+    QSounds sounds(nullptr, 0, false);
+    for (const auto &c : cases)
+        addSound(sounds, 1, sounds.count(), c.wav);
+    for (int i = 0; i < sounds.count(); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.name);
+        QString error;
+        const qint64 before = written().size();
+        if (!c.refusal.isEmpty()) {
+            EXPECT_FALSE(sounds.play(i, false, &error));
+            EXPECT_EQ(error, QStringLiteral("the engine does not play it: ") + c.refusal);
+            EXPECT_FALSE(backend->isPlaying());
+            continue;
+        }
+        ASSERT_TRUE(sounds.play(i, false, &error)) << error.toStdString();
+        // the tone's samples, as the check reads them (44100 Hz stereo 16-bit: the device's own
+        // format), reach the device whole
+        const sfxtest::Bytes tone = sfxtest::ToneWav(44100, 16, 2, 0.05, 700 + 10 * (i - 4));
+        const QByteArray samples = bytes(tone).mid(44);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return written().mid(before).contains(samples); }, 10000))
+            << "the device did not hear the tone";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !backend->isPlaying(); }, 10000));
+    }
 }
 
 TEST_F(SoundDevice, OnlyWavImagesFromMemoryAreOffered) {

@@ -105,8 +105,12 @@ TEST(SoundDocument, ReadingOutOfRangeGivesEmptyValues) {
     EXPECT_EQ(sounds.info(0).channels, 2);
     EXPECT_EQ(sounds.info(0).sampleRate, 44100u);
     EXPECT_EQ(sounds.info(0).bits, 16);
-    // not PCM: the zeros, and why the engine does not play it
+    // not PCM: what the check read of it, and why the engine does not play it
     QSoundInfo notPcm;
+    notPcm.channels = 1;
+    notPcm.sampleRate = 8000;
+    notPcm.bits = 32;
+    notPcm.seconds = 16.0f / 32000.0f;
     notPcm.refusal = QStringLiteral("Unsupported sample format (only PCM supported) (format tag 3)");
     EXPECT_EQ(sounds.info(4), notPcm);
     // edits with an index out of range change nothing

@@ -2,6 +2,7 @@
 // header read, refused and damaged archives, failed and copy writes, and single
 // WAV files.
 #include "sounds_support.h"
+#include "tests/common/tones.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -384,6 +385,10 @@ TEST(SoundFiles, WavHeaderInfo) {
         w.replace(28, 4, QByteArray(4, '\0'));
         return w;
     }();
+    const sfxtest::Bytes wide = sfxtest::ToneWavExtensible(96000, 16, 2, 0.25, 440);
+    const QByteArray extensible(reinterpret_cast<const char *>(wide.data()), int(wide.size()));
+    QByteArray piped = wavImage(1, 2, 22050, 16, QByteArray(88200, '\0'));
+    piped.replace(40, 4, u32le(0xFFFFFFFFu));
     // what the engine would say of the sound: the kit's one check of a WAV file
     const QString corrupt = QStringLiteral("Corrupted or unrecognized WAV file (%1)");
     const QString format = QStringLiteral("Unsupported sample format (only PCM supported) (%1)");
@@ -398,10 +403,15 @@ TEST(SoundFiles, WavHeaderInfo) {
     } cases[] = {
         {"16-bit stereo 22050 Hz, 44100 bytes", stereo22, 2, 22050, 16, 0.5f, QString()},
         {"8-bit mono with a chunk before the data", listFirst, 1, 8000, 8, 0.5f, QString()},
-        {"float samples are not PCM", wavImage(3, 1, 8000, 32, QByteArray(32, '\0')), 0, 0, 0, 0,
+        // a sound the check refuses shows what it read
+        {"float samples are not PCM", wavImage(3, 1, 8000, 32, QByteArray(32, '\0')), 1, 8000, 32, 0.001f,
          format.arg("format tag 3")},
-        {"ADPCM is not PCM", wavImage(2, 2, 22050, 4, QByteArray(32, '\0')), 0, 0, 0, 0,
+        {"ADPCM is not PCM", wavImage(2, 2, 22050, 4, QByteArray(32, '\0')), 2, 22050, 4, 0,
          format.arg("format tag 2")},
+        {"96000 Hz stereo WAVE_FORMAT_EXTENSIBLE", extensible, 2, 96000, 16, 0.25f,
+         format.arg("format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1")},
+        {"a data chunk of 0xFFFFFFFF bytes, written to a pipe", piped, 2, 22050, 16, 1.0f,
+         corrupt.arg("its data chunk says 4294967295 bytes; the file holds 88200 after its start")},
         {"no data chunk", noData, 1, 8000, 8, 0, corrupt.arg("no data chunk")},
         {"\"data\" in place of \"RIFF\"", riffNamedData, 0, 0, 0, 0, format.arg("not a RIFF/WAVE file")},
         {"258 channels of 264 bits", wideChannels, 258, 1000, 264, 8.0f / (1000.0f * 258 * 33),

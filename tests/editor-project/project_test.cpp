@@ -1031,3 +1031,112 @@ TEST(Project, ConfirmDiscardAsksEveryStateThenTheOthersInTurn) {
     ASSERT_EQ(prompt.texts.size(), 4); // the states, the definitions, then the sprites refuse
     EXPECT_EQ(prompt.texts.at(2), "Do you really want to discard the changes made in the definitions?");
 }
+
+// A version-1.01 archive read with the definition's palette file of colour 1 (pal1): the sprites
+// that share the character's own palette are drawn in pal1's colours, and a save writes those
+// colours into their pictures in place of the archive's own. The save says so as it happens,
+// with the number of sprites it writes over; with pal1 in the archive's own colours, or without
+// pal1, it says nothing.
+TEST(Project, SavingAVersion1ArchiveSaysWhatThePal1FileWritesIntoIt) {
+    struct Case {
+        const char *name;
+        QString palettes; // the [Files] palette keys
+        int fileSalt;     // the colours of pal/hero1.act
+        bool said;
+    } cases[] = {
+        {"pal1 of other colours", QStringLiteral("pal1 = pal/hero1.act\n"), 1, true},
+        {"pal1 of the archive's colours", QStringLiteral("pal1 = pal/hero1.act\n"), 7, false},
+        {"pal2 alone", QStringLiteral("pal2 = pal/hero2.act\n"), 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString def = writeCharacter(dir.path(), QString(), c.palettes);
+        writePalette(dir.filePath("pal/hero1.act"), c.fileSalt);
+        {
+            // the archive: version 1.01, every sprite in the character's own palette (salt 7)
+            QSprites v1(nullptr, 0, false);
+            QRGBPal own = palette(7);
+            QSpritePalette *pal = v1.addRGBPalette(&own, false, 1, 1);
+            addSprite(v1, 0, 0, QPoint(10, 30), pal, picture(20, 30, 1));
+            addSprite(v1, 0, 1, QPoint(12, 28), pal, picture(24, 28, 2));
+            addSprite(v1, 9000, 0, QPoint(0, 0), pal, picture(8, 8, 4));
+            ASSERT_TRUE(v1.toFile(dir.filePath("hero.sff"), QSprites::Version_101));
+        }
+        AnswerPrompt prompt;
+        QProject p(0, false);
+        ASSERT_TRUE(load(p, def));
+        QSprites *sprites = p.sprites();
+        ASSERT_EQ(QSprites::versionBody(sprites->version()), 1);
+        QSprite *first = sprites->at(1);
+        first->setAxis(QPoint(first->offsetX() + 1, first->offsetY()));
+        ASSERT_TRUE(sprites->canSave(0));
+        const QString box = QStringLiteral(
+            "A version-1.01 archive keeps its palettes in its sprites' pictures: 3 sprite(s) that "
+            "share the character's own palette (that of sprite 0,0 and 9000,0) are written in the "
+            "colours of palette 1,1, which the definition's palette file of colour 1 (pal1) gives, "
+            "in place of the colours the archive held for them.");
+        EXPECT_EQ(prompt.texts, c.said ? QStringList({box}) : QStringList())
+            << prompt.texts.join('\n').toStdString();
+        ASSERT_TRUE(sprites->toFile(dir.filePath("hero.sff")));
+        // what the save wrote: the colours of the first sprite's picture
+        QSprites back(nullptr, 0, false);
+        ASSERT_TRUE(back.fromFile(dir.filePath("hero.sff")));
+        const QRGBPal expected = palette(c.palettes.startsWith(QLatin1String("pal1")) ? c.fileSalt : 7);
+        const QRGBPal *written = back.at(0)->palette()->rgbPalette();
+        ASSERT_NE(written, nullptr);
+        for (int i = 1; i < 256; ++i)
+            ASSERT_TRUE(written->colors[i].toRGB() == expected.colors[i].toRGB()) << i;
+    }
+}
+
+// The problem check (F7) names each file the definition names that is not there, which the engine
+// would stop loading the character at: the sprite archive (tarko ends with "Can't load gone.sff"),
+// a state file, a palette file; a file that is there, or that the project holds and its save writes,
+// is not named.
+TEST(Project, TheProblemCheckNamesEachFileTheEngineWouldFailToLoad) {
+    struct Case {
+        const char *name;
+        QString files; // [Files] lines in place of the sprite archive's and the palettes'
+        QString removed;
+        QStringList said;
+    } cases[] = {
+        {"the sprite archive",
+         QStringLiteral("sprite = gone.sff\npal1 = pal/hero1.act\n"),
+         QString(),
+         {QStringLiteral(
+             "The definition names the sprite archive \"gone.sff\", which is not there: the engine "
+             "does not load the character (Can't load gone.sff).")}},
+        {"a palette file",
+         QStringLiteral("sprite = hero.sff\npal1 = pal/hero1.act\npal3 = pal/none.act\n"),
+         QString(),
+         {QStringLiteral("The definition names the palette file of colour 3 \"pal/none.act\", which is not "
+                         "there: the engine does not load the character (Can't load pal/none.act).")}},
+        {"a state file removed after loading",
+         QStringLiteral("sprite = hero.sff\npal1 = pal/hero1.act\n"),
+         QStringLiteral("hero.cns"),
+         {}},
+        {"every file there", QStringLiteral("sprite = hero.sff\npal1 = pal/hero1.act\n"), QString(), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString def = writeCharacter(dir.path(), QString(), QString());
+        QByteArray text = readFile(def);
+        text.replace("sprite = hero.sff\r\n", crlf(c.files));
+        writeFile(def, text);
+        QProject p(0, false);
+        ASSERT_TRUE(load(p, def));
+        // a state file the project holds is written by the next save: not named
+        if (!c.removed.isEmpty()) QFile::remove(dir.filePath(c.removed));
+        p.checkFiles();
+        QStringList shown;
+        for (int row = 0; row < p.messages()->rowCount(); ++row)
+            shown << p.messages()->data(p.messages()->index(row, 0), Qt::DisplayRole).toString();
+        const QStringList missing = shown.filter(QStringLiteral("which is not there"));
+        QStringList expected;
+        for (const QString &s : c.said)
+            expected << QStringLiteral("DEF(6): ") + s; // on the line of [Files]
+        EXPECT_EQ(missing, expected) << shown.join('\n').toStdString();
+    }
+}

@@ -1357,4 +1357,32 @@ TEST(SharedDialogs, DoubleClickingAnIssueAsksForItsPlace) {
     EXPECT_EQ(asked, QList<QList<int>>({{4, 2, 7, 42}}));
 }
 
+// An issue longer than the list is wide is shown whole: its line wraps within the list (no part of
+// it cut or left out of sight), and the whole text is the item's tooltip.
+TEST(SharedDialogs, ALongIssueIsShownWhole) {
+    QMessageList list;
+    QMessages sounds(0, &list);
+    const QString reason = QStringLiteral(
+        "The engine does not play sound 500,0: Unsupported sample format (only PCM supported) (format tag "
+        "0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1)");
+    sounds.add(0, reason, 0, 0);
+    list.recount();
+    ErrorDlg dialog;
+    dialog.setModel(&list);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QListView *view = dialog.list();
+    const QModelIndex index = list.index(0, 0);
+    const QString shown = index.data(Qt::DisplayRole).toString();
+    ASSERT_TRUE(shown.endsWith(reason)) << shown.toStdString();
+    const QRect rect = view->visualRect(index);
+    const QFontMetrics metrics(view->font());
+    // one line would take several list widths: the item is as tall as its lines and as wide as the list
+    ASSERT_GT(metrics.horizontalAdvance(shown), 2 * view->viewport()->width());
+    EXPECT_LE(rect.width(), view->viewport()->width());
+    EXPECT_GE(rect.height(), 2 * metrics.lineSpacing()) << "the line is cut, not wrapped";
+    EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
+    EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), shown);
+}
+
 #include "mainwindow_test.moc"

@@ -367,8 +367,9 @@ TEST(ProjectWindow, ABackupWithAFileThatIsNoRegularFileLeavesTheProjectAsItWas) 
     }
 }
 
-// True-colour sprites in a 2.01 archive: the problem check (F7) names each as
-// a sprite the engine does not draw in its default render mode, and a save
+// True-colour sprites in a 2.01 archive: the problem check (F7) names each (by its group, number
+// and place, as tarko.log does) as a sprite the engine does not draw in its default render mode,
+// and a save
 // of the archive lists them in a box; indexed sprites are named by neither,
 // and an archive saved as 1.01 (made indexed on the way) shows no such box.
 TEST(ProjectWindow, SpritesTheEngineDoesNotDrawInItsDefaultModeAreNamed) {
@@ -393,7 +394,9 @@ TEST(ProjectWindow, SpritesTheEngineDoesNotDrawInItsDefaultModeAreNamed) {
     const QString text =
         QStringLiteral("True-colour sprite (%1 bits): the engine draws it only in the render "
                        "mode opengl; in its default mode (RenderMode = system) it is not drawn.");
-    EXPECT_EQ(notDrawn(), QStringList({"SFF(5): " + text.arg(24), "SFF(6): " + text.arg(32)}));
+    // each named as tarko.log and the save's box name it
+    EXPECT_EQ(notDrawn(),
+              QStringList({"SFF sprite 7,1 (#5): " + text.arg(24), "SFF sprite 7,2 (#6): " + text.arg(32)}));
 
     w.trigger("file_save");
     ASSERT_EQ(w.prompt.boxes.size(), 1);

@@ -40,7 +40,9 @@ const char *kUsage = "\n"
                      " -h -?  Prints this help message\n"
                      " -f[n]  Forces all files to have the palette of the nth frame (n defaults to 0)\n";
 
-std::string DefHead(const std::string &prefix) {
+// The head of the definition dravik writes, up to its sprite lines; `pals` are the [Pal] lines of
+// the archive's palettes.
+std::string DefHead(const std::string &prefix, const std::string &pals = "") {
     return "[Output]\n"
            "filename = " +
            prefix +
@@ -58,7 +60,8 @@ std::string DefHead(const std::string &prefix) {
            "pal.discardduplicates = 1 ;0/1\n\n"
            "\n[Pal]\n"
            ";Enter pals here (png or act files)\n"
-           ";0,0, filename.png, 0,255 ;grp,idx, fname, startcol,endcol\n"
+           ";0,0, filename.png, 0,255 ;grp,idx, fname, startcol,endcol\n" +
+           pals +
            "\n[Option]\n"
            "sprite.usepal = -1 ;Set this to the right pal\n"
            "\n[Sprite]\n";
@@ -73,11 +76,11 @@ void PutU32(std::string *b, size_t at, uint32_t v) {
     PutU16(b, at + 2, v >> 16);
 }
 
-// One sprite line of the definition file.
-std::string Line(int group, int index, const char *name, int x, int y) {
+// One sprite line of the definition file; an indexed sprite names its palette (usepal).
+std::string Line(int group, int index, const char *name, int x, int y, const char *usepal = nullptr) {
     char buf[512];
-    snprintf(buf, sizeof buf, "%4i,%2i, %20s, %3i,%3i\n", group, index, name, x, y);
-    return buf;
+    snprintf(buf, sizeof buf, "%4i,%2i, %20s, %3i,%3i", group, index, name, x, y);
+    return std::string(buf) + (usepal ? std::string(" ?usepal = ") + usepal : std::string()) + "\n";
 }
 
 // Builds dir/a.sff with kelbin2 from the definition's [Sprite] lines.
@@ -161,9 +164,14 @@ TEST(Dravik, NamesDefinitionAndPixels) {
                          "Writing out/x003.png...\n done.\n"
                          "Writing out/x004.png...\n done.\n");
     EXPECT_EQ(ReadFile(dir + "/out/x-sff.def"),
-              DefHead("out/x") + Line(10, 0, "out/x000.png", 10, 20) + Line(10, 1, "out/x001.png", -3, 4) +
-                  Line(10, 2, "out/x002.png", 1, 1) + Line(2000, 30, "out/x003.png", 0, -100) +
+              DefHead("out/x", "10,0, out/xpal10_0.act, 0,255\n10,1, out/xpal10_1.act, 0,255\n"
+                               "10,2, out/xpal10_2.act, 0,255\n") +
+                  Line(10, 0, "out/x000.png", 10, 20, "10,0") + Line(10, 1, "out/x001.png", -3, 4, "10,1") +
+                  Line(10, 2, "out/x002.png", 1, 1, "10,2") + Line(2000, 30, "out/x003.png", 0, -100) +
                   Line(65535, 65535, "out/x004.png", 5, 5));
+    // each palette of the archive as an ACT file (its first triplet colour 255)
+    for (const char *pal : {"10_0", "10_1", "10_2"})
+        EXPECT_EQ(ReadFile(dir + "/out/xpal" + pal + ".act").size(), 768u) << pal;
     std::vector<EngineSprite> sprites;
     ASSERT_TRUE(EngineReadArchive(dir + "/a.sff", &sprites));
     ASSERT_EQ(sprites.size(), 5u);
@@ -278,7 +286,10 @@ TEST(Dravik, FourDigitNamesFromSprite1000) {
     EXPECT_TRUE(FileExists(dir + "/x1000.png"));
     EXPECT_FALSE(FileExists(dir + "/x0999.png"));
     std::string def = ReadFile(dir + "/x-sff.def");
-    EXPECT_NE(def.find(Line(1, 999, "x999.png", 0, 0) + Line(1, 1000, "x1000.png", 0, 0)), std::string::npos);
+    // each sprite names its own palette node, as the archive holds one for each
+    EXPECT_NE(def.find(Line(1, 999, "x999.png", 0, 0, "1,999") + Line(1, 1000, "x1000.png", 0, 0, "1,1000")),
+              std::string::npos)
+        << def;
 }
 
 // dravik unpacks the versions every reader takes (tests/common/sff_versions.h) and says why it

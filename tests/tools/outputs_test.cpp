@@ -308,7 +308,8 @@ std::map<std::string, std::string> DravikOutputs() {
     std::map<std::string, std::string> out;
     for (const std::string &name : ListDir(dir))
         if (name != "a.sff") out[name] = ReadFile(dir + "/" + name);
-    EXPECT_EQ(out.size(), 4u);
+    // three PNGs, the palettes of the two indexed sprites as ACT files, the definition
+    EXPECT_EQ(out.size(), 6u);
     return out;
 }
 

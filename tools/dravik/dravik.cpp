@@ -20,6 +20,7 @@
 #include "engine/graphics/pngglue.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
+#include "engine/support/charcolours.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
@@ -64,19 +65,54 @@ void WriteDefHeader(FILE *file, const char *prefix) {
                   "pal.discardduplicates = 1 ;0/1\n\n");
 }
 
-void WriteDefPalSection(FILE *file) {
+void WriteDefPalSection(FILE *file, const std::vector<PalOut> &pals) {
     fprintf(file, "\n[Pal]\n");
     fprintf(file, ";Enter pals here (png or act files)\n");
     fprintf(file, ";0,0, filename.png, 0,255 ;grp,idx, fname, startcol,endcol\n");
+    for (const PalOut &p : pals)
+        fprintf(file, "%i,%i, %s, 0,%i\n", p.group, p.number, p.file, p.colours - 1);
     fprintf(file, "\n[Option]\nsprite.usepal = -1 ;Set this to the right pal\n");
+}
+
+// The palette `pal` as a 768-byte ACT file (its first triplet is colour 255), the colours it does
+// not hold black.
+static int WritePaletteACT(const Palette *pal, const char *path, SafeOutputSet *outputs, char *why,
+                           size_t whySize) {
+    unsigned char act[768];
+    memset(act, 0, sizeof act);
+    const uint8_t *rgba = Pal_Colours(pal);
+    const int n = pal->colourCount < 256 ? pal->colourCount : 256;
+    for (int i = 0; rgba && i < n; i++)
+        for (int c = 0; c < 3; c++)
+            act[(255 - i) * 3 + c] = rgba[i * 4 + c];
+    SafeOutput out;
+    if (!SafeOutput_Open(&out, path, "wb")) {
+        snprintf(why, whySize, "%s", out.error);
+        return 0;
+    }
+    if (fwrite(act, 1, sizeof act, out.file) != sizeof act) {
+        snprintf(why, whySize, "%s", strerror(errno));
+        SafeOutput_Discard(&out);
+        return 0;
+    }
+    if (!SafeOutputSet_Add(outputs, &out)) {
+        snprintf(why, whySize, "%s", out.error);
+        return 0;
+    }
+    return 1;
 }
 
 void WriteDefSpriteHeader(FILE *file) {
     fprintf(file, "\n[Sprite]\n");
 }
 
-void WriteDefSpriteLine(FILE *file, int group, int index, const char *name, int axisX, int axisY) {
-    fprintf(file, "%4i,%2i, %20s, %3i,%3i\n", group, index, name, axisX, axisY);
+void WriteDefSpriteLine(FILE *file, int group, int index, const char *name, int axisX, int axisY,
+                        const PalOut *pal) {
+    if (pal)
+        fprintf(file, "%4i,%2i, %20s, %3i,%3i ?usepal = %i,%i\n", group, index, name, axisX, axisY,
+                pal->group, pal->number);
+    else
+        fprintf(file, "%4i,%2i, %20s, %3i,%3i\n", group, index, name, axisX, axisY);
 }
 
 int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Palette *pal, const char *path,
@@ -407,17 +443,59 @@ int ExtractorMain(int argc, char **argv) {
         WriteDefHeader(def, prefix);
 
         const Palette *forcedPal = nullptr;
+        int forcedSlot = -1;
         if (forced >= 0 && forced < spriteCount) {
             for (int slot = 0, k = 0; slot < capacity; slot++) {
                 const SpriteRec *rec = SprSet_GetSprite(set, slot);
                 if (!rec) continue;
                 if (k++ == forced) {
                     if (rec->paletteSlot >= 0) forcedPal = SprSet_GetPalette(set, rec->paletteSlot);
+                    forcedSlot = rec->paletteSlot;
                     break;
                 }
             }
         }
-        WriteDefPalSection(def);
+        // Every palette is listed with its number, and every indexed sprite names its own: the
+        // builder makes the archive's palettes again under the numbers the engine draws the
+        // colours by. A version-1.01 archive numbers its palettes 0,0, 0,1 ... as they come; the one
+        // the first sprite gives is the character's own, colour 1 (the engine draws what shares it
+        // in the chosen colour), which a version-2 archive keeps as 1,1: that number changes, and
+        // is said.
+        std::vector<PalOut> pals;
+        int ownSlot = -1;
+        if (Sff_Body(set->version) == 1) {
+            const int first = SprSet_FindSprite(set, 0, 0);
+            if (first >= 0 && CharColour_V1GivesOwnPalette(0, 0))
+                ownSlot = SprSet_GetSprite(set, first)->paletteSlot;
+        }
+        for (int slot = 0; set->palettes && slot < set->palettes->capacity && status == 0; slot++) {
+            const Palette *pal = SprSet_GetPalette(set, slot);
+            if (!pal) continue;
+            PalOut p;
+            p.slot = slot;
+            p.group = SlotArray_KeyGroup(set->palettes, slot);
+            p.number = SlotArray_KeyNumber(set->palettes, slot);
+            // listed whole: every sprite comes out as an 8-bit PNG, which takes a palette of 256
+            // colours (those the archive's palette does not hold are black and unused)
+            p.colours = 256;
+            if (slot == ownSlot && !(p.group == 1 && p.number == 1)) {
+                Say("Palette %i,%i of the version-1.01 archive (that of sprite 0,0: the character's own "
+                    "palette, colour 1) is listed as palette 1,1, the number colour 1 has in a version-2 "
+                    "archive.\n",
+                    p.group, p.number);
+                p.group = 1;
+                p.number = 1;
+            }
+            snprintf(p.file, sizeof p.file, "%spal%i_%i.act", prefix, p.group, p.number);
+            char why[300];
+            if (!WritePaletteACT(pal, p.file, outputs, why, sizeof why)) {
+                Say("Can't write %s: %s\n", p.file, why);
+                status = 1;
+                break;
+            }
+            pals.push_back(p);
+        }
+        WriteDefPalSection(def, pals);
         WriteDefSpriteHeader(def);
 
         for (int slot = 0, k = 0; slot < capacity && status == 0; slot++) {
@@ -435,8 +513,12 @@ int ExtractorMain(int argc, char **argv) {
                 status = 1;
                 break;
             }
+            const PalOut *own = nullptr;
+            const int palSlot = forcedPal ? forcedSlot : rec->paletteSlot;
+            for (const PalOut &p : pals)
+                if (rec->depth <= 8 && p.slot == palSlot) own = &p;
             WriteDefSpriteLine(def, SlotArray_KeyGroup(set->sprites, slot),
-                               SlotArray_KeyNumber(set->sprites, slot), name, rec->axisX, rec->axisY);
+                               SlotArray_KeyNumber(set->sprites, slot), name, rec->axisX, rec->axisY, own);
             Say(" done.\n");
         }
         if (status == 0 && !SafeOutputSet_Add(outputs, &defOut)) {

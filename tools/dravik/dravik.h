@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 struct Palette;
 struct SpriteRec;
@@ -15,9 +16,20 @@ struct SafeOutputSet;
 int ExtractorMain(int argc, char **argv);
 void PrintExtractorUsage();
 void WriteDefHeader(FILE *file, const char *prefix);
-void WriteDefPalSection(FILE *file);
+// A palette of the archive as the definition lists it: the archive's palette `slot`, written to
+// `file` as palette group,number of `colours` colours.
+struct PalOut {
+    int slot;
+    int group, number;
+    char file[1024 + 32];
+    int colours;
+};
+// The [Pal] group listing the palettes, and the option that leaves the other sprites their own.
+void WriteDefPalSection(FILE *file, const std::vector<PalOut> &pals);
 void WriteDefSpriteHeader(FILE *file);
-void WriteDefSpriteLine(FILE *file, int group, int index, const char *name, int axisX, int axisY);
+// A sprite line; with `pal`, the sprite takes that palette (usepal).
+void WriteDefSpriteLine(FILE *file, int group, int index, const char *name, int axisX, int axisY,
+                        const PalOut *pal);
 // Writes sprite `slot` of set (its record rec, drawn with pal) as a PNG file through the safe
 // replace (a PNG already there stays whole until the new one is complete; a target that is not
 // a regular file is refused), and hands its decoded pixels back to the decompression pool

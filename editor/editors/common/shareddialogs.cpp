@@ -135,6 +135,10 @@ ErrorDlg::ErrorDlg(QWidget *parent) : QDialog(parent) {
     column->setObjectName(QStringLiteral("verticalLayout"));
     listView = new QListView(this);
     listView->setObjectName(QStringLiteral("listView"));
+    // an issue is read whole: a long one wraps over as many lines as it takes, never cut
+    listView->setWordWrap(true);
+    listView->setTextElideMode(Qt::ElideNone);
+    listView->setResizeMode(QListView::Adjust);
     noIssues = new QLabel(tr("No issues found: the project has no errors and no warnings."), this);
     noIssues->setObjectName(QStringLiteral("noIssues"));
     noIssues->setAlignment(Qt::AlignCenter);

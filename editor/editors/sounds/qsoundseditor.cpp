@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -363,15 +364,23 @@ void QSoundsEditor::selPosChanged(int index) {
     emit setGroup(int(shown.group));
     emit setNumber(int(shown.number));
     --busy;
-    QString text = tr("Channels: %1 (%2)\nSample rate: %3 Hz\nBits per sample: %4 bits\nDuration: %5 seconds")
-                       .arg(info.channels)
-                       .arg(info.channels < 2 ? tr("Mono") : tr("Stereo"))
+    // what the kit's check read, also of a sound it refuses; the reason in full, over as many
+    // lines as it takes, and in the tooltip
+    const QString layout = info.channels == 1 ? tr("Mono") : info.channels == 2 ? tr("Stereo") : QString();
+    QString text = (layout.isEmpty() ? tr("Channels: %1").arg(info.channels)
+                                     : tr("Channels: %1 (%2)").arg(info.channels).arg(layout)) +
+                   tr("\nSample rate: %1 Hz\nBits per sample: %2 bits\nDuration: %3 seconds")
                        .arg(info.sampleRate)
                        .arg(info.bits)
                        .arg(double(info.seconds), 0, 'g', 6);
-    // the zeros of a sample that is not plain PCM, and any sound the engine leaves out, say why
     if (!info.refusal.isEmpty())
         text += QStringLiteral("\n") + tr("The engine does not play it: %1").arg(info.refusal);
+    QInterface *frame = QInterface::instance();
+    if (auto *label = qobject_cast<QLabel *>(frame ? frame->controlWidget(QStringLiteral("snd_info_lb"), 0)
+                                                   : nullptr)) {
+        label->setWordWrap(true);
+        label->setToolTip(info.refusal.isEmpty() ? QString() : text);
+    }
     emit setInfoText(text);
 }
 
