@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <cstring>
 #include <string>
@@ -960,6 +961,90 @@ TEST_F(FightDrawTest, TheKitsNamesCoverNothingInAnyTeamMode) {
                 << "side " << s + 1 << "'s win icons are drawn";
         ft::ClearTable();
     }
+}
+
+// The kit's fight screen with one fighter a side, each side single or taking turns (a team of
+// two): every name lies on a plate, the same plate on both sides, whatever the layouts. A plate's
+// pixels are the difference the name plates make to the frame without names; a name's, the
+// difference its text makes to the frame with the plates. The frames are written to
+// fight_plates_<mode>.png.
+TEST_F(FightDrawTest, EveryNameLiesOnItsPlateSingleOrTakingTurns) {
+    MatchState *ms = &tkt::Match();
+    ASSERT_NO_FATAL_FAILURE(ReadKit());
+    FightScreen &f = ms->fightScreen.screen;
+    ft::TestPlayer one(1, "", 1000, 1000), two(2, "", 1000, 1000);
+    for (ft::TestPlayer *p : {&one, &two})
+        p->rec.sprites = p->chr.sprites = kitSprites;
+    ft::SeatPlayers({&one, &two});
+    ms->round.roundTimer = 45 * 60;
+    for (int i = 0; i < 2; ++i)
+        ms->fightScreen.bars[i] = FightBarValues{1000, 1000, 0, 0};
+    const struct Mode {
+        const char *name;
+        int members[2]; // the team records of each side: 1 single, 2 taking turns
+    } modes[] = {{"single", {1, 1}}, {"turns", {2, 2}}, {"turns_single", {2, 1}}, {"single_turns", {1, 2}}};
+    const int w = surface->w, h = surface->h;
+    for (const Mode &mode : modes) {
+        SCOPED_TRACE(mode.name);
+        for (int s = 0; s < 2; ++s)
+            ms->teams.side[s].count = mode.members[s];
+        auto frame = [&](bool named, bool plates) {
+            std::snprintf(one.chr.displayname, sizeof one.chr.displayname, "%s", named ? "BASIC" : "");
+            std::snprintf(two.chr.displayname, sizeof two.chr.displayname, "%s", named ? "SECOND" : "");
+            FightName kept[3][4];
+            FightName *sets[3] = {f.nameSingle, f.nameSimul, f.nameTurns};
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 4; ++i) {
+                    kept[k][i] = sets[k][i];
+                    if (!plates) sets[k][i].bg.kind = ELEM_EMPTY;
+                }
+            Explod_ClearList(ms->fightScreen.sysExplods);
+            fillTarget(rt::rgb(3, 10, 8));
+            for (int layer = 0; layer < 3; ++layer)
+                Fight_DrawBars(ms, layer);
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 4; ++i)
+                    sets[k][i] = kept[k][i];
+            std::vector<uint16_t> out;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    out.push_back(px(x, y));
+            return out;
+        };
+        const std::vector<uint16_t> all = frame(true, true);
+        rt::writePng565(std::string("fight_plates_") + mode.name + ".png", surface);
+        const std::vector<uint16_t> plates = frame(false, true), none = frame(false, false);
+        int plateWidth[2] = {0, 0};
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE("side " + std::to_string(side + 1));
+            // The rectangle where two frames differ on the side's half of the screen.
+            auto box = [&](const std::vector<uint16_t> &a, const std::vector<uint16_t> &b) {
+                std::array<int, 4> r{w, h, -1, -1};
+                for (int y = 0; y < h; ++y)
+                    for (int x = side * w / 2; x < (side + 1) * w / 2; ++x)
+                        if (a[y * w + x] != b[y * w + x]) {
+                            r[0] = std::min(r[0], x);
+                            r[1] = std::min(r[1], y);
+                            r[2] = std::max(r[2], x);
+                            r[3] = std::max(r[3], y);
+                        }
+                return r;
+            };
+            const std::array<int, 4> name = box(all, plates), plate = box(plates, none);
+            EXPECT_GE(name[2], 0) << "the name is drawn";
+            EXPECT_GE(plate[2], 0) << "no plate under the name (" << name[0] << "," << name[1] << ")-("
+                                   << name[2] << "," << name[3] << ")";
+            if (name[2] < 0 || plate[2] < 0) continue;
+            EXPECT_TRUE(plate[0] <= name[0] && plate[1] <= name[1] && name[2] <= plate[2] &&
+                        name[3] <= plate[3])
+                << "the name (" << name[0] << "," << name[1] << ")-(" << name[2] << "," << name[3]
+                << ") lies beyond its plate (" << plate[0] << "," << plate[1] << ")-(" << plate[2] << ","
+                << plate[3] << ")";
+            plateWidth[side] = plate[2] - plate[0];
+        }
+        EXPECT_EQ(plateWidth[0], plateWidth[1]) << "the sides' plates are alike";
+    }
+    ft::ClearTable();
 }
 
 } // namespace
