@@ -1047,4 +1047,49 @@ TEST_F(FightDrawTest, EveryNameLiesOnItsPlateSingleOrTakingTurns) {
     ft::ClearTable();
 }
 
+// A display name with letters beyond ASCII (UTF-8) takes the room of an ASCII name of as many
+// letters: player 2's name, right-aligned, shows "Bäsic Ωmega" exactly as "B sic  mega" (the
+// font's letters are those of ASCII: a blank for each of the others), ending where it is
+// aligned. The frame is written to fight_name_beyond.png.
+TEST_F(FightDrawTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
+    MatchState *ms = &tkt::Match();
+    ASSERT_NO_FATAL_FAILURE(ReadKit());
+    ft::TestPlayer one(1, "Basic", 1000, 1000), two(2, "", 1000, 1000);
+    for (ft::TestPlayer *p : {&one, &two})
+        p->rec.sprites = p->chr.sprites = kitSprites;
+    ft::SeatPlayers({&one, &two});
+    ms->round.roundTimer = 45 * 60;
+    for (int i = 0; i < 2; ++i)
+        ms->fightScreen.bars[i] = FightBarValues{1000, 1000, 0, 0};
+    ms->teams.side[0].count = ms->teams.side[1].count = 1;
+    const int w = surface->w, h = surface->h;
+    auto frame = [&](const char *name, const char *png = nullptr) {
+        std::snprintf(two.chr.displayname, sizeof two.chr.displayname, "%s", name);
+        Explod_ClearList(ms->fightScreen.sysExplods);
+        fillTarget(rt::rgb(3, 10, 8));
+        for (int layer = 0; layer < 3; ++layer)
+            Fight_DrawBars(ms, layer);
+        if (png) rt::writePng565(png, surface);
+        std::vector<uint16_t> out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out.push_back(px(x, y));
+        return out;
+    };
+    const std::vector<uint16_t> beyond = frame("B\xC3\xA4sic \xCE\xA9mega", "fight_name_beyond.png");
+    const std::vector<uint16_t> ascii = frame("B sic  mega"), none = frame("");
+    int x1 = w, x2 = -1, apart = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (beyond[y * w + x] != none[y * w + x]) x1 = std::min(x1, x), x2 = std::max(x2, x);
+            if (beyond[y * w + x] != ascii[y * w + x]) ++apart;
+        }
+    ASSERT_GE(x2, 0) << "player 2's name is drawn";
+    EXPECT_EQ(apart, 0) << "pixels drawn otherwise than with the ASCII name";
+    const FightName &name = ms->fightScreen.screen.nameSingle[1];
+    EXPECT_EQ(x2, name.posX) << "the name ends where it is aligned";
+    EXPECT_GT(x1, w / 2);
+    ft::ClearTable();
+}
+
 } // namespace

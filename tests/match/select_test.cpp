@@ -804,6 +804,35 @@ std::ostream &operator<<(std::ostream &o, const Box &b) {
     return o << "(" << b.x1 << "," << b.y1 << ")-(" << b.x2 << "," << b.y2 << ")";
 }
 
+// A display name with letters beyond ASCII (UTF-8 in the character's definition) takes the room
+// of an ASCII name of as many letters: player 2's name, right-aligned at the screen's right side,
+// shows "Bäsic Ωmega" exactly as "B sic  mega" (the font's letters are those of ASCII: a blank for
+// each of the others), and within the screen. The picture is written to select_name_beyond.png.
+TEST_F(SelectTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
+    SharedScreen().gameMode = 1;
+    SharedScreen().startSide = 0;
+    auto shoot = [](const std::string &name, const char *png = nullptr) {
+        RenameSecond(name);
+        Script script({20});
+        script.at[30] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
+        LoopContext ctx;
+        EXPECT_EQ(Select_InitContext(&ctx, ScreenFor(GAMEFLOW_SELECT)), 1);
+        script.Run(&ctx);
+        return Take(script.shots[20], png);
+    };
+    const Shot beyond = shoot("B\xC3\xA4sic \xCE\xA9mega", "select_name_beyond.png");
+    const Shot ascii = shoot("B sic  mega"), none = shoot("");
+    ASSERT_FALSE(beyond.pixels.empty());
+    ASSERT_FALSE(ascii.pixels.empty());
+    ASSERT_FALSE(none.pixels.empty());
+    const Box name = Difference(beyond, none, 0, beyond.w);
+    ASSERT_FALSE(name.empty()) << "player 2's name is drawn";
+    EXPECT_GT(name.x1, beyond.w / 2) << name;
+    EXPECT_LT(name.x2, beyond.w - 1) << name << " reaches the screen's right edge";
+    const Box apart = Difference(beyond, ascii, 0, beyond.w);
+    EXPECT_TRUE(apart.empty()) << "drawn otherwise than the ASCII name at " << apart;
+}
+
 // Team Versus with player 1's team of four taking turns and player 2's simultaneous team of two,
 // every member chosen: the names under each side's cursors lie clear of the portraits (the large
 // face and the grid's), of the other side's names and of the screen's edges, one name per row
