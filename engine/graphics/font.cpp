@@ -75,6 +75,40 @@ int GlyphIndex(const Font *font, int group, int code) {
     return SprSet_FindSprite(font->glyphs, group, code);
 }
 
+// Bytes of the letter at text, at most `avail` (< 0: to the end of the text): a whole UTF-8
+// sequence is one letter, any other byte (ASCII, or a byte of another code page) one of its own.
+int LetterBytes(const char *text, int avail) {
+    const unsigned char c = (unsigned char)text[0];
+    const int n = c >= 0xF5 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+    if (n == 1 || (avail >= 0 && avail < n)) return 1;
+    for (int k = 1; k < n; ++k)
+        if (((unsigned char)text[k] & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+// One letter of a line in a bitmap font, as drawing takes it: its bytes, the glyph it draws
+// (-1: none) and how far it moves the pen (unscaled, spacing included). Measuring and fitting
+// step through a line the same way, so that a text is as wide as what is drawn of it. The glyphs
+// are those of ASCII: a letter beyond it, like a missing glyph, is one blank of the size width.
+struct LetterStep {
+    int bytes;
+    int glyph;
+    long advance;
+};
+
+LetterStep StepLetter(const Font *font, int group, const char *text, int avail) {
+    const long cell = (long)font->sizeWidth + font->spacingX;
+    const int c = (unsigned char)text[0];
+    if (c == '\t') return LetterStep{1, -1, 4 * cell};
+    if (c == '\r') return LetterStep{1, -1, 0};
+    if (c == ' ') return LetterStep{1, -1, cell};
+    const int bytes = LetterBytes(text, avail);
+    const int glyph = bytes == 1 ? GlyphIndex(font, group, c) : -1;
+    const SpriteRec *rec = glyph >= 0 ? SprSet_GetSprite(font->glyphs, glyph) : nullptr;
+    if (!rec) return LetterStep{bytes, -1, cell};
+    return LetterStep{bytes, glyph, (long)rec->width + font->spacingX};
+}
+
 // ---- version 1 ----
 
 struct MapEntry {
@@ -620,23 +654,27 @@ int Font_CharWidth(int character, const Font *font) {
         return TTF_SizeUTF8(font->ttf, text, &w, &h) == 0 ? w : 0;
     }
     if (character == ' ') return font->sizeWidth;
-    int index = GlyphIndex(font, 0, (unsigned char)character);
+    // A character without a glyph (any beyond ASCII among them) is drawn as a blank as wide.
+    int index = GlyphIndex(font, 0, character);
     SpriteRec *rec = index >= 0 ? SprSet_GetSprite(font->glyphs, index) : nullptr;
-    return rec ? rec->width : 0;
+    return rec ? rec->width : font->sizeWidth;
 }
 
 int Font_TextWidth(const char *text, const Font *font) {
     if (!text || !font) return 0;
     if (font->type == FONT_TRUETYPE) return font->ttf ? TextWidthTTF(text, font) : 0;
     long widest = 0, line = 0;
-    for (const char *p = text;; ++p) {
+    for (const char *p = text;;) {
         if (*p == '\n' || !*p) {
             if (line > widest) widest = line;
             line = 0;
             if (!*p) break;
+            ++p;
             continue;
         }
-        line += Font_CharWidth((unsigned char)*p, font) + font->spacingX;
+        const LetterStep step = StepLetter(font, 0, p, -1);
+        line += step.advance;
+        p += step.bytes;
     }
     long w = widest - font->spacingX;
     return w > 0 ? (int)(w > INT_MAX ? INT_MAX : w) : 0;
@@ -648,16 +686,22 @@ int Font_FitChars(const char *text, const Font *font, int width, int wordFlag) {
     long pen = 0;
     int count = 0;
     long cell = 4L * (font->sizeWidth + font->spacingX);
-    for (int i = 0; text[i]; ++i) {
+    for (int i = 0; text[i];) {
         char c = text[i];
         if (c == '\n') return count + 1;
         long right;
-        if (c == '\t')
+        int bytes = 1;
+        if (c == '\t') {
             right = cell > 0 ? (pen / cell + 1) * cell : pen;
-        else
-            right = pen + Font_CharWidth((unsigned char)c, font);
+        } else {
+            // a letter of several bytes fits whole or not at all
+            const LetterStep step = StepLetter(font, 0, text + i, -1);
+            bytes = step.bytes;
+            right = pen + step.advance - font->spacingX;
+        }
         if (right <= width) {
-            ++count;
+            count += bytes;
+            i += bytes;
             pen = right + font->spacingX;
             continue;
         }
@@ -685,9 +729,9 @@ int Font_LinesDrawn(void) {
     return g_linesDrawn;
 }
 
-// A bitmap font draws a line byte by byte, and the glyphs of the kit's fonts are those of ASCII:
-// a letter beyond it (UTF-8 in a definition, "Bäsic Ωmega") shows as blanks. The status log
-// names the letters the font draws so, with the line, once per font and line.
+// The glyphs of a bitmap font are those of ASCII: a letter beyond it (UTF-8 in a definition,
+// "Bäsic Ωmega") shows as a blank of the size width, one per letter. The status log names the
+// letters the font draws so, with the line, once per font and line.
 static void NoteLettersNotDrawn(const Font *font, const char *text, int limit) {
     std::string line, missing;
     bool beyond = false;
@@ -702,14 +746,7 @@ static void NoteLettersNotDrawn(const Font *font, const char *text, int limit) {
             ++i;
             continue;
         }
-        // a whole UTF-8 sequence is one letter; any other byte is one of its own
-        size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
-        if (n > 1 && i + n <= line.size()) {
-            for (size_t k = 1; k < n; ++k)
-                if (((unsigned char)line[i + k] & 0xC0) != 0x80) n = 1;
-        } else {
-            n = 1;
-        }
+        const size_t n = (size_t)LetterBytes(line.c_str() + i, (int)(line.size() - i));
         std::string letter = line.substr(i, n);
         if (n == 1) {
             if (GlyphIndex(font, 0, c) >= 0) {
@@ -758,30 +795,17 @@ void Font_DrawLine(const DrawParams *params, const Font *font, const char *text,
     TintGuard tint(red, green, blue);
     DrawParams p = *params;
     p.offsetY = top;
-    float space = (font->sizeWidth + font->spacingX) * sx;
-    for (int i = 0; text[i] && text[i] != '\n' && (limit < 0 || i < limit); ++i) {
-        int c = (unsigned char)text[i];
-        if (c == '\t') {
-            pen += 4 * space;
-            continue;
+    for (int i = 0; text[i] && text[i] != '\n' && (limit < 0 || i < limit);) {
+        const LetterStep step = StepLetter(font, group, text + i, limit < 0 ? -1 : limit - i);
+        i += step.bytes;
+        if (step.glyph >= 0) {
+            p.offsetX = pen;
+            if (paletteSlot >= 0)
+                Sprite_DrawWithPalette(font->glyphs, step.glyph, paletteSlot, &p);
+            else
+                Sprite_Draw(&p, step.glyph, font->glyphs);
         }
-        if (c == '\r') continue;
-        if (c == ' ') {
-            pen += space;
-            continue;
-        }
-        int index = GlyphIndex(font, group, c);
-        SpriteRec *rec = index >= 0 ? SprSet_GetSprite(font->glyphs, index) : nullptr;
-        if (!rec) {
-            pen += space;
-            continue;
-        }
-        p.offsetX = pen;
-        if (paletteSlot >= 0)
-            Sprite_DrawWithPalette(font->glyphs, index, paletteSlot, &p);
-        else
-            Sprite_Draw(&p, index, font->glyphs);
-        pen += (rec->width + font->spacingX) * sx;
+        pen += step.advance * sx;
     }
 }
 
@@ -839,7 +863,8 @@ void Font_DrawText(const char *text, const Font *font, const DrawParams *params,
         if (p.offsetY - font->sizeHeight * p.scaleY + 1 >= (float)g_RenderClip.y2) break;
         int avail = SatTrunc((g_RenderClip.x2 - params->offsetX) / params->scaleX);
         int n = Font_FitChars(t, font, avail, g_wrapMode == FONT_WRAP_WORD);
-        int consumed = n > 1 ? n : 1;
+        // at least one whole letter, also when not even that fits
+        int consumed = n > 0 ? n : LetterBytes(t, -1);
         int len = (int)std::strlen(t);
         if (consumed > len) consumed = len;
         int drawn = consumed;

@@ -174,7 +174,7 @@ TEST_F(FontEnv, MapLinesAndStripEdges) {
     EXPECT_EQ(Font_CharWidth('a', font), 4);
     EXPECT_EQ(Font_CharWidth('b', font), 2);
     EXPECT_EQ(Font_CharWidth('c', font), 2);
-    EXPECT_EQ(Font_CharWidth('d', font), 0);
+    EXPECT_EQ(Font_CharWidth('d', font), 4) << "no glyph: drawn as a blank of the size width";
     EXPECT_EQ(Font_CharWidth('e', font), 3);
     EXPECT_EQ(Font_CharWidth(' ', font), 4);
     EXPECT_EQ(Font_TextWidth("ab\nabc", font), 4 + 1 + 2 + 1 + 2);
@@ -402,8 +402,8 @@ TEST_F(FontEnv, NothingDrawnForNoFontNoScaleNoText) {
 
 // A bitmap font holds the letters of ASCII: a line with letters beyond them (UTF-8, as a
 // character's display name "Bäsic Ωmega") shows its ASCII letters where they belong and a blank
-// for each byte of the others, and the status log names those letters with the line and the
-// font, once however often the line is drawn; a byte that is no UTF-8 is named as such.
+// for each of the others, and the status log names those letters with the line and the font,
+// once however often the line is drawn; a byte that is no UTF-8 is named as such.
 TEST_F(FontEnv, LettersBeyondAsciiAreNamedOnceInTheStatusLog) {
     Font *f = LoadFixture(FontFile{}, "named.fnt");
     ASSERT_NE(f, nullptr);
@@ -420,8 +420,8 @@ TEST_F(FontEnv, LettersBeyondAsciiAreNamedOnceInTheStatusLog) {
                f, 10, 60, 1, 0, 255, 255, 255);
     Font_Print("abcd", f, 10, 100, 1, 0, 255, 255, 255);
     StatusLog_Close();
-    // each byte of a letter beyond ASCII is a blank of the space's width, the rest as ASCII lays it out
-    Font_Print("ab  c   d", f, 10, 40, 1, 0, 255, 255, 255);
+    // a letter beyond ASCII is one blank of the space's width, the rest as ASCII lays it out
+    Font_Print("ab c  d", f, 10, 40, 1, 0, 255, 255, 255);
     for (int x = 0; x < 80; ++x)
         for (int y = 0; y < 8; ++y)
             ASSERT_EQ(px(10 + x, 13 + y), px(10 + x, 33 + y)) << x << "," << y;
@@ -436,6 +436,81 @@ TEST_F(FontEnv, LettersBeyondAsciiAreNamedOnceInTheStatusLog) {
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("of \"abcd\""), std::string::npos) << log;
+    Font_Free(f);
+}
+
+// A line of a bitmap font is as wide as what is drawn of it, whatever it holds: a letter of two,
+// three or four bytes of UTF-8 is one blank of the size width, as a byte of another code page, a
+// broken sequence's byte and a glyph the font lacks are; a tab is four cells and a carriage
+// return nothing. So right-aligned at x the line ends at x and starts at x - width + 1 (each case
+// starts and ends with a glyph), and a letter is never cut in two when a line is fitted or
+// wrapped.
+TEST_F(FontEnv, ALineIsAsWideAsWhatIsDrawnOfIt) {
+    Font *f = LoadFixture(FontFile{}, "measured.fnt");
+    ASSERT_NE(f, nullptr);
+    const struct Case {
+        const char *what;
+        const char *text;
+        int width; // a glyph and a blank: 4 + 1 each, less the last spacing
+    } cases[] = {
+        {"ASCII", "abc", 14},
+        {"UTF-8 of two bytes",
+         "a\xC3\xA4"
+         "c",
+         14},
+        {"UTF-8 of three bytes",
+         "a\xE2\x82\xAC"
+         "c",
+         14},
+        {"UTF-8 of four bytes",
+         "a\xF0\x9F\x98\x80"
+         "c",
+         14},
+        {"a name",
+         "a\xC3\xA4"
+         "b \xCE\xA9"
+         "c",
+         29},
+        {"a Latin-1 byte",
+         "a\xE4"
+         "c",
+         14},
+        {"a broken sequence",
+         "a\xC3"
+         "c\xA4"
+         "b",
+         24},
+        {"a glyph the font lacks", "agc", 14},
+        {"a tab", "a\tc", 29},
+        {"a carriage return", "a\rc", 9},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Font_TextWidth(c.text, f), c.width);
+        fillTarget(0);
+        Font_Print(c.text, f, 100, 50, FONT_ALIGN_RIGHT, 0, 255, 255, 255);
+        int x1, y1, x2, y2;
+        ASSERT_TRUE(bounds(0, x1, y1, x2, y2));
+        EXPECT_EQ(x2, 100) << "the line ends where it is aligned";
+        EXPECT_EQ(x1, 100 - c.width + 1);
+    }
+    // "aäc" in 9 columns: "a" and "ä" fit (4 + 1 + 4), never the first byte of "ä" alone.
+    EXPECT_EQ(Font_FitChars("a\xC3\xA4"
+                            "c",
+                            f, 9, 0),
+              3);
+    EXPECT_EQ(Font_FitChars("a\xC3\xA4"
+                            "c",
+                            f, 8, 0),
+              1);
+    // Wrapped at any letter in a width narrower than one: a line per letter, "ä" one of them.
+    Render_SetClip(0, 0, 3, 240);
+    Font_SetWrapMode(FONT_WRAP_CHAR);
+    Font_Print("\xC3\xA4"
+               "a",
+               f, 0, 7, FONT_ALIGN_LEFT, 0, 255, 255, 255);
+    EXPECT_EQ(Font_LinesDrawn(), 2);
+    Font_SetWrapMode(FONT_WRAP_OFF);
     Font_Free(f);
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <cstring>
 #include <string>
@@ -960,6 +961,135 @@ TEST_F(FightDrawTest, TheKitsNamesCoverNothingInAnyTeamMode) {
                 << "side " << s + 1 << "'s win icons are drawn";
         ft::ClearTable();
     }
+}
+
+// The kit's fight screen with one fighter a side, each side single or taking turns (a team of
+// two): every name lies on a plate, the same plate on both sides, whatever the layouts. A plate's
+// pixels are the difference the name plates make to the frame without names; a name's, the
+// difference its text makes to the frame with the plates. The frames are written to
+// fight_plates_<mode>.png.
+TEST_F(FightDrawTest, EveryNameLiesOnItsPlateSingleOrTakingTurns) {
+    MatchState *ms = &tkt::Match();
+    ASSERT_NO_FATAL_FAILURE(ReadKit());
+    FightScreen &f = ms->fightScreen.screen;
+    ft::TestPlayer one(1, "", 1000, 1000), two(2, "", 1000, 1000);
+    for (ft::TestPlayer *p : {&one, &two})
+        p->rec.sprites = p->chr.sprites = kitSprites;
+    ft::SeatPlayers({&one, &two});
+    ms->round.roundTimer = 45 * 60;
+    for (int i = 0; i < 2; ++i)
+        ms->fightScreen.bars[i] = FightBarValues{1000, 1000, 0, 0};
+    const struct Mode {
+        const char *name;
+        int members[2]; // the team records of each side: 1 single, 2 taking turns
+    } modes[] = {{"single", {1, 1}}, {"turns", {2, 2}}, {"turns_single", {2, 1}}, {"single_turns", {1, 2}}};
+    const int w = surface->w, h = surface->h;
+    for (const Mode &mode : modes) {
+        SCOPED_TRACE(mode.name);
+        for (int s = 0; s < 2; ++s)
+            ms->teams.side[s].count = mode.members[s];
+        auto frame = [&](bool named, bool plates) {
+            std::snprintf(one.chr.displayname, sizeof one.chr.displayname, "%s", named ? "BASIC" : "");
+            std::snprintf(two.chr.displayname, sizeof two.chr.displayname, "%s", named ? "SECOND" : "");
+            FightName kept[3][4];
+            FightName *sets[3] = {f.nameSingle, f.nameSimul, f.nameTurns};
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 4; ++i) {
+                    kept[k][i] = sets[k][i];
+                    if (!plates) sets[k][i].bg.kind = ELEM_EMPTY;
+                }
+            Explod_ClearList(ms->fightScreen.sysExplods);
+            fillTarget(rt::rgb(3, 10, 8));
+            for (int layer = 0; layer < 3; ++layer)
+                Fight_DrawBars(ms, layer);
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 4; ++i)
+                    sets[k][i] = kept[k][i];
+            std::vector<uint16_t> out;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    out.push_back(px(x, y));
+            return out;
+        };
+        const std::vector<uint16_t> all = frame(true, true);
+        rt::writePng565(std::string("fight_plates_") + mode.name + ".png", surface);
+        const std::vector<uint16_t> plates = frame(false, true), none = frame(false, false);
+        int plateWidth[2] = {0, 0};
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE("side " + std::to_string(side + 1));
+            // The rectangle where two frames differ on the side's half of the screen.
+            auto box = [&](const std::vector<uint16_t> &a, const std::vector<uint16_t> &b) {
+                std::array<int, 4> r{w, h, -1, -1};
+                for (int y = 0; y < h; ++y)
+                    for (int x = side * w / 2; x < (side + 1) * w / 2; ++x)
+                        if (a[y * w + x] != b[y * w + x]) {
+                            r[0] = std::min(r[0], x);
+                            r[1] = std::min(r[1], y);
+                            r[2] = std::max(r[2], x);
+                            r[3] = std::max(r[3], y);
+                        }
+                return r;
+            };
+            const std::array<int, 4> name = box(all, plates), plate = box(plates, none);
+            EXPECT_GE(name[2], 0) << "the name is drawn";
+            EXPECT_GE(plate[2], 0) << "no plate under the name (" << name[0] << "," << name[1] << ")-("
+                                   << name[2] << "," << name[3] << ")";
+            if (name[2] < 0 || plate[2] < 0) continue;
+            EXPECT_TRUE(plate[0] <= name[0] && plate[1] <= name[1] && name[2] <= plate[2] &&
+                        name[3] <= plate[3])
+                << "the name (" << name[0] << "," << name[1] << ")-(" << name[2] << "," << name[3]
+                << ") lies beyond its plate (" << plate[0] << "," << plate[1] << ")-(" << plate[2] << ","
+                << plate[3] << ")";
+            plateWidth[side] = plate[2] - plate[0];
+        }
+        EXPECT_EQ(plateWidth[0], plateWidth[1]) << "the sides' plates are alike";
+    }
+    ft::ClearTable();
+}
+
+// A display name with letters beyond ASCII (UTF-8) takes the room of an ASCII name of as many
+// letters: player 2's name, right-aligned, shows "Bäsic Ωmega" exactly as "B sic  mega" (the
+// font's letters are those of ASCII: a blank for each of the others), ending where it is
+// aligned. The frame is written to fight_name_beyond.png.
+TEST_F(FightDrawTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
+    MatchState *ms = &tkt::Match();
+    ASSERT_NO_FATAL_FAILURE(ReadKit());
+    ft::TestPlayer one(1, "Basic", 1000, 1000), two(2, "", 1000, 1000);
+    for (ft::TestPlayer *p : {&one, &two})
+        p->rec.sprites = p->chr.sprites = kitSprites;
+    ft::SeatPlayers({&one, &two});
+    ms->round.roundTimer = 45 * 60;
+    for (int i = 0; i < 2; ++i)
+        ms->fightScreen.bars[i] = FightBarValues{1000, 1000, 0, 0};
+    ms->teams.side[0].count = ms->teams.side[1].count = 1;
+    const int w = surface->w, h = surface->h;
+    auto frame = [&](const char *name, const char *png = nullptr) {
+        std::snprintf(two.chr.displayname, sizeof two.chr.displayname, "%s", name);
+        Explod_ClearList(ms->fightScreen.sysExplods);
+        fillTarget(rt::rgb(3, 10, 8));
+        for (int layer = 0; layer < 3; ++layer)
+            Fight_DrawBars(ms, layer);
+        if (png) rt::writePng565(png, surface);
+        std::vector<uint16_t> out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out.push_back(px(x, y));
+        return out;
+    };
+    const std::vector<uint16_t> beyond = frame("B\xC3\xA4sic \xCE\xA9mega", "fight_name_beyond.png");
+    const std::vector<uint16_t> ascii = frame("B sic  mega"), none = frame("");
+    int x1 = w, x2 = -1, apart = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (beyond[y * w + x] != none[y * w + x]) x1 = std::min(x1, x), x2 = std::max(x2, x);
+            if (beyond[y * w + x] != ascii[y * w + x]) ++apart;
+        }
+    ASSERT_GE(x2, 0) << "player 2's name is drawn";
+    EXPECT_EQ(apart, 0) << "pixels drawn otherwise than with the ASCII name";
+    const FightName &name = ms->fightScreen.screen.nameSingle[1];
+    EXPECT_EQ(x2, name.posX) << "the name ends where it is aligned";
+    EXPECT_GT(x1, w / 2);
+    ft::ClearTable();
 }
 
 } // namespace

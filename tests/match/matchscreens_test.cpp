@@ -620,6 +620,47 @@ TEST_F(MatchScreensTest, VersusNamesCoverNoPortraitNorEachOther) {
     }
 }
 
+// A display name with letters beyond ASCII (UTF-8 in the character's definition) takes the room
+// of an ASCII name of as many letters: player 2's name, centred under its portrait, shows
+// "Bäsic Ωmega" exactly as "B sic  mega" (the font's letters are those of ASCII: a blank for each
+// of the others), and within the screen. The picture is written to versus_name_beyond.png.
+TEST_F(MatchScreensTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
+    struct Shot {
+        std::vector<uint16_t> pixels;
+        int w = 0, h = 0;
+    };
+    auto shoot = [](const std::string &name, const char *png = nullptr) {
+        RenameSecond(name);
+        Shot shot;
+        SDL_Surface *s = VersusShot(false, nullptr);
+        if (!s) return shot;
+        if (png) rt::writePng565(png, s);
+        shot.w = s->w;
+        shot.h = s->h;
+        for (int y = 0; y < s->h; ++y) {
+            const uint16_t *row = (const uint16_t *)((const uint8_t *)s->pixels + (size_t)y * s->pitch);
+            shot.pixels.insert(shot.pixels.end(), row, row + s->w);
+        }
+        SDL_FreeSurface(s);
+        return shot;
+    };
+    const Shot beyond = shoot("B\xC3\xA4sic \xCE\xA9mega", "versus_name_beyond.png");
+    const Shot ascii = shoot("B sic  mega"), none = shoot("");
+    ASSERT_FALSE(beyond.pixels.empty());
+    ASSERT_EQ(ascii.pixels.size(), beyond.pixels.size());
+    ASSERT_EQ(none.pixels.size(), beyond.pixels.size());
+    int x1 = beyond.w, x2 = -1, apart = 0;
+    for (size_t i = 0; i < beyond.pixels.size(); ++i) {
+        const int x = (int)(i % beyond.w);
+        if (beyond.pixels[i] != none.pixels[i]) x1 = std::min(x1, x), x2 = std::max(x2, x);
+        if (beyond.pixels[i] != ascii.pixels[i]) ++apart;
+    }
+    ASSERT_GE(x2, 0) << "player 2's name is drawn";
+    EXPECT_EQ(apart, 0) << "pixels drawn otherwise than with the ASCII name";
+    EXPECT_GT(x1, beyond.w / 2) << "the name starts on player 2's half";
+    EXPECT_LT(x2, beyond.w - 1) << "the name reaches the screen's right edge";
+}
+
 // ---- victory ------------------------------------------------------------------------
 
 // The winner's first member of the winning record: its portrait, its name and the quote of the

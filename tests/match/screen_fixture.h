@@ -19,6 +19,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "engine/match/match.h"
 #include "engine/match/roster.h"
 #include "engine/runtime/config/config.h"
 #include "engine/runtime/loop/frameloop.h"
@@ -31,6 +32,7 @@
 #include "engine/runtime/screens/gameflow.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
+#include "tests/common/testmatch.h"
 #include "tests/runtime/shell_test_support.h"
 
 namespace screentest {
@@ -237,6 +239,22 @@ inline void PushJoyButton(int joystick, int button) {
         ev.jbutton.button = (Uint8)button;
         SDL_PushEvent(&ev);
     }
+}
+
+// The roster read again from the game folder's select.def, the definition of the kit's second
+// character (the second cell) giving it the display name `name`.
+inline void RenameSecond(const std::string &name) {
+    std::string def = tkt::ReadFile("chars/second/second.def");
+    const size_t at = def.find("\ndisplayname = ");
+    ASSERT_NE(at, std::string::npos) << def;
+    def.replace(at + 1, def.find('\n', at + 1) - at - 1, "displayname = \"" + name + "\"");
+    ASSERT_TRUE(tkt::WriteFile("chars/second/second.def", def));
+    SelectScreen_Free();
+    CharInfo_Free();
+    ASSERT_EQ(Roster_Init(GameVars->matchHost), 1);
+    ASSERT_EQ(Select_LoadDef("select.def"), 1) << shelltest::ErrorText();
+    ASSERT_EQ(Roster_Read(tkt::Match().imports.host), 1) << shelltest::ErrorText();
+    ASSERT_EQ(g_Roster.cells[1].rosterIndex, 1);
 }
 
 } // namespace screentest

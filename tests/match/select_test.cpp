@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -755,6 +757,157 @@ TEST_F(SelectTest, TeamMenuPicture) {
     ASSERT_EQ(Select_InitContext(&ctx, ScreenFor(GAMEFLOW_SELECT)), 1);
     script.Run(&ctx);
     script.Expect(30, "select_team");
+}
+
+// ---- the names -----------------------------------------------------------------------
+
+// A picture's pixels, row after row.
+struct Shot {
+    std::vector<uint16_t> pixels;
+    int w = 0, h = 0;
+    uint16_t at(int x, int y) const { return pixels[(size_t)y * w + x]; }
+};
+
+// The picture, also written to `png` when one is named.
+Shot Take(SDL_Surface *s, const char *png = nullptr) {
+    Shot shot;
+    if (!s) return shot;
+    if (png) rt::writePng565(png, s);
+    shot.w = s->w;
+    shot.h = s->h;
+    for (int y = 0; y < s->h; ++y) {
+        const uint16_t *row = (const uint16_t *)((const uint8_t *)s->pixels + (size_t)y * s->pitch);
+        shot.pixels.insert(shot.pixels.end(), row, row + s->w);
+    }
+    return shot;
+}
+
+// The rectangle around the pixels where two pictures differ, within columns x1..x2 - 1.
+struct Box {
+    int x1, y1, x2, y2;
+    bool empty() const { return x2 < 0; }
+};
+Box Difference(const Shot &a, const Shot &b, int x1, int x2) {
+    Box box{a.w, a.h, -1, -1};
+    for (int y = 0; y < a.h; ++y)
+        for (int x = x1; x < x2; ++x)
+            if (a.at(x, y) != b.at(x, y)) {
+                box.x1 = std::min(box.x1, x);
+                box.y1 = std::min(box.y1, y);
+                box.x2 = std::max(box.x2, x);
+                box.y2 = std::max(box.y2, y);
+            }
+    return box;
+}
+
+std::ostream &operator<<(std::ostream &o, const Box &b) {
+    return o << "(" << b.x1 << "," << b.y1 << ")-(" << b.x2 << "," << b.y2 << ")";
+}
+
+// A display name with letters beyond ASCII (UTF-8 in the character's definition) takes the room
+// of an ASCII name of as many letters: player 2's name, right-aligned at the screen's right side,
+// shows "Bäsic Ωmega" exactly as "B sic  mega" (the font's letters are those of ASCII: a blank for
+// each of the others), and within the screen. The picture is written to select_name_beyond.png.
+TEST_F(SelectTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
+    SharedScreen().gameMode = 1;
+    SharedScreen().startSide = 0;
+    auto shoot = [](const std::string &name, const char *png = nullptr) {
+        RenameSecond(name);
+        Script script({20});
+        script.at[30] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
+        LoopContext ctx;
+        EXPECT_EQ(Select_InitContext(&ctx, ScreenFor(GAMEFLOW_SELECT)), 1);
+        script.Run(&ctx);
+        return Take(script.shots[20], png);
+    };
+    const Shot beyond = shoot("B\xC3\xA4sic \xCE\xA9mega", "select_name_beyond.png");
+    const Shot ascii = shoot("B sic  mega"), none = shoot("");
+    ASSERT_FALSE(beyond.pixels.empty());
+    ASSERT_FALSE(ascii.pixels.empty());
+    ASSERT_FALSE(none.pixels.empty());
+    const Box name = Difference(beyond, none, 0, beyond.w);
+    ASSERT_FALSE(name.empty()) << "player 2's name is drawn";
+    EXPECT_GT(name.x1, beyond.w / 2) << name;
+    EXPECT_LT(name.x2, beyond.w - 1) << name << " reaches the screen's right edge";
+    const Box apart = Difference(beyond, ascii, 0, beyond.w);
+    EXPECT_TRUE(apart.empty()) << "drawn otherwise than the ASCII name at " << apart;
+}
+
+// Team Versus with player 1's team of four taking turns and player 2's simultaneous team of two,
+// every member chosen: the names under each side's cursors lie clear of the portraits (the large
+// face and the grid's), of the other side's names and of the screen's edges, one name per row
+// band (none runs into the next). A side's names are the difference the cells' names make to
+// the picture; the portraits, the difference the characters' small sprites make to the picture
+// without names. The picture with everything is written to select_team_names.png.
+TEST_F(SelectTest, TeamNamesCoverNoPortrait) {
+    SharedScreen().gameMode = 3;
+    SharedScreen().startSide = 0;
+    auto shoot = [](bool names, bool portraits, const char *png = nullptr) {
+        Select_ForgetChoices(GameVars->motif); // each run from the same team menus and cells
+        char kept[2][ROSTER_CELL_NAME];
+        SprSet *sprites[2];
+        for (int c = 0; c < 2; ++c) {
+            std::memcpy(kept[c], g_Roster.cells[c].name, sizeof kept[c]);
+            sprites[c] = g_Roster.cells[c].sprites;
+            if (!names) g_Roster.cells[c].name[0] = 0;
+            if (!portraits) g_Roster.cells[c].sprites = nullptr;
+        }
+        Script script({90});
+        // Player 1 (arrows, z): Turns, four members, each chosen; player 2 (f): Simul, both
+        // members chosen.
+        Press(script, 10, 274);
+        Press(script, 14, 275);
+        Press(script, 18, 275);
+        Press(script, 22, 'z');
+        Press(script, 26, 'f');
+        for (int k = 0; k < 4; ++k)
+            Press(script, 30 + 4 * k, 'z');
+        for (int k = 0; k < 2; ++k)
+            Press(script, 50 + 4 * k, 'f');
+        script.at[100] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
+        LoopContext ctx;
+        EXPECT_EQ(Select_InitContext(&ctx, ScreenFor(GAMEFLOW_SELECT)), 1);
+        script.Run(&ctx);
+        for (int c = 0; c < 2; ++c) {
+            std::memcpy(g_Roster.cells[c].name, kept[c], sizeof kept[c]);
+            g_Roster.cells[c].sprites = sprites[c];
+        }
+        return Take(script.shots[90], png);
+    };
+    const Shot all = shoot(true, true, "select_team_names.png");
+    const Shot bare = shoot(false, true), empty = shoot(false, false);
+    ASSERT_FALSE(all.pixels.empty());
+    ASSERT_FALSE(bare.pixels.empty());
+    ASSERT_FALSE(empty.pixels.empty());
+    const int w = all.w, h = all.h;
+    const int members[2] = {4, 2};
+    Box boxes[2];
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE("side " + std::to_string(side + 1));
+        const Box b = boxes[side] = Difference(all, bare, side * w / 2, (side + 1) * w / 2);
+        ASSERT_FALSE(b.empty()) << "no names";
+        int covered = 0, firstX = -1, firstY = -1;
+        for (int y = b.y1; y <= b.y2; ++y)
+            for (int x = b.x1; x <= b.x2; ++x)
+                if (bare.at(x, y) != empty.at(x, y) && covered++ == 0) firstX = x, firstY = y;
+        EXPECT_EQ(covered, 0) << "the names " << b << " cover a portrait, first at " << firstX << ","
+                              << firstY;
+        EXPECT_TRUE(b.x1 > 0 && b.y1 > 0 && b.x2 < w - 1 && b.y2 < h - 1)
+            << b << " reaches the screen's edge";
+        int bands = 0;
+        bool inBand = false;
+        for (int y = b.y1; y <= b.y2; ++y) {
+            bool named = false;
+            for (int x = b.x1; x <= b.x2 && !named; ++x)
+                named = all.at(x, y) != bare.at(x, y);
+            if (named && !inBand) ++bands;
+            inBand = named;
+        }
+        EXPECT_EQ(bands, members[side]) << "a name per member, each on rows of its own";
+    }
+    EXPECT_TRUE(boxes[0].x2 < boxes[1].x1 || boxes[1].x2 < boxes[0].x1 || boxes[0].y2 < boxes[1].y1 ||
+                boxes[1].y2 < boxes[0].y1)
+        << "the sides' names touch: " << boxes[0] << " and " << boxes[1];
 }
 
 } // namespace
