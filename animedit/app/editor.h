@@ -161,16 +161,21 @@ void WorkingCopyName(const char *airPath, int copy, char *out, int size);
 int ClaimWorkingCopy(int copy);
 
 // collision-box writer
-int WriteElementBoxes(int kind);
+// What a write replaces at the element: its own boxes of the kind (Set: the defaults the action
+// declares stay as they are), or every box line of the kind it has, the default it declares
+// included, written with the header its Set as Default box says (the Clsn Options).
+enum { BOXES_OWN = 0, BOXES_DECLARED = 1 };
+int WriteElementBoxes(int kind, int scope = BOXES_OWN);
 // Forms the box block of kind k from the slots (lines ended by line feeds); n receives the count
 // of non-empty slots.
 std::string FormBoxBlock(int kind, const int32_t (*slots)[4], int isDefault, int *n);
 // Puts the block into the bytes of an animation file as the boxes of kind k of the element
-// (1-based) of the first action of that number: the element's Clsn k lines are taken out and the
-// block's lines put before the element's line (after a Loopstart and, for Clsn2, after its Clsn1
-// lines), ended as the lines around them are. Every other byte stays. 0 when the file has no such
-// action.
-int EditElementBoxes(std::string &bytes, int32_t action, int element, int kind, const std::string &block);
+// (1-based) of the first action of that number: the element's Clsn k lines the scope names are
+// taken out and the block's lines put before the element's line (after a Loopstart, the defaults
+// declared there and, for Clsn2, its Clsn1 lines), ended as the lines around them are. Every other
+// byte stays. 0 when the file has no such action.
+int EditElementBoxes(std::string &bytes, int32_t action, int element, int kind, const std::string &block,
+                     int scope);
 
 // navigation, box slots, option dialogs and play view
 int NavigatorProc(int msg, DIALOG *d, int c);

@@ -405,7 +405,7 @@ int ClsnOptionsOkProc(int msg, DIALOG *d, int c) {
         memcpy(saved, g_editor->slots, sizeof saved);
         AnimationElement *el = CurrentElement();
         GetElementBoxes(el ? (k == 1 ? el->clsn1 : el->clsn2) : nullptr);
-        WriteElementBoxes(k);
+        WriteElementBoxes(k, BOXES_DECLARED);
         SetStatus("%s", "");
         StatusChanged = 1;
         memcpy(g_editor->slots, saved, sizeof saved);
