@@ -88,7 +88,8 @@ class EditorTest : public ::testing::Test {
         if (!g_gfx.sine) g_gfx.sine = Gfx_BuildSineTable();
         g_editor = (EditorState *)calloc(1, sizeof(EditorState));
         g_editor->zoom = 100;
-        g_ui = EditorUi{.alert = StubAlert, .alert3 = StubAlert3, .fileSelect = StubSelect};
+        g_ui = EditorUi{
+            .alert = StubAlert, .alert3 = StubAlert3, .fileSelect = StubSelect, .waitForInput = nullptr};
         g_answers.clear();
         g_selects.clear();
         g_asked.clear();
@@ -865,7 +866,7 @@ TEST_F(EditorTest, WorkingCopiesNeverTakeAUsersFile) {
             EXPECT_STREQ(StatusText, "File saved: walk.air");
             EXPECT_NE(ReadText("walk.air").find("Clsn1[0]"), std::string::npos);
         } else {
-            g_answers = {2};
+            g_answers = {1};
             RevertCommand();
             EXPECT_EQ(ReadText("walk.air"), text);
         }
@@ -1035,8 +1036,12 @@ TEST_F(EditorTest, AFailedSaveAnswersAsCancel) {
     chmod("walk.air", 0644);
 }
 
+// Revert asks whether to throw the edits away and never saves them: Cancel keeps them, the first
+// answer (Enter's) shows the file as it is on disk again and leaves it so.
 TEST_F(EditorTest, RevertAndExit) {
     std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
+    const std::string question =
+        "Revert to walk.air as it is on disk?|The boxes set since it was last saved are thrown away.";
     Open(text, 0, 0);
     EXPECT_EQ(ExitCommand(), D_CLOSE) << "nothing to ask";
     EXPECT_TRUE(g_asked.empty());
@@ -1045,11 +1050,23 @@ TEST_F(EditorTest, RevertAndExit) {
     ASSERT_NE(CurrentElement()->clsn1, nullptr);
     g_answers = {2};
     RevertCommand();
+    EXPECT_EQ(g_asked, std::vector<std::string>{question});
+    EXPECT_TRUE(Exists("walk.tmp")) << "Cancel keeps the edits";
+    EXPECT_EQ(g_editor->copyModified[0], 1);
+    ASSERT_NE(CurrentElement(), nullptr) << "the view stays on the edits";
+    EXPECT_NE(CurrentElement()->clsn1, nullptr);
+    g_answers = {1};
+    RevertCommand();
+    EXPECT_EQ(ReadText("walk.air"), text) << "Revert never saves";
     EXPECT_EQ(CurrentElement(), nullptr) << "the view is rebuilt";
     SyncNavigation();
     EXPECT_EQ(CurrentElement()->clsn1, nullptr) << "the file's own content is back";
     EXPECT_FALSE(Exists("walk.tmp"));
+    EXPECT_EQ(g_editor->copyModified[0], 0);
     EXPECT_STREQ(StatusText, "File reloaded: walk.air");
+    g_asked.clear();
+    RevertCommand();
+    EXPECT_TRUE(g_asked.empty()) << "nothing to throw away, nothing to ask";
     WriteElementBoxes(1);
     g_answers = {1};
     EXPECT_EQ(ExitCommand(), D_CLOSE) << "Yes saves and ends";
@@ -1060,10 +1077,10 @@ TEST_F(EditorTest, RevertAndExit) {
     WriteElementBoxes(2);
     std::filesystem::rename("walk.air", "away.air");
     g_asked.clear();
-    g_answers = {2, 1};
+    g_answers = {1, 1};
     RevertCommand();
-    EXPECT_EQ(g_asked, (std::vector<std::string>{"Save changes?|",
-                                                 "Error:|Can't open file|No such file or directory"}));
+    EXPECT_EQ(g_asked,
+              (std::vector<std::string>{question, "Error:|Can't open file|No such file or directory"}));
     EXPECT_TRUE(Exists("walk.tmp"));
     EXPECT_EQ(g_editor->copyModified[0], 1);
     SyncNavigation();
@@ -1189,11 +1206,12 @@ TEST_F(EditorTest, NothingTheEditorReadsWaitsOnAFifo) {
              Slots({{1, 1, 2, 2}});
              WriteElementBoxes(1);
              fifo("walk.air");
-             g_answers = {2};
+             g_answers = {1};
              RevertCommand();
              return Joined(g_asked);
          },
-         "Save changes?|\nError:|Can't open file|not a regular file (FIFO)\n"},
+         "Revert to walk.air as it is on disk?|The boxes set since it was last saved are thrown away.\n"
+         "Error:|Can't open file|not a regular file (FIFO)\n"},
         {"the screenshot's names",
          [&] {
              for (const auto &e : std::filesystem::directory_iterator("."))
@@ -1324,6 +1342,35 @@ TEST_F(EditorTest, ZoomSlotsAndOptions) {
     EXPECT_EQ(g_editor->actionIndex, 0);
     SyncNavigation();
     EXPECT_STREQ(StatusText, "Invalid action/elem: 0 e3");
+}
+
+// The questions' lines: broken at blanks to fit the width, a word wider than a line (a path)
+// wherever the line is full; no line is wider than the width and no character is lost.
+TEST(EditorQuestions, LinesBreakToFitTheWidth) {
+    auto eight = [](const std::string &t) { return 8 * (int)t.size(); }; // the 8-pixel font
+    const struct {
+        const char *text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Save changes?", 296, {"Save changes?"}},
+        {"has changed on disk since the boxes were first set.",
+         296,
+         {"has changed on disk since the boxes", "were first set."}},
+        {"Revert to /home/someone/games/chars/a-long-name/a-long-name.air as it is on disk?",
+         296,
+         {"Revert to", "/home/someone/games/chars/a-long-name", "/a-long-name.air as it is on disk?"}},
+        {"  two  blanks  ", 296, {"two blanks"}},
+        {"", 296, {}},
+        {"abc", 8, {"a", "b", "c"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<std::string> lines = BreakLines(c.text, c.width, eight);
+        EXPECT_EQ(lines, c.lines);
+        for (const std::string &line : lines)
+            EXPECT_LE(eight(line), c.width) << line;
+    }
 }
 
 TEST_F(EditorTest, VideoConfiguration) {
