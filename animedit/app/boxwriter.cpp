@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animedit/app/editor.h"
+#include "animedit/base/boxlist.h"
 #include "animedit/base/lib.h"
 #include "animedit/base/textgroups.h"
 #include "engine/graphics/airtext.h"
@@ -81,6 +82,13 @@ bool starts_element(const std::string &line) {
     return !line.empty() && Air_StartsElement(line.c_str());
 }
 
+// What a line before an element is to its boxes: a line of kind 1 or 2 (a header or a box line),
+// of the default the element declares or of its own boxes; kind 0 for any other line.
+struct BoxRole {
+    int kind = 0;
+    bool isDefault = false;
+};
+
 bool action_header(const std::string &line, int32_t number) {
     return TxtCore_IsHeader(line.c_str()) && line.size() >= 14 &&
            Str_NEqualNoCase(line.c_str() + 1, "begin action ", 13) && Lib_Atoi(line.c_str() + 14) == number;
@@ -109,7 +117,8 @@ std::string trailing_comment(const std::string &bytes, const AirLine &l) {
 
 } // namespace
 
-int EditElementBoxes(std::string &bytes, int32_t action, int element, int kind, const std::string &block) {
+int EditElementBoxes(std::string &bytes, int32_t action, int element, int kind, const std::string &block,
+                     int scope) {
     std::vector<AirLine> lines = split_lines(bytes);
     // the action: the lines after its header up to the next header
     size_t header = 0;
@@ -131,28 +140,51 @@ int EditElementBoxes(std::string &bytes, int32_t action, int element, int kind, 
             place++;
         if (place < kept.size()) place++;
     }
-    // Its Clsn lines of this kind, up to its element line, go.
-    char key[8];
-    snprintf(key, sizeof key, "clsn%i", kind);
+    // The element's box lines, up to its element line, as the reader takes them: a header and as
+    // many lines after it as it counts, of the element's own boxes or of the default it declares. A
+    // box line no header counts is a stray line of the element's own.
+    std::vector<BoxRole> role(lines.size());
+    {
+        BoxRole block;
+        int32_t left = 0;
+        for (size_t k = place; k < kept.size() && !starts_element(lines[kept[k]].kept); k++) {
+            const std::string &t = lines[kept[k]].kept;
+            int isDefault = 0;
+            const int lineKind = Air_BoxHeader(t.c_str(), &isDefault);
+            if (left > 0) {
+                role[kept[k]] = block;
+                left--;
+            } else if (lineKind && t[5] != '[') {
+                block = BoxRole{lineKind, isDefault != 0};
+                role[kept[k]] = block;
+                left = Air_BoxCount(t.c_str(), kTovrinAir);
+            } else if (lineKind) {
+                role[kept[k]] = BoxRole{lineKind, false};
+            }
+        }
+    }
+    // The lines of this kind that go: the element's own (Set), or with the default it declares too
+    // (Set as Default).
     std::vector<bool> removed(lines.size(), false);
     size_t firstRemoved = lines.size();
-    for (size_t k = place; k < kept.size() && !starts_element(lines[kept[k]].kept); k++)
-        if (prefix(lines[kept[k]].kept, key)) {
-            removed[kept[k]] = true;
-            if (firstRemoved == lines.size()) firstRemoved = kept[k];
-        }
+    for (size_t k = place; k < kept.size() && !starts_element(lines[kept[k]].kept); k++) {
+        const BoxRole &r = role[kept[k]];
+        if (r.kind != kind || (scope == BOXES_OWN && r.isDefault)) continue;
+        removed[kept[k]] = true;
+        if (firstRemoved == lines.size()) firstRemoved = kept[k];
+    }
 
-    // Where the new lines go: before the element's line, after a Loopstart before it and, for
-    // Clsn2 boxes, after its Clsn1 lines; after the action's last line the reader keeps when
-    // nothing follows. (The lines between, comments and blank lines, stay before them.)
+    // Where the new lines go: before the element's line, after a Loopstart and the defaults declared
+    // before it and, for Clsn2 boxes, after its Clsn1 lines; after the action's last line the reader
+    // keeps when nothing follows. (The lines between, comments and blank lines, stay before them.)
     std::vector<size_t> rest;
     for (size_t i : kept)
         if (!removed[i]) rest.push_back(i);
     size_t k = place;
-    if (k < rest.size() && prefix(lines[rest[k]].kept, "loop")) k++;
-    if (kind == 2)
-        while (k < rest.size() && prefix(lines[rest[k]].kept, "clsn1"))
-            k++;
+    for (size_t j = place; j < rest.size() && !starts_element(lines[rest[j]].kept); j++) {
+        const BoxRole &r = role[rest[j]];
+        if (prefix(lines[rest[j]].kept, "loop") || r.isDefault || (kind == 2 && r.kind == 1)) k = j + 1;
+    }
     size_t at = k < rest.size() ? rest[k] : rest.empty() ? header + 1 : rest.back() + 1;
 
     std::string insert;
@@ -194,19 +226,17 @@ static void alert_one(const char *text, const char *detail = nullptr) {
     g_ui.alert(text, detail, nullptr, "&OK", nullptr, 'o', 0);
 }
 
-// Whether the element now shown inherits the action's default boxes of this kind.
+// Whether the element now shown, with no boxes of this kind of its own, has the action's default
+// boxes.
 static bool inherits_default(int kind) {
     AnimationElement *el = CurrentElement();
-    if (!el) return false;
-    int bit = kind == 1 ? ANIM_CLSN1_DEFAULT : ANIM_CLSN2_DEFAULT;
-    BoxList *list = kind == 1 ? el->clsn1 : el->clsn2;
-    return !(el->flags & bit) && list && list->refs >= 2;
+    return el && (kind == 1 ? el->clsn1 : el->clsn2);
 }
 
-int WriteElementBoxes(int kind) {
+int WriteElementBoxes(int kind, int scope) {
     EditorState *e = g_editor;
     int n = 0;
-    int isDefault = kind == 1 ? e->clsn1Default : e->clsn2Default;
+    const int isDefault = scope == BOXES_OWN ? 0 : kind == 1 ? e->clsn1Default : e->clsn2Default;
     std::string block = FormBoxBlock(kind, e->slots, isDefault, &n);
     int c = e->currentCopy;
     const char *source = e->copyModified[c] ? e->copyPath[c] : e->airPath;
@@ -217,7 +247,7 @@ int WriteElementBoxes(int kind) {
         return D_REDRAW;
     }
     const std::string original = bytes;
-    if (!EditElementBoxes(bytes, e->actionNumber, e->elementIndex + 1, kind, block)) {
+    if (!EditElementBoxes(bytes, e->actionNumber, e->elementIndex + 1, kind, block, scope)) {
         alert_one("Action not found");
         return D_REDRAW;
     }

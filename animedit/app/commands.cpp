@@ -1,13 +1,16 @@
 // Menu commands and working copies.
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include "animedit/app/editor.h"
+#include "animedit/app/widgets.h"
 #include "animedit/base/datastream.h"
 #include "animedit/base/lib.h"
 #include "animedit/data/animset.h"
@@ -16,25 +19,144 @@
 #include "animedit/gfx/animplayer.h"
 #include "engine/support/platform.h"
 
-static int allegro_alert(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2,
-                         int c1, int c2) {
-    return alert(s1, s2, s3, b1, b2, c1, c2);
+std::vector<std::string> BreakLines(const std::string &text, int width, int (*widthOf)(const std::string &)) {
+    std::vector<std::string> lines;
+    std::string line;
+    auto fits = [&](const std::string &t) { return widthOf(t) <= width; };
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && text[at] == ' ')
+            at++;
+        if (at == text.size()) break;
+        size_t end = text.find(' ', at);
+        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end;
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (fits(joined)) {
+            line = joined;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+        // a word wider than a line (a path) is broken where the line ends
+        while (!fits(word)) {
+            size_t n = 1;
+            while (n < word.size() && fits(word.substr(0, n + 1)))
+                n++;
+            lines.push_back(word.substr(0, n));
+            word.erase(0, n);
+        }
+        line = word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
 }
 
-static int allegro_alert3(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2,
-                          const char *b3, int c1, int c2, int c3) {
-    return alert3(s1, s2, s3, b1, b2, b3, c1, c2, c3);
+namespace {
+
+int font_width(const std::string &text) {
+    return text_length(font, text.c_str());
 }
 
-static int allegro_file_select(const char *message, char *path, const char *ext, int size) {
+// The text as the dialogs' objects draw it: '&' marks a shortcut there, "&&" is one '&'.
+std::string literal(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '&') out += '&';
+    }
+    return out;
+}
+
+// A question over the window, as Allegro's alert asks it but fitted to the screen: each line
+// given is broken at its blanks (a word wider than a line, such as a path, anywhere) into lines
+// as wide as the screen leaves, and the box is laid out around them and its buttons, centred on
+// the screen. The answer is the number of the button chosen (Enter chooses the first); Esc and
+// the window's close button give the last (which closes the window once the question is gone).
+int ask(const char *s1, const char *s2, const char *s3, const char *const *buttons, const int *keys,
+        int count) {
+    const int pad = 8, margin = 4, gap = 8;
+    const int lineHeight = text_height(font) + 2, buttonHeight = text_height(font) + 8;
+    const int textWidth = SCREEN_W - 2 * (margin + pad);
+    std::vector<std::string> lines;
+    for (const char *given : {s1, s2, s3})
+        if (given && given[0])
+            for (const std::string &line : BreakLines(given, textWidth, font_width))
+                lines.push_back(line);
+    const int room = (SCREEN_H - 2 * margin - 3 * pad - buttonHeight) / lineHeight;
+    if ((int)lines.size() > room) lines.resize((size_t)(room > 0 ? room : 0));
+    int buttonWidth = 48;
+    for (int i = 0; i < count; i++)
+        buttonWidth = std::max(buttonWidth, gui_strlen(buttons[i]) + 16);
+    const int buttonsWidth = count * buttonWidth + (count - 1) * gap;
+    int widest = buttonsWidth;
+    for (const std::string &line : lines)
+        widest = std::max(widest, font_width(line));
+    const int w = std::min(widest + 2 * pad, SCREEN_W - 2 * margin);
+    const int h = pad + (int)lines.size() * lineHeight + pad + buttonHeight + pad;
+    const int x = (SCREEN_W - w) / 2, y = (SCREEN_H - h) / 2;
+
+    std::vector<std::string> shown;
+    for (const std::string &line : lines)
+        shown.push_back(literal(line));
+    std::vector<DIALOG> dialog;
+    auto object = [&](DIALOG_PROC proc, int ox, int oy, int ow, int oh, int key, int flags, const void *dp) {
+        DIALOG d = {};
+        d.proc = proc;
+        d.x = ox;
+        d.y = oy;
+        d.w = ow;
+        d.h = oh;
+        d.fg = gui_fg_color;
+        d.bg = gui_bg_color;
+        d.key = key;
+        d.flags = flags;
+        d.dp = const_cast<void *>(dp);
+        dialog.push_back(d);
+    };
+    object(d_shadow_box_proc, x, y, w, h, 0, 0, nullptr);
+    for (size_t i = 0; i < shown.size(); i++)
+        object(d_text_proc, x + (w - font_width(lines[i])) / 2, y + pad + (int)i * lineHeight,
+               font_width(lines[i]), lineHeight, 0, 0, shown[i].c_str());
+    const int firstButton = (int)dialog.size();
+    for (int i = 0; i < count; i++)
+        object(d_button_proc, x + (w - buttonsWidth) / 2 + i * (buttonWidth + gap),
+               y + h - pad - buttonHeight, buttonWidth, buttonHeight, keys[i], D_EXIT, buttons[i]);
+    object(SubDialogCloseProc, 0, 0, 0, 0, 0, 0, nullptr);
+    object(IdleProc, 0, 0, 0, 0, 0, 0, nullptr);
+    object(nullptr, 0, 0, 0, 0, 0, 0, nullptr);
+    const int chosen = popup_dialog(dialog.data(), firstButton);
+    return chosen >= firstButton && chosen < firstButton + count ? chosen - firstButton + 1 : count;
+}
+
+int window_alert(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2, int c1,
+                 int c2) {
+    const char *buttons[] = {b1, b2};
+    const int keys[] = {c1, c2};
+    return ask(s1, s2, s3, buttons, keys, b2 ? 2 : 1);
+}
+
+int window_alert3(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2,
+                  const char *b3, int c1, int c2, int c3) {
+    const char *buttons[] = {b1, b2, b3};
+    const int keys[] = {c1, c2, c3};
+    return ask(s1, s2, s3, buttons, keys, b3 ? 3 : b2 ? 2 : 1);
+}
+
+int allegro_file_select(const char *message, char *path, const char *ext, int size) {
     int w = SCREEN_W - 16, h = SCREEN_H - 16;
-    return file_select_ex(message, path, ext, size, w > 0 ? w : 0, h > 0 ? h : 0);
+    const int chosen = file_select_ex(message, path, ext, size, w > 0 ? w : 0, h > 0 ? h : 0);
+    // a close request ended the selector: nothing is chosen
+    return CloseRequested ? 0 : chosen;
 }
+
+} // namespace
 
 EditorUi g_ui = {
-    .alert = allegro_alert,
-    .alert3 = allegro_alert3,
+    .alert = window_alert,
+    .alert3 = window_alert3,
     .fileSelect = allegro_file_select,
+    .waitForInput = WaitForInput,
 };
 
 // ---- working copies --------------------------------------------------------------------------
@@ -280,9 +402,17 @@ int ReloadAnimation(const char *path) {
 }
 
 int RevertCommand() {
-    if (!AskSaveChanges()) return D_REDRAW;
+    EditorState *e = g_editor;
+    // Revert throws the edits away, never saves them: the question says so.
+    if (e->copyModified[0]) {
+        char question[EDITOR_PATH + 64];
+        snprintf(question, sizeof question, "Revert to %s as it is on disk?", e->airPath);
+        if (g_ui.alert(question, "The boxes set since it was last saved are thrown away.", nullptr, "&Revert",
+                       "&Cancel", 'r', 'c') != 1)
+            return D_REDRAW;
+    }
     // The edits go only once the file's own content is shown again.
-    if (reload(g_editor->airPath)) DiscardWorkingCopies();
+    if (reload(e->airPath)) DiscardWorkingCopies();
     return D_REDRAW;
 }
 
@@ -351,6 +481,7 @@ int OpenCommand() {
         NavChanged = 1;
         // the rubber band drawn over the previous animation goes with it
         e->selStartX = e->selStartY = e->selEndX = e->selEndY = 0;
+        memset(e->band, 0, sizeof e->band);
         SelectionChanged = 1;
         SetStatus("File opened: %s", e->airPath);
         StatusChanged = 1;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "animedit/gfx/animplayer.h"
 
@@ -53,6 +54,9 @@ struct EditorState {
     // The archive the player still draws from after Open installed a new one and the
     // animation was not chosen: released when that player is replaced.
     SpriteSet *retiredSprites;
+    // The rubber band in the sprite's pixels from the axis (x1, y1, x2, y2), as a slot takes it;
+    // the selection above is where it lies in the view at the zoom and axis of the moment.
+    int32_t band[4];
 };
 
 extern EditorState *g_editor;
@@ -71,8 +75,13 @@ struct EditorUi {
     int (*alert3)(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2,
                   const char *b3, int c1, int c2, int c3);
     int (*fileSelect)(const char *message, char *path, const char *ext, int size);
+    // Waits until input comes or ms milliseconds pass (the dialogs' idle rounds); none: no wait.
+    void (*waitForInput)(int ms);
 };
 extern EditorUi g_ui;
+// The lines a text is broken into to fit width (as widthOf measures a line): at its blanks, and a
+// word wider than a line (a path) wherever the line is full. The questions lay out their text so.
+std::vector<std::string> BreakLines(const std::string &text, int width, int (*widthOf)(const std::string &));
 
 void SetStatus(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -102,6 +111,15 @@ extern DIALOG ActionElemDialog[], ActionSelectDialog[], Clsn1OptionsDialog[], Cl
 void LayoutDialogs(int width, int height);
 void PrepareDialogColours();
 void SyncNavigation();
+// A point of the view in the sprite's pixels from the axis, at the zoom of the moment (halves
+// rounded up), as the slots take the rubber band.
+int32_t ViewToSprite(int view, int axis);
+// The rubber band from its corners in view pixels (snapped to the sprite's pixels), and the
+// selection from the band after the zoom or the axis moved.
+void SetBand(int x1, int y1, int x2, int y2);
+void PlaceBand();
+// Moves the view's axis (the sprite and the rubber band with it).
+void MoveViewAxis(int x, int y);
 void PointerInObject(const DIALOG *d, int *x, int *y);
 void DrawFrame(const DIALOG *d);
 void DrawRaisedBox(int x1, int y1, int x2, int y2);
@@ -161,16 +179,21 @@ void WorkingCopyName(const char *airPath, int copy, char *out, int size);
 int ClaimWorkingCopy(int copy);
 
 // collision-box writer
-int WriteElementBoxes(int kind);
+// What a write replaces at the element: its own boxes of the kind (Set: the defaults the action
+// declares stay as they are), or every box line of the kind it has, the default it declares
+// included, written with the header its Set as Default box says (the Clsn Options).
+enum { BOXES_OWN = 0, BOXES_DECLARED = 1 };
+int WriteElementBoxes(int kind, int scope = BOXES_OWN);
 // Forms the box block of kind k from the slots (lines ended by line feeds); n receives the count
 // of non-empty slots.
 std::string FormBoxBlock(int kind, const int32_t (*slots)[4], int isDefault, int *n);
 // Puts the block into the bytes of an animation file as the boxes of kind k of the element
-// (1-based) of the first action of that number: the element's Clsn k lines are taken out and the
-// block's lines put before the element's line (after a Loopstart and, for Clsn2, after its Clsn1
-// lines), ended as the lines around them are. Every other byte stays. 0 when the file has no such
-// action.
-int EditElementBoxes(std::string &bytes, int32_t action, int element, int kind, const std::string &block);
+// (1-based) of the first action of that number: the element's Clsn k lines the scope names are
+// taken out and the block's lines put before the element's line (after a Loopstart, the defaults
+// declared there and, for Clsn2, its Clsn1 lines), ended as the lines around them are. Every other
+// byte stays. 0 when the file has no such action.
+int EditElementBoxes(std::string &bytes, int32_t action, int element, int kind, const std::string &block,
+                     int scope);
 
 // navigation, box slots, option dialogs and play view
 int NavigatorProc(int msg, DIALOG *d, int c);

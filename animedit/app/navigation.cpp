@@ -47,6 +47,7 @@ DIALOG ActionElemDialog[] = {
     {SelectOkProc, 202, 147, 55, 16, 0, B2, 13, D_EXIT, 0, 0, TXT("OK"), nullptr, nullptr},
     {d_button_proc, 261, 147, 55, 16, 0, B2, 0, D_EXIT, 0, 0, TXT("Cancel"), nullptr, nullptr},
     {SubDialogCloseProc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+    {IdleProc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
     {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
 };
 
@@ -54,6 +55,7 @@ DIALOG ActionSelectDialog[] = {
     {FrameProc, 199, 86, 120, 80, 0, B2, 0, 0, 0, 0, TXT("Action Select"), nullptr, &s_list[0]},
     {ActionListProc, 201, 96, 116, 68, 0, B2, 0, D_EXIT, 0, 0, (void *)ActionListGetter, nullptr, nullptr},
     {SubDialogCloseProc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+    {IdleProc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
     {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
 };
 
@@ -67,6 +69,7 @@ DIALOG ActionSelectDialog[] = {
         {FrameProc, 199, 145, 120, 40, 0, B2, 0, 0, 0, 0, TXT(Functions), nullptr, &States[5]},              \
         {ClsnButtonProc, 205, 158, 50, 10, 0, B3, 0, 0, K + 1, 0, TXT("Get boxes"), nullptr, &States[6]},    \
         {SubDialogCloseProc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},                       \
+        {IdleProc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},                                 \
         {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},                                  \
     };
 
@@ -86,6 +89,7 @@ DIALOG PlayDialog[] = {
     {ZoomInKeyProc, 0, 0, 1, 1, 0, 0, '+', 0, 0, 0, nullptr, nullptr, nullptr},
     {ZoomOutKeyProc, 0, 0, 1, 1, 0, 0, '-', 0, 0, 0, nullptr, nullptr, nullptr},
     {SubDialogCloseProc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+    {IdleProc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
     {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
 };
 
@@ -305,18 +309,9 @@ const char *ActionListGetter(int index, int *size) {
 
 // ---- box slots ---------------------------------------------------------------------------------
 
-static int32_t round_half_up(double v) {
-    return (int32_t)Float_Round(v);
-}
-
+// The slot takes the rubber band as it is drawn: in the sprite's pixels from the axis.
 static int store_slot(DIALOG *d) {
-    EditorState *e = g_editor;
-    double f = 1.0 / (double)(float)(e->zoom * 0.01);
-    int32_t *slot = e->slots[d->d1];
-    slot[0] = round_half_up((e->selStartX - e->viewAxisX) * f);
-    slot[1] = round_half_up((e->selStartY - e->viewAxisY) * f);
-    slot[2] = round_half_up((e->selEndX - e->viewAxisX) * f);
-    slot[3] = round_half_up((e->selEndY - e->viewAxisY) * f);
+    memcpy(g_editor->slots[d->d1], g_editor->band, sizeof g_editor->band);
     return 1;
 }
 
@@ -405,7 +400,7 @@ int ClsnOptionsOkProc(int msg, DIALOG *d, int c) {
         memcpy(saved, g_editor->slots, sizeof saved);
         AnimationElement *el = CurrentElement();
         GetElementBoxes(el ? (k == 1 ? el->clsn1 : el->clsn2) : nullptr);
-        WriteElementBoxes(k);
+        WriteElementBoxes(k, BOXES_DECLARED);
         SetStatus("%s", "");
         StatusChanged = 1;
         memcpy(g_editor->slots, saved, sizeof saved);
@@ -417,7 +412,17 @@ int ClsnOptionsOkProc(int msg, DIALOG *d, int c) {
 
 static int play_action(DIALOG *d) {
     if (d->d1 == 0) {
-        if (files_loaded()) popup_dialog(PlayDialog, -1);
+        if (!files_loaded()) return 1;
+        // the ticks that pace the frames count while the play runs
+        if (!TickTimer_Resume()) {
+            SetStatus("Can't play: %s", Lib_Message());
+            StatusChanged = 1;
+            return 1;
+        }
+        // Stop Anim has the focus where Play Anim had it: the key that started the play stops it
+        // (Enter or Space; Esc too, and a click)
+        popup_dialog(PlayDialog, 1);
+        TickTimer_Pause();
         return 1;
     }
     State(d)->close = 1;
@@ -464,10 +469,7 @@ int PlayViewProc(int msg, DIALOG *d, int) {
         return D_O_K;
     }
     case MSG_CLICK:
-        if (RightDown()) {
-            e->viewAxisX = rx;
-            e->viewAxisY = ry;
-        }
+        if (RightDown()) MoveViewAxis(rx, ry);
         if (LeftDown()) return D_CLOSE;
         return D_O_K;
     case MSG_GOTMOUSE:
@@ -491,6 +493,8 @@ int PlayViewProc(int msg, DIALOG *d, int) {
             s_dropped = 0;
         }
         e->skipDraw = e->skipCounter != 0;
+        // the wait for input ends in time for the next frame
+        WakeWithin((int)(FramePacer_TicksToDue() * 1000 / TICK_RATE));
         return D_O_K;
     }
     return D_O_K;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "animedit/app/editor.h"
+#include "animedit/app/widgets.h"
 #include "animedit/base/lib.h"
 #include "animedit/base/textgroups.h"
 #include "animedit/base/ticktimer.h"
@@ -244,14 +245,22 @@ void ReportFatalError() {
 
 void OnWindowClose() {
     CloseRequested = 1;
+    // Allegro's own loops (a menu open, the file selector) know nothing of the request: Esc ends
+    // them (a menu opened from its bar takes two), and then the editor's dialogs close. An Esc that
+    // finds none of them open is eaten while the request stands.
+    simulate_keypress((KEY_ESC << 8) | 27);
+    simulate_keypress((KEY_ESC << 8) | 27);
+    InputArrived();
 }
 
 void OnSwitchOut() {
     if (g_editor) g_editor->displayActive = 0;
+    InputArrived();
 }
 
 void OnSwitchIn() {
     if (g_editor) g_editor->displayActive = 1;
+    InputArrived();
 }
 
 int CloseRequestProc(int msg, DIALOG *, int) {
@@ -361,8 +370,12 @@ int Tovrin_Main(int argc, char **argv) {
     }
     if (!ReadVideoConfig("data/tovrin.cfg")) ReportFatalError();
     if (!TickTimer_Install(180)) ReportFatalError();
+    // nothing reads the ticks but the play view, which counts them while it runs: until then
+    // nothing wakes 1666 times a second
+    TickTimer_Pause();
     install_keyboard();
     install_mouse();
+    InstallInputWakeups();
     if (system_driver && system_driver->set_close_button_callback) set_close_button_callback(OnWindowClose);
 
     fit_window();

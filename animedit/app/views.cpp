@@ -9,6 +9,7 @@
 
 #include "animedit/app/editor.h"
 #include "animedit/app/widgets.h"
+#include "animedit/base/lib.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/animplayer.h"
 #include "animedit/gfx/target.h"
@@ -20,7 +21,8 @@ int ViewDirty = 1, NavChanged = 1, SelectionChanged = 1, PointerShown = 1, Mouse
 static int s_pointerX, s_pointerY;
 // What the Info box showed of the pointer: whether it was in the view, and where.
 static int s_infoMouseIn, s_infoX, s_infoY;
-static int s_drag; // 0 none, 2 rubber band
+static int s_drag;        // 0 none, 2 rubber band
+static int s_dragFrom[2]; // where the rubber band's drag began, in view pixels
 
 uint16_t Rgb(int r, int g, int b) {
     return (uint16_t)makecol16(r, g, b);
@@ -93,6 +95,7 @@ DIALOG MainDialog[] = {
     {BoxSlotProc, 226, 230, 28, 10, 0, B2, 0, 0, 8, 0, nullptr, nullptr, ST(35)},
     {BoxSlotProc, 254, 230, 28, 10, 0, B2, 0, 0, 9, 0, nullptr, nullptr, ST(36)},
     {ClearSlotsProc, 282, 230, 36, 10, 0, B2, 0, 0, 0, 0, nullptr, nullptr, ST(37)},
+    {IdleProc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
     {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
 };
 
@@ -313,6 +316,51 @@ int StatusLineProc(int msg, DIALOG *d, int) {
     return D_O_K;
 }
 
+int32_t ViewToSprite(int view, int axis) {
+    double f = 1.0 / (double)(float)(g_editor->zoom * 0.01);
+    return (int32_t)Float_Round((view - axis) * f);
+}
+
+// Where a point of the sprite, in its pixels from the axis, lies in the view (as the slots are drawn).
+static int32_t sprite_to_view(int32_t v, int axis) {
+    float s = (float)(g_editor->zoom * 0.01);
+    return (int32_t)(axis + (double)v * s);
+}
+
+void PlaceBand() {
+    EditorState *e = g_editor;
+    e->selStartX = sprite_to_view(e->band[0], e->viewAxisX);
+    e->selStartY = sprite_to_view(e->band[1], e->viewAxisY);
+    e->selEndX = sprite_to_view(e->band[2], e->viewAxisX);
+    e->selEndY = sprite_to_view(e->band[3], e->viewAxisY);
+    ViewDirty = 1;
+    SelectionChanged = 1;
+}
+
+void SetBand(int x1, int y1, int x2, int y2) {
+    EditorState *e = g_editor;
+    e->band[0] = ViewToSprite(x1, e->viewAxisX);
+    e->band[1] = ViewToSprite(y1, e->viewAxisY);
+    e->band[2] = ViewToSprite(x2, e->viewAxisX);
+    e->band[3] = ViewToSprite(y2, e->viewAxisY);
+    PlaceBand();
+}
+
+void MoveViewAxis(int x, int y) {
+    g_editor->viewAxisX = x;
+    g_editor->viewAxisY = y;
+    PlaceBand();
+}
+
+// A navigation position the player could not reach.
+struct Unreached {
+    const AnimationPlayer *player = nullptr;
+    int32_t number = 0, index = 0, element = 0;
+    bool operator==(const Unreached &o) const {
+        return player == o.player && number == o.number && index == o.index && element == o.element;
+    }
+};
+
 void SyncNavigation() {
     EditorState *e = g_editor;
     AnimationPlayer *p = e->player;
@@ -351,6 +399,7 @@ int AnimViewProc(int msg, DIALOG *d, int c) {
         ViewDirty = 1;
         st->seenX = st->seenY = 0;
         e->selStartX = e->selStartY = e->selEndX = e->selEndY = 0;
+        memset(e->band, 0, sizeof e->band);
         e->viewAxisX = d->w / 2;
         e->viewAxisY = d->h * 13 / 20;
         // the first action of the file opened (which need not be action 0), at its first element
@@ -379,7 +428,7 @@ int AnimViewProc(int msg, DIALOG *d, int c) {
         }
         Clip_Set(1, 9, d->w - 2, d->h - 2);
         if (e->player && ViewValid) DrawViewContents(e->player);
-        if (e->selStartX != e->selEndX || e->selStartY != e->selEndY)
+        if (e->band[0] != e->band[2] || e->band[1] != e->band[3])
             Draw_RectAdd(e->selStartX, e->selStartY, e->selEndX, e->selEndY, Rgb(0, 255, 0));
         Clip_Set(1, 1, d->w - 2, d->h - 2);
         DrawViewCursor(rx, ry);
@@ -388,27 +437,21 @@ int AnimViewProc(int msg, DIALOG *d, int c) {
         return D_O_K;
     }
     case MSG_CLICK:
-        if (RightDown()) {
-            e->viewAxisX = rx;
-            e->viewAxisY = ry;
-            ViewDirty = 1;
-        }
+        if (RightDown()) MoveViewAxis(rx, ry);
         if (s_drag == 0 && LeftDown() && ry > 8) {
             set_mouse_range(d->x + 1, d->y + 9, d->x + d->w - 2, d->y + d->h - 2);
-            e->selStartX = rx;
-            e->selStartY = ry;
+            s_dragFrom[0] = rx;
+            s_dragFrom[1] = ry;
             s_drag = 2;
         }
-        if (s_drag == 2) {
-            e->selEndX = rx;
-            e->selEndY = ry;
-            ViewDirty = 1;
-            SelectionChanged = 1;
-        }
+        // the band runs from where the drag began to the pointer, in whole pixels of the sprite
+        if (s_drag == 2) SetBand(s_dragFrom[0], s_dragFrom[1], rx, ry);
         return D_O_K;
     case MSG_XCHAR:
-        if ((c >> 8) == KEY_ESC) return AskSaveChanges() ? D_O_K : D_USED_CHAR;
-        return D_O_K;
+        if ((c >> 8) != KEY_ESC) return D_O_K;
+        // the Esc a close request sends to end Allegro's loops: the request closes the window
+        if (CloseRequested) return D_USED_CHAR;
+        return AskSaveChanges() ? D_O_K : D_USED_CHAR;
     case MSG_GOTMOUSE:
         if (e->sprites && e->player) {
             PointerShown = 0;
@@ -419,11 +462,20 @@ int AnimViewProc(int msg, DIALOG *d, int c) {
         PointerShown = 1;
         MouseInView = 0;
         return D_O_K;
-    case MSG_IDLE:
+    case MSG_IDLE: {
         if (!e->sprites || !e->player) return D_O_K;
-        if (e->actionIndex != e->player->actionIndex || e->elementIndex != e->player->elementIndex ||
-            NavChanged)
+        // A position the player cannot reach is tried again once it changes (its report stays on
+        // the status line meanwhile).
+        static Unreached unreached;
+        const Unreached now{e->player, e->actionNumber, e->actionIndex, e->elementIndex};
+        if (NavChanged ||
+            ((e->actionIndex != e->player->actionIndex || e->elementIndex != e->player->elementIndex) &&
+             !(now == unreached))) {
             SyncNavigation();
+            const bool reached =
+                e->actionIndex == e->player->actionIndex && e->elementIndex == e->player->elementIndex;
+            unreached = reached ? Unreached{} : now;
+        }
         if (e->actionNumber != AnimationPlayer_ActionNumber(e->player))
             SetField(ActionIdField(), AnimationPlayer_ActionNumber(e->player));
         if (ViewDirty) {
@@ -438,8 +490,10 @@ int AnimViewProc(int msg, DIALOG *d, int c) {
             st->seenX = gui_mouse_x();
             st->seenY = gui_mouse_y();
             ViewDirty = 1;
+            WakeWithin(0);
         }
         return D_O_K;
+    }
     }
     return D_O_K;
 }
@@ -464,18 +518,19 @@ int InfoBoxProc(int msg, DIALOG *d, int) {
         s_infoMouseIn = MouseInView;
         s_infoX = s_pointerX;
         s_infoY = s_pointerY;
+        // in the sprite's pixels from the axis, as the slots take them, at any zoom
         if (e->sprites && e->player) {
             uint16_t fg = (uint16_t)d->fg;
             if (MouseInView)
-                Text_PrintfLeft(e->smallFont, 3, 15, fg, "x,y: %i,%i", s_pointerX, s_pointerY);
+                Text_PrintfLeft(e->smallFont, 3, 15, fg, "x,y: %i,%i", ViewToSprite(s_pointerX, 0),
+                                ViewToSprite(s_pointerY, 0));
             else
                 Text_DrawLeft("x,y: -,-", e->smallFont, 3, 15, fg);
             Text_PrintfLeft(e->smallFont, 3, 23, fg, "Axes: %i,%i", e->spriteAxisX, e->spriteAxisY);
-            if (e->selStartX == e->selEndX && e->selStartY == e->selEndY) {
+            if (e->band[0] == e->band[2] && e->band[1] == e->band[3]) {
                 Text_DrawLeft("Box: -,-\n     -,-", e->smallFont, 3, 31, fg);
             } else {
-                int x1 = e->selStartX - e->viewAxisX, y1 = e->selStartY - e->viewAxisY;
-                int x2 = e->selEndX - e->viewAxisX, y2 = e->selEndY - e->viewAxisY;
+                int x1 = e->band[0], y1 = e->band[1], x2 = e->band[2], y2 = e->band[3];
                 Text_PrintfLeft(e->smallFont, 3, 31, fg, "Box: %i,%i\n     %i,%i", x1 < x2 ? x1 : x2,
                                 y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1);
             }
@@ -533,10 +588,11 @@ int DefaultCheckProc(int msg, DIALOG *d, int c) {
     return check_box(msg, d, c, field);
 }
 
+// The rubber band keeps to the pixels of the sprite it was drawn over.
 int ZoomInCommand() {
     if (g_editor->zoom < 400) {
         g_editor->zoom *= 2;
-        ViewDirty = 1;
+        PlaceBand();
     }
     return D_O_K;
 }
@@ -544,7 +600,7 @@ int ZoomInCommand() {
 int ZoomOutCommand() {
     if (g_editor->zoom > 25) {
         g_editor->zoom /= 2;
-        ViewDirty = 1;
+        PlaceBand();
     }
     return D_O_K;
 }

@@ -1,6 +1,12 @@
 // Shared pieces of the dialog objects.
 #include "animedit/app/widgets.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
 #include "animedit/app/editor.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/text.h"
@@ -13,7 +19,10 @@ ObjectCanvas::ObjectCanvas(DIALOG *d, SpriteSet *bitmap)
 void ObjectCanvas::Finish() {
     if (finished_) return;
     finished_ = true;
-    if (ok_) Target_PresentAt(bitmap_, 0, d_->x, d_->y);
+    if (ok_) {
+        Target_PresentAt(bitmap_, 0, d_->x, d_->y);
+        NoteDrawn();
+    }
     if (saved_.set) {
         Target_Select(saved_.set, saved_.index);
         Clip_Set(saved_.clip.left, saved_.clip.top, saved_.clip.right, saved_.clip.bottom);
@@ -86,7 +95,12 @@ int PushButton(int msg, DIALOG *d, int c, int (*action)(DIALOG *), void (*drawCa
     ObjectState *s = State(d);
     if (msg == MSG_START) s->close = 0;
     if (s->close) return D_CLOSE;
-    if (s->pressed && s->bitmap && !gui_mouse_b() && release(d, action) == D_CLOSE) return D_CLOSE;
+    // A button pressed by the mouse acts once the button is up, at the next message that is not a
+    // drawing: an action may run a dialog, and a drawing holds the screen, and with it the window's
+    // input, until it ends.
+    const bool drawing = msg == MSG_DRAW || msg == MSG_START || msg == MSG_END;
+    if (!drawing && s->pressed && s->bitmap && !gui_mouse_b() && release(d, action) == D_CLOSE)
+        return D_CLOSE;
     switch (msg) {
     case MSG_START:
         MakeObjectBitmap(d);
@@ -107,7 +121,7 @@ int PushButton(int msg, DIALOG *d, int c, int (*action)(DIALOG *), void (*drawCa
         return D_O_K;
     }
     case MSG_KEY:
-        // Enter or Space on the focused button: pressed and released at once
+        // Enter or Space on the focused button: drawn pressed, then released at once
         s->pressed = 1;
         RedrawNow(d);
         return release(d, action);
@@ -123,4 +137,83 @@ int PushButton(int msg, DIALOG *d, int c, int (*action)(DIALOG *), void (*drawCa
     default:
         return d_button_proc(msg, d, c);
     }
+}
+
+// ---- waiting for input -----------------------------------------------------------------------
+
+namespace {
+
+std::mutex s_inputLock;
+std::condition_variable s_inputCame;
+unsigned s_inputs = 0, s_inputsSeen = 0; // under s_inputLock
+unsigned s_draws = 0, s_drawsSeen = 0;   // the dialogs' thread only
+int s_wakeWithin = -1;
+
+// How long a round that drew nothing waits when nobody asked for less: what comes without input
+// (a frame of the play view) asks for its time itself.
+constexpr int kIdleWaitMs = 250;
+
+void on_mouse(int) {
+    InputArrived();
+}
+
+void on_key(int) {
+    InputArrived();
+}
+
+} // namespace
+
+void InputArrived() {
+    {
+        std::lock_guard<std::mutex> hold(s_inputLock);
+        s_inputs++;
+    }
+    s_inputCame.notify_one();
+}
+
+void InstallInputWakeups() {
+    mouse_callback = on_mouse;
+    keyboard_lowlevel_callback = on_key;
+}
+
+void NoteDrawn() {
+    s_draws++;
+}
+
+void WakeWithin(int ms) {
+    if (ms < 0) ms = 0;
+    if (s_wakeWithin < 0 || ms < s_wakeWithin) s_wakeWithin = ms;
+}
+
+void WaitForInput(int ms) {
+    std::unique_lock<std::mutex> hold(s_inputLock);
+    s_inputCame.wait_for(hold, std::chrono::milliseconds(ms), [] { return s_inputs != s_inputsSeen; });
+    s_inputsSeen = s_inputs;
+}
+
+// The window's title: the program, the animation file and whether it has edits not saved.
+static void show_title() {
+    static std::string shown;
+    EditorState *e = g_editor;
+    std::string title = "Tovrin";
+    if (e && e->airPath[0]) {
+        title += " - ";
+        title += e->airPath;
+        if (e->copyModified[0]) title += " (edited)";
+    }
+    if (title == shown) return;
+    shown = title;
+    set_window_title(title.c_str());
+}
+
+int IdleProc(int msg, DIALOG *, int) {
+    if (msg != MSG_IDLE) return D_O_K;
+    show_title();
+    int ms = kIdleWaitMs;
+    if (s_wakeWithin >= 0 && s_wakeWithin < ms) ms = s_wakeWithin;
+    s_wakeWithin = -1;
+    if (s_draws != s_drawsSeen || CloseRequested) ms = 0;
+    s_drawsSeen = s_draws;
+    if (ms > 0 && g_ui.waitForInput) g_ui.waitForInput(ms);
+    return D_O_K;
 }

@@ -63,4 +63,20 @@ void DrawFocusMarker(const DIALOG *d);
 // Draws the caption centred as the push buttons do.
 void CentredCaption(DIALOG *d, bool pressed);
 
+// Waiting for the user. The dialogs' loop asks every object for its idle work over and over; the
+// last object of each dialog (IdleProc) ends a round that drew nothing by waiting for input: a
+// key, the mouse, the window's close button, or the time an object asked to be woken within.
+// Tells the waiting that input came (from any thread: the input drivers' callbacks).
+void InputArrived();
+// The mouse and keyboard drivers tell of their input (after they are installed).
+void InstallInputWakeups();
+// Something was drawn: the next round runs at once (what an idle round set is done in the next).
+void NoteDrawn();
+// The next wait ends within ms milliseconds (0: no wait).
+void WakeWithin(int ms);
+// The waiting itself: until input came since the last wait, or ms milliseconds passed.
+void WaitForInput(int ms);
+// The invisible object that ends the idle round; it also keeps the window's title up to date.
+int IdleProc(int msg, DIALOG *d, int c);
+
 #endif

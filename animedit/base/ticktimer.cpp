@@ -12,6 +12,7 @@ static int s_unit = 1;
 static int s_rate = TICK_RATE;
 static uint64_t s_startTick = 0;
 static int s_installed = 0;
+static int s_paused = 0;
 
 static int s_fpsInterval = 10;
 static int s_fpsCount = 0;
@@ -40,10 +41,24 @@ static void allegro_rest(unsigned ms) {
     rest(ms);
 }
 
+static void allegro_stop(void (*routine)()) {
+    remove_int(routine);
+}
+
+static int allegro_start(void (*routine)(), long period) {
+    if (install_int_ex(routine, period) != 0) {
+        Lib_SetMessage("Can't start the timer: %s", allegro_error[0] ? allegro_error : "no reason given");
+        return -1;
+    }
+    return 0;
+}
+
 static const TickClock s_allegroClock = {
     .install = allegro_install,
     .remove = allegro_remove,
     .rest = allegro_rest,
+    .stop = allegro_stop,
+    .start = allegro_start,
 };
 static const TickClock *s_clock = &s_allegroClock;
 
@@ -66,6 +81,7 @@ int TickTimer_Install(int unit) {
     s_startTick = s_ticks.load();
     if (s_clock->install(TickTimer_Tick, 1193181 / TICK_RATE) != 0) return 0;
     s_installed = 1;
+    s_paused = 0;
     return 1;
 }
 
@@ -73,6 +89,24 @@ void TickTimer_Remove() {
     if (!s_installed) return;
     s_clock->remove(TickTimer_Tick);
     s_installed = 0;
+    s_paused = 0;
+}
+
+void TickTimer_Pause() {
+    if (!s_installed || s_paused) return;
+    s_clock->stop(TickTimer_Tick);
+    s_paused = 1;
+}
+
+int TickTimer_Resume() {
+    if (!s_installed || !s_paused) return 1;
+    if (s_clock->start(TickTimer_Tick, 1193181 / TICK_RATE) != 0) return 0;
+    s_paused = 0;
+    return 1;
+}
+
+int TickTimer_Paused() {
+    return s_paused;
 }
 
 int TickTimer_Reinstall(int unit) {
@@ -172,4 +206,9 @@ uint64_t FramePacer_Wait() {
 
 uint32_t FramePacer_Interval() {
     return s_frameInterval;
+}
+
+uint64_t FramePacer_TicksToDue() {
+    const uint64_t now = TickTimer_Ticks();
+    return now < s_nextFrame ? s_nextFrame - now : 0;
 }

@@ -9,12 +9,15 @@
 enum { TICK_RATE = 1666 };
 
 struct TickClock {
-    // Starts calling `routine` every `period` units of 1/1193181 s; 0 on success.
+    // Starts the timer and calls `routine` every `period` units of 1/1193181 s; 0 on success.
     int (*install)(void (*routine)(), long period);
-    // Stops the routine.
+    // Stops the routine and the timer.
     void (*remove)(void (*routine)());
     // Sleeps ms milliseconds; 0 gives up the rest of the time slice.
     void (*rest)(unsigned ms);
+    // Stops the routine alone, and starts it again (0 on success); the timer runs on.
+    void (*stop)(void (*routine)());
+    int (*start)(void (*routine)(), long period);
 };
 
 // Replaces the clock (null puts back Allegro's). Call while the timer is not installed.
@@ -29,6 +32,12 @@ uint64_t TickTimer_Ticks();
 uint64_t TickTimer_Elapsed();
 uint64_t TickTimer_StartTick();
 int TickTimer_Installed();
+// The counter stands still (the interrupt is stopped, so that nothing wakes 1666 times a second
+// while nothing reads the ticks) until TickTimer_Resume starts it again: 1, or 0 with the reason in
+// the library message. Both do nothing unless the timer is installed.
+void TickTimer_Pause();
+int TickTimer_Resume();
+int TickTimer_Paused();
 
 void FpsMeter_Reset(int interval);
 float FpsMeter_Update();
@@ -42,5 +51,7 @@ int FramePacer_TakeDue();
 uint64_t FramePacer_Wait();
 // The frame interval in ticks (0 until FramePacer_SetRate).
 uint32_t FramePacer_Interval();
+// The ticks until the next frame is due (0 when it is).
+uint64_t FramePacer_TicksToDue();
 
 #endif

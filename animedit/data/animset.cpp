@@ -101,7 +101,16 @@ static bool parse_action(TextGroups *h, const char *header, AnimationAction *act
         return false;
     }
     action->elementCount = count;
-    BoxList *default1 = nullptr, *default2 = nullptr;
+    // The action's default boxes hold a reference of their own: an element that declares them and
+    // then gives boxes of its own in their place keeps them valid for the elements after it.
+    struct Defaults {
+        BoxList *clsn1 = nullptr, *clsn2 = nullptr;
+        ~Defaults() {
+            BoxList_Release(clsn1);
+            BoxList_Release(clsn2);
+        }
+    } defaults;
+    BoxList *&default1 = defaults.clsn1, *&default2 = defaults.clsn2;
     int32_t prevStart = 0, prevTicks = 0;
     for (int32_t e = 0; e < count; e++) {
         AnimationElement rec;
@@ -132,7 +141,10 @@ static bool parse_action(TextGroups *h, const char *header, AnimationAction *act
                 slot = list;
                 if (isDefault) {
                     rec.flags |= kind == 1 ? ANIM_CLSN1_DEFAULT : ANIM_CLSN2_DEFAULT;
-                    (kind == 1 ? default1 : default2) = list;
+                    BoxList *&declared = kind == 1 ? default1 : default2;
+                    BoxList_AddRef(list);
+                    BoxList_Release(declared);
+                    declared = list;
                 }
             }
         }

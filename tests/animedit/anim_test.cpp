@@ -113,6 +113,36 @@ TEST(Anim, CollisionBoxDefaultsAreShared) {
     AnimationSet_Free(set);
 }
 
+// An element that declares the default boxes and then boxes of its own in their place (as Set on
+// an action's first element writes them) shows its own; the elements after it keep the defaults.
+TEST(Anim, OwnBoxesAfterTheDefaultsTheElementDeclares) {
+    for (const char *kind : {"1", "2"}) {
+        SCOPED_TRACE(kind);
+        std::string text = "[Begin Action 0]\nClsnKDefault: 1\n ClsnK[0] = -13,-92,14,0\nClsnK: 1\n"
+                           " ClsnK[0] = -20,-80,20,0\n0,0, 0,0, 12\n0,1, 0,0, 10\n0,2, 0,0, 12\n";
+        for (size_t p = text.find("ClsnK"); p != std::string::npos; p = text.find("ClsnK", p))
+            text[p + 4] = kind[0];
+        AnimationSet *set = Parse(text);
+        ASSERT_NE(set, nullptr) << Lib_Message();
+        auto list = [&](int e) {
+            AnimationElement *el = Elem(set, 0, e);
+            return kind[0] == '1' ? el->clsn1 : el->clsn2;
+        };
+        ASSERT_NE(list(0), nullptr);
+        EXPECT_EQ(list(0)->boxes[0].x1, -20);
+        EXPECT_EQ(Elem(set, 0, 0)->flags & (ANIM_CLSN1_DEFAULT | ANIM_CLSN2_DEFAULT),
+                  kind[0] == '1' ? ANIM_CLSN1_DEFAULT : ANIM_CLSN2_DEFAULT);
+        for (int e = 1; e < 3; e++) {
+            ASSERT_NE(list(e), nullptr);
+            EXPECT_EQ(list(e)->boxes[0].x1, -13);
+            EXPECT_EQ(list(e)->boxes[0].y1, -92);
+        }
+        EXPECT_EQ(list(1), list(2));
+        EXPECT_EQ(list(1)->refs, 2) << "the two elements after it hold the defaults";
+        AnimationSet_Free(set);
+    }
+}
+
 TEST(Anim, DuplicateAndOddActionHeaders) {
     AnimationSet *set = Parse("[Begin Action 5]\n1,0, 0,0, 1\n[begin action 5]\n2,0, 0,0, 1\n"
                               "[Begin Action]\n3,0, 0,0, 1\n[Begin Action x]\n4,0, 0,0, 1\n[Other]\n");

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,8 @@ class EditorTest : public ::testing::Test {
         if (!g_gfx.sine) g_gfx.sine = Gfx_BuildSineTable();
         g_editor = (EditorState *)calloc(1, sizeof(EditorState));
         g_editor->zoom = 100;
-        g_ui = EditorUi{.alert = StubAlert, .alert3 = StubAlert3, .fileSelect = StubSelect};
+        g_ui = EditorUi{
+            .alert = StubAlert, .alert3 = StubAlert3, .fileSelect = StubSelect, .waitForInput = nullptr};
         g_answers.clear();
         g_selects.clear();
         g_asked.clear();
@@ -129,7 +131,7 @@ struct WriteCase {
     std::string before;
     int action, element, kind;
     std::vector<std::vector<int>> slots;
-    int setDefault; // -1: as the element declares
+    int setDefault; // -1: Set; 0 or 1: the write of Set as Default, its box so
     std::string after;
     const char *status;
 };
@@ -145,6 +147,9 @@ TEST_F(EditorTest, WriteElementBoxesByteForByte) {
     std::vector<std::vector<int>> ten;
     for (int i = 0; i < 10; i++)
         ten.push_back({i, 0, i + 2, 1});
+    // an action whose body box is the default of every element, as the kit's Stand
+    const std::string stand = "[Begin Action 0]\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\n; stand\n"
+                              "0,0, 0,0, 12\n0,1, 0,0, 10\n0,2, 0,0, 12\n";
     const WriteCase cases[] = {
         {"the worked example",
          "[Begin Action 200]\nClsn2Default: 1\n Clsn2[0] = -10, 0, 10,-60\n200,0, 0,0, 5\nLoopstart\n200,1, "
@@ -304,6 +309,116 @@ TEST_F(EditorTest, WriteElementBoxesByteForByte) {
          "3,  "
          "4\n5,1, 0,0, 4\n",
          "Set Clsn1: 1 box"},
+        // Set writes the element's own boxes: the defaults the action declares before its first
+        // element (which that element declares) stay as and where they are.
+        {"Set on the first element writes its own boxes after the action's defaults",
+         stand,
+         0,
+         0,
+         2,
+         {{-20, -80, 20, 0}},
+         -1,
+         "[Begin Action 0]\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\n; stand\nClsn2: 1\n"
+         " Clsn2[0] = -20,-80, 20,  0\n0,0, 0,0, 12\n0,1, 0,0, 10\n0,2, 0,0, 12\n",
+         "Set Clsn2: 1 box"},
+        {"CLEAR then Set on the first element keeps the defaults",
+         stand,
+         0,
+         0,
+         2,
+         {},
+         -1,
+         stand,
+         "Cleared Clsn2. Boxes inherited from ClsnDefault"},
+        {"Set on the first element replaces its own boxes, not the defaults",
+         "[Begin Action 0]\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\n; its own\nClsn2: 1 ; own\n"
+         " Clsn2[0] = 1,1,2,2\n0,0, 0,0, 12\n0,1, 0,0, 10\n",
+         0,
+         0,
+         2,
+         {{-5, -5, 5, 5}},
+         -1,
+         "[Begin Action 0]\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\n; its own\nClsn2: 1 ; own\n"
+         " Clsn2[0] =  -5, -5,  5,  5\n0,0, 0,0, 12\n0,1, 0,0, 10\n",
+         "Set Clsn2: 1 box"},
+        {"CLEAR then Set on the first element takes out its own boxes alone",
+         "[Begin Action 0]\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\nClsn2: 1\n Clsn2[0] = 1,1,2,2\n"
+         "0,0, 0,0, 12\n",
+         0,
+         0,
+         2,
+         {},
+         -1,
+         "[Begin Action 0]\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\n0,0, 0,0, 12\n",
+         "Cleared Clsn2. Boxes inherited from ClsnDefault"},
+        // the reader gives an element the last boxes of a kind before it: boxes of its own above
+        // the defaults were never its, and the new ones go below them
+        {"own boxes above the defaults make way for the new ones below them",
+         "[Begin Action 0]\nClsn2: 1\n Clsn2[0] = 1,1,2,2\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\n"
+         "0,0, 0,0, 12\n",
+         0,
+         0,
+         2,
+         {{-5, -5, 5, 5}},
+         -1,
+         "[Begin Action 0]\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\nClsn2: 1\n"
+         " Clsn2[0] =  -5, -5,  5,  5\n0,0, 0,0, 12\n",
+         "Set Clsn2: 1 box"},
+        {"Clsn1 on the first element goes after both defaults",
+         "[Begin Action 0]\nClsn1Default: 1\n Clsn1[0] = 0,0,1,1\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, "
+         "0\n"
+         "0,0, 0,0, 12\n0,1, 0,0, 10\n",
+         0,
+         0,
+         1,
+         {{2, 2, 3, 3}},
+         -1,
+         "[Begin Action 0]\nClsn1Default: 1\n Clsn1[0] = 0,0,1,1\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, "
+         "0\n"
+         "Clsn1: 1\n Clsn1[0] =   2,  2,  3,  3\n0,0, 0,0, 12\n0,1, 0,0, 10\n",
+         "Set Clsn1: 1 box"},
+        {"a Loopstart before the first element stays before its boxes",
+         "[Begin Action 180]\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\nLoopstart\n180,0, 0,0, 8\n"
+         "180,1, 0,0, 8\n",
+         180,
+         0,
+         1,
+         {{0, -80, 30, -60}},
+         -1,
+         "[Begin Action 180]\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\nLoopstart\nClsn1: 1\n"
+         " Clsn1[0] =   0,-80, 30,-60\n180,0, 0,0, 8\n180,1, 0,0, 8\n",
+         "Set Clsn1: 1 box"},
+        {"Clsn2 after a Loopstart before the first element",
+         "[Begin Action 180]\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\nLoopstart\n180,0, 0,0, 8\n",
+         180,
+         0,
+         2,
+         {{-9, -9, 9, 0}},
+         -1,
+         "[Begin Action 180]\nClsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\nLoopstart\nClsn2: 1\n"
+         " Clsn2[0] =  -9, -9,  9,  0\n180,0, 0,0, 8\n",
+         "Set Clsn2: 1 box"},
+        // Set as Default, the one way to change the defaults
+        {"Set as Default turned off on the first element makes the defaults its own boxes",
+         stand,
+         0,
+         0,
+         2,
+         {{-13, -92, 14, 0}},
+         0,
+         "[Begin Action 0]\n; stand\nClsn2: 1\n Clsn2[0] = -13,-92, 14,  0\n0,0, 0,0, 12\n0,1, 0,0, 10\n"
+         "0,2, 0,0, 12\n",
+         "Set Clsn2: 1 box"},
+        {"Set as Default on the second element",
+         "[Begin Action 1]\n1,0, 0,0, 5\nClsn1: 1\n Clsn1[0] = 1,2,3,4\n1,1, 0,0, 5\n1,2, 0,0, 5\n",
+         1,
+         1,
+         1,
+         {{1, 2, 3, 4}},
+         1,
+         "[Begin Action 1]\n1,0, 0,0, 5\nClsn1Default: 1\n Clsn1[0] =   1,  2,  3,  4\n1,1, 0,0, 5\n"
+         "1,2, 0,0, 5\n",
+         "Set Clsn1: 1 box"},
         {"a file without a line end at its end keeps it so",
          "[Begin Action 5]\n5,0, 0,0, 4\nClsn1: 1\n Clsn1[0] = 0,0,1,1\n5,1, 0,0, 4",
          5,
@@ -322,7 +437,7 @@ TEST_F(EditorTest, WriteElementBoxesByteForByte) {
         Open(c.before, c.action, c.element);
         Slots(c.slots);
         if (c.setDefault >= 0) (c.kind == 1 ? g_editor->clsn1Default : g_editor->clsn2Default) = c.setDefault;
-        WriteElementBoxes(c.kind);
+        WriteElementBoxes(c.kind, c.setDefault >= 0 ? BOXES_DECLARED : BOXES_OWN);
         EXPECT_TRUE(g_asked.empty()) << g_asked.front();
         EXPECT_EQ(ReadText("walk.tmp"), c.after);
         EXPECT_EQ(ReadText("walk.air"), c.before) << "the animation file is never edited in place";
@@ -331,6 +446,107 @@ TEST_F(EditorTest, WriteElementBoxesByteForByte) {
         EXPECT_EQ(g_editor->actionNumber, c.action) << "the view comes back to the same action";
         EXPECT_EQ(g_editor->elementIndex, c.element);
     }
+}
+
+namespace {
+
+using Boxes = std::vector<std::vector<int>>;
+
+Boxes BoxesOf(const ClsnList *list) {
+    Boxes out;
+    for (int i = 0; list && i < list->count; i++)
+        out.push_back({list->boxes[i].x1, list->boxes[i].y1, list->boxes[i].x2, list->boxes[i].y2});
+    return out;
+}
+
+// Every element's boxes as the engine reads the file: by action, element, and kind (0 for Clsn1).
+struct GameBoxes {
+    std::map<std::pair<int, int>, Boxes> of[2];
+    std::string error;
+};
+
+GameBoxes ReadGameBoxes(const std::string &path, const std::vector<int> &actions) {
+    GameBoxes out;
+    LibError_Clear();
+    AnimSet *set = AIR_Load(path.c_str());
+    if (!set) {
+        out.error = LibError_Text();
+        return out;
+    }
+    for (int number : actions) {
+        AnimAction *a = AnimSet_FindAction(set, number);
+        for (int i = 0; a && i < a->elementCount; i++) {
+            auto *e = static_cast<AnimElem *>(SlotArray_Find(a->elements, 0, i));
+            out.of[0][{number, i}] = BoxesOf(e->clsn1);
+            out.of[1][{number, i}] = BoxesOf(e->clsn2);
+        }
+    }
+    AnimSet_Free(set);
+    return out;
+}
+
+} // namespace
+
+// Set changes the boxes of the element it is on and nothing else the game reads, on every element
+// of every kind of action (defaults declared before the first element, or mid-way, after a
+// Loopstart, boxes of its own or none): the element gets the boxes set, or with every slot empty
+// the defaults that hold where it stands; every other element keeps its boxes of both kinds, as
+// the engine reads the file.
+TEST_F(EditorTest, SetChangesTheBoxesOfItsElementAlone) {
+    const std::string text =
+        "; every kind of action\n"
+        "[Begin Action 0] ; stand\n"
+        "Clsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\n"
+        "; breathe in\n0,0, 0,0, 12\n0,1, 0,0, 10\n"
+        "Clsn1: 1\n Clsn1[0] = 10,-60,30,-50\n0,2, 0,0, 12\n\n"
+        "[Begin Action 180]\n"
+        "Clsn2Default: 1\n Clsn2[0] = -13, -92, 14, 0\nLoopstart\n180,0, 0,0, 8\n180,1, 0,0, 8\n\n"
+        "[Begin Action 200]\n"
+        "Clsn2: 1\n Clsn2[0] = -10, -80, 10, 0\n200,0, 0,0, 5\nLoopstart\n"
+        "Clsn1: 1\n Clsn1[0] = 0,-50,25,-40\nClsn2: 1\n Clsn2[0] = -10, -80, 12, 0\n200,1, 0,0, 5\n\n"
+        "[Begin Action 5]\n"
+        "5,0, 0,0, 6\nClsn1Default: 1\n Clsn1[0] = 1,1,2,2\nClsn2Default: 1\n Clsn2[0] = -9,-9,9,0\n"
+        "5,1, 0,0, 6\n5,2, 0,0, 6\n";
+    const std::vector<int> actions = {0, 180, 200, 5};
+    WriteText("before.air", text);
+    const GameBoxes before = ReadGameBoxes("before.air", actions);
+    ASSERT_EQ(before.error, "");
+    // the boxes that hold for an element without its own: those of the last default declared at or
+    // before it
+    auto defaultAt = [&](int kind, int action, int element) {
+        Boxes held;
+        if (action == 0 && kind == 1) held = {{-13, -92, 14, 0}};
+        if (action == 180 && kind == 1) held = {{-13, -92, 14, 0}};
+        if (action == 5 && element >= 1) held = kind == 0 ? Boxes{{1, 1, 2, 2}} : Boxes{{-9, -9, 9, 0}};
+        return held;
+    };
+    const Boxes set = {{-20, -70, 5, -30}, {3, -90, 15, -75}};
+    for (int action : actions)
+        for (int element = 0; element < (action == 0 || action == 5 ? 3 : 2); element++)
+            for (int kind = 1; kind <= 2; kind++)
+                for (bool clear : {false, true}) {
+                    SCOPED_TRACE("action " + std::to_string(action) + " element " +
+                                 std::to_string(element + 1) + " Clsn" + std::to_string(kind) +
+                                 (clear ? " cleared" : " set"));
+                    TearDown();
+                    SetUp();
+                    Open(text, action, element);
+                    Slots(clear ? Boxes{} : set);
+                    WriteElementBoxes(kind);
+                    EXPECT_TRUE(g_asked.empty()) << g_asked.front();
+                    const GameBoxes after = ReadGameBoxes("walk.tmp", actions);
+                    ASSERT_EQ(after.error, "") << ReadText("walk.tmp");
+                    for (int k = 0; k < 2; k++)
+                        for (const auto &[at, boxes] : before.of[k]) {
+                            Boxes want = boxes;
+                            if (at == std::make_pair(action, element) && k == kind - 1)
+                                want = clear ? defaultAt(k, action, element) : set;
+                            EXPECT_EQ(after.of[k].at(at), want)
+                                << "Clsn" << k + 1 << " of action " << at.first << " element "
+                                << at.second + 1 << "\n"
+                                << ReadText("walk.tmp");
+                        }
+                }
 }
 
 // An animation annotated by hand: trailing comments, comment lines between the elements, tab
@@ -650,7 +866,7 @@ TEST_F(EditorTest, WorkingCopiesNeverTakeAUsersFile) {
             EXPECT_STREQ(StatusText, "File saved: walk.air");
             EXPECT_NE(ReadText("walk.air").find("Clsn1[0]"), std::string::npos);
         } else {
-            g_answers = {2};
+            g_answers = {1};
             RevertCommand();
             EXPECT_EQ(ReadText("walk.air"), text);
         }
@@ -820,8 +1036,12 @@ TEST_F(EditorTest, AFailedSaveAnswersAsCancel) {
     chmod("walk.air", 0644);
 }
 
+// Revert asks whether to throw the edits away and never saves them: Cancel keeps them, the first
+// answer (Enter's) shows the file as it is on disk again and leaves it so.
 TEST_F(EditorTest, RevertAndExit) {
     std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
+    const std::string question =
+        "Revert to walk.air as it is on disk?|The boxes set since it was last saved are thrown away.";
     Open(text, 0, 0);
     EXPECT_EQ(ExitCommand(), D_CLOSE) << "nothing to ask";
     EXPECT_TRUE(g_asked.empty());
@@ -830,11 +1050,23 @@ TEST_F(EditorTest, RevertAndExit) {
     ASSERT_NE(CurrentElement()->clsn1, nullptr);
     g_answers = {2};
     RevertCommand();
+    EXPECT_EQ(g_asked, std::vector<std::string>{question});
+    EXPECT_TRUE(Exists("walk.tmp")) << "Cancel keeps the edits";
+    EXPECT_EQ(g_editor->copyModified[0], 1);
+    ASSERT_NE(CurrentElement(), nullptr) << "the view stays on the edits";
+    EXPECT_NE(CurrentElement()->clsn1, nullptr);
+    g_answers = {1};
+    RevertCommand();
+    EXPECT_EQ(ReadText("walk.air"), text) << "Revert never saves";
     EXPECT_EQ(CurrentElement(), nullptr) << "the view is rebuilt";
     SyncNavigation();
     EXPECT_EQ(CurrentElement()->clsn1, nullptr) << "the file's own content is back";
     EXPECT_FALSE(Exists("walk.tmp"));
+    EXPECT_EQ(g_editor->copyModified[0], 0);
     EXPECT_STREQ(StatusText, "File reloaded: walk.air");
+    g_asked.clear();
+    RevertCommand();
+    EXPECT_TRUE(g_asked.empty()) << "nothing to throw away, nothing to ask";
     WriteElementBoxes(1);
     g_answers = {1};
     EXPECT_EQ(ExitCommand(), D_CLOSE) << "Yes saves and ends";
@@ -845,10 +1077,10 @@ TEST_F(EditorTest, RevertAndExit) {
     WriteElementBoxes(2);
     std::filesystem::rename("walk.air", "away.air");
     g_asked.clear();
-    g_answers = {2, 1};
+    g_answers = {1, 1};
     RevertCommand();
-    EXPECT_EQ(g_asked, (std::vector<std::string>{"Save changes?|",
-                                                 "Error:|Can't open file|No such file or directory"}));
+    EXPECT_EQ(g_asked,
+              (std::vector<std::string>{question, "Error:|Can't open file|No such file or directory"}));
     EXPECT_TRUE(Exists("walk.tmp"));
     EXPECT_EQ(g_editor->copyModified[0], 1);
     SyncNavigation();
@@ -974,11 +1206,12 @@ TEST_F(EditorTest, NothingTheEditorReadsWaitsOnAFifo) {
              Slots({{1, 1, 2, 2}});
              WriteElementBoxes(1);
              fifo("walk.air");
-             g_answers = {2};
+             g_answers = {1};
              RevertCommand();
              return Joined(g_asked);
          },
-         "Save changes?|\nError:|Can't open file|not a regular file (FIFO)\n"},
+         "Revert to walk.air as it is on disk?|The boxes set since it was last saved are thrown away.\n"
+         "Error:|Can't open file|not a regular file (FIFO)\n"},
         {"the screenshot's names",
          [&] {
              for (const auto &e : std::filesystem::directory_iterator("."))
@@ -1109,6 +1342,35 @@ TEST_F(EditorTest, ZoomSlotsAndOptions) {
     EXPECT_EQ(g_editor->actionIndex, 0);
     SyncNavigation();
     EXPECT_STREQ(StatusText, "Invalid action/elem: 0 e3");
+}
+
+// The questions' lines: broken at blanks to fit the width, a word wider than a line (a path)
+// wherever the line is full; no line is wider than the width and no character is lost.
+TEST(EditorQuestions, LinesBreakToFitTheWidth) {
+    auto eight = [](const std::string &t) { return 8 * (int)t.size(); }; // the 8-pixel font
+    const struct {
+        const char *text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Save changes?", 296, {"Save changes?"}},
+        {"has changed on disk since the boxes were first set.",
+         296,
+         {"has changed on disk since the boxes", "were first set."}},
+        {"Revert to /home/someone/games/chars/a-long-name/a-long-name.air as it is on disk?",
+         296,
+         {"Revert to", "/home/someone/games/chars/a-long-name", "/a-long-name.air as it is on disk?"}},
+        {"  two  blanks  ", 296, {"two blanks"}},
+        {"", 296, {}},
+        {"abc", 8, {"a", "b", "c"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<std::string> lines = BreakLines(c.text, c.width, eight);
+        EXPECT_EQ(lines, c.lines);
+        for (const std::string &line : lines)
+            EXPECT_LE(eight(line), c.width) << line;
+    }
 }
 
 TEST_F(EditorTest, VideoConfiguration) {

@@ -69,14 +69,6 @@ void advance() {
         done = ++s_count >= s.a;
     } else if (s.op == "key") {
         simulate_keypress((s.b << 8) | s.a);
-        {
-            FILE *dbg = fopen("/tmp/keydbg.log", "a");
-            int at = -1;
-            for (int i = 0; MainDialog[i].proc; i++)
-                if (MainDialog[i].flags & D_GOTFOCUS) at = i;
-            fprintf(dbg, "key %d focus %d\n", s.a, at);
-            fclose(dbg);
-        }
     } else if (s.op == "status") {
         done = strncmp(StatusText, s.text.c_str(), s.text.size()) == 0;
         if (!done && ++s_count > 20000) {
@@ -176,6 +168,9 @@ int main(int argc, char **argv) {
     gui_mouse_z = mouse_z_hook;
     gui_mouse_b = mouse_b_hook;
     g_ui.fileSelect = scripted_select;
+    // the script is the input: it moves on as the dialogs ask for the mouse, which they do
+    // without waiting
+    g_ui.waitForInput = nullptr;
     char *args[] = {argv[0], argv[2], argv[3], nullptr};
     return Tovrin_Main(3, args);
 }

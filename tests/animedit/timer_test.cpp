@@ -24,6 +24,20 @@ struct FakeClock {
         return 0;
     }
     static void Remove(void (*)()) { routine = nullptr; }
+    static void Stop(void (*)()) {
+        routine = nullptr;
+        stops++;
+    }
+    static int Start(void (*r)(), long p) {
+        if (failNext) {
+            failNext = 0;
+            return -1;
+        }
+        routine = r;
+        period = p;
+        return 0;
+    }
+    static int stops;
     // Sleeping lets the interrupt run: ms milliseconds of ticks, one tick for a yield.
     static void Rest(unsigned ms) {
         slept += ms;
@@ -37,11 +51,14 @@ long FakeClock::period = 0;
 void (*FakeClock::routine)() = nullptr;
 int FakeClock::failNext = 0;
 unsigned FakeClock::slept = 0;
+int FakeClock::stops = 0;
 
 const TickClock kFake = {
     .install = FakeClock::Install,
     .remove = FakeClock::Remove,
     .rest = FakeClock::Rest,
+    .stop = FakeClock::Stop,
+    .start = FakeClock::Start,
 };
 
 class TimerTest : public ::testing::Test {
@@ -49,6 +66,7 @@ class TimerTest : public ::testing::Test {
     void SetUp() override {
         TickTimer_SetClock(&kFake);
         FakeClock::installs = 0;
+        FakeClock::stops = 0;
         FakeClock::slept = 0;
     }
     void TearDown() override {
@@ -76,6 +94,32 @@ TEST_F(TimerTest, InstallsOnceWithAllegrosPeriod) {
     FakeClock::failNext = 1;
     EXPECT_EQ(TickTimer_Install(180), 0);
     EXPECT_EQ(TickTimer_Installed(), 0);
+}
+
+// Paused, the interrupt is stopped and the counter stands still; resumed, it counts on from where it
+// stood, at the same period. A start that fails says so and leaves the timer paused.
+TEST_F(TimerTest, PausedTheInterruptStopsAndTheCounterStands) {
+    TickTimer_Pause();
+    EXPECT_EQ(FakeClock::stops, 0) << "nothing to pause before the timer is installed";
+    ASSERT_EQ(TickTimer_Install(180), 1);
+    Advance(40);
+    FakeClock::period = 0;
+    TickTimer_Pause();
+    EXPECT_EQ(FakeClock::routine, nullptr) << "the interrupt is stopped";
+    EXPECT_EQ(TickTimer_Paused(), 1);
+    TickTimer_Pause();
+    EXPECT_EQ(FakeClock::stops, 1);
+    EXPECT_EQ(TickTimer_Ticks(), 40u);
+    FakeClock::failNext = 1;
+    EXPECT_EQ(TickTimer_Resume(), 0);
+    EXPECT_EQ(TickTimer_Paused(), 1);
+    ASSERT_EQ(TickTimer_Resume(), 1);
+    EXPECT_EQ(TickTimer_Paused(), 0);
+    ASSERT_NE(FakeClock::routine, nullptr);
+    EXPECT_EQ(FakeClock::period, 716);
+    FakeClock::routine();
+    EXPECT_EQ(TickTimer_Ticks(), 41u) << "it counts on from where it stood";
+    EXPECT_EQ(TickTimer_Resume(), 1) << "running already";
 }
 
 TEST_F(TimerTest, ReinstallKeepsTheStartTick) {

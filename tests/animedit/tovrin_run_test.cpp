@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <cstring>
 #include <fstream>
@@ -24,6 +27,7 @@
 #include "animedit/data/spritecodecs.h"
 #include "tests/animedit/fixtures.h"
 #include "tests/animedit/xcapture.h"
+#include "tests/e2e/xwindowclose.h"
 #include "tests/common/files.h"
 #include "tests/common/image_fixtures.h"
 #include "tests/common/tool_runner.h"
@@ -365,7 +369,7 @@ TEST(TovrinRun, OpensTheKitsCharacter) {
                  {"chars/basic/basic.sff", "chars/basic/basic.air"}, {"kit_basic"});
 }
 
-// The navigator, the status line and the view tell of the file shown: after File, Revert, No (the
+// The navigator, the status line and the view tell of the file shown: after File, Revert, Revert (the
 // player rebuilt from the file while the view stays on its element), after Ctrl+S with nothing to
 // save, and after File, Open of another animation (the rubber band drawn over the previous one
 // goes with it).
@@ -390,7 +394,7 @@ TEST(TovrinRun, TheViewAgreesWithTheFileAfterRevertSaveAndOpen) {
                          "move 250 121\nwait 30\ndown\nwait 30\nup\n"
                          "status Set Clsn1: 1 box\nwait 100\n" +
                          menu("Revert") +
-                         "key 110 14\n" // No to "Save changes?"
+                         "key 114 18\n" // Revert: the edits are thrown away
                          "status File reloaded: test.air\nwait 100\n"
                          "move 150 120\nwait 100\ncapture reverted\n"
                          "key 19 19\nstatus Nothing to save: test.air\nwait 100\ncapture nothing\n" +
@@ -554,4 +558,522 @@ TEST(TovrinRun, TheWindowAndItsFrameFitTheScreen) {
                      EXPECT_LE(inside[1] + inside[3] + frame[3], 768);
                      EXPECT_GE(inside[3], 700) << "as large as the screen shows";
                  });
+}
+
+namespace {
+
+// ---- tovrin as a user drives it: its own window on the display, keys and the mouse through
+// xdotool, the window's close button as the window manager sends it ----------------------------
+
+// Waits until the condition holds, at most `seconds` (a busy machine is slow, never this slow).
+bool WaitUntil(const std::function<bool()> &condition, int seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The process of ours running the program named (a child of the test: RunTool started it).
+pid_t ChildNamed(const std::string &name) {
+    pid_t found = 0;
+    DIR *proc = opendir("/proc");
+    if (!proc) return 0;
+    while (dirent *e = readdir(proc)) {
+        const pid_t pid = (pid_t)atoi(e->d_name);
+        if (pid <= 0) continue;
+        const std::string status = Slurp("/proc/" + std::string(e->d_name) + "/status");
+        if (status.find("Name:\t" + name + "\n") != std::string::npos &&
+            status.find("\nPPid:\t" + std::to_string(getpid()) + "\n") != std::string::npos)
+            found = pid;
+    }
+    closedir(proc);
+    return found;
+}
+
+// A region of the window: x, y, w, h in its pixels.
+struct Area {
+    int x, y, w, h;
+};
+
+class LiveTovrin {
+  public:
+    LiveTovrin(const VirtualDisplay &display, const std::string &dir, const std::vector<std::string> &args)
+        : display_(display.name()), dir_(dir) {
+        program_ =
+            std::thread([this, args] { run_ = tkt::RunTool("tovrin", args, dir_, OnDisplay(display_)); });
+        WaitUntil([this] { return (pid_ = ChildNamed("tovrin")) > 0 || ended(); });
+        shown_ = WaitUntil([this] { return Picture(nullptr) || ended(); }) && !ended();
+    }
+    ~LiveTovrin() {
+        if (program_.joinable()) {
+            if (pid_ > 0 && !ended()) kill(pid_, SIGTERM); // a run the test gave up on
+            program_.join();
+        }
+    }
+    bool shown() const { return shown_; }
+    pid_t pid() const { return pid_; }
+    bool ended() const { return pid_ > 0 && kill(pid_, 0) != 0 && errno == ESRCH; }
+
+    // Runs xdotool on the display (the pointer over the window, its keys go to it).
+    bool Xdo(const std::vector<std::string> &args) const {
+        tkt::ToolOptions o = OnDisplay(display_);
+        o.timeoutSeconds = 60;
+        return tkt::RunTool("/usr/bin/xdotool", args, dir_, o).exitCode == 0;
+    }
+    bool Keys(const std::vector<std::string> &keys) const {
+        std::vector<std::string> args = {"key", "--delay", "50"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        return Xdo(args);
+    }
+    bool MoveTo(int x, int y) const { return Xdo({"mousemove", std::to_string(x), std::to_string(y)}); }
+    bool Press(int x, int y) const { return MoveTo(x, y) && Xdo({"mousedown", "1"}); }
+    bool Release() const { return Xdo({"mouseup", "1"}); }
+    // The window's close button, as the window manager sends it.
+    bool AskToClose() const {
+        const std::string id = WindowId(display_, "Tovrin");
+        const char *was = getenv("DISPLAY");
+        const std::string saved = was ? was : "";
+        setenv("DISPLAY", display_.c_str(), 1);
+        const bool sent = !id.empty() && AskWindowToClose(id);
+        if (was)
+            setenv("DISPLAY", saved.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        return sent;
+    }
+
+    // The window's picture, or the area of it, when the window is there.
+    bool Picture(std::vector<uint8_t> *rgb, Area area = {0, 0, 0, 0}) const {
+        int w = 0, h = 0;
+        std::vector<uint8_t> all;
+        if (!CaptureWindow(display_, "Tovrin", &w, &h, &all)) return false;
+        if (!rgb) return true;
+        if (area.w == 0) area = {0, 0, w, h};
+        rgb->clear();
+        for (int y = area.y; y < area.y + area.h && y < h; y++)
+            for (int x = area.x; x < area.x + area.w && x < w; x++)
+                rgb->insert(rgb->end(), all.begin() + (y * w + x) * 3, all.begin() + (y * w + x) * 3 + 3);
+        return true;
+    }
+    std::vector<uint8_t> Shows(Area area) const {
+        std::vector<uint8_t> rgb;
+        Picture(&rgb, area);
+        return rgb;
+    }
+    // Waits until the dialog is drawn in the area (more than one colour there).
+    bool Drawn(Area area) const {
+        return WaitUntil([&] {
+            const std::vector<uint8_t> rgb = Shows(area);
+            for (size_t i = 3; i + 2 < rgb.size(); i += 3)
+                if (memcmp(&rgb[i], &rgb[0], 3) != 0) return true;
+            return false;
+        });
+    }
+    // What the area shows once it stays the same for a moment (the pointer drawn where it went).
+    std::vector<uint8_t> Settled(Area area) const {
+        std::vector<uint8_t> now = Shows(area);
+        WaitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::vector<uint8_t> later = Shows(area);
+            const bool same = later == now;
+            now = later;
+            return same;
+        });
+        return now;
+    }
+    // Waits until the area shows what it showed (or, with `same` false, anything else).
+    bool Becomes(Area area, const std::vector<uint8_t> &look, bool same = true, int seconds = 60) const {
+        return WaitUntil([&] { return (Shows(area) == look) == same; }, seconds);
+    }
+
+    // Keeps the window's picture beside the run (for a failure to name): its path.
+    std::string Keep(const std::string &name) const {
+        tkt::Picture p;
+        p.bpp = 24;
+        if (!CaptureWindow(display_, "Tovrin", &p.width, &p.height, &p.pixels)) return "(no window)";
+        tkt::WritePNG(dir_ + "/" + name + ".png", p);
+        return dir_ + "/" + name + ".png";
+    }
+    // Waits for the program's end: how it ended.
+    tkt::ToolRun Finish() {
+        if (program_.joinable()) program_.join();
+        return run_;
+    }
+
+  private:
+    std::string display_, dir_;
+    std::thread program_;
+    tkt::ToolRun run_;
+    pid_t pid_ = 0;
+    bool shown_ = false;
+};
+
+// Processor time (user and system, in clock ticks) and voluntary context switches of each thread
+// of a process.
+struct ThreadUse {
+    long ticks = 0, switches = 0;
+};
+std::map<std::string, ThreadUse> ThreadsOf(pid_t pid) {
+    std::map<std::string, ThreadUse> out;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *dir = opendir(tasks.c_str());
+    if (!dir) return out;
+    while (dirent *e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string stat = Slurp(tasks + "/" + e->d_name + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::vector<std::string> f;
+        for (std::string v; fields >> v;)
+            f.push_back(v);
+        ThreadUse use;
+        if (f.size() > 12) use.ticks = atol(f[11].c_str()) + atol(f[12].c_str()); // utime, stime
+        const std::string status = Slurp(tasks + "/" + e->d_name + "/status");
+        const size_t at = status.find("voluntary_ctxt_switches:\t");
+        if (at != std::string::npos) use.switches = atol(status.c_str() + at + 25);
+        out[e->d_name] = use;
+    }
+    closedir(dir);
+    return out;
+}
+
+// What tovrin spends while the user does nothing for `seconds`: the share of a processor its own
+// thread takes, and the threads that woke more than 300 times a second.
+struct IdleUse {
+    double mainShare = 0;
+    int busyThreads = 0;
+    std::string detail;
+};
+IdleUse MeasureIdle(pid_t pid, int seconds) {
+    const auto before = ThreadsOf(pid);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds)); // the span measured
+    const auto after = ThreadsOf(pid);
+    const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    IdleUse use;
+    const double hz = (double)sysconf(_SC_CLK_TCK);
+    for (const auto &[tid, now] : after) {
+        auto was = before.find(tid);
+        if (was == before.end()) continue;
+        const double share = (now.ticks - was->second.ticks) / hz / span;
+        const double wakes = (now.switches - was->second.switches) / span;
+        if (tid == std::to_string(pid)) use.mainShare = share;
+        if (wakes > 300) use.busyThreads++;
+        use.detail += "thread " + tid + ": " + std::to_string(int(share * 100)) + " % of a processor, " +
+                      std::to_string(int(wakes)) + " wake-ups a second\n";
+    }
+    return use;
+}
+
+// On the shipped 320 x 240 window with the test's archive: the Play Anim button, the view's title
+// strip, the view and the Clsn2 Options dialog.
+const Area kPlayButton = {242, 92, 74, 10};
+const Area kViewTitle = {3, 16, 120, 7};
+const Area kView = {3, 24, 234, 200};
+const Area kOptions = {199, 105, 120, 80};
+
+} // namespace
+
+// Whatever a key starts, a key and the mouse stop: Play Anim pressed by Enter or Space (after Tab,
+// Tab) plays, the frames advancing, until Esc, Space, Enter, a click on Stop Anim or a click in the
+// view; the Clsn2 Options dialog opened by Enter closes by Esc or by its Cancel button; and the
+// window's close button ends a play and the program.
+TEST(TovrinRun, WhatAKeyStartsAKeyAndTheMouseStop) {
+    const std::string dir = tkt::ScratchDir();
+    MakeGameFolder(dir);
+    WriteFixtures(dir);
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    LiveTovrin tovrin(display, dir, {"test.sff", "test.air"});
+    ASSERT_TRUE(tovrin.shown()) << tovrin.Finish().err;
+    ASSERT_TRUE(tovrin.MoveTo(150, 120)); // over the view, which takes no focus
+    ASSERT_TRUE(tovrin.Drawn(kPlayButton));
+    const std::vector<uint8_t> unfocused = tovrin.Shows(kPlayButton);
+    ASSERT_TRUE(tovrin.Keys({"Tab", "Tab"}));
+    ASSERT_TRUE(tovrin.Becomes(kPlayButton, unfocused, false)) << "Play Anim takes the focus";
+    const std::vector<uint8_t> idle = tovrin.Shows(kPlayButton), still = tovrin.Shows(kViewTitle);
+
+    // plays: the button reads Stop Anim, the view's title strip changes, and the frames advance
+    auto plays = [&]() -> ::testing::AssertionResult {
+        if (!tovrin.Becomes(kPlayButton, idle, false)) return ::testing::AssertionFailure() << "no Stop Anim";
+        if (!tovrin.Becomes(kViewTitle, still, false)) return ::testing::AssertionFailure() << "not playing";
+        const std::vector<uint8_t> frame = tovrin.Shows(kView);
+        if (!tovrin.Becomes(kView, frame, false)) return ::testing::AssertionFailure() << "the frames stand";
+        return ::testing::AssertionSuccess();
+    };
+    // stopped: the view's title strip as before the play, Play Anim on the button (with the focus, or
+    // without it after the pointer moved onto the view, which takes the focus away)
+    auto stopped = [&] {
+        return tovrin.Becomes(kViewTitle, still) && WaitUntil([&] {
+                   const std::vector<uint8_t> button = tovrin.Shows(kPlayButton);
+                   return button == idle || button == unfocused;
+               });
+    };
+    // Tab, one object at a time, until Play Anim has the focus (wherever the pointer left it)
+    auto focusPlay = [&] {
+        for (int i = 0; i < 40; i++) {
+            const std::vector<uint8_t> before = tovrin.Shows({0, 0, 320, 240});
+            if (tovrin.Shows(kPlayButton) == idle) return true;
+            if (!tovrin.Keys({"Tab"}) || !tovrin.Becomes({0, 0, 320, 240}, before, false)) return false;
+        }
+        return false;
+    };
+    auto click = [&](int x, int y, Area button) {
+        // the pointer over the button, then held down until the press shows, as a hand holds it
+        if (!tovrin.MoveTo(x, y)) return false;
+        const std::vector<uint8_t> up = tovrin.Settled(button);
+        return tovrin.Xdo({"mousedown", "1"}) && tovrin.Becomes(button, up, false) && tovrin.Release();
+    };
+    const struct {
+        const char *name, *start;
+        std::function<bool()> stop;
+    } plays_[] = {
+        {"Enter, then Esc", "Return", [&] { return tovrin.Keys({"Escape"}); }},
+        {"Space, then Space", "space", [&] { return tovrin.Keys({"space"}); }},
+        {"Enter, then Enter", "Return", [&] { return tovrin.Keys({"Return"}); }},
+        {"Space, then Stop Anim", "space",
+         [&] { return click(279, 97, kPlayButton) && tovrin.MoveTo(150, 120); }},
+        {"Enter, then a click in the view", "Return",
+         [&] { return tovrin.Press(100, 100) && stopped() && tovrin.Release() && tovrin.MoveTo(150, 120); }},
+    };
+    for (const auto &c : plays_) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(focusPlay());
+        ASSERT_TRUE(tovrin.Keys({c.start}));
+        ASSERT_TRUE(plays());
+        ASSERT_TRUE(c.stop());
+        ASSERT_TRUE(stopped()) << "the play goes on: " << tovrin.Keep("playing");
+    }
+
+    // Tab four times from Play Anim: the Option button of Clsn2 (the element has body boxes); Enter
+    // opens its dialog
+    ASSERT_TRUE(focusPlay());
+    ASSERT_TRUE(tovrin.Keys({"Tab", "Tab", "Tab", "Tab"}));
+    ASSERT_TRUE(tovrin.Becomes(kPlayButton, idle, false)) << "the focus leaves Play Anim";
+    const std::vector<uint8_t> noOptions = tovrin.Shows(kOptions);
+    const struct {
+        const char *name;
+        std::function<bool()> close;
+    } options[] = {
+        {"Esc", [&] { return tovrin.Keys({"Escape"}); }},
+        {"Cancel",
+         [&] {
+             return click(288, 134, {261, 126, 55, 16}) && tovrin.MoveTo(150, 120);
+         }},
+    };
+    for (const auto &c : options) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tovrin.Keys({"Return"}));
+        ASSERT_TRUE(tovrin.Becomes(kOptions, noOptions, false)) << "the Clsn2 Options dialog opens";
+        ASSERT_TRUE(c.close());
+        ASSERT_TRUE(tovrin.Becomes(kOptions, noOptions)) << "the dialog stays";
+    }
+
+    // playing, the window's close button ends the play and the program (nothing to save)
+    ASSERT_TRUE(focusPlay()) << tovrin.Keep("focus");
+    ASSERT_TRUE(tovrin.Keys({"Return"}));
+    ASSERT_TRUE(plays());
+    ASSERT_TRUE(tovrin.AskToClose());
+    EXPECT_TRUE(WaitUntil([&] { return tovrin.ended(); })) << "the window stays";
+    const tkt::ToolRun run = tovrin.Finish();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+}
+
+// Waiting for the user, tovrin takes next to no processor time: its own thread sleeps until
+// input comes (in the window, and with a question or a dialog of its own open), and nothing of
+// its own wakes a thread hundreds of times a second (the tick counter runs only while an
+// animation plays). Allegro's input thread polls the display a thousand times a second whatever
+// a program does: it is the one thread allowed to wake that often.
+TEST(TovrinRun, WaitsForInputWithoutSpendingTheProcessor) {
+    const std::string dir = tkt::ScratchDir();
+    MakeGameFolder(dir);
+    WriteFixtures(dir);
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    LiveTovrin tovrin(display, dir, {"test.sff", "test.air"});
+    ASSERT_TRUE(tovrin.shown()) << tovrin.Finish().err;
+    ASSERT_TRUE(tovrin.MoveTo(150, 120));
+    ASSERT_TRUE(tovrin.Drawn(kPlayButton));
+    const std::vector<uint8_t> window = tovrin.Shows({0, 0, 320, 240});
+    const struct {
+        const char *name;
+        std::vector<std::string> keys; // what opens it
+    } states[] = {
+        {"the window", {}},
+        {"Action/Elem Select", {"a"}},
+        {"the question of File, Save", {"Escape", "alt+f", "s"}},
+        // an action the file does not have, typed in Action/Elem Select: the status line says so
+        {"an action that is not there", {"Escape", "a", "BackSpace", "9", "Return"}},
+    };
+    for (const auto &state : states) {
+        SCOPED_TRACE(state.name);
+        if (!state.keys.empty()) {
+            ASSERT_TRUE(tovrin.Keys(state.keys));
+            ASSERT_TRUE(tovrin.Becomes({0, 0, 320, 240}, window, false)) << "it opens";
+        }
+        // what it drew goes to the screen; then the user does nothing
+        tovrin.Settled({0, 0, 320, 240});
+        const IdleUse use = MeasureIdle(tovrin.pid(), 3);
+        EXPECT_LT(use.mainShare, 0.03) << use.detail;
+        EXPECT_LE(use.busyThreads, 1) << use.detail;
+    }
+    ASSERT_TRUE(tovrin.AskToClose());
+    const tkt::ToolRun run = tovrin.Finish();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+}
+
+// The window's title names the animation file and says while it has edits not saved; the
+// questions fit the window tovrin opens at first (320 x 240, as shipped): the one Save asks when
+// the file changed on disk, and Revert's, which says that the edits are thrown away, and throws
+// them away (the file on disk stays as the other program left it).
+TEST(TovrinRun, TheTitleSaysTheEditsAndTheQuestionsFitTheWindow) {
+    std::string dir = tkt::ScratchDir();
+    MakeGameFolder(dir);
+    WriteFixtures(dir);
+    const std::string changed = Slurp(dir + "/test.air") + "; changed by another program\n";
+    // File on the menu bar at (10, 5), Revert its third item at (30, 47)
+    std::string script =
+        "wait 400\nmove 150 120\nwait 100\ncapture title_opened\n"
+        "move 110 100\nwait 30\ndown\nband 108 85 108 85\n"
+        "move 140 150\nband 108 85 138 135\nup\nwait 30\n"
+        "move 16 235\nwait 30\ndown\nwait 30\nup\nslot 0 -10 -54 20 -4\n"
+        "move 250 121\nwait 30\ndown\nwait 30\nup\n"
+        "status Set Clsn1: 1 box\nwait 100\nmove 150 120\nwait 100\ncapture title_edited\n"
+        "key 19 19\nwait 100\ncapture changed_on_disk\n"
+        "key 99 3\nstatus Not saved: test.air changed on disk\n"
+        "move 10 5\nwait 30\ndown\nwait 30\nup\nwait 100\nmove 30 47\nwait 30\ndown\nwait 30\nup\n"
+        "wait 100\ncapture revert\n"
+        "key 114 18\nstatus File reloaded: test.air\nwait 100\ncapture title_reverted\n"
+        "key 27 59\nwait 100000\n";
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    RunCapturing(
+        display, dir, script, {"test.sff", "test.air"},
+        {"title_opened", "title_edited", "changed_on_disk", "revert", "title_reverted"},
+        [&](const std::string &shot) {
+            const std::string title = WindowTitle(display.name(), "Tovrin");
+            if (shot == "title_opened" || shot == "title_reverted") {
+                EXPECT_EQ(title, "Tovrin - test.air");
+            }
+            if (shot == "title_edited") {
+                EXPECT_EQ(title, "Tovrin - test.air (edited)");
+                tkt::WriteFile(dir + "/test.air", changed); // another program writes the file
+            }
+            if (shot == "changed_on_disk" || shot == "revert") {
+                tkt::Picture golden, actual;
+                const std::string goldenPath = kGolden + "tovrin_" + shot + ".png";
+                const bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
+                bool same = false;
+                EXPECT_TRUE(ShowsGolden(display.name(), haveGolden ? &golden : nullptr, &actual, &same));
+                const std::string actualPath = dir + "/tovrin_" + shot + ".actual.png";
+                if (!same) tkt::WritePNG(actualPath, actual);
+                EXPECT_TRUE(same) << "the window differs from " << goldenPath << "; it is in " << actualPath;
+            }
+        });
+    EXPECT_EQ(Slurp(dir + "/test.air"), changed) << "Revert leaves the file as it is on disk";
+    EXPECT_FALSE(tkt::FileExists(dir + "/test.tmp")) << "the edits are thrown away";
+}
+
+// The rubber band keeps to the pixels of the sprite it was drawn over, at any zoom: drawn at 100 %,
+// it is drawn twice as large around the axis at 200 % and half as large at 50 %, the Info box
+// shows it in the sprite's pixels, and a slot takes it as it is drawn; the file saved holds it.
+TEST(TovrinRun, TheRubberBandKeepsToTheSpriteAtAnyZoom) {
+    std::string dir = tkt::ScratchDir();
+    MakeGameFolder(dir);
+    WriteFixtures(dir);
+    // The view's axis at (118, 139) of the view: the band from (108, 85) to (138, 135) of the view is
+    // (-10, -54) to (20, -4) in the sprite's pixels.
+    std::string script = "wait 400\nmove 150 120\nwait 100\n"
+                         "move 110 100\nwait 30\ndown\nband 108 85 108 85\n"
+                         "move 140 150\nband 108 85 138 135\nup\nwait 30\nmove 150 120\nwait 30\n"
+                         "key 43 89\nband 98 31 158 131\nwait 100\ncapture zoomed\n"
+                         "move 16 235\nwait 30\ndown\nwait 30\nup\nslot 0 -10 -54 20 -4\n"
+                         "move 150 120\nwait 30\nkey 45 88\nkey 45 88\nband 113 112 128 137\n"
+                         "move 44 235\nwait 30\ndown\nwait 30\nup\nslot 1 -10 -54 20 -4\n"
+                         "move 250 121\nwait 30\ndown\nwait 30\nup\nstatus Set Clsn1: 2 boxes\n"
+                         "move 150 120\nwait 30\nkey 19 19\nstatus File saved: test.air\nwait 50\n"
+                         "key 27 59\nwait 100000\n";
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    RunCapturing(display, dir, script, {"test.sff", "test.air"}, {"zoomed"});
+    AnimationSet *set = AnimationSet_Load((dir + "/test.air").c_str());
+    ASSERT_NE(set, nullptr) << Slurp(dir + "/test.air");
+    AnimationElement *e = AnimationAction_ElementAt(AnimationSet_ActionAt(set, 0), 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->clsn1, nullptr) << Slurp(dir + "/test.air");
+    ASSERT_EQ(e->clsn1->count, 2);
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        const Box &b = e->clsn1->boxes[i];
+        EXPECT_EQ(std::vector<int>({b.x1, b.y1, b.x2, b.y2}), std::vector<int>({-10, -54, 20, -4}));
+    }
+    AnimationSet_Free(set);
+}
+
+// The window can always be closed: its close button ends tovrin from the window and from whatever
+// is open over it (a play, Action/Elem Select, a question, a menu, the file selector), asking first
+// when there are edits not saved.
+TEST(TovrinRun, TheWindowCanAlwaysBeClosed) {
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    const struct {
+        const char *name;
+        std::vector<std::string> keys; // what opens it
+        bool edits;                    // boxes set before: the close asks to save them, No answers
+    } states[] = {
+        {"the window", {}, false},
+        {"a play", {"Tab", "Tab", "Return"}, false},
+        {"Action/Elem Select", {"a"}, false},
+        {"the File menu", {"alt+f"}, false},
+        {"the file selector", {"alt+f", "o"}, false},
+        {"the question of File, Save", {"alt+f", "s"}, false},
+        {"a play, with edits", {"Tab", "Tab", "Return"}, true},
+        {"the File menu, with edits", {"alt+f"}, true},
+    };
+    for (const auto &state : states) {
+        SCOPED_TRACE(state.name);
+        const std::string dir = tkt::ScratchDir();
+        MakeGameFolder(dir);
+        WriteFixtures(dir);
+        LiveTovrin tovrin(display, dir, {"test.sff", "test.air"});
+        ASSERT_TRUE(tovrin.shown()) << tovrin.Finish().err;
+        ASSERT_TRUE(tovrin.MoveTo(150, 120));
+        ASSERT_TRUE(tovrin.Drawn(kPlayButton));
+        if (state.edits) {
+            // CLEAR, then Set beside Clsn1: an edit (the element has no Clsn1 boxes to take out)
+            const std::vector<uint8_t> status = tovrin.Shows({98, 0, 222, 7});
+            for (const auto &at : {std::make_pair(300, 235), std::make_pair(250, 121)}) {
+                const std::vector<uint8_t> up = tovrin.Settled({at.first - 8, at.second - 4, 16, 8});
+                ASSERT_TRUE(tovrin.Press(at.first, at.second));
+                ASSERT_TRUE(tovrin.Becomes({at.first - 8, at.second - 4, 16, 8}, up, false));
+                ASSERT_TRUE(tovrin.Release());
+            }
+            ASSERT_TRUE(tovrin.Becomes({98, 0, 222, 7}, status, false)) << "Set says what it did";
+            ASSERT_TRUE(tovrin.MoveTo(150, 120));
+        }
+        const std::vector<uint8_t> window = tovrin.Settled({0, 0, 320, 240});
+        if (!state.keys.empty()) {
+            ASSERT_TRUE(tovrin.Keys(state.keys));
+            ASSERT_TRUE(tovrin.Becomes({0, 0, 320, 240}, window, false)) << "it opens";
+        }
+        const std::vector<uint8_t> open = tovrin.Settled({0, 0, 320, 240});
+        ASSERT_TRUE(tovrin.AskToClose());
+        if (state.edits) {
+            ASSERT_TRUE(tovrin.Becomes({0, 0, 320, 240}, open, false))
+                << "Save changes? " << tovrin.Keep("asked");
+            tovrin.Settled({0, 0, 320, 240});
+            ASSERT_TRUE(tovrin.Keys({"n"}));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return tovrin.ended(); }))
+            << "the window stays: " << tovrin.Keep("stays");
+        const tkt::ToolRun run = tovrin.Finish();
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+        EXPECT_FALSE(tkt::FileExists(dir + "/test.tmp")) << "the edits not saved go";
+    }
 }

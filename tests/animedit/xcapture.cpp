@@ -6,11 +6,14 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <string>
 
+// The window whose title is the name, or begins with it and " - " (what follows names the file).
 static Window find_named(Display *d, Window w, const char *name) {
     char *title = nullptr;
     if (XFetchName(d, w, &title) && title) {
-        bool match = strcmp(title, name) == 0;
+        const size_t n = strlen(name);
+        bool match = strncmp(title, name, n) == 0 && (title[n] == 0 || strncmp(title + n, " - ", 3) == 0);
         XFree(title);
         if (match) return w;
     }
@@ -36,10 +39,26 @@ static int channel(unsigned long p, unsigned long mask) {
     return int(v * 255 / mask);
 }
 
+// An X error (a window that went or is not shown yet) fails the request that caused it, not the
+// test's process.
+static int s_xErrors = 0;
+static int count_error(Display *, XErrorEvent *) {
+    s_xErrors++;
+    return 0;
+}
+
 static bool capture(Display *d, Window w, int *width, int *height, std::vector<uint8_t> *rgb) {
     XWindowAttributes at;
-    if (!w || !XGetWindowAttributes(d, w, &at)) return false;
+    if (!w || !XGetWindowAttributes(d, w, &at) || at.map_state != IsViewable) return false;
+    s_xErrors = 0;
+    XErrorHandler was = XSetErrorHandler(count_error);
     XImage *img = XGetImage(d, w, 0, 0, (unsigned)at.width, (unsigned)at.height, AllPlanes, ZPixmap);
+    XSync(d, False);
+    XSetErrorHandler(was);
+    if (img && s_xErrors) {
+        XDestroyImage(img);
+        img = nullptr;
+    }
     if (!img) return false;
     *width = at.width;
     *height = at.height;
@@ -126,4 +145,26 @@ bool WindowPlace(const std::string &display, const char *name, int inside[4], lo
     }
     XCloseDisplay(d);
     return ok;
+}
+
+std::string WindowTitle(const std::string &display, const char *name) {
+    Display *d = XOpenDisplay(display.c_str());
+    if (!d) return "";
+    std::string out;
+    Window w = find_named(d, DefaultRootWindow(d), name);
+    char *title = nullptr;
+    if (w && XFetchName(d, w, &title) && title) {
+        out = title;
+        XFree(title);
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
+std::string WindowId(const std::string &display, const char *name) {
+    Display *d = XOpenDisplay(display.c_str());
+    if (!d) return "";
+    Window w = find_named(d, DefaultRootWindow(d), name);
+    XCloseDisplay(d);
+    return w ? std::to_string((unsigned long)w) : "";
 }

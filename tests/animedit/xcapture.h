@@ -1,4 +1,5 @@
-// The picture of a named window on an X display, as RGB bytes (test helper).
+// The picture of a named window on an X display, as RGB bytes (test helper). A window is named by
+// its title, or the start of its title before " - " (tovrin's names the file it shows).
 #ifndef TESTS_ANIMEDIT_XCAPTURE_H
 #define TESTS_ANIMEDIT_XCAPTURE_H
 
@@ -8,6 +9,10 @@
 
 bool CaptureWindow(const std::string &display, const char *name, int *width, int *height,
                    std::vector<uint8_t> *rgb);
+// The title of the named window ("" when there is none).
+std::string WindowTitle(const std::string &display, const char *name);
+// The named window's id, in decimal as xdotool gives it ("" when there is none).
+std::string WindowId(const std::string &display, const char *name);
 // The whole screen of the display, as RGB bytes.
 bool CaptureScreen(const std::string &display, int *width, int *height, std::vector<uint8_t> *rgb);
 
