@@ -200,6 +200,7 @@ QDefinitionFiles QDefinitions::files() {
                     for (const QProjectFileKind &kind : projectFileKinds()) {
                         if (!namesKind(kind, QStringLiteral("files"), key)) continue;
                         const QString name = value(t);
+                        if (key == QLatin1String("stcommon")) f.commonStates = name;
                         if (kind.fileName)
                             f.*kind.fileName = name;
                         else if (kind.fileNames && !(f.*kind.fileNames).contains(name))

@@ -18,6 +18,9 @@ struct QDefinitionFiles {
     QStringList palettes;
     QList<int> paletteColors;
     QStringList stateFiles;
+    // The file of the common states (the key "stcommon"), one of stateFiles: the engine seeks it
+    // in the game's folders too when the character's folder does not hold it.
+    QString commonStates;
     QString folder;
     QString spriteFile;
     QString animationFile;

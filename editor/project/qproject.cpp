@@ -24,6 +24,7 @@
 #include "editor/project/qprojectfilekinds.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/settings/codepages.h"
+#include "editor/settings/qtarkomodel.h"
 #include "engine/support/platform.h"
 
 namespace {
@@ -657,6 +658,30 @@ QStringList QProject::unnamedFiles() {
     return out;
 }
 
+namespace {
+
+// Whether a file of common states that is not in the character's folder is missing from every
+// game the character can be played in as well: the engine then seeks it in the folder it runs in
+// and in its "data" folder. The games are those of the engines set in the options and the one the
+// character's folder lies in ("<game>/chars/<name>"). False when no game is known.
+bool missingFromGame(const QString &characterFolder, const QString &name) {
+    QStringList games;
+    for (int row = 0; row < tarkoModel()->rowCount(); ++row) {
+        const QString exe = tarkoModel()->entry(row).exe;
+        if (!exe.isEmpty()) games << QFileInfo(exe).absolutePath();
+    }
+    QDir chars(characterFolder);
+    if (chars.cdUp() && chars.dirName().compare(QLatin1String("chars"), Qt::CaseInsensitive) == 0 &&
+        chars.cdUp())
+        games << chars.absolutePath();
+    for (const QString &game : games)
+        for (const QString &where : {game + QLatin1Char('/'), game + QStringLiteral("/data/")})
+            if (isThere(dataPath(where + name))) return false;
+    return !games.isEmpty();
+}
+
+} // namespace
+
 QStringList QProject::missingFiles() {
     QStringList out;
     const QDefinitionFiles f = definitions()->files();
@@ -681,8 +706,10 @@ QStringList QProject::missingFiles() {
     for (int i = 0; i < f.stateFiles.size(); ++i) {
         const QString &name = f.stateFiles.at(i);
         QSyntaxTextEditor *doc = stateNamed(documents_.value(QProjectFileType::StateFile), name);
-        if (missing(name) && !(doc && doc->hasContent()))
-            say(QCoreApplication::translate("QProject", "the state file"), name);
+        if (!missing(name) || (doc && doc->hasContent())) continue;
+        if (name.compare(f.commonStates, Qt::CaseInsensitive) == 0 && !missingFromGame(f.folder, name))
+            continue;
+        say(QCoreApplication::translate("QProject", "the state file"), name);
     }
     for (const auto &palette : f.colorPalettes())
         if (missing(palette.second))

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "editor/settings/qtarkomodel.h"
 #include "tests/editor-project/project_support.h"
 
 using namespace fixture;
@@ -1093,13 +1094,21 @@ TEST(Project, SavingAVersion1ArchiveSaysWhatThePal1FileWritesIntoIt) {
 // The problem check (F7) names each file the definition names that is not there, which the engine
 // would stop loading the character at: the sprite archive (tarko ends with "Can't load gone.sff"),
 // a state file, a palette file; a file that is there, or that the project holds and its save writes,
-// is not named.
+// is not named. The common states ("stcommon") the engine also seeks in the game's folder and its
+// "data" folder: the game the character lies in ("<game>/chars/hero") or an engine's of the options.
 TEST(Project, TheProblemCheckNamesEachFileTheEngineWouldFailToLoad) {
+    const QString common = QStringLiteral("sprite = hero.sff\npal1 = pal/hero1.act\nstcommon = common.cns\n");
+    const QString commonSaid = QStringLiteral(
+        "The definition names the state file \"common.cns\", which is not there: the engine does not "
+        "load the character (Can't load common.cns).");
     struct Case {
         const char *name;
         QString files; // [Files] lines in place of the sprite archive's and the palettes'
         QString removed;
         QStringList said;
+        QString character = QString(); // the character's folder in the scratch folder
+        QString engine = QString();    // an engine set in the options
+        QString commonAt = QString();  // a file of common states written there
     } cases[] = {
         {"the sprite archive",
          QStringLiteral("sprite = gone.sff\npal1 = pal/hero1.act\n"),
@@ -1117,11 +1126,62 @@ TEST(Project, TheProblemCheckNamesEachFileTheEngineWouldFailToLoad) {
          QStringLiteral("hero.cns"),
          {}},
         {"every file there", QStringLiteral("sprite = hero.sff\npal1 = pal/hero1.act\n"), QString(), {}},
+        {"the common states in the data folder of the game the character lies in",
+         common,
+         QString(),
+         {},
+         QStringLiteral("Chars/hero"),
+         QString(),
+         QStringLiteral("data/Common.cns")},
+        {"the common states in the folder of the game the character lies in",
+         common,
+         QString(),
+         {},
+         QStringLiteral("chars/hero"),
+         QString(),
+         QStringLiteral("common.cns")},
+        {"the common states in no folder of the game the character lies in",
+         common,
+         QString(),
+         {commonSaid},
+         QStringLiteral("chars/hero"),
+         QString(),
+         QStringLiteral("chars/common.cns")},
+        {"the common states in the data folder of an engine of the options",
+         common,
+         QString(),
+         {},
+         QStringLiteral("hero"),
+         QStringLiteral("game/tarko"),
+         QStringLiteral("game/data/common.cns")},
+        {"the common states in no folder of an engine of the options",
+         common,
+         QString(),
+         {commonSaid},
+         QStringLiteral("hero"),
+         QStringLiteral("game/tarko"),
+         QStringLiteral("other/data/common.cns")},
+        {"the common states beside the character",
+         common,
+         QString(),
+         {},
+         QStringLiteral("chars/hero"),
+         QString(),
+         QStringLiteral("chars/hero/common.cns")},
+        {"the common states where no game is known", common, QString(), {}, QStringLiteral("hero")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString def = writeCharacter(dir.path(), QString(), QString());
+        QTemporaryDir scratch;
+        const QString folder = c.character.isEmpty() ? scratch.path() : scratch.filePath(c.character);
+        QDir dir(folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        tarkoModel()->clearEntries();
+        if (!c.engine.isEmpty())
+            tarkoModel()->addEntry(QStringLiteral("Tarko"), scratch.filePath(c.engine), QString(), QString());
+        if (!c.commonAt.isEmpty())
+            writeFile(scratch.filePath(c.commonAt), crlf(QStringLiteral("[Statedef 5150]\ntype = S\n")));
+        const QString def = writeCharacter(folder, QString(), QString());
         QByteArray text = readFile(def);
         text.replace("sprite = hero.sff\r\n", crlf(c.files));
         writeFile(def, text);
@@ -1130,6 +1190,7 @@ TEST(Project, TheProblemCheckNamesEachFileTheEngineWouldFailToLoad) {
         // a state file the project holds is written by the next save: not named
         if (!c.removed.isEmpty()) QFile::remove(dir.filePath(c.removed));
         p.checkFiles();
+        tarkoModel()->clearEntries();
         QStringList shown;
         for (int row = 0; row < p.messages()->rowCount(); ++row)
             shown << p.messages()->data(p.messages()->index(row, 0), Qt::DisplayRole).toString();

@@ -2,6 +2,7 @@
 // open, the hand-off file, the close commands, the tab name and the project
 // type, the status bar, save and save as with their questions, the palettes
 // of group 1, backups and their reload.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -677,15 +678,19 @@ TEST_F(ProjectCommands, PalettesOfGroupOneFollowTheKeysOfTheDefinition) {
     ASSERT_EQ(p->sprites()->version(), quint32(QSprites::Version_101));
     setPalette(p, 1, 50);
     setPalette(p, 3, 60);
-    prompt.answers = {QUserPrompt::Yes};
+    // the archive's save says first that its sprites take colour 1's new colours
+    prompt.answers = {QUserPrompt::Ok, QUserPrompt::Yes};
     frame()->fileSave();
-    ASSERT_EQ(prompt.boxes.size(), 1);
-    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Save as..."));
-    EXPECT_EQ(prompt.boxes[0].text,
+    ASSERT_EQ(prompt.boxes.size(), 2);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Save SFF"));
+    EXPECT_TRUE(prompt.boxes[0].text.contains(QStringLiteral("palette 1,1")))
+        << prompt.boxes[0].text.toStdString();
+    EXPECT_EQ(prompt.boxes[1].title, QStringLiteral("Save as..."));
+    EXPECT_EQ(prompt.boxes[1].text,
               QStringLiteral("Do you want to save the palettes of the group 1 based on the "
                              "definitions (palette 1,x = palx in DEF)?\nChoose No to "
                              "ignore palettes."));
-    EXPECT_EQ(prompt.boxes[0].defaultButton, QUserPrompt::No);
+    EXPECT_EQ(prompt.boxes[1].defaultButton, QUserPrompt::No);
     EXPECT_EQ(readFile(hero + "/pal/hero1.act"), actBytes(50));
     EXPECT_EQ(readFile(hero + "/pal/hero2.act"), actBytes(60));
 
@@ -715,7 +720,10 @@ TEST_F(ProjectCommands, PalettesOfGroupOneFollowTheKeysOfTheDefinition) {
         if (c.change) setPalette(p, 1, 70);
         prompt.boxes.clear();
         frame()->fileSave();
-        EXPECT_EQ(prompt.boxes.size(), c.boxes);
+        const auto questions = std::count_if(prompt.boxes.begin(), prompt.boxes.end(), [](const auto &box) {
+            return box.title == QStringLiteral("Save as...");
+        });
+        EXPECT_EQ(questions, c.boxes);
         EXPECT_EQ(readFile(hero + "/pal/hero1.act"), actBytes(50));
         setPalette(p, 1, 50); // as its file holds it
     }
@@ -753,7 +761,8 @@ TEST_F(ProjectCommands, PaletteFilesOutsideTheFolderAreNotWritten) {
         }
         setPalette(p, n, 80 + int(n));
     }
-    prompt.answers = {QUserPrompt::Yes};
+    // the archive's save says that its sprites take colour 1's new colours; then the question
+    prompt.answers = {QUserPrompt::Ok, QUserPrompt::Yes};
     frame()->fileSave();
     // inside: written, the new folder made
     EXPECT_EQ(readFile(hero + "/pal/hero1.act"), actBytes(81));
@@ -762,9 +771,10 @@ TEST_F(ProjectCommands, PaletteFilesOutsideTheFolderAreNotWritten) {
     EXPECT_EQ(readFile(outside + "/profile.act"), profile);
     EXPECT_EQ(filesUnder(outside), QStringList({"profile.act"}));
     EXPECT_EQ(filesUnder(sibling), QStringList());
-    ASSERT_EQ(prompt.boxes.size(), 2);
-    EXPECT_EQ(prompt.boxes[1].icon, QUserPrompt::Warning);
-    EXPECT_EQ(prompt.boxes[1].text,
+    ASSERT_EQ(prompt.boxes.size(), 3);
+    EXPECT_EQ(prompt.boxes[1].title, QStringLiteral("Save as..."));
+    EXPECT_EQ(prompt.boxes[2].icon, QUserPrompt::Warning);
+    EXPECT_EQ(prompt.boxes[2].text,
               "These palette files lie outside the folder of the definition and were not "
               "written:\n../../outside/profile.act\n" +
                   outside + "/absolute.act\nlinked/through.act\nnext/door.act");
