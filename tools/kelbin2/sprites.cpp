@@ -751,7 +751,6 @@ class SpriteWorkers {
 // A sprite of the definition between its look-up and its storing: a duplicate (dup >= 0, the
 // earlier sprite it links to), a sprite whose file could not be taken (its message), or a job.
 struct SpriteTurn {
-    int position = 0;
     int dup = -1;
     int byContents = 0;
     std::string failure;
@@ -766,7 +765,6 @@ static SpriteTurn TakeSprite(int position) {
     BuilderRecord *b = g_builder;
     SprDefEntry *e = SprAt(position);
     SpriteTurn turn;
-    turn.position = position;
     int type = GetFileType(e->path);
     if (type != FILETYPE_PCX && type != FILETYPE_PNG) {
         turn.failure =
