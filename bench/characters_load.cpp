@@ -27,8 +27,8 @@
 // the sprite file with its LZ5 pixels decoded 5 %; the AI hints 5 % (4 % zeroing the two lists
 // a character starts with); commands and palettes 1.5 % each. No one function takes more than a
 // tenth. The files' opens and reads are the peer's own work and lie within the load as well.
-// Measured on 8 cores at a load of 29 to 31 (other builds beside it): basic 4.15 to 4.51,
-// second 3.91 to 4.47, the target met in each run.
+// Measured on 8 cores at a load of 29 to 34 (other builds beside it), eight runs: basic 3.61 to
+// 4.51 (median 4.27), second 3.42 to 4.53 (median 4.02).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
