@@ -18,6 +18,17 @@
 // text than a small one: the growth row compares the load's cost of the states added from 10 to
 // 100 times the generated character's own, a KB, with its cost of those added from 1 to 10
 // times (the same reader on the same kind of text; linear: 1).
+//
+// Where the load of the generated character basic goes (callgrind on the release build of this
+// program, Char_Load alone, 44 loads: 3.5 million instructions a load): its states and those of
+// the common file, read, their controllers' parameters read and their expressions compiled, 58 %
+// (the text-group reader's index look-ups 11 %, the expression compiler 17 %); the animations,
+// their frames and boxes, 16 %; the constants 6 %; the definition and command files' text 6 %;
+// the sprite file with its LZ5 pixels decoded 5 %; the AI hints 5 % (4 % zeroing the two lists
+// a character starts with); commands and palettes 1.5 % each. No one function takes more than a
+// tenth. The files' opens and reads are the peer's own work and lie within the load as well.
+// Measured on 8 cores at a load of 29 to 34 (other builds beside it), eight runs: basic 3.61 to
+// 4.51 (median 4.27), second 3.42 to 4.53 (median 4.02).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -71,6 +71,13 @@ std::vector<char> Lz4Compressed(const std::vector<uint8_t> &px, bool hc) {
 
 // Decoding a 640x480 character sprite against LZ4 decoding the same pixels (and, as a counter,
 // against memcpy of the decoded bytes).
+//
+// The LZ5 row against LZ4's default mode has the target <= 1.5. Its decode of this sprite takes
+// about as many instructions as LZ4's (callgrind: 0.55 million against 0.61) and its time goes
+// to mispredicted branches on the packets' kinds and lengths: the whole-block copies cut the
+// conditional branches by 15 % and the simulated mispredictions with them. Measured on 8 cores
+// at a load of 27 to 31, eleven runs: 0.71 to 1.00, median 0.89 (against LZ4's optimal parse,
+// whose fewer and longer matches decode faster, 1.38 to 2.18, median 1.84: no target).
 void Decode(benchmark::State &state, int code, bool hc) {
     std::vector<uint8_t> px = Picture(code == CODEC_RLE8 || code == CODEC_PNG8 ? 256 : 32);
     int len = 0;

@@ -236,17 +236,12 @@ const int kSprites = tkb::Sized(2000, 50), kSide = 128;
 // round of a whole program on a loaded machine strays by a third now and then, and the median of
 // three followed one stray round too often.
 //
-// The lz5 row's target is 5, not 4: the profile of kelbin2 on the 2000 sprites (perf, release
-// build) shows the least work the row allows. Of its time after start-up the encoder's
-// cost-minimal parse of each 128x128 picture takes 60 %, reading and decoding the PNGs (the
-// peer's very work) 24 %, the rest (file digests, the colour check, the archive's data and its
-// file) the remaining sixth. The encoder alone is 2.4 times the peer, so kelbin2 cannot come
-// under about 3.4 with nothing else at all, and a target of 4 left an eighth for the rest and for
-// the machine's load, which weighs more on the encoder (its tables, about 1 MB, share the caches
-// with the other processes; the decoder works in a 32 KB window). Measured on 8 cores: 2.9 to 3.7
-// at a load of 9 (median 3.3); 2.7 to 4.8 at 11 to 17 with builds and a sanitizer test run
-// beside it (median 3.5, 3 of 20 runs above 4). Before the builder's own waste went, the median
-// at 20 to 27 was 4.4.
+// kelbin2 decodes, crops and encodes the sprites on every core the run may use and stores them
+// in the definition's order; the peer decodes on one. Its cost-minimal LZ5 parse of each 128x128
+// picture is 2.4 times the peer's decoding on one core, the rest of the build (the digests, the
+// colour check, the archive's data and its file) in turn, on one core. Measured on 8 cores at a
+// load of 29 to 32 (other developers' builds and test runs beside it), five runs: 2.14 to 3.66,
+// median 2.77.
 void BM_Kelbin2Build(benchmark::State &state) {
     const InputSet &set = Inputs(kSprites, kSide);
     const char *codec = state.range(0) == 0 ? "rle8" : state.range(0) == 1 ? "png8" : "lz5";
@@ -263,8 +258,8 @@ void BM_Kelbin2Build(benchmark::State &state) {
                      " sprites 128x128, one shared palette",
                  "kelbin2 (start-up off)", "reading and decoding its input PNGs (SDL_image)", "", 0};
     if (state.range(0) == 2) {
-        row.target = "<= 5";
-        row.limit = 5.0;
+        row.target = "<= 4";
+        row.limit = 4.0;
     }
     tkb::Report(state, row, t);
 }

@@ -40,7 +40,9 @@ static uint32_t rd32(const uint8_t *p) {
 // Every packet's capacity is checked once, before it writes; the writes themselves are
 // exact (no byte past the packet's last pixel is touched, so a stream that ends early
 // leaves the rest of the output as the caller had it). Short fills and copies use
-// overlapping word stores instead of a byte loop.
+// overlapping word stores instead of a byte loop. Only a whole sprite's LZ5 decode, whose
+// caller zeroes what the stream leaves, lets a packet write past its last pixel
+// (lz5_groups_loose).
 // ---------------------------------------------------------------------------------
 
 static inline uint64_t ld64(const uint8_t *p) {
@@ -288,16 +290,25 @@ static inline size_t lz5_reference(uint8_t b, const uint8_t *next, unsigned &sho
     return 1;
 }
 
-int Codec_DecodeLZ5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, size_t *written) {
-    size_t o = 0, i = 0;
+// Where an LZ5 decode stands between packets: the input and output positions, the packet's
+// place in its group of eight with the group's control byte, and the short references' spread
+// distance bits.
+struct Lz5Cursor {
+    size_t i = 0, o = 0;
     unsigned packet = 0;
     uint8_t ctrl = 0;
     unsigned shortCount = 0;
     uint8_t recycled = 0;
-    if (written) *written = 0;
-    // Whole groups of eight packets (a control byte and at most 24 packet bytes) while the input
-    // holds one and the output has room for eight of the longest packets (263 pixels): no packet
-    // of the group needs a check of its length against the input or the output.
+};
+
+// Whole groups of eight packets (a control byte and at most 24 packet bytes) while the input
+// holds one and the output has room for eight of the longest packets (263 pixels): no packet
+// of the group needs a check of its length against the input or the output. Every write is
+// exact. 0 when a reference reaches before the start of the picture.
+static int lz5_groups_exact(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, Lz5Cursor &c) {
+    size_t o = c.o, i = c.i;
+    unsigned shortCount = c.shortCount;
+    uint8_t recycled = c.recycled;
     while (len - i >= 25 && cap - o >= 8 * 263) {
         unsigned bits = src[i++];
         for (int k = 0; k < 8; k++, bits >>= 1) {
@@ -316,14 +327,111 @@ int Codec_DecodeLZ5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, si
             o += n;
         }
     }
-    // The rest packet by packet, every length checked.
+    c.o = o;
+    c.i = i;
+    c.shortCount = shortCount;
+    c.recycled = recycled;
+    return 1;
+}
+
+// How far a packet of the loose groups may write past its last pixel.
+static const size_t kLz5Slack = 32;
+
+// For a back-reference at distance 2 to 7: the smallest multiple of the distance that is at
+// least 8. The copied pixels repeat with the distance, so once 8 of them are written the rest
+// can be read a word at a time from that far back.
+static const uint8_t kLz5WordPeriod[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
+// The groups of lz5_groups_exact, for an output whose bytes after the decoded pixels do not
+// matter: a packet writes whole blocks and may write up to kLz5Slack bytes past its last pixel
+// (the next packet writes over them), so that packets of most lengths take the same few stores
+// with no choice between sizes. The group must leave that much room in the output. The byte after
+// a run's packet byte is read whatever the run is (a long run's length), and lies within the
+// 25 bytes a group can take.
+static int lz5_groups_loose(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, Lz5Cursor &c) {
+    size_t o = c.o, i = c.i;
+    unsigned shortCount = c.shortCount;
+    unsigned recycled = c.recycled;
+    while (len - i >= 25 && cap - o >= 8 * 263 + kLz5Slack) {
+        unsigned bits = src[i++];
+        for (int k = 0; k < 8; k++, bits >>= 1) {
+            const unsigned b = src[i];
+            uint8_t *d = dst + o;
+            if (!(bits & 1)) {
+                // a colour run: 1 to 7 pixels in the packet byte, else 8 to 263 in the next
+                const size_t shortLen = b >> 5, longLen = (size_t)src[i + 1] + 8;
+                const size_t n = shortLen ? shortLen : longLen;
+                i += shortLen ? 1 : 2;
+                const Block16 pat = splat128((uint8_t)(b & 0x1F));
+                st128(d, pat);
+                st128(d + 16, pat);
+                for (size_t at = 32; at < n; at += 16)
+                    st128(d + at, pat);
+                o += n;
+                continue;
+            }
+            size_t dist, n;
+            const unsigned h = b >> 6;
+            if ((b & 0x3F) == 0) {
+                dist = (h << 8 | src[i + 1]) + 1;
+                n = (size_t)src[i + 2] + 3;
+                i += 3;
+            } else if (shortCount == 3) {
+                n = (b & 0x3F) + 1;
+                dist = (recycled | h) + 1;
+                recycled = 0;
+                shortCount = 0;
+                i += 1;
+            } else {
+                n = (b & 0x3F) + 1;
+                dist = (size_t)src[i + 1] + 1;
+                recycled |= h << (6 - 2 * shortCount);
+                shortCount++;
+                i += 2;
+            }
+            if (dist > o) return 0; // reaches before the start of the picture
+            if (dist >= 16) {
+                // each block reads 16 bytes that lie wholly before it, so final already
+                st128(d, ld128(d - dist));
+                st128(d + 16, ld128(d + 16 - dist));
+                for (size_t at = 32; at < n; at += 16)
+                    st128(d + at, ld128(d + at - dist));
+            } else if (dist >= 8) {
+                for (size_t at = 0; at < n; at += 8)
+                    st64(d + at, ld64(d + at - dist));
+            } else if (dist == 1) {
+                const Block16 pat = splat128(d[-1]);
+                for (size_t at = 0; at < n; at += 16)
+                    st128(d + at, pat);
+            } else {
+                // the first 8 pixels one at a time, the rest from a whole period at least 8 back
+                for (size_t at = 0; at < 8; at++)
+                    d[at] = d[at - dist];
+                const size_t period = kLz5WordPeriod[dist];
+                for (size_t at = 8; at < n; at += 8)
+                    st64(d + at, ld64(d + at - period));
+            }
+            o += n;
+        }
+    }
+    c.o = o;
+    c.i = i;
+    c.shortCount = shortCount;
+    c.recycled = (uint8_t)recycled;
+    return 1;
+}
+
+// The packets after the groups, one by one, every length checked against the input and the
+// output; every write exact.
+static int lz5_tail(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, Lz5Cursor &c) {
+    size_t o = c.o, i = c.i;
     while (i < len) {
-        if ((packet & 7) == 0) {
-            ctrl = src[i++];
+        if ((c.packet & 7) == 0) {
+            c.ctrl = src[i++];
             if (i >= len) break;
         }
-        bool backref = (ctrl >> (packet & 7)) & 1;
-        packet++;
+        bool backref = (c.ctrl >> (c.packet & 7)) & 1;
+        c.packet++;
         uint8_t b = src[i++];
         if (!backref) {
             size_t n = b >> 5;
@@ -338,15 +446,34 @@ int Codec_DecodeLZ5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, si
         }
         // the reference's bytes after b: 2 for a long one, 1 or 0 for a short one
         const bool isLong = (b & 0x3F) == 0;
-        if (len - i < (isLong ? 2u : shortCount == 3 ? 0u : 1u)) break;
+        if (len - i < (isLong ? 2u : c.shortCount == 3 ? 0u : 1u)) break;
         size_t dist, n;
-        i += lz5_reference(b, src + i, shortCount, recycled, dist, n);
+        i += lz5_reference(b, src + i, c.shortCount, c.recycled, dist, n);
         if (dist > o) return 0; // reaches before the start of the picture
         if (n > cap - o) return 0;
         copy_back(dst + o, dist, n);
         o += n;
     }
-    if (written) *written = o;
+    c.o = o;
+    c.i = i;
+    return 1;
+}
+
+int Codec_DecodeLZ5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, size_t *written) {
+    if (written) *written = 0;
+    Lz5Cursor c;
+    if (!lz5_groups_exact(src, len, dst, cap, c) || !lz5_tail(src, len, dst, cap, c)) return 0;
+    if (written) *written = c.o;
+    return 1;
+}
+
+// Codec_DecodeLZ5 for an output whose bytes after the decoded pixels (up to cap) the caller
+// sets itself: they may hold anything.
+static int lz5_decode_loose(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, size_t *written) {
+    *written = 0;
+    Lz5Cursor c;
+    if (!lz5_groups_loose(src, len, dst, cap, c) || !lz5_tail(src, len, dst, cap, c)) return 0;
+    *written = c.o;
     return 1;
 }
 
@@ -1408,7 +1535,9 @@ long Codec_DecodeSprite(int code, const uint8_t *rec, size_t len, uint8_t *out, 
         expect.bytesPerPixel = code == CODEC_PNG8 ? 1 : code == CODEC_PNG24 ? 3 : 4;
         if ((uint64_t)width * height * expect.bytesPerPixel != size) return -1;
     }
-    long got = g_spriteCodecs.decode[code](rec, len, out, size, &expect);
+    // the bytes after what the stream gives are zeroed below: LZ5 may write them freely
+    long got = code == CODEC_LZ5 ? record_decode(lz5_decode_loose, rec, len, out, size)
+                                 : g_spriteCodecs.decode[code](rec, len, out, size, &expect);
     if (got < 0) return -1;
     if ((uint32_t)got < size) memset(out + got, 0, size - (uint32_t)got);
     return (long)size;

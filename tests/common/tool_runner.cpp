@@ -31,6 +31,7 @@ const char *const kReportMarks[] = {
     "ERROR: LeakSanitizer",
     "ERROR: UndefinedBehaviorSanitizer",
     "ERROR: ThreadSanitizer",
+    "WARNING: ThreadSanitizer",
     "ERROR: MemorySanitizer",
     "WARNING: AddressSanitizer",
     "SUMMARY: AddressSanitizer",

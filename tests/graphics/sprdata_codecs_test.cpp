@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -382,6 +383,111 @@ TEST(SpriteCodecs, DecodersMatchAByteAtATimeReading) {
     for (int t = 0; t < 300; t++) {
         Bytes s = RandomLz5Packets(rng, 1 + rng() % 60);
         check(codecs[2], s, 200 + rng() % 6000, "lz5 packets");
+    }
+}
+
+// A sprite decoded from its LZ5 record holds what the byte-at-a-time reading gives and zeros
+// after it (up to the size the record announces), and nothing past that size changes. The
+// packets of a big sprite are taken eight at a time, each writing whole blocks that may reach
+// past its last pixel: every copy shape there (references at each distance up to 33, at the
+// far distances, of each length around the block sizes; runs of each length; a stream that
+// ends or turns bad right after such a packet) must give the pixels of the plain reading.
+void ExpectSpriteAsSlowLz5(const Bytes &stream, size_t size, const std::string &what) {
+    SCOPED_TRACE(what + ", " + std::to_string(stream.size()) + " bytes for " + std::to_string(size));
+    Bytes want(size, 0xA5);
+    size_t wrote = 0;
+    const int ok = SlowLZ5(stream.data(), stream.size(), want.data(), size, &wrote);
+    std::fill(want.begin() + long(wrote), want.end(), 0);
+    const Bytes rec = Record(uint32_t(size), stream);
+    Bytes got(size + 48, 0xEE);
+    const long n = Codec_DecodeSprite(CODEC_LZ5, rec.data(), rec.size(), got.data(), size, int(size), 1);
+    EXPECT_EQ(Bytes(got.begin() + long(size), got.end()), Bytes(48, 0xEE)) << "written past the sprite";
+    if (!ok) {
+        EXPECT_EQ(n, -1);
+        return;
+    }
+    ASSERT_EQ(n, long(size));
+    ASSERT_EQ(Bytes(got.begin(), got.begin() + long(size)), want);
+}
+
+// LZ5 packets written one by one, their control bytes made as they go.
+struct Lz5Writer {
+    Bytes s;
+    size_t packets = 0, ctrlAt = 0, pixels = 0;
+    void Begin(bool ref) {
+        if (packets++ % 8 == 0) {
+            ctrlAt = s.size();
+            s.push_back(0);
+        }
+        if (ref) s[ctrlAt] |= uint8_t(1u << ((packets - 1) % 8));
+    }
+    void Run(uint8_t colour, size_t n) {
+        Begin(false);
+        if (n < 8)
+            s.push_back(uint8_t(n << 5 | colour));
+        else
+            s.insert(s.end(), {colour, uint8_t(n - 8)});
+        pixels += n;
+    }
+    // A long reference (3 bytes; the short form is not in play).
+    void Ref(size_t dist, size_t n) {
+        Begin(true);
+        s.insert(s.end(), {uint8_t(((dist - 1) >> 2) & 0xC0), uint8_t(dist - 1), uint8_t(n - 3)});
+        pixels += n;
+    }
+};
+
+// The packet under test last in a group whose 25 bytes are all there (seven long references
+// before it), after 1104 pixels of which no two within 31 of each other are alike; then one
+// pixel and the end of the data, or a long stream of runs.
+void ExpectCopyShape(const std::string &what, const std::function<void(Lz5Writer &)> &packet) {
+    Lz5Writer w;
+    for (size_t k = 0; k < 1104; k++)
+        w.Run(uint8_t(k % 31 + 1), 1);
+    for (int k = 0; k < 7; k++)
+        w.Ref(1000, 3);
+    packet(w);
+    w.Run(0, 1);
+    Lz5Writer whole = w;
+    for (size_t k = 0; k < 3000; k++)
+        whole.Run(uint8_t(k % 29 + 2), 1 + k % 3);
+    ExpectSpriteAsSlowLz5(whole.s, whole.pixels, what);
+    // what the packet's blocks wrote past its last pixel is zeroed with the rest
+    ExpectSpriteAsSlowLz5(w.s, w.pixels + 3000, what + ", then the end");
+}
+
+TEST(SpriteCodecs, Lz5SpritesDecodeAsAByteAtATimeReadingAtEveryCopyShape) {
+    std::vector<size_t> dists;
+    for (size_t d = 1; d <= 33; d++)
+        dists.push_back(d);
+    for (size_t d : {48, 63, 64, 65, 255, 256, 257, 640, 1023, 1024})
+        dists.push_back(d);
+    for (size_t dist : dists)
+        for (size_t n : {3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 49, 64, 65, 100, 258})
+            ExpectCopyShape("reference at " + std::to_string(dist) + " of " + std::to_string(n),
+                            [&](Lz5Writer &w) { w.Ref(dist, n); });
+    for (size_t n = 1; n <= 263; n++)
+        ExpectCopyShape("run of " + std::to_string(n), [&](Lz5Writer &w) { w.Run(30, n); });
+    // the group that writes the most (eight runs of 263) at the end of the sprite, with no room,
+    // a little or enough after it: no block may reach past the sprite
+    for (size_t extra = 0; extra <= 40; extra++) {
+        Lz5Writer w;
+        for (int k = 0; k < 8; k++)
+            w.Run(uint8_t(k + 1), 1);
+        for (int k = 0; k < 8; k++)
+            w.Run(uint8_t(k + 9), 263);
+        for (int k = 0; k < 8; k++)
+            w.Run(uint8_t(k + 17), 1);
+        ExpectSpriteAsSlowLz5(w.s, 8 + 8 * 263 + extra,
+                              "eight longest runs last, " + std::to_string(extra) + " after");
+    }
+    // random packets (bad ones among them), whole and cut, into sprites big enough for the groups
+    std::mt19937 rng(4242);
+    for (int t = 0; t < 400; t++) {
+        Bytes s = RandomLz5Packets(rng, 20 + rng() % 200);
+        if (t % 2) s.resize(s.size() - rng() % std::min<size_t>(s.size(), 40));
+        const size_t size = std::min<size_t>(2300 + rng() % 9000, s.size() * 132);
+        ExpectSpriteAsSlowLz5(s, size, "random packets " + std::to_string(t));
     }
 }
 

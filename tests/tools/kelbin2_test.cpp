@@ -3,6 +3,7 @@
 // are also read back through the engine's reader and compared with the sources.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <zlib.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -514,6 +516,134 @@ TEST(Kelbin2Link, HandCroppedSpritesNeverShareData) {
     EXPECT_EQ(read[1].pixels, a.pixels);
     EXPECT_EQ(read[2].pixels, a.pixels);
     EXPECT_EQ(read[3].width, 4);
+}
+
+// ---- every core --------------------------------------------------------------------
+
+namespace {
+
+// kelbin2 in dir, bound to the first processor this test may use (the program takes the
+// binding over) or free to use all of them.
+ToolRun RunKelbin2On(bool oneCore, const std::vector<std::string> &args, const std::string &dir) {
+    cpu_set_t all;
+    if (sched_getaffinity(0, sizeof all, &all) != 0) throw std::runtime_error("sched_getaffinity");
+    if (oneCore) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; c++)
+            if (CPU_ISSET(c, &all)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        if (sched_setaffinity(0, sizeof one, &one) != 0) throw std::runtime_error("sched_setaffinity");
+    }
+    ToolRun run = RunTool("kelbin2", args, dir);
+    sched_setaffinity(0, sizeof all, &all);
+    return run;
+}
+
+// An 8-bit picture of colours 1 to 31 (what lz5 stores) with a transparent border.
+Picture FiveBit(int w, int h, int border, unsigned seed) {
+    Picture p = MakeIndexed(w, h, seed, 31);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint8_t &v = p.pixels[size_t(y * w + x)];
+            const bool inside = x >= border && y >= border && x < w - border && y < h - border;
+            v = inside ? uint8_t(v + 1) : 0;
+        }
+    return p;
+}
+
+} // namespace
+
+// The sprites are encoded on every core: the archive, the messages and the first error are those
+// of a build on one core. The first sprite takes longest, so the later ones are done before it;
+// duplicates by name and by contents come right after the sprites they link to; crops move
+// axes; true-colour sprites and sprites kept in the data loaded at start lie among the others.
+TEST(Kelbin2Cores, EveryCoreBuildsWhatOneCoreBuilds) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one processor only: nothing to compare a build on one core with";
+    const std::string dir = ScratchDir();
+    WritePNG(dir + "/p.png", MakeIndexed(4, 4, 1));
+    std::string lines;
+    auto line = [&](int k, const std::string &file, const std::string &options = "") {
+        lines += "0," + std::to_string(k) + ", " + file + ", " + std::to_string(k % 7) + ", " +
+                 std::to_string(-k) + options + "\n";
+    };
+    WritePNG(dir + "/big.png", FiveBit(400, 300, 9, 1));
+    line(0, "big.png", " ?autocrop = 1");
+    for (int k = 1; k < 64; k++) {
+        const std::string name = "s" + std::to_string(k) + ".png";
+        switch (k % 8) {
+        case 0:
+            line(k, "s" + std::to_string(k - 3) + ".png"); // the same name as three lines before
+            break;
+        case 1:
+            WritePNG(dir + "/" + name, MakeTrueColour(9 + k, 7, 24, unsigned(k)));
+            line(k, name);
+            break;
+        case 2:
+            WritePNG(dir + "/" + name, MakeTrueColour(5, 6 + k, 32, unsigned(k)));
+            line(k, name, " ?decompressonload = 1");
+            break;
+        case 4:
+            WriteFile(dir + "/" + name,
+                      ReadFile(dir + "/s" + std::to_string(k - 1) + ".png")); // same contents
+            line(k, name);
+            break;
+        case 6:
+            WritePNG(dir + "/" + name, FiveBit(30 + k, 20, 2, unsigned(k)));
+            line(k, name, " ?crop = 3,1,20,15");
+            break;
+        default:
+            WritePNG(dir + "/" + name, FiveBit(k % 3 ? 12 + k : 150, 10 + k, 3, unsigned(k)));
+            line(k, name, k % 5 ? " ?autocrop = 1" : "");
+        }
+    }
+    WriteFile(dir + "/in.def",
+              std::string(kHead) +
+                  "[Option]\nsprite.compress.8 = lz5\nsprite.compress.24 = png24\n"
+                  "sprite.compress.32 = png32\nsprite.usepal = 9,0\n[Pal]\n9,0, p.png\n[Sprite]\n" +
+                  lines);
+    ToolRun one = RunKelbin2On(true, {"-f", "-v", "in.def"}, dir);
+    ASSERT_EQ(one.exitCode, 0) << one.out << one.err;
+    const std::string oneCore = ReadFile(dir + "/out.sff");
+    std::vector<EngineSprite> read;
+    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+    ASSERT_EQ(read.size(), 64u);
+    EXPECT_NE(one.out.find("Linking sprite s4.png (0,4): same as s3.png (0,3)\n"), std::string::npos)
+        << one.out;
+    EXPECT_NE(one.out.find("Linking sprite s5.png (0,8): same name as (0,5)\n"), std::string::npos);
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE("every core, round " + std::to_string(round));
+        ASSERT_EQ(unlink((dir + "/out.sff").c_str()), 0);
+        ToolRun many = RunKelbin2On(false, {"-f", "-v", "in.def"}, dir);
+        ASSERT_EQ(many.exitCode, 0) << many.out << many.err;
+        EXPECT_EQ(many.out, one.out);
+        EXPECT_EQ(many.err, one.err);
+        ASSERT_TRUE(ReadFile(dir + "/out.sff") == oneCore) << "the archive differs from the one-core build's";
+    }
+
+    // A failing build says what the one-core build says: the first sprite that fails (colours
+    // above 31 for lz5), not a later one whose file is missing or damaged, and leaves no archive.
+    WritePNG(dir + "/wide.png", MakeIndexed(20, 20, 5));
+    WriteFile(dir + "/cut.png", ReadFile(dir + "/s3.png").substr(0, 60));
+    WriteFile(dir + "/bad.def", "[Output]\nfilename = bad.sff\n[Option]\nsprite.compress.8 = lz5\n"
+                                "sprite.usepal = 9,0\n[Pal]\n9,0, p.png\n[Sprite]\n"
+                                "0,0, big.png, 0, 0\n0,1, s3.png, 0, 0\n0,2, wide.png, 0, 0\n"
+                                "0,3, missing.png, 0, 0\n0,4, cut.png, 0, 0\n0,5, s5.png, 0, 0\n");
+    ToolRun oneBad = RunKelbin2On(true, {"bad.def"}, dir);
+    EXPECT_EQ(oneBad.exitCode, 1);
+    EXPECT_NE(oneBad.out.find("Error: compression lz5 cannot store the 8-bit sprite"), std::string::npos)
+        << oneBad.out;
+    EXPECT_EQ(oneBad.out.find("missing.png"), std::string::npos) << oneBad.out;
+    ToolRun manyBad = RunKelbin2On(false, {"bad.def"}, dir);
+    EXPECT_EQ(manyBad.exitCode, 1);
+    EXPECT_EQ(manyBad.out, oneBad.out);
+    EXPECT_EQ(manyBad.err, oneBad.err);
+    EXPECT_FALSE(FileExists(dir + "/bad.sff"));
 }
 
 // ---- cropping ----------------------------------------------------------------------

@@ -11,7 +11,6 @@
 
 BuilderRecord *g_builder = nullptr;
 int g_builderMode = 0;
-static char s_displayName[KB_PATH_SIZE];
 static FILE *s_console = nullptr;
 static int s_consoleTried = 0;
 
@@ -98,9 +97,7 @@ void PrintProgress(const char *label, double percent) {
 const char *DisplayName(const char *path) {
     const char *dir = g_builder ? g_builder->inputDir : "";
     size_t n = strlen(dir);
-    const char *shown = (n > 0 && strncmp(path, dir, n) == 0) ? path + n : path;
-    snprintf(s_displayName, sizeof s_displayName, "%s", shown);
-    return s_displayName;
+    return (n > 0 && strncmp(path, dir, n) == 0) ? path + n : path;
 }
 
 void SetBuilderOption(int option, int value) {

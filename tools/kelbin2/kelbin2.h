@@ -118,7 +118,6 @@ struct BuilderRecord {
     Sff2Output archive;  // the nodes and data areas, in the order of the definition's lines
     long fileSize;
     BuildStats stats;
-    int dupByContents; // set while looking for sprite duplicates
     // Why the run failed: the first error message (without its line breaks), and the line of
     // the definition file it concerns (from 1; 0 when it concerns no one line).
     char reason[512];
@@ -149,6 +148,7 @@ void FreeBuilder();
 void SetBuilderOption(int option, int value);
 int SetBuilderString(int option, const char *text); // 0 when the text does not fit
 void SetVerbosity(int level);
+// The path as the messages show it: without the definition file's folder (a part of `path`).
 const char *DisplayName(const char *path);
 
 void PrintAtLevel(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));

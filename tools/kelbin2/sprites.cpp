@@ -3,13 +3,21 @@
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
 #include <md5.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -48,16 +56,13 @@ static BuildImage *NewBuildImage(int width, int height, int bpp) {
 
 // ---- decoding ----------------------------------------------------------------------
 
-// Why the last image could not be read ("" when no reason is known).
-static char s_imageError[256];
-
-static BuildImage *LoadPCXImage(Stream *stream) {
+// The loaders say in `why` why an image could not be read (left empty when no reason is known).
+static BuildImage *LoadPCXImage(Stream *stream, std::string &why) {
     int width = 0, height = 0, depth = 0;
     int size = 0;
     uint8_t *pixels = PCX_Read(nullptr, stream, 0, &width, &height, &depth, &size);
     if (!pixels) {
-        snprintf(s_imageError, sizeof s_imageError, "%s",
-                 "not an 8- or 24-bit PCX picture, or its data is cut short or damaged");
+        why = "not an 8- or 24-bit PCX picture, or its data is cut short or damaged";
         return nullptr;
     }
     BuildImage *image = (BuildImage *)calloc(1, sizeof(BuildImage));
@@ -81,20 +86,34 @@ static BuildImage *LoadPCXImage(Stream *stream) {
     return image;
 }
 
+// SDL_image keeps its error for the whole process (and sets itself up at its first call): the
+// pictures that the sprites' workers read go through it one at a time.
+static std::mutex s_sdlImageLock;
+
 // Loads a PNG with SDL_image, packing the rows and keeping the palette;
 // true colour comes out as R, G, B or R, G, B, A bytes.
-static BuildImage *LoadPNGImage(Stream *stream) {
+static BuildImage *LoadPNGImage(Stream *stream, std::string &why) {
     const uint8_t *data = (const uint8_t *)Stream_Data(stream);
     const long length = Stream_Size(stream);
-    if (!PNGFitsItsData(data, (size_t)length, s_imageError, sizeof s_imageError)) return nullptr;
-    SDL_RWops *rw = SDL_RWFromMem((void *)data, (int)length);
-    if (!rw) return nullptr;
-    SDL_Surface *s = IMG_LoadPNG_RW(rw);
-    SDL_RWclose(rw);
-    if (!s) {
-        snprintf(s_imageError, sizeof s_imageError, "%s", IMG_GetError());
+    char fits[256];
+    if (!PNGFitsItsData(data, (size_t)length, fits, sizeof fits)) {
+        why = fits;
         return nullptr;
     }
+    SDL_Surface *s;
+    {
+        std::lock_guard<std::mutex> lock(s_sdlImageLock);
+        SDL_RWops *rw = SDL_RWFromMem((void *)data, (int)length);
+        if (!rw) return nullptr;
+        s = IMG_LoadPNG_RW(rw);
+        SDL_RWclose(rw);
+        if (!s) {
+            char text[256]; // (the reason as it always was cut)
+            snprintf(text, sizeof text, "%s", IMG_GetError());
+            why = text;
+        }
+    }
+    if (!s) return nullptr;
     SDL_PixelFormat *f = s->format;
     int bpp = f->BitsPerPixel;
     BuildImage *image = nullptr;
@@ -267,41 +286,107 @@ static std::string DigestKey(const SprDefEntry *e) {
 // Links are 16-bit positions: later sprites are never link targets.
 static const int kMaxLinkTarget = 65535;
 
-static int FindDuplicateSprite(int self, Stream **streamOut) {
-    BuilderRecord *b = g_builder;
-    SprDefEntry *e = SprAt(self);
-    b->dupByContents = 0;
-    *streamOut = nullptr;
-    if (!e->opt.handCrop) {
-        auto it = b->spritesByPath.find(e->path);
-        if (it != b->spritesByPath.end())
-            for (int i : it->second)
-                if (i <= kMaxLinkTarget && CanShareData(e, SprAt(i))) return i;
-    }
-    Stream *stream = Stream_LoadFile(e->path);
-    if (!stream) {
-        snprintf(s_imageError, sizeof s_imageError, "%s", Platform_FileError());
-        return -1;
-    }
-    e->fileSize = Stream_Size(stream);
-    if (!e->opt.handCrop && e->opt.detectDuplicates) {
-        MD5_CTX ctx;
-        MD5Init(&ctx);
-        MD5Update(&ctx, Stream_Data(stream), (size_t)e->fileSize);
-        MD5Final(e->md5, &ctx);
-        e->hasDigest = 1;
-        auto it = b->spritesByDigest.find(DigestKey(e));
-        if (it != b->spritesByDigest.end())
-            for (int i : it->second)
-                if (i <= kMaxLinkTarget && CanShareData(e, SprAt(i))) {
-                    Stream_Close(stream);
-                    b->dupByContents = 1;
-                    return i;
-                }
-    }
-    *streamOut = stream;
+// The earlier sprite whose data the sprite at `self` takes by its path, or -1.
+static int SameNameAs(int self) {
+    const SprDefEntry *e = SprAt(self);
+    if (e->opt.handCrop) return -1;
+    auto it = g_builder->spritesByPath.find(e->path);
+    if (it != g_builder->spritesByPath.end())
+        for (int i : it->second)
+            if (i <= kMaxLinkTarget && CanShareData(e, SprAt(i))) return i;
     return -1;
 }
+
+// Whether the sprite's file is compared with the earlier ones' by its contents.
+static int LinksByContents(const SprDefEntry *e) {
+    return !e->opt.handCrop && e->opt.detectDuplicates;
+}
+
+// The sprite's file whole, or null with the reason in `why`.
+static Stream *LoadSpriteFile(const SprDefEntry *e, std::string &why) {
+    Stream *stream = Stream_LoadFile(e->path);
+    if (!stream) {
+        char text[256]; // (the reason as it always was cut)
+        snprintf(text, sizeof text, "%s", Platform_FileError());
+        why = text;
+    }
+    return stream;
+}
+
+// The earlier sprite with the same file contents as the sprite at `self` (its digest made from
+// `stream`), or -1.
+static int SameContentsAs(int self, Stream *stream) {
+    BuilderRecord *b = g_builder;
+    SprDefEntry *e = SprAt(self);
+    e->fileSize = Stream_Size(stream);
+    MD5_CTX ctx;
+    MD5Init(&ctx);
+    MD5Update(&ctx, Stream_Data(stream), (size_t)e->fileSize);
+    MD5Final(e->md5, &ctx);
+    e->hasDigest = 1;
+    auto it = b->spritesByDigest.find(DigestKey(e));
+    if (it != b->spritesByDigest.end())
+        for (int i : it->second)
+            if (i <= kMaxLinkTarget && CanShareData(e, SprAt(i))) return i;
+    return -1;
+}
+
+// ---- what the work on a sprite says ------------------------------------------------
+
+// The messages of a sprite's work, kept in the order they were made: the work may run on another
+// thread, and its messages are printed when the sprite's turn comes, as a build on one core
+// prints them.
+class SpriteNotes {
+  public:
+    void Error(const char *format, ...) __attribute__((format(printf, 2, 3))) {
+        va_list ap;
+        va_start(ap, format);
+        Add(kError, 3, format, ap);
+        va_end(ap);
+    }
+    void Warning(const char *format, ...) __attribute__((format(printf, 2, 3))) {
+        va_list ap;
+        va_start(ap, format);
+        Add(kWarning, 5, format, ap);
+        va_end(ap);
+    }
+    void At(int level, const char *format, ...) __attribute__((format(printf, 3, 4))) {
+        va_list ap;
+        va_start(ap, format);
+        Add(kLevel, level, format, ap);
+        va_end(ap);
+    }
+    // Prints the messages kept (an error keeps its place as the run's reason) and forgets them.
+    void Print() {
+        for (const Note &n : notes_) {
+            if (n.kind == kError)
+                PrintError("%s", n.text.c_str());
+            else if (n.kind == kWarning)
+                PrintWarning("%s", n.text.c_str());
+            else
+                PrintAtLevel(n.level, "%s", n.text.c_str());
+        }
+        notes_.clear();
+    }
+
+  private:
+    enum Kind { kError, kWarning, kLevel };
+    struct Note {
+        Kind kind;
+        int level;
+        std::string text;
+    };
+    void Add(Kind kind, int level, const char *format, va_list ap) {
+        va_list size;
+        va_copy(size, ap);
+        const int n = vsnprintf(nullptr, 0, format, size);
+        va_end(size);
+        std::string text(n > 0 ? (size_t)n : 0, '\0');
+        if (n > 0) vsnprintf(&text[0], (size_t)n + 1, format, ap);
+        notes_.push_back(Note{kind, level, std::move(text)});
+    }
+    std::vector<Note> notes_;
+};
 
 // ---- the whole step ----------------------------------------------------------------
 
@@ -335,11 +420,11 @@ static int AttachPalette(SprDefEntry *e, SffSpriteNode *node) {
 
 // The axis a node stores: the line's axis moved by the crop. It must still fit
 // the node's 16-bit fields.
-static int AxisFits(const SprDefEntry *e, int shiftX, int shiftY) {
+static int AxisFits(const SprDefEntry *e, int shiftX, int shiftY, SpriteNotes &notes) {
     int x = shiftX + e->axisX, y = shiftY + e->axisY;
     if (x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767) return 1;
-    PrintError("Error: sprite %s (%i,%i): axis %i,%i after cropping lies outside %i..%i\n", e->path, e->group,
-               e->index, x, y, -32768, 32767);
+    notes.Error("Error: sprite %s (%i,%i): axis %i,%i after cropping lies outside %i..%i\n", e->path,
+                e->group, e->index, x, y, -32768, 32767);
     return 0;
 }
 
@@ -407,118 +492,149 @@ static void MakeRoom(std::vector<uint8_t> &area, size_t adding, int position, in
     }
 }
 
-// Decodes, reduces, crops and stores one sprite that is not a duplicate (the sprite at
-// `position` of `count`), its node last in the archive.
-static int StoreUniqueSprite(SprDefEntry *e, Stream *stream, int position, int count) {
-    BuildStats &st = g_builder->stats;
-    st.uniqueSprites++;
-    if (e->opt.detectDuplicates && !e->hasDigest && !e->opt.handCrop) {
-        MD5_CTX ctx;
-        MD5Init(&ctx);
-        MD5Update(&ctx, Stream_Data(stream), (size_t)e->fileSize);
-        MD5Final(e->md5, &ctx);
-        e->hasDigest = 1;
-    }
-    int type = GetFileType(e->path);
-    s_imageError[0] = 0;
-    BuildImage *image = type == FILETYPE_PCX ? LoadPCXImage(stream) : LoadPNGImage(stream);
-    if (!image) {
-        Stream_Close(stream);
-        PrintError("Error reading image file %s: %s\n", e->path,
-                   s_imageError[0] ? s_imageError : "out of memory");
-        return 0;
-    }
-    if (type == FILETYPE_PNG && e->opt.invertPngIndices) InvertImageIndices(image);
-    Stream_Close(stream);
-    if (image->bpp != 8 && image->bpp != 24 && image->bpp != 32) {
-        PrintError("Error: %s is %i-bit; Only 8, 24 or 32-bit image files supported at this time.\n", e->path,
-                   image->bpp);
+// One sprite that is not a duplicate: its file's bytes in, and what its work made out: the
+// picture decoded, reduced and cropped, its record encoded, the crop's shift and the counts of
+// the statistics, or the failure. The work reads the sprite's line and writes only here, so
+// that it can run on any thread.
+struct SpriteJob {
+    int position = 0;
+    Stream *stream = nullptr;
+    // made by the work
+    SpriteNotes notes;
+    int ok = 0;
+    BuildImage *image = nullptr;
+    int code = 0;
+    uint8_t *encoded = nullptr; // the codec's record ([u32 decoded size][packets]), null for raw
+    int encodedLength = 0;
+    uint32_t decodedSize = 0;
+    int cropShiftX = 0, cropShiftY = 0;
+    int depth = 0;           // the picture's bits a pixel (after a colour removal), 0 when not read
+    long croppedPixels = -1; // what the automatic crop removed; -1 when it did not crop
+
+    ~SpriteJob() {
+        if (stream) Stream_Close(stream);
         FreeBuildImage(image);
-        return 0;
+        free(encoded);
+    }
+};
+
+// Decodes, reduces, crops and encodes the sprite of the job. On any thread.
+static void WorkOnSprite(SpriteJob &job) {
+    const SprDefEntry *e = SprAt(job.position);
+    SpriteNotes &notes = job.notes;
+    job.cropShiftX = e->cropShiftX;
+    job.cropShiftY = e->cropShiftY;
+    int type = GetFileType(e->path);
+    std::string why;
+    if (!job.stream) job.stream = LoadSpriteFile(e, why);
+    if (!job.stream) {
+        notes.Error("Error reading %s file %s: %s\n", type == FILETYPE_PCX ? "pcx" : "png", e->path,
+                    why.c_str());
+        return;
+    }
+    BuildImage *image = type == FILETYPE_PCX ? LoadPCXImage(job.stream, why) : LoadPNGImage(job.stream, why);
+    if (!image) {
+        notes.Error("Error reading image file %s: %s\n", e->path,
+                    !why.empty() ? why.c_str() : "out of memory");
+        return;
+    }
+    job.image = image;
+    if (type == FILETYPE_PNG && e->opt.invertPngIndices) InvertImageIndices(image);
+    Stream_Close(job.stream);
+    job.stream = nullptr;
+    if (image->bpp != 8 && image->bpp != 24 && image->bpp != 32) {
+        notes.Error("Error: %s is %i-bit; Only 8, 24 or 32-bit image files supported at this time.\n",
+                    e->path, image->bpp);
+        return;
     }
 
     if (e->opt.removeFirst != -1) {
         if (image->bpp != 8) {
-            PrintError("Error: %s is %i-bit; sprite.removecolors needs an 8-bit image.\n", e->path,
-                       image->bpp);
-            FreeBuildImage(image);
-            return 0;
+            notes.Error("Error: %s is %i-bit; sprite.removecolors needs an 8-bit image.\n", e->path,
+                        image->bpp);
+            return;
         }
         int removed = RemoveColorRange(image, e->opt.removeFirst, e->opt.removeLast);
         if (removed > 0)
-            PrintWarning("%s: %i pixels removed in color reduction\n", DisplayName(e->path), removed);
+            notes.Warning("%s: %i pixels removed in color reduction\n", DisplayName(e->path), removed);
     }
-    st.uniqueByBits[image->bpp]++;
+    job.depth = image->bpp;
 
     if (e->opt.handCrop) {
         int sx, sy;
         if (!CropImage(image, e->opt.cropX1, e->opt.cropY1, e->opt.cropX2, e->opt.cropY2, &sx, &sy)) {
-            PrintError("Error: crop rectangle %i,%i,%i,%i lies outside sprite %s (%i,%i)\n", e->opt.cropX1,
-                       e->opt.cropY1, e->opt.cropX2, e->opt.cropY2, e->path, e->group, e->index);
-            FreeBuildImage(image);
-            return 0;
+            notes.Error("Error: crop rectangle %i,%i,%i,%i lies outside sprite %s (%i,%i)\n", e->opt.cropX1,
+                        e->opt.cropY1, e->opt.cropX2, e->opt.cropY2, e->path, e->group, e->index);
+            return;
         }
-        e->cropShiftX = sx;
-        e->cropShiftY = sy;
-        PrintAtLevel(8, "Manually cropping sprite %s (%i,%i)\n", DisplayName(e->path), e->group, e->index);
+        job.cropShiftX = sx;
+        job.cropShiftY = sy;
+        notes.At(8, "Manually cropping sprite %s (%i,%i)\n", DisplayName(e->path), e->group, e->index);
     }
     if (e->opt.autocrop) {
         if (image->bpp >= 9 && image->bpp <= 31)
-            PrintWarning("Autocrop not supported for bit depth %i.\n", image->bpp);
+            notes.Warning("Autocrop not supported for bit depth %i.\n", image->bpp);
         int oldW = image->width, oldH = image->height, sx, sy;
         long removed;
         if (!AutocropImage(image, &sx, &sy, &removed)) {
-            PrintError("Out of memory.\n");
-            FreeBuildImage(image);
-            return 0;
+            notes.Error("Out of memory.\n");
+            return;
         }
         if (removed == 0) {
-            PrintAtLevel(9, "Autocrop sprite %s (%i,%i) did not detect anything to crop\n",
-                         DisplayName(e->path), e->group, e->index);
+            notes.At(9, "Autocrop sprite %s (%i,%i) did not detect anything to crop\n", DisplayName(e->path),
+                     e->group, e->index);
         } else {
-            e->cropShiftX += sx;
-            e->cropShiftY += sy;
-            st.cropped++;
-            st.croppedPixels += removed;
-            st.croppedBytes += removed * ((image->bpp + 7) / 8);
-            PrintAtLevel(8, "Autocrop sprite %s (%i,%i) %ix%i to %ix%i\n", DisplayName(e->path), e->group,
-                         e->index, oldW, oldH, image->width, image->height);
+            job.cropShiftX += sx;
+            job.cropShiftY += sy;
+            job.croppedPixels = removed;
+            notes.At(8, "Autocrop sprite %s (%i,%i) %ix%i to %ix%i\n", DisplayName(e->path), e->group,
+                     e->index, oldW, oldH, image->width, image->height);
         }
     }
 
-    if (!AxisFits(e, e->cropShiftX, e->cropShiftY)) {
-        FreeBuildImage(image);
-        return 0;
-    }
-    int code = e->opt.compress[image->bpp];
+    if (!AxisFits(e, job.cropShiftX, job.cropShiftY, notes)) return;
+    job.code = e->opt.compress[image->bpp];
     // Every sprite record of a version-2 archive, raw ones included, leads with its decoded
     // size (the codecs' records hold it already); the readers skip those four bytes.
-    uint32_t decodedSize = (uint32_t)image->size;
-    const uint8_t *data = image->pixels;
-    long length = image->size;
-    uint8_t *encoded = nullptr;
-    int inTdata = 0;
-    if (code != 0) {
-        int outLen = 0;
+    job.decodedSize = (uint32_t)image->size;
+    if (job.code != 0) {
+        const int code = job.code;
         SpriteEncodeFn encode = code > 0 && code < CODEC_COUNT ? g_spriteCodecs.encode[code] : nullptr;
         if (!CodeSuitsImage(code, image)) {
             // The codec would store other pixels than the picture's.
-            PrintError("Error: compression %s cannot store the %i-bit sprite %s%s\n", CodeName(code),
-                       image->bpp, e->path,
-                       (code == 3 || code == 4) && image->bpp <= 8 ? " (colors above 31)" : "");
+            notes.Error("Error: compression %s cannot store the %i-bit sprite %s%s\n", CodeName(code),
+                        image->bpp, e->path,
+                        (code == 3 || code == 4) && image->bpp <= 8 ? " (colors above 31)" : "");
             encode = nullptr;
         }
-        if (encode) encoded = encode(image->pixels, image->width, image->height, &outLen);
-        if (!encoded || !Codec_RecordSize(encoded, (size_t)outLen, &decodedSize)) {
-            PrintError("Error compressing sprite %s\n", e->path);
-            free(encoded);
-            FreeBuildImage(image);
-            return 0;
+        if (encode) job.encoded = encode(image->pixels, image->width, image->height, &job.encodedLength);
+        if (!job.encoded || !Codec_RecordSize(job.encoded, (size_t)job.encodedLength, &job.decodedSize)) {
+            notes.Error("Error compressing sprite %s\n", e->path);
+            return;
         }
-        data = encoded + 4;
-        length = outLen - 4;
-        inTdata = e->opt.decompressOnLoad ? 1 : 0;
     }
+    job.ok = 1;
+}
+
+// Prints what the job's work said and stores its sprite, its node last in the archive (the
+// sprite at `position` of `count`), in the definition's order. 0 when the work or the storing
+// failed.
+static int StoreSprite(SprDefEntry *e, SpriteJob &job, int count) {
+    BuildStats &st = g_builder->stats;
+    job.notes.Print();
+    if (job.depth) st.uniqueByBits[job.depth]++;
+    if (!job.ok) return 0;
+    const BuildImage *image = job.image;
+    e->cropShiftX = job.cropShiftX;
+    e->cropShiftY = job.cropShiftY;
+    if (job.croppedPixels >= 0) {
+        st.cropped++;
+        st.croppedPixels += job.croppedPixels;
+        st.croppedBytes += job.croppedPixels * ((image->bpp + 7) / 8);
+    }
+    const uint8_t *data = job.encoded ? job.encoded + 4 : image->pixels;
+    const long length = job.encoded ? job.encodedLength - 4 : image->size;
+    const int inTdata = job.encoded && e->opt.decompressOnLoad ? 1 : 0;
     SffSpriteNode node = {};
     node.group = (uint16_t)e->group;
     node.number = (uint16_t)e->index;
@@ -526,19 +642,17 @@ static int StoreUniqueSprite(SprDefEntry *e, Stream *stream, int position, int c
     node.height = (uint16_t)image->height;
     node.axisX = (int16_t)(e->cropShiftX + e->axisX);
     node.axisY = (int16_t)(e->cropShiftY + e->axisY);
-    node.format = (uint8_t)code;
+    node.format = (uint8_t)job.code;
     node.depth = (uint8_t)image->bpp;
     node.flags = (uint16_t)inTdata;
-    MakeRoom(inTdata ? g_builder->archive.tdata : g_builder->archive.ldata, 4 + (size_t)length, position,
+    MakeRoom(inTdata ? g_builder->archive.tdata : g_builder->archive.ldata, 4 + (size_t)length, job.position,
              count);
     // Sizes are 16-bit fields of the archive, offsets and lengths 32-bit ones.
     if (image->width > 65535 || image->height > 65535 ||
-        !Sff2_AddSprite(&g_builder->archive, node, -1, decodedSize, data, (size_t)length,
+        !Sff2_AddSprite(&g_builder->archive, node, -1, job.decodedSize, data, (size_t)length,
                         kKelbin2Sff2Write)) {
         PrintError("Error: sprite %s (%i,%i) does not fit in a sprite archive\n", e->path, e->group,
                    e->index);
-        free(encoded);
-        FreeBuildImage(image);
         return 0;
     }
     const long stored = (long)g_builder->archive.sprites.back().length;
@@ -547,73 +661,221 @@ static int StoreUniqueSprite(SprDefEntry *e, Stream *stream, int position, int c
     st.storedSum += (double)stored;
     if (inTdata) st.tdataRawSum += image->size;
     st.heightSum4 += (long)image->height * 4;
-    if (code != 0) {
+    if (job.code != 0) {
         st.compressed++;
         st.compressedSaved += image->size - stored;
     }
-    free(encoded);
-    FreeBuildImage(image);
     return 1;
 }
 
+// ---- the work on every core ----------------------------------------------------------
+
+// The processors this run may use (the set it is bound to), at least 1.
+static int UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? (int)n : 1;
+}
+
+// Threads that work on the sprites' jobs in the order they are given; the jobs' results are
+// taken in the definition's order (Wait). Without threads (one core) a job is worked on when it
+// is waited for.
+class SpriteWorkers {
+  public:
+    explicit SpriteWorkers(int threads) {
+        for (int k = 0; k < threads; k++) {
+            try {
+                threads_.emplace_back([this] { Serve(); });
+            } catch (const std::exception &) {
+                break; // the jobs are worked on by the threads there are, or in turn
+            }
+        }
+    }
+    ~SpriteWorkers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        wake_.notify_all();
+        for (std::thread &t : threads_)
+            t.join();
+    }
+    void Give(SpriteJob *job) {
+        if (threads_.empty()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(job);
+        }
+        wake_.notify_one();
+    }
+    // Returns once the job's work is done (doing it here when no thread has taken it).
+    void Wait(SpriteJob *job) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto queued = std::find(queue_.begin(), queue_.end(), job);
+        if (threads_.empty() || queued != queue_.end()) {
+            if (queued != queue_.end()) queue_.erase(queued);
+            lock.unlock();
+            WorkOnSprite(*job);
+            return;
+        }
+        done_.wait(lock,
+                   [&] { return std::find(finished_.begin(), finished_.end(), job) != finished_.end(); });
+        finished_.erase(std::find(finished_.begin(), finished_.end(), job));
+    }
+
+  private:
+    void Serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            SpriteJob *job = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            WorkOnSprite(*job);
+            lock.lock();
+            finished_.push_back(job);
+            done_.notify_all();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<SpriteJob *> queue_;
+    std::vector<SpriteJob *> finished_;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// A sprite of the definition between its look-up and its storing: a duplicate (dup >= 0, the
+// earlier sprite it links to), a sprite whose file could not be taken (its message), or a job.
+struct SpriteTurn {
+    int dup = -1;
+    int byContents = 0;
+    std::string failure;
+    std::unique_ptr<SpriteJob> job;
+};
+
+// Looks the sprite up (the file's type, a duplicate of an earlier one: by its path, or by its
+// contents, for which its file is read here) in the definition's order, ahead of the sprites
+// stored; its messages wait for its turn. The file of a sprite that is not compared by its
+// contents is read by its job.
+static SpriteTurn TakeSprite(int position) {
+    BuilderRecord *b = g_builder;
+    SprDefEntry *e = SprAt(position);
+    SpriteTurn turn;
+    int type = GetFileType(e->path);
+    if (type != FILETYPE_PCX && type != FILETYPE_PNG) {
+        turn.failure =
+            std::string("Error: Only PCX and PNG files supported as input image formats: ") + e->path + "\n";
+        return turn;
+    }
+    turn.dup = SameNameAs(position);
+    if (turn.dup < 0) {
+        Stream *stream = nullptr;
+        if (LinksByContents(e)) {
+            std::string why;
+            stream = LoadSpriteFile(e, why);
+            if (!stream) {
+                turn.failure = std::string("Error reading ") + (type == FILETYPE_PCX ? "pcx" : "png") +
+                               " file " + e->path + ": " + why + "\n";
+                return turn;
+            }
+            turn.dup = SameContentsAs(position, stream);
+            turn.byContents = turn.dup >= 0;
+        }
+        if (turn.dup >= 0) {
+            Stream_Close(stream);
+        } else {
+            turn.job.reset(new SpriteJob());
+            turn.job->position = position;
+            turn.job->stream = stream;
+        }
+    }
+    // later sprites find this one by its path and its contents
+    b->spritesByPath[e->path].push_back(position);
+    if (e->hasDigest) b->spritesByDigest[DigestKey(e)].push_back(position);
+    return turn;
+}
+
+// Stores a duplicate: a link to the node of the earlier sprite it shares, with the crop shift
+// of that sprite.
+static int StoreLink(SprDefEntry *e, const SpriteTurn &turn) {
+    BuilderRecord *b = g_builder;
+    const int d = turn.dup;
+    const SprDefEntry *dup = SprAt(d);
+    const std::vector<SffSpriteNode> &nodes = b->archive.sprites; // one a line so far
+    // When d links too, its data length is that of the sprite it shares.
+    long bytes = (long)nodes[(size_t)d].length;
+    for (int at = d; bytes == 0 && at != nodes[(size_t)at].linked;) {
+        at = nodes[(size_t)at].linked;
+        bytes = (long)nodes[(size_t)at].length;
+    }
+    if (turn.byContents) {
+        b->stats.dupByContents++;
+        b->stats.dupByContentsBytes += bytes;
+        PrintAtLevel(8, "Linking sprite %s (%i,%i): ", DisplayName(e->path), e->group, e->index);
+        PrintAtLevel(8, "same as %s (%i,%i)\n", DisplayName(dup->path), dup->group, dup->index);
+    } else {
+        b->stats.dupByName++;
+        b->stats.dupByNameBytes += bytes;
+        PrintAtLevel(8, "Linking sprite %s (%i,%i): same name as (%i,%i)\n", DisplayName(e->path), e->group,
+                     e->index, dup->group, dup->index);
+    }
+    e->cropShiftX = dup->cropShiftX;
+    e->cropShiftY = dup->cropShiftY;
+    SpriteNotes notes;
+    const int fits = AxisFits(e, e->cropShiftX, e->cropShiftY, notes);
+    notes.Print();
+    if (!fits) return 0;
+    // The link takes the size, picture and place of the node it links to.
+    SffSpriteNode node = {};
+    node.group = (uint16_t)e->group;
+    node.number = (uint16_t)e->index;
+    node.axisX = (int16_t)(dup->cropShiftX + e->axisX);
+    node.axisY = (int16_t)(dup->cropShiftY + e->axisY);
+    if (!Sff2_AddSprite(&b->archive, node, d, 0, nullptr, 0, kKelbin2Sff2Write)) {
+        PrintError("Error: sprite %s (%i,%i) does not fit in a sprite archive\n", e->path, e->group,
+                   e->index);
+        return 0;
+    }
+    return 1;
+}
+
+// The sprites in the definition's order. Their decoding, reduction, cropping and encoding (most
+// of the build's time) run on every core the run may use, a few sprites a core ahead; each is
+// printed about and stored in its turn, so that the archive, the messages and the first error
+// are those of a build on one core.
 int ProcessSprites() {
     BuilderRecord *b = g_builder;
-    int count = b->sprites->usedCount;
+    const int count = b->sprites->usedCount;
+    const int cores = UsableCores();
+    std::deque<SpriteTurn> turns; // (outlives the workers, which may be at work on its jobs)
+    SpriteWorkers workers(cores > 1 ? cores : 0);
+    const int ahead = cores > 1 ? 4 * cores : 1;
+    int taken = 0;
     for (int i = 0; i < count; i++) {
+        for (; taken < count && taken < i + ahead; taken++) {
+            turns.push_back(TakeSprite(taken));
+            if (turns.back().job) workers.Give(turns.back().job.get());
+        }
+        SpriteTurn &turn = turns.front();
         SprDefEntry *e = SprAt(i);
         PrintProgress("Processing sprites", (double)i * 100 / count);
-        int type = GetFileType(e->path);
-        if (type != FILETYPE_PCX && type != FILETYPE_PNG) {
-            PrintError("Error: Only PCX and PNG files supported as input image formats: %s\n", e->path);
+        if (!turn.failure.empty()) {
+            PrintError("%s", turn.failure.c_str());
             return 0;
         }
-        Stream *stream = nullptr;
-        int d = FindDuplicateSprite(i, &stream);
-        if (d >= 0) {
-            const SprDefEntry *dup = SprAt(d);
-            const std::vector<SffSpriteNode> &nodes = b->archive.sprites; // one a line so far
-            // When d links too, its data length is that of the sprite it shares.
-            long bytes = (long)nodes[(size_t)d].length;
-            for (int at = d; bytes == 0 && at != nodes[(size_t)at].linked;) {
-                at = nodes[(size_t)at].linked;
-                bytes = (long)nodes[(size_t)at].length;
-            }
-            if (b->dupByContents) {
-                b->stats.dupByContents++;
-                b->stats.dupByContentsBytes += bytes;
-                PrintAtLevel(8, "Linking sprite %s (%i,%i): ", DisplayName(e->path), e->group, e->index);
-                PrintAtLevel(8, "same as %s (%i,%i)\n", DisplayName(dup->path), dup->group, dup->index);
-            } else {
-                b->stats.dupByName++;
-                b->stats.dupByNameBytes += bytes;
-                PrintAtLevel(8, "Linking sprite %s (%i,%i): same name as (%i,%i)\n", DisplayName(e->path),
-                             e->group, e->index, dup->group, dup->index);
-            }
-            e->cropShiftX = dup->cropShiftX;
-            e->cropShiftY = dup->cropShiftY;
-            if (!AxisFits(e, e->cropShiftX, e->cropShiftY)) return 0;
-            // The link takes the size, picture and place of the node it links to.
-            SffSpriteNode node = {};
-            node.group = (uint16_t)e->group;
-            node.number = (uint16_t)e->index;
-            node.axisX = (int16_t)(dup->cropShiftX + e->axisX);
-            node.axisY = (int16_t)(dup->cropShiftY + e->axisY);
-            if (!Sff2_AddSprite(&b->archive, node, d, 0, nullptr, 0, kKelbin2Sff2Write)) {
-                PrintError("Error: sprite %s (%i,%i) does not fit in a sprite archive\n", e->path, e->group,
-                           e->index);
-                return 0;
-            }
-        } else {
-            if (!stream) {
-                PrintError("Error reading %s file %s: %s\n", type == FILETYPE_PCX ? "pcx" : "png", e->path,
-                           s_imageError);
-                return 0;
-            }
-            if (!StoreUniqueSprite(e, stream, i, count)) return 0;
+        if (turn.job) {
+            b->stats.uniqueSprites++;
+            workers.Wait(turn.job.get());
+            if (!StoreSprite(e, *turn.job, count)) return 0;
+        } else if (!StoreLink(e, turn)) {
+            return 0;
         }
         if (!AttachPalette(e, &b->archive.sprites.back())) return 0;
-        b->spritesByPath[e->path].push_back(i);
-        if (e->hasDigest) b->spritesByDigest[DigestKey(e)].push_back(i);
+        turns.pop_front();
     }
     PrintInfo("Processing sprites: done.                                      \n");
     return 1;
