@@ -22,81 +22,12 @@
 #include "tests/common/files.h"
 #include "tests/common/image_fixtures.h"
 #include "tests/common/tool_runner.h"
+#include "tests/e2e/fight_fixtures.h"
 #include "tests/graphics/sprdata_sffwriter.h"
 
 namespace {
 
-enum { kW = 640, kH = 480 };
-
-// A copy of the kit's game folder in the test's folder, its configuration with the
-// replacements given, render mode 2 when `opengl`. The runs go as fast as they can without
-// skipping the drawing of a frame (Speedup), so that a screen file holds the same frame on any
-// machine.
-std::string MakeGame(const std::string &name, bool opengl,
-                     const std::vector<std::pair<std::string, std::string>> &edits = {}) {
-    const std::string dir = tkt::CurrentDir() + "/" + name;
-    tkt::RemoveTree(dir);
-    EXPECT_TRUE(tkt::CopyTree(TK_GAME_DIR, dir));
-    std::string cfg = tkt::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg");
-    std::vector<std::pair<std::string, std::string>> all = edits;
-    all.push_back({"Speedup = 0", "Speedup = 1"});
-    if (opengl) all.push_back({"RenderMode = system ", "RenderMode = opengl "});
-    for (const auto &e : all) {
-        const size_t at = cfg.find(e.first);
-        EXPECT_NE(at, std::string::npos) << e.first;
-        if (at != std::string::npos) cfg.replace(at, e.first.size(), e.second);
-    }
-    EXPECT_TRUE(tkt::WriteFile(dir + "/data/tarko.cfg", cfg));
-    return dir;
-}
-
-// The kit's character as `name`, its state file ending with `states`.
-void AddCharacter(const std::string &dir, const std::string &name, const std::string &states) {
-    ASSERT_TRUE(tkt::CopyTree(dir + "/chars/basic", dir + "/chars/" + name));
-    ASSERT_TRUE(tkt::WriteFile(dir + "/chars/" + name + "/" + name + ".def",
-                               tkt::ReadFile(dir + "/chars/basic/basic.def")));
-    tkt::RemoveTree(dir + "/chars/" + name + "/basic.def");
-    const std::string cns = tkt::ReadFile(dir + "/chars/" + name + "/basic.cns");
-    ASSERT_FALSE(cns.empty());
-    ASSERT_TRUE(tkt::WriteFile(dir + "/chars/" + name + "/basic.cns", cns + "\n" + states));
-}
-
-struct GameRun {
-    int exitCode = -1;
-    std::string output, log;
-    std::vector<tkt::Picture> shots; // tarko000.png, tarko001.png ... as written
-};
-
-// Runs tarko headless in the folder (render mode 2 on the X display), until the close the
-// environment asks for; reads the screen files it wrote.
-GameRun RunTarko(const std::string &dir, const std::vector<std::string> &args, bool opengl,
-                 const std::vector<std::string> &env) {
-    tkt::ToolOptions options;
-    options.env = {"SDL_AUDIODRIVER=dummy"};
-    if (opengl) {
-        options.env.push_back("SDL_VIDEODRIVER=x11");
-        // The OpenGL driver is unloaded before the leak check can name what it keeps.
-        options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    } else {
-        options.env.push_back("SDL_VIDEODRIVER=dummy");
-    }
-    options.env.insert(options.env.end(), env.begin(), env.end());
-    options.mergeErr = true;
-    options.timeoutSeconds = 600;
-    const tkt::ToolRun run = tkt::RunTool("tarko", args, dir, options);
-    GameRun r;
-    r.exitCode = run.exitCode;
-    r.output = run.out;
-    r.log = tkt::ReadFile(dir + "/tarko.log");
-    for (int i = 0;; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/tarko%03d.png", i);
-        tkt::Picture p;
-        if (!tkt::ReadPNG(dir + name, &p)) break;
-        r.shots.push_back(p);
-    }
-    return r;
-}
+using namespace fightfixtures;
 
 // A quick match of the kit's stage from the command line, seeded; the frame `frame` of the
 // match captured. The software modes' screen file holds the picture presented before the frame
@@ -112,11 +43,7 @@ GameRun QuickMatch(const std::string &dir, const std::string &p1, bool opengl, i
         opengl, env);
 }
 
-// Pixel channels; rows and columns of a rectangle [x0, x1) x [y0, y1).
-const uint8_t *At(const tkt::Picture &p, int x, int y) {
-    return &p.pixels[((size_t)y * p.width + x) * (size_t)(p.bpp / 8)];
-}
-
+// The pixels whose channels differ in the rectangle [x0, x1) x [y0, y1) of two pictures.
 int Differing(const tkt::Picture &a, const tkt::Picture &b, int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
@@ -437,75 +364,6 @@ TEST_P(FightDisplay, ATrueColourSpriteIsDrawnOrNamedInTheLog) {
         EXPECT_NE(at, std::string::npos) << r.log;
         EXPECT_EQ(r.log.find("true-colour", at + named.size()), std::string::npos) << "named once\n" << r.log;
     }
-}
-
-// ---- the colours of a character ------------------------------------------------------------
-
-struct Rgb {
-    uint8_t r, g, b;
-};
-const Rgb kBlue = {48, 96, 192}, kGreen = {10, 200, 30}, kPink = {230, 40, 150}, kViolet = {130, 40, 230};
-
-// A palette of 256 colours, colour 1 set and the rest black: RGB in the order of its entries (a
-// PCX picture's) or reversed (an ACT file's, whose first triplet is colour 255).
-sfftest::Bytes ColourOne(Rgb colour, bool reversed) {
-    sfftest::Bytes p(768, 0);
-    const size_t at = reversed ? 3 * 254 : 3;
-    p[at] = colour.r, p[at + 1] = colour.g, p[at + 2] = colour.b;
-    return p;
-}
-
-// The kit's character as `name` with a version-1.01 archive of every sprite its animations show,
-// each a figure of colour 1: the first sprite (0,0) carries a palette with colour 1 blue and the
-// others take the palette before them. Its definition names the palette files `pals` (key, colour).
-void AddBlueCharacter(const std::string &dir, const std::string &name,
-                      const std::vector<std::pair<std::string, Rgb>> &pals) {
-    AddCharacter(dir, name, "");
-    const std::string folder = dir + "/chars/" + name + "/";
-    std::vector<std::pair<int, int>> ids = {{0, 0}, {9000, 0}, {9000, 1}};
-    std::istringstream air(tkt::ReadFile(folder + "basic.air"));
-    std::string line;
-    while (std::getline(air, line)) {
-        int group, number;
-        char comma;
-        std::istringstream l(line);
-        if (!(l >> group >> comma >> number) || comma != ',') continue;
-        if (std::find(ids.begin(), ids.end(), std::make_pair(group, number)) == ids.end())
-            ids.push_back({group, number});
-    }
-    std::vector<sfftest::Spr1> sprites;
-    for (const auto &id : ids) {
-        sfftest::Spr1 s;
-        s.group = uint16_t(id.first), s.number = uint16_t(id.second), s.axisX = 12, s.axisY = 64;
-        s.w = 24, s.h = 64;
-        s.pixels.assign(size_t(s.w) * s.h, 1);
-        s.palette = ColourOne(kBlue, false);
-        s.samePalette = !sprites.empty();
-        sprites.push_back(s);
-    }
-    ASSERT_TRUE(tkt::WriteFile(folder + "basic.sff", sfftest::WriteV1(sprites)));
-    std::string def = tkt::ReadFile(folder + name + ".def");
-    const size_t from = def.find("pal1 = pal1.act"), to = def.find("ai = ");
-    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
-    std::string keys;
-    for (const auto &p : pals) {
-        keys += p.first + " = " + p.first + ".act\n";
-        ASSERT_TRUE(tkt::WriteFile(folder + p.first + ".act", ColourOne(p.second, true)));
-    }
-    def.replace(from, to - from, keys);
-    ASSERT_TRUE(tkt::WriteFile(folder + name + ".def", def));
-}
-
-// The pixels of the left half of the frame (the first player's side) within 12 of `colour`.
-long PixelsOf(const tkt::Picture &shot, Rgb colour) {
-    long n = 0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width / 2; ++x) {
-            const uint8_t *c = At(shot, x, y);
-            n += std::abs(c[0] - colour.r) <= 12 && std::abs(c[1] - colour.g) <= 12 &&
-                 std::abs(c[2] - colour.b) <= 12;
-        }
-    return n;
 }
 
 // A version-1.01 archive beside a definition that names some of the palette files: colour n is
