@@ -134,6 +134,9 @@ class QProject : public QObject {
     // engine would not load it; none while the project has no definition (a
     // file opened on its own). Its messages are the definition's (check).
     QStringList unnamedFiles();
+    // The lines of unnamedFiles for the documents the last save wrote: what it
+    // wrote where the engine does not load it, for the save to say so.
+    QStringList unloadedWrites() const { return unloaded; }
     // Copies the current contents of every document into a new dated backup
     // folder, whose path (ending with "/") `made` receives once the folder
     // exists. False when the definition has no folder yet, or when the folder
@@ -172,6 +175,8 @@ class QProject : public QObject {
     void progress(uint pos, uint max, bool &allow);
 
   private:
+    // unnamedFiles for the documents among `documents`.
+    QStringList unnamedFiles(const QList<QProjectFile *> &documents);
     QSyntaxTextEditor *newStateDocument();
     void renumberStates(int from);
     // The documents whose file the definition names once, in the order
@@ -241,6 +246,8 @@ class QProject : public QObject {
     QSyntaxTextEditor *animationText_ = nullptr;
     // Set while the project deletes its documents: nothing is checked then.
     bool closing_ = false;
+    // unloadedWrites.
+    QStringList unloaded;
 };
 
 #endif
