@@ -170,6 +170,60 @@ TEST(DialogPlace, WhatTheMenusAndThePromptOpenComesOverTheWindow) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
+// The program's boxes open centred over the window they belong to whatever
+// their text: a short question, texts long enough to wrap (a box narrows to
+// wrap them only as it shows: the UTF-8 question, the box of a document saved
+// under another name), the lines of a list, a word wider than a box may be;
+// over the main window and over a window opened over it (the image editor).
+TEST(DialogPlace, BoxesAreCentredOverTheirWindowWhateverTheirText) {
+    ASSERT_NE(QApplication::instance(), nullptr) << "no virtual X display";
+    PlacedWindow w(QRect(300, 120, 1000, 720));
+    QWidget *window = w.window.get();
+    QMessageBoxPrompt boxes;
+    const QString texts[] = {
+        QStringLiteral("Go on?"),
+        QStringLiteral(
+            "You want to save the file as UTF-8? This ensures that all characters are saved in the "
+            "same form in which they are viewed in the program. Otherwise, the source encoding "
+            "detected when the file was opened will be used."),
+        QStringLiteral("/home/someone/characters/hero/copy.cmd is saved, and the definition names it now "
+                       "instead of \"hero.cmd\": the project loads it from now on (save the project to keep "
+                       "that)."),
+        QStringLiteral("The engine ended with an error:\nError loading chars/hero/hero.def\n- one\n- two"),
+        QString(220, QLatin1Char('w')),
+    };
+    std::unique_ptr<ImgEdit> image;
+    QStringList faults;
+    for (const bool overImageEditor : {false, true}) {
+        QWidget *over = window;
+        if (overImageEditor) {
+            image = std::make_unique<ImgEdit>(window);
+            image->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(image.get()));
+            over = image.get();
+            ASSERT_EQ(QApplication::activeModalWidget(), over);
+        }
+        for (const QString &text : texts) {
+            SCOPED_TRACE(text.left(30).toStdString());
+            bool shown = false;
+            whenModal<QMessageBox>([&](QMessageBox *box) {
+                shown = true;
+                // (a window manager may frame it a moment after it shows)
+                QString fault;
+                (void)QTest::qWaitFor([&] { return (fault = offCentre("box", box, over)).isEmpty(); },
+                                      withWindowManager ? 3000 : 0);
+                if (!fault.isEmpty())
+                    faults << fault + (overImageEditor ? QStringLiteral(" (image editor)") : QString()) +
+                                  QStringLiteral(": ") + text.left(30);
+                box->done(QMessageBox::Ok);
+            });
+            boxes.ask(QUserPrompt::Warning, QStringLiteral("Box"), text, QUserPrompt::Ok, QUserPrompt::Ok);
+            EXPECT_TRUE(shown);
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
 namespace {
 
 // Where a box or dialog lay when it came up, said when it does not lie over

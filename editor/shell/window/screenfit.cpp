@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "editor/settings/dialogowner.h"
 
 namespace {
@@ -54,28 +56,71 @@ void fitToScreen(QWidget *window) {
     if (placed != window->geometry()) window->setGeometry(placed);
 }
 
-void placeOverParent(QWidget *window) {
-    if (!window || !window->isWindow() || window->testAttribute(Qt::WA_Moved)) return;
+namespace {
+
+// The window `window` opens over, when it is one placed over another: a
+// window or dialog not maximised, minimised or full screen, and not a box
+// without a parent (the screen's own window).
+const QWidget *placedOver(QWidget *window) {
+    if (!window || !window->isWindow()) return nullptr;
     const Qt::WindowType type = window->windowType();
-    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet && type != Qt::Tool) return;
-    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet && type != Qt::Tool) return nullptr;
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return nullptr;
     // a box without a parent opens over the window the user works in
-    if (!window->parentWidget() && type == Qt::Window) return;
-    const QWidget *over = dialogOwner(window->parentWidget(), window);
-    if (!over) return;
+    if (!window->parentWidget() && type == Qt::Window) return nullptr;
+    return dialogOwner(window->parentWidget(), window);
+}
+
+void centreOver(QWidget *window, const QWidget *over) {
     QRect placed(QPoint(), window->size());
     placed.moveCenter(over->geometry().center());
     window->move(placed.topLeft());
 }
 
+} // namespace
+
+void placeOverParent(QWidget *window) {
+    if (!window || window->testAttribute(Qt::WA_Moved)) return;
+    if (const QWidget *over = placedOver(window)) centreOver(window, over);
+}
+
 bool QScreenFit::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-        auto *window = static_cast<QWidget *>(watched);
-        if (window->isWindow()) {
-            // placed before it is fitted: a window first shown has no place of its own yet
-            if (!event->spontaneous()) placeOverParent(window);
-            fitToScreen(window);
+    if (!watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow())
+        return QObject::eventFilter(watched, event);
+    auto *window = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+        // placed before it is fitted: a window first shown has no place of its own yet
+        if (!event->spontaneous() && !window->testAttribute(Qt::WA_Moved)) {
+            if (const QWidget *over = placedOver(window)) {
+                centreOver(window, over);
+                showing.append({window, over});
+            }
         }
+        fitToScreen(window);
+        break;
+    case QEvent::Resize:
+        // A window that takes its size as it shows (a message box measures
+        // its text then, and narrows to wrap a long one) is centred again
+        // for that size, before it comes on the screen.
+        for (const Showing &placing : QVector<Showing>(showing)) {
+            if (placing.window != window || !placing.over || refitting) continue;
+            refitting = true;
+            centreOver(window, placing.over);
+            fitToScreen(window);
+            refitting = false;
+        }
+        break;
+    case QEvent::ShowToParent:
+        // shown: from now on a size it takes is the user's or its own (and
+        // any window gone meanwhile is forgotten)
+        showing.erase(std::remove_if(showing.begin(), showing.end(),
+                                     [window](const Showing &s) { return !s.window || s.window == window; }),
+                      showing.end());
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

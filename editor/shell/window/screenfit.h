@@ -10,6 +10,8 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QPointer>
+#include <QVector>
 
 class QWidget;
 
@@ -28,11 +30,21 @@ void fitToScreen(QWidget *window);
 void placeOverParent(QWidget *window);
 
 // Places (as above) and fits every window as it is shown, once installed on
-// the application.
+// the application. A window that takes another size while it is being shown
+// (before it comes on the screen) is placed and fitted again for that size.
 class QScreenFit : public QObject {
   public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    // The windows being shown that were placed, with the window each opens over.
+    struct Showing {
+        QPointer<QWidget> window;
+        QPointer<const QWidget> over;
+    };
+    QVector<Showing> showing;
+    bool refitting = false;
 };
 
 #endif
