@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QMessageBox>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -99,6 +100,29 @@ QString offCentre(const char *name, const QWidget *w, const QWidget *window) {
         .arg(away.y());
 }
 
+// Waits for `w` to settle: a window manager frames and places a window a
+// moment after it shows, later on a busy machine; once it is framed and on the
+// screen it lies where the window manager leaves it. Without a window manager
+// a window lies where it was put.
+void settle(const QWidget *w) {
+    if (!withWindowManager) return;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QWindow *handle = w->windowHandle();
+            return handle && handle->isExposed() && !handle->frameMargins().isNull();
+        },
+        10000);
+}
+
+// offCentre once `w` has settled (and the place it settled at has come in).
+QString settledOffCentre(const char *name, const QWidget *w, const QWidget *window) {
+    settle(w);
+    QString fault;
+    (void)QTest::qWaitFor([&] { return (fault = offCentre(name, w, window)).isEmpty(); },
+                          withWindowManager ? 1000 : 0);
+    return fault;
+}
+
 } // namespace
 
 TEST(DialogPlace, EveryDialogOpensCentredOverTheWindow) {
@@ -113,7 +137,7 @@ TEST(DialogPlace, EveryDialogOpensCentredOverTheWindow) {
         std::unique_ptr<QWidget> dialog(d.make());
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        const QString fault = offCentre(d.name, dialog.get(), window);
+        const QString fault = settledOffCentre(d.name, dialog.get(), window);
         if (!fault.isEmpty()) faults << fault;
         dialog->close();
     }
@@ -135,7 +159,7 @@ TEST(DialogPlace, WhatTheMenusAndThePromptOpenComesOverTheWindow) {
     auto *calculator = window->findChild<Calculator *>();
     ASSERT_NE(calculator, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(calculator));
-    const QString fault = offCentre("calculator", calculator, window);
+    const QString fault = settledOffCentre("calculator", calculator, window);
     if (!fault.isEmpty()) faults << fault;
     calculator->move(900, 700);
     calculator->close();
@@ -148,7 +172,7 @@ TEST(DialogPlace, WhatTheMenusAndThePromptOpenComesOverTheWindow) {
     bool aboutShown = false;
     whenModal<AboutDlg>([&](AboutDlg *about) {
         aboutShown = true;
-        const QString fault = offCentre("about", about, window);
+        const QString fault = settledOffCentre("about", about, window);
         if (!fault.isEmpty()) faults << fault;
         about->reject();
     });
@@ -160,7 +184,7 @@ TEST(DialogPlace, WhatTheMenusAndThePromptOpenComesOverTheWindow) {
     bool boxShown = false;
     whenModal<QMessageBox>([&](QMessageBox *box) {
         boxShown = true;
-        const QString fault = offCentre("message box", box, window);
+        const QString fault = settledOffCentre("message box", box, window);
         if (!fault.isEmpty()) faults << fault;
         box->done(QMessageBox::No);
     });
@@ -208,10 +232,7 @@ TEST(DialogPlace, BoxesAreCentredOverTheirWindowWhateverTheirText) {
             bool shown = false;
             whenModal<QMessageBox>([&](QMessageBox *box) {
                 shown = true;
-                // (a window manager may frame it a moment after it shows)
-                QString fault;
-                (void)QTest::qWaitFor([&] { return (fault = offCentre("box", box, over)).isEmpty(); },
-                                      withWindowManager ? 3000 : 0);
+                const QString fault = settledOffCentre("box", box, over);
                 if (!fault.isEmpty())
                     faults << fault + (overImageEditor ? QStringLiteral(" (image editor)") : QString()) +
                                   QStringLiteral(": ") + text.left(30);
@@ -270,12 +291,12 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
     QUserPrompt::install(&boxes);
     QStringList faults;
     int seen = 0;
-    // (a window manager may place a dialog a moment after it shows: its place is taken once it
-    // lies over the window, or after three seconds)
     auto check = [&](const QString &what, QWidget *d) {
         ++seen;
+        settle(d);
         QString fault;
-        (void)QTest::qWaitFor([&] { return (fault = notOver(what, d, window)).isEmpty(); }, 3000);
+        (void)QTest::qWaitFor([&] { return (fault = notOver(what, d, window)).isEmpty(); },
+                              withWindowManager ? 1000 : 0);
         if (fault.isEmpty()) return;
         faults << fault;
         writeScreen(QStringLiteral("dialog_place_%1.png").arg(seen));

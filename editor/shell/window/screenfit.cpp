@@ -85,7 +85,34 @@ void placeOverParent(QWidget *window) {
     if (const QWidget *over = placedOver(window)) centreOver(window, over);
 }
 
+void QScreenFit::forget(const QObject *window) {
+    // (and any window gone meanwhile)
+    placing.erase(std::remove_if(placing.begin(), placing.end(),
+                                 [window](const Placing &p) { return !p.window || p.window == window; }),
+                  placing.end());
+}
+
 bool QScreenFit::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Expose) {
+        // A window placed as it showed that came on the screen at another
+        // size than it had then (a window manager framed it, and its layout
+        // took another size meanwhile) is centred again for that size, now
+        // that the window manager has put it (and the window it opens over)
+        // where they stay: the window manager's frame is left out of the
+        // place asked for, as Qt asks a framed window's place with its frame.
+        for (const Placing &p : QVector<Placing>(placing)) {
+            if (!p.window || p.window->windowHandle() != watched || !p.window->windowHandle()->isExposed())
+                continue;
+            if (p.over && p.window->size() != p.shownSize) {
+                QRect placed(QPoint(), p.window->size());
+                placed.moveCenter(p.over->geometry().center());
+                p.window->move(placed.topLeft() - (p.window->geometry().topLeft() - p.window->pos()));
+                fitToScreen(p.window);
+            }
+            forget(p.window);
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (!watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow())
         return QObject::eventFilter(watched, event);
     auto *window = static_cast<QWidget *>(watched);
@@ -95,29 +122,33 @@ bool QScreenFit::eventFilter(QObject *watched, QEvent *event) {
         if (!event->spontaneous() && !window->testAttribute(Qt::WA_Moved)) {
             if (const QWidget *over = placedOver(window)) {
                 centreOver(window, over);
-                showing.append({window, over});
+                placing.append({window, over, QSize(), true});
             }
         }
         fitToScreen(window);
         break;
     case QEvent::Resize:
         // A window that takes its size as it shows (a message box measures
-        // its text then, and narrows to wrap a long one) is centred again
-        // for that size, before it comes on the screen.
-        for (const Showing &placing : QVector<Showing>(showing)) {
-            if (placing.window != window || !placing.over || refitting) continue;
+        // its text then, and narrows to wrap a long one) is centred again for
+        // that size before it goes on the screen.
+        for (const Placing &p : QVector<Placing>(placing)) {
+            if (p.window != window || !p.showing || !p.over || refitting) continue;
             refitting = true;
-            centreOver(window, placing.over);
+            centreOver(window, p.over);
             fitToScreen(window);
             refitting = false;
         }
         break;
     case QEvent::ShowToParent:
-        // shown: from now on a size it takes is the user's or its own (and
-        // any window gone meanwhile is forgotten)
-        showing.erase(std::remove_if(showing.begin(), showing.end(),
-                                     [window](const Showing &s) { return !s.window || s.window == window; }),
-                      showing.end());
+        // on its way to the screen: the size it goes with
+        for (Placing &p : placing)
+            if (p.window == window) {
+                p.showing = false;
+                p.shownSize = window->size();
+            }
+        break;
+    case QEvent::Hide:
+        forget(window);
         break;
     default:
         break;
