@@ -146,9 +146,13 @@ TEST(ImageWindow, KeysReachTheActionsThroughTheirShortcuts) {
 TEST(ImageWindow, EscapeClosesTheWindowWithoutAWindowManager) {
     if (!haveDisplay()) GTEST_SKIP() << "no X display";
     ScriptedPrompt prompt;
-    QVariant &confirm = tarkoModel()->settings[QStringLiteral("confirm_close")];
-    const QVariant kept = confirm;
-    confirm = true;
+    // the setting as the other tests find it, however this one ends
+    struct Confirm {
+        QVariant &setting = tarkoModel()->settings[QStringLiteral("confirm_close")];
+        const QVariant kept = setting;
+        ~Confirm() { setting = kept; }
+    } confirm;
+    confirm.setting = true;
     QMainWindow main;
     main.resize(400, 300);
     main.show();
@@ -171,7 +175,6 @@ TEST(ImageWindow, EscapeClosesTheWindowWithoutAWindowManager) {
     EXPECT_EQ(prompt.boxes.size(), 2);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    confirm = kept;
 }
 
 // The PalFX editor over a sprite of 32 colour bands, the shipped "Fire"
