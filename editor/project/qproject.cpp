@@ -618,12 +618,16 @@ QProject::Reference QProject::followNewName(QProjectFile *document, const QStrin
 }
 
 QStringList QProject::unnamedFiles() {
+    return unnamedFiles(documents());
+}
+
+QStringList QProject::unnamedFiles(const QList<QProjectFile *> &among) {
     QStringList out;
     // a file opened on its own: no definition, so nothing it leaves out
     if (definitions()->filePath().isEmpty() && definitions()->isEmpty()) return out;
     const QDefinitionFiles f = definitions()->files();
     const bool character = type() == QProjectType::Character;
-    for (QProjectFile *doc : documents()) {
+    for (QProjectFile *doc : among) {
         const QProjectFileKind &kind = projectFileKind(doc);
         if (kind.isProject || (kind.characterOnly && !character)) continue;
         const QString path = doc->filePath();
@@ -763,6 +767,7 @@ void QProject::nameNewFiles(const QList<PlannedWrite> &writes, const QString &de
 
 bool QProject::save(bool *cancelled) {
     if (cancelled) *cancelled = false;
+    unloaded.clear();
     QList<PlannedWrite> writes;
     // The definition first: a new project's is asked its name before the
     // others, whose questions then start beside it.
@@ -788,6 +793,10 @@ bool QProject::save(bool *cancelled) {
     if (named && definitions()->isModified() && definitions()->canSave(0))
         writes.prepend(PlannedWrite{definitions(), QProjectFile::SaveOptions{}});
     const bool ok = write(writes);
+    QList<QProjectFile *> written;
+    for (const PlannedWrite &w : writes)
+        written << w.document;
+    unloaded = unnamedFiles(written);
     checkFiles();
     return ok;
 }

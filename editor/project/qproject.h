@@ -139,6 +139,9 @@ class QProject : public QObject {
     // and palette files; a common state file is looked for elsewhere too), unless the project
     // holds the document and its save writes it. None for a definition not saved yet.
     QStringList missingFiles();
+    // The lines of unnamedFiles for the documents the last save wrote: what it
+    // wrote where the engine does not load it, for the save to say so.
+    QStringList unloadedWrites() const { return unloaded; }
     // Copies the current contents of every document into a new dated backup
     // folder, whose path (ending with "/") `made` receives once the folder
     // exists. False when the definition has no folder yet, or when the folder
@@ -177,6 +180,8 @@ class QProject : public QObject {
     void progress(uint pos, uint max, bool &allow);
 
   private:
+    // unnamedFiles for the documents among `documents`.
+    QStringList unnamedFiles(const QList<QProjectFile *> &documents);
     QSyntaxTextEditor *newStateDocument();
     void renumberStates(int from);
     // The documents whose file the definition names once, in the order
@@ -246,6 +251,8 @@ class QProject : public QObject {
     QSyntaxTextEditor *animationText_ = nullptr;
     // Set while the project deletes its documents: nothing is checked then.
     bool closing_ = false;
+    // unloadedWrites.
+    QStringList unloaded;
 };
 
 #endif

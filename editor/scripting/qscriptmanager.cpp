@@ -304,11 +304,14 @@ void QScriptManager::runFile(const QString &name) {
     runLoaded(luaL_loadfilex(L, path.constData(), "t"));
 }
 
-void QScriptManager::runString(const QString &source) {
+void QScriptManager::runString(const QString &source, const QString &sourceName) {
     open();
     if (scriptMessages) scriptMessages->clear();
     const QByteArray text = scriptBytes(source);
-    runLoaded(luaL_loadbufferx(L, text.constData(), static_cast<size_t>(text.size()), text.constData(), "t"));
+    // "@name" is how a file's chunk is named: its messages begin "name:line:"
+    const QByteArray chunk = sourceName.isEmpty() ? text : '@' + QFile::encodeName(sourceName);
+    runLoaded(
+        luaL_loadbufferx(L, text.constData(), static_cast<size_t>(text.size()), chunk.constData(), "t"));
 }
 
 void QScriptManager::close() {

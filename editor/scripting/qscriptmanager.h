@@ -50,8 +50,10 @@ class QScriptManager : public QObject {
     // in a fresh state. Throws std::runtime_error with the Lua message when the
     // file cannot be loaded or its top-level code fails; the state stays open.
     void runFile(const QString &name);
-    // The same for a source text; leaves `currentScriptName` unchanged.
-    void runString(const QString &source);
+    // The same for a source text; leaves `currentScriptName` unchanged. Its
+    // errors name `sourceName` and the line as runFile's name the file (the
+    // edited script's file); without one, the start of the text.
+    void runString(const QString &source, const QString &sourceName = QString());
     // lua_pcall of the function under `arguments` values on the stack, an
     // error from a bound function given the place of the script line that
     // called it (as `luabind::call_function` does in every run's state).

@@ -321,7 +321,8 @@ void ScriptEd::sRun() {
     debug->clear();
     if (!scriptManager) return;
     try {
-        scriptManager->runString(script->toPlainText());
+        // its errors name the script's file and line, as a run from the Tools menu does
+        scriptManager->runString(script->toPlainText(), file.isEmpty() ? tr("new script") : file);
         lua_State *L = scriptManager->state();
         switch (categories->currentIndex()) {
         case 1: {

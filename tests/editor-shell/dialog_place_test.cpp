@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QMessageBox>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -99,6 +100,29 @@ QString offCentre(const char *name, const QWidget *w, const QWidget *window) {
         .arg(away.y());
 }
 
+// Waits for `w` to settle: a window manager frames and places a window a
+// moment after it shows, later on a busy machine; once it is framed and on the
+// screen it lies where the window manager leaves it. Without a window manager
+// a window lies where it was put.
+void settle(const QWidget *w) {
+    if (!withWindowManager) return;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QWindow *handle = w->windowHandle();
+            return handle && handle->isExposed() && !handle->frameMargins().isNull();
+        },
+        10000);
+}
+
+// offCentre once `w` has settled (and the place it settled at has come in).
+QString settledOffCentre(const char *name, const QWidget *w, const QWidget *window) {
+    settle(w);
+    QString fault;
+    (void)QTest::qWaitFor([&] { return (fault = offCentre(name, w, window)).isEmpty(); },
+                          withWindowManager ? 1000 : 0);
+    return fault;
+}
+
 } // namespace
 
 TEST(DialogPlace, EveryDialogOpensCentredOverTheWindow) {
@@ -113,7 +137,7 @@ TEST(DialogPlace, EveryDialogOpensCentredOverTheWindow) {
         std::unique_ptr<QWidget> dialog(d.make());
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        const QString fault = offCentre(d.name, dialog.get(), window);
+        const QString fault = settledOffCentre(d.name, dialog.get(), window);
         if (!fault.isEmpty()) faults << fault;
         dialog->close();
     }
@@ -135,7 +159,7 @@ TEST(DialogPlace, WhatTheMenusAndThePromptOpenComesOverTheWindow) {
     auto *calculator = window->findChild<Calculator *>();
     ASSERT_NE(calculator, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(calculator));
-    const QString fault = offCentre("calculator", calculator, window);
+    const QString fault = settledOffCentre("calculator", calculator, window);
     if (!fault.isEmpty()) faults << fault;
     calculator->move(900, 700);
     calculator->close();
@@ -148,7 +172,7 @@ TEST(DialogPlace, WhatTheMenusAndThePromptOpenComesOverTheWindow) {
     bool aboutShown = false;
     whenModal<AboutDlg>([&](AboutDlg *about) {
         aboutShown = true;
-        const QString fault = offCentre("about", about, window);
+        const QString fault = settledOffCentre("about", about, window);
         if (!fault.isEmpty()) faults << fault;
         about->reject();
     });
@@ -160,13 +184,64 @@ TEST(DialogPlace, WhatTheMenusAndThePromptOpenComesOverTheWindow) {
     bool boxShown = false;
     whenModal<QMessageBox>([&](QMessageBox *box) {
         boxShown = true;
-        const QString fault = offCentre("message box", box, window);
+        const QString fault = settledOffCentre("message box", box, window);
         if (!fault.isEmpty()) faults << fault;
         box->done(QMessageBox::No);
     });
     boxes.ask(QUserPrompt::Question, QStringLiteral("Question"), QStringLiteral("Go on?"),
               QUserPrompt::Yes | QUserPrompt::No, QUserPrompt::No);
     EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The program's boxes open centred over the window they belong to whatever
+// their text: a short question, texts long enough to wrap (a box narrows to
+// wrap them only as it shows: the UTF-8 question, the box of a document saved
+// under another name), the lines of a list, a word wider than a box may be;
+// over the main window and over a window opened over it (the image editor).
+TEST(DialogPlace, BoxesAreCentredOverTheirWindowWhateverTheirText) {
+    ASSERT_NE(QApplication::instance(), nullptr) << "no virtual X display";
+    PlacedWindow w(QRect(300, 120, 1000, 720));
+    QWidget *window = w.window.get();
+    QMessageBoxPrompt boxes;
+    const QString texts[] = {
+        QStringLiteral("Go on?"),
+        QStringLiteral(
+            "You want to save the file as UTF-8? This ensures that all characters are saved in the "
+            "same form in which they are viewed in the program. Otherwise, the source encoding "
+            "detected when the file was opened will be used."),
+        QStringLiteral("/home/someone/characters/hero/copy.cmd is saved, and the definition names it now "
+                       "instead of \"hero.cmd\": the project loads it from now on (save the project to keep "
+                       "that)."),
+        QStringLiteral("The engine ended with an error:\nError loading chars/hero/hero.def\n- one\n- two"),
+        QString(220, QLatin1Char('w')),
+    };
+    std::unique_ptr<ImgEdit> image;
+    QStringList faults;
+    for (const bool overImageEditor : {false, true}) {
+        QWidget *over = window;
+        if (overImageEditor) {
+            image = std::make_unique<ImgEdit>(window);
+            image->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(image.get()));
+            over = image.get();
+            ASSERT_EQ(QApplication::activeModalWidget(), over);
+        }
+        for (const QString &text : texts) {
+            SCOPED_TRACE(text.left(30).toStdString());
+            bool shown = false;
+            whenModal<QMessageBox>([&](QMessageBox *box) {
+                shown = true;
+                const QString fault = settledOffCentre("box", box, over);
+                if (!fault.isEmpty())
+                    faults << fault + (overImageEditor ? QStringLiteral(" (image editor)") : QString()) +
+                                  QStringLiteral(": ") + text.left(30);
+                box->done(QMessageBox::Ok);
+            });
+            boxes.ask(QUserPrompt::Warning, QStringLiteral("Box"), text, QUserPrompt::Ok, QUserPrompt::Ok);
+            EXPECT_TRUE(shown);
+        }
+    }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -216,12 +291,12 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
     QUserPrompt::install(&boxes);
     QStringList faults;
     int seen = 0;
-    // (a window manager may place a dialog a moment after it shows: its place is taken once it
-    // lies over the window, or after three seconds)
     auto check = [&](const QString &what, QWidget *d) {
         ++seen;
+        settle(d);
         QString fault;
-        (void)QTest::qWaitFor([&] { return (fault = notOver(what, d, window)).isEmpty(); }, 3000);
+        (void)QTest::qWaitFor([&] { return (fault = notOver(what, d, window)).isEmpty(); },
+                              withWindowManager ? 1000 : 0);
         if (fault.isEmpty()) return;
         faults << fault;
         writeScreen(QStringLiteral("dialog_place_%1.png").arg(seen));

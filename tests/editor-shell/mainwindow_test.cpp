@@ -1039,6 +1039,62 @@ TEST(MainWindow, ADocumentSavedAsAnotherFileIsTheOneTheProjectNames) {
     }
 }
 
+// Commands, Save as, then Undo in the definitions: the definition names the
+// old file again while the commands keep the new one. Project, Save writes the
+// commands' own file and says that the engine loads the other; a save that
+// writes nothing of the kind says nothing.
+TEST(MainWindow, ASaveSaysWhenItWritesAFileTheDefinitionDoesNotName) {
+    ProgramSetup program;
+    QTemporaryDir folder;
+    const QString hero = folder.filePath("hero");
+    const QString def = fixture::writeCharacter(hero);
+    ScriptedPrompt prompt; // the UTF-8 question answered No
+    MainWindow window;
+    QInterface *frame = window.frame();
+    frame->openProject(def);
+    QProject *p = frame->current();
+    frame->switchEditor(QProjectFileType::CmdFile);
+    whenModal<QFileDialog>([&](QFileDialog *d) {
+        d->selectFile(hero + "/copy.cmd");
+        static_cast<QDialog *>(d)->accept();
+    });
+    frame->actions()->findAction(QStringLiteral("cmd_saveas"))->trigger();
+    ASSERT_EQ(p->commands()->fileName(), hero + "/copy.cmd");
+    ASSERT_TRUE(p->definitions()->toPlainText().contains(QStringLiteral("cmd = copy.cmd\n")));
+    frame->switchEditor(QProjectFileType::DefFile);
+    frame->actions()->findAction(QStringLiteral("edit_undo"))->trigger();
+    ASSERT_TRUE(p->definitions()->toPlainText().contains(QStringLiteral("cmd = hero.cmd\n")));
+
+    const struct {
+        const char *what;
+        bool edit;
+        const char *box; // null: no box
+    } saves[] = {
+        {"edited", true,
+         "The project is saved, but the engine does not load all that was written:\nThe definition names "
+         "\"hero.cmd\" for the commands, not its file %1/copy.cmd: the engine loads \"hero.cmd\"."},
+        {"nothing changed since", false, nullptr},
+    };
+    for (const auto &save : saves) {
+        SCOPED_TRACE(save.what);
+        prompt.boxes.clear();
+        if (save.edit) QTextCursor(p->commands()->document()).insertText(QStringLiteral("; edited\n"));
+        frame->actions()->findAction(QStringLiteral("file_save"))->trigger();
+        QList<ScriptedPrompt::Box> boxes;
+        for (const ScriptedPrompt::Box &b : prompt.boxes)
+            if (b.icon == QUserPrompt::Warning) boxes << b;
+        if (!save.box) {
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Save"));
+        EXPECT_EQ(boxes[0].text.toStdString(),
+                  QString::fromLatin1(save.box).arg(QDir::toNativeSeparators(hero)).toStdString());
+        EXPECT_TRUE(fixture::readFile(hero + "/copy.cmd").startsWith("; edited\r\n"));
+    }
+}
+
 TEST(MainWindow, ListsTheTemplatesOfItsSctrlsFolderWhileItLives) {
     ProgramSetup program;
     writeText(program.folder + "/sctrls/Guard.sctrl", "[State , Guard]\ntype = Null\n");

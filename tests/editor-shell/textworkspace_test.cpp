@@ -480,6 +480,36 @@ TEST(TextWorkspace, MakesEditsAndDeletesTemplates) {
     EXPECT_TRUE(names().isEmpty());
 }
 
+// Edit and Delete act on the template clicked: their buttons are greyed out
+// until one is clicked, and again once the list is read anew (after a Delete).
+TEST(TextWorkspace, EditAndDeleteOfTemplatesWaitForOneToBeClicked) {
+    Program p([](const QString &folder) {
+        writeFile(folder + "/sctrls/Jump.sctrl", "[State 0, Jump]\ntype = VelSet\n");
+        writeFile(folder + "/sctrls/Walk.sctrl", "[State 0, Walk]\ntype = VelSet\n");
+    });
+    QListView *list = p.text->templateList();
+    p.window->show();
+    p.frame()->current()->addState(QStringLiteral("One"));
+    p.frame()->switchEditor(QProjectFileType::StateFile);
+    ASSERT_TRUE(list->isVisible());
+    auto usable = [&] {
+        QStringList out;
+        for (const char *name : {"st_sctrl_new", "st_sctrl_edit", "st_sctrl_delete"}) {
+            QWidget *button = p.text->templateBar()->widgetForAction(p.action(name));
+            if (button && button->isVisible() && button->isEnabled()) out << QLatin1String(name);
+        }
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(usable(), "st_sctrl_new");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(1, 0)).center());
+    EXPECT_EQ(usable(), "st_sctrl_new st_sctrl_edit st_sctrl_delete");
+    tarkoModel()->settings["confirm_delete"] = false;
+    QTest::mouseClick(p.text->templateBar()->widgetForAction(p.action("st_sctrl_delete")), Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(p.setup.folder + "/sctrls/Walk.sctrl"));
+    EXPECT_EQ(usable(), "st_sctrl_new");
+}
+
 TEST(TextWorkspace, ShowsTheTemplateListOnlyForEditorsThatHaveIt) {
     tarkoModel()->settings["show_text_bar"] = false;
     Program p;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QListView>
+#include <QMouseEvent>
 #include <QShowEvent>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -181,6 +182,103 @@ TEST(ImageDocument, ClosingAsksOnlyAboutChangesNotSaved) {
         }
     }
     setting = kept;
+}
+
+// A pen stroke from canvas pixel (1, 1) to (3, 1) in the foreground colour,
+// drawn through the view as the mouse draws it.
+void penStroke(Doc &d) {
+    d.window.viewHost()->resize(400, 300);
+    d.canvas().setZoom(10.0);
+    d.window.renderer()->resize();
+    d.window.selectTool(5);
+    const QRect z = d.window.renderer()->zoomedRect();
+    auto at = [&](int x) { return QPointF(z.left() + 10 * x + 5, z.top() + 15); };
+    QMouseEvent press(QEvent::MouseButtonPress, at(1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    d.window.renderer()->mousePress(&press);
+    QMouseEvent move(QEvent::MouseMove, at(3), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    d.window.renderer()->mouseMove(&move);
+    QMouseEvent release(QEvent::MouseButtonRelease, at(3), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    d.window.renderer()->mouseRelease(&release);
+}
+
+// Every command that puts another picture in the editor's place asks first
+// about a stroke not saved: Cancel keeps the picture with its stroke (and the
+// sprite the archive shows), Discard goes on, Save stores the stroke in its
+// sprite first and goes on. A picture without changes is replaced at once.
+TEST(ImageDocument, ReplacingThePictureAsksBeforeDroppingAStroke) {
+    const QString file = abs(QStringLiteral("replacing.png"));
+    ASSERT_TRUE(filledIndexed(5, 4, 2).save(file));
+    const struct {
+        const char *title;
+        std::function<void(Doc &)> command;
+        int index;         // the archive's current index once it went on
+        const char *layer; // the top layer's name once it went on
+    } commands[] = {
+        {"New",
+         [](Doc &d) {
+             answerDialog<ImgInfoDlg>([](ImgInfoDlg *) {});
+             d.window.actions()->findAction("imgedit_new")->trigger();
+         },
+         1, "Background"},
+        {"Open image",
+         [&](Doc &d) {
+             answerFileDialog(file);
+             d.window.actions()->findAction("imgedit_open_file")->trigger();
+         },
+         1, "replacing"},
+        {"Previous sprite", [](Doc &d) { d.window.actions()->findAction("imgedit_open_prev")->trigger(); }, 0,
+         "Sprite 6, 0"},
+        {"Next sprite", [](Doc &d) { d.window.actions()->findAction("imgedit_open_next")->trigger(); }, 2,
+         "Sprite 6, 2"},
+        {"Current group", [](Doc &d) { d.window.actions()->findAction("imgedit_open_grp")->trigger(); }, 1,
+         "Sprite 6, 2"},
+    };
+    for (const auto &c : commands) {
+        for (QUserPrompt::Button answer :
+             {QUserPrompt::NoButton, QUserPrompt::Cancel, QUserPrompt::Discard, QUserPrompt::Save}) {
+            SCOPED_TRACE(testing::Message() << c.title << ", answered " << int(answer));
+            Doc d;
+            QRGBPal p = spr::rampPal();
+            QSpritePalette *pal = d.sprites.addRGBPalette(&p, false, 1, 1);
+            for (quint32 n = 0; n < 3; ++n)
+                spr::addSprite(d.sprites, 6, n, 0, 0, pal, filledIndexed(6, 4, 1));
+            d.sprites.setCurrentIndex(1);
+            d.window.show();
+            QImage sent;
+            QObject::connect(&d.window, &ImgEdit::setSprite, [&](QImage &img) { sent = img; });
+            if (answer != QUserPrompt::NoButton) {
+                penStroke(d);
+                ASSERT_EQ(d.layer(0)->image().pixelIndex(2, 1), 255);
+            }
+            d.prompt.answers = {answer};
+            c.command(d);
+            if (answer == QUserPrompt::NoButton) {
+                EXPECT_TRUE(d.prompt.boxes.isEmpty());
+            } else {
+                ASSERT_EQ(d.prompt.boxes.size(), 1);
+                EXPECT_EQ(d.prompt.boxes[0].title.toStdString(), c.title);
+                EXPECT_EQ(d.prompt.boxes[0].text.toStdString(),
+                          "The image has changes not saved into its sprite or a file. Save them first?");
+                EXPECT_EQ(d.prompt.boxes[0].buttons,
+                          QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
+            }
+            if (answer == QUserPrompt::Cancel) {
+                EXPECT_EQ(d.names(), QStringList{"Sprite 6, 1"});
+                EXPECT_EQ(d.layer(0)->image().pixelIndex(2, 1), 255);
+                EXPECT_EQ(d.sprites.currentIndex(), 1);
+                EXPECT_FALSE(d.canvas().undoStack().isClean());
+                continue;
+            }
+            EXPECT_EQ(d.sprites.currentIndex(), c.index);
+            EXPECT_EQ(d.layer(0)->name().toStdString(), c.layer);
+            // saved: the stroke went to the sprite shown before
+            EXPECT_EQ(!sent.isNull(), answer == QUserPrompt::Save);
+            if (!sent.isNull()) {
+                EXPECT_EQ(sent.pixelIndex(2, 1), 255);
+                EXPECT_EQ(sent.pixelIndex(2, 2), 1);
+            }
+        }
+    }
 }
 
 TEST(ImageDocument, ShowingTheWindowLoadsTheCurrentSpriteOrABlankImage) {

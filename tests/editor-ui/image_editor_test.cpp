@@ -12,6 +12,8 @@
 #include <QSpinBox>
 #include <QStackedLayout>
 
+#include <memory>
+
 #include "editor/editors/image/imgdialogs.h"
 #include "editor/editors/image/imgedit.h"
 #include "editor/editors/image/qimagepainter.h"
@@ -393,28 +395,43 @@ TEST(ImageDialogs, ResizeAndRotateReturnTheirFilterCodes) {
     EXPECT_EQ(rotate.result().angle, 360.0f);
 }
 
+// A size past the image editor's limit is refused with a box that names the
+// limit (not the memory, which is not what ran out).
 TEST(ImageDialogs, ASizeThatCannotBeHeldIsRefusedWithAMessage) {
-    ScriptedPrompt prompt;
-    {
-        ImgInfoDlg d(nullptr, 1, QSize(65535, 65535));
-        d.accept();
-        EXPECT_NE(d.QDialog::result(), int(QDialog::Accepted));
+    const struct {
+        const char *dialog;
+        QSize size;
+    } cases[] = {
+        {"properties", QSize(65535, 65535)},
+        {"properties", QSize(9000, 9000)},
+        {"resize", QSize(9000, 9000)},
+        {"resize", QSize(8193, 8193)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dialog << " " << c.size.width() << "x" << c.size.height());
+        ScriptedPrompt prompt;
+        std::unique_ptr<QDialog> d;
+        if (QLatin1String(c.dialog) == QLatin1String("properties"))
+            d = std::make_unique<ImgInfoDlg>(nullptr, 1, c.size);
+        else
+            d = std::make_unique<ImgResizeDlg>(nullptr, c.size, QImage::Format_Indexed8);
+        d->accept();
+        EXPECT_NE(d->result(), int(QDialog::Accepted));
         ASSERT_EQ(prompt.boxes.size(), 1);
         EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Warning);
-        EXPECT_TRUE(prompt.boxes[0].text.contains(QStringLiteral("65535 x 65535")))
-            << prompt.boxes[0].text.toStdString();
+        EXPECT_EQ(
+            prompt.boxes[0].text.toStdString(),
+            QStringLiteral("An image of %1 x %2 pixels is too large: the image editor holds images of at "
+                           "most 67108864 pixels (8192 x 8192).")
+                .arg(c.size.width())
+                .arg(c.size.height())
+                .toStdString());
         // a size that can be held is accepted
-        d.findChild<QSpinBox *>(QStringLiteral("wid"))->setValue(64);
-        d.findChild<QSpinBox *>(QStringLiteral("hei"))->setValue(48);
-        d.accept();
-        EXPECT_EQ(d.QDialog::result(), int(QDialog::Accepted));
+        for (QSpinBox *side : d->findChildren<QSpinBox *>())
+            side->setValue(48);
+        d->accept();
+        EXPECT_EQ(d->result(), int(QDialog::Accepted));
         EXPECT_EQ(prompt.boxes.size(), 1);
-    }
-    {
-        ImgResizeDlg d(nullptr, QSize(65535, 65535), QImage::Format_Indexed8);
-        d.accept();
-        EXPECT_NE(d.QDialog::result(), int(QDialog::Accepted));
-        EXPECT_EQ(prompt.boxes.size(), 2);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QFont>
 #include <QListView>
+#include <QMainWindow>
 #include <QSlider>
 #include <QTest>
 
@@ -19,6 +20,8 @@
 #include "editor/editors/palettes/qpalettewidget.h"
 #include "editor/model/qsprites.h"
 #include "editor/settings/qactionmanager.h"
+#include "editor/settings/qtarkomodel.h"
+#include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-ui/golden_support.h"
 
 namespace {
@@ -135,6 +138,43 @@ TEST(ImageWindow, KeysReachTheActionsThroughTheirShortcuts) {
     QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(canvas.layers().count(), 2);
     EXPECT_FALSE(canvas.selection().selectsAll());
+}
+
+// On a display without a window manager the window has no close button: Escape
+// closes it, asking first as closing does when its picture has changes, and the
+// window it was opened over takes input again.
+TEST(ImageWindow, EscapeClosesTheWindowWithoutAWindowManager) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    ScriptedPrompt prompt;
+    // the setting as the other tests find it, however this one ends
+    struct Confirm {
+        QVariant &setting = tarkoModel()->settings[QStringLiteral("confirm_close")];
+        const QVariant kept = setting;
+        ~Confirm() { setting = kept; }
+    } confirm;
+    confirm.setting = true;
+    QMainWindow main;
+    main.resize(400, 300);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ImgEdit window(&main);
+    window.retranslate();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(QApplication::activeModalWidget(), &window);
+    window.layerAdd();
+    prompt.answers = {QUserPrompt::No};
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Close"));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.renderer()->imageCanvas().layers().count(), 2);
+    prompt.answers = {QUserPrompt::Yes};
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(prompt.boxes.size(), 2);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // The PalFX editor over a sprite of 32 colour bands, the shipped "Fire"

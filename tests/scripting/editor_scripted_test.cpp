@@ -15,7 +15,10 @@
 #include <QToolBar>
 #include <QtTest/QTest>
 
+#include <cstring>
 #include <functional>
+
+#include <lua.hpp>
 
 #include "editor/scripting/scripted.h"
 #include "editor/widgets/qtexteditor.h"
@@ -180,10 +183,10 @@ TEST_F(ScriptEdTest, TestRunsCallTheCategoryEntryAndShowTheirOutput) {
          "0true", "", ""},
         {3, "x = 1", "", "", "lua runtime error attempt to call a nil value"},
         {2, "function codeSnippet() return 5 end", "", "", "unable to make cast"},
-        // A syntax error: the Lua message twice.
+        // A syntax error: the Lua message twice, at the line of the script not saved yet.
         {3, "function main(", "", "",
-         "[string \"function main(\"]:1: <name> or '...' expected near <eof> "
-         "[string \"function main(\"]:1: <name> or '...' expected near <eof>"},
+         "new script:1: <name> or '...' expected near <eof> "
+         "new script:1: <name> or '...' expected near <eof>"},
     };
     ScriptEd editor(nullptr);
     for (const auto &c : cases) {
@@ -207,6 +210,49 @@ TEST_F(ScriptEdTest, TestRunsCallTheCategoryEntryAndShowTheirOutput) {
         } else {
             EXPECT_TRUE(prompt.boxes.isEmpty());
         }
+    }
+}
+
+// A run's error names the script's file and the line as a run from the Tools
+// menu names them, whether it fails as it loads, in its top-level code or in
+// its entry.
+TEST_F(ScriptEdTest, RunErrorsNameTheFileAndLineAsTheToolsMenuDoes) {
+    const struct {
+        const char *name;
+        const char *source;
+        const char *line; // ":<line>:" of the error
+    } cases[] = {
+        {"broken", "function main()\n  local t = nil\n\n  return t.x\nend\n", ":4:"},
+        {"topbroken", "\n\nerror('no')\nfunction main() end\n", ":3:"},
+        {"unloaded", "function main()\n\nend end\n", ":3:"},
+    };
+    for (const auto &c : cases)
+        write(std::string("tool/") + c.name + ".lua", c.source);
+    scripts().scanScripts();
+    ScriptEd editor(nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // the Tools menu's run: the file, then its main
+        std::string menu;
+        try {
+            scripts().runFile(QStringLiteral("tool/") + QLatin1String(c.name));
+            lua_getglobal(scripts().state(), "main");
+            EXPECT_NE(scripts().call(0, 0), LUA_OK);
+            menu = utf8(scripts().errorMessage());
+        } catch (const std::exception &e) {
+            menu = e.what();
+        }
+        scripts().close();
+        const std::string place = menu.substr(0, menu.find(c.line) + std::strlen(c.line));
+        ASSERT_NE(menu.find(std::string(c.name) + ".lua" + c.line), std::string::npos) << menu;
+
+        prompt.boxes.clear();
+        select(editor, int(listed(editor).indexOf(QLatin1String(c.name))));
+        ASSERT_EQ(utf8(editor.fileName()), program + "/scripts/tool/" + c.name + ".lua");
+        editor.sRun();
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_NE(utf8(prompt.boxes[0].text).find(place), std::string::npos)
+            << utf8(prompt.boxes[0].text) << "\nthe Tools menu says: " << menu;
     }
 }
 

@@ -202,17 +202,19 @@ TEST_F(ExpHtmlTest, WritesThePageWithEveryPlaceholderFilledAndEscaped) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
-// The page's heading and its title are the title typed; without one, the
-// character's display name. The text below keeps the field's caption.
-TEST_F(ExpHtmlTest, ThePageIsHeadedByTheTitleTyped) {
-    writeLayout("Full.html", "<title>| list</title><h1>!pm heading!</h1><p>!pm titletext!<br/>!pm text!</p>");
-    const char *const named = "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; Co";
+// The title typed above the text, in the group of the acknowledgements,
+// heads the text on the page ("Text:" without one); the page's heading and
+// title stay the character's display name whatever is typed.
+TEST_F(ExpHtmlTest, TheTitleTypedHeadsTheTextNotThePage) {
+    writeLayout("Full.html",
+                "<title>| list</title><h1>!pm displayname!</h1><p>!pm titletext!<br/>!pm text!</p>");
+    const std::string named = "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; Co";
     const struct {
         const char *title;
-        std::string heading;
+        const char *textHeading;
     } cases[] = {
-        {"", named},
-        {"   ", named},
+        {"", "Text:"},
+        {"   ", "Text:"},
         {"Credits & thanks", "Credits &amp; thanks"},
         {" Thanks to <friends> ", "Thanks to &lt;friends&gt;"},
     };
@@ -222,8 +224,8 @@ TEST_F(ExpHtmlTest, ThePageIsHeadedByTheTitleTyped) {
         d.form()->title->setText(QString::fromUtf8(c.title));
         d.form()->text->setPlainText("Many thanks");
         ASSERT_TRUE(d.exportPage(out + "/titled.html"));
-        EXPECT_EQ(page("titled.html").toStdString(), "<title>" + c.heading + "| list</title><h1>" +
-                                                         c.heading + "</h1><p>Text:<br/>Many thanks</p>");
+        EXPECT_EQ(page("titled.html").toStdString(), "<title>" + named + "| list</title><h1>" + named +
+                                                         "</h1><p>" + c.textHeading + "<br/>Many thanks</p>");
     }
 }
 

@@ -135,10 +135,14 @@ ErrorDlg::ErrorDlg(QWidget *parent) : QDialog(parent) {
     column->setObjectName(QStringLiteral("verticalLayout"));
     listView = new QListView(this);
     listView->setObjectName(QStringLiteral("listView"));
-    // an issue is read whole: a long one wraps over as many lines as it takes, never cut
+    // an issue is read whole: a long one wraps over as many lines as it takes, never cut, laid out
+    // again when the box's width changes; the rows are measured for the width beside a scroll bar,
+    // so it always stands there
     listView->setWordWrap(true);
     listView->setTextElideMode(Qt::ElideNone);
     listView->setResizeMode(QListView::Adjust);
+    listView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     noIssues = new QLabel(tr("No issues found: the project has no errors and no warnings."), this);
     noIssues->setObjectName(QStringLiteral("noIssues"));
     noIssues->setAlignment(Qt::AlignCenter);

@@ -33,13 +33,13 @@ QDialogButtonBox *okCancel(QDialog *dialog) {
 
 // Refuses a size the editor cannot hold, with the box that says why.
 bool checkSize(const QString &title, const QSize &size, QImage::Format format) {
-    if (QImageCanvas::sizeFits(size, format == QImage::Format_Indexed8 ? QImageCanvas::Indexed
-                                                                       : QImageCanvas::RGBA))
-        return true;
-    promptWarning(title,
-                  QObject::tr("An image of %1 x %2 pixels is too large: there is not enough memory for it.")
-                      .arg(size.width())
-                      .arg(size.height()));
+    const QString why = QImageCanvas::sizeRefusal(
+        size, format == QImage::Format_Indexed8 ? QImageCanvas::Indexed : QImageCanvas::RGBA);
+    if (why.isEmpty()) return true;
+    promptWarning(title, QObject::tr("An image of %1 x %2 pixels is too large: %3.")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(why));
     return false;
 }
 

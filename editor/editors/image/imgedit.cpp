@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedLayout>
 #include <QStatusBar>
@@ -127,6 +128,10 @@ ImgEdit::ImgEdit(QWidget *parent)
             &ImgEdit::layerChanged);
 
     createActions();
+    // Escape closes the window as its close button does (asking the same), so
+    // that it can be left where no window manager gives it a close button
+    auto *leave = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(leave, &QShortcut::activated, this, &QWidget::close);
     connect(&render->imageCanvas(), &QImageCanvas::formatChanged, this, &ImgEdit::fmtChanged);
     fmtChanged();
     manager->setContext(actionContext);

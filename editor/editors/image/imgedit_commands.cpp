@@ -135,11 +135,14 @@ void ImgEdit::setEditorPalette(const QRGBPal &table) {
 bool ImgEdit::openImage(const QImage &image, const QString &name) {
     const bool indexed = image.format() == QImage::Format_Indexed8;
     const int format = indexed ? QImageCanvas::Indexed : QImageCanvas::RGBA;
-    if (image.isNull() || !QImageCanvas::sizeFits(image.size(), format)) {
-        promptWarning(tr("Open image"), image.isNull() ? tr("There is no image to open.")
-                                                       : tr("The image is too large to be edited (%1 x %2).")
-                                                             .arg(image.width())
-                                                             .arg(image.height()));
+    const QString refusal = image.isNull() ? QString() : QImageCanvas::sizeRefusal(image.size(), format);
+    if (image.isNull() || !refusal.isEmpty()) {
+        promptWarning(tr("Open image"), image.isNull()
+                                            ? tr("There is no image to open.")
+                                            : tr("The image is too large to be edited (%1 x %2): %3.")
+                                                  .arg(image.width())
+                                                  .arg(image.height())
+                                                  .arg(refusal));
         return false;
     }
     QImageCanvas &canvas = render->imageCanvas();
@@ -193,12 +196,31 @@ void ImgEdit::showEvent(QShowEvent *event) {
     newImage(320, 240, QImage::Format_Indexed8);
 }
 
+bool ImgEdit::mayReplaceImage(const QString &command) {
+    QUndoStack &steps = render->imageCanvas().undoStack();
+    if (steps.isClean()) return true;
+    switch (QUserPrompt::current()->ask(
+        QUserPrompt::Question, command,
+        tr("The image has changes not saved into its sprite or a file. Save them first?"),
+        QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel, QUserPrompt::Save)) {
+    case QUserPrompt::Save:
+        fileSave();
+        // a save cancelled or refused keeps the picture
+        return steps.isClean();
+    case QUserPrompt::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // File commands
 
 void ImgEdit::fileNew() {
     ImgInfoDlg dialog(this, 0, QSize(320, 240));
     if (dialog.exec() != QDialog::Accepted) return;
+    if (!mayReplaceImage(tr("New"))) return;
     const ImgInfoDlg::Result r = dialog.result();
     spriteMode = false;
     // a new picture has no file: Save asks for one instead of writing over
@@ -224,6 +246,7 @@ void ImgEdit::fileOpen() {
                       tr("The image %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), why));
         return;
     }
+    if (!mayReplaceImage(tr("Open image"))) return;
     const QPoint oldAxis = axis, oldExtent = groupExtent;
     axis = QPoint(0, 0);
     groupExtent = QPoint(0, 0);
@@ -280,6 +303,7 @@ void ImgEdit::fileOpenPrev() {
                        tr("Can't open the previous sprite because you are in the first one now."));
         return;
     }
+    if (!mayReplaceImage(tr("Previous sprite"))) return;
     sprites->setCurrentIndex(sprites->currentIndex() - 1);
     loadSprite(sprites->currentIndex());
 }
@@ -291,13 +315,17 @@ void ImgEdit::fileOpenNext() {
                        tr("Can't open the next sprite because the end has been reached."));
         return;
     }
+    if (!mayReplaceImage(tr("Next sprite"))) return;
     sprites->setCurrentIndex(std::max(sprites->currentIndex(), -1) + 1);
     loadSprite(sprites->currentIndex());
 }
 
 void ImgEdit::fileOpenGrp() {
     QSprites *sprites = archive();
-    const QSprite *ref = sprites ? sprites->at(uint(sprites->currentIndex())) : nullptr;
+    if (!sprites || !sprites->at(uint(sprites->currentIndex()))) return;
+    // (saving the changes first may change the current sprite)
+    if (!mayReplaceImage(tr("Current group"))) return;
+    const QSprite *ref = sprites->at(uint(sprites->currentIndex()));
     if (!ref) return;
     const quint32 group = ref->itemGroup();
     // a reference without pixels has no format of its own: true colour then
@@ -308,10 +336,12 @@ void ImgEdit::fileOpenGrp() {
     sprites->groupBounds(false, group, 0, 65535, maxAxis, maxExtent);
     const QSize size(maxAxis.x() + maxExtent.x(), maxAxis.y() + maxExtent.y());
     const int canvasFormat = indexed ? QImageCanvas::Indexed : QImageCanvas::RGBA;
-    if (!size.isEmpty() && !QImageCanvas::sizeFits(size, canvasFormat)) {
-        promptWarning(
-            tr("Open image"),
-            tr("The group is too large to be edited (%1 x %2).").arg(size.width()).arg(size.height()));
+    const QString refusal = size.isEmpty() ? QString() : QImageCanvas::sizeRefusal(size, canvasFormat);
+    if (!refusal.isEmpty()) {
+        promptWarning(tr("Open image"), tr("The group is too large to be edited (%1 x %2): %3.")
+                                            .arg(size.width())
+                                            .arg(size.height())
+                                            .arg(refusal));
         return;
     }
     spriteMode = true;
@@ -577,10 +607,12 @@ void ImgEdit::pasteAsLayer(const QImage &source, const QString &name) {
     // the canvas grows to hold the image, never shrinks: the larger of the
     // two sizes in each dimension
     const QSize size(std::max(canvas.width(), source.width()), std::max(canvas.height(), source.height()));
-    if (!QImageCanvas::sizeFits(size, canvas.format())) {
-        promptWarning(
-            tr("Paste"),
-            tr("The image is too large to be edited (%1 x %2).").arg(size.width()).arg(size.height()));
+    const QString refusal = QImageCanvas::sizeRefusal(size, canvas.format());
+    if (!refusal.isEmpty()) {
+        promptWarning(tr("Paste"), tr("The image is too large to be edited (%1 x %2): %3.")
+                                       .arg(size.width())
+                                       .arg(size.height())
+                                       .arg(refusal));
         return;
     }
     canvas.undoStack().beginMacro(QStringLiteral("paste"));

@@ -589,14 +589,18 @@ void QImageCanvas::setFormat(int format, bool undo) {
 }
 
 bool QImageCanvas::sizeFits(const QSize &size, int format) {
-    if (size.width() < 1 || size.height() < 1) return false;
-    if (qint64(size.width()) * size.height() > maxPixels) return false;
+    return sizeRefusal(size, format).isEmpty();
+}
+
+QString QImageCanvas::sizeRefusal(const QSize &size, int format) {
+    if (size.width() < 1 || size.height() < 1) return tr("an image has at least one pixel each way");
+    if (qint64(size.width()) * size.height() > maxPixels)
+        return tr("the image editor holds images of at most %1 pixels (8192 x 8192)").arg(maxPixels);
     const QImage picture(size, format == RGBA ? QImage::Format_ARGB32 : QImage::Format_Indexed8);
-    if (picture.isNull()) return false;
-    const QImage mask(size, QImage::Format_Indexed8);
-    if (mask.isNull()) return false;
-    const QImage composite(size, QImage::Format_RGB32);
-    return !composite.isNull();
+    const QImage mask(picture.isNull() ? QSize() : size, QImage::Format_Indexed8);
+    const QImage composite(mask.isNull() ? QSize() : size, QImage::Format_RGB32);
+    if (composite.isNull()) return tr("there is not enough memory for it");
+    return QString();
 }
 
 bool QImageCanvas::setSize(const QSize &size, QPoint offset, bool undo) {

@@ -327,6 +327,9 @@ class QImageCanvas : public QObject {
     // layer picture in the format (0 indexed, 1 RGBA), the selection mask and
     // the view's composite can be allocated.
     static bool sizeFits(const QSize &size, int format);
+    // Why pictures of the size cannot be made (the limit above, or the memory
+    // they need), as a user reads it; empty when they can.
+    static QString sizeRefusal(const QSize &size, int format);
 
     void setFormat(int format, bool undo);
     // A size whose pictures cannot be made is refused (false) and nothing

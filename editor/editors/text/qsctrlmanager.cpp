@@ -134,10 +134,20 @@ bool writeSCtrlTemplate(const QString &path, const QString &text) {
 }
 
 QSCtrlCommands::QSCtrlCommands(QSCtrlManager *manager, QWidget *window, QObject *parent)
-    : QObject(parent), manager(manager), window(window) {}
+    : QObject(parent), manager(manager), window(window) {
+    if (!manager) return;
+    // a list read again forgets the template chosen
+    auto forget = [this] {
+        selection = QPersistentModelIndex();
+        emit chosen(false);
+    };
+    connect(manager, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(manager, &QAbstractItemModel::modelReset, this, forget);
+}
 
 void QSCtrlCommands::select(const QModelIndex &index) {
     selection = index;
+    emit chosen(selection.isValid());
 }
 
 static int defaultCodePage() {

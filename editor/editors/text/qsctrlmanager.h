@@ -87,6 +87,11 @@ class QSCtrlCommands : public QObject {
     // selected or the list was read again since.
     QModelIndex selected() const { return selection; }
 
+  signals:
+    // Whether a template is chosen for edit and delete: on every click, and
+    // false once the list is read again.
+    void chosen(bool any);
+
   public slots:
     // Remembers the clicked template.
     void select(const QModelIndex &index);

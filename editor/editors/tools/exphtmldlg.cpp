@@ -338,14 +338,14 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
     const QString displayName = info("displayname");
     QString text = htmlEscaped(ui->text->toPlainText());
     text.replace(QLatin1Char('\n'), QLatin1String("<br/>"));
-    // The page's heading (and its title) is the title typed; without one, the
-    // character's display name.
+    // The title typed above the text, in the same group, heads the text on
+    // the page; without one, the text field's caption does. The page itself
+    // is headed by the character.
     const QString title = ui->title->text().trimmed();
-    const QString heading = title.isEmpty() ? displayName : htmlEscaped(title);
+    const QString textHeading = htmlEscaped(title.isEmpty() ? ui->label_5->text() : title);
 
     const QPair<QString, QString> fields[] = {
-        {QStringLiteral("<title>"), QStringLiteral("<title>") + heading},
-        {QStringLiteral("!pm heading!"), heading},
+        {QStringLiteral("<title>"), QStringLiteral("<title>") + displayName},
         {QStringLiteral("!pm displayname!"), displayName},
         {QStringLiteral("!pm titlename!"), tr("Name: ")},
         {QStringLiteral("!pm titledate!"), tr("Date: ")},
@@ -360,7 +360,7 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
         {QStringLiteral("!pm titlehomepage!"), htmlEscaped(ui->label_3->text())},
         {QStringLiteral("!pm email!"), htmlEscaped(ui->mail->text())},
         {QStringLiteral("!pm homepage!"), htmlEscaped(ui->site->text())},
-        {QStringLiteral("!pm titletext!"), htmlEscaped(ui->label_5->text())},
+        {QStringLiteral("!pm titletext!"), textHeading},
         {QStringLiteral("!pm text!"), text},
     };
     for (const auto &f : fields)

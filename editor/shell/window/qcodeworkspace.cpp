@@ -123,8 +123,10 @@ QCodeWorkspace::QCodeWorkspace(QWidget *central) {
     templateBar_->setFloatable(false);
     templateBar_->hide();
     templateBar_->addAction(make({4}, "st_sctrl_new", 218, false, SLOT(sCtrlNew())));
-    templateBar_->addAction(make({4}, "st_sctrl_edit", 219, false, SLOT(sCtrlEdit())));
-    templateBar_->addAction(make({4}, "st_sctrl_delete", 220, false, SLOT(sCtrlDel())));
+    QAction *editTemplate = make({4}, "st_sctrl_edit", 219, false, SLOT(sCtrlEdit()));
+    QAction *deleteTemplate = make({4}, "st_sctrl_delete", 220, false, SLOT(sCtrlDel()));
+    templateBar_->addAction(editTemplate);
+    templateBar_->addAction(deleteTemplate);
 
     templates = new QListView(page);
     templates->setObjectName(QStringLiteral("templates"));
@@ -133,6 +135,11 @@ QCodeWorkspace::QCodeWorkspace(QWidget *central) {
     templates->setModel(QSCtrlManager::instance());
     templateCommands = new QSCtrlCommands(QSCtrlManager::instance(), mainWindow(), this);
     templateCommands->editorOptions = applyTextEditorOptions;
+    // Edit and Delete act on the template clicked: none at first
+    for (QAction *onChosen : {editTemplate, deleteTemplate}) {
+        onChosen->setEnabled(false);
+        connect(templateCommands, &QSCtrlCommands::chosen, onChosen, &QAction::setEnabled);
+    }
     connect(templates, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(insertSCtrl(QModelIndex)));
     connect(templates, SIGNAL(clicked(QModelIndex)), this, SLOT(selectSCtrl(QModelIndex)));
 

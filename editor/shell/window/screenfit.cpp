@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "editor/settings/dialogowner.h"
 
 namespace {
@@ -54,28 +56,102 @@ void fitToScreen(QWidget *window) {
     if (placed != window->geometry()) window->setGeometry(placed);
 }
 
-void placeOverParent(QWidget *window) {
-    if (!window || !window->isWindow() || window->testAttribute(Qt::WA_Moved)) return;
+namespace {
+
+// The window `window` opens over, when it is one placed over another: a
+// window or dialog not maximised, minimised or full screen, and not a box
+// without a parent (the screen's own window).
+const QWidget *placedOver(QWidget *window) {
+    if (!window || !window->isWindow()) return nullptr;
     const Qt::WindowType type = window->windowType();
-    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet && type != Qt::Tool) return;
-    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet && type != Qt::Tool) return nullptr;
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return nullptr;
     // a box without a parent opens over the window the user works in
-    if (!window->parentWidget() && type == Qt::Window) return;
-    const QWidget *over = dialogOwner(window->parentWidget(), window);
-    if (!over) return;
+    if (!window->parentWidget() && type == Qt::Window) return nullptr;
+    return dialogOwner(window->parentWidget(), window);
+}
+
+void centreOver(QWidget *window, const QWidget *over) {
     QRect placed(QPoint(), window->size());
     placed.moveCenter(over->geometry().center());
     window->move(placed.topLeft());
 }
 
+} // namespace
+
+void placeOverParent(QWidget *window) {
+    if (!window || window->testAttribute(Qt::WA_Moved)) return;
+    if (const QWidget *over = placedOver(window)) centreOver(window, over);
+}
+
+void QScreenFit::forget(const QObject *window) {
+    // (and any window gone meanwhile)
+    placing.erase(std::remove_if(placing.begin(), placing.end(),
+                                 [window](const Placing &p) { return !p.window || p.window == window; }),
+                  placing.end());
+}
+
 bool QScreenFit::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-        auto *window = static_cast<QWidget *>(watched);
-        if (window->isWindow()) {
-            // placed before it is fitted: a window first shown has no place of its own yet
-            if (!event->spontaneous()) placeOverParent(window);
-            fitToScreen(window);
+    if (event->type() == QEvent::Expose) {
+        // A window placed as it showed that came on the screen at another
+        // size than it had then (a window manager framed it, and its layout
+        // took another size meanwhile) is centred again for that size, now
+        // that the window manager has put it (and the window it opens over)
+        // where they stay: the window manager's frame is left out of the
+        // place asked for, as Qt asks a framed window's place with its frame.
+        for (const Placing &p : QVector<Placing>(placing)) {
+            if (!p.window || p.window->windowHandle() != watched || !p.window->windowHandle()->isExposed())
+                continue;
+            if (p.over && p.window->size() != p.shownSize) {
+                QRect placed(QPoint(), p.window->size());
+                placed.moveCenter(p.over->geometry().center());
+                p.window->move(placed.topLeft() - (p.window->geometry().topLeft() - p.window->pos()));
+                fitToScreen(p.window);
+            }
+            forget(p.window);
         }
+        return QObject::eventFilter(watched, event);
+    }
+    if (!watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow())
+        return QObject::eventFilter(watched, event);
+    auto *window = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+        // placed before it is fitted: a window first shown has no place of its own yet
+        if (!event->spontaneous() && !window->testAttribute(Qt::WA_Moved)) {
+            if (const QWidget *over = placedOver(window)) {
+                centreOver(window, over);
+                placing.append({window, over, QSize(), true});
+            }
+        }
+        fitToScreen(window);
+        break;
+    case QEvent::Resize:
+        // A window that takes its size as it shows (a message box measures
+        // its text then, and narrows to wrap a long one) is centred again for
+        // that size before it goes on the screen.
+        for (const Placing &p : QVector<Placing>(placing)) {
+            if (p.window != window || !p.showing || !p.over || refitting) continue;
+            refitting = true;
+            centreOver(window, p.over);
+            fitToScreen(window);
+            refitting = false;
+        }
+        break;
+    case QEvent::ShowToParent:
+        // on its way to the screen: the size it goes with
+        for (Placing &p : placing)
+            if (p.window == window) {
+                p.showing = false;
+                p.shownSize = window->size();
+            }
+        break;
+    case QEvent::Hide:
+        forget(window);
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

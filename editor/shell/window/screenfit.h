@@ -10,6 +10,9 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QVector>
 
 class QWidget;
 
@@ -28,11 +31,28 @@ void fitToScreen(QWidget *window);
 void placeOverParent(QWidget *window);
 
 // Places (as above) and fits every window as it is shown, once installed on
-// the application.
+// the application. A window that takes another size as it is shown (a message
+// box measures its text then) is placed and fitted again for that size, and
+// so is one that comes on the screen at another size than it went with.
 class QScreenFit : public QObject {
   public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    // A window placed as it showed, until it comes on the screen: the window
+    // it opens over, the size it went to the screen with, and whether it is
+    // still being shown (its own show handling still running).
+    struct Placing {
+        QPointer<QWidget> window;
+        QPointer<const QWidget> over;
+        QSize shownSize;
+        bool showing;
+    };
+    QVector<Placing> placing;
+    bool refitting = false;
+    // Drops the window from those being placed.
+    void forget(const QObject *window);
 };
 
 #endif
