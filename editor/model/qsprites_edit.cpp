@@ -272,7 +272,7 @@ void QSprites::clear() {
     undoStack_.clear();
     modified = false;
     if (!inChange) {
-        emit changed();
+        emitChanged();
         check();
     }
 }
