@@ -7,7 +7,8 @@
 
 // Registers the kit's kinds of document (registerProjectFileKind), once: a
 // project and a definition do as they are made (a definition's list of files is
-// read by the kinds' keys), and the program before it registers its editors.
+// read by the kinds' keys), and so does the window before its editors are
+// registered (an editor's switch action is named by its kind's record).
 // A kind the kit does not ship registers itself before the first project that
 // is to hold it is made.
 void registerKitFileKinds();
