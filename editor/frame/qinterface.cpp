@@ -23,6 +23,7 @@
 #include "editor/model/qstreamcache.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
+#include "editor/project/qprojectfilekinds.h"
 #include "editor/settings/qlanguagemanager.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
@@ -72,6 +73,8 @@ QInterface::QInterface(QMainWindow *mainWindow, QDockWidget *dock, QListView *vi
     : QObject(nullptr), taskbar(mainWindow), interfaceActions(mainWindow), actionDock(dock), actionView(view),
       mainWindow(mainWindow), editorGroup(mainWindow) {
     theInterface = this;
+    // the editors registered with the window are named by the kinds they edit
+    registerKitFileKinds();
 
     auto *central = new QVBoxLayout(mainWindow->centralWidget());
     central->setContentsMargins(0, 0, 0, 0);

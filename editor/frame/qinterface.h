@@ -292,8 +292,7 @@ class QInterface : public QObject, public QPresetHost {
     void saveToolWindows();
     // The editor type a switch action stands for (its object name).
     static QProjectFileType switchedType(const QAction *switchAction);
-    // The switch action at the type's position in the editor group (the
-    // actions are in registration order); null when there is none.
+    // The switch action of the editor of that type; null when there is none.
     QAction *groupAction(QProjectFileType type) const;
     void wireEditor(QInterfaceEditor *editor);
     void unwireEditor(QInterfaceEditor *editor);
@@ -321,6 +320,9 @@ class QInterface : public QObject, public QPresetHost {
     QStackedLayout *leftStack = nullptr;
     QStackedLayout *rightStack = nullptr;
     QMap<QString, QWidget *> leftPages;
+    // The left panel's page of each document editor, by its type: the types of
+    // the kinds of document need not follow each other.
+    QMap<QProjectFileType, QWidget *> leftAreas;
     QMap<QString, QWidget *> rightPages;
     QClickableLabel *statusLabels[4] = {};
     QClickableLabel *statusIcon = nullptr;

@@ -195,29 +195,8 @@ void QInterface::openFiles(const QStringList &lines) {
 
 // How a document is named in the close question: what it holds, and its file.
 static QString changedDocumentName(QProjectFile *document) {
-    QString what;
-    switch (projectFileKind(document).type) {
-    case QProjectFileType::DefFile:
-        what = QInterface::tr("definitions");
-        break;
-    case QProjectFileType::SffFile:
-        what = QInterface::tr("sprites");
-        break;
-    case QProjectFileType::AirFile:
-        what = QInterface::tr("animations");
-        break;
-    case QProjectFileType::CmdFile:
-        what = QInterface::tr("commands");
-        break;
-    case QProjectFileType::StateFile:
-        what = QInterface::tr("state file");
-        break;
-    case QProjectFileType::SndFile:
-        what = QInterface::tr("sounds");
-        break;
-    default:
-        break;
-    }
+    const QProjectFileKind &kind = projectFileKind(document);
+    const QString what = kind.listedAs ? QInterface::tr(kind.listedAs) : QString();
     const QString file = QFileInfo(document->filePath()).fileName();
     return file.isEmpty() ? what : QStringLiteral("%1 %2").arg(what, file);
 }

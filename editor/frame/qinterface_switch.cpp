@@ -24,7 +24,7 @@ QProjectFileType QInterface::switchedType(const QAction *switchAction) {
 }
 
 QAction *QInterface::groupAction(QProjectFileType type) const {
-    return editorGroup.actions().value(static_cast<int>(type));
+    return editorActions.value(type);
 }
 
 void QInterface::addEditor(QInterfaceEditor *editor) {
@@ -39,6 +39,7 @@ void QInterface::addEditor(QInterfaceEditor *editor) {
     // each page scrolls when the window is too low for it
     auto *area = new QPanelPageArea(leftPanel);
     leftPages.insert(editor->panelKey(), area->page());
+    leftAreas.insert(type, area);
     leftStack->addWidget(area);
     editor->registered();
 }
@@ -161,7 +162,7 @@ void QInterface::switchEditor(QProjectFileType type) {
         leftPanel->setVisible(viewLeftPanelAction->isChecked() && (flags & QInterfaceEditor::LeftPanel));
         rightPanel->setVisible(currentExtraEditor != QExtraEditorType::None &&
                                viewRightPanelAction->isChecked() && (flags & QInterfaceEditor::RightPanel));
-        leftStack->setCurrentIndex(static_cast<int>(type));
+        leftStack->setCurrentWidget(leftAreas.value(type));
         now->activate(true);
     }
 

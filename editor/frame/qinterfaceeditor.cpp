@@ -10,7 +10,6 @@
 #include "editor/frame/qinterface.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/language/qtarkosyntaxhierarchy.h"
-#include "editor/project/qprojectfilekinds.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/qtranslationunit.h"

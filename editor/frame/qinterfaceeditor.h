@@ -81,7 +81,7 @@ class QTextWorkspace : public QInterfaceWorkspace {
     virtual void setDocument(QSyntaxTextEditor *document) = 0;
 
   signals:
-    // The shown document's modified state changed.
+    // The shown document changed: what it holds, whether it is modified or its file.
     void modified();
 };
 

@@ -2,6 +2,8 @@
 
 #include <QIcon>
 
+#include "editor/model/qprojectfile.h"
+
 QMessages::QMessages(quint32 file, QMessageList *projectList, QObject *parent)
     : QAbstractListModel(parent), list(projectList), file(file) {
     if (list) list->lists.append(this);
@@ -137,32 +139,9 @@ QMessage QMessageList::message(int row, int &documentIndex) const {
 }
 
 QString QMessageList::prefixedText(const QMessage &m, int documentIndex) {
-    switch (m.file) {
-    case 0:
-        return QStringLiteral("DEF(%1): %2").arg(m.line + 1).arg(m.text);
-    case 1: {
-        if (!m.item.isEmpty()) return QStringLiteral("SFF %1: %2").arg(m.item, m.text);
-        QString place;
-        if (m.position >= 0)
-            place = QStringLiteral("(%1%2)")
-                        .arg(m.line == 1 ? QStringLiteral("palette ") : QString())
-                        .arg(m.position + 1);
-        return QStringLiteral("SFF%1: %2").arg(place, m.text);
-    }
-    case 2:
-        return QStringLiteral("AIR(%1): %2").arg(m.line + 1).arg(m.text);
-    case 3:
-        return QStringLiteral("CMD(%1): %2").arg(m.line + 1).arg(m.text);
-    case 4:
-        return QStringLiteral("ST %1(%2): %3").arg(documentIndex + 1).arg(m.line + 1).arg(m.text);
-    case 5: {
-        QString place;
-        if (m.position >= 0) place = QStringLiteral("(%1)").arg(m.position + 1);
-        return QStringLiteral("SND%1: %2").arg(place, m.text);
-    }
-    default:
-        return QString();
-    }
+    const QProjectFileKind *kind = projectFileKind(QProjectFileType(m.file));
+    if (!kind) return QString();
+    return kind->messageText ? kind->messageText(m, documentIndex) : m.text;
 }
 
 int QMessageList::rowCount(const QModelIndex &parent) const {

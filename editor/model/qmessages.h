@@ -74,7 +74,8 @@ class QMessageList : public QAbstractListModel {
     // The message shown at `row`; `documentIndex` receives the index of its list.
     // A row no list holds gives a message with an empty text and leaves it untouched.
     QMessage message(int row, int &documentIndex) const;
-    // The text of a message with the prefix of its file kind.
+    // The text of a message as its kind of document shows it (the record's
+    // messageText); empty for a file kind no registered kind has.
     static QString prefixedText(const QMessage &message, int documentIndex);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

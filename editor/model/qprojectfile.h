@@ -1,18 +1,24 @@
 // Document bases: QProjectFile ties a document to its project, gives it a file
-// kind and its message list, and opens, saves and reloads it the same way
-// whatever its kind; QOrganizableObject is the list model whose rows the
-// organizer panel reorders and deletes. What the editor knows of each kind of
-// document is the table of editor/project/qprojectfilekinds.h.
+// kind and its message list, opens, saves and reloads it the same way whatever
+// its kind, and tells its changes by one signal; QOrganizableObject is the list
+// model whose rows the organizer panel reorders and deletes. What the editor
+// knows of a kind of document is the record the kind registers
+// (registerProjectFileKind): the project, the definition, the message list and
+// the window ask every kind the same questions through it.
 #ifndef PM3_MODEL_QPROJECTFILE_H
 #define PM3_MODEL_QPROJECTFILE_H
 
 #include <QAbstractListModel>
 #include <QFlags>
+#include <QObject>
 #include <QString>
+
+#include <list>
 
 #include "editor/model/qmessages.h"
 
 class QProject;
+class QProjectFile;
 
 // Kinds of project; single bits so that a set of kinds is a mask.
 enum class QProjectType : quint32 { Character = 1, Storyboard = 2, Stage = 4, Font = 8 };
@@ -23,9 +29,11 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(QProjectTypes)
 constexpr QProjectTypes AllProjectTypes =
     QProjectType::Character | QProjectType::Storyboard | QProjectType::Stage | QProjectType::Font;
 
-// Kinds of document within a project, which are also the kinds of document
-// editor. 6 marks the script runner's message list; None is no document (and
-// no editor is current).
+// The id of a kind of document within a project, which is also the key of the
+// document editor that edits it and the file kind of its messages. The kinds
+// the kit ships keep the ids named here; a kind registered elsewhere brings an
+// id of its own (any value that no kind has and that is neither 6, which marks
+// the script runner's message list, nor None, no document and no editor).
 enum class QProjectFileType : quint32 {
     DefFile = 0,
     SffFile = 1,
@@ -34,6 +42,121 @@ enum class QProjectFileType : quint32 {
     StateFile = 4,
     SndFile = 5,
     None = 8
+};
+
+// A key of a definition that names the file of a kind of document: in the
+// section `section`, the key `key` (every key that starts so with `prefix`),
+// in any letter case.
+struct QDefinitionKey {
+    const char *section;
+    const char *key;
+    bool prefix;
+};
+
+// The project a new document is made for (its owner), with what the project's
+// archives are made with: the kind of cache that keeps their data and whether
+// it compresses it.
+struct QProjectFileOwner {
+    QProject *project;
+    int cacheType;
+    bool compression;
+};
+
+// What the editor asks of a kind of document: one record per kind, which the
+// kind's own code fills, every member by its name, and registers.
+struct QProjectFileKind {
+    QProjectFileType type;
+    // The suffix of its files, without the dot: the one a name the project
+    // makes up for it ends in, and by which a file handed to the editor on
+    // its own is known to be of this kind (in any letter case).
+    const char *suffix;
+    // The filter of its file questions.
+    const char *filter;
+    // The caption of its save question: the UI text of this id, or when the
+    // id is 0 the text `caption`, translated in the interface's context.
+    unsigned captionText;
+    const char *caption;
+    // The project's own file, the definition: opening it opens a project,
+    // saving it under a new name saves the whole project, and a name typed for
+    // it without a suffix gets its suffix.
+    bool isProject;
+    // A character's own file: the other kinds of project keep none, so that
+    // their saves, backups and copies leave it out.
+    bool characterOnly;
+    // A project holds any number of documents of this kind, one made for each
+    // of its files; of the other kinds it holds one each, made with the
+    // project. The project keeps one such list, the state files'.
+    bool many;
+    // It is written in a version, asked before its name when it is saved
+    // under a new name (the sprite archive).
+    bool versioned;
+    // A file of this kind opened on its own leaves the document's name as it
+    // was, so that the next save asks for one (and for the version to write).
+    bool openedKeepsName;
+    // A new, empty document of this kind for the owner's project, which owns it.
+    QProjectFile *(*make)(const QProjectFileOwner &owner);
+    // The id of the switch action of the document editor that edits it
+    // ("editor_def" ...): the editors' registry makes that editor for the
+    // kind. Null for a kind no editor edits.
+    const char *editor;
+    // The keys of a definition that name its file: the definition's list of
+    // files keeps one name for the kind (the last key that gives one), or
+    // every name without repeats for a kind of many. The list ends at the
+    // first key without a section.
+    QDefinitionKey keys[5];
+    // Its place when a project loads, backs up and copies the files its
+    // definition names once (from 1 up); 0 for the kinds taken apart, the
+    // definition itself and the state files.
+    int namedOnce;
+    // What a document of the kind is, as the project's messages name it
+    // ("the sound archive"), translated in the context "QProject".
+    const char *what;
+    // What it is in the window's question before a project with changes is
+    // closed ("sprites"), translated in the context "QInterface".
+    const char *listedAs;
+    // A message of a document of the kind as the project's message list shows
+    // it, with the prefix that tells the document and the place
+    // ("SFF(3): ..."); `documentIndex` is the document's among those of its
+    // kind. Null shows the message's text alone.
+    QString (*messageText)(const QMessage &message, int documentIndex);
+};
+
+// The registered kinds, in the order of their ids: the order in which a
+// project makes, lists and saves its documents and the interface registers
+// their editors.
+class QProjectFileKinds {
+  public:
+    using const_iterator = std::list<QProjectFileKind>::const_iterator;
+    const_iterator begin() const;
+    const_iterator end() const;
+};
+QProjectFileKinds projectFileKinds();
+
+// Adds a kind to the registry. False, with nothing added, when its id is
+// reserved (6, None) or taken, when another kind has its suffix (in any letter
+// case), when it has no suffix or no factory, or when it is a kind of many
+// documents other than the state files. A record stays where it is
+// until its kind is withdrawn: the pointers the registry answers stay valid.
+bool registerProjectFileKind(const QProjectFileKind &kind);
+// Withdraws a kind registered before (a kind whose code goes away), once no
+// project holds a document of it.
+void unregisterProjectFileKind(QProjectFileType type);
+// The record of a kind; null for an id no kind has (the script runner's 6).
+const QProjectFileKind *projectFileKind(QProjectFileType type);
+// The record of a document's kind: every document of a project is made with
+// one of the registry's.
+const QProjectFileKind &projectFileKind(const QProjectFile *document);
+// The kind whose files have that suffix, in any letter case; null when none has.
+const QProjectFileKind *projectFileKindOfSuffix(const QString &suffix);
+
+// The one signal by which a document tells its changes.
+class QProjectFileNotifier : public QObject {
+    Q_OBJECT
+  signals:
+    // What the document holds changed, or whether it is modified, or its file:
+    // an edit, an undo, a load, a save, a new name. Outside a batch only: a
+    // batch of changes tells them once, as it ends.
+    void changed();
 };
 
 class QProjectFile {
@@ -112,6 +235,10 @@ class QProjectFile {
 
     QProjectFileType fileType() const { return QProjectFileType(messages.fileKind()); }
 
+    // The object whose changed() tells every change of the document; editors
+    // and the window connect to it, never to a signal of the document's class.
+    QProjectFileNotifier *notifier() { return &notifier_; }
+
     QProject *project;
     QMessages messages;
 
@@ -131,6 +258,11 @@ class QProjectFile {
     static QString writeFailure(const QString &path);
     // Puts `reason` into `error` (when not null) and answers false.
     static bool failed(QString *error, const QString &reason);
+    // Tells the document's change to whoever connected to its notifier.
+    void emitChanged() { emit notifier_.changed(); }
+
+  private:
+    QProjectFileNotifier notifier_;
 };
 Q_DECLARE_INTERFACE(QProjectFile, "QProjectFile")
 

@@ -24,6 +24,37 @@ static bool isEmptySound(const QSoundItem *s) {
 
 // --- construction and life ----------------------------------------------------------
 
+const QProjectFileKind &QSounds::fileKind() {
+    static const QProjectFileKind kind = {
+        .type = QProjectFileType::SndFile,
+        .suffix = "snd",
+        .filter = "Sounds (*.snd)",
+        .captionText = 224,
+        .caption = nullptr,
+        .isProject = false,
+        .characterOnly = true,
+        .many = false,
+        .versioned = false,
+        .openedKeepsName = false,
+        .make = [](const QProjectFileOwner &owner) -> QProjectFile * {
+            return new QSounds(owner.project, quint32(owner.cacheType), owner.compression, -1);
+        },
+        .editor = "editor_snd",
+        .keys = {{"files", "sound", false}},
+        .namedOnce = 3,
+        .what = QT_TRANSLATE_NOOP("QProject", "the sound archive"),
+        .listedAs = QT_TRANSLATE_NOOP("QInterface", "sounds"),
+        // the sound at its position, when the message names one
+        .messageText =
+            [](const QMessage &m, int) {
+                QString place;
+                if (m.position >= 0) place = QStringLiteral("(%1)").arg(m.position + 1);
+                return QStringLiteral("SND%1: %2").arg(place, m.text);
+            },
+    };
+    return kind;
+}
+
 QSounds::QSounds(QProject *project, quint32 cacheMode, bool compress, int level)
     : QProjectFile(project, QProjectFileType::SndFile),
       cache(cacheMode, QStringLiteral("tarkosnd"), compress, level) {
@@ -61,7 +92,7 @@ void QSounds::clear() {
     undoStack_.clear();
     modified = false;
     if (!inBatch) {
-        emit changed();
+        emitChanged();
         check();
     }
 }
@@ -74,7 +105,7 @@ bool QSounds::save() {
 void QSounds::notify() {
     modified = true;
     if (!inBatch) {
-        emit changed();
+        emitChanged();
         check();
     }
 }
@@ -295,7 +326,7 @@ void QSounds::beginChange() {
 void QSounds::endChange() {
     inBatch = false;
     undoStack_.endMacro();
-    emit changed();
+    emitChanged();
     check();
 }
 
@@ -313,7 +344,7 @@ void QSounds::followHistory() {
     // Back at the state last loaded or saved, the archive is as its file holds it.
     modified = !undoStack_.isClean();
     if (!inBatch) {
-        emit changed();
+        emitChanged();
         check();
     }
 }
@@ -402,7 +433,7 @@ void QSounds::startHistory() {
         undoStack_.resetClean();
         modified = true;
     }
-    if (!inBatch) emit changed();
+    if (!inBatch) emitChanged();
 }
 
 void QSounds::check() {

@@ -56,6 +56,9 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     QSounds(QProject *project, quint32 cacheMode, bool compress, int level = -1);
     ~QSounds() override;
 
+    // The record of the sound archives' kind of document (registerProjectFileKind).
+    static const QProjectFileKind &fileKind();
+
     // Empties the document and its undo history.
     void clear();
     QString fileName() const { return fileName_; }
@@ -157,12 +160,12 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     QVariant data(const QModelIndex &index, int role) const override;
 
   signals:
-    void changed();
     void stopped();
     void progress(uint current, uint total, bool &proceed);
 
   private:
-    // Sets modified; outside a batch emits changed() and runs check().
+    // Sets modified; outside a batch tells the change (the notifier's changed())
+    // and runs check().
     void notify();
     // After an undo or redo: modified unless the history is back at the state
     // last loaded or saved; then as notify.

@@ -108,7 +108,7 @@ bool QSounds::toFile(const QString &path, bool keepName) {
         fileName_ = path;
         undoStack_.setClean();
     }
-    emit changed();
+    emitChanged();
     return true;
 }
 

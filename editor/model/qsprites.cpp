@@ -385,6 +385,46 @@ QProjectType QSprites::projectKind() const {
     return projectTypeResolver(project);
 }
 
+const QProjectFileKind &QSprites::fileKind() {
+    static const QProjectFileKind kind = {
+        .type = QProjectFileType::SffFile,
+        .suffix = "sff",
+        .filter = "Sprites (*.sff)",
+        .captionText = 72,
+        .caption = nullptr,
+        .isProject = false,
+        .characterOnly = false,
+        .many = false,
+        .versioned = true,
+        .openedKeepsName = true,
+        .make = [](const QProjectFileOwner &owner) -> QProjectFile * {
+            return new QSprites(owner.project, quint32(owner.cacheType), owner.compression,
+                                QStreamCache::fastestLevel);
+        },
+        .editor = "editor_sff",
+        .keys = {{"files", "sprite", false},
+                 {"files", "spr", false},
+                 {"bgdef", "spr", false},
+                 {"scenedef", "spr", false},
+                 {"def", "file", false}},
+        .namedOnce = 1,
+        .what = QT_TRANSLATE_NOOP("QProject", "the sprite archive"),
+        .listedAs = QT_TRANSLATE_NOOP("QInterface", "sprites"),
+        // the sprite or palette (line 1) at its position, when the message names one
+        .messageText =
+            [](const QMessage &m, int) {
+                if (!m.item.isEmpty()) return QStringLiteral("SFF %1: %2").arg(m.item, m.text);
+                QString place;
+                if (m.position >= 0)
+                    place = QStringLiteral("(%1%2)")
+                                .arg(m.line == 1 ? QStringLiteral("palette ") : QString())
+                                .arg(m.position + 1);
+                return QStringLiteral("SFF%1: %2").arg(place, m.text);
+            },
+    };
+    return kind;
+}
+
 QSprites::QSprites(QProject *project, quint32 cacheMode, bool compress, int level)
     : QProjectFile(project, QProjectFileType::SffFile),
       cache(cacheMode, QStringLiteral("tarkospr"), compress, level), palettes_(this) {
@@ -451,7 +491,7 @@ QSpritePalette *QSprites::restorePalette(uint position, const QRGBPal &pal, quin
 void QSprites::notify() {
     modified = true;
     if (!inChange) {
-        emit changed();
+        emitChanged();
         check();
     }
 }
@@ -578,7 +618,7 @@ void QSprites::beginChange() {
 void QSprites::endChange() {
     inChange = false;
     undoStack_.endMacro();
-    emit changed();
+    emitChanged();
     check();
 }
 
@@ -596,7 +636,7 @@ void QSprites::followHistory() {
     // Back at the state last loaded or saved, the archive is as its file holds it.
     modified = !undoStack_.isClean();
     if (!inChange) {
-        emit changed();
+        emitChanged();
         check();
     }
 }
@@ -723,7 +763,7 @@ void QSprites::startHistory() {
         undoStack_.resetClean();
         modified = true;
     }
-    if (!inChange) emit changed();
+    if (!inChange) emitChanged();
 }
 
 bool QSprites::canSave(quint32 version) {

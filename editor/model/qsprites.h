@@ -233,6 +233,9 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     QSprites(QProject *project, quint32 cacheMode, bool compress, int level = -1);
     ~QSprites() override;
 
+    // The record of the sprite archives' kind of document (registerProjectFileKind).
+    static const QProjectFileKind &fileKind();
+
     // --- sprites
     int count() const { return sprites.size(); }
     QSprite *at(uint position) const {
@@ -367,7 +370,6 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     const QUndoStack *undoStack() const { return &undoStack_; }
 
   signals:
-    void changed();
     void progress(uint current, uint total, bool &proceed);
     void orderMustBeChanged(QList<uint> positions);
     void dataSharing(QList<uint> &positions);
@@ -376,7 +378,8 @@ class QSprites : public QOrganizableObject, public QProjectFile {
   private:
     // The check's warning on a true-colour sprite of a 2.01 archive.
     static QString notDrawnText(const QSprite *sprite);
-    // Sets modified; outside a batch emits changed() and runs check().
+    // Sets modified; outside a batch tells the change (the notifier's changed())
+    // and runs check().
     void notify();
     // After an undo or redo: modified unless the history is back at the state
     // last loaded or saved; then as notify.

@@ -273,7 +273,7 @@ void QSprites::clear() {
     modified = false;
     archiveOwnColours_.clear();
     if (!inChange) {
-        emit changed();
+        emitChanged();
         check();
     }
 }

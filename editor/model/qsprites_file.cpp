@@ -250,7 +250,7 @@ bool QSprites::fromFile(const QString &path, bool keepName) {
     inChange = false;
     if (!keepName) fileName_ = path;
     modified = false;
-    emit changed();
+    emitChanged();
     check();
     return true;
 }
@@ -837,7 +837,7 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
         undoStack_.setClean();
     }
     if (!inChange) {
-        emit changed();
+        emitChanged();
         check();
     }
     return true;

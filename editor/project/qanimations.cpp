@@ -24,6 +24,7 @@
 #include <climits>
 
 #include "editor/settings/shellhelpers.h"
+#include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 
 namespace {
@@ -144,6 +145,32 @@ int QCollisionBox::index() const {
 
 // ------------------------------------------------------------------ model
 
+const QProjectFileKind &QAnimations::fileKind() {
+    static const QProjectFileKind kind = {
+        .type = QProjectFileType::AirFile,
+        .suffix = "air",
+        .filter = "Animations (*.air)",
+        .captionText = 143,
+        .caption = nullptr,
+        .isProject = false,
+        .characterOnly = true,
+        .many = false,
+        .versioned = false,
+        .openedKeepsName = false,
+        .make = [](const QProjectFileOwner &owner) -> QProjectFile * {
+            return new QAnimations(owner.project, owner.project->animationText());
+        },
+        .editor = "editor_air",
+        .keys = {{"files", "anim", false}},
+        .namedOnce = 2,
+        .what = QT_TRANSLATE_NOOP("QProject", "the animations"),
+        .listedAs = QT_TRANSLATE_NOOP("QInterface", "animations"),
+        .messageText = [](const QMessage &m,
+                          int) { return QStringLiteral("AIR(%1): %2").arg(m.line + 1).arg(m.text); },
+    };
+    return kind;
+}
+
 QAnimations::QAnimations(QProject *project, QSyntaxTextEditor *document)
     : QProjectFile(project, QProjectFileType::AirFile) {
     if (document) {
@@ -185,6 +212,8 @@ void QAnimations::attach() {
         document_->enableElementKind(true, kind, 0);
     connect(document_, &QElementTextEditor::update, this, &QAnimations::update);
     connect(document_, &QElementTextEditor::updated, this, &QAnimations::updated);
+    textChanges_ =
+        connect(document_->notifier(), &QProjectFileNotifier::changed, this, [this] { emitChanged(); });
     document_->reparseAll();
 }
 
@@ -193,6 +222,7 @@ void QAnimations::detach() {
         document_->enableElementKind(false, kind, 0);
     disconnect(document_, &QElementTextEditor::update, this, &QAnimations::update);
     disconnect(document_, &QElementTextEditor::updated, this, &QAnimations::updated);
+    disconnect(textChanges_);
     document_->reparseAll();
     beginResetModel();
     animations.clear();

@@ -300,11 +300,15 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
 
     // Registers the five line recognisers of animation text (once, at start-up).
     static void registerElements();
+    // The record of the animations' kind of document (registerProjectFileKind):
+    // the model, over the text its project keeps for it.
+    static const QProjectFileKind &fileKind();
     // Deletes every pooled element object (at program exit).
     static void freeElementPools();
 
     QSyntaxTextEditor *document() const { return document_; }
-    // Attaches the model to another document (not null).
+    // Attaches the model to another document (not null). The model tells the
+    // changes of the document it is attached to as its own.
     void setDocument(QSyntaxTextEditor *document);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -350,7 +354,6 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
     bool autoRenumber() const { return autoRenumber_; }
 
   signals:
-    void changed();
     void updated(bool countChanged);
 
   public slots:
@@ -365,6 +368,8 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
     QList<QAnimation *> animations;
     int currentIndex_ = 0;
     QSyntaxTextEditor *document_ = nullptr;
+    // The text's changes, told again as the model's.
+    QMetaObject::Connection textChanges_;
     bool autoRenumber_ = true;
     // The elements the updates stepped over in the text: the work of the walks, which grows with
     // the lines of a load as long as no walk crosses the same run of lines again and again.

@@ -191,6 +191,30 @@ void QCommandsOrg::autoOrganize() {
 
 // ------------------------------------------------------------------ document
 
+const QProjectFileKind &QCommands::fileKind() {
+    static const QProjectFileKind kind = {
+        .type = QProjectFileType::CmdFile,
+        .suffix = "cmd",
+        .filter = "Commands (*.cmd)",
+        .captionText = 206,
+        .caption = nullptr,
+        .isProject = false,
+        .characterOnly = true,
+        .many = false,
+        .versioned = false,
+        .openedKeepsName = false,
+        .make = [](const QProjectFileOwner &owner) -> QProjectFile * { return new QCommands(owner.project); },
+        .editor = "editor_cmd",
+        .keys = {{"files", "cmd", false}},
+        .namedOnce = 4,
+        .what = QT_TRANSLATE_NOOP("QProject", "the commands"),
+        .listedAs = QT_TRANSLATE_NOOP("QInterface", "commands"),
+        .messageText = [](const QMessage &m,
+                          int) { return QStringLiteral("CMD(%1): %2").arg(m.line + 1).arg(m.text); },
+    };
+    return kind;
+}
+
 QCommands::QCommands(QProject *project)
     : QSyntaxTextEditor(project, QProjectFileType::CmdFile, true, kEngineVersion, true), organizer_(this) {
     enableElementKind(true, NameCommentElement, 0);

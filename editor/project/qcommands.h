@@ -103,6 +103,9 @@ class QCommands : public QSyntaxTextEditor {
     Q_OBJECT
   public:
     explicit QCommands(QProject *project);
+
+    // The record of the command files' kind of document (registerProjectFileKind).
+    static const QProjectFileKind &fileKind();
     ~QCommands() override;
 
     // Registers the recognisers of command groups and their parameters.

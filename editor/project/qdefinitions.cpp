@@ -10,16 +10,11 @@
 #include "editor/project/qanimations.h"
 #include "editor/project/qcommands.h"
 #include "editor/project/qproject.h"
-#include "editor/project/qprojectfilekinds.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "engine/support/charcolours.h"
 
 QString QDefinitionFiles::name(QProjectFileType type, int index) const {
-    const QProjectFileKind *kind = projectFileKind(type);
-    if (!kind) return QString();
-    if (kind->fileName) return this->*kind->fileName;
-    if (kind->fileNames) return (this->*kind->fileNames).value(index);
-    return QString();
+    return named.value(type).value(index);
 }
 
 QList<QPair<int, QString>> QDefinitionFiles::colorPalettes() const {
@@ -48,8 +43,37 @@ bool namesKind(const QProjectFileKind &kind, const QString &section, const QStri
 }
 } // namespace
 
+const QProjectFileKind &QDefinitions::fileKind() {
+    static const QProjectFileKind kind = {
+        .type = QProjectFileType::DefFile,
+        .suffix = "def",
+        .filter = "Definitions (*.def)",
+        .captionText = 0,
+        .caption = QT_TRANSLATE_NOOP("QInterface", "Save project"),
+        .isProject = true,
+        .characterOnly = false,
+        .many = false,
+        .versioned = false,
+        .openedKeepsName = false,
+        .make = [](const QProjectFileOwner &owner) -> QProjectFile * {
+            return new QDefinitions(owner.project);
+        },
+        .editor = "editor_def",
+        .keys = {},
+        .namedOnce = 0,
+        .what = QT_TRANSLATE_NOOP("QProject", "the definition"),
+        .listedAs = QT_TRANSLATE_NOOP("QInterface", "definitions"),
+        .messageText = [](const QMessage &m,
+                          int) { return QStringLiteral("DEF(%1): %2").arg(m.line + 1).arg(m.text); },
+    };
+    return kind;
+}
+
 QDefinitions::QDefinitions(QProject *project)
-    : QSyntaxTextEditor(project, QProjectFileType::DefFile, true, kEngineVersion, true) {}
+    : QSyntaxTextEditor(project, QProjectFileType::DefFile, true, kEngineVersion, true) {
+    // its list of files is read by the keys the kinds' records give
+    registerKitFileKinds();
+}
 
 bool QDefinitions::fromFile(const QString &path, int codePage, bool keepName) {
     const bool ok = QSyntaxTextEditor::fromFile(path, codePage, keepName);
@@ -170,7 +194,8 @@ QDefinitionFiles QDefinitions::files() {
             else if (same("def"))
                 section = Def;
         }
-        if (section == SceneDef && !f.spriteFile.isEmpty()) section = Other;
+        // a storyboard's sprite archive is the one its first scene gives
+        if (section == SceneDef && !f.name(QProjectFileType::SffFile).isEmpty()) section = Other;
         if (section != Other) {
             t = nextLine(t);
             while (t == QTextLexer::Identifier) {
@@ -201,10 +226,11 @@ QDefinitionFiles QDefinitions::files() {
                         if (!namesKind(kind, QStringLiteral("files"), key)) continue;
                         const QString name = value(t);
                         if (key == QLatin1String("stcommon")) f.commonStates = name;
-                        if (kind.fileName)
-                            f.*kind.fileName = name;
-                        else if (kind.fileNames && !(f.*kind.fileNames).contains(name))
-                            (f.*kind.fileNames).append(name);
+                        QStringList &names = f.named[kind.type];
+                        if (!kind.many)
+                            names = QStringList{name};
+                        else if (!names.contains(name))
+                            names.append(name);
                         break;
                     }
                     break;
@@ -217,14 +243,14 @@ QDefinitionFiles QDefinitions::files() {
                             if (section == BGDef &&
                                 name.startsWith(QLatin1String("stages/"), Qt::CaseInsensitive))
                                 name.remove(0, 7);
-                            f.spriteFile = name;
+                            f.named[QProjectFileType::SffFile] = QStringList{name};
                         }
                     }
                     break;
                 case Def:
                     if (key == QLatin1String("file")) {
                         ends = true;
-                        if (assigned) f.spriteFile = value(t);
+                        if (assigned) f.named[QProjectFileType::SffFile] = QStringList{value(t)};
                     }
                     break;
                 default:
@@ -306,11 +332,8 @@ const QRegularExpression &headerPattern() {
 bool QDefinitions::namesFile(QProjectFileType type, const QString &name) {
     const QProjectFileKind *kind = projectFileKind(type);
     if (!kind || name.isEmpty()) return false;
-    const QDefinitionFiles f = files();
-    if (kind->fileName) return (f.*kind->fileName).compare(name, Qt::CaseInsensitive) == 0;
-    if (kind->fileNames)
-        for (const QString &named : f.*kind->fileNames)
-            if (named.compare(name, Qt::CaseInsensitive) == 0) return true;
+    for (const QString &named : files().names(type))
+        if (named.compare(name, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
@@ -340,7 +363,7 @@ QStringList filesKeys(QTextDocument *document, QTextBlock *last) {
 QString QDefinitions::freeKey(QProjectFileType type) {
     const QProjectFileKind *kind = projectFileKind(type);
     if (!kind || type_ != QProjectType::Character) return QString();
-    if (!kind->fileNames) {
+    if (!kind->many) {
         for (const QDefinitionKey &k : kind->keys)
             if (k.section && !k.prefix && QLatin1String(k.section) == QLatin1String("files"))
                 return QLatin1String(k.key);

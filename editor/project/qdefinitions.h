@@ -5,6 +5,7 @@
 #ifndef PM3_PROJECT_QDEFINITIONS_H
 #define PM3_PROJECT_QDEFINITIONS_H
 
+#include <QMap>
 #include <QStringList>
 
 #include "editor/project/qsyntaxtexteditor.h"
@@ -17,19 +18,21 @@ struct QDefinitionFiles {
     // 0 for a key the engine does not read and for a later key of a colour already given.
     QStringList palettes;
     QList<int> paletteColors;
-    QStringList stateFiles;
-    // The file of the common states (the key "stcommon"), one of stateFiles: the engine seeks it
-    // in the game's folders too when the character's folder does not hold it.
+    // The file of the common states (the key "stcommon"), one of the state files: the engine seeks
+    // it in the game's folders too when the character's folder does not hold it.
     QString commonStates;
     QString folder;
-    QString spriteFile;
-    QString animationFile;
-    QString soundFile;
-    QString commandFile;
+    // The names given to the files of each kind of document, by the keys its
+    // record lists: the last one given for a kind of one document, every one
+    // without repeats, in the order of the text, for a kind of many (the state
+    // files).
+    QMap<QProjectFileType, QStringList> named;
 
-    // The name given to the file of a kind of document: the index-th state
-    // file's for the state files; empty when none is given.
+    // The name given to the file of a kind of document: the index-th one for
+    // a kind of many; empty when none is given.
     QString name(QProjectFileType type, int index = 0) const;
+    // Every name given to files of a kind of document.
+    QStringList names(QProjectFileType type) const { return named.value(type); }
     // The palette files the engine reads, each with its colour (palette 1, n of the character),
     // in the order of the text.
     QList<QPair<int, QString>> colorPalettes() const;
@@ -39,6 +42,9 @@ class QDefinitions : public QSyntaxTextEditor {
     Q_OBJECT
   public:
     explicit QDefinitions(QProject *project);
+
+    // The record of the definitions' kind of document (registerProjectFileKind).
+    static const QProjectFileKind &fileKind();
 
     bool fromFile(const QString &path, int codePage, bool keepName) override;
     void clear() override;

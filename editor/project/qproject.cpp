@@ -132,10 +132,12 @@ QProject::QProject(int cacheType, bool compression) : cacheType_(cacheType), com
         return true;
     }();
     (void)resolversSet;
+    registerKitFileKinds();
     // one document of each kind of which the project holds one, in the order of the kinds
+    const QProjectFileOwner owner{.project = this, .cacheType = cacheType_, .compression = compression_};
     for (const QProjectFileKind &kind : projectFileKinds()) {
         if (kind.many) continue;
-        documents_[kind.type] << kind.make(this);
+        documents_[kind.type] << kind.make(owner);
         // the animation model's text comes right after the definition, so that
         // the project's problem list shows its problems in that order
         if (kind.isProject)
@@ -145,8 +147,8 @@ QProject::QProject(int cacheType, bool compression) : cacheType_(cacheType), com
     // Which documents the definition leaves unnamed changes with what they
     // hold and with their files: the archives tell each change, the text
     // documents each refresh of their outline.
-    connect(sprites(), &QSprites::changed, this, &QProject::checkFiles);
-    connect(sounds(), &QSounds::changed, this, &QProject::checkFiles);
+    connect(sprites()->notifier(), &QProjectFileNotifier::changed, this, &QProject::checkFiles);
+    connect(sounds()->notifier(), &QProjectFileNotifier::changed, this, &QProject::checkFiles);
     for (QSyntaxTextEditor *text : {animationText_, static_cast<QSyntaxTextEditor *>(commands())})
         connect(text, &QSyntaxTextEditor::hierarchyUpdated, this, &QProject::checkFiles);
 }
@@ -163,21 +165,19 @@ QProject::~QProject() {
     // deleted later finds no dangling neighbour: the ones made with the
     // project last first, the animation model's text after the model, then
     // the state files (any number of one kind) from the front.
-    const QProjectFileKinds kinds = projectFileKinds();
-    for (const QProjectFileKind *kind = kinds.end(); kind-- != kinds.begin();) {
-        if (kind->many) continue;
-        QProjectFile *doc = documents_.take(kind->type).value(0);
-        delete dynamic_cast<QObject *>(doc);
-        if (kind->type == QProjectFileType::AirFile) {
+    const QList<QProjectFileType> held = documents_.keys();
+    for (auto type = held.crbegin(); type != held.crend(); ++type) {
+        const QProjectFileKind *kind = projectFileKind(*type);
+        if (kind && kind->many) continue;
+        delete dynamic_cast<QObject *>(documents_.take(*type).value(0));
+        if (*type == QProjectFileType::AirFile) {
             delete animationText_;
             animationText_ = nullptr;
         }
     }
-    for (const QProjectFileKind &kind : kinds) {
-        QList<QProjectFile *> &many = documents_[kind.type];
+    for (QList<QProjectFile *> &many : documents_)
         while (!many.isEmpty())
             delete dynamic_cast<QObject *>(many.takeFirst());
-    }
 }
 
 QDefinitions *QProject::definitions() const {
@@ -219,7 +219,9 @@ void QProject::setType(QProjectType type) {
 // ------------------------------------------------------------------ state documents
 
 QSyntaxTextEditor *QProject::newStateDocument() {
-    QSyntaxTextEditor *doc = stateOf(projectFileKind(QProjectFileType::StateFile)->make(this));
+    QSyntaxTextEditor *doc = stateOf(
+        projectFileKind(QProjectFileType::StateFile)
+            ->make(QProjectFileOwner{.project = this, .cacheType = cacheType_, .compression = compression_}));
     doc->messages.setDocumentIndex(states().size());
     connect(doc, &QSyntaxTextEditor::hierarchyUpdated, this, &QProject::checkFiles);
     return doc;
@@ -337,7 +339,8 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     leftover.states.swap(states());
     const QDefinitionFiles f = definitions()->files();
     const QString base = f.folder + QLatin1Char('/');
-    const uint total = uint(f.palettes.size() + f.stateFiles.size() + 4);
+    const uint total =
+        uint(f.palettes.size() + f.names(QProjectFileType::StateFile).size() + namedOnce().size());
     bool allow = true;
     emit progress(0, total, allow);
     uint n = 1;
@@ -384,7 +387,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     }
     n += uint(named.size());
 
-    for (const QString &name : f.stateFiles) {
+    for (const QString &name : f.names(QProjectFileType::StateFile)) {
         const QString source = dataPath(base + name);
         if (!isThere(source)) continue;
         backupCopy(source, name);
@@ -450,6 +453,24 @@ bool QProject::loadBackup(const QString &path, int codePage, QString *error) {
     }
     const QDefinitionFiles f = backup.definitions()->files();
     const QString base = f.folder + QLatin1Char('/');
+    // The documents that take a backup's file: the archives, the animations and
+    // the text documents; a file of another kind refuses the backup before
+    // anything changes.
+    const bool backupCharacter = backup.type() == QProjectType::Character;
+    for (QProjectFile *doc : namedOnce()) {
+        const QProjectFileKind &kind = projectFileKind(doc);
+        if ((kind.characterOnly && !backupCharacter) || f.name(kind.type).isEmpty() ||
+            !isFile(dataPath(base + f.name(kind.type))))
+            continue;
+        if (doc == sprites() || doc == sounds() || doc == animations() ||
+            dynamic_cast<QSyntaxTextEditor *>(doc))
+            continue;
+        if (error)
+            *error = tr("The backup could not be loaded: %1 cannot be taken from a backup. The project "
+                        "stays as it was.")
+                         .arg(QCoreApplication::translate("QProject", kind.what));
+        return false;
+    }
     takeText(definitions(), backup.definitions()->toPlainText(), path);
     // the project's kind and files are the backup's from here on
     definitions()->updateHierarchy();
@@ -707,8 +728,7 @@ QStringList QProject::missingFiles() {
         if (missing(name) && !doc->hasContent())
             say(QCoreApplication::translate("QProject", kind.what), name);
     }
-    for (int i = 0; i < f.stateFiles.size(); ++i) {
-        const QString &name = f.stateFiles.at(i);
+    for (const QString &name : f.names(QProjectFileType::StateFile)) {
         QSyntaxTextEditor *doc = stateNamed(documents_.value(QProjectFileType::StateFile), name);
         if (!missing(name) || (doc && doc->hasContent())) continue;
         if (name.compare(f.commonStates, Qt::CaseInsensitive) == 0 && !missingFromGame(f.folder, name))
@@ -856,7 +876,8 @@ bool QProject::backup(QString *made) {
     };
     bool ok = definitions()->save(copyTo(folder + QFileInfo(definitions()->fileName()).fileName()), nullptr);
 
-    const uint total = uint(f.palettes.size() + f.stateFiles.size() + 4);
+    const uint total =
+        uint(f.palettes.size() + f.names(QProjectFileType::StateFile).size() + namedOnce().size());
     bool allow = true;
     emit progress(0, total, allow);
     // Each palette file is written from the colour its key gives it (pal2: palette 1,2), as
@@ -890,7 +911,7 @@ bool QProject::backup(QString *made) {
         emit progress(n++, 0, allow);
     }
     if (!character) return ok;
-    for (const QString &name : f.stateFiles) {
+    for (const QString &name : f.names(QProjectFileType::StateFile)) {
         QSyntaxTextEditor *doc = stateNamed(documents_.value(QProjectFileType::StateFile), name);
         if (doc && staysInside(name)) {
             ensureFolders(folder + name);
@@ -910,7 +931,7 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         return QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::AsCopy, .path = target};
     };
 
-    QString spriteFile = f.spriteFile;
+    QString spriteFile = f.name(QProjectFileType::SffFile);
     if (type() == QProjectType::Stage) {
         static const QRegularExpression spr(QStringLiteral("spr\\s*=\\s*[^\\r\\n]*"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -923,7 +944,8 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         definitions()->save(copyTo(definitionTarget), nullptr);
     }
 
-    const uint total = uint(f.palettes.size() + f.stateFiles.size() + 4);
+    const uint total =
+        uint(f.palettes.size() + f.names(QProjectFileType::StateFile).size() + namedOnce().size());
     bool allow = true;
     emit progress(0, total, allow);
     auto copyOwn = [&](const QString &fileName, const QString &target) {
@@ -939,7 +961,7 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         else
             copyOwn(fileName, target);
     };
-    if (staysInside(spriteFile)) copyOf(sprites(), f.spriteFile, folder + spriteFile);
+    if (staysInside(spriteFile)) copyOf(sprites(), f.name(QProjectFileType::SffFile), folder + spriteFile);
     emit progress(0, total, allow);
     if (type() != QProjectType::Character) {
         emit progress(total, 0, allow); // the copy is done: its progress ends
@@ -969,7 +991,7 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         emit progress(n++, 0, allow);
     }
     // a state document named so is written whatever it holds
-    for (const QString &state : f.stateFiles) {
+    for (const QString &state : f.names(QProjectFileType::StateFile)) {
         if (!staysInside(state)) continue;
         const QString target = folder + state;
         ensureFolders(target);
@@ -987,12 +1009,12 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
 QStringList QProject::copiedFileNames() const {
     if (type() == QProjectType::Stage) return {};
     const QDefinitionFiles f = definitions()->files();
-    QStringList names{f.spriteFile};
+    QStringList names{f.name(QProjectFileType::SffFile)};
     if (type() != QProjectType::Character) return names;
     names << f.palettes;
     for (QProjectFile *doc : namedOnce())
         if (projectFileKind(doc).characterOnly) names << f.name(doc->fileType());
-    return names << f.stateFiles;
+    return names << f.names(QProjectFileType::StateFile);
 }
 
 // ------------------------------------------------------------------ discarding

@@ -243,7 +243,7 @@ class QProject : public QObject {
     QMessageList messages_;
     int cacheType_;
     bool compression_;
-    // The documents of each kind, made from the table of kinds: one of each
+    // The documents of each kind, made from the registered kinds: one of each
     // kind, and any number of the state files.
     QMap<QProjectFileType, QList<QProjectFile *>> documents_;
     // The text the animation model is made over (its document when the model

@@ -11,7 +11,9 @@
 
 #include "editor/model/qarchiveio.h"
 #include "editor/settings/shellhelpers.h"
+#include "editor/project/qdefinitions.h"
 #include "editor/project/qfilewatchermanager.h"
+#include "editor/project/qproject.h"
 #include "editor/language/qluasyntax.h"
 #include "editor/language/qsyntaxdefinitions.h"
 #include "editor/language/qtarkosyntaxprocessor.h"
@@ -229,6 +231,36 @@ QSyntaxTextEditorData *QSyntaxTextEditorData::of(const QTextDocument *document) 
 
 // ------------------------------------------------------------------ document
 
+const QProjectFileKind &QSyntaxTextEditor::stateFileKind() {
+    static const QProjectFileKind kind = {
+        .type = QProjectFileType::StateFile,
+        .suffix = "cns",
+        .filter = "Constants (*.cns);;States (*.st);;Text (*.txt);;Lua script (*.lua)",
+        .captionText = 211,
+        .caption = nullptr,
+        .isProject = false,
+        .characterOnly = true,
+        .many = true,
+        .versioned = false,
+        .openedKeepsName = false,
+        .make = [](const QProjectFileOwner &owner) -> QProjectFile * {
+            return new QSyntaxTextEditor(owner.project, QProjectFileType::StateFile, false,
+                                         owner.project->definitions()->version(), true);
+        },
+        .editor = "editor_st",
+        .keys = {{"files", "cns", false}, {"files", "st", true}},
+        .namedOnce = 0,
+        .what = QT_TRANSLATE_NOOP("QProject", "the state file"),
+        .listedAs = QT_TRANSLATE_NOOP("QInterface", "state file"),
+        // the state files are told apart by their place among the project's
+        .messageText =
+            [](const QMessage &m, int documentIndex) {
+                return QStringLiteral("ST %1(%2): %3").arg(documentIndex + 1).arg(m.line + 1).arg(m.text);
+            },
+    };
+    return kind;
+}
+
 QSyntaxTextEditor::QSyntaxTextEditor(QProject *project, QProjectFileType kind, bool parseChanges,
                                      quint32 version, bool keepOutline)
     : QElementTextEditor(parseChanges), QProjectFile(project, kind),
@@ -237,6 +269,9 @@ QSyntaxTextEditor::QSyntaxTextEditor(QProject *project, QProjectFileType kind, b
     data_->codePage = codecIndex("UTF-8");
     document()->setDefaultFont(textFormatSet()->font());
     connect(document(), &QTextDocument::contentsChanged, this, &QSyntaxTextEditor::docChanged);
+    // an edit, an undo, a load; a save or an undo back to the file's text
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { emitChanged(); });
+    connect(document(), &QTextDocument::modificationChanged, this, [this] { emitChanged(); });
     setProcessor(QSyntaxProcessor::EngineLanguage);
     processor_->setVersion(version);
     outlineTimer_.setSingleShot(true);
@@ -286,6 +321,7 @@ void QSyntaxTextEditor::setFileName(const QString &path) {
     if (watcher) watcher->removeFile(this);
     document()->setMetaInformation(QTextDocument::DocumentUrl, path);
     if (watcher) watcher->addFile(this);
+    emitChanged();
 }
 
 bool QSyntaxTextEditor::reload(const QString &path) {

@@ -46,6 +46,11 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
                       bool keepOutline);
     ~QSyntaxTextEditor() override;
 
+    // The record of the state files' kind of document (registerProjectFileKind):
+    // text documents checked against the engine version their project's
+    // definition gives.
+    static const QProjectFileKind &stateFileKind();
+
     QSyntaxProcessor *processor() const { return processor_; }
     QSyntaxTextEditorData *data() const { return data_; }
 

@@ -249,8 +249,9 @@ void QEngineRun::copyProjects(QProject *current, const QList<QProject *> &projec
             userNames_.append(qMakePair(QStringLiteral("chars/") + name + QLatin1Char('/'), own));
             break;
         case QProjectType::Stage:
-            userNames_.append(qMakePair(QStringLiteral("stages/") + name + QStringLiteral(".sff"),
-                                        own + QDir::toNativeSeparators(files.spriteFile)));
+            userNames_.append(
+                qMakePair(QStringLiteral("stages/") + name + QStringLiteral(".sff"),
+                          own + QDir::toNativeSeparators(files.name(QProjectFileType::SffFile))));
             userNames_.append(
                 qMakePair(QStringLiteral("stages/") + name + QStringLiteral(".def"), own + defName));
             break;

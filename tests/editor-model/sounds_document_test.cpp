@@ -211,7 +211,7 @@ TEST(SoundDocument, AutoOrganizeIsStableAndSigned) {
 
 TEST(SoundDocument, NotificationsAndBatches) {
     QSounds sounds(nullptr, 0, false);
-    QSignalSpy changed(&sounds, &QSounds::changed);
+    QSignalSpy changed(sounds.notifier(), &QProjectFileNotifier::changed);
     sounds.append();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(sounds.isModified());

@@ -94,7 +94,7 @@ TEST(SoundImport, OwnTextGivesTheSoundsBackInOneStep) {
     const QString list = dir.filePath(QStringLiteral("sounds.pme"));
     source.exportAll(list);
     QSounds sounds(nullptr, 0, false);
-    QSignalSpy changed(&sounds, &QSounds::changed);
+    QSignalSpy changed(sounds.notifier(), &QProjectFileNotifier::changed);
     sounds.importDef(list, -1);
     EXPECT_EQ(describe(sounds).toStdString(), describe(source).toStdString());
     EXPECT_TRUE(sounds.isModified());

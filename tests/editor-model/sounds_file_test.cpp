@@ -67,7 +67,7 @@ TEST(SoundFiles, WriteAndReadGiveTheSameArchive) {
             buildFixture(sounds);
             EXPECT_TRUE(sounds.isModified());
             ProgressLog progress(sounds);
-            QSignalSpy changed(&sounds, &QSounds::changed);
+            QSignalSpy changed(sounds.notifier(), &QProjectFileNotifier::changed);
             ASSERT_TRUE(sounds.toFile(path));
             EXPECT_FALSE(sounds.isModified());
             EXPECT_EQ(sounds.fileName(), path);

@@ -281,7 +281,7 @@ TEST(SpriteDocument, BatchNotifiesOnce) {
     QSprites sprites(nullptr, 0, false);
     addSprite(sprites, 1, 0, 0, 0, nullptr, indexedImage(2, 2, 1));
     QSpritesTestAccess::history(sprites).clear();
-    QSignalSpy changed(&sprites, &QSprites::changed);
+    QSignalSpy changed(sprites.notifier(), &QProjectFileNotifier::changed);
     sprites.beginChange();
     sprites.at(0)->setOffsetX(1);
     sprites.at(0)->setOffsetY(2);

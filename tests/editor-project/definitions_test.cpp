@@ -16,8 +16,9 @@ void setText(QDefinitions &doc, const QString &text) {
 
 QString dump(const QDefinitionFiles &f) {
     return QStringLiteral("spr=%1 air=%2 snd=%3 cmd=%4 pal=[%5] st=[%6]")
-        .arg(f.spriteFile, f.animationFile, f.soundFile, f.commandFile, f.palettes.join(','),
-             f.stateFiles.join(','));
+        .arg(f.name(QProjectFileType::SffFile), f.name(QProjectFileType::AirFile),
+             f.name(QProjectFileType::SndFile), f.name(QProjectFileType::CmdFile), f.palettes.join(','),
+             f.names(QProjectFileType::StateFile).join(','));
 }
 
 } // namespace

@@ -975,7 +975,7 @@ TEST(Project, StateDocuments) {
     EXPECT_EQ(p.states(1)->messages.documentIndex(), 1);
 }
 
-// The project makes its documents from the table of kinds, one of each kind it
+// The project makes its documents from the registered kinds, one of each kind it
 // holds one of, and the problem list shows their problems in the order they
 // were made: the definition, the animation text, the sprite archive, the
 // animation model, the commands, the sound archive, then the state files.

@@ -680,7 +680,7 @@ void QAnimationsEditor::connectPeers(bool on) {
     QSprRender *c = canvas();
     QObject *organizer = frame ? frame->extraEditor(QExtraEditorType::Organizer) : nullptr;
     QObject *dialog = graphic ? graphic->extraCrossDialog() : nullptr;
-    QTextDocument *text = document() ? document()->document() : nullptr;
+    QObject *changes = model_ ? model_->notifier() : nullptr;
     struct Wire {
         QObject *sender;
         const char *signal;
@@ -688,7 +688,7 @@ void QAnimationsEditor::connectPeers(bool on) {
     };
     const Wire wires[] = {
         {.sender = model_, .signal = SIGNAL(updated(bool)), .slot = SLOT(updated(bool))},
-        {.sender = text, .signal = SIGNAL(modificationChanged(bool)), .slot = SLOT(modified(bool))},
+        {.sender = changes, .signal = SIGNAL(changed()), .slot = SLOT(modified())},
         {.sender = c, .signal = SIGNAL(clsnModeExit()), .slot = SLOT(clsnModeExit())},
         {.sender = c, .signal = SIGNAL(extraAxisChanged()), .slot = SLOT(extraAxisMoved())},
         {.sender = c, .signal = SIGNAL(axisChanged(QPoint)), .slot = SLOT(axisChanged(QPoint))},
@@ -780,7 +780,7 @@ void QAnimationsEditor::updated(bool full) {
     followText = true;
 }
 
-void QAnimationsEditor::modified(bool) {
+void QAnimationsEditor::modified() {
     if (QInterface *frame = QInterface::instance()) frame->updateEditorName();
 }
 

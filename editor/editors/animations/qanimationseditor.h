@@ -192,7 +192,8 @@ class QAnimationsEditor : public QTextDocumentEditor {
 
     // From the canvas, the crosshair dialog, the organizer and the model.
     void updated(bool full);
-    void modified(bool on);
+    // The model (its text) changed: the heading tells whether it is modified.
+    void modified();
     void extraAxisChanged(QPoint position);
     void extraAxisMoved();
     void axisChanged(QPoint position);

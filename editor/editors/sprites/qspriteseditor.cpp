@@ -509,7 +509,7 @@ void QSpritesEditor::activate(bool current) {
     }
     emit enabled(sprites && currentIndex() < sprites->count());
     if (sprites) {
-        reconnect(sprites, SIGNAL(changed()), ui, SLOT(updateEditorName()));
+        reconnect(sprites->notifier(), SIGNAL(changed()), ui, SLOT(updateEditorName()));
         reconnect(sprites, SIGNAL(orderMustBeChanged(QList<uint>)), this,
                   SLOT(orderMustBeChanged(QList<uint>)));
         reconnect(sprites, SIGNAL(dataSharing(QList<uint> &)), this, SLOT(dataSharing(QList<uint> &)));
@@ -557,7 +557,7 @@ void QSpritesEditor::activate(bool current) {
 void QSpritesEditor::deactivate() {
     QInterfaceEditor::deactivate();
     if (sprites) {
-        disconnect(sprites, SIGNAL(changed()), QInterface::instance(), SLOT(updateEditorName()));
+        disconnect(sprites->notifier(), SIGNAL(changed()), QInterface::instance(), SLOT(updateEditorName()));
         disconnect(sprites, SIGNAL(orderMustBeChanged(QList<uint>)), this,
                    SLOT(orderMustBeChanged(QList<uint>)));
         disconnect(sprites, SIGNAL(dataSharing(QList<uint> &)), this, SLOT(dataSharing(QList<uint> &)));

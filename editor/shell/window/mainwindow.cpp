@@ -29,6 +29,7 @@
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qfilewatchermanager.h"
 #include "editor/project/qproject.h"
+#include "editor/project/qprojectfilekinds.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/project/qtextelement.h"
 #include "editor/editors/text/qtextdocumenteditors.h"
@@ -78,8 +79,10 @@ MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
     // every window and dialog of the program opens within its screen
     qApp->installEventFilter(new QScreenFit(this));
 
-    // The text documents' machinery: syntax definitions, the line kinds of the
-    // animation and command files, the image cache's decoders, name/comment lines.
+    // The kinds of document, before the editors that edit them; the text
+    // documents' machinery: syntax definitions, the line kinds of the animation
+    // and command files, the image cache's decoders, name/comment lines.
+    registerKitFileKinds();
     loadSyntaxProperties(folder);
     QElementTextEditor::clearRegistrations();
     QAnimations::registerElements();

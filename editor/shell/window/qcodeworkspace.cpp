@@ -224,16 +224,16 @@ void QCodeWorkspace::showBars(bool anyEditor) {
 void QCodeWorkspace::activate() {
     QTextWorkspace::activate();
     showBars(false);
-    reconnect(editor, SIGNAL(modificationChanged(bool)), this, SLOT(modificationChanged(bool)));
+    if (shown) reconnect(shown->notifier(), SIGNAL(changed()), this, SLOT(documentChanged()));
 }
 
 void QCodeWorkspace::deactivate() {
     QTextWorkspace::deactivate();
-    disconnect(editor, SIGNAL(modificationChanged(bool)), this, SLOT(modificationChanged(bool)));
+    if (shown) disconnect(shown->notifier(), SIGNAL(changed()), this, SLOT(documentChanged()));
     showBars(true);
 }
 
-void QCodeWorkspace::modificationChanged(bool) {
+void QCodeWorkspace::documentChanged() {
     emit modified();
     if (QInterface *frame = QInterface::instance()) frame->updateEditorName();
 }
@@ -247,7 +247,10 @@ void QCodeWorkspace::retranslate(QTranslationUnit *unit) {
 }
 
 void QCodeWorkspace::setDocument(QSyntaxTextEditor *document) {
+    // the shown document's changes are followed while the workspace is current
+    if (shown) disconnect(shown->notifier(), SIGNAL(changed()), this, SLOT(documentChanged()));
     shown = document;
+    if (shown && active) reconnect(shown->notifier(), SIGNAL(changed()), this, SLOT(documentChanged()));
     problems->setModel(document ? static_cast<QAbstractItemModel *>(&document->messages) : noProblems);
     editor->setReadOnly(!document);
     editor->setDocument(document ? document->document() : nullptr);

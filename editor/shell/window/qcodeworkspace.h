@@ -53,7 +53,9 @@ class QCodeWorkspace : public QTextWorkspace {
 
   public slots:
     void statusClicked() override;
-    void modificationChanged(bool changed);
+    // The shown document changed (its notifier's changed()): the editor's
+    // heading and the state files' tabs say whether it is modified.
+    void documentChanged();
     void showContextMenu(QPoint pos);
     void showSctrlListTextBar(bool);
     void goToLine();
