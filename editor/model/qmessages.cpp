@@ -1,4 +1,5 @@
 #include "editor/model/qmessages.h"
+#include "editor/settings/qkitsavefile.h"
 
 #include <QIcon>
 
@@ -79,7 +80,7 @@ QVariant QMessages::data(const QModelIndex &index, int role) const {
         return QVariant();
     const QMessage &m = messages.at(index.row());
     if (role == Qt::DisplayRole) return m.text;
-    if (role == Qt::DecorationRole) return QIcon(iconPath(m.kind));
+    if (role == Qt::DecorationRole) return readKitIcon(iconPath(m.kind));
     return QVariant();
 }
 
@@ -168,7 +169,7 @@ QVariant QMessageList::data(const QModelIndex &index, int role) const {
     int documentIndex = 0;
     QMessage m = message(index.row(), documentIndex);
     if (role == Qt::DisplayRole) return prefixedText(m, documentIndex);
-    if (role == Qt::DecorationRole) return QIcon(QMessages::iconPath(m.kind));
+    if (role == Qt::DecorationRole) return readKitIcon(QMessages::iconPath(m.kind));
     return QVariant();
 }
 

@@ -269,18 +269,19 @@ TEST(Layers, WritesOutsideTheKitsWriterFail) {
                            c.kind ? std::string(c.kind) + ", not the kit's writer: " : ""});
         said += c.kind != nullptr;
     }
-    // the console of kelbin2 no longer opened: its exception is said
-    const std::string builder = root + "/tools/kelbin2/builder.cpp";
-    std::string text = tkt::ReadFile(builder);
-    const size_t at = text.find("fopen(\"/dev/tty\", \"w\")");
+    // the PNG encoder's second descriptor no longer opened: its exception is said
+    const std::string glue = root + "/engine/graphics/pngglue.cpp";
+    std::string text = tkt::ReadFile(glue);
+    const size_t at = text.find("fdopen(fd, \"wb\")");
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, std::strlen("fopen(\"/dev/tty\", \"w\")"), "nullptr");
-    ASSERT_TRUE(tkt::WriteFile(builder, text));
+    text.replace(at, std::strlen("fdopen(fd, \"wb\")"), "nullptr");
+    ASSERT_TRUE(tkt::WriteFile(glue, text));
 
     const tkt::ToolRun r = RunPlanted(root, planted);
-    EXPECT_NE(r.out.find("check-layers: tools/kelbin2/builder.cpp has no fopen for writing now: take it off "
-                         "the writer's exceptions"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("check-layers: engine/graphics/pngglue.cpp has no fopen for writing now: take it off "
+                   "the writer's exceptions"),
+        std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("check-layers: " + std::to_string(said + 1) +
                          " way(s) of writing a file outside the kit's writer"),
