@@ -1024,7 +1024,6 @@ static int FinishTemporary(SafeOutput *out) {
     }
     // A write that failed earlier left its reason in errno, unless a later call replaced it.
     int earlier = errno;
-    if (!ferror(out->file) && fflush(out->file) == 0) KeepOwner(out);
     int ok = 1;
     if (ferror(out->file)) {
         SetError(out, earlier ? strerror(earlier) : "write error");
@@ -1032,11 +1031,15 @@ static int FinishTemporary(SafeOutput *out) {
     } else if (fflush(out->file) != 0) {
         SetError(out, strerror(errno));
         ok = 0;
-    } else if (out->targetExisted && fsync(fileno(out->file)) != 0) {
-        // The flush to disk protects the file being replaced: without it a crash soon after
-        // the rename could leave an empty file in its place. A new file has nothing to lose.
-        SetError(out, strerror(errno));
-        ok = 0;
+    } else {
+        // every byte is written: the file may now become the other user's
+        KeepOwner(out);
+        if (out->targetExisted && fsync(fileno(out->file)) != 0) {
+            // The flush to disk protects the file being replaced: without it a crash soon after
+            // the rename could leave an empty file in its place. A new file has nothing to lose.
+            SetError(out, strerror(errno));
+            ok = 0;
+        }
     }
     if (fclose(out->file) != 0 && ok) {
         SetError(out, strerror(errno));
