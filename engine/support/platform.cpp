@@ -105,6 +105,10 @@ void Platform_KeepFreedMemory(void) {
 
 static thread_local std::string t_libError;
 
+// The files of the libraries loaded from a folder, by handle (one per load).
+static std::mutex g_libraryFilesMutex;
+static std::multimap<void *, FILE *> g_libraryFiles;
+
 void *Platform_LoadLibrary(const char *path) {
     if (!path || !path[0]) {
         t_libError = "no library name";
@@ -135,10 +139,15 @@ void *Platform_LoadLibrary(const char *path) {
         const size_t at = why.find(opened);
         if (at != std::string::npos) why.replace(at, strlen(opened), path);
         t_libError = why;
-    } else {
-        t_libError.clear();
+        fclose(f);
+        return nullptr;
     }
-    fclose(f);
+    t_libError.clear();
+    // The loader knows the library by the name it was handed: the file stays open while the
+    // library is loaded, so that no other library opened later gets that name and is taken
+    // for this one.
+    std::lock_guard<std::mutex> lock(g_libraryFilesMutex);
+    g_libraryFiles.emplace(h, f);
     return h;
 }
 
@@ -154,7 +163,17 @@ void *Platform_GetProc(void *library, const char *name) {
 }
 
 void Platform_FreeLibrary(void *library) {
-    if (library) dlclose(library);
+    if (!library) return;
+    dlclose(library);
+    // the file of its latest load (the first stays open while the library is loaded)
+    std::lock_guard<std::mutex> lock(g_libraryFilesMutex);
+    auto range = g_libraryFiles.equal_range(library);
+    if (range.first == range.second) return;
+    auto last = range.first;
+    for (auto it = range.first; it != range.second; ++it)
+        last = it;
+    fclose(last->second);
+    g_libraryFiles.erase(last);
 }
 
 const char *Platform_LibraryError(void) {

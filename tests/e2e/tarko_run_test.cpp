@@ -542,7 +542,8 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReadsOrWrites) {
         {"one.txt", nullptr, 1, notEmpty}, // one byte
         // (def-hard, made above, is the definition's second name)
         {"chars/basic/basic.def", nullptr, 1, "a hard link: the file has 2 names"},
-        {"CHARS/Basic/BASIC.DEF", nullptr, 1, "a hard link: the file has 2 names"},
+        // (a new name in another letter case, which the game would read as its definition)
+        {"CHARS/Basic/BASIC.DEF", nullptr, 1, "it is a file the game reads"},
         {"chars/second/second.def", nullptr, 1, notEmpty},
         {"def-link", nullptr, 1, "a symbolic link (to chars/basic/basic.def)"},
         {"def-hard", nullptr, 1, "a hard link: the file has 2 names"},
