@@ -307,9 +307,9 @@ int SaveAnimationFile() {
     }
     // The kit's writer: written beside the file and put in its place in one step, through a
     // symbolic link to the file it names; a file with other names or a write-protected one is
-    // refused with the reason.
+    // refused with the reason. The file replaced is the one read (named in any letter case).
     SafeOutput out;
-    int ok = SafeOutput_Open(&out, e->airPath, "wb");
+    int ok = SafeOutput_Open(&out, resolved(e->airPath).c_str(), "wb");
     if (ok) {
         if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), out.file);
         ok = SafeOutput_Commit(&out);

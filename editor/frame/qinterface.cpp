@@ -29,6 +29,7 @@
 #include "editor/settings/shellhelpers.h"
 #include "editor/widgets/qinterfacecontrol.h"
 #include "editor/widgets/qpanelwidget.h"
+#include "editor/settings/qkitsavefile.h"
 
 static QInterfaceParts installedParts;
 static QString programFolderPath;
@@ -371,7 +372,7 @@ void QInterface::win7Init() {
 
 // A picture for projects without a portrait: a grey card with a question mark.
 static QPixmap unknownPicture() {
-    QPixmap resource(":/imgs/Imgs/unknown.png");
+    const QPixmap resource = readKitPixmap(QStringLiteral(":/imgs/Imgs/unknown.png"));
     if (!resource.isNull()) return resource;
     QPixmap card(64, 64);
     card.fill(QColor(96, 96, 96));

@@ -13,6 +13,7 @@
 #include "editor/project/qproject.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
+#include "editor/settings/qkitsavefile.h"
 
 void QInterface::updateErrorStatus() {
     if (!currentProject) return;
@@ -30,7 +31,7 @@ void QInterface::updateErrorStatus() {
         icon = QStringLiteral(":/imgs/Imgs/ok.png");
         tip = tr("No issues found!");
     }
-    statusIcon->setPixmap(QPixmap(icon));
+    statusIcon->setPixmap(readKitPixmap(icon));
     statusIcon->setToolTip(tip);
 }
 

@@ -149,7 +149,7 @@ bool QInterface::openPendingFiles() {
         const QString file =
             parts().handoffFile.isEmpty() ? QDir::tempPath() + "/open.pm3" : parts().handoffFile;
         QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) return false;
+        if (!openKitReadFile(in, file)) return false;
         QTextStream stream(&in);
         lines = stream.readAll().split(QLatin1Char('\n'));
         const bool filled = in.size() > 0;

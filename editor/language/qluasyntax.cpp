@@ -5,12 +5,13 @@
 #include <QIcon>
 
 #include "editor/settings/shellhelpers.h"
+#include "editor/settings/qkitsavefile.h"
 
 // ------------------------------------------------------------------ definition
 
 bool QLuaSyntaxProperties::load(const QString &fileName) {
     QFile file(fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
+    if (!file.exists() || !openKitReadFile(file, fileName)) return false;
     QDomDocument doc(QStringLiteral("ZWQSyntaxML"));
     if (!loadXmlDocument(doc, &file)) return false;
     const QDomElement root = doc.documentElement();

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "editor/settings/shellhelpers.h"
+#include "editor/settings/qkitsavefile.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ QSyntaxParamTable *QTarkoSyntaxProperties::sectionTable(const QString &tag) {
 bool QTarkoSyntaxProperties::load(const QString &path) {
     QDomDocument doc(QStringLiteral("ZWQSyntaxML"));
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
+    if (!file.exists() || !openKitReadFile(file, path)) return false;
     if (!loadXmlDocument(doc, &file)) return false;
     file.close();
 

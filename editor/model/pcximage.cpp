@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include "editor/settings/qkitsavefile.h"
 
 #include <algorithm>
@@ -169,12 +170,21 @@ QImage decodePCX(const QByteArray &data, QString *why) {
     return image;
 }
 
-bool saveImage(const QString &path, QImage image) {
-    if (image.isNull()) return false;
+bool saveImage(const QString &path, QImage image, QString *why) {
+    auto fail = [&](const QString &reason) {
+        if (why)
+            *why = QCoreApplication::translate("QSprites", "%1 could not be written: %2").arg(path, reason);
+        return false;
+    };
+    if (image.isNull()) return fail(QCoreApplication::translate("QSprites", "there is no picture"));
     const QString suffix = QFileInfo(path).suffix();
     // Written through a save file: a failed write leaves the old file in place.
     QKitSaveFile file(path);
-    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return false;
+    QString refused;
+    if (!openSaveFile(file, QIODevice::WriteOnly, &refused)) {
+        if (why) *why = refused;
+        return false;
+    }
     bool ok;
     if (suffix == QLatin1String("pcx"))
         ok = encodePCX(image, &file);
@@ -182,9 +192,12 @@ bool saveImage(const QString &path, QImage image) {
         ok = image.save(&file, suffix.toLatin1().constData());
     if (!ok) {
         file.cancelWriting();
-        return false;
+        file.commit();
+        return fail(
+            QCoreApplication::translate("QSprites", "the picture cannot be written as %1").arg(suffix));
     }
-    return file.commit();
+    if (!file.commit()) return fail(file.errorString());
+    return true;
 }
 
 namespace {
@@ -250,10 +263,12 @@ QImage loadImage(const QString &path) {
     if (QFileInfo(path).suffix() == QLatin1String("pcx")) {
         return decodePCX(file.readAll());
     }
-    const QImage image(path);
+    // the picture is read from the file opened, never by its name again
+    const QByteArray head = file.peek(64);
+    QImageReader reader(&file);
+    const QImage image = reader.read();
     CodecPngInfo png;
     if (image.isNull()) return image;
-    const QByteArray head = file.read(64);
     if (!Codec_PngInfo(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()), &png))
         return image;
     return asSpriteOf(image, png);

@@ -45,8 +45,10 @@ QImage decodePCX(const QByteArray &data, QString *why = nullptr);
 extern const PcxRules kEditorPcx;
 extern const PcxWriteRules kEditorPcxWrite;
 
-// "pcx" (lower case) goes through the PCX codec, anything else through Qt.
-bool saveImage(const QString &path, QImage image);
+// "pcx" (lower case) goes through the PCX codec, anything else through Qt. False when the picture
+// cannot be written, with the reason in *why (the file's name first: "pic.png could not be written:
+// it is write-protected (mode 0444)").
+bool saveImage(const QString &path, QImage image, QString *why = nullptr);
 // A PNG picture loads as the kind of sprite the archive builder makes of it
 // (Codec_PngSpriteDepth): palette and grey pictures indexed (grey ones over a
 // grey ramp, their greys in 8 bits the indices), RGB ones RGB32, pictures

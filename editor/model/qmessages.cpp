@@ -1,4 +1,5 @@
 #include "editor/model/qmessages.h"
+#include "editor/settings/qkitsavefile.h"
 
 #include <QIcon>
 
@@ -87,7 +88,7 @@ QVariant QMessages::data(const QModelIndex &index, int role) const {
         return QVariant();
     const QMessage &m = messages.at(index.row());
     if (role == Qt::DisplayRole) return m.text;
-    if (role == Qt::DecorationRole) return QIcon(iconPath(m.kind));
+    if (role == Qt::DecorationRole) return readKitIcon(iconPath(m.kind));
     return QVariant();
 }
 
@@ -155,7 +156,7 @@ QVariant QMessageList::data(const QModelIndex &index, int role) const {
     QMessage m = message(index.row(), documentIndex);
     // the whole line in the tooltip too, wherever a view cannot show all of it
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return prefixedText(m, documentIndex);
-    if (role == Qt::DecorationRole) return QIcon(QMessages::iconPath(m.kind));
+    if (role == Qt::DecorationRole) return readKitIcon(QMessages::iconPath(m.kind));
     return QVariant();
 }
 

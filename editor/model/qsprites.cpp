@@ -203,13 +203,13 @@ QImage QSprite::image(int mode) const {
     return img;
 }
 
-bool QSprite::saveAligned(const QString &path, const QPoint &origin, const QPoint &extent) const {
+bool QSprite::saveAligned(const QString &path, const QPoint &origin, const QPoint &extent,
+                          QString *why) const {
     QImage img = image(QSpriteImagePalette::Remapped);
-    if (img.isNull()) return false;
     const int w = origin.x() + extent.x(), h = origin.y() + extent.y();
-    if (w <= 0 || h <= 0) return false;
-    QImage canvas(w, h, img.format());
-    if (canvas.isNull()) return false;
+    QImage canvas;
+    if (!img.isNull() && w > 0 && h > 0) canvas = QImage(w, h, img.format());
+    if (canvas.isNull()) return saveImage(path, canvas, why);
     canvas.fill(0);
     if (img.format() == QImage::Format_Indexed8) canvas.setColorTable(img.colorTable());
     const int bpp = img.depth() / 8;
@@ -223,7 +223,7 @@ bool QSprite::saveAligned(const QString &path, const QPoint &origin, const QPoin
             std::memcpy(canvas.scanLine(y) + (x + from) * bpp, img.constScanLine(r) + from * bpp,
                         size_t((to - from) * bpp));
     }
-    return saveImage(path, canvas);
+    return saveImage(path, canvas, why);
 }
 
 void QSprite::duplicate() {

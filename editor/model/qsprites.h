@@ -93,7 +93,8 @@ class QSprite : public QObject {
     QImage image(QSpriteImagePalette mode) const { return image(int(mode)); }
     bool imageIsShared() const { return record && record->references > 1; }
     QImageInfo imageProperties() const { return record ? record->info : QImageInfo(); }
-    bool saveAligned(const QString &path, const QPoint &origin, const QPoint &extent) const;
+    bool saveAligned(const QString &path, const QPoint &origin, const QPoint &extent,
+                     QString *why = nullptr) const;
     void duplicate();
     int prevGroup() const;
     int nextGroup() const;

@@ -9,6 +9,7 @@
 #include "editor/model/pcximage.h"
 #include "editor/model/qimageutils.h"
 #include "editor/model/sprcodecs.h"
+#include "editor/settings/qkitsavefile.h"
 
 static QStreamCacheFilter *filters[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 static QObjectPool<QStreamCacheEntry> entryPool;
@@ -108,8 +109,8 @@ quint64 QStreamCache::crc64(const void *bytes, qint64 length) {
 // --- cache -------------------------------------------------------------------
 
 QStreamCache::QStreamCache(quint32 mode, const QString &name, bool compress, int level)
-    : mode_(mode), file(QDir::tempPath() + QLatin1Char('/') + name), compress(compress), level(level) {
-    if (mode_ == TemporaryFile) file.open();
+    : mode_(mode), compress(compress), level(level) {
+    if (mode_ == TemporaryFile) openKitScratchFile(file, name, &fileName_);
 }
 
 QStreamCache::~QStreamCache() {

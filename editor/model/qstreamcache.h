@@ -9,7 +9,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QTemporaryFile>
+#include <QFile>
 #include <QVector>
 
 struct QStreamCacheEntry {
@@ -119,7 +119,7 @@ class QStreamCache {
     // Inspection.
     quint32 mode() const { return mode_; }
     const QList<QStreamCacheEntry *> &entries() const { return entries_; }
-    QString fileName() const { return file.fileName(); }
+    QString fileName() const { return fileName_; }
     qint64 fileSize() const { return file.size(); }
     static const QObjectPool<QStreamCacheEntry> &pool();
 
@@ -129,7 +129,8 @@ class QStreamCache {
 
     quint32 mode_;
     QList<QStreamCacheEntry *> entries_;
-    QTemporaryFile file;
+    QFile file; // a scratch file (TemporaryFile), gone from its folder
+    QString fileName_;
     bool compress;
     int level;
 };

@@ -1,6 +1,7 @@
 #include "editor/scripting/projdlg.h"
 
 #include "editor/scripting/qscriptmanager.h"
+#include "editor/settings/qkitsavefile.h"
 
 #include "ui_projdlg.h"
 
@@ -44,7 +45,7 @@ ProjDlg::ProjDlg(QWidget *parent) : QDialog(parent), ui(new Ui::ProjDlg) {
         for (const QString &name : group.value()) {
             const QString path = QStringLiteral("project/") + group.key() + QLatin1Char('/') + name;
             const QString picture = folder + path + QStringLiteral(".png");
-            auto *item = new QListWidgetItem(QFileInfo::exists(picture) ? QIcon(picture) : QIcon(),
+            auto *item = new QListWidgetItem(QFileInfo::exists(picture) ? readKitIcon(picture) : QIcon(),
                                              QScriptManager::translate(name, path), list, 0);
             item->setWhatsThis(name);
         }

@@ -5,6 +5,7 @@
 #include "editor/model/qsprites.h"
 #include "editor/scripting/luaconvert.h"
 #include "editor/scripting/qluamodel_parts.h"
+#include "editor/settings/qkitsavefile.h"
 
 #include <QImage>
 #include <QRect>
@@ -34,7 +35,7 @@ class ScriptImage : public QImage {
     // The image read from the file (null when it cannot be read); a null
     // format name detects the format.
     ScriptImage(const char *path, const char *format) {
-        if (path) load(QString::fromUtf8(path), format);
+        if (path) QImage::operator=(readKitImage(QString::fromUtf8(path), format));
     }
 };
 
@@ -306,11 +307,15 @@ void fillImage(ScriptImage &image, quint32 value) {
 ScriptImage mirroredImage(const ScriptImage &image, bool horizontal, bool vertical) {
     return image.mirrored(horizontal, vertical);
 }
+// A picture is read and written as every file of pm3 is (only a regular file is read; a file
+// written replaces its old one whole, refusing a file with other names or a write-protected one).
 bool imageFromFile(ScriptImage &image, const char *path, const char *format) {
-    return path && image.load(QString::fromUtf8(path), format);
+    if (!path) return false;
+    image = readKitImage(QString::fromUtf8(path), format);
+    return !image.isNull();
 }
 bool imageToFile(const ScriptImage &image, const char *path, const char *format, int quality) {
-    return path && image.save(QString::fromUtf8(path), format, quality);
+    return path && writeKitImage(image, QString::fromUtf8(path), format, quality);
 }
 // One colour-table entry; nil outside the table.
 luabind::object imageColor(lua_State *L, const ScriptImage &image, lua_Number i) {

@@ -6,6 +6,7 @@
 #include "editor/scripting/luaconvert.h"
 #include "editor/scripting/qluagui.h"
 #include "editor/scripting/qluamodel.h"
+#include "editor/settings/qkitsavefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,14 +88,57 @@ int callWithTextMode(lua_State *L, int modeArg) {
 int loadText(lua_State *L) {
     return callWithTextMode(L, 3);
 } // load(chunk, name, mode, env)
+
+// Loads the script file `name` as source text onto the stack, or its error message: the file is
+// read as every file of pm3 is (openKitReadFile: only a regular file, never waited on; at most
+// 64 MB) and Lua is handed its bytes, never the name. A byte-order mark and a first line that
+// begins with '#' are skipped as Lua skips them, the line kept so that the lines keep their numbers.
+int loadScriptFile(lua_State *L, const char *name) {
+    const qint64 maxScript = qint64(64) << 20;
+    QFile file;
+    QString why;
+    if (!name) {
+        lua_pushliteral(L, "cannot open a script without a file name");
+        return LUA_ERRFILE;
+    }
+    if (!openKitReadFile(file, QFile::decodeName(name), &why)) {
+        lua_pushfstring(L, "cannot open %s: %s", name, why.toLocal8Bit().constData());
+        return LUA_ERRFILE;
+    }
+    QByteArray text = file.read(maxScript + 1);
+    if (file.error() != QFileDevice::NoError || text.size() > maxScript) {
+        lua_pushfstring(L, "cannot read %s: %s", name,
+                        text.size() > maxScript ? "more than 64 MB"
+                                                : file.errorString().toLocal8Bit().constData());
+        return LUA_ERRFILE;
+    }
+    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    if (text.startsWith('#'))
+        for (int i = 0; i < text.size() && text[i] != '\n'; ++i)
+            text[i] = ' ';
+    const QByteArray chunk = QByteArray("@") + name;
+    return luaL_loadbufferx(L, text.constData(), size_t(text.size()), chunk.constData(), "t");
+}
+
+// loadfile(name, mode, env): source text only, the file read as above.
 int loadFileText(lua_State *L) {
-    return callWithTextMode(L, 2);
-} // loadfile(name, mode, env)
+    const char *name = luaL_optstring(L, 1, nullptr);
+    if (loadScriptFile(L, name) != LUA_OK) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    if (!lua_isnone(L, 3)) {
+        lua_pushvalue(L, 3);
+        if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+    }
+    return 1;
+}
 
 int doFileText(lua_State *L) {
     const char *name = luaL_optstring(L, 1, nullptr);
     lua_settop(L, 1);
-    if (luaL_loadfilex(L, name, "t") != LUA_OK) return lua_error(L);
+    if (loadScriptFile(L, name) != LUA_OK) return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
 }
@@ -130,7 +174,8 @@ void openLibraries(lua_State *L) {
     // which does not exist here; the io table above is the only one.
     wrapLoader(L, "load", loadText);
     wrapLoader(L, "loadstring", loadText);
-    wrapLoader(L, "loadfile", loadFileText);
+    lua_pushcfunction(L, loadFileText);
+    lua_setglobal(L, "loadfile");
     lua_pushcfunction(L, doFileText);
     lua_setglobal(L, "dofile");
 }
@@ -301,7 +346,7 @@ void QScriptManager::runFile(const QString &name) {
     currentScriptName = scriptBytes(name);
     if (scriptMessages) scriptMessages->clear();
     const QByteArray path = QFile::encodeName(fileOf(name));
-    runLoaded(luaL_loadfilex(L, path.constData(), "t"));
+    runLoaded(loadScriptFile(L, path.constData()));
 }
 
 void QScriptManager::runString(const QString &source, const QString &sourceName) {

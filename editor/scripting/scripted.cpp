@@ -240,7 +240,8 @@ void ScriptEd::currChanged(QModelIndex current, QModelIndex previous) {
 // read them.
 bool ScriptEd::readScript(const QString &path) {
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    if (!openKitReadFile(in, path)) return false;
+    in.setTextModeEnabled(true);
     QTextStream stream(&in);
     stream.setCodec("UTF-8");
     script->setPlainText(stream.readAll());

@@ -7,6 +7,7 @@
 
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/shellhelpers.h"
+#include "editor/settings/qkitsavefile.h"
 
 namespace {
 QIconsetManager *globalIconsets = nullptr;
@@ -28,7 +29,7 @@ QIconsetManager *QIconsetManager::instance() {
 QIcon QIconsetManager::icon(const QString &name) const {
     const auto it = icons.constFind(name);
     if (current.isEmpty() || it == icons.constEnd()) return QIcon();
-    return QIcon(folder + QLatin1Char('/') + current + QLatin1Char('/') + it.value());
+    return readKitIcon(folder + QLatin1Char('/') + current + QLatin1Char('/') + it.value());
 }
 
 void QIconsetManager::apply(const QString &name, QActionManager *manager, bool switchSet) {

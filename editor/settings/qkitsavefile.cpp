@@ -1,9 +1,15 @@
 #include "editor/settings/qkitsavefile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "engine/support/platform.h"
 
@@ -132,5 +138,80 @@ bool openKitReadFile(QFile &file, const QString &path, QString *why) {
         fclose(f);
         return false;
     }
+    return true;
+}
+
+QImage readKitImage(const QString &path, const char *format, QString *why) {
+    QFile file;
+    QString reason;
+    if (!openKitReadFile(file, path, &reason)) {
+        if (why) *why = reason;
+        return QImage();
+    }
+    QImageReader reader(&file, format ? QByteArray(format) : QByteArray());
+    const QImage image = reader.read();
+    if (image.isNull() && why) *why = reader.errorString();
+    return image;
+}
+
+QPixmap readKitPixmap(const QString &path) {
+    return QPixmap::fromImage(readKitImage(path));
+}
+
+QIcon readKitIcon(const QString &path) {
+    const QPixmap picture = readKitPixmap(path);
+    return picture.isNull() ? QIcon() : QIcon(picture);
+}
+
+bool writeKitImage(const QImage &image, const QString &path, const char *format, int quality, QString *why) {
+    auto fail = [why](const QString &reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    const QByteArray kind = format && format[0] ? QByteArray(format) : QFileInfo(path).suffix().toLatin1();
+    if (kind.isEmpty()) return fail(QStringLiteral("no picture format for %1").arg(path));
+    if (path.isEmpty()) return fail(QStringLiteral("no file name"));
+    QKitSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    QImageWriter writer(&file, kind);
+    writer.setQuality(quality);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        file.commit();
+        return fail(writer.errorString());
+    }
+    if (!file.commit()) return fail(file.errorString());
+    return true;
+}
+
+int openKitOwnFile(const QString &path, int flags, int mode, QString *why) {
+    char reason[512];
+    const int fd = Platform_OpenOwnFile(QFile::encodeName(path).constData(), flags, unsigned(mode), reason,
+                                        sizeof reason);
+    if (fd < 0 && why) {
+        const int e = errno;
+        *why = QString::fromLocal8Bit(reason);
+        errno = e;
+    }
+    return fd;
+}
+
+int openKitMarker(const QByteArray &path, int flags, int mode) {
+    const int fd =
+        ::open(path.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(mode));
+    if (fd >= 0 && !(flags & O_PATH)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool openKitScratchFile(QFile &file, const QString &prefix, QString *name) {
+    char made[4096];
+    const int fd = Platform_OpenScratchFile(QFile::encodeName(QDir::tempPath()).constData(),
+                                            QFile::encodeName(prefix).constData(), made, sizeof made);
+    if (fd < 0) return false;
+    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    if (name) *name = QFile::decodeName(made);
     return true;
 }

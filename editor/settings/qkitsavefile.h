@@ -1,3 +1,6 @@
+// pm3's reader and writer: the one module of pm3 that opens a file, by which every file pm3 reads or
+// writes is opened (scripts/check-layers holds every other library of pm3 to that).
+//
 // The save file of every file pm3 writes for a user: a QIODevice over the kit's writer
 // (SafeOutput, engine/support/platform.h), with the calls of Qt's QSaveFile. The new bytes go to
 // a temporary file beside the target and take its place in one rename on commit, so the old
@@ -9,8 +12,12 @@
 #ifndef PM3_SETTINGS_QKITSAVEFILE_H
 #define PM3_SETTINGS_QKITSAVEFILE_H
 
+#include <QByteArray>
 #include <QFileDevice>
+#include <QIcon>
 #include <QIODevice>
+#include <QImage>
+#include <QPixmap>
 #include <QString>
 
 #include <memory>
@@ -24,6 +31,43 @@ class QFile;
 // gives ("not a regular file (FIFO)", "Too many levels of symbolic links", "No such file or
 // directory"). file is then open for reading (it closes the file it opened).
 bool openKitReadFile(QFile &file, const QString &path, QString *why = nullptr);
+
+// Pictures by name. readKitImage: the picture in the file at path (or a picture the program carries,
+// ":/..."), opened by openKitReadFile and decoded by Qt's readers from the file opened, never from
+// the name again; format names the reader ("PNG"), null finds it from the file's bytes. A null
+// image with the reason in *why ("not a regular file (FIFO)", the reader's own). readKitPixmap is
+// the same as a pixmap (for the window's pictures).
+QImage readKitImage(const QString &path, const char *format = nullptr, QString *why = nullptr);
+QPixmap readKitPixmap(const QString &path);
+// readKitIcon: an icon of that picture, read now as readKitImage reads it (an empty icon when it
+// cannot be read), never left to Qt to read by its name later.
+QIcon readKitIcon(const QString &path);
+// writeKitImage: writes the picture to the file at path as every file of the user's is written
+// (QKitSaveFile: a new file that takes the old one's place once complete; a link at the name stays
+// and the file it names is replaced; a file with other names or a write-protected file is refused),
+// in format ("PNG"; null: the one the file's suffix names) at quality (-1 the writer's default).
+// False with the reason in *why, the file left as it was.
+bool writeKitImage(const QImage &image, const QString &path, const char *format = nullptr, int quality = -1,
+                   QString *why = nullptr);
+
+// Files pm3 keeps for itself under names of its own, in its folders (the lock markers, the
+// single-instance hand-off and wait files), opened with open()'s flags and mode:
+// openKitOwnFile takes only a regular file of one name and never through a link at the name
+// (Platform_OpenOwnFile: a file with a second name, a link, a FIFO or a folder there is refused,
+// never emptied or written), never waiting on what is there. The descriptor, or -1 with errno set
+// and the reason in *why ("a hard link: the file has 2 names"; empty with ENOENT when nothing is
+// there and flags do not make it).
+int openKitOwnFile(const QString &path, int flags, int mode, QString *why = nullptr);
+// openKitScratchFile: a scratch file of pm3's own in the temporary folder, open in file for reading
+// and writing (Platform_OpenScratchFile: made exclusively under a name that begins with prefix and
+// gone from the folder at once, so that nothing is left of it however pm3 ends). The name it was
+// made under in *name. False when it cannot be made.
+bool openKitScratchFile(QFile &file, const QString &prefix, QString *name = nullptr);
+// openKitMarker opens what is at the name without following a link there or waiting on it
+// (O_NOFOLLOW, O_NONBLOCK, O_NOCTTY and O_CLOEXEC added; a file opened for reading or writing
+// blocks again), whatever it is: for a marker whose caller looks at what it opened itself. The
+// descriptor, or -1 with errno set.
+int openKitMarker(const QByteArray &path, int flags, int mode = 0);
 
 class QKitSaveFile : public QIODevice {
   public:

@@ -33,6 +33,7 @@ void QLanguageManager::removeTranslators() {
         delete translator;
     }
     translators.clear();
+    translations.clear();
 }
 
 void QLanguageManager::refresh() {
@@ -74,8 +75,16 @@ void QLanguageManager::setLanguage(const QString &id) {
         QDir(path).entryList(QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Name);
     for (const QString &file : files) {
         if (!file.endsWith(QLatin1String(".qm"), Qt::CaseInsensitive)) continue;
+        // read as every file of the editor is (a regular file, never waited on) and handed to the
+        // translator as bytes, which stay for as long as it does
+        QByteArray bytes;
+        if (!readBoundedFile(path + QLatin1Char('/') + file, MaxXmlFileSize, &bytes, nullptr)) continue;
         auto *translator = new QTranslator;
-        if (translator->load(file, path) && app) app->installTranslator(translator);
+        translations.append(bytes);
+        if (translator->load(reinterpret_cast<const uchar *>(translations.last().constData()),
+                             translations.last().size(), path) &&
+            app)
+            app->installTranslator(translator);
         translators.append(translator);
     }
     emit langChanged();

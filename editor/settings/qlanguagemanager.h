@@ -9,6 +9,7 @@
 #ifndef PM3_SETTINGS_QLANGUAGEMANAGER_H
 #define PM3_SETTINGS_QLANGUAGEMANAGER_H
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -67,6 +68,7 @@ class QLanguageManager : public QObject {
     QList<QLanguageInfo *> languages;
     QString current;
     QList<QTranslator *> translators;
+    QList<QByteArray> translations; // the bytes each translator reads (read once, as every file is)
 };
 
 #endif

@@ -1,4 +1,5 @@
 #include "editor/settings/qlockmarker.h"
+#include "editor/settings/qkitsavefile.h"
 
 #include <QFile>
 
@@ -28,7 +29,7 @@ bool samePlace(int fd, const QByteArray &path) {
 // waiting (a FIFO opens at once), and only when it is a regular file. -1 with
 // errno set otherwise (ENOENT when nothing is there).
 int openExisting(const QByteArray &path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openKitMarker(path, O_RDONLY);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -54,8 +55,7 @@ QLockMarker::Result QLockMarker::take(const QByteArray &content, QString *error)
     // another start has just made (empty and new, not locked yet) is waited for,
     // never taken for stale. Bounded: a second at most.
     for (int round = 0; round < 200; ++round) {
-        const int made =
-            ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+        const int made = openKitMarker(path, O_RDWR | O_CREAT | O_EXCL, mode);
         if (made >= 0) {
             const bool locked = flock(made, LOCK_EX | LOCK_NB) == 0;
             if (!locked && errno != EWOULDBLOCK) {

@@ -14,6 +14,7 @@
 
 #include "editor/settings/codepages.h"
 #include "editor/settings/shellhelpers.h"
+#include "editor/settings/qkitsavefile.h"
 
 namespace {
 
@@ -418,7 +419,7 @@ QVariant QTarkoModel::data(const QModelIndex &index, int role) const {
     // An icon that is not a picture the views can take (a FIFO would hold the
     // view forever) shows as the default one.
     if (role == Qt::DecorationRole)
-        return QIcon(e.icon.isEmpty() || !isUsablePicture(e.icon) ? defaultIcon : e.icon);
+        return readKitIcon(e.icon.isEmpty() || !isUsablePicture(e.icon) ? defaultIcon : e.icon);
     return QVariant();
 }
 

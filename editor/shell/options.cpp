@@ -29,6 +29,7 @@
 #include "editor/settings/shellhelpers.h"
 #include "editor/shell/optionsform.h"
 #include "editor/widgets/qpresetmanager.h"
+#include "editor/settings/qkitsavefile.h"
 
 namespace {
 
@@ -349,7 +350,7 @@ void Options::on_preset_currentIndexChanged(const QString &name) {
     if (!ready) return;
     presetRead = true;
     QFile file(appFolder + QStringLiteral("/presets/") + name + QStringLiteral(".xml"));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    if (!file.exists() || !openKitReadFile(file, file.fileName())) return;
     QDomDocument doc(QStringLiteral("ZWQPresetML"));
     if (!loadXmlDocument(doc, &file)) return;
     file.close();

@@ -32,6 +32,7 @@
 #include "editor/shell/window/mainwindow.h"
 #include "editor/shell/window/shellimages.h"
 #include "editor/widgets/qpresetmanager.h"
+#include "editor/settings/qkitsavefile.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ int runPm3(QApplication &app, const QString &folder, const QStringList &args,
            const std::function<void(MainWindow &)> &shown) {
     QCoreApplication::addLibraryPath(folder);
     initShellImages();
-    app.setWindowIcon(QIcon(QStringLiteral(":/imgs/Imgs/pm3.png")));
+    app.setWindowIcon(readKitIcon(QStringLiteral(":/imgs/Imgs/pm3.png")));
 
     QPresetManager presets(folder);
     QIconsetManager iconsets(folder + QStringLiteral("/iconsets"));
@@ -209,7 +210,7 @@ int runPm3(QApplication &app, const QString &folder, const QStringList &args,
         settingsFiles.claim();
         if (!settingsFiles.lockError().isEmpty())
             std::fprintf(stderr, "pm3: %s\n", qPrintable(settingsFiles.lockError()));
-        auto *splash = new QSplashScreen(QPixmap(QStringLiteral(":/imgs/Imgs/Splash.png")));
+        auto *splash = new QSplashScreen(readKitPixmap(QStringLiteral(":/imgs/Imgs/Splash.png")));
         splash->show();
         QCoreApplication::processEvents();
         QThread::msleep(1000);

@@ -13,6 +13,7 @@
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
 #include "editor/shell/tarkodlg.h"
+#include "editor/settings/qkitsavefile.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void showEngineError(const QEngineRun &run, const QString &logPath, const QDateT
     QStringList errors;
     if (info.isFile() && (!logBefore.isValid() || info.lastModified() != logBefore)) {
         QFile log(logPath);
-        if (log.open(QIODevice::ReadOnly)) errors = engineLogErrors(log.readAll());
+        if (openKitReadFile(log, logPath)) errors = engineLogErrors(log.readAll());
     }
     for (QString &line : errors)
         line = run.userNames(line);

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "editor/settings/shellhelpers.h"
+#include "editor/settings/qkitsavefile.h"
 
 QSnippetManager *snippetManager = nullptr;
 
@@ -146,7 +147,7 @@ QString QSnippetManager::snippetCode(int row) {
     const QString path = snippetFile(row);
     if (path.isEmpty()) return QString();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QString();
+    if (!openKitReadFile(file, path)) return QString();
     const QString text = QString::fromUtf8(file.readAll());
     return fillSnippet(text, names.at(row));
 }

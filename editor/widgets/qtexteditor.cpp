@@ -17,6 +17,7 @@
 
 #include "editor/language/qtextdoclayout.h"
 #include "editor/widgets/qtexteditorblocks.h"
+#include "editor/settings/qkitsavefile.h"
 
 // ------------------------------------------------------------------ gutter
 
@@ -95,8 +96,8 @@ QTextEditor::QTextEditor(QWidget *parent)
     mismatchFormat.setBackground(QColor(Qt::magenta));
     parenRangeFormat.setBackground(QColor(Qt::magenta).lighter(190));
     setFont(textFormatSet()->font());
-    contractImage = QPixmap(QStringLiteral(":/imgs/Imgs/contract.png"));
-    expandImage = QPixmap(QStringLiteral(":/imgs/Imgs/expand.png"));
+    contractImage = readKitPixmap(QStringLiteral(":/imgs/Imgs/contract.png"));
+    expandImage = readKitPixmap(QStringLiteral(":/imgs/Imgs/expand.png"));
 
     completer_->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
     completer_->setCaseSensitivity(Qt::CaseInsensitive);

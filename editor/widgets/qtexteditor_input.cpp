@@ -17,6 +17,7 @@
 #include "editor/settings/shellhelpers.h"
 #include "editor/widgets/qtexteditor.h"
 #include "editor/widgets/qtexteditorblocks.h"
+#include "editor/settings/qkitsavefile.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ const QString &endOfWord() {
 
 bool QTextEditor::loadCompletion(const QString &fileName) {
     QFile file(fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
+    if (!file.exists() || !openKitReadFile(file, fileName)) return false;
     QDomDocument doc(QStringLiteral("ZWQCompletionML"));
     if (!loadXmlDocument(doc, &file)) return false;
     file.close();

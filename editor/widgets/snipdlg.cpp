@@ -184,7 +184,7 @@ void SnipDlg::build() {
 
 void SnipDlg::readFile() {
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return;
+    if (!openKitReadFile(in, file)) return;
     QDomDocument xml;
     if (!loadXmlDocument(xml, &in)) return;
     const QDomElement root = xml.documentElement();

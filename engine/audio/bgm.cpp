@@ -2,6 +2,8 @@
 // the game-side calls. See bgm.h.
 #include "engine/audio/bgm.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -136,10 +138,14 @@ void *LoadPluginLibrary(const char *path, std::string *why) {
         if (void *lib = Platform_LoadLibrary(n.c_str())) return lib;
         const std::string error = Platform_LibraryError();
         if (first.empty()) first = error;
+        // (anything at the name counts as there: a FIFO, a folder or a link in a loop is said)
         char resolved[4096];
+        struct stat st;
         const bool hasFolder = n.find_first_of("/\\") != std::string::npos;
-        if (present.empty() && hasFolder && Platform_ResolvePath(n.c_str(), resolved, sizeof resolved))
-            present = error;
+        if (present.empty() && hasFolder) {
+            Platform_ResolvePath(n.c_str(), resolved, sizeof resolved);
+            if (resolved[0] && lstat(resolved, &st) == 0) present = error;
+        }
     }
     *why = present.empty() ? first : present;
     return nullptr;

@@ -18,6 +18,7 @@
 #include "engine/audio/bgm.h"
 #include "engine/audio/sndload.h"
 #include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/support/stream.h"
 #include "engine/support/util.h"
 
@@ -357,7 +358,8 @@ int PlayerOpen(BGMPlayer *p, const BGMDesc *given) {
     Stream *stream = Stream_OpenFile(given->path, "rb");
     if (!stream) {
         Log_Printf(3, "Couldn't open BGM file %s!\n", given->path);
-        WarnUnplayable(given->path, "the file cannot be opened");
+        // with the reader's reason: what lies there ("not a regular file (FIFO)") or the system's
+        WarnUnplayable(given->path, Platform_FileError());
         return 0;
     }
     // A WAV file reaches no subsystem before the kit's one check of a WAV file passes it.

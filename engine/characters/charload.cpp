@@ -731,8 +731,12 @@ int Char_LearnedDataFile(const char *defPath, char *out) {
 }
 
 int Char_SaveAIHints(const char *base, const CharData *chr) {
-    char path[TK_PATH_MAX];
-    if (!Char_AIWritePath(base, chr, path)) return 0;
+    char named[TK_PATH_MAX], path[TK_PATH_MAX];
+    if (!Char_AIWritePath(base, chr, named)) return 0;
+    // The learned data read at load is written back: the name as its reader found it (in any
+    // letter case), else the name the definition gives.
+    Platform_ResolvePath(named, path, sizeof path);
+    if (!path[0]) std::snprintf(path, sizeof path, "%s", named);
     // Learned data replaces an AI file or makes a new one, never anything else.
     if (AIHints_FileKind(path) < 0) {
         // a link or anything but a regular file is said as what it is

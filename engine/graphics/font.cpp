@@ -353,6 +353,20 @@ int FitCharsTTF(const char *text, const Font *font, int width, int wordFlag) {
     return result;
 }
 
+// A TrueType font of that file at that height: the file is opened as every data file is (only a
+// regular file, never waited on) and SDL_ttf reads the file opened, never the name. Null when the
+// file cannot be read or holds no font; the reason is Platform_FileError's when the file was refused.
+TTF_Font *OpenTrueType(const char *path, int height) {
+    FILE *f = Platform_FOpen(path, "rb");
+    if (!f) return nullptr;
+    SDL_RWops *rw = SDL_RWFromFP(f, 1);
+    if (!rw) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return TTF_OpenFontRW(rw, 1, height);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -593,11 +607,7 @@ Font *Font_ReadV2(Stream *stream, const char *folder, int heightOverride) {
     } else {
         // TrueType point sizes beyond this are refused rather than rasterised.
         if (font->sizeHeight < 1 || font->sizeHeight > 1024) return fail();
-        char resolved[4096];
-        const char *open =
-            Platform_ResolvePath(path.c_str(), resolved, sizeof resolved) ? resolved : path.c_str();
-        // SDL_ttf opens the file itself: only a regular file is handed to it.
-        font->ttf = Platform_IsRegularFile(open) > 0 ? TTF_OpenFont(open, font->sizeHeight) : nullptr;
+        font->ttf = OpenTrueType(path.c_str(), font->sizeHeight);
         if (!font->ttf && g_systemFolderSet) {
             std::string name(file);
             size_t cut = name.find_last_of("\\/");
@@ -605,8 +615,7 @@ Font *Font_ReadV2(Stream *stream, const char *folder, int heightOverride) {
             std::string inFolder = g_systemFolder;
             if (!inFolder.empty() && inFolder.back() != '/' && inFolder.back() != '\\') inFolder += '/';
             inFolder += name;
-            if (Platform_IsRegularFile(inFolder.c_str()) > 0)
-                font->ttf = TTF_OpenFont(inFolder.c_str(), font->sizeHeight);
+            font->ttf = OpenTrueType(inFolder.c_str(), font->sizeHeight);
         }
         if (!font->ttf) return fail();
     }

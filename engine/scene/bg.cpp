@@ -11,6 +11,7 @@
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
 #include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
@@ -448,7 +449,8 @@ BGDef *BG_ReadDef(TxtParse *tp, const char *prefix, const char *directory, SprSe
         JoinPath(spr, directory ? directory : "", path);
         bg->sprites = std::strlen(path) < TK_PATH_MAX ? SFF_Load(path) : nullptr;
         if (!bg->sprites) {
-            Log_Printf(3, "Error reading sprite %s\n", spr);
+            // said with its reason (a FIFO or a folder at the name, a damaged archive)
+            ErrorPrintf("Error reading the sprite file %s: %s\n", path, Platform_FileError());
             return fail();
         }
         bg->ownsSprites = 1;

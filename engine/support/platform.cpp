@@ -105,27 +105,49 @@ void Platform_KeepFreedMemory(void) {
 
 static thread_local std::string t_libError;
 
+// The files of the libraries loaded from a folder, by handle (one per load).
+static std::mutex g_libraryFilesMutex;
+static std::multimap<void *, FILE *> g_libraryFiles;
+
 void *Platform_LoadLibrary(const char *path) {
     if (!path || !path[0]) {
         t_libError = "no library name";
         return nullptr;
     }
-    std::string name = path;
-    if (strchr(path, '/') || strchr(path, '\\')) {
-        char resolved[4096];
-        Platform_ResolvePath(path, resolved, sizeof resolved);
-        if (resolved[0]) name = resolved;
-        // dlopen searches the library path unless the name holds a '/'.
-        if (name.find('/') == std::string::npos) name = "./" + name;
+    if (!strchr(path, '/') && !strchr(path, '\\')) {
+        // a library of the system, which the loader finds on its own search path
+        void *h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        const char *e = h ? nullptr : dlerror();
+        t_libError = h ? "" : e ? e : "cannot load library";
+        return h;
     }
-    void *h = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A library in a folder is read as every file is: opened without waiting, only when it is a
+    // regular file, and the loader is handed the file that was opened and looked at, never the name
+    // (a FIFO put there would stop the loader for good).
+    FILE *f = Platform_FOpen(path, "rb");
+    if (!f) {
+        t_libError = std::string(path) + ": cannot open shared object file: " + Platform_FileError();
+        return nullptr;
+    }
+    char opened[64];
+    snprintf(opened, sizeof opened, "/proc/self/fd/%d", fileno(f));
+    void *h = dlopen(opened, RTLD_NOW | RTLD_LOCAL);
     if (!h) {
+        // the loader's reason, with the library's own name for the open file's
         const char *e = dlerror();
-        t_libError = e ? e : "cannot load library";
-    } else {
-        t_libError.clear();
-        if (name.find('/') != std::string::npos) Platform_NoteRead(name.c_str());
+        std::string why = e ? e : "cannot load library";
+        const size_t at = why.find(opened);
+        if (at != std::string::npos) why.replace(at, strlen(opened), path);
+        t_libError = why;
+        fclose(f);
+        return nullptr;
     }
+    t_libError.clear();
+    // The loader knows the library by the name it was handed: the file stays open while the
+    // library is loaded, so that no other library opened later gets that name and is taken
+    // for this one.
+    std::lock_guard<std::mutex> lock(g_libraryFilesMutex);
+    g_libraryFiles.emplace(h, f);
     return h;
 }
 
@@ -141,7 +163,17 @@ void *Platform_GetProc(void *library, const char *name) {
 }
 
 void Platform_FreeLibrary(void *library) {
-    if (library) dlclose(library);
+    if (!library) return;
+    dlclose(library);
+    // the file of its latest load (the first stays open while the library is loaded)
+    std::lock_guard<std::mutex> lock(g_libraryFilesMutex);
+    auto range = g_libraryFiles.equal_range(library);
+    if (range.first == range.second) return;
+    auto last = range.first;
+    for (auto it = range.first; it != range.second; ++it)
+        last = it;
+    fclose(last->second);
+    g_libraryFiles.erase(last);
 }
 
 const char *Platform_LibraryError(void) {
@@ -383,6 +415,35 @@ int Platform_ResolvePath(const char *path, char *out, size_t outSize) {
     return exists;
 }
 
+int Platform_ResolveOutputPath(const char *path, char *out, size_t outSize) {
+    if (!out || outSize == 0) return 0;
+    out[0] = 0;
+    if (!path) return 0;
+    std::string p;
+    p.reserve(strlen(path));
+    for (const char *c = path; *c; ++c) {
+        char ch = *c == '\\' ? '/' : *c;
+        if (ch == '/' && !p.empty() && p.back() == '/') continue;
+        p += ch;
+    }
+    struct stat st;
+    const size_t slash = p.rfind('/');
+    std::string result = p;
+    // What is at the name as written is the target; else the folders on the way are found as a
+    // reader finds them, and the name itself stays as given: a name that differs from a file
+    // there only in letter case is a new file, never that one.
+    if (lstat(p.c_str(), &st) != 0 && slash != std::string::npos && slash + 1 < p.size() && slash > 0) {
+        std::string folder(4096, '\0');
+        Platform_ResolvePath(p.substr(0, slash).c_str(), &folder[0], folder.size());
+        folder.resize(strlen(folder.c_str()));
+        if (folder.empty()) return 0;
+        result = folder + p.substr(slash);
+    }
+    if (result.empty() || result.size() + 1 > outSize) return 0;
+    memcpy(out, result.c_str(), result.size() + 1);
+    return 1;
+}
+
 static thread_local char t_fileError[512];
 
 const char *Platform_FileError(void) {
@@ -579,6 +640,47 @@ int Platform_SameFile(const char *a, const char *b) {
     if (ra[0] && strcmp(ra, rb) == 0) return 1;
     PlatformFileId ia;
     return Platform_FileIdentity(a, &ia) && Platform_NamesFile(b, &ia);
+}
+
+int Platform_FolderIsWritable(const char *folder) {
+    const std::string dir = folder && folder[0] ? std::string(folder) + "/" : std::string();
+    // "_tarko__.tmp" is made only where nothing is (a file of the user's of that name is neither
+    // emptied nor deleted, a FIFO never waited on); when the name is taken, another one beside it
+    // is tried.
+    std::string name = dir + "_tarko__.tmp";
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        name += "-XXXXXX";
+        fd = mkostemp(&name[0], O_CLOEXEC);
+    }
+    if (fd < 0) return 0;
+    close(fd);
+    unlink(name.c_str());
+    return 1;
+}
+
+int Platform_OpenScratchFile(const char *folder, const char *prefix, char *name, size_t size) {
+    std::string path =
+        std::string(folder && folder[0] ? folder : ".") + "/" + (prefix ? prefix : "scratch") + "-XXXXXX";
+    // made exclusively (never an existing file or a link planted there), and gone from the folder
+    // at once: nothing of it is left however the program ends
+    const int fd = mkostemp(&path[0], O_CLOEXEC);
+    if (fd < 0) return -1;
+    unlink(path.c_str());
+    if (name && size) snprintf(name, size, "%s", path.c_str());
+    return fd;
+}
+
+FILE *Platform_OpenTerminal(void) {
+    const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (!isatty(fd)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, "w");
+    if (!f) close(fd);
+    return f;
 }
 
 namespace {
@@ -789,7 +891,7 @@ const char *WriteProtection(const char *path, mode_t mode, char *why, size_t siz
 // what lies there, looked at as it is opened without following a link; null when nothing is
 // there or a regular file of one name that may be written (then *exists is 1 and *mode holds its
 // permission bits).
-const char *OwnTargetProblem(const char *path, char *why, size_t size, int *exists, mode_t *mode) {
+const char *OwnTargetProblem(const char *path, char *why, size_t size, int *exists, struct stat *found) {
     *exists = 0;
     const int fd = Platform_OpenOwnFile(path, O_PATH, 0, why, size);
     if (fd < 0) return why[0] ? why : nullptr;
@@ -802,7 +904,7 @@ const char *OwnTargetProblem(const char *path, char *why, size_t size, int *exis
         return why;
     }
     *exists = 1;
-    if (mode) *mode = st.st_mode & 0777;
+    if (found) *found = st;
     return WriteProtection(path, st.st_mode, why, size);
 }
 } // namespace
@@ -823,8 +925,15 @@ const char *SafeOutput_TargetProblem(const char *path) {
 }
 
 // Makes the temporary file of out beside out->finalPath, with the permission bits a replaced file
-// had (keepMode, when out->targetExisted) or the usual ones.
-static int OpenTemporary(SafeOutput *out, mode_t keepMode, const char *mode) {
+// had (those of `replaced`, when out->targetExisted) or the usual ones; a replaced file's owner and
+// group are kept for the commit.
+static int OpenTemporary(SafeOutput *out, const struct stat &replaced, const char *mode) {
+    mode_t keepMode = replaced.st_mode & 0777;
+    if (out->targetExisted && (replaced.st_uid != geteuid() || replaced.st_gid != getegid())) {
+        out->keepOwner = 1;
+        out->ownerUid = (unsigned)replaced.st_uid;
+        out->ownerGid = (unsigned)replaced.st_gid;
+    }
     std::string temp;
     const int fd = CreateTemporary(FolderOf(out->finalPath), &temp, out->error, sizeof out->error);
     if (fd < 0) return 0;
@@ -860,8 +969,7 @@ int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
         return 0;
     }
     char named[sizeof out->finalPath];
-    Platform_ResolvePath(path, named, sizeof named);
-    if (!named[0]) {
+    if (!Platform_ResolveOutputPath(path, named, sizeof named)) {
         SetError(out, "path too long");
         return 0;
     }
@@ -883,13 +991,9 @@ int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
                      problem, left.c_str());
         return 0;
     }
-    struct stat st;
-    mode_t keepMode = 0;
-    if (stat(out->finalPath, &st) == 0) {
-        out->targetExisted = 1;
-        keepMode = st.st_mode & 0777;
-    }
-    return OpenTemporary(out, keepMode, mode);
+    struct stat st = {};
+    if (stat(out->finalPath, &st) == 0) out->targetExisted = 1;
+    return OpenTemporary(out, st, mode);
 }
 
 int SafeOutput_OpenOwn(SafeOutput *out, const char *path, const char *mode) {
@@ -899,17 +1003,15 @@ int SafeOutput_OpenOwn(SafeOutput *out, const char *path, const char *mode) {
         SetError(out, "no file name");
         return 0;
     }
-    // The name as given (found without regard to letter case), never followed.
-    Platform_ResolvePath(path, out->finalPath, sizeof out->finalPath);
-    if (!out->finalPath[0]) {
+    // The name as given (its folders found as a reader finds them), never followed.
+    if (!Platform_ResolveOutputPath(path, out->finalPath, sizeof out->finalPath)) {
         SetError(out, "path too long");
         return 0;
     }
     SweepTemporaries(FolderOf(out->finalPath));
-    mode_t keepMode = 0;
-    if (OwnTargetProblem(out->finalPath, out->error, sizeof out->error, &out->targetExisted, &keepMode))
-        return 0;
-    return OpenTemporary(out, keepMode, mode);
+    struct stat st = {};
+    if (OwnTargetProblem(out->finalPath, out->error, sizeof out->error, &out->targetExisted, &st)) return 0;
+    return OpenTemporary(out, st, mode);
 }
 
 void SafeOutput_Discard(SafeOutput *out) {
@@ -917,6 +1019,19 @@ void SafeOutput_Discard(SafeOutput *out) {
     out->file = nullptr;
     if (out->tempPath[0]) unlink(out->tempPath);
     out->tempPath[0] = 0;
+}
+
+// Gives the new file of out the owner and group of the file it replaces, once its bytes are written
+// (so that the other user never holds a file the program is still writing). Where this user may not
+// give the file away (a user replacing another's file in a folder of their own), it keeps the group
+// where it may, and stays this user's.
+static void KeepOwner(SafeOutput *out) {
+    if (!out->keepOwner || !out->file) return;
+    const int fd = fileno(out->file);
+    if (fchown(fd, (uid_t)out->ownerUid, (gid_t)out->ownerGid) != 0 &&
+        fchown(fd, (uid_t)-1, (gid_t)out->ownerGid) != 0) {
+        // stays this user's
+    }
 }
 
 // Flushes and closes the temporary file of out (to disk when it replaces a file): 1 when its bytes
@@ -935,11 +1050,15 @@ static int FinishTemporary(SafeOutput *out) {
     } else if (fflush(out->file) != 0) {
         SetError(out, strerror(errno));
         ok = 0;
-    } else if (out->targetExisted && fsync(fileno(out->file)) != 0) {
-        // The flush to disk protects the file being replaced: without it a crash soon after
-        // the rename could leave an empty file in its place. A new file has nothing to lose.
-        SetError(out, strerror(errno));
-        ok = 0;
+    } else {
+        // every byte is written: the file may now become the other user's
+        KeepOwner(out);
+        if (out->targetExisted && fsync(fileno(out->file)) != 0) {
+            // The flush to disk protects the file being replaced: without it a crash soon after
+            // the rename could leave an empty file in its place. A new file has nothing to lose.
+            SetError(out, strerror(errno));
+            ok = 0;
+        }
     }
     if (fclose(out->file) != 0 && ok) {
         SetError(out, strerror(errno));
@@ -998,6 +1117,7 @@ int SafeOutput_Place(SafeOutput *out) {
         SetError(out, errno ? strerror(errno) : "write error");
         ok = 0;
     }
+    if (ok) KeepOwner(out);
     if (ok) ok = RenameIntoPlace(out);
     if (!ok) {
         fclose(out->file);

@@ -24,7 +24,11 @@ void Platform_Sleep(int ms);
 // program's start, before its first allocations.
 void Platform_KeepFreedMemory(void);
 
-// Shared libraries. The path goes through Platform_ResolvePath when it names a folder.
+// Shared libraries. A name without a folder is a library of the system, found by the loader's own
+// search. A path with a folder is read as Platform_FOpen reads a file (through Platform_ResolvePath,
+// only a regular file, opened without waiting and noted as read) and the loader is handed the file
+// opened, never the name: a FIFO, a folder or a device there is refused at once ("./libsonrel.so:
+// cannot open shared object file: not a regular file (FIFO)").
 // Platform_LoadLibrary returns a handle or null; Platform_LibraryError gives the reason of
 // the latest failure on this thread ("" when none).
 void *Platform_LoadLibrary(const char *path);
@@ -41,6 +45,13 @@ const char *Platform_LibraryError(void);
 // path to create). Returns 1 when the resolved path exists, 0 otherwise (also when it does not
 // fit in outSize; out is then empty). Thread-safe.
 int Platform_ResolvePath(const char *path, char *out, size_t outSize);
+// The path of a file a program writes, as the kit's writer (SafeOutput) takes it: '\' is a
+// separator; what lies at the path as written is the target; else the folders on the way are found
+// as Platform_ResolvePath finds them and the file's own name stays as given, so that a new name
+// that differs from a file there only in letter case (COMMON.CNS beside common.cns) is a new file.
+// A program that writes back a file it read (in any letter case) names it by the path its reader
+// resolved. 1, or 0 when the path is empty or does not fit in outSize (out is then empty).
+int Platform_ResolveOutputPath(const char *path, char *out, size_t outSize);
 // fopen for reading ("r", "rb", "rt") through Platform_ResolvePath. The C mode letter "t" is
 // accepted and ignored. The path must name a regular file: a folder (errno EISDIR), a device or a
 // FIFO (ENODEV) is refused without waiting for it. Any other mode (writing, appending, "r+") is
@@ -97,7 +108,9 @@ int Platform_WasRead(const char *path);
 // and again by Commit, and is never opened; so is a file with other names (hard links, which would keep the
 // old file) and a write-protected one (no write permission bit, or none for this user). A symbolic link
 // stays where it is: the file it names (or, when it names nothing, the name it gives) is the target. The
-// new file keeps the permission bits of the file it replaces (a new target gets 0666 less the umask).
+// new file keeps the permission bits of the file it replaces (a new target gets 0666 less the umask), and
+// its owner and group where this user may give them (root saving over another user's file leaves it
+// that user's; another user's file that a user may replace becomes that user's).
 // SafeOutput_Discard, or a failed commit, removes the temporary file.
 // SafeOutput_OpenOwn is for a file the program writes under a name of its own (the engine's match log,
 // learned AI, screenshots and settings): no link is followed there, whatever lies at the name. The name
@@ -109,7 +122,7 @@ int Platform_WasRead(const char *path);
 // hex digits computed from the rest of the name, so that no name a user gives a file passes for one. The
 // first Open of a run in a folder removes the temporary files a run of the same program left there when
 // it was killed: regular files of this user with such a name whose process is gone; anything else is
-// left. The target path goes through Platform_ResolvePath. Open returns 0 when the path is empty or too
+// left. The target path goes through Platform_ResolveOutputPath. Open returns 0 when the path is empty or too
 // long, the target cannot be replaced or the temporary file cannot be created; Commit returns 0 when a
 // write, the flush to disk, the close or the rename failed. After a failure `error` holds the reason
 // ("not a regular file (FIFO)", "No space left on device", ...); it is "" otherwise.
@@ -119,6 +132,8 @@ typedef struct SafeOutput {
     char finalPath[4096];
     int targetExisted; // 1 when Open found a regular file at the target (it will be replaced)
     int own;           // opened by SafeOutput_OpenOwn: the name is the target, no link is followed
+    int keepOwner;     // 1 when the new file is to take the owner and group below (those it replaces)
+    unsigned ownerUid, ownerGid;
     char error[256];
 } SafeOutput;
 int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode);
@@ -181,6 +196,22 @@ const char *Platform_OwnFileProblem(const char *path, int fd, char *why, size_t 
 // the system's reason); -1 with why "" and errno ENOENT when nothing is at the name and flags do
 // not create it. `mode` is that of a file it creates.
 int Platform_OpenOwnFile(const char *path, int flags, unsigned mode, char *why, size_t size);
+
+// What else a program opens besides the files it reads and writes, here so that this layer stays the
+// one place a file is opened:
+// Platform_FolderIsWritable: whether files can be made in the folder (null or "" the working one): a
+// new file is made there only where nothing is (never through a link, never a FIFO waited on) and
+// removed at once; a file of the user's is never opened. 1 or 0.
+int Platform_FolderIsWritable(const char *folder);
+// Platform_OpenScratchFile: a scratch file of the program's own (its bytes kept out of memory): a new
+// file made exclusively in the folder (null or "" the working one) under a name that begins with
+// prefix and removed from the folder at once, so that nothing of it is left however the program ends.
+// Its descriptor, for reading and writing, or -1 with errno set; the name it was made under into name
+// (size bytes) when name is given.
+int Platform_OpenScratchFile(const char *folder, const char *prefix, char *name, size_t size);
+// Platform_OpenTerminal: the terminal the program runs in (/dev/tty), for writing what is shown there
+// alone (a progress line), or null when it has none.
+FILE *Platform_OpenTerminal(void);
 
 // The modal text dialog of the engine's help and error reports: writes the title and the text
 // to standard error and returns at once (there is no window system dialog).

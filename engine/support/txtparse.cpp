@@ -841,8 +841,11 @@ int TP_SetValue(TxtParse *handle, const char *key, const char *format, ...) {
 
 int TP_WriteFile(TxtParse *handle, const char *path) {
     if (!handle || !handle->raw || !handle->raw->rawLines || !path) return 0;
+    // The file read is written back: the name as its reader found it (in any letter case).
+    char read[4096];
+    Platform_ResolvePath(path, read, sizeof read);
     SafeOutput out;
-    if (!SafeOutput_OpenOwn(&out, path, "w")) {
+    if (!SafeOutput_OpenOwn(&out, read[0] ? read : path, "w")) {
         Platform_SetFileError("%s", out.error);
         return 0;
     }

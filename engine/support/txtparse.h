@@ -207,7 +207,8 @@ int TP_SetValue(TxtParse *handle, const char *key, const char *format, ...)
 // Writes the byte-order mark and the raw lines (mode 2) to path; the old file is replaced only
 // once the new one is complete. The file is the program's own (the engine's settings): no link at
 // path is followed, and a link, a file with other names or anything but a regular file there is
-// refused (SafeOutput_OpenOwn). 1, or 0 with the reason in Platform_FileError.
+// refused (SafeOutput_OpenOwn). The file written back is the one read: path is found as a reader
+// finds it (in any letter case). 1, or 0 with the reason in Platform_FileError.
 int TP_WriteFile(TxtParse *handle, const char *path);
 
 // Languages: two-letter codes. The default language applies to handles loaded afterwards.

@@ -135,6 +135,85 @@ TEST(TarkoRun, HelpExitsZero) {
         EXPECT_EQ(r.out.find('?', r.out.find("Quick VS Options:")), std::string::npos) << r.out;
         struct stat st;
         EXPECT_EQ(stat(TK_GAME_DIR "/chars/second/second.def", &st), 0);
+        // the help is all the run does: no status log is left in the folder it is asked in
+        EXPECT_NE(lstat((dir + "/tarko.log").c_str(), &st), 0) << "tarko " << opt << " wrote tarko.log";
+    }
+}
+
+// What lies at a name the engine reads and is no regular file (a FIFO, a folder, a device, a link
+// in a loop) is refused before anything waits on it, and named with what it is where the user
+// looks: the music plug-in beside the game (tarko.log; the game goes on without it), a stage's
+// sprites (the run ends, saying so on standard error) and a stage's music (a warning in tarko.log;
+// the match plays on).
+TEST(TarkoRun, WhatIsNoRegularFileIsNamedAndNeverWaitedOn) {
+    const struct {
+        const char *file; // in the game folder
+        const char *kind; // what is put there
+        const char *args; // the run
+        int exitCode;
+        const char *said; // what the log or the output says
+    } cases[] = {
+        {"libsonrel.so", "FIFO", "", 0,
+         "Unrecognized plugin: sonrel (./libsonrel.so: cannot open shared object file: not a regular file "
+         "(FIFO))"},
+        {"libsonrel.so", "folder", "", 0,
+         "Unrecognized plugin: sonrel (./libsonrel.so: cannot open shared object file: not a regular file "
+         "(folder))"},
+        {"libsonrel.so", "device", "", 0,
+         "Unrecognized plugin: sonrel (./libsonrel.so: cannot open shared object file: not a regular file "
+         "(character device))"},
+        {"libsonrel.so", "loop", "", 0,
+         "Unrecognized plugin: sonrel (./libsonrel.so: cannot open shared object file: Too many levels of "
+         "symbolic links)"},
+        {"stages/stage0.sff", "FIFO", "-rounds 1 basic second -p1.ai 1 -p2.ai 1 -s stage0", 1,
+         "stages/stage0.sff: not a regular file (FIFO)"},
+        {"sound/stage0.wav", "FIFO", "-rounds 1 basic second -p1.ai 1 -p2.ai 1 -s stage0", 0,
+         "Warning: music sound/stage0.wav cannot be played: not a regular file (FIFO)"},
+        {"sound/stage0.wav", "folder", "-rounds 1 basic second -p1.ai 1 -p2.ai 1 -s stage0", 0,
+         "Warning: music sound/stage0.wav cannot be played: not a regular file (folder)"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " as a " + c.kind);
+        const std::string dir = MakeGame("nonregular" + std::to_string(++n));
+        const std::string at = dir + "/" + c.file;
+        ASSERT_EQ(std::remove(at.c_str()), 0);
+        const std::string kind = c.kind;
+        if (kind == "FIFO") {
+            ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+        } else if (kind == "folder") {
+            ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+        } else if (kind == "device") {
+            ASSERT_EQ(symlink("/dev/zero", at.c_str()), 0);
+        } else {
+            ASSERT_EQ(symlink(at.c_str(), at.c_str()), 0);
+        }
+        // a FIFO waited on would end the run here
+        const RunResult r = RunTarko(dir, c.args, {}, 360, 120);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE((r.output + Log(dir)).find(c.said), std::string::npos) << r.output << "\n" << Log(dir);
+    }
+}
+
+// A hostile user swaps a file the engine reads for a FIFO between the engine's look at it and its
+// open (faults of the file system preloaded: tests/tools/fsfaults.cpp turns the file into a FIFO
+// right after the n-th call that looks at it or opens it by its name, for every n in turn). The
+// libraries that read such files (the font library, Lua, the plug-in loader) are handed the file
+// the engine opened and looked at, never its name: every run ends (exit code 0, or 1 with the
+// reason), none waits on the FIFO.
+TEST(TarkoRun, AFileSwappedForAFIFOAtAnyMomentIsNeverWaitedOn) {
+    int made = 0;
+    for (const char *name : {"DejaVuSans.ttf", "init.lua", "libsonrel.so"}) {
+        for (int n = 1; n <= 4; ++n) {
+            SCOPED_TRACE(std::string(name) + ", swapped after call " + std::to_string(n));
+            const std::string dir = MakeGame("swapped" + std::to_string(++made));
+            const RunResult r = RunTarko(
+                dir, "",
+                {std::string("LD_PRELOAD=") + TK_FSFAULTS, "ASAN_OPTIONS=verify_asan_link_order=0",
+                 std::string("TK_FAULT_FIFO_NAME=") + name, "TK_FAULT_FIFO_AFTER=" + std::to_string(n)},
+                120, 120);
+            EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << "\n" << r.output;
+        }
     }
 }
 
@@ -463,7 +542,8 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReadsOrWrites) {
         {"one.txt", nullptr, 1, notEmpty}, // one byte
         // (def-hard, made above, is the definition's second name)
         {"chars/basic/basic.def", nullptr, 1, "a hard link: the file has 2 names"},
-        {"CHARS/Basic/BASIC.DEF", nullptr, 1, "a hard link: the file has 2 names"},
+        // (a new name in another letter case, which the game would read as its definition)
+        {"CHARS/Basic/BASIC.DEF", nullptr, 1, "it is a file the game reads"},
         {"chars/second/second.def", nullptr, 1, notEmpty},
         {"def-link", nullptr, 1, "a symbolic link (to chars/basic/basic.def)"},
         {"def-hard", nullptr, 1, "a hard link: the file has 2 names"},

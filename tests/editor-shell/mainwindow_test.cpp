@@ -38,6 +38,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "editor/project/qprojectfilekinds.h"
 #include "editor/editors/common/qorganizereditor.h"
@@ -621,6 +623,63 @@ TEST(MainWindow, AToolScriptRunsInAFreshStateAndTheEditorsAreRebound) {
         EXPECT_TRUE(editor->calls.contains(QStringLiteral("setProject")));
         EXPECT_EQ(scriptManager->state(), nullptr);
     }
+}
+
+// A tool script run from the Tools menu reads and writes pictures as every file of the editor is
+// read and written: SpriteImage(path) and image:fromFile(path) of a FIFO give a null picture at
+// once, as loadfile of a FIFO gives nil (the script runs on the window's thread: a wait would hang
+// the window), and image:toFile
+// writes a new file that takes the old one's place: through a symbolic link to the file it names
+// (the link stays), never over a file with a second name (both names keep the old bytes) or a
+// write-protected one (also as root), where it gives false.
+TEST(MainWindow, AToolScriptsPicturesAreReadAndWrittenAsEveryFileOfTheEditor) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    const QString dir = QDir::current().absoluteFilePath(QStringLiteral("pictures"));
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const QByteArray at = QFile::encodeName(dir);
+    writeText(dir + "/hard.png", "old");
+    ASSERT_EQ(::link((at + "/hard.png").constData(), (at + "/second.png").constData()), 0);
+    writeText(dir + "/locked.png", "old");
+    ASSERT_EQ(::chmod((at + "/locked.png").constData(), 0444), 0);
+    writeText(dir + "/target.png", "old");
+    ASSERT_EQ(::symlink("target.png", (at + "/link.png").constData()), 0);
+    FifoGuard fifo(dir + "/pipe.png");
+    ASSERT_TRUE(fifo.ready());
+    // what each call gave, said through the box of the script's error
+    writeText(program.folder + "/scripts/tool/pictures.lua",
+              QStringLiteral("function main()\n"
+                             "  local d = '%1/'\n")
+                      .arg(dir)
+                      .toUtf8() +
+                  "  local i = SpriteImage(2, 2, SpriteImage.ARGB)\n"
+                  "  i:fill(0xff00ff00)\n"
+                  "  local g = SpriteImage(1, 1, SpriteImage.ARGB)\n"
+                  "  error('gave ' .. table.concat({tostring(SpriteImage(d .. 'pipe.png', nil).isNull),\n"
+                  "    tostring(g:fromFile(d .. 'pipe.png', nil)), tostring(i:toFile(d .. 'hard.png', 'PNG', "
+                  "-1)),\n"
+                  "    tostring(i:toFile(d .. 'locked.png', 'PNG', -1)), tostring(i:toFile(d .. 'link.png', "
+                  "nil, -1)),\n"
+                  "    tostring(SpriteImage(d .. 'target.png', nil).width), tostring(loadfile(d .. "
+                  "'pipe.png'))}, ' ')\n"
+                  "    .. '.')\n"
+                  "end\n");
+    MainWindow window;
+    QAction *action = nullptr;
+    for (QAction *a : window.form()->menuTools->actions())
+        if (a->data().toString() == QStringLiteral("tool/pictures")) action = a;
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_TRUE(prompt.boxes[0].text.contains(QStringLiteral("gave true false false false true 2 nil.")))
+        << prompt.boxes[0].text.toStdString();
+    EXPECT_FALSE(fifo.waited()) << "a picture was read from the FIFO";
+    EXPECT_EQ(readText(dir + "/hard.png"), QStringLiteral("old"));
+    EXPECT_EQ(readText(dir + "/second.png"), QStringLiteral("old"));
+    EXPECT_EQ(readText(dir + "/locked.png"), QStringLiteral("old"));
+    EXPECT_EQ(QFileInfo(dir + "/link.png").symLinkTarget(), dir + "/target.png");
+    EXPECT_TRUE(QImage(dir + "/target.png").size() == QSize(2, 2));
 }
 
 // A script saved into the scripts folder by another program while the editor

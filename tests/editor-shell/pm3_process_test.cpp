@@ -291,6 +291,34 @@ TEST_F(Pm3Process, AHandOffThatCannotBeWrittenOpensTheFileHereAndSaysWhy) {
     EXPECT_TRUE(quitAndReadHistory(p, app).contains(entry(hero)));
 }
 
+// A file of the user's at the hand-off file's name (a second name of it, a hard link) is not the
+// program's own: a first start, which empties the hand-off file it finds, leaves it as it was, and
+// a later start while another instance runs hands nothing through it: it opens its file in a
+// window of its own and says why.
+TEST_F(Pm3Process, AFileOfTheUsersAtTheHandOffNameIsNeverEmptied) {
+    quietClose(app);
+    ASSERT_TRUE(QDir().mkpath(runtime + "/pm3"));
+    const QString notes = here + "/notes.txt";
+    const QByteArray kept = "33 bytes of the user's own notes\n";
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kept);
+    }
+    ASSERT_EQ(::link(QFile::encodeName(notes).constData(), QFile::encodeName(handoff).constData()), 0);
+    QProcess *first = start({});
+    ASSERT_FALSE(readyWindowOf(first).isEmpty()) << "the first start shows no window";
+    EXPECT_EQ(readAll(notes), kept);
+    quitAndReadHistory(first, app);
+    QSingleInstance holder(runtime + "/pm3");
+    ASSERT_TRUE(holder.acquire());
+    const QString hero = character("hero");
+    QProcess *second = start({hero});
+    ASSERT_TRUE(closeBox(second, "Open")) << "no message in the window";
+    EXPECT_TRUE(quitAndReadHistory(second, app).contains(entry(hero)));
+    EXPECT_EQ(readAll(notes), kept);
+}
+
 // The hand-off from end to end: a first pm3 opens a character, a second start
 // with another character hands it over and ends; the first opens it in a tab
 // of its own and keeps it in the recent files it writes when it closes.

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListView>
 #include <QMouseEvent>
 #include <QShowEvent>
@@ -30,6 +31,8 @@
 #include "editor/model/pcximage.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qtarkomodel.h"
+#include "tests/common/files.h"
+#include "tests/common/tool_runner.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-model/image_support.h"
@@ -648,6 +651,41 @@ TEST(ImageDocument, OpenReadsPCXWithTheProgramsDecoderAndRefusesWhatItCannotRead
         (empty.window.*zoom)();
         EXPECT_EQ(empty.canvas().zoom(), 1.0);
     }
+}
+
+// File, Open reads the picture from the file it opened and looked at, never by its name again: a
+// hostile user who swaps the file for a FIFO right after any call that looks at it or opens it by
+// its name (faults of the file system preloaded into a run of this program of its own, the child
+// below: tests/tools/fsfaults.cpp) never makes the window wait: each run ends, the picture opened
+// or refused with a box.
+TEST(ImageDocument, APictureSwappedForAFIFOAtAnyMomentIsNeverWaitedOn) {
+    if (!qEnvironmentVariableIsEmpty("TK_IMAGE_OPEN_CHILD")) GTEST_SKIP() << "(the child's own run)";
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE("swapped after call " + std::to_string(n));
+        const QString picture = abs(QStringLiteral("swap%1.png").arg(n));
+        ASSERT_TRUE(filledRGBA(3, 3, 0xFF112233).save(picture));
+        tkt::ToolOptions options;
+        options.env = {std::string("LD_PRELOAD=") + TK_FSFAULTS, "ASAN_OPTIONS=verify_asan_link_order=0",
+                       "TK_FAULT_FIFO_NAME=" + QFileInfo(picture).fileName().toStdString(),
+                       "TK_FAULT_FIFO_AFTER=" + std::to_string(n),
+                       "TK_IMAGE_OPEN_CHILD=" + picture.toStdString()};
+        options.timeoutSeconds = 120; // a FIFO waited on would end the run here (a crash)
+        const tkt::ToolRun run = tkt::RunTool(QCoreApplication::applicationFilePath().toStdString(),
+                                              {"--gtest_filter=ImageDocument.OpensThePictureItIsGiven"},
+                                              tkt::CurrentDir(), options);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    }
+}
+
+// The child of the test above: File, Open of the picture its parent names, which opens it or
+// refuses it with a box.
+TEST(ImageDocument, OpensThePictureItIsGiven) {
+    const QString picture = qEnvironmentVariable("TK_IMAGE_OPEN_CHILD");
+    if (picture.isEmpty()) GTEST_SKIP() << "run by APictureSwappedForAFIFOAtAnyMomentIsNeverWaitedOn";
+    Doc d;
+    answerFileDialog(picture);
+    d.window.fileOpen();
+    EXPECT_TRUE(d.canvas().size() == QSize(3, 3) || d.prompt.boxes.size() == 1) << d.prompt.boxes.size();
 }
 
 TEST(ImageDocument, NewForgetsTheFileSoSaveAsksForOne) {

@@ -11,6 +11,9 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "editor/editors/common/importdialogs.h"
@@ -139,6 +142,81 @@ TEST(SpriteFiles, SavesImagesByRange) {
     answer<SaveItem>(nullptr, false);
     triggerAction(w, "spr_saveimg");
     EXPECT_TRUE(w.editor->captions.isEmpty());
+}
+
+// An image that cannot be saved (the file is write-protected, has a second name, or its folder is
+// not there) is said in one box over the window, each with its reason, and its file keeps what it
+// held; the others are written.
+TEST(SpriteFiles, AnImageThatCannotBeSavedIsSaidWithItsReason) {
+    tarkoModel()->loadDefaults();
+    const QString fixture = writeSpritesFixture();
+    struct Case {
+        const char *what;
+        const char *action;
+        std::function<void(SaveItem *)> set;
+        const char *name;    // the name chosen
+        const char *refused; // the file that is refused
+        const char *reason;  // what the box says of it
+        QStringList written; // the files written beside it
+    } cases[] = {
+        {"the current sprite over a write-protected file",
+         "spr_saveimg",
+         nullptr,
+         "pic.png",
+         "pic.png",
+         "could not be written: it is write-protected (mode 0444)",
+         {}},
+        {"group 5 from 2 to 4, one of them a file with a second name",
+         "spr_saveimg",
+         [](SaveItem *d) {
+             d->grp->setChecked(true);
+             d->grpNum->setValue(5);
+             d->interval->setChecked(true);
+             d->start->setValue(2);
+             d->end->setValue(4);
+         },
+         "part.png",
+         "part_5-3.png",
+         "it has other names (2 hard links), which would keep the old file",
+         {"part_5-2.png", "part_5-4.png"}},
+        {"the current sprite aligned, over a write-protected file",
+         "spr_saveimg_aligned",
+         nullptr,
+         "al.png",
+         "al.png",
+         "could not be written: it is write-protected (mode 0444)",
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPrompt prompt; // (the axis question takes its default, No)
+        SpritesWindow w(fixture);
+        const QString folder = scratchFolder(QStringLiteral("refused"));
+        const QString refused = folder + QLatin1Char('/') + QLatin1String(c.refused);
+        ASSERT_TRUE(tkt::WriteFile(refused.toStdString(), "old"));
+        if (QString(c.reason).contains(QLatin1String("hard links")))
+            ASSERT_EQ(::link(QFile::encodeName(refused).constData(),
+                             QFile::encodeName(folder + QStringLiteral("/second.png")).constData()),
+                      0);
+        else
+            ASSERT_EQ(::chmod(QFile::encodeName(refused).constData(), 0444), 0);
+        w.editor->names = QStringList{folder + QLatin1Char('/') + QLatin1String(c.name)};
+        answer<SaveItem>(c.set);
+        triggerAction(w, c.action);
+        QStringList errors;
+        for (const ScriptedPrompt::Box &b : prompt.boxes)
+            if (b.icon == QUserPrompt::Critical) errors << b.title + QStringLiteral(": ") + b.text;
+        ASSERT_EQ(errors.size(), 1) << prompt.boxes.size();
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Save images: 1 image(s) could not be saved:\n")))
+            << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(refused)) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QLatin1String(c.reason))) << errors[0].toStdString();
+        EXPECT_EQ(tkt::ReadFile(refused.toStdString()), "old");
+        for (const QString &name : c.written)
+            EXPECT_TRUE(tkt::ReadFile((folder + QLatin1Char('/') + name).toStdString()).rfind("\x89PNG", 0) ==
+                        0)
+                << name.toStdString();
+    }
 }
 
 TEST(SpriteFiles, AlignedImagesShareTheGroupsAxis) {

@@ -10,18 +10,22 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTreeView>
 #include <QtTest/QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/project/qcommands.h"
 #include "editor/project/qdefinitions.h"
+#include "tests/common/files.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-project/animations_support.h"
@@ -498,6 +502,53 @@ TEST_F(TextEditors, TheUtf8QuestionComesOnlyWhereItChangesTheFile) {
         QFile out(to);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
         EXPECT_EQ(out.readAll().replace("\r\n", "\n").toStdString(), std::string(c.file));
+    }
+}
+
+// Definitions, Save definitions as a new file: the name typed is the file written. One that differs
+// only in letter case from a file of the character's folder (COMMON.CNS beside common.cns) is a
+// new file, and common.cns keeps its bytes; the file of another user that a save as root replaces
+// stays that user's, of its group and its mode.
+TEST_F(TextEditors, TheNameTypedForANewFileIsTheFileWritten) {
+    QDir().mkpath(QStringLiteral("chars/kit"));
+    const QString common = QDir::current().filePath(QStringLiteral("chars/kit/common.cns"));
+    const std::string states = "[Statedef 0]\ntype = S\n; the character's common states\n";
+    ASSERT_TRUE(tkt::WriteFile(common.toStdString(), states));
+    const QString theirs = QDir::current().filePath(QStringLiteral("chars/kit/theirs.def"));
+    ASSERT_TRUE(tkt::WriteFile(theirs.toStdString(), "[Info]\nname = \"Theirs\"\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0640), 0);
+    // (only root may give a file away: as another user the owner part is not tried)
+    const bool asRoot = ::chown(QFile::encodeName(theirs).constData(), 4321, 4322) == 0;
+    const struct {
+        const char *typed;
+        const QString *kept; // a file that must keep its bytes
+    } cases[] = {{"chars/kit/COMMON.CNS", &common}, {"chars/kit/theirs.def", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EditorsWindow w;
+        w.project()->definitions()->document()->setPlainText(QStringLiteral("[Info]\nname = \"Kit\"\n"));
+        const QString typed = QDir::current().filePath(QLatin1String(c.typed));
+        prompt.boxes.clear();
+        answerFileDialog(typed);
+        // (the file dialog asks whether to replace a file that is there: Yes)
+        if (QFileInfo::exists(typed))
+            whenModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+        w.definitions->saveAs();
+        for (const ScriptedPrompt::Box &b : prompt.boxes)
+            EXPECT_NE(b.icon, QUserPrompt::Critical) << b.text.toStdString();
+        // the file of the name typed holds the definitions
+        QFile written(typed);
+        EXPECT_TRUE(written.open(QIODevice::ReadOnly) && written.readAll().contains("name = \"Kit\""))
+            << typed.toStdString() << " does not hold the definitions";
+        if (c.kept) {
+            EXPECT_EQ(tkt::ReadFile(c.kept->toStdString()), states);
+        } else if (asRoot) {
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(typed).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, 4321u);
+            EXPECT_EQ(st.st_gid, 4322u);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
     }
 }
 

@@ -36,6 +36,9 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("every dialog pm3 asks is placed by its dialog owner"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the shipped programs open files only through the kit's reader and writer"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(r.out.find("cannot be placed"), std::string::npos) << r.out;
     // every program of the build was read from its link line
     EXPECT_EQ(r.out.find("no link line"), std::string::npos) << r.out;
@@ -269,18 +272,19 @@ TEST(Layers, WritesOutsideTheKitsWriterFail) {
                            c.kind ? std::string(c.kind) + ", not the kit's writer: " : ""});
         said += c.kind != nullptr;
     }
-    // the console of kelbin2 no longer opened: its exception is said
-    const std::string builder = root + "/tools/kelbin2/builder.cpp";
-    std::string text = tkt::ReadFile(builder);
-    const size_t at = text.find("fopen(\"/dev/tty\", \"w\")");
+    // the PNG encoder's second descriptor no longer opened: its exception is said
+    const std::string glue = root + "/engine/graphics/pngglue.cpp";
+    std::string text = tkt::ReadFile(glue);
+    const size_t at = text.find("fdopen(fd, \"wb\")");
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, std::strlen("fopen(\"/dev/tty\", \"w\")"), "nullptr");
-    ASSERT_TRUE(tkt::WriteFile(builder, text));
+    text.replace(at, std::strlen("fdopen(fd, \"wb\")"), "nullptr");
+    ASSERT_TRUE(tkt::WriteFile(glue, text));
 
     const tkt::ToolRun r = RunPlanted(root, planted);
-    EXPECT_NE(r.out.find("check-layers: tools/kelbin2/builder.cpp has no fopen for writing now: take it off "
-                         "the writer's exceptions"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("check-layers: engine/graphics/pngglue.cpp has no fopen for writing now: take it off "
+                   "the writer's exceptions"),
+        std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("check-layers: " + std::to_string(said + 1) +
                          " way(s) of writing a file outside the kit's writer"),
@@ -797,6 +801,148 @@ TEST(Layers, NamesDefinedTwiceWithinAProgramFail) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("check-layers: Gone_Name() is defined once now: take it off the pending names"),
+              std::string::npos)
+        << r.out;
+}
+
+// The built code of the shipped programs opens a file only in the kit's reader and writer: a
+// reference to a call that opens a file or takes a file's name (TTF_OpenFont, QImage::load by
+// name, QFile::open with a mode, a standard file stream, dlopen, fopen) from a library of any other
+// module, or from a shipped program's own object, is reported with the library or object, the call
+// and the line that makes it; the same calls in the kit's modules (the engine's support layer,
+// pm3's qkitsavefile.cpp), in a library that only a program that is not shipped links (it writes no
+// link map), and the calls that take an open file (fdopen, QFile::open of a descriptor, QImage::save
+// to a device) pass. A pending reference is said without failing; one no longer made is said, and
+// fails until it is taken off the list.
+TEST(Layers, CallsThatOpenAFileOutsideTheKitsReaderAndWriterFail) {
+    // the tree's sources are not what this reads: an empty tree
+    const std::string root = tkt::FreshDir("tree");
+    const std::string build = tkt::FreshDir("build");
+    // Qt's classes as far as their names go (the names of the calls are what the check reads)
+    const std::string qt =
+        "template <class E> class QFlags { int i; };\n"
+        "class QString;\nclass QIODevice { public: enum OpenModeFlag { ReadOnly = 1 }; };\n"
+        "class QFile { public: bool open(QFlags<QIODevice::OpenModeFlag>);\n"
+        "  bool open(int, QFlags<QIODevice::OpenModeFlag>); };\n"
+        "class QImage { public: bool load(const QString &, const char *);\n"
+        "  bool save(const QString &, const char *, int) const;\n"
+        "  bool save(QIODevice *, const char *, int) const; };\n";
+    const std::string support =
+        Library(build, "engine/support", "tk_support",
+                {{"platform.cpp", "#include <cstdio>\n#include <fcntl.h>\n"
+                                  "FILE *Reader(const char *p) { return fopen(p, \"rb\"); }\n"
+                                  "int Writer(const char *p) { return open(p, O_WRONLY | O_CREAT, 0600); }\n"
+                                  "FILE *Handed(int fd) { return fdopen(fd, \"rb\"); }\n"}},
+                true);
+    const std::string kitFiles =
+        Library(build, "editor/settings", "pm3_kitfiles",
+                {{"qkitsavefile.cpp",
+                  qt + "bool Saved(const QImage &i, const QString &p) { return i.save(p, 0, -1); }\n"}},
+                true);
+    auto render = [&](bool planted) {
+        return Library(
+            build, "engine/graphics", "tk_render",
+            {{"font.cpp",
+              std::string("struct TTF_Font;\nextern \"C\" TTF_Font *TTF_OpenFont(const char *, int);\n") +
+                  (planted ? "TTF_Font *Font(const char *p) { return TTF_OpenFont(p, 12); }\n"
+                           : "int Font(int x) { return x; }\n")}},
+            true);
+    };
+    auto model = [&](bool planted) {
+        return Library(
+            build, "editor/model", "pm3_model",
+            {{"pcximage.cpp",
+              qt +
+                  "#include <fstream>\n"
+                  "bool ToDevice(const QImage &i, QIODevice *d) { return i.save(d, \"PNG\", -1); }\n"
+                  "bool FromHandle(QFile &f, int fd) { return f.open(fd, QFlags<QIODevice::OpenModeFlag>()); "
+                  "}\n" +
+                  (planted ? "bool ByName(QImage &i, const QString &p) { return i.load(p, 0); }\n"
+                             "bool Opened(QFile &f) { return f.open(QFlags<QIODevice::OpenModeFlag>()); }\n"
+                             "int Streamed(const char *p) { std::ifstream in(p); return in.get(); }\n"
+                           : "")}},
+            true);
+    };
+    auto music = [&](bool loads, bool planted) {
+        return Library(
+            build, "engine/audio", "tk_music",
+            {{"bgm.cpp",
+              std::string("extern \"C\" void *Mix_LoadMUS(const char *);\n"
+                          "#include <dlfcn.h>\n") +
+                  (loads ? "void *Track(const char *p) { return Mix_LoadMUS(p); }\n" : "") +
+                  (planted ? "void *Plugin(const char *p) { return dlopen(p, RTLD_NOW); }\n" : "")}},
+            true);
+    };
+    const std::string gen = Library(
+        build, "tools/gen", "tk_gen",
+        {{"genfiles.cpp", "#include <cstdio>\nFILE *Out(const char *p) { return fopen(p, \"wb\"); }\n"}},
+        true);
+    auto programs = [&](bool planted) {
+        const std::vector<std::string> libs = {render(planted), model(planted), music(true, planted),
+                                               kitFiles, support};
+        Program(build, "tarko", "int main() { return 0; }\n", libs);
+        Program(
+            build, "kelbin2",
+            {{"main.cpp",
+              planted
+                  ? "#include <cstdio>\nint main(int, char **argv) { return fopen(argv[0], \"w\") != 0; }\n"
+                  : "int main() { return 0; }\n"}},
+            {support}, true);
+        // a program of the build, not shipped: no link map
+        Program(build, "gamegen", "int main() { return 0; }\n", {gen});
+        fs::remove(build + "/bin/gamegen.map");
+    };
+    programs(true);
+    tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    const char *const reported[] = {
+        "engine/graphics/libtk_render.a (",
+        "font.cpp:3) calls TTF_OpenFont, which opens a file: only the kit's "
+        "reader and writer may (engine/support/, editor/settings/qkitsavefile.cpp)\n",
+        "editor/model/libpm3_model.a (",
+        "calls QImage::load(QString const&, char const*), which opens a file",
+        "calls QFile::open(QFlags<QIODevice::OpenModeFlag>), which opens a file",
+        "calls std::basic_ifstream<char, std::char_traits<char> >::basic_ifstream(char const*, "
+        "std::_Ios_Openmode), "
+        "which opens a file",
+        "engine/audio/libtk_music.a (",
+        "bgm.cpp:3) calls Mix_LoadMUS, which opens a file",
+        "bgm.cpp:4) calls dlopen, which opens a file",
+        "CMakeFiles/kelbin2.dir/main.cpp.o (",
+        "main.cpp:2) calls fopen, which opens a file",
+        "check-layers: 7 call(s) that open a file outside the kit's reader and writer\n",
+    };
+    for (const char *line : reported)
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    for (const char *never :
+         {"libtk_support.a (", "libpm3_kitfiles", "libtk_gen", "QImage::save", "QFile::open(int", "fdopen"})
+        EXPECT_EQ(r.out.find(never), std::string::npos) << never << "\n" << r.out;
+
+    // Without the planted calls the build passes, with the music library's call on the pending
+    // list (of a copy of the script): said, not failing.
+    programs(false);
+    std::string script = tkt::ReadFile(kScript);
+    const std::string list = "my %OPENER_PENDING = (\n";
+    const size_t at = script.find(list);
+    ASSERT_NE(at, std::string::npos) << "the pending calls of the script";
+    script.insert(at + list.size(), "    'tk_music : Mix_LoadMUS' => 'a call the test lists',\n");
+    const std::string copy = tkt::FreshDir("script") + "/check-layers";
+    ASSERT_TRUE(tkt::WriteFile(copy, script));
+    r = tkt::RunTool("/usr/bin/perl", {copy, "--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("engine/audio/libtk_music.a calls Mix_LoadMUS (pending: a call the test lists)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find("check-layers: the shipped programs open files only through the kit's reader and writer"),
+        std::string::npos)
+        << r.out;
+    // A pending call no longer made is said, and fails until it is taken off the list.
+    music(false, false);
+    r = tkt::RunTool("/usr/bin/perl", {copy, "--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("check-layers: tk_music : Mix_LoadMUS is no longer called: take it off the pending "
+                         "calls that open a file"),
               std::string::npos)
         << r.out;
 }

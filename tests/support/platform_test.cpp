@@ -231,7 +231,8 @@ TEST(Platform, SafeOutputReplacesOnlyOnCommit) {
     ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "Out/.tmp-XXXXXX").c_str()), 0);
 
     SafeOutput out;
-    ASSERT_EQ(SafeOutput_Open(&out, (dir.path() + "\\out\\game.cfg").c_str(), "w"), 1);
+    // (the folders found in any letter case; the file's own name is taken as written)
+    ASSERT_EQ(SafeOutput_Open(&out, (dir.path() + "\\out\\Game.cfg").c_str(), "w"), 1);
     EXPECT_EQ(std::string(out.finalPath), target);
     fputs("new", out.file);
     SafeOutput_Discard(&out);

@@ -440,7 +440,8 @@ TEST(ToolOutputsKilled, EveryOutputIsOldOrNewWhereverTheRunIsKilled) {
 // Every input of every tool (kelbin2's definition, list, palettes and pictures, dravik's archive,
 // tolvek's WAV files) that is a FIFO, a device or a folder is refused without being read, and
 // every tool says so in the same words: "not a regular file (FIFO)", "(character device)",
-// "(folder)"; the run ends with exit status 1 and writes nothing.
+// "(folder)"; a link in a loop is named as one ("Too many levels of symbolic links"), never as a
+// file that is not there; the run ends with exit status 1 and writes nothing.
 TEST(ToolInputs, ThoseThatAreNoRegularFilesAreRefusedInTheSameWords) {
     const struct {
         const char *what;
@@ -464,13 +465,16 @@ TEST(ToolInputs, ThoseThatAreNoRegularFilesAreRefusedInTheSameWords) {
         {"tolvek's WAV file", "hit.wav", "tolvek", {}, "out.snd\nhit.wav\n0\n1\n", "Can't open hit.wav: "},
     };
     const struct {
-        const char *what;
+        const char *what; // the reason the tools give
         std::function<void(const std::string &path)> make;
     } kinds[] = {
-        {"(FIFO)", [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
-        {"(character device)",
+        {"not a regular file (FIFO)",
+         [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
+        {"not a regular file (character device)",
          [](const std::string &path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
-        {"(folder)", [](const std::string &path) { MakeDirs(path); }},
+        {"not a regular file (folder)", [](const std::string &path) { MakeDirs(path); }},
+        {"Too many levels of symbolic links",
+         [](const std::string &path) { ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0); }},
     };
     for (const auto &in : inputs) {
         for (const auto &kind : kinds) {
@@ -496,11 +500,58 @@ TEST(ToolInputs, ThoseThatAreNoRegularFilesAreRefusedInTheSameWords) {
             options.timeoutSeconds = 60; // a FIFO waited on would end the run here (a crash)
             const ToolRun run = RunTool(in.program, in.args, dir, options);
             EXPECT_EQ(run.exitCode, 1) << run.out;
-            EXPECT_NE(run.out.find(std::string(in.says) + "not a regular file " + kind.what + "\n"),
-                      std::string::npos)
-                << run.out;
+            EXPECT_NE(run.out.find(std::string(in.says) + kind.what + "\n"), std::string::npos) << run.out;
             const Listing after = Snapshot(dir);
             EXPECT_TRUE(after == before) << "the folder changed:\n" << Differences(before, after) << run.out;
+        }
+    }
+}
+
+// ---- inputs swapped for a FIFO while they are read -----------------------------------------
+//
+// A hostile user swaps an input for a FIFO between a tool's look at it and its open: the run is
+// made with faults of the file system preloaded (fsfaults.cpp) that turn the input into a FIFO
+// right after the n-th call that looks at it or opens it by its name, for every n in turn. A
+// tool reads what it opened and looked at, or refuses what is no regular file: every run ends,
+// in exit status 0 or 1, without waiting on the FIFO; one that ends well wrote its output whole.
+// dravik reads its input once more to say why an archive does not load (one cut short here).
+TEST(ToolInputs, AnInputSwappedForAFIFOAtAnyMomentIsNeverWaitedOn) {
+    const sfxtest::Bytes wav = sfxtest::MakeWav(8000, 8, 1, sfxtest::SineU8(200, 8000, 440));
+    const struct {
+        const char *what;
+        const char *input; // the file swapped
+        const char *program;
+        std::vector<std::string> args;
+        std::string answers;
+        const char *output; // what a run that ends well writes
+    } inputs[] = {
+        {"dravik's archive cut short", "cut.sff", "dravik", {"cut.sff", "x"}, "", nullptr},
+        {"dravik's archive", "a.sff", "dravik", {"a.sff", "x"}, "", "x-sff.def"},
+        {"kelbin2's definition", "k.def", "kelbin2", {"k.def"}, "", "out.sff"},
+        {"kelbin2's picture", "a.png", "kelbin2", {"k.def"}, "", "out.sff"},
+        {"tolvek's WAV file", "hit.wav", "tolvek", {}, "out.snd\nhit.wav\n0\n1\n", "out.snd"},
+    };
+    for (const auto &in : inputs) {
+        for (int n = 1; n <= 6; ++n) {
+            SCOPED_TRACE(std::string(in.what) + ", swapped after call " + std::to_string(n));
+            const std::string dir = FreshDir("swapped");
+            WritePNG(dir + "/a.png", MakeIndexed(6, 5, 1));
+            WriteFile(dir + "/k.def", "[Output]\nfilename = out.sff\n[Sprite]\n0,0, a.png, 0, 0\n");
+            WriteFile(dir + "/a.sff", SmallArchive());
+            WriteFile(dir + "/cut.sff", SmallArchive().substr(0, 300));
+            WriteFile(dir + "/hit.wav", std::string(wav.begin(), wav.end()));
+            const ToolRun run = RunWithFaults(in.program, in.args, dir,
+                                              Faults(false, {std::string("TK_FAULT_FIFO_NAME=") + in.input,
+                                                             "TK_FAULT_FIFO_AFTER=" + std::to_string(n)}),
+                                              in.answers);
+            ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << "\n" << run.out << run.err;
+            if (run.exitCode == 0) {
+                ASSERT_NE(in.output, nullptr) << run.out;
+                EXPECT_TRUE(FileExists(dir + "/" + in.output)) << run.out;
+            } else {
+                // a refusal says why
+                EXPECT_NE(run.out, "") << run.err;
+            }
         }
     }
 }
@@ -549,6 +600,10 @@ enum Kind {
     LOOK_ALIKES,     // files of the user's named like the tool's temporary files: kept
     INPUT_FIFO,      // an input replaced by a FIFO: refused as not a regular file
     INPUT_DEVICE,    // an input replaced by a link to /dev/zero: refused as not a regular file
+    CASE_TWIN,       // a new name that differs only in letter case from an unrelated file there
+                     // (OUT.SFF beside out.sff): a new file, the other kept
+    OTHER_USERS,     // an unrelated file of another user (the tools run as root): replaced, and
+                     // still that user's, of its group and mode
     kKinds
 };
 
@@ -582,7 +637,9 @@ std::vector<HostileCase> HostileCases() {
                                         "beside a killed run's temporary files without hard links",
                                         "beside look-alikes of temporary files",
                                         "with an input that is a FIFO",
-                                        "with an input that is a device"};
+                                        "with an input that is a device",
+                                        "a new name beside a file of another letter case",
+                                        "a file of another user"};
     static_assert(sizeof kinds / sizeof kinds[0] == kKinds, "a name for every kind");
     std::vector<HostileCase> cases;
     std::mt19937 rng(20261214);
@@ -685,6 +742,11 @@ void RunHostileCase(const HostileCase &c) {
         output = std::string(300, 'n') + base;
     } else if (c.kind == WINDOWS_NAME) {
         output = "SUB\\" + base;
+    } else if (c.kind == CASE_TWIN) {
+        // dravik's outputs are named from the prefix: P000.png, P-sff.def beside p000.png
+        output = base;
+        for (size_t i = 0; i < (c.tool == DRAVIK ? 1 : output.size()); ++i)
+            output[i] = (char)std::toupper((unsigned char)output[i]);
     }
     // The command line and the answers.
     std::string program, answers;
@@ -718,8 +780,10 @@ void RunHostileCase(const HostileCase &c) {
     }
     // What the kind puts at that name (with the inputs all written).
     const std::string at = dir + "/" + output;
-    bool refused = true; // the output must be refused: exit 1
-    std::string reason;  // what the refusal says, when the kind has its own words
+    bool refused = true;    // the output must be refused: exit 1
+    std::string reason;     // what the refusal says, when the kind has its own words
+    std::string kept;       // an unrelated file that keeps its bytes whatever the run does
+    bool otherUser = false; // the output's old file is another user's
     switch (c.kind) {
     case AN_INPUT:
         ASSERT_NO_FATAL_FAILURE(way->prepare(dir, wayInput, output));
@@ -805,6 +869,17 @@ void RunHostileCase(const HostileCase &c) {
         reason = c.kind == INPUT_FIFO ? "not a regular file (FIFO)" : "not a regular file (character device)";
         break;
     }
+    case CASE_TWIN:
+        WriteFile(dir + "/" + base, "an unrelated file");
+        kept = base;
+        refused = false;
+        break;
+    case OTHER_USERS:
+        WriteFile(at, "an unrelated file");
+        ASSERT_EQ(chmod(at.c_str(), 0640), 0);
+        otherUser = chown(at.c_str(), 4321, 4322) == 0; // (only root may give a file away)
+        refused = false;
+        break;
     case MISSING_FOLDER:
         refused = c.tool != DRAVIK;
         break;
@@ -835,7 +910,7 @@ void RunHostileCase(const HostileCase &c) {
     };
     std::set<std::string> mayChange, mustGo;
     for (const auto &b : before) {
-        if (isLookAlike(b.first)) continue;
+        if (isLookAlike(b.first) || b.first == kept) continue;
         if (!isInput(b.first) && b.second.kind == 'f') mayChange.insert(b.first);
         if (b.first.find(".tmp-") != std::string::npos) mustGo.insert(b.first), mayChange.insert(b.first);
     }
@@ -873,6 +948,23 @@ void RunHostileCase(const HostileCase &c) {
         const std::string named = dir + "/sub/" + (c.kind == OTHER_FILE_LINK ? "linked.txt" : "nothing-here");
         EXPECT_TRUE(FileExists(named)) << run.out;
         EXPECT_NE(ReadFile(named), "an unrelated file a link names") << run.out;
+    }
+    if (c.kind == CASE_TWIN && c.tool != TXT2DEF_WITHOUT_O) {
+        // the name given is a new file; the file of the other letter case keeps its bytes
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_TRUE(ReadFile(dir + "/" + kept) == "an unrelated file") << kept << " was replaced\n"
+                                                                       << run.out;
+        EXPECT_TRUE(FileExists(dir + "/" + output)) << output << "\n" << run.out;
+    }
+    if (otherUser && c.tool != TXT2DEF_WITHOUT_O) {
+        // replaced, and still the other user's, of its group and its mode
+        struct stat st;
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        ASSERT_EQ(lstat(at.c_str(), &st), 0);
+        EXPECT_TRUE(ReadFile(at) != "an unrelated file") << output << " was not replaced\n" << run.out;
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << run.out;
     }
     for (const std::string &in : inputs)
         EXPECT_TRUE(after.count(in) && after.at(in) == before.at(in)) << "input " << in << "\n" << run.out;

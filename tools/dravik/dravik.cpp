@@ -169,11 +169,13 @@ int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Palette *p
 // archive, is cut short (at which byte), or what the archive reader found wrong (readerSays).
 static void DescribeLoadFailure(const char *input, const char *withExt, const std::string &readerSays,
                                 char *why, size_t whySize) {
-    struct stat st;
-    char resolved[DRAVIK_NAME_SIZE * 2];
+    // The file is opened as the reader opens it (only a regular file, never waited on) and what was
+    // opened is what is looked at: nothing put at the name meanwhile is waited on.
     const char *path = nullptr;
+    FILE *f = nullptr;
     for (const char *name : {input, withExt}) {
-        if (Platform_ResolvePath(name, resolved, sizeof resolved) && stat(resolved, &st) == 0) {
+        f = Platform_FOpen(name, "rb");
+        if (f || (errno != ENOENT && errno != ENOTDIR)) {
             path = name;
             break;
         }
@@ -182,16 +184,17 @@ static void DescribeLoadFailure(const char *input, const char *withExt, const st
         snprintf(why, whySize, "no such file (tried %s and %s)", input, withExt);
         return;
     }
-    if (!S_ISREG(st.st_mode)) {
-        snprintf(why, whySize, "%s: %s", path, Platform_FileKind((unsigned)st.st_mode));
+    if (!f) {
+        snprintf(why, whySize, "%s: %s", path, Platform_FileError());
         return;
     }
+    struct stat st;
     uint8_t head[512];
     size_t got = 0;
-    if (FILE *f = fopen(resolved, "rb")) {
-        got = fread(head, 1, sizeof head, f);
-        fclose(f);
-    } else {
+    const int looked = fstat(fileno(f), &st);
+    got = fread(head, 1, sizeof head, f);
+    fclose(f);
+    if (looked != 0) {
         snprintf(why, whySize, "%s: %s", path, strerror(errno));
         return;
     }

@@ -87,7 +87,7 @@ void PrintProgress(const char *label, double percent) {
     if (!g_builder || g_builder->verbosity < 7) return;
     if (!s_consoleTried) {
         s_consoleTried = 1;
-        s_console = fopen("/dev/tty", "w");
+        s_console = Platform_OpenTerminal();
     }
     if (!s_console) return;
     fprintf(s_console, "\r%s: %0.1f%%         \r", label, percent);

@@ -285,18 +285,28 @@ void QThumbnailsEditor::save() {
     progress.setProgress(0);
     const int g = shownGroup();
     uint done = 0;
+    QStringList failures;
     for (int row : rows) {
         const int n = model_->items().at(row).index;
         const int at = sprites->find(0, quint32(g), quint32(n));
         if (at < 0) continue;
-        saveImage(QStringLiteral("%1/%2_%3-%4.%5")
-                      .arg(chosen.absolutePath(), chosen.completeBaseName())
-                      .arg(g)
-                      .arg(n)
-                      .arg(chosen.suffix()),
-                  sprites->at(uint(at))->image(QSpriteImagePalette::Remapped));
+        QString why;
+        if (!saveImage(QStringLiteral("%1/%2_%3-%4.%5")
+                           .arg(chosen.absolutePath(), chosen.completeBaseName())
+                           .arg(g)
+                           .arg(n)
+                           .arg(chosen.suffix()),
+                       sprites->at(uint(at))->image(QSpriteImagePalette::Remapped), &why))
+            failures << why;
         if (!progress.setProgress(++done)) break;
     }
+    progress.close();
+    // the images not saved, each with its reason (the first ten, and how many more)
+    if (failures.isEmpty()) return;
+    QStringList shown = failures.mid(0, 10);
+    if (failures.size() > shown.size()) shown << tr("... and %n more", "", failures.size() - shown.size());
+    promptCritical(tr("Save images"), tr("%n image(s) could not be saved:", "", failures.size()) +
+                                          QLatin1Char('\n') + shown.join(QLatin1Char('\n')));
 }
 
 #include "moc_qthumbnailseditor.cpp"

@@ -16,6 +16,7 @@
 #include "editor/model/qsprites.h"
 #include "editor/project/qanimations.h"
 #include "editor/settings/shellhelpers.h"
+#include "editor/settings/qkitsavefile.h"
 
 // The built-in pictures live in the editors' resources.
 static void initCanvasImages() {
@@ -43,7 +44,7 @@ const char *const CrosshairSets[2][3] = {
 QSprRender::QSprRender() {
     initCanvasImages();
     for (int i = 0; i < 3; ++i)
-        crossImages[i] = drawable(QImage(QLatin1String(CrosshairSets[0][i])));
+        crossImages[i] = drawable(readKitImage(QLatin1String(CrosshairSets[0][i])));
     setClsnColors(Qt::red, Qt::magenta, Qt::blue, Qt::darkBlue, 100);
     rulerPen = QPen(Qt::black);
     handlePen = QPen(Qt::gray, 1, Qt::SolidLine);
@@ -241,7 +242,7 @@ void QSprRender::setBackground(const QColor &start, const QColor &end, uchar typ
     rebuildGradient();
     backgroundOffset = QPoint(x, y);
     if (type >= 1 && type <= 4)
-        background = drawable(QImage(QLatin1String(BackgroundPictures[type - 1])));
+        background = drawable(readKitImage(QLatin1String(BackgroundPictures[type - 1])));
     else if (type == 5)
         background = isUsablePicture(file) ? drawable(::loadImage(file)) : QImage();
     else
@@ -252,13 +253,13 @@ void QSprRender::setCrosshairImages(uchar type, const QString &spriteFile, const
                                     const QString &extraFile) {
     if (type == 0 || type == 1) {
         for (int i = 0; i < 3; ++i)
-            crossImages[i] = drawable(QImage(QLatin1String(CrosshairSets[type][i])));
+            crossImages[i] = drawable(readKitImage(QLatin1String(CrosshairSets[type][i])));
     } else if (type == 2) {
         const QString files[3] = {spriteFile, animationFile, extraFile};
         for (int i = 0; i < 3; ++i) {
             crossImages[i] = drawable(!files[i].isEmpty() && isUsablePicture(files[i])
                                           ? ::loadImage(files[i])
-                                          : QImage(QLatin1String(CrosshairSets[0][i])));
+                                          : readKitImage(QLatin1String(CrosshairSets[0][i])));
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "editor/model/qsprites.h"
+#include "editor/settings/qkitsavefile.h"
 
 // --- SaveSpr --------------------------------------------------------------------
 
@@ -141,7 +142,7 @@ AddSpr::AddSpr(QWidget *parent, const QSubItem &palette, const QPoint &axisPoint
         axis[i]->setObjectName(QLatin1String(names[i]));
         axis[i]->setCheckable(true);
         axis[i]->setAutoExclusive(false);
-        axis[i]->setIcon(QIcon(QLatin1String(icons[i])));
+        axis[i]->setIcon(readKitIcon(QLatin1String(icons[i])));
         grid->addWidget(axis[i], i / 3, i % 3);
         connect(axis[i], &QToolButton::toggled, this, &AddSpr::axisToggled);
     }

@@ -89,7 +89,8 @@ QImage readImageFile(const QString &path, QString *why) {
     if (!openKitReadFile(file, path, why)) return QImage();
     if (QFileInfo(path).suffix().compare(QLatin1String("pcx"), Qt::CaseInsensitive) == 0)
         return decodePCX(file.readAll(), why);
-    QImageReader reader(path);
+    // (read from the file opened, never by its name again)
+    QImageReader reader(&file);
     QImage image = reader.read();
     if (image.isNull()) *why = reader.errorString();
     return image;
@@ -260,9 +261,9 @@ void ImgEdit::fileOpen() {
 }
 
 bool ImgEdit::writeImage(const QString &path) {
-    if (saveImage(path, render->imageCanvas().flatten())) return true;
-    promptWarning(tr("Save image"),
-                  tr("The image cannot be written to %1.").arg(QDir::toNativeSeparators(path)));
+    QString why;
+    if (saveImage(path, render->imageCanvas().flatten(), &why)) return true;
+    promptWarning(tr("Save image"), why);
     return false;
 }
 

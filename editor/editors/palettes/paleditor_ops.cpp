@@ -215,9 +215,8 @@ void PalEditor::saveImg() {
             "Portable Network Graphic (*.png);;Personal Computer eXchange (*.pcx);;Bitmap (*.bmp)"));
     if (file.isEmpty()) return;
     rememberFolder(QStringLiteral("spr_path"), file);
-    if (!saveImage(file, currentImg->image()))
-        promptWarning(tr("Save image"),
-                      tr("The image file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(file)));
+    QString why;
+    if (!saveImage(file, currentImg->image(), &why)) promptWarning(tr("Save image"), why);
 }
 
 // ------------------------------------------------------------------ batch commands over image files

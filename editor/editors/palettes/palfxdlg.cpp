@@ -23,6 +23,7 @@
 
 #include "editor/model/qsprites.h"
 #include "editor/settings/shellhelpers.h"
+#include "editor/settings/qkitsavefile.h"
 
 namespace {
 
@@ -280,7 +281,7 @@ void PalFXDlg::templClick(const QModelIndex &index) {
     }
     QFile file(folder + QLatin1Char('/') + model->name(index.row()) + QStringLiteral(".xml"));
     QDomDocument doc(QStringLiteral("ZWQPalFXML"));
-    if (file.open(QIODevice::ReadOnly) && loadXmlDocument(doc, &file) &&
+    if (openKitReadFile(file, file.fileName()) && loadXmlDocument(doc, &file) &&
         doc.documentElement().tagName() == QLatin1String("palfx")) {
         for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull();
              e = e.nextSiblingElement()) {

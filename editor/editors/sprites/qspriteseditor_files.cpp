@@ -67,11 +67,26 @@ bool QSpritesEditor::askSaveImages(unsigned captionId, SaveItemResult &r, QStrin
     return true;
 }
 
+// Says the images that could not be saved, each with its reason, in one box
+// over the window (the first ten, and how many more).
+static void reportUnsaved(const QStringList &failures) {
+    if (failures.isEmpty()) return;
+    QStringList shown = failures.mid(0, 10);
+    if (failures.size() > shown.size())
+        shown << QObject::tr("... and %n more", "", failures.size() - shown.size());
+    promptCritical(QObject::tr("Save images"),
+                   QObject::tr("%n image(s) could not be saved:", "", failures.size()) + QLatin1Char('\n') +
+                       shown.join(QLatin1Char('\n')));
+}
+
 // Writes the sprites at `positions` one by one under the chosen name with
 // "_group-index" before its suffix, the progress running over the whole archive.
+// `write` returns false with the reason when a file cannot be written: the
+// failures are said together once the run is over.
 template <class Write>
 static void saveEach(QWidget *window, QSprites *sprites, const QList<int> &positions, const QString &file,
                      Write write) {
+    QStringList failures;
     const QFileInfo chosen(file);
     const QString prefix =
         chosen.absolutePath() + QLatin1Char('/') + chosen.completeBaseName() + QLatin1Char('_');
@@ -80,10 +95,17 @@ static void saveEach(QWidget *window, QSprites *sprites, const QList<int> &posit
     progress.setProgress(0);
     for (int i : positions) {
         const QSprite *s = sprites->at(uint(i));
-        write(s, prefix +
-                     QStringLiteral("%1-%2.%3").arg(s->itemGroup()).arg(s->itemIndex()).arg(chosen.suffix()));
+        QString why;
+        if (!write(
+                s,
+                prefix +
+                    QStringLiteral("%1-%2.%3").arg(s->itemGroup()).arg(s->itemIndex()).arg(chosen.suffix()),
+                &why))
+            failures << why;
         if (!progress.setProgress(uint(i + 1))) break;
     }
+    progress.close();
+    reportUnsaved(failures);
 }
 
 void QSpritesEditor::saveImg() {
@@ -91,12 +113,15 @@ void QSpritesEditor::saveImg() {
     QString file;
     if (!askSaveImages(77, r, file)) return;
     if (r.mode == SaveItemResult::Current) {
-        saveImage(file, currentSprite()->image(QSpriteImagePalette::Remapped));
+        QString why;
+        if (!saveImage(file, currentSprite()->image(QSpriteImagePalette::Remapped), &why))
+            reportUnsaved({why});
         return;
     }
-    saveEach(mainWindow(), sprites, savedPositions(r, true), file, [](const QSprite *s, const QString &name) {
-        saveImage(name, s->image(QSpriteImagePalette::Remapped));
-    });
+    saveEach(mainWindow(), sprites, savedPositions(r, true), file,
+             [](const QSprite *s, const QString &name, QString *why) {
+                 return saveImage(name, s->image(QSpriteImagePalette::Remapped), why);
+             });
 }
 
 void QSpritesEditor::saveImgAlign() {
@@ -107,10 +132,13 @@ void QSpritesEditor::saveImgAlign() {
     // the bounds of the whole group, whatever interval the images are taken from
     sprites->groupBounds(r.mode != SaveItemResult::Group, quint32(r.group), 0, 65535, axis, extent);
     if (r.mode == SaveItemResult::Current) {
-        currentSprite()->saveAligned(file, axis, extent);
+        QString why;
+        if (!currentSprite()->saveAligned(file, axis, extent, &why)) reportUnsaved({why});
     } else {
         saveEach(mainWindow(), sprites, savedPositions(r, true), file,
-                 [&](const QSprite *s, const QString &name) { s->saveAligned(name, axis, extent); });
+                 [&](const QSprite *s, const QString &name, QString *why) {
+                     return s->saveAligned(name, axis, extent, why);
+                 });
     }
     if (QUserPrompt::current()->ask(
             QUserPrompt::Question, tr("Perfect axis"),

@@ -68,7 +68,7 @@ QString QSCtrlManager::path(int row) const {
 QString QSCtrlManager::readTemplate(const QModelIndex &index, int codePage) const {
     if (!index.isValid() || index.model() != this || index.row() >= names.size()) return QString();
     QFile file(path(index.row()));
-    if (!QFileInfo(file).isFile() || file.size() > maxTemplateSize || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(file).isFile() || file.size() > maxTemplateSize || !openKitReadFile(file, file.fileName()))
         return QString();
     return decodeText(file.readAll(), codePage);
 }

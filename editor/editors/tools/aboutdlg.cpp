@@ -1,6 +1,7 @@
 #include "editor/editors/tools/aboutdlg.h"
 
 #include "editor/editors/common/editorparts.h"
+#include "editor/settings/qkitsavefile.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -54,7 +55,7 @@ AboutDlg::AboutDlg(QWidget *parent) : QDialog(parent) {
     label_5 = named(new QLabel(this), "label_5");
     label_5->setMinimumWidth(75);
     label_5->setAlignment(Qt::AlignCenter);
-    label_5->setPixmap(QPixmap(QStringLiteral(":/imgs/Imgs/pm3.png")));
+    label_5->setPixmap(readKitPixmap(QStringLiteral(":/imgs/Imgs/pm3.png")));
     head->addWidget(label_5);
     layout->addLayout(head);
 

@@ -324,7 +324,7 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
     const QString layout = layoutPath();
     if (pagePath.isEmpty() || layout.isEmpty() || !project) return false;
     QFile in(layout);
-    if (!QFileInfo(layout).isFile() || !in.open(QIODevice::ReadOnly)) return false;
+    if (!QFileInfo(layout).isFile() || !openKitReadFile(in, layout)) return false;
     QString page = QTextStream(&in).readAll();
     in.close();
 
@@ -419,7 +419,7 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
 
     initCommandIcons();
     for (int i = 0; i < 15; ++i) {
-        const QImage icon(QLatin1String(commandIconFiles[i]));
+        const QImage icon = readKitImage(QLatin1String(commandIconFiles[i]));
         saveImageFile(icon, images + QLatin1String(commandIconNames[i]) + QStringLiteral(".png"));
     }
 

@@ -15,6 +15,7 @@
 #include "editor/model/qsprites.h"
 #include "editor/project/qanimations.h"
 #include "editor/settings/shellhelpers.h"
+#include "editor/settings/qkitsavefile.h"
 
 // The built-in screens and crosshairs live in the editors' resources.
 static void initViewImages() {
@@ -43,7 +44,7 @@ QPoint nearest(const QPointF &p) {
 }
 
 QImage builtIn(const char *name) {
-    return QImage(QLatin1String(name));
+    return readKitImage(QLatin1String(name));
 }
 
 } // namespace

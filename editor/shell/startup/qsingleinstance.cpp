@@ -1,5 +1,7 @@
 #include "qsingleinstance.h"
 
+#include "editor/settings/qkitsavefile.h"
+
 #include <QDir>
 
 #include <cerrno>
@@ -21,12 +23,19 @@ QString reason() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Opens the hand-off file for `flags` and takes its lock; -1 on failure.
-int openLocked(const QString &path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX) != 0) {
+// Opens the hand-off file for `flags` and takes its lock; -1 on failure, with the reason in *why.
+// The file is pm3's own: only a regular file of one name is opened, never through a link and never
+// waiting on what is there, so that a file of the user's put at its name (with a second name
+// elsewhere) is never emptied or written.
+int openLocked(const QString &path, int flags, QString *why = nullptr) {
+    QString reason;
+    const int fd = openKitOwnFile(path, flags, 0600, &reason);
+    if (fd < 0) {
+        if (why) *why = reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : reason;
+        return -1;
+    }
+    if (flock(fd, LOCK_EX) != 0) {
+        if (why) *why = QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
         return -1;
     }
@@ -81,9 +90,10 @@ bool QSingleInstance::heldByAnyone() const {
 
 bool QSingleInstance::handOff(const QString &path, QString *error) const {
     if (!prepareFolder(error)) return false;
-    const int fd = openLocked(handoffPath(), O_WRONLY | O_APPEND | O_CREAT);
+    QString why;
+    const int fd = openLocked(handoffPath(), O_WRONLY | O_APPEND | O_CREAT, &why);
     if (fd < 0) {
-        if (error) *error = QString("Cannot write '%1': %2").arg(handoffPath(), reason());
+        if (error) *error = QString("Cannot write '%1': %2").arg(handoffPath(), why);
         return false;
     }
     const QByteArray record = path.toLocal8Bit() + '\n';
@@ -113,7 +123,7 @@ void QSingleInstance::clearPending() const {
     if (fd < 0) return;
     // A start that waits holds the wait file's shared lock: its record stays.
     bool waiting = false;
-    const int wait = ::open(QFile::encodeName(waitPath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int wait = openKitOwnFile(waitPath(), O_RDONLY, 0);
     if (wait >= 0) {
         waiting = flock(wait, LOCK_EX | LOCK_NB) != 0;
         ::close(wait);
@@ -149,8 +159,7 @@ bool QSingleInstance::withdraw(const QString &path) const {
 
 void QSingleInstance::beginWait() {
     if (waitFd >= 0 || !prepareFolder(nullptr)) return;
-    waitFd =
-        ::open(QFile::encodeName(waitPath()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    waitFd = openKitOwnFile(waitPath(), O_RDWR | O_CREAT, 0600);
     if (waitFd >= 0 && flock(waitFd, LOCK_SH) != 0) {
         ::close(waitFd);
         waitFd = -1;

@@ -3,6 +3,7 @@
 #include "engine/runtime/lua/luastate.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <condition_variable>
@@ -211,18 +212,41 @@ int Lua_RunChunk(const char *chunk) {
     return CallStatus(L, status);
 }
 
+// Loads the script file at path as a chunk onto the stack, or its error message: the file is read as
+// every data file is (only a regular file, never waited on, at most as large as a text file may be)
+// and Lua is handed its bytes, never the name. A first line that begins with '#' (a Unix script's)
+// is skipped, its line kept so that the lines keep their numbers.
+static int LoadScriptFile(lua_State *L, const char *path) {
+    const long kMaxScript = 64L << 20;
+    FILE *f = path ? Platform_FOpen(path, "rb") : nullptr;
+    if (!f) {
+        lua_pushfstring(L, "cannot open %s: %s", path ? path : "(no name)",
+                        path ? Platform_FileError() : "no file name");
+        return LUA_ERRFILE;
+    }
+    std::string text;
+    char buffer[16384];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && (long)text.size() <= kMaxScript)
+        text.append(buffer, got);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || (long)text.size() > kMaxScript) {
+        lua_pushfstring(L, "cannot read %s: %s", path, failed ? "read error" : "more than 64 MB");
+        return LUA_ERRFILE;
+    }
+    if (!text.empty() && text[0] == '#')
+        for (size_t i = 0; i < text.size() && text[i] != '\n'; ++i)
+            text[i] = ' ';
+    const std::string name = std::string("@") + path;
+    return luaL_loadbuffer(L, text.data(), text.size(), name.c_str());
+}
+
 int Lua_RunFile(const char *path) {
     LuaLockGuard guard;
     lua_State *L = g_L;
     if (!L) return LUA_ERRRUN;
-    // Lua opens the file itself: what is no regular file (a FIFO would block) is refused first.
-    int status;
-    if (path && Platform_IsRegularFile(path) < 0) {
-        lua_pushfstring(L, "cannot open %s: not a regular file", path);
-        status = LUA_ERRFILE;
-    } else {
-        status = luaL_loadfile(L, path);
-    }
+    int status = LoadScriptFile(L, path);
     if (status == 0) status = lua_pcall(L, 0, 0, 0);
     return CallStatus(L, status);
 }

@@ -202,25 +202,6 @@ int FindFontsFolder(char *out, size_t size) {
     return 0;
 }
 
-// Whether files can be made in the working folder: "_tarko__.tmp" is made and deleted again. It is
-// made only where nothing is (a file of the user's of that name is neither emptied nor deleted,
-// a FIFO never waited on); when the name is taken, another one beside it is tried.
-int WorkingFolderIsWritable(void) {
-    int fd = open("_tarko__.tmp", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        close(fd);
-        unlink("_tarko__.tmp");
-        return 1;
-    }
-    if (errno != EEXIST) return 0;
-    char name[] = "_tarko__.tmp-XXXXXX";
-    fd = mkstemp(name);
-    if (fd < 0) return 0;
-    close(fd);
-    unlink(name);
-    return 1;
-}
-
 // The match log named with -log is an output like any other: start-up makes sure it can be
 // written (nothing, or a regular file that is no link, in a folder that is there, none of the
 // files read so far nor one the game writes) and the run creates it empty once it has ended well
@@ -332,9 +313,10 @@ int MatchLog_Check(const char *path, char *why, size_t size) {
         std::snprintf(why, size, "no file name");
         return 0;
     }
+    // the name given, as the writer takes it (a new name in another letter case than a file
+    // there is a new file)
     char resolved[4096];
-    Platform_ResolvePath(path, resolved, sizeof resolved);
-    if (!resolved[0]) {
+    if (!Platform_ResolveOutputPath(path, resolved, sizeof resolved)) {
         std::snprintf(why, size, "the path is too long");
         return 0;
     }
@@ -636,7 +618,7 @@ int Console_RunInitGroup(void) {
 int GameVars_Init(void) {
     GameVarsRec *g = GameVars;
     if (!g || !g_runMatch) return 0;
-    g->writable = WorkingFolderIsWritable();
+    g->writable = Platform_FolderIsWritable(nullptr);
 
     if (!g->noScreenBuffer) {
         g->screenBuffer = RenderTarget_Create(g->depth, g->gameWidth, g->gameHeight);
@@ -994,6 +976,9 @@ void EngineDeinit(void) {
 int EngineStart(int argc, char **argv) {
     g_LaunchOptions = (LaunchOptions *)std::malloc(sizeof(LaunchOptions));
     if (!g_LaunchOptions) return 0;
+    // The help asked for is all the run does: it writes no status log into the folder it is
+    // shown in.
+    if (LaunchOptions_Parse(g_LaunchOptions, argc, argv, nullptr) == LAUNCH_HELP) ShowHelpDialog();
     StatusLog_Open();
     StatusLog_Printf("Parsing command line...\n");
     ParseCommandLine(argc, argv);
