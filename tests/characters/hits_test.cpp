@@ -1,9 +1,10 @@
 // The hit phase on the two-player harness with the generated character: priorities and
 // trades, one hit per activation, guard and killing hits, life never below 1 from non-killing
-// hits, the attacker's pause and the defender's shake, juggle points, a killing hit's velocity,
-// LifeAdd, the throw and its lock, hits from behind, the defenders' order by tick parity and the
-// push in a corner; each with the attacker facing right and facing left. And a scripted
-// exchange against its golden per-tick trace (TK_UPDATE_GOLDEN=1 writes it anew).
+// hits, the attacker's pause and the defender's shake, a guard's control time, juggle points, a
+// killing hit's velocity on the ground and in the air (and how high it throws), LifeAdd, the
+// throw and its lock, hits from behind, the defenders' order by tick parity and the push in a
+// corner; each with the attacker facing right and facing left. And a scripted exchange against
+// its golden per-tick trace (TK_UPDATE_GOLDEN=1 writes it anew).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -78,6 +79,21 @@ const std::string kStates =
     Attack(3180, "damage = 30\nground.velocity = -4") +
     Attack(3181, "damage = 30\nground.velocity = -4, -10") +
     Attack(3182, "damage = 30\nground.velocity = -4, -3") + Attack(3183, "damage = 30\nground.velocity = 0") +
+    // Air velocities of killing hits, on an opponent held in the air (3290).
+    Attack(3184, "damage = 30\nair.velocity = -4, 0") + Attack(3185, "damage = 30\nair.velocity = -4, -2") +
+    Attack(3186, "damage = 30\nair.velocity = -4, -10") + Attack(3187, "damage = 30\nair.velocity = -4, 3") +
+    "\n[Statedef 3290]\ntype = A\nmovetype = I\nphysics = N\nctrl = 0\nanim = 0\nvelset = 0, 0\n"
+    "[State 3290, held]\ntype = Null\ntrigger1 = 1\n" +
+    // A guard's control time, standing and crouching, told apart from the one in the air.
+    // (the kick's animation, 230: its attack box meets a crouching opponent too)
+    Attack(
+        3163,
+        "damage = 10\nguard.pausetime = 0, 0\nguard.hittime = 20\nguard.ctrltime = 4\nairguard.ctrltime = 16",
+        230) +
+    Attack(
+        3164,
+        "damage = 10\nguard.pausetime = 0, 0\nguard.hittime = 20\nguard.ctrltime = 12\nairguard.ctrltime = 2",
+        230) +
     // Life taken by the state's own controller.
     LifeAdd(3190, "value = -2000\nkill = 0") + LifeAdd(3191, "value = -5\nkill = 0") +
     LifeAdd(3192, "value = -2000") + LifeAdd(3193, "value = -2000\nkill = 0\nabsolute = 1");
@@ -380,6 +396,94 @@ TEST(HitPhaseTest, AKillingGroundHitThrowsTheDefenderUp) {
             EXPECT_FLOAT_EQ(b->ghv.yvel, c.yvel);
             d.h.Tick();
             EXPECT_EQ(b->life, c.life == 10 ? 0 : 970);
+        }
+}
+
+// A killing hit on an opponent in the air: a non-zero x velocity gains 2.5 away from the
+// attacker, an upward or zero y velocity 2 more upward and then at least 3 (per 320); a downward
+// one is kept. The opponent flies as high as that velocity carries it against its get-hit
+// gravity (0.35 a tick): between the sums of the velocities still upward after the first tick
+// and from the first tick on.
+TEST(HitPhaseTest, AKillingAirHitThrowsTheDefenderUpAtLeast3) {
+    struct Case {
+        const char *what;
+        int state, life;
+        float xvel, yvel; // attacker facing right
+    } cases[] = {
+        {"no rise: raised to 3", 3184, 10, 4 + 2.5f, -3},
+        {"a little upward: raised to 3 after 2 more", 3185, 10, 4 + 2.5f, -4},
+        {"already upward: 2 more", 3186, 10, 4 + 2.5f, -12},
+        {"downward: kept", 3187, 10, 4 + 2.5f, 3},
+        {"the same hit not killing keeps its velocity", 3186, 1000, 4, -10},
+    };
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            b->life = c.life;
+            PlayerHarness::Enter(b, 3290);
+            b->pos.y = -10;
+            PlayerHarness::Enter(a, c.state);
+            for (int t = 0; t < 8 && !a->moveContact; t++)
+                d.h.Tick();
+            ASSERT_EQ(a->moveContact, 2);
+            EXPECT_FLOAT_EQ(b->ghv.xvel, mirror ? -c.xvel : c.xvel);
+            EXPECT_FLOAT_EQ(b->ghv.yvel, c.yvel);
+            // How high the flight goes from where the hit met it.
+            const double from = b->pos.y;
+            double top = from;
+            for (int t = 0; t < 60; t++) {
+                d.h.Tick();
+                if (b->pos.y < top) top = b->pos.y;
+            }
+            double after = 0, all = 0;
+            for (int k = 0; c.yvel + 0.35 * k < 0; k++) {
+                all -= c.yvel + 0.35 * k;
+                if (k > 0) after -= c.yvel + 0.35 * k;
+            }
+            EXPECT_GE(from - top, after - 0.01);
+            EXPECT_LE(from - top, all + 0.01);
+        }
+}
+
+// A guard's control comes back `guard.ctrltime` ticks after the guard's push begins, standing
+// and crouching alike; the air guard's own time (`airguard.ctrltime`) plays no part there.
+TEST(HitPhaseTest, AGuardOnTheGroundGivesControlBackAfterItsOwnTime) {
+    struct Case {
+        const char *what;
+        int state;
+        bool crouch;
+        int ctrlTime;
+    } cases[] = {
+        {"standing, 4 (16 in the air)", 3163, false, 4},
+        {"standing, 12 (2 in the air)", 3164, false, 12},
+        {"crouching, 4 (16 in the air)", 3163, true, 4},
+        {"crouching, 12 (2 in the air)", 3164, true, 12},
+    };
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            d.h.Press(1, KEYSLOT_BACK);
+            if (c.crouch) d.h.Press(1, KEYSLOT_DOWN);
+            PlayerHarness::Enter(a, c.state);
+            const int pushed = c.crouch ? 153 : 151;
+            int pushFrom = -1, control = -1;
+            bool guarded = false;
+            for (int t = 0; t < 40 && control < 0; t++) {
+                d.h.Tick();
+                guarded = guarded || a->moveContact == 1;
+                if (b->stateno == pushed && pushFrom < 0) pushFrom = t;
+                if (pushFrom >= 0 && b->ctrl) control = t;
+            }
+            ASSERT_TRUE(guarded);
+            ASSERT_GE(pushFrom, 0) << "the guard's push";
+            ASSERT_GE(control, 0) << "control never came back";
+            EXPECT_EQ(control - pushFrom, c.ctrlTime);
         }
 }
 
