@@ -94,6 +94,11 @@ const std::string kStates =
         3164,
         "damage = 10\nguard.pausetime = 0, 0\nguard.hittime = 20\nguard.ctrltime = 12\nairguard.ctrltime = 2",
         230) +
+    // A guard's push: away from the attacker at guard.velocity's speed.
+    Attack(
+        3165,
+        "damage = 10\nguard.pausetime = 0, 0\nguard.hittime = 20\nguard.slidetime = 20\nguard.velocity = -5",
+        230) +
     // Life taken by the state's own controller.
     LifeAdd(3190, "value = -2000\nkill = 0") + LifeAdd(3191, "value = -5\nkill = 0") +
     LifeAdd(3192, "value = -2000") + LifeAdd(3193, "value = -2000\nkill = 0\nabsolute = 1");
@@ -484,6 +489,36 @@ TEST(HitPhaseTest, AGuardOnTheGroundGivesControlBackAfterItsOwnTime) {
             ASSERT_GE(pushFrom, 0) << "the guard's push";
             ASSERT_GE(control, 0) << "control never came back";
             EXPECT_EQ(control - pushFrom, c.ctrlTime);
+        }
+}
+
+// A guarded hit pushes the guard away from the attacker, standing and crouching: the guard slides
+// back from where the push began, at guard.velocity's speed (5) in its first tick, less what its
+// state's friction takes.
+TEST(HitPhaseTest, AGuardIsPushedAwayFromTheAttacker) {
+    for (bool mirror : {false, true})
+        for (bool crouch : {false, true}) {
+            SCOPED_TRACE(std::string(crouch ? "crouching, " : "standing, ") + Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            d.h.Press(1, KEYSLOT_BACK);
+            if (crouch) d.h.Press(1, KEYSLOT_DOWN);
+            PlayerHarness::Enter(a, 3165);
+            const int pushed = crouch ? 153 : 151;
+            for (int t = 0; t < 40 && b->stateno != pushed; t++)
+                d.h.Tick();
+            ASSERT_EQ(b->stateno, pushed) << "the guard's push";
+            ASSERT_EQ(a->moveContact, 1) << "guarded";
+            const double away = b->pos.x > a->pos.x ? 1 : -1, from = b->pos.x;
+            EXPECT_FLOAT_EQ(b->ghv.xvel * away, 5);
+            d.h.Tick();
+            // (its state's friction may already slow it)
+            EXPECT_GT((b->pos.x - from) * away, 3) << "the first tick of the push";
+            EXPECT_LE((b->pos.x - from) * away, 5 + 1e-3) << "the first tick of the push";
+            for (int t = 0; t < 8; t++)
+                d.h.Tick();
+            EXPECT_GT((b->pos.x - from) * away, 10) << "still going away";
         }
 }
 
