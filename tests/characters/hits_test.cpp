@@ -175,6 +175,26 @@ TEST(HitPhaseTest, OneActivationHitsOnceANewOneAgain) {
         d.h.Ticks(6);
         EXPECT_EQ(d.b()->life, 960) << "armed again at tick 12: a new serial";
         EXPECT_EQ(d.a()->uniqHitCount, 2);
+        EXPECT_EQ(d.a()->hitCount, 2) << "one defender: each hit counts";
+    }
+}
+
+// The attacker's hit counts when one activation reaches two defenders in the same tick: the
+// `hitcount` trigger counts that tick's hits once, `uniqhitcount` each of them.
+TEST(HitPhaseTest, HitsOfOneTickCountOnceInHitcountAndEachInUniqhitcount) {
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(Side(mirror));
+        Duel d(mirror);
+        ASSERT_TRUE(d.h.Ready());
+        PlayerRec *second = d.h.AddPlayer(2, mirror ? -30 : 30, mirror ? 1 : -1);
+        ASSERT_NE(second, nullptr);
+        PlayerHarness::Enter(d.a(), 3120);
+        for (int t = 0; t < 12 && !d.a()->moveContact; t++)
+            d.h.Tick();
+        ASSERT_TRUE(WasHit(d.b()));
+        ASSERT_TRUE(WasHit(second)) << "both in reach of the one activation";
+        EXPECT_EQ(d.a()->hitCount, 1);
+        EXPECT_EQ(d.a()->uniqHitCount, 2);
     }
 }
 
