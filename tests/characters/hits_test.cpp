@@ -56,6 +56,10 @@ std::string LifeAdd(int state, const char *params) {
 
 const std::string kStates =
     Attack(3110, "damage = 30\npriority = 3, Hit\nground.velocity = -4") +
+    // The same hit in the other animation types.
+    Attack(3115, "damage = 30\nground.velocity = -4\nanimtype = Medium") +
+    Attack(3116, "damage = 30\nground.velocity = -4\nanimtype = Hard") +
+    Attack(3117, "damage = 30\nground.velocity = -4\nanimtype = Up") +
     Attack(3111, "damage = 30\npriority = 3, Miss") + Attack(3112, "damage = 30\npriority = 3, Dodge") +
     Attack(3113, "damage = 30\npriority = 5, Hit") + Attack(3114, "damage = 30\npriority = 1, Hit") +
     // Armed again at tick 12 of the rushing punch's long attack frame (6 to 20).
@@ -698,20 +702,39 @@ TEST(HitPhaseTest, TheThrowHoldsThenThrowsTheOpponentAway) {
 
 // ---------------------------------------------------------------- direction and order
 
+// A high hit from behind is taken as a low one (and a low one as high) in the light, medium and
+// hard animation types (Back on the ground being Hard); the others (here Up) keep their type.
 TEST(HitPhaseTest, HitsFromBehindSwapHighAndLow) {
+    struct Case {
+        const char *what;
+        int state;
+        bool swaps;
+        int recovery; // the high hit's recovery action; the low one's is 10 more; 0: not looked at
+    } cases[] = {
+        {"light", 3110, true, 5005},
+        {"medium", 3115, true, 5006},
+        {"hard", 3116, true, 5007},
+        {"up", 3117, false, 0},
+    };
     for (bool mirror : {false, true})
-        for (bool behind : {false, true}) {
-            SCOPED_TRACE(std::string(behind ? "from behind, " : "from the front, ") + Side(mirror));
-            Duel d(mirror);
-            ASSERT_TRUE(d.h.Ready());
-            if (behind) Place(d.b(), 20, 1, mirror);
-            PlayerHarness::Enter(d.a(), 3110); // ground.type High
-            d.h.Ticks(4);
-            ASSERT_TRUE(WasHit(d.b()));
-            EXPECT_EQ(d.b()->ghv.groundtype, behind ? 2 : 1);
-            d.h.Tick();
-            EXPECT_EQ(PlayerHarness::Action(d.b()), behind ? 5015 : 5005) << "the low or high hit's recovery";
-        }
+        for (const Case &c : cases)
+            for (bool behind : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (behind ? ", from behind, " : ", from the front, ") +
+                             Side(mirror));
+                Duel d(mirror);
+                ASSERT_TRUE(d.h.Ready());
+                if (behind) Place(d.b(), 20, 1, mirror);
+                PlayerHarness::Enter(d.a(), c.state); // ground.type High
+                d.h.Ticks(4);
+                ASSERT_TRUE(WasHit(d.b()));
+                const bool low = behind && c.swaps;
+                EXPECT_EQ(d.b()->ghv.groundtype, low ? 2 : 1);
+                d.h.Tick();
+                if (c.recovery) {
+                    EXPECT_EQ(PlayerHarness::Action(d.b()), c.recovery + (low ? 10 : 0))
+                        << "the low or high hit's recovery";
+                }
+            }
 }
 
 TEST(HitPhaseTest, OddTicksTakeDefendersInListOrderEvenTicksBackward) {
