@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/characters/explod.h"
 #include "engine/characters/hitint.h"
 #include "engine/characters/playerhits.h"
 #include "engine/characters/playerinput.h"
@@ -60,6 +61,11 @@ const std::string kStates =
     Attack(3115, "damage = 30\nground.velocity = -4\nanimtype = Medium") +
     Attack(3116, "damage = 30\nground.velocity = -4\nanimtype = Hard") +
     Attack(3117, "damage = 30\nground.velocity = -4\nanimtype = Up") +
+    // A spark of the attacker's own (its action 0) at sparkxy, the defender held where it is.
+    [] {
+        std::string s = Attack(3118, "damage = 30\nground.velocity = 0\nsparkno = S0\nsparkxy = -10, -50");
+        return s.erase(s.find("sparkno = -1\n"), 13); // the first key given is the one taken
+    }() +
     Attack(3111, "damage = 30\npriority = 3, Miss") + Attack(3112, "damage = 30\npriority = 3, Dodge") +
     Attack(3113, "damage = 30\npriority = 5, Hit") + Attack(3114, "damage = 30\npriority = 1, Hit") +
     // Armed again at tick 12 of the rushing punch's long attack frame (6 to 20).
@@ -735,6 +741,39 @@ TEST(HitPhaseTest, HitsFromBehindSwapHighAndLow) {
                         << "the low or high hit's recovery";
                 }
             }
+}
+
+// The spark shows on the defender's side that faces the attacker, sparkxy's x (10 into the body)
+// from its edge: the front edge of a defender facing the attacker, the back edge of one hit from
+// behind; its height sparkxy's y from the attacker's feet; flipped when the attacker faces left.
+TEST(HitPhaseTest, TheSparkShowsAtTheDefendersEdgeTowardTheAttacker) {
+    for (bool mirror : {false, true})
+        for (bool behind : {false, true}) {
+            SCOPED_TRACE(std::string(behind ? "from behind, " : "from the front, ") + Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            ExplodList *list = Explod_NewList(8);
+            ASSERT_NE(list, nullptr);
+            d.h.fight.explods = list;
+            PlayerRec *a = d.a(), *b = d.b();
+            if (behind) Place(b, 20, 1, mirror);
+            PlayerHarness::Enter(a, 3118);
+            for (int t = 0; t < 8 && !a->moveContact; t++)
+                d.h.Tick();
+            ASSERT_TRUE(WasHit(b));
+            const int edge =
+                behind ? b->consts.v[CONST_SIZE_GROUND_BACK].i : b->consts.v[CONST_SIZE_GROUND_FRONT].i;
+            const double toward = a->pos.x < b->pos.x ? -1 : 1; // from the defender to the attacker
+            int slot = -1;
+            for (int i = 0; i < list->capacity; i++)
+                if (list->items[i].active && slot < 0) slot = i;
+            ASSERT_GE(slot, 0) << "a spark";
+            EXPECT_DOUBLE_EQ(list->items[slot].pos.x, b->pos.x + toward * (edge - 10));
+            EXPECT_DOUBLE_EQ(list->items[slot].pos.y, a->pos.y - 50);
+            EXPECT_EQ(list->items[slot].flip != 0, a->facing < 0);
+            d.h.fight.explods = nullptr;
+            Explod_FreeList(list);
+        }
 }
 
 TEST(HitPhaseTest, OddTicksTakeDefendersInListOrderEvenTicksBackward) {
