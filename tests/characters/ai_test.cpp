@@ -1,8 +1,8 @@
 // The built-in AI on the two-player harness with the generated character and a seeded random
 // generator: what it does without an opponent and outside the fight, the observation queue and
 // the forced command list with their limits, what it learns from a move, its decisions by level
-// (watching to guarding), counters only from learned records, and two computer players
-// fighting to a KO, the same way for the same seed.
+// (watching to guarding), the stance it guards in, counters only from learned records, and two
+// computer players fighting to a KO, the same way for the same seed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -338,6 +338,134 @@ TEST(AITest, ALearnedFasterMoveThatReachesIsPerformedAsACounter) {
             }
         }
         EXPECT_TRUE(performed);
+    }
+}
+
+namespace {
+
+// An attack that threatens from its first tick and swings at tick 17 (the kick's animation, its
+// attack box 4 ticks in, low enough to meet a crouching player), its guard flags the case's. With
+// `first`, a hit that any guard takes comes before it (a swing from tick 0 to 11, its guard push 20
+// ticks long), the attack is armed at tick 11, while that push lasts, and swings at tick 30.
+std::string Swing(int state, const char *guardflag, bool first) {
+    char s[1400];
+    std::snprintf(
+        s, sizeof s,
+        "\n[Statedef %d]\ntype = S\nmovetype = A\nphysics = S\nctrl = 0\nanim = %d\nvelset = 0, 0\n"
+        "[State %d, first]\ntype = HitDef\ntrigger1 = Time = 0 && %d\nattr = S, NA\nhitflag = MAF\n"
+        "guardflag = MA\ndamage = 30\npausetime = 0, 0\nguard.pausetime = 0, 0\nguard.hittime = 20\n"
+        "sparkno = -1\nguard.sparkno = -1\n"
+        "[State %d, rest]\ntype = ChangeAnim\ntrigger1 = Time = 12 && %d\nvalue = 0\n"
+        "[State %d, swing]\ntype = ChangeAnim\ntrigger1 = Time = %d\nvalue = 230\n"
+        "[State %d, hit]\ntype = HitDef\ntrigger1 = Time = %d\nattr = S, NA\n"
+        "hitflag = MAF\nguardflag = %s\ndamage = 30\npausetime = 0, 0\nsparkno = -1\nguard.sparkno = -1\n"
+        "[State %d, end]\ntype = ChangeState\ntrigger1 = Time = 60\nvalue = 0\nctrl = 1\n",
+        state, first ? 230 : 0, state, first ? 1 : 0, state, first ? 1 : 0, state, first ? 30 : 17, state,
+        first ? 11 : 0, guardflag, state);
+    return s;
+}
+
+int Zero(const FightRec *) {
+    return 0;
+}
+
+} // namespace
+
+// A computer player guards an attack in the stance its guard flags allow: an overhead (high only)
+// standing, a low attack crouching, whatever stance it held before, on each of its ways to
+// guard. Fighting: once it guards a hit it follows the next one's flags (it plays here only while
+// it takes the first hit in its guard). Watching a move: it guards in the stance the move's
+// learned record gives. The training dummy with its guard on: from its stance. The random draws
+// are all 0, so that every chance the AI takes is taken. What shows: the guard-hit state it is in
+// as the attack lands (150 standing, 152 crouching), its life untouched.
+TEST(AITest, AnAttackIsGuardedInTheStanceItsGuardFlagsAllow) {
+    enum Way { Fighting, Watching, Dummy };
+    const struct {
+        const char *what;
+        Way way;
+        bool overhead; // else a low attack
+        bool crouchedBefore;
+        int guardState; // the defender's state as the attack lands
+    } cases[] = {
+        {"fighting, an overhead after a crouching guard", Fighting, true, true, 150},
+        {"fighting, a low attack after a standing guard", Fighting, false, false, 152},
+        {"watching, an overhead while crouching", Watching, true, true, 150},
+        {"watching, a low attack while standing", Watching, false, false, 152},
+        {"training dummy crouching, an overhead", Dummy, true, true, 150},
+        {"training dummy standing, a low attack", Dummy, false, false, 152},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerHarness h(Swing(3300, "H", false) + Swing(3301, "L", false) + Swing(3302, "H", true) +
+                        Swing(3303, "L", true));
+        ASSERT_TRUE(h.Ready());
+        h.autoTurn = false;
+        h.fight.rand = Zero;
+        PlayerRec *p = h.p[0], *o = h.p[1];
+        p->pos.x = -20;
+        o->pos.x = 20;
+        p->aiLevel = 8;
+        AIBlock *b = p->ai;
+        if (c.crouchedBefore) {
+            h.Press(0, KEYSLOT_DOWN);
+            for (int t = 0; t < 12 && p->stateno != 11; t++)
+                h.Tick();
+            ASSERT_EQ(p->stateno, 11) << "crouching";
+        }
+        ASSERT_EQ(p->ctrl, 1);
+        if (c.way == Fighting) {
+            // A person guards the first hit in the stance of the case; the AI plays while it
+            // takes that hit.
+            h.Press(0, KEYSLOT_BACK);
+            PlayerHarness::Enter(o, c.overhead ? 3302 : 3303);
+            b->aiState = 4;
+            bool tookFirst = false;
+            for (int t = 0; t < 60; t++) {
+                p->aiOn = p->moveType == MoveType::Hit ? 1 : 0;
+                h.Tick();
+                if (!o->moveContact) continue;
+                if (tookFirst) break;
+                tookFirst = true;
+                ASSERT_EQ(o->moveContact, 1) << "the first hit guarded";
+                EXPECT_EQ(p->stateno, c.crouchedBefore ? 152 : 150);
+                o->moveContact = 0; // told apart from the second hit's
+            }
+            ASSERT_TRUE(tookFirst);
+        } else {
+            // The attack begins before the AI plays (it is told of no move it could look up).
+            PlayerHarness::Enter(o, c.overhead ? 3300 : 3301);
+            h.Tick();
+            if (c.way == Dummy) {
+                h.rules.mode = MatchMode::Training;
+                b->trainingAi = 0;
+                b->dummyGuard = 1;
+                b->dummyStance = c.crouchedBefore ? 1 : 0;
+            } else {
+                AIRecord w;
+                std::memset(&w, 0, sizeof w);
+                w.guardFlags = c.overhead ? 4 : 8;
+                w.activeTicks.mean = 20;
+                w.attackBoxes.left.mean = 0;
+                w.attackBoxes.right.mean = 60;
+                w.attackBoxes.top.mean = -90;
+                w.attackBoxes.bottom.mean = 0;
+                for (AIMoment &m : w.attackEnd)
+                    m.ticks.mean = 40;
+                b->aiState = 3;
+                b->stateTicks = 0;
+                b->watching = 1;
+                b->watchTicks = 0;
+                b->watchedRecord = w;
+                b->watchedOpponent = o;
+            }
+            p->aiOn = 1;
+            for (int t = 0; t < 50 && !o->moveContact; t++)
+                h.Tick();
+        }
+        ASSERT_NE(o->moveContact, 0) << "the attack never landed";
+        EXPECT_EQ(o->moveContact, 1) << "guarded, not hit";
+        EXPECT_EQ(p->stateno, c.guardState);
+        EXPECT_EQ(p->life, 1000);
     }
 }
 

@@ -1,9 +1,10 @@
 // The hit phase on the two-player harness with the generated character: priorities and
 // trades, one hit per activation, guard and killing hits, life never below 1 from non-killing
-// hits, the attacker's pause and the defender's shake, juggle points, a killing hit's velocity,
-// LifeAdd, the throw and its lock, hits from behind, the defenders' order by tick parity and the
-// push in a corner; each with the attacker facing right and facing left. And a scripted
-// exchange against its golden per-tick trace (TK_UPDATE_GOLDEN=1 writes it anew).
+// hits, the attacker's pause and the defender's shake, a guard's control time, juggle points, a
+// killing hit's velocity on the ground and in the air (and how high it throws), LifeAdd, the
+// throw and its lock, hits from behind, the defenders' order by tick parity and the push in a
+// corner; each with the attacker facing right and facing left. And a scripted exchange against
+// its golden per-tick trace (TK_UPDATE_GOLDEN=1 writes it anew).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/characters/explod.h"
 #include "engine/characters/hitint.h"
 #include "engine/characters/playerhits.h"
 #include "engine/characters/playerinput.h"
@@ -55,6 +57,15 @@ std::string LifeAdd(int state, const char *params) {
 
 const std::string kStates =
     Attack(3110, "damage = 30\npriority = 3, Hit\nground.velocity = -4") +
+    // The same hit in the other animation types.
+    Attack(3115, "damage = 30\nground.velocity = -4\nanimtype = Medium") +
+    Attack(3116, "damage = 30\nground.velocity = -4\nanimtype = Hard") +
+    Attack(3117, "damage = 30\nground.velocity = -4\nanimtype = Up") +
+    // A spark of the attacker's own (its action 0) at sparkxy, the defender held where it is.
+    [] {
+        std::string s = Attack(3118, "damage = 30\nground.velocity = 0\nsparkno = S0\nsparkxy = -10, -50");
+        return s.erase(s.find("sparkno = -1\n"), 13); // the first key given is the one taken
+    }() +
     Attack(3111, "damage = 30\npriority = 3, Miss") + Attack(3112, "damage = 30\npriority = 3, Dodge") +
     Attack(3113, "damage = 30\npriority = 5, Hit") + Attack(3114, "damage = 30\npriority = 1, Hit") +
     // Armed again at tick 12 of the rushing punch's long attack frame (6 to 20).
@@ -78,6 +89,26 @@ const std::string kStates =
     Attack(3180, "damage = 30\nground.velocity = -4") +
     Attack(3181, "damage = 30\nground.velocity = -4, -10") +
     Attack(3182, "damage = 30\nground.velocity = -4, -3") + Attack(3183, "damage = 30\nground.velocity = 0") +
+    // Air velocities of killing hits, on an opponent held in the air (3290).
+    Attack(3184, "damage = 30\nair.velocity = -4, 0") + Attack(3185, "damage = 30\nair.velocity = -4, -2") +
+    Attack(3186, "damage = 30\nair.velocity = -4, -10") + Attack(3187, "damage = 30\nair.velocity = -4, 3") +
+    "\n[Statedef 3290]\ntype = A\nmovetype = I\nphysics = N\nctrl = 0\nanim = 0\nvelset = 0, 0\n"
+    "[State 3290, held]\ntype = Null\ntrigger1 = 1\n" +
+    // A guard's control time, standing and crouching, told apart from the one in the air.
+    // (the kick's animation, 230: its attack box meets a crouching opponent too)
+    Attack(
+        3163,
+        "damage = 10\nguard.pausetime = 0, 0\nguard.hittime = 20\nguard.ctrltime = 4\nairguard.ctrltime = 16",
+        230) +
+    Attack(
+        3164,
+        "damage = 10\nguard.pausetime = 0, 0\nguard.hittime = 20\nguard.ctrltime = 12\nairguard.ctrltime = 2",
+        230) +
+    // A guard's push: away from the attacker at guard.velocity's speed.
+    Attack(
+        3165,
+        "damage = 10\nguard.pausetime = 0, 0\nguard.hittime = 20\nguard.slidetime = 20\nguard.velocity = -5",
+        230) +
     // Life taken by the state's own controller.
     LifeAdd(3190, "value = -2000\nkill = 0") + LifeAdd(3191, "value = -5\nkill = 0") +
     LifeAdd(3192, "value = -2000") + LifeAdd(3193, "value = -2000\nkill = 0\nabsolute = 1");
@@ -153,6 +184,26 @@ TEST(HitPhaseTest, OneActivationHitsOnceANewOneAgain) {
         EXPECT_EQ(d.b()->life, 980);
         d.h.Ticks(6);
         EXPECT_EQ(d.b()->life, 960) << "armed again at tick 12: a new serial";
+        EXPECT_EQ(d.a()->uniqHitCount, 2);
+        EXPECT_EQ(d.a()->hitCount, 2) << "one defender: each hit counts";
+    }
+}
+
+// The attacker's hit counts when one activation reaches two defenders in the same tick: the
+// `hitcount` trigger counts that tick's hits once, `uniqhitcount` each of them.
+TEST(HitPhaseTest, HitsOfOneTickCountOnceInHitcountAndEachInUniqhitcount) {
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(Side(mirror));
+        Duel d(mirror);
+        ASSERT_TRUE(d.h.Ready());
+        PlayerRec *second = d.h.AddPlayer(2, mirror ? -30 : 30, mirror ? 1 : -1);
+        ASSERT_NE(second, nullptr);
+        PlayerHarness::Enter(d.a(), 3120);
+        for (int t = 0; t < 12 && !d.a()->moveContact; t++)
+            d.h.Tick();
+        ASSERT_TRUE(WasHit(d.b()));
+        ASSERT_TRUE(WasHit(second)) << "both in reach of the one activation";
+        EXPECT_EQ(d.a()->hitCount, 1);
         EXPECT_EQ(d.a()->uniqHitCount, 2);
     }
 }
@@ -383,6 +434,124 @@ TEST(HitPhaseTest, AKillingGroundHitThrowsTheDefenderUp) {
         }
 }
 
+// A killing hit on an opponent in the air: a non-zero x velocity gains 2.5 away from the
+// attacker, an upward or zero y velocity 2 more upward and then at least 3 (per 320); a downward
+// one is kept. The opponent flies as high as that velocity carries it against its get-hit
+// gravity (0.35 a tick): between the sums of the velocities still upward after the first tick
+// and from the first tick on.
+TEST(HitPhaseTest, AKillingAirHitThrowsTheDefenderUpAtLeast3) {
+    struct Case {
+        const char *what;
+        int state, life;
+        float xvel, yvel; // attacker facing right
+    } cases[] = {
+        {"no rise: raised to 3", 3184, 10, 4 + 2.5f, -3},
+        {"a little upward: raised to 3 after 2 more", 3185, 10, 4 + 2.5f, -4},
+        {"already upward: 2 more", 3186, 10, 4 + 2.5f, -12},
+        {"downward: kept", 3187, 10, 4 + 2.5f, 3},
+        {"the same hit not killing keeps its velocity", 3186, 1000, 4, -10},
+    };
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            b->life = c.life;
+            PlayerHarness::Enter(b, 3290);
+            b->pos.y = -10;
+            PlayerHarness::Enter(a, c.state);
+            for (int t = 0; t < 8 && !a->moveContact; t++)
+                d.h.Tick();
+            ASSERT_EQ(a->moveContact, 2);
+            EXPECT_FLOAT_EQ(b->ghv.xvel, mirror ? -c.xvel : c.xvel);
+            EXPECT_FLOAT_EQ(b->ghv.yvel, c.yvel);
+            // How high the flight goes from where the hit met it.
+            const double from = b->pos.y;
+            double top = from;
+            for (int t = 0; t < 60; t++) {
+                d.h.Tick();
+                if (b->pos.y < top) top = b->pos.y;
+            }
+            double after = 0, all = 0;
+            for (int k = 0; c.yvel + 0.35 * k < 0; k++) {
+                all -= c.yvel + 0.35 * k;
+                if (k > 0) after -= c.yvel + 0.35 * k;
+            }
+            EXPECT_GE(from - top, after - 0.01);
+            EXPECT_LE(from - top, all + 0.01);
+        }
+}
+
+// A guard's control comes back `guard.ctrltime` ticks after the guard's push begins, standing
+// and crouching alike; the air guard's own time (`airguard.ctrltime`) plays no part there.
+TEST(HitPhaseTest, AGuardOnTheGroundGivesControlBackAfterItsOwnTime) {
+    struct Case {
+        const char *what;
+        int state;
+        bool crouch;
+        int ctrlTime;
+    } cases[] = {
+        {"standing, 4 (16 in the air)", 3163, false, 4},
+        {"standing, 12 (2 in the air)", 3164, false, 12},
+        {"crouching, 4 (16 in the air)", 3163, true, 4},
+        {"crouching, 12 (2 in the air)", 3164, true, 12},
+    };
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            d.h.Press(1, KEYSLOT_BACK);
+            if (c.crouch) d.h.Press(1, KEYSLOT_DOWN);
+            PlayerHarness::Enter(a, c.state);
+            const int pushed = c.crouch ? 153 : 151;
+            int pushFrom = -1, control = -1;
+            bool guarded = false;
+            for (int t = 0; t < 40 && control < 0; t++) {
+                d.h.Tick();
+                guarded = guarded || a->moveContact == 1;
+                if (b->stateno == pushed && pushFrom < 0) pushFrom = t;
+                if (pushFrom >= 0 && b->ctrl) control = t;
+            }
+            ASSERT_TRUE(guarded);
+            ASSERT_GE(pushFrom, 0) << "the guard's push";
+            ASSERT_GE(control, 0) << "control never came back";
+            EXPECT_EQ(control - pushFrom, c.ctrlTime);
+        }
+}
+
+// A guarded hit pushes the guard away from the attacker, standing and crouching: the guard slides
+// back from where the push began, at guard.velocity's speed (5) in its first tick, less what its
+// state's friction takes.
+TEST(HitPhaseTest, AGuardIsPushedAwayFromTheAttacker) {
+    for (bool mirror : {false, true})
+        for (bool crouch : {false, true}) {
+            SCOPED_TRACE(std::string(crouch ? "crouching, " : "standing, ") + Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            d.h.Press(1, KEYSLOT_BACK);
+            if (crouch) d.h.Press(1, KEYSLOT_DOWN);
+            PlayerHarness::Enter(a, 3165);
+            const int pushed = crouch ? 153 : 151;
+            for (int t = 0; t < 40 && b->stateno != pushed; t++)
+                d.h.Tick();
+            ASSERT_EQ(b->stateno, pushed) << "the guard's push";
+            ASSERT_EQ(a->moveContact, 1) << "guarded";
+            const double away = b->pos.x > a->pos.x ? 1 : -1, from = b->pos.x;
+            EXPECT_FLOAT_EQ(b->ghv.xvel * away, 5);
+            d.h.Tick();
+            // (its state's friction may already slow it)
+            EXPECT_GT((b->pos.x - from) * away, 3) << "the first tick of the push";
+            EXPECT_LE((b->pos.x - from) * away, 5 + 1e-3) << "the first tick of the push";
+            for (int t = 0; t < 8; t++)
+                d.h.Tick();
+            EXPECT_GT((b->pos.x - from) * away, 10) << "still going away";
+        }
+}
+
 // The LifeAdd controller: without kill it leaves one life (also from one life), with kill (its
 // default) it empties the bar and the knockout follows in the same tick; absolute changes only
 // the scaling.
@@ -539,19 +708,71 @@ TEST(HitPhaseTest, TheThrowHoldsThenThrowsTheOpponentAway) {
 
 // ---------------------------------------------------------------- direction and order
 
+// A high hit from behind is taken as a low one (and a low one as high) in the light, medium and
+// hard animation types (Back on the ground being Hard); the others (here Up) keep their type.
 TEST(HitPhaseTest, HitsFromBehindSwapHighAndLow) {
+    struct Case {
+        const char *what;
+        int state;
+        bool swaps;
+        int recovery; // the high hit's recovery action; the low one's is 10 more; 0: not looked at
+    } cases[] = {
+        {"light", 3110, true, 5005},
+        {"medium", 3115, true, 5006},
+        {"hard", 3116, true, 5007},
+        {"up", 3117, false, 0},
+    };
+    for (bool mirror : {false, true})
+        for (const Case &c : cases)
+            for (bool behind : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (behind ? ", from behind, " : ", from the front, ") +
+                             Side(mirror));
+                Duel d(mirror);
+                ASSERT_TRUE(d.h.Ready());
+                if (behind) Place(d.b(), 20, 1, mirror);
+                PlayerHarness::Enter(d.a(), c.state); // ground.type High
+                d.h.Ticks(4);
+                ASSERT_TRUE(WasHit(d.b()));
+                const bool low = behind && c.swaps;
+                EXPECT_EQ(d.b()->ghv.groundtype, low ? 2 : 1);
+                d.h.Tick();
+                if (c.recovery) {
+                    EXPECT_EQ(PlayerHarness::Action(d.b()), c.recovery + (low ? 10 : 0))
+                        << "the low or high hit's recovery";
+                }
+            }
+}
+
+// The spark shows on the defender's side that faces the attacker, sparkxy's x (10 into the body)
+// from its edge: the front edge of a defender facing the attacker, the back edge of one hit from
+// behind; its height sparkxy's y from the attacker's feet; flipped when the attacker faces left.
+TEST(HitPhaseTest, TheSparkShowsAtTheDefendersEdgeTowardTheAttacker) {
     for (bool mirror : {false, true})
         for (bool behind : {false, true}) {
             SCOPED_TRACE(std::string(behind ? "from behind, " : "from the front, ") + Side(mirror));
             Duel d(mirror);
             ASSERT_TRUE(d.h.Ready());
-            if (behind) Place(d.b(), 20, 1, mirror);
-            PlayerHarness::Enter(d.a(), 3110); // ground.type High
-            d.h.Ticks(4);
-            ASSERT_TRUE(WasHit(d.b()));
-            EXPECT_EQ(d.b()->ghv.groundtype, behind ? 2 : 1);
-            d.h.Tick();
-            EXPECT_EQ(PlayerHarness::Action(d.b()), behind ? 5015 : 5005) << "the low or high hit's recovery";
+            ExplodList *list = Explod_NewList(8);
+            ASSERT_NE(list, nullptr);
+            d.h.fight.explods = list;
+            PlayerRec *a = d.a(), *b = d.b();
+            if (behind) Place(b, 20, 1, mirror);
+            PlayerHarness::Enter(a, 3118);
+            for (int t = 0; t < 8 && !a->moveContact; t++)
+                d.h.Tick();
+            ASSERT_TRUE(WasHit(b));
+            const int edge =
+                behind ? b->consts.v[CONST_SIZE_GROUND_BACK].i : b->consts.v[CONST_SIZE_GROUND_FRONT].i;
+            const double toward = a->pos.x < b->pos.x ? -1 : 1; // from the defender to the attacker
+            int slot = -1;
+            for (int i = 0; i < list->capacity; i++)
+                if (list->items[i].active && slot < 0) slot = i;
+            ASSERT_GE(slot, 0) << "a spark";
+            EXPECT_DOUBLE_EQ(list->items[slot].pos.x, b->pos.x + toward * (edge - 10));
+            EXPECT_DOUBLE_EQ(list->items[slot].pos.y, a->pos.y - 50);
+            EXPECT_EQ(list->items[slot].flip != 0, a->facing < 0);
+            d.h.fight.explods = nullptr;
+            Explod_FreeList(list);
         }
 }
 

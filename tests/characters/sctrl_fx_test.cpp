@@ -1,7 +1,8 @@
 // Explod, afterimage, screen-effect, pause, palette-effect and sound controllers on fake
 // players: the parameter records of the explod controllers (with the unchanged sentinels of
 // ModifyExplod), the explods they remove and rebind, the match's records they write, the calls
-// they make, and the sound channels they use (on the dummy audio driver).
+// they make, the sound channels they use (on the dummy audio driver) and the side a panned sound
+// is heard on in the mix the disk audio driver records.
 #include <SDL.h>
 
 #include <climits>
@@ -24,6 +25,7 @@
 #include "engine/characters/explod.h"
 #include "engine/characters/gamesnd.h"
 #include "engine/characters/player.h"
+#include "tests/common/sound_capture.h"
 #include "tests/common/sound_fixtures.h"
 #include "tests/statelang/statelang_fixture.h"
 
@@ -651,6 +653,114 @@ TEST_F(SoundTest, PanControllersOnTheirChannels) {
     RunOne(p, "type = PlaySnd\nvalue = F5, 0\npan = 20");
     RunOne(p, "type = SndPan\nchannel = -1");
     EXPECT_NE(Messages().find("attemted to pan illegal channel number -1"), std::string::npos);
+}
+
+// Where a panned sound is heard, in the mix the device recorded (SDL's disk driver): the pan is
+// the value times the player's facing, taken from the player's place unless absolute; a place
+// far enough past the screen's middle (more than 40 of 320 units and the panning width beyond)
+// plays on one side alone. The player stands at x 50 with the camera's centre at x 10, on a
+// screen 320 units wide; the controllers run before the device mixes anything of the sound.
+class RecordedPanTest : public FxTest {
+  protected:
+    struct Heard {
+        double left = 0, right = 0;
+    };
+    Heard Play(int facing, const std::vector<std::string> &controllers) {
+        Heard heard;
+        const std::string raw = "pan.raw";
+        std::remove(raw.c_str());
+        sfxtest::UseDriver("disk");
+        setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        EXPECT_EQ(Sound_Init(8, 22050, 1, 0, 10, 2, 16), 1);
+        if (!g_SoundMixer.opened) return heard;
+        Mix_Chunk *chunk = nullptr;
+        const sfxtest::Bytes wav = sfxtest::MakeWav(22050, 8, 1, sfxtest::SineU8(2205, 22050, 440, 100));
+        Stream *s = Stream_OpenMemory(wav.data(), (long)wav.size());
+        int st = 0;
+        chunk = Sound_LoadWav(s, &st);
+        Stream_Close(s);
+        SoundSet *set = SoundSet_Create(2);
+        SoundSet_Add(set, 5, 0, chunk);
+        chr->sounds = set;
+        p->facing = facing;
+        sfxtest::CaptureFinished() = SDL_CreateSemaphore(0);
+        Mix_ChannelFinished(sfxtest::OnCaptureFinished);
+        SDL_LockAudio(); // nothing is mixed until every controller has run
+        for (const std::string &c : controllers)
+            RunOne(p, c);
+        const bool playing = Sound_IsPlaying(GameSnd_PlayerChannel(1, p)) == 1;
+        SDL_UnlockAudio();
+        EXPECT_TRUE(playing);
+        if (playing) {
+            EXPECT_EQ(SDL_SemWaitTimeout(sfxtest::CaptureFinished(), 20000), 0);
+        }
+        Mix_ChannelFinished(nullptr);
+        sfxtest::CloseAll(); // the device writes its last buffer
+        SDL_DestroySemaphore(sfxtest::CaptureFinished());
+        sfxtest::CaptureFinished() = nullptr;
+        chr->sounds = nullptr;
+        SoundSet_Free(set);
+        const sfxtest::Bytes pcm = sfxtest::ReadFile(raw);
+        for (size_t i = 0; i + 3 < pcm.size(); i += 4) {
+            heard.left += std::abs(int16_t(pcm[i] | pcm[i + 1] << 8));
+            heard.right += std::abs(int16_t(pcm[i + 2] | pcm[i + 3] << 8));
+        }
+        std::remove(raw.c_str());
+        return heard;
+    }
+    void SetUp() override {
+        FxTest::SetUp();
+        ptable.maxIndex = 64;
+        p->index = 3;
+        p->pos.x = 50;
+        chr->soundVolume = 100;
+        fight.cameraCentreX = 10;
+        fight.screenWidth = 320;
+        rules.stereoEffects = 1;
+    }
+    void TearDown() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        FxTest::TearDown();
+    }
+};
+
+TEST_F(RecordedPanTest, APannedSoundIsHeardOnTheSideItsFacingGives) {
+    const std::string play = "type = PlaySnd\nvalue = 5, 0\nchannel = 1\n";
+    const struct {
+        const char *what;
+        int facing;
+        std::vector<std::string> controllers;
+        int side; // -1 left alone, 1 right alone, 0 both alike
+    } cases[] = {
+        {"PlaySnd pan -300 facing right: 40 - 300 from the middle", 1, {play + "pan = -300"}, -1},
+        {"PlaySnd pan -300 facing left: 40 + 300", -1, {play + "pan = -300"}, 1},
+        {"PlaySnd abspan 300 facing right", 1, {play + "abspan = 300"}, 1},
+        {"PlaySnd abspan 300 facing left", -1, {play + "abspan = 300"}, -1},
+        {"PlaySnd abspan 0: the middle", -1, {play + "abspan = 0"}, 0},
+        {"SndPan pan -300 facing right", 1, {play, "type = SndPan\nchannel = 1\npan = -300"}, -1},
+        {"SndPan pan -300 facing left", -1, {play, "type = SndPan\nchannel = 1\npan = -300"}, 1},
+        {"SndPan abspan 300 facing right", 1, {play, "type = SndPan\nchannel = 1\nabspan = 300"}, 1},
+        {"SndPan abspan 300 facing left", -1, {play, "type = SndPan\nchannel = 1\nabspan = 300"}, -1},
+        {"SndPan abspan -30: within 40 of the middle",
+         1,
+         {play, "type = SndPan\nchannel = 1\nabspan = -30"},
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Heard h = Play(c.facing, c.controllers);
+        ASSERT_GT(h.left + h.right, 0) << "nothing heard";
+        if (c.side < 0) {
+            EXPECT_GT(h.left, 0);
+            EXPECT_EQ(h.right, 0);
+        } else if (c.side > 0) {
+            EXPECT_EQ(h.left, 0);
+            EXPECT_GT(h.right, 0);
+        } else {
+            EXPECT_NEAR(h.left / (h.left + h.right), 0.5, 0.01);
+        }
+    }
 }
 
 TEST_F(SoundTest, StopSndAndSoundOff) {

@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
@@ -854,13 +855,19 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
                 }
                 asLeft = projectContents(project);
 
-                // Project > Close, Project > Open: the project as it was left
+                // Project > Close, Project > Open: the project as it was left. (The closed project
+                // is told apart from the one opened by whether it still lives, never by its
+                // address: the opened one may be made where the closed one was.)
+                const QPointer<QProject> closed(project);
                 run("file_close");
+                if (closed) failures << QStringLiteral("the project did not close");
                 toOpen = folder + QStringLiteral("hero.def");
                 run("file_open");
                 QProject *again = frame->current();
-                if (!again || again == project) {
-                    failures << QStringLiteral("the project did not open again");
+                const QString heroDef = QFileInfo(folder + QStringLiteral("hero.def")).canonicalFilePath();
+                if (!again || QFileInfo(again->definitions()->fileName()).canonicalFilePath() != heroDef) {
+                    failures << QStringLiteral("the project did not open again: ") +
+                                    (again ? again->definitions()->fileName() : QStringLiteral("no project"));
                 } else {
                     reopened = projectContents(again);
                     for (QProjectFile *doc : again->documents())

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <SDL.h>
+
 #include <cstdlib>
 
 #include "editor/shell/qsdlsoundplayback.h"
@@ -15,6 +17,14 @@
 using namespace snd;
 
 namespace {
+
+// While it lives, the audio device mixes nothing (its callback waits for the lock).
+struct HeldMixer {
+    HeldMixer() { SDL_LockAudio(); }
+    ~HeldMixer() { SDL_UnlockAudio(); }
+    HeldMixer(const HeldMixer &) = delete;
+    HeldMixer &operator=(const HeldMixer &) = delete;
+};
 
 // The samples of a WAV image made by wavImage: everything after its 44-byte head.
 QByteArray samplesOf(const QByteArray &wav) {
@@ -50,8 +60,13 @@ TEST_F(SoundDevice, APlayedSoundReachesTheDeviceAndStoppedFollows) {
     addSound(sounds, 1, 1, wavImage(3, 1, 8000, 32, QByteArray(64, '\x01'))); // float: not for the device
     const QByteArray samples = samplesOf(sounds.sample(0));
     QSignalSpy stopped(&sounds, &QSounds::stopped);
-    sounds.play(0, false);
-    EXPECT_TRUE(backend->isPlaying());
+    {
+        // the device mixes nothing of the sound until it has been looked at: a busy machine may
+        // hold this thread back longer than the sound lasts
+        const HeldMixer held;
+        sounds.play(0, false);
+        EXPECT_TRUE(backend->isPlaying());
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !backend->isPlaying(); }, 10000));
     // every sample, in order, as the mixer handed them to the device
     ASSERT_TRUE(QTest::qWaitFor([&] { return written().contains(samples); }, 10000));
@@ -66,20 +81,28 @@ TEST_F(SoundDevice, APlayedSoundReachesTheDeviceAndStoppedFollows) {
 
 TEST_F(SoundDevice, LoopedSoundPlaysUntilStopped) {
     QSounds sounds(nullptr, 0, false);
-    addSound(sounds, 1, 0, stereoWav(441, 3));   // 10 ms
-    addSound(sounds, 1, 1, stereoWav(44100, 5)); // 1 s: still playing when looked at on a busy machine
-    const QByteArray samples = samplesOf(sounds.sample(0));
+    addSound(sounds, 1, 0, stereoWav(441, 3));  // 10 ms
+    addSound(sounds, 1, 1, stereoWav(4410, 5)); // 0.1 s
+    const QByteArray samples = samplesOf(sounds.sample(0)), other = samplesOf(sounds.sample(1));
     sounds.play(0, true);
     // the sound comes round again and again
     ASSERT_TRUE(QTest::qWaitFor([&] { return written().contains(samples + samples + samples); }, 10000));
     EXPECT_TRUE(backend->isPlaying());
     sounds.stop();
     EXPECT_FALSE(backend->isPlaying());
-    // a new sound replaces the one playing
+    // a new sound replaces the one playing: it plays whole, and the loop is heard no more
     sounds.play(0, true);
-    sounds.play(1, false);
-    EXPECT_TRUE(backend->isPlaying());
+    {
+        const HeldMixer held; // nothing is mixed until the new sound has been looked at
+        sounds.play(1, false);
+        EXPECT_TRUE(backend->isPlaying());
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !backend->isPlaying(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written().contains(other); }, 10000));
+    // what the device writes after it is silence
+    const int end = written().indexOf(other) + other.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written().size() >= end + 16384; }, 10000));
+    EXPECT_EQ(written().mid(end, 16384), QByteArray(16384, '\0'));
 }
 
 // Play plays what the kit's check reads and nothing else: a sound whose format chunk says what no

@@ -950,6 +950,59 @@ TEST(SpriteFiles, SpriteDataPastTheEndOfTheFileIsSaid) {
     }
 }
 
+// A sprite may only share the picture of a sprite before it: a damaged archive whose sprite links
+// to itself or to one after it is read with that sprite said to be wrongly linked, by its name
+// and the sprite it names, and left without a picture; the sprites around it load.
+TEST(SpriteFiles, ASpriteLinkedToItselfOrAheadIsSaid) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("linked.sff"));
+    for (const char *name : {"fixture_101.sff", "fixture_200.sff", "fixture_201.sff"})
+        for (const int ahead : {0, 1}) {
+            SCOPED_TRACE(std::string(name) + (ahead ? ", to the next sprite" : ", to itself"));
+            QByteArray bytes = readFile(goldenDir() + QLatin1String(name));
+            ASSERT_FALSE(bytes.isEmpty());
+            Le r{bytes};
+            const bool v1 = r.u32(12) == QSprites::Version_101;
+            const int count = int(v1 ? r.u32(20) : r.u32(40));
+            ASSERT_GE(count, 3);
+            // the sprite made a link: in a version-1 archive the last (a link's subfile has no
+            // picture, and the pictures of the subfiles after it would read as something else)
+            const int k = v1 ? count - 1 : 1;
+            const quint16 target = quint16(k + ahead);
+            quint32 group = 0, number = 0;
+            if (v1) {
+                // the subfiles one after another from the first (its offset at byte 24): next
+                // offset, length, axis, group, number, linked
+                int at = int(r.u32(24));
+                for (int i = 0; i < k; ++i)
+                    at = int(r.u32(at));
+                group = r.u16(at + 12), number = r.u16(at + 14);
+                qToLittleEndian<quint32>(0, bytes.data() + at + 4);
+                qToLittleEndian<quint16>(target, bytes.data() + at + 16);
+            } else {
+                const int node = int(r.u32(36)) + 28 * k;
+                group = r.u16(node), number = r.u16(node + 2);
+                qToLittleEndian<quint16>(target, bytes.data() + node + 12);
+                qToLittleEndian<quint32>(0, bytes.data() + node + 20);
+            }
+            ASSERT_TRUE(writeFile(path, bytes));
+            ScriptedPrompt prompt;
+            QSprites sprites(nullptr, 0, false);
+            ASSERT_TRUE(sprites.fromFile(path));
+            ASSERT_EQ(sprites.count(), count);
+            EXPECT_EQ(saidProblems(prompt),
+                      QStringList{QStringLiteral("linked.sff: %1: Sprite incorrectly linked to sprite #%2")
+                                      .arg(QSprites::spriteName(group, number, k))
+                                      .arg(target + 1)});
+            EXPECT_EQ(QSpritesTestAccess::record(sprites.at(uint(k))), nullptr);
+            for (int i : {k - 1, k + 1}) {
+                if (i < count) {
+                    EXPECT_NE(QSpritesTestAccess::record(sprites.at(uint(i))), nullptr) << i;
+                }
+            }
+        }
+}
+
 // Counts in the header that the file cannot hold (a subfile takes at least its 32-byte
 // subheader, a node table must lie whole inside the file) are refused before anything is made
 // for them: the read says why in one box, makes no sprite and no palette (no progress either),

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "editor/model/qimageutils.h"
 
@@ -235,6 +236,61 @@ TEST(SpriteImages, CropAllCropsASharedImageOnce) {
     sprites.undo();
     EXPECT_EQ(QPoint(b->offsetX(), b->offsetY()), QPoint(4, 4));
     EXPECT_EQ(a->imageProperties().width, 6);
+}
+
+// Crop of a selection crops every sprite it names and no other: the whole archive, a whole group,
+// or the numbers first to last of a group, both ends taken. What is cropped is what the saved
+// archive holds: each sprite of the selection at the size of its content with its axis moved
+// by what was cut, every other as it was.
+TEST(SpriteImages, CropOfASelectionCropsFirstToLastInTheSavedArchive) {
+    const struct {
+        const char *what;
+        bool all;
+        quint32 group;
+        bool wholeGroup;
+        int first, last;
+        QStringList cropped; // group,number
+    } cases[] = {
+        {"everything", true, 0, false, 0, 0, {"5,0", "5,1", "5,2", "5,3", "6,1"}},
+        {"group 5", false, 5, true, 0, 0, {"5,0", "5,1", "5,2", "5,3"}},
+        {"5,1 to 5,2", false, 5, false, 1, 2, {"5,1", "5,2"}},
+        {"5,2 to 5,2", false, 5, false, 2, 2, {"5,2"}},
+        {"5,0 to 5,3", false, 5, false, 0, 3, {"5,0", "5,1", "5,2", "5,3"}},
+        {"6,0 to 6,1", false, 6, false, 0, 1, {"6,1"}},
+        {"5,7 to 5,9: none", false, 5, false, 7, 9, {}},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QSprites sprites(nullptr, 0, false);
+        QRGBPal p = rampPal();
+        QSpritePalette *pal = sprites.addRGBPalette(&p, false, 1, 1);
+        // 6 x 5 pictures whose content is one pixel at 2,3: a crop leaves 1 x 1, the axis moved by 2,3
+        for (const auto &n :
+             {qMakePair(5, 0), qMakePair(5, 1), qMakePair(5, 2), qMakePair(5, 3), qMakePair(6, 1)}) {
+            QImage img(6, 5, QImage::Format_Indexed8);
+            img.fill(0);
+            img.scanLine(3)[2] = uchar(9 + n.second);
+            addSprite(sprites, quint32(n.first), quint32(n.second), 10, 20, pal, img);
+        }
+        sprites.cropAll(c.all, c.group, c.wholeGroup, c.first, c.last);
+        const QString path = dir.filePath(QStringLiteral("crop%1.sff").arg(&c - cases));
+        ASSERT_TRUE(sprites.toFile(path, QSprites::Version_201));
+        QSprites saved(nullptr, 0, false);
+        ASSERT_TRUE(saved.fromFile(path));
+        ASSERT_EQ(saved.count(), 5);
+        for (int i = 0; i < saved.count(); ++i) {
+            const QSprite *s = saved.at(uint(i));
+            const QString name = QStringLiteral("%1,%2").arg(s->itemGroup()).arg(s->itemIndex());
+            SCOPED_TRACE(name.toStdString());
+            const bool cropped = c.cropped.contains(name);
+            const QImage img = s->image(0);
+            EXPECT_EQ(img.size(), cropped ? QSize(1, 1) : QSize(6, 5));
+            EXPECT_EQ(QPoint(s->offsetX(), s->offsetY()), cropped ? QPoint(8, 17) : QPoint(10, 20));
+            const QPoint content = cropped ? QPoint(0, 0) : QPoint(2, 3);
+            EXPECT_EQ(img.pixelIndex(content), int(9 + s->itemIndex()));
+        }
+    }
 }
 
 TEST(SpriteImages, SplitRGBMakesThreeChannelSprites) {

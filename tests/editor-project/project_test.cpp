@@ -448,8 +448,8 @@ TEST(Project, SaveRefusesAWriteProtectedFileForEveryUserAndKeepsModes) {
 // without end: the load goes on and names it among the files it could not read, and the
 // palette it would give, the sprites and sounds stay empty.
 TEST(Project, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
-    const QStringList files = {"hero.sff", "hero.snd", "hero.air",
-                               "hero.cmd", "hero.cns", "states/extra.cns"};
+    const QStringList files = {"hero.sff", "hero.snd",         "hero.air",     "hero.cmd",
+                               "hero.cns", "states/extra.cns", "pal/hero1.act"};
     const struct {
         const char *what;
         std::function<void(const QString &path)> make;

@@ -311,9 +311,10 @@ TEST(ProjectWindow, ABackupThatCannotBeReadWholeLeavesTheProjectAsItWas) {
     EXPECT_TRUE(w.prompt.boxes[1].text.contains("The project stays as it was"));
 }
 
-// A backup one of whose files is there but is no regular file (a FIFO, a folder, a link to a
-// device, a link in a loop) takes nothing in either, and nothing waits on it: the project keeps
-// every document as it was (its two state files too), and the last box names the file.
+// A backup one of whose files (a palette too) is there but is no regular file (a FIFO, a folder,
+// a link to a device, a link in a loop) takes nothing in either, and nothing waits on it: the
+// project keeps every document as it was (its two state files and its palettes too), and the last
+// box names the file.
 TEST(ProjectWindow, ABackupWithAFileThatIsNoRegularFileLeavesTheProjectAsItWas) {
     const struct {
         const char *file;
@@ -327,6 +328,9 @@ TEST(ProjectWindow, ABackupWithAFileThatIsNoRegularFileLeavesTheProjectAsItWas) 
         {"hero.snd", [](const QString &path) { ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path)); }},
         {"states/extra.cns",
          [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); }},
+        {"pal/hero1.act",
+         [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); }},
+        {"pal/hero2.act", [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);

@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 
 #include <cstring>
 #include <functional>
@@ -714,6 +715,47 @@ TEST(ImageDocument, NewForgetsTheFileSoSaveAsksForOne) {
     d.window.fileSaveAs();
     EXPECT_EQ(QImage(QStringLiteral("new.png")).size(), QSize(5, 4));
     EXPECT_EQ(d.window.imageFile(), abs(QStringLiteral("new.png")));
+}
+
+// Save as writes the type chosen in the dialog's list of types: a name typed without a suffix
+// gets the suffix of that type, and the file on disk is of that type.
+TEST(ImageDocument, SaveAsWritesTheTypeChosenInTheDialog) {
+    const struct {
+        int type; // its row in the dialog's list of types
+        const char *suffix;
+        QByteArray head; // the file's first bytes
+    } cases[] = {
+        {0, "png", QByteArray("\x89PNG", 4)},
+        {1, "pcx", QByteArray("\x0a", 1)},
+        {2, "bmp", QByteArray("BM")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.suffix);
+        Doc d;
+        d.indexed(QSize(5, 3), 2);
+        const QString typed = abs(QStringLiteral("hero%1").arg(c.type));
+        whenModal<QFileDialog>([&c, typed](QFileDialog *dialog) {
+            // the type picked from the list as a user does, a row at a time
+            auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(types, nullptr);
+            types->setFocus();
+            for (int row = 0; row < c.type; ++row)
+                QTest::keyClick(types, Qt::Key_Down);
+            dialog->selectFile(typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        d.window.fileSaveAs();
+        const QString written = typed + QLatin1Char('.') + QLatin1String(c.suffix);
+        EXPECT_EQ(d.window.imageFile(), written);
+        for (const char *other : {"", ".png", ".pcx", ".bmp"}) {
+            if (typed + QLatin1String(other) != written) {
+                EXPECT_FALSE(QFile::exists(typed + QLatin1String(other))) << other;
+            }
+        }
+        const QByteArray bytes = spr::readFile(written);
+        EXPECT_TRUE(bytes.startsWith(c.head)) << bytes.left(8).toHex().toStdString();
+        EXPECT_EQ(loadImage(written).size(), QSize(5, 3));
+    }
 }
 
 TEST(ImageDocument, AnImageThatCannotBeWrittenIsReportedByName) {

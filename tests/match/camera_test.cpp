@@ -423,6 +423,69 @@ TEST_F(CameraTest, ZoomWindowNarrowsAndReturnsToNeutral) {
     EXPECT_EQ(ms->camera.zoomLeft, ms->camera.left);
 }
 
+// A view that is not at its target eases toward it: each tick each edge moves 0.1 (per 320 of
+// the screen's width) toward its target plus a twentieth of what is left, and lands on the target
+// once that is nearer than the step. The players stand still: their speed does not drive it.
+TEST_F(CameraTest, AViewEasesTowardItsTargetAFixedStepAndATwentiethOfTheRest) {
+    MatchState *ms = &tkt::Match();
+    ms->stage.stage.boundLeft = -1000, ms->stage.stage.boundRight = 1000;
+    for (const double side : {1.0, -1.0}) {
+        SCOPED_TRACE(side > 0 ? "target to the right" : "target to the left");
+        Camera_Reset(ms);
+        ms->round.tickCount = 3; // past the jump to the targets
+        players[0].pos.x = side * 300, players[1].pos.x = side * 300 + 40;
+        const auto eased = [](double edge, double target) {
+            const double step = (target > edge ? 0.1 : target < edge ? -0.1 : 0) + (target - edge) / 20;
+            return std::fabs(target - edge) <= std::fabs(step) ? target : edge + step;
+        };
+        int landed = -1;
+        for (int t = 0; t < 400 && landed < 0; ++t) {
+            const double left = ms->camera.left, right = ms->camera.right;
+            Tick();
+            const double tl = ms->camera.targetLeft, tr = ms->camera.targetRight;
+            if (t == 0) {
+                ASSERT_GT(side * (tl - left), 200) << "a target far to the side";
+            }
+            ASSERT_NEAR(ms->camera.left, eased(left, tl), 1e-3) << "tick " << t;
+            ASSERT_NEAR(ms->camera.right, eased(right, tr), 1e-3) << "tick " << t;
+            if (ms->camera.left == ms->camera.targetLeft) landed = t;
+        }
+        EXPECT_GT(landed, 50) << "the twentieth keeps it from landing early";
+    }
+}
+
+// Following vertically, a target that moves more than 1 is taken 15 % of the way a tick; the
+// view's height goes toward it 0.5 a tick (per 320 of the width), and when still more than 5
+// away from it also verticalfollow / 10 of the rest.
+TEST_F(CameraTest, AFollowedJumpIsTakenFifteenPercentATick) {
+    MatchState *ms = &tkt::Match();
+    StageRec &s = ms->stage.stage;
+    s.boundHigh = -500;
+    ASSERT_FLOAT_EQ(s.verticalFollow, 0.2f);
+    Camera_Reset(ms);
+    ms->round.tickCount = 3;
+    players[0].pos.x = -20, players[1].pos.x = 20;
+    Tick();
+    for (PlayerRec &p : players)
+        p.pos.y = -200; // both high up: the target is 0.2 of the way there
+    double target = ms->camera.targetY, y = ms->camera.y;
+    for (int t = 0; t < 120; ++t) {
+        const double wanted = 0.2 * -200;
+        target = (float)(std::fabs(wanted - target) > 1 ? target * 0.85 + wanted * 0.15 : wanted);
+        if (std::fabs(target - y) <= 0.5) {
+            y = target;
+        } else {
+            y += target > y ? 0.5 : -0.5;
+            if (std::fabs(target - y) > 5) y += 0.2 * (target - y) / 10;
+        }
+        y = (float)y;
+        Tick();
+        ASSERT_NEAR(ms->camera.targetY, target, 1e-3) << "tick " << t;
+        ASSERT_NEAR(ms->camera.y, y, 1e-3) << "tick " << t;
+    }
+    EXPECT_NEAR(ms->camera.y, -40, 1e-3) << "there in the end";
+}
+
 // A scripted pair of players: both walk apart, one jumps, they meet again. The camera's
 // position, edges and zoom for every tick are compared with the recorded track.
 TEST_F(CameraTest, GoldenTrackOfAScriptedPair) {

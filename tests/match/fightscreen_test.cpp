@@ -598,6 +598,10 @@ TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
         int type, attributes, want;
     } cases[] = {
         {-1, 0, WINICON_NORMAL},
+        // the other bits keep the normal icon: a normal attack or projectile, the state bits
+        {-1, 0x08, WINICON_NORMAL},
+        {-1, 0x200, WINICON_NORMAL},
+        {-1, 0x07 | 0x08 | 0x200, WINICON_NORMAL},
         {-1, 0x40, WINICON_THROW},
         {-1, 0x100, WINICON_HYPER}, // a throw bit that hyper shares
         {-1, 0x80, WINICON_SPECIAL},

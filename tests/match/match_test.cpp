@@ -1256,6 +1256,37 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
     }
 }
 
+// Draws are counted per match. With one draw allowed and one win needed, two rounds that end by
+// time over at equal life end the first match: the second draw is beyond the one allowed and gives
+// each side its win. The next match of the run (the match is not made anew between them) starts
+// with no draw: its first drawn round is within the one allowed, and its second round follows.
+TEST_F(MatchRun, EachMatchCountsItsOwnDrawnRounds) {
+    MatchState *ms = &tkt::Match();
+    ms->fightScreen.screen.round.maxDrawGames = 1;
+    const RoundState &rs = ms->round;
+    int ran = 0;
+    const std::string first = Run(20000, &ran);
+    ASSERT_EQ(rs.matchOver, 1) << first;
+    EXPECT_EQ(rs.roundNo, 2) << first;
+    EXPECT_EQ(rs.drawCount, 2) << first;
+    EXPECT_EQ(rs.wins[1], 1) << first;
+    EXPECT_EQ(rs.wins[2], 1) << first;
+    EXPECT_EQ(Match_EndedInADraw(ms), 1) << first;
+    Match_Finish(ms);
+    Stage_Unload(ms, &ms->stage.stage);
+
+    Match_LoadAssets(ms);
+    ASSERT_EQ(rs.assetsLoaded, 1) << RingText(errors);
+    int t = 0;
+    while (t < 20000 && rs.roundNo == 1 && !rs.matchOver)
+        Tick(t++);
+    EXPECT_EQ(rs.matchOver, 0) << "one drawn round does not end the match";
+    EXPECT_EQ(rs.roundNo, 2);
+    EXPECT_EQ(rs.drawCount, 1);
+    EXPECT_EQ(rs.wins[1], 0);
+    EXPECT_EQ(rs.wins[2], 0);
+}
+
 // The menu itself: Z shows and hides it, Up and Down move between the items and wrap, Left and
 // Right change the value and wrap, a button or Start ends the pause; values come back from the
 // dummy; nothing happens while the match runs.

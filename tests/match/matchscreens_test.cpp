@@ -739,6 +739,52 @@ TEST_F(MatchScreensTest, Victory) {
     EXPECT_EQ(shelltest::TakeLog(), "Entering victory screen.\n") << "a disabled screen does not run";
 }
 
+// A motif names ten fonts, font0 to font9: a screen's element drawn with the last of them shows
+// its text as with any other. The victory screen's quote in font 9 (the same font file as the
+// kit's font 2) is drawn as the golden picture of the screen shows it in font 2.
+TEST_F(MatchScreensTest, AnElementInTheMotifsLastFontShowsItsText) {
+    std::string def = tkt::ReadFile("data/system.def");
+    for (const auto &edit :
+         {std::make_pair(std::string("font4 = sys-small.def\n"),
+                         std::string("font4 = sys-small.def\nfont9 = sys-large.def\n")),
+          std::make_pair(std::string("winquote.font = 2,0,1"), std::string("winquote.font = 9,0,1"))}) {
+        const size_t at = def.find(edit.first);
+        ASSERT_NE(at, std::string::npos) << edit.first;
+        def.replace(at, edit.first.size(), edit.second);
+    }
+    ASSERT_TRUE(tkt::WriteFile("data/system.def", def));
+    Motif_Unload(&tkt::Match());
+    ASSERT_EQ(LoadMotif(&tkt::Match(), Gameflow_MotifSections()), 1) << shelltest::ErrorText();
+    ASSERT_NE(GameVars->motif->fonts[9], nullptr);
+
+    MatchState *ms = &tkt::Match();
+    teams::Single(0, 0, 0);
+    teams::Single(1, 1, 2);
+    ms->round.matchWinner = 2;
+    ms->round.winnerRecord = 0;
+    std::snprintf(ms->round.victoryQuote, sizeof ms->round.victoryQuote,
+                  "A quote longer than the sixty-three characters that a display element's own text holds.");
+    Script script({20});
+    LoopContext ctx;
+    ASSERT_EQ(MatchScreen_InitContext(GAMEFLOW_VICTORY, &ctx, ScreenFor(GAMEFLOW_VICTORY)), 1);
+    script.at[30] = [](LoopContext *c) { c->menuCommands = 0x10; };
+    script.Run(&ctx);
+    ASSERT_NE(script.shots[20], nullptr);
+    int w = 0, h = 0;
+    std::vector<uint16_t> golden;
+    ASSERT_TRUE(rt::readPng565(std::string(TK_SOURCE_DIR) + "/tests/match/golden/victory.png", w, h, golden));
+    const SDL_Surface *shot = script.shots[20];
+    ASSERT_EQ(w, shot->w);
+    ASSERT_EQ(h, shot->h);
+    // the quote's lines (the name above them is drawn in the motif's font 1)
+    int differing = 0;
+    for (int y = 245; y < 340; ++y)
+        for (int x = 290; x < 640; ++x)
+            differing +=
+                ((const uint16_t *)((const uint8_t *)shot->pixels + y * shot->pitch))[x] != golden[y * w + x];
+    EXPECT_EQ(differing, 0) << "the quote as font 2 draws it";
+}
+
 // ---- continue -----------------------------------------------------------------------
 
 // The arcade side's leader and partner pose in state 5500 around the camera's x, the other side's

@@ -476,8 +476,8 @@ TEST(Platform, SafeOutputRemovesTheTemporaryFilesOfAKilledRun) {
 // A file the program writes under a name of its own (the engine's status log, match log, learned
 // AI, screenshots and settings) is checked on what it opens and placed by the name itself: with a
 // link to a victim (a symbolic link, or another name of it) put at the name and taken away again
-// as fast as a thread can while the program writes there, over and over, the victim keeps its
-// bytes every time. A write refused for the link it met says so.
+// as fast as a thread can while the program writes there, over and over (until the links have met
+// many writes), the victim keeps its bytes every time. A write refused for the link it met says so.
 TEST(Platform, OwnOutputsNeverWriteThroughALinkPutAtTheirName) {
     tkt::WriteFile("source.cfg", "[Config]\nFirstRun = 0\n");
     TxtParse *settings = TP_OpenForWrite("source.cfg");
@@ -521,8 +521,10 @@ TEST(Platform, OwnOutputsNeverWriteThroughALinkPutAtTheirName) {
             const bool hard = kind == tkt::LinkSwapLoop::HardLink;
             SCOPED_TRACE(std::string(w.what) + (hard ? ", hard link" : ", symbolic link"));
             tkt::LinkSwapLoop swap(w.name, "victim.txt", kind);
+            // The writes go on until the loop's links have met them again and again and a write
+            // went through: on a busy machine the loop may get no turn for many writes.
             int written = 0, refused = 0;
-            for (int i = 0; i < 300; i++) {
+            for (int i = 0; i < 300 || ((refused < 30 || written == 0) && i < 30000); i++) {
                 std::string why;
                 if (w.write(w.name, &why)) {
                     ++written;
@@ -541,6 +543,7 @@ TEST(Platform, OwnOutputsNeverWriteThroughALinkPutAtTheirName) {
                     unlink(w.name);
             }
             EXPECT_GT(swap.planted(), 0);
+            EXPECT_GE(refused, 30) << "the links met too few writes (" << swap.planted() << " planted)";
             EXPECT_GT(written, 0) << "no write went through (" << refused << " refused)";
         }
     TP_Free(settings);

@@ -416,6 +416,45 @@ TEST(Kelbin2Archive, CompressionRefusals) {
     }
 }
 
+// The five-bit codecs hold colours 0 to 31: a sprite whose colours stay within them is stored and
+// the engine draws it as it was; one that uses any colour from 32 up is refused with the reason,
+// never stored with its high bits cut (colour 32 would be drawn as colour 0, transparent).
+TEST(Kelbin2Archive, FiveBitCodecsTakeColoursUpTo31Only) {
+    const struct {
+        const char *codec;
+        int top; // the sprite's highest colour
+        bool stored;
+    } cases[] = {
+        {"rle5", 31, true},  {"lz5", 31, true},  {"rle5", 32, false}, {"lz5", 32, false},
+        {"rle5", 63, false}, {"lz5", 63, false}, {"rle5", 64, false}, {"lz5", 200, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.codec) + ", colours up to " + std::to_string(c.top));
+        const std::string dir = ScratchDir() + "/" + std::to_string(&c - cases);
+        ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+        Picture p = MakeIndexed(9, 7, 5, 32);
+        p.pixels[20] = uint8_t(c.top);
+        WritePNG(dir + "/s.png", p);
+        Built r = Build(dir, std::string(kHead) + "[Option]\nsprite.compress.8 = " + c.codec +
+                                 "\n[Sprite]\n0,0, s.png, 0, 0\n");
+        if (!c.stored) {
+            EXPECT_EQ(r.run.exitCode, 1);
+            EXPECT_NE(r.run.out.find(std::string("Error: compression ") + c.codec +
+                                     " cannot store the 8-bit sprite s.png (colors above 31)\n"),
+                      std::string::npos)
+                << r.run.out;
+            EXPECT_FALSE(r.parsed) << "no archive is written";
+            continue;
+        }
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+        ASSERT_TRUE(r.parsed);
+        std::vector<EngineSprite> read;
+        ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+        ASSERT_EQ(read.size(), 1u);
+        ExpectSpriteEquals(read[0], p);
+    }
+}
+
 TEST(Kelbin2Archive, DecompressOnLoadGoesToTdata) {
     std::string dir = ScratchDir();
     Picture a = MakeIndexed(9, 9, 3), b = MakeIndexed(9, 9, 4);
@@ -993,6 +1032,39 @@ TEST(Kelbin2Palettes, RangeReversalAndShortPalettes) {
                        "palette\n"),
         std::string::npos)
         << e.run.out;
+}
+
+// A palette line's colour range runs from its first to its last colour, both taken: one colour
+// (5,5) is a range too. A range that ends before it starts, or leaves 0 to 255, is refused.
+TEST(Kelbin2Palettes, ColourRangesTakeBothEnds) {
+    std::vector<Rgb> pal = MakePalette(6);
+    const struct {
+        const char *range;
+        int first, last; // -1: refused
+    } cases[] = {
+        {"5, 5", 5, 5},     {"0, 0", 0, 0},   {"255, 255", 255, 255}, {"5, 6", 5, 6},
+        {"0, 255", 0, 255}, {"6, 5", -1, -1}, {"0, 256", -1, -1},     {"-1, 3", -1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.range);
+        const std::string dir = ScratchDir() + "/" + std::to_string(&c - cases);
+        ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+        WriteACT(dir + "/p.act", pal);
+        Built r = Build(dir, std::string(kHead) + "[Pal]\n1,0, p.act, " + c.range + "\n");
+        if (c.first < 0) {
+            EXPECT_EQ(r.run.exitCode, 1);
+            EXPECT_NE(r.run.out.find("Pal start and end color indices must be numbers from 0 to 255.\n"),
+                      std::string::npos)
+                << r.run.out;
+            EXPECT_FALSE(r.parsed);
+            continue;
+        }
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+        ASSERT_TRUE(r.parsed);
+        ASSERT_EQ(r.sff.pals.size(), 1u);
+        EXPECT_EQ(r.sff.pals[0].colours, c.last - c.first + 1);
+        EXPECT_EQ(r.sff.PaletteData(0), StoredPalette(pal, c.first, c.last));
+    }
 }
 
 TEST(Kelbin2Palettes, UsePal) {
