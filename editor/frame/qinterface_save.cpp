@@ -138,7 +138,7 @@ bool QInterface::saveProject(QProject *project) {
     // a file written where the definition names another (a name taken back
     // by an undo in the definition) is said, with the file the engine loads
     const QStringList unloaded = project->unloadedWrites();
-    if (!cancelled && !unloaded.isEmpty())
+    if (saved && !cancelled && !unloaded.isEmpty())
         promptWarning(tr("Save"),
                       tr("The project is saved, but the engine does not load all that was written:\n%1")
                           .arg(unloaded.join(QLatin1Char('\n'))));

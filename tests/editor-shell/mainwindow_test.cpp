@@ -1101,7 +1101,7 @@ TEST(MainWindow, ADocumentSavedAsAnotherFileIsTheOneTheProjectNames) {
 // Commands, Save as, then Undo in the definitions: the definition names the
 // old file again while the commands keep the new one. Project, Save writes the
 // commands' own file and says that the engine loads the other; a save that
-// writes nothing of the kind says nothing.
+// writes nothing of the kind, or fails, says nothing of it.
 TEST(MainWindow, ASaveSaysWhenItWritesAFileTheDefinitionDoesNotName) {
     ProgramSetup program;
     QTemporaryDir folder;
@@ -1127,18 +1127,36 @@ TEST(MainWindow, ASaveSaysWhenItWritesAFileTheDefinitionDoesNotName) {
     const struct {
         const char *what;
         bool edit;
+        bool fails;      // the commands' file cannot be written: a folder stands at its name
         const char *box; // null: no box
     } saves[] = {
-        {"edited", true,
+        {"edited", true, false,
          "The project is saved, but the engine does not load all that was written:\nThe definition names "
          "\"hero.cmd\" for the commands, not its file %1/copy.cmd: the engine loads \"hero.cmd\"."},
-        {"nothing changed since", false, nullptr},
+        {"nothing changed since", false, false, nullptr},
+        {"a save that fails", true, true, nullptr},
     };
     for (const auto &save : saves) {
         SCOPED_TRACE(save.what);
         prompt.boxes.clear();
         if (save.edit) QTextCursor(p->commands()->document()).insertText(QStringLiteral("; edited\n"));
+        if (save.fails) {
+            ASSERT_TRUE(QFile::remove(hero + "/copy.cmd"));
+            ASSERT_TRUE(QDir().mkdir(hero + "/copy.cmd"));
+            // the save asks for another name, and that one cannot be written either
+            whenModal<QFileDialog>([&](QFileDialog *d) {
+                d->selectFile(hero + "/no/such/folder/copy.cmd");
+                static_cast<QDialog *>(d)->accept();
+            });
+        }
         frame->actions()->findAction(QStringLiteral("file_save"))->trigger();
+        if (save.fails) {
+            // the failure is said, and no box says the project is saved
+            EXPECT_TRUE(
+                std::any_of(prompt.boxes.begin(), prompt.boxes.end(),
+                            [](const ScriptedPrompt::Box &b) { return b.icon == QUserPrompt::Critical; }));
+            EXPECT_TRUE(p->commands()->isModified());
+        }
         QList<ScriptedPrompt::Box> boxes;
         for (const ScriptedPrompt::Box &b : prompt.boxes)
             if (b.icon == QUserPrompt::Warning) boxes << b;
