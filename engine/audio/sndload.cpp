@@ -20,23 +20,11 @@
 
 namespace {
 
-const uint32_t kRiff = 0x46464952; // "RIFF"
-const uint32_t kWave = 0x45564157; // "WAVE"
-const uint32_t kFmt = 0x20746d66;  // "fmt "
-const uint32_t kData = 0x61746164; // "data"
-
 const long kSndHeaderSize = 512;
 const long kSndSubheaderSize = 16;
 
 uint32_t LoadU32(const unsigned char *p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
-void StoreU32(unsigned char *p, uint32_t v) {
-    p[0] = (unsigned char)v;
-    p[1] = (unsigned char)(v >> 8);
-    p[2] = (unsigned char)(v >> 16);
-    p[3] = (unsigned char)(v >> 24);
 }
 
 // Total size of the stream's data, or the largest long when it cannot be told.
@@ -515,59 +503,6 @@ Mix_Chunk *Sound_LoadWav(Stream *stream, int *status) {
         *status = WAV_UNKNOWN;
         return nullptr;
     }
-}
-
-Stream *Wav_Rebuild(Stream *stream) {
-    const long start = Stream_Tell(stream);
-    const long fileSize = StreamSizeOrUnbounded(stream);
-    WavCheck checked;
-    if (CheckStream(stream, &checked) != WAVCHECK_OK) {
-        Stream_Seek(stream, start, 0);
-        return nullptr;
-    }
-    WavInfo info;
-    memset(&info, 0, sizeof info);
-    TakeInfo(checked, &info);
-    Stream *result = nullptr;
-    const uint32_t fmtSize = checked.fmtSize;
-    const long fmtBody = (long)checked.fmtOffset;
-    const long frameBytes = SampleFormat_Bytes(info.format, info.channels);
-    const int addFrame = info.frames == 0;
-    const long long dataBytes = info.dataSize + (addFrame ? frameBytes : 0);
-    const long long newSize = (long long)info.dataSize + fmtSize + 28 + (addFrame ? frameBytes : 0);
-    // The format chunk was parsed, so it lies inside the file.
-    if (fmtBody >= 0 && (long long)fmtSize <= (long long)fileSize - fmtBody &&
-        newSize <= (long long)UINT32_MAX) {
-        unsigned char *buf = static_cast<unsigned char *>(calloc(1, (size_t)newSize));
-        if (!buf) {
-            SetOutOfMemory();
-        } else {
-            unsigned char *p = buf;
-            StoreU32(p, kRiff);
-            StoreU32(p + 4, (uint32_t)(newSize - 8));
-            StoreU32(p + 8, kWave);
-            StoreU32(p + 12, kFmt);
-            StoreU32(p + 16, fmtSize);
-            p += 20;
-            int ok =
-                Stream_Seek(stream, fmtBody, 0) == 0 && Stream_Read(p, 1, fmtSize, stream) == (size_t)fmtSize;
-            p += fmtSize;
-            StoreU32(p, kData);
-            StoreU32(p + 4, (uint32_t)dataBytes);
-            p += 8;
-            ok = ok && Stream_Seek(stream, info.dataOffset, 0) == 0 &&
-                 Stream_Read(p, 1, (size_t)info.dataSize, stream) == (size_t)info.dataSize;
-            p += info.dataSize;
-            if (addFrame && info.format == SAMPLEFMT_U8) memset(p, 128, (size_t)frameBytes);
-            if (ok) result = Stream_OpenMemory(buf, (long)newSize);
-            if (result)
-                result->ownsBuffer = 1;
-            else
-                free(buf);
-        }
-    }
-    Stream_Seek(stream, start, 0);
-    return result;
 }
 
 // ---------------------------------------------------------------------------

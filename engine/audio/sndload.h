@@ -108,8 +108,4 @@ void WavReader_Free(WavReader *reader);
 
 const char *Wav_StatusText(int status);
 
-// A memory stream holding a minimal RIFF/WAVE image of the same sound (one
-// "fmt " and one "data" chunk; an empty sound gets one silent frame), or null.
-Stream *Wav_Rebuild(Stream *stream);
-
 #endif

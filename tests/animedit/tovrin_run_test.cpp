@@ -956,12 +956,23 @@ TEST(TovrinRun, TheTitleSaysTheEditsAndTheQuestionsFitTheWindow) {
         display, dir, script, {"test.sff", "test.air"},
         {"title_opened", "title_edited", "changed_on_disk", "revert", "title_reverted"},
         [&](const std::string &shot) {
-            const std::string title = WindowTitle(display.name(), "Tovrin");
+            // The title reaches the display through the X connection's own flush, which a busy
+            // machine may hold back after the program stops for the capture: waited for, up to
+            // ten seconds.
+            const auto titleOnDisplay = [&](const std::string &want) {
+                std::string title;
+                for (int i = 0; i < 500; i++) {
+                    title = WindowTitle(display.name(), "Tovrin");
+                    if (title == want) break;
+                    usleep(20000);
+                }
+                return title;
+            };
             if (shot == "title_opened" || shot == "title_reverted") {
-                EXPECT_EQ(title, "Tovrin - test.air");
+                EXPECT_EQ(titleOnDisplay("Tovrin - test.air"), "Tovrin - test.air");
             }
             if (shot == "title_edited") {
-                EXPECT_EQ(title, "Tovrin - test.air (edited)");
+                EXPECT_EQ(titleOnDisplay("Tovrin - test.air (edited)"), "Tovrin - test.air (edited)");
                 tkt::WriteFile(dir + "/test.air", changed); // another program writes the file
             }
             if (shot == "changed_on_disk" || shot == "revert") {

@@ -198,40 +198,6 @@ TEST(WavParse, ReaderGivesWholeFramesUpToTheEnd) {
     EXPECT_EQ(st, 8);
 }
 
-TEST(WavParse, RebuildKeepsFormatAndDataOnly) {
-    Bytes fmt = FmtBody(22050, 8, 1, 1, 0); // 18-byte format body
-    Bytes file = Riff({Chunk("LIST", Bytes(5, 'q')), Chunk("fmt ", fmt), Chunk("data", Bytes{9, 8, 7}),
-                       Chunk("cue ", Bytes(4, 1))});
-    MemStream m(file);
-    Stream_Seek(m.s, 7, 0);
-    Stream *r = Wav_Rebuild(m.s);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(Stream_Tell(m.s), 7); // position restored
-    Bytes got(Stream_Data(r), Stream_Data(r) + Stream_Size(r));
-    Stream_Close(r);
-    Bytes want = Riff({Chunk("fmt ", fmt), Chunk("data", Bytes{9, 8, 7}, false)});
-    EXPECT_EQ(got, want);
-
-    // An empty sound gets one silent frame.
-    struct Case {
-        int bits;
-        uint8_t silence;
-    };
-    for (Case c : {Case{8, 128}, Case{16, 0}}) {
-        SCOPED_TRACE(c.bits);
-        MemStream e(MakeWav(44100, c.bits, 2, Bytes()));
-        Stream *er = Wav_Rebuild(e.s);
-        ASSERT_NE(er, nullptr);
-        Bytes img(Stream_Data(er), Stream_Data(er) + Stream_Size(er));
-        Stream_Close(er);
-        const int frame = 2 * c.bits / 8;
-        Bytes silent(frame, c.silence);
-        EXPECT_EQ(img, Riff({Chunk("fmt ", FmtBody(44100, c.bits, 2)), Chunk("data", silent)}));
-    }
-    MemStream bad(Riff({Chunk("fmt ", FmtBody(22050, 24, 1))}));
-    EXPECT_EQ(Wav_Rebuild(bad.s), nullptr);
-}
-
 // ---------------------------------------------------------------------------
 // WAV to mixer chunk
 

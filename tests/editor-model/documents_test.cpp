@@ -7,8 +7,17 @@
 
 #include "editor/model/qmessages.h"
 #include "editor/model/qprojectfile.h"
+#include "editor/project/qprojectfilekinds.h"
 
 namespace {
+
+// A message is prefixed by its kind of document's record: the kit's kinds are registered, as the
+// window and every project do before the first message is shown.
+class KitKindsEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { registerKitFileKinds(); }
+};
+::testing::Environment *const kitKinds = ::testing::AddGlobalTestEnvironment(new KitKindsEnvironment);
 
 struct PrefixCase {
     quint32 file;

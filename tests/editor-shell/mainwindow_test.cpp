@@ -1493,6 +1493,7 @@ TEST(SharedDialogs, DoubleClickingAnIssueAsksForItsPlace) {
 // An issue longer than the list is wide is shown whole: its line wraps within the list (no part of
 // it cut or left out of sight), and the whole text is the item's tooltip.
 TEST(SharedDialogs, ALongIssueIsShownWhole) {
+    registerKitFileKinds(); // the definition's kind prefixes the issue, as in the window
     QMessageList list;
     QMessages sounds(0, &list);
     const QString reason = QStringLiteral(

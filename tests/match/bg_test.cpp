@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ std::string File(const std::string &text) {
     return "[BGdef]\nspr = bg.sff\n\n" + text + "\n" + kActions;
 }
 
+// What a read says: the status log's lines, then the error ring's (where a file that cannot be
+// read is said with its reason, for the report that ends the run).
 struct Loaded {
     TxtParse *tp = nullptr;
     BGDef *bg = nullptr;
@@ -54,10 +57,18 @@ struct Loaded {
     explicit Loaded(const std::string &text, const char *prefix = "BG",
                     const MatchHost *host = tkt::Match().imports.host) {
         tkt::LogCapture capture(3);
+        TextRing *errors = TextRing_Create(16, 512);
+        TextRing *previous = Log_ErrorRing();
+        Log_SetErrorRing(errors);
         tp = mt::OpenText("bg.def", text);
         const SceneScreen screen = host ? mt::ScreenOf(host) : SceneScreen{};
         if (tp) bg = BG_ReadDef(tp, prefix, "", nullptr, nullptr, host ? &screen : nullptr);
-        log = capture.Text();
+        Log_SetErrorRing(previous);
+        std::string said(16 * 513 + 1, '\0');
+        TextRing_CopyTail((int)said.size(), -1, errors, &said[0]);
+        said.resize(std::strlen(said.c_str()));
+        TextRing_Free(errors);
+        log = capture.Text() + said;
     }
     ~Loaded() {
         BG_Free(bg);
@@ -83,7 +94,7 @@ TEST_F(BGReadTest, RefusalsNameTheirReason) {
         {"no sprites at all", "[BGdef]\n[BG a]\ntype = normal\nspriteno = 0,0\n",
          "Error: sff file must be specified"},
         {"missing archive", "[BGdef]\nspr = none.sff\n[BG a]\ntype = normal\nspriteno = 0,0\n",
-         "Error reading sprite none.sff"},
+         "Error reading the sprite file none.sff: No such file or directory"},
         {"no type", File("[BG a]\nspriteno = 0,0\n"), "Missing type in BG a"},
         {"a type beginning with s", File("[BG a]\ntype = sprite\nspriteno = 0,0\n"),
          "Invalid type: sprite in BG a"},
