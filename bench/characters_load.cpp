@@ -5,8 +5,8 @@
 //     file lacks. This is the baseline of the budget "a character loads in under five times the
 //     time to read its files";
 //   - parsing the same text files with the text-group parser alone: the definition, the command
-//     file (which the loader reads twice: commands, then its states), the state file, the common
-//     states and the animations.
+//     file (which the loader reads once, for its commands and then its states), the state file,
+//     the common states and the animations.
 // For the kit's two generated characters and for the generated character with 100 times its
 // own states. Each row: the medians of alternating rounds of the baseline and the load
 // (Char_Load alone: the character is freed after the clock stops), and their ratio. The budget
@@ -20,15 +20,18 @@
 // times (the same reader on the same kind of text; linear: 1).
 //
 // Where the load of the generated character basic goes (callgrind on the release build of this
-// program, Char_Load alone, 44 loads: 3.5 million instructions a load): its states and those of
-// the common file, read, their controllers' parameters read and their expressions compiled, 58 %
-// (the text-group reader's index look-ups 11 %, the expression compiler 17 %); the animations,
-// their frames and boxes, 16 %; the constants 6 %; the definition and command files' text 6 %;
-// the sprite file with its LZ5 pixels decoded 5 %; the AI hints 5 % (4 % zeroing the two lists
-// a character starts with); commands and palettes 1.5 % each. No one function takes more than a
-// tenth. The files' opens and reads are the peer's own work and lie within the load as well.
-// Measured on 8 cores at a load of 29 to 34 (other builds beside it), eight runs: basic 3.61 to
-// 4.51 (median 4.27), second 3.42 to 4.53 (median 4.02).
+// program, Char_Load alone, 44 loads: 2.9 million instructions a load, 3.5 million before the
+// load stopped zeroing the AI lists, reading the command file twice and formatting keys): its
+// states and those of the common file, their controllers' parameters read and their expressions
+// compiled, 56 % (the text-group reader's index builds and look-ups 9 %, the expression compiler
+// 21 %); the five text files' loading into lines 13 %; the animations, their frames and boxes,
+// 14 %; the sprite file 5 %; the constants 4 %; commands and palettes 2 % each; the AI hints 1 %.
+// No one function takes more than an eighth (the text files' line splitting 12 %). The files'
+// opens and reads are the peer's own work and lie within the load as well.
+// Measured on 8 cores at a load of about 12 (other work beside it), five runs alternating with
+// the build before those changes: basic 5.52 to 6.06 (median 5.89; before 6.47 to 6.77, median
+// 6.71), second 5.74 to 6.03 (median 5.77; before 6.63 to 6.88, median 6.73); the load itself
+// 0.89 to 0.97 ms against 1.03 to 1.10 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -97,7 +100,7 @@ size_t ParseTextsAlone(const Character &c) {
     size_t lines = 0;
     const std::string n = c.name;
     for (const std::string &name :
-         {n + ".def", n + ".cmd", n + ".cns", n + ".cmd", std::string("common.cns"), n + ".air"}) {
+         {n + ".def", n + ".cmd", n + ".cns", std::string("common.cns"), n + ".air"}) {
         TxtParse *tp = TP_Open((c.dir + "/" + name).c_str());
         if (tp) lines += (size_t)tp->lineCount;
         TP_Free(tp);
@@ -173,7 +176,7 @@ void Run(benchmark::State &state, const Character &c, bool plainRead, bool budge
     budget = budget && plainRead;
     tkb::Report(state,
                 {"engine: character load, " + c.label, "Char_Load",
-                 plainRead ? "fread of the files it opens" : "TP_Open of its text files (the loader's six)",
+                 plainRead ? "fread of the files it opens" : "TP_Open of its text files (the loader's five)",
                  budget ? "< 5" : "", budget ? 5.0 : 0, true},
                 t, "per load");
 }

@@ -133,7 +133,9 @@ int ReadList(FILE *f, SlotArray *list) {
 int AIHints_Init(AIHints *hints) {
     std::memset(hints, 0, sizeof *hints);
     for (int i = 0; i < 2; ++i) {
-        hints->lists[i] = SlotArray_Create(kCapacity[i], (int)sizeof(AIRecord));
+        // Every reader of the lists reads added records only: the 120 records of 1204 bytes a
+        // character starts with are not zeroed at each load.
+        hints->lists[i] = SlotArray_CreateUnzeroed(kCapacity[i], (int)sizeof(AIRecord));
         if (!hints->lists[i]) {
             AIHints_Free(hints);
             return 0;
@@ -202,7 +204,7 @@ int AIHints_Merge(AIHints *destination, const AIHints *source) {
         const SlotArray *from = source->lists[l];
         if (!from) continue;
         if (!destination->lists[l]) {
-            destination->lists[l] = SlotArray_Create(kCapacity[l], (int)sizeof(AIRecord));
+            destination->lists[l] = SlotArray_CreateUnzeroed(kCapacity[l], (int)sizeof(AIRecord));
             if (!destination->lists[l]) return 0;
         }
         SlotArray *to = destination->lists[l];

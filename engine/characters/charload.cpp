@@ -67,6 +67,9 @@ struct Files {
     const char *base;
     Stream *zip; // the archive stream of a zipped character, else null
     int mode;    // TXTPARSE mode of the text files
+    // The command file's text: read once for its commands and kept for its states, which are
+    // read after the state files. Freed by ReadCharacter.
+    TxtParse *cmdText = nullptr;
 };
 
 // Opens a file of the character: in a zipped character the archive stream with the named
@@ -222,9 +225,13 @@ bool ReadCommands(Files &f, TxtParse *def, CharData *chr) {
         return false;
     }
     bool ok = Cmd_Read(tp, &chr->commands) != 0;
-    if (!ok) ErrorIn(cmd, tp);
-    TP_Free(tp);
-    if (!ok || !SetCommandLabels(chr)) return false;
+    if (!ok) {
+        ErrorIn(cmd, tp);
+        TP_Free(tp);
+        return false;
+    }
+    f.cmdText = tp;
+    if (!SetCommandLabels(chr)) return false;
     StatusLog_Printf("OK\n");
     return true;
 }
@@ -290,8 +297,7 @@ bool AddStates(TxtParse *tp, const char *name, CharData *chr) {
 
 bool ReadMoreStates(Files &f, TxtParse *def, CharData *chr) {
     for (int i = 0; i <= 9; ++i) {
-        char key[8];
-        std::snprintf(key, sizeof key, "st%i", i);
+        const char key[4] = {'s', 't', (char)('0' + i), 0}; // st0 .. st9
         const char *st = FileKey(def, key);
         if (!st) continue;
         StatusLog_Printf("  Loading cns %s...", st);
@@ -315,7 +321,9 @@ bool ReadMoreStates(Files &f, TxtParse *def, CharData *chr) {
     const char *cmd = FileKey(def, "cmd");
     StatusLog_Printf("  Loading cmd state entry %s...", cmd);
     int why;
-    TxtParse *tp = ParseFile(f, cmd, &why);
+    TxtParse *tp = f.cmdText;
+    f.cmdText = nullptr;
+    if (!tp) tp = ParseFile(f, cmd, &why);
     if (!tp) {
         ErrorPrintf(why == TEXT_NO_FILE ? "Could not open file: %s: %s\n" : "Error reading %s: %s\n", cmd,
                     Platform_FileError());
@@ -597,8 +605,11 @@ bool ReadCharacter(Files &f, TxtParse *def, CharData *chr) {
         ErrorPrintf("Can't access [Files]\n");
         return false;
     }
-    if (!ReadCommands(f, def, chr) || !ReadConstantsAndStates(f, def, chr) || !ReadMoreStates(f, def, chr) ||
-        !ReadSprites(f, def, chr) || !ReadAnimations(f, def, chr, settings.gameWidth) ||
+    const bool statesRead =
+        ReadCommands(f, def, chr) && ReadConstantsAndStates(f, def, chr) && ReadMoreStates(f, def, chr);
+    TP_Free(f.cmdText); // left when a step before the command file's states failed
+    f.cmdText = nullptr;
+    if (!statesRead || !ReadSprites(f, def, chr) || !ReadAnimations(f, def, chr, settings.gameWidth) ||
         !ReadSounds(f, def, chr) || !ReadPalettes(f, def, chr))
         return false;
     FixOldPalettes(chr->sprites);

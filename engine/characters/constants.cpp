@@ -223,9 +223,17 @@ void ReadQuotes(TxtParse *tp, CharData *chr) {
     }
     chr->quoteCount = 0;
     if (TP_FindGroup(tp, "Quotes") < 0) return;
+    // The group's key filter turns away the quotes it lacks (most of the hundred) before a lookup.
+    TxtKeyFilter filter;
+    const bool filtered = TP_GetKeyFilter(tp, &filter) != 0;
+    static_assert(CHAR_QUOTE_COUNT <= 100, "quote keys have at most two digits");
     for (int i = 0; i < CHAR_QUOTE_COUNT; ++i) {
-        char key[16];
-        std::snprintf(key, sizeof key, "victory%i", i);
+        char key[16] = "victory"; // "victory<i>", written without a format
+        char *d = key + 7;
+        if (i >= 10) *d++ = (char)('0' + i / 10);
+        *d++ = (char)('0' + i % 10);
+        *d = 0;
+        if (filtered && !filter.MayHold(TxtKey::Of(key))) continue;
         chr->quotes[i] = TP_DupString(tp, key);
         if (chr->quotes[i]) ++chr->quoteCount;
     }

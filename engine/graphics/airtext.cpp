@@ -28,16 +28,47 @@ int32_t HoldInt(long long v) {
     return (int32_t)v;
 }
 
+// The digits of a plain decimal field at p (an optional sign, then 1 to 15 digits that no
+// digit follows) into *v, *end after them; false for anything else (blanks first, no digits,
+// more digits), which the library's conversion reads. Every frame line holds several such
+// fields: reading them here gives the library's value without its cost.
+bool PlainDigits(const char *p, long long *v, const char **end) {
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const char *const first = p;
+    long long n = 0;
+    while (IsDigit(*p) && p - first < 15)
+        n = n * 10 + (*p++ - '0');
+    if (p == first || IsDigit(*p)) return false;
+    *v = negative ? -n : n;
+    *end = p;
+    return true;
+}
+
 // A whole number of a field (0 when it has none), held within the int range.
 int32_t Int(const char *p, const char **end = nullptr) {
-    char *e = nullptr;
-    const long long v = strtoll(p, &e, 10);
-    if (end) *end = e;
+    long long v;
+    const char *e;
+    if (PlainDigits(p, &v, &e)) {
+        if (end) *end = e;
+        return HoldInt(v);
+    }
+    char *le = nullptr;
+    v = strtoll(p, &le, 10);
+    if (end) *end = le;
     return HoldInt(v);
 }
 
 // A real number of a field (0 when it has none), held within the float range.
 float Real(const char *p) {
+    long long whole;
+    const char *e;
+    // A whole number of at most 15 digits is exactly its double; a point, an exponent or a
+    // hexadecimal mark after the digits goes to the library.
+    if (PlainDigits(p, &whole, &e) && *e != '.' && *e != 'e' && *e != 'E' && *e != 'x' && *e != 'X') {
+        // -0 stays a negative zero, as the library reads it
+        return *p == '-' && whole == 0 ? -0.0f : (float)(double)whole;
+    }
     double v = strtod(p, nullptr);
     if (!(v == v)) return 0.0f;
     if (v > 3.0e38) v = 3.0e38;

@@ -13,13 +13,15 @@
 
 ClsnList *ClsnList_Create(int count) {
     if (count <= 0) return nullptr;
-    ClsnList *list = static_cast<ClsnList *>(Mem_Calloc(1, sizeof(ClsnList)));
-    if (!list) return nullptr;
-    list->boxes = static_cast<ClsnBox *>(Mem_Calloc(count, sizeof(ClsnBox)));
-    if (!list->boxes) {
-        free(list);
+    // The record and its boxes in one zeroed block (an animation file makes thousands of lists):
+    // the boxes right after the record.
+    constexpr size_t kHead = (sizeof(ClsnList) + alignof(ClsnBox) - 1) / alignof(ClsnBox) * alignof(ClsnBox);
+    ClsnList *list = static_cast<ClsnList *>(calloc(1, kHead + (size_t)count * sizeof(ClsnBox)));
+    if (!list) {
+        SetOutOfMemory();
         return nullptr;
     }
+    list->boxes = reinterpret_cast<ClsnBox *>(reinterpret_cast<unsigned char *>(list) + kHead);
     list->active = 1;
     list->count = count;
     list->filled = 0;
@@ -30,8 +32,7 @@ ClsnList *ClsnList_Create(int count) {
 void ClsnList_Release(ClsnList *list) {
     if (!list) return;
     if (--list->refs > 0) return;
-    free(list->boxes);
-    free(list);
+    free(list); // the boxes lie in the record's block
 }
 
 int ClsnList_AddBox(ClsnList *list, int x1, int y1, int x2, int y2) {

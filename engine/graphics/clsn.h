@@ -21,7 +21,7 @@ struct ClsnBox {
 struct ClsnList {
     int32_t active; // 0: never overlaps anything
     int32_t count;  // declared number of boxes, at least 1
-    ClsnBox *boxes; // owned, count entries
+    ClsnBox *boxes; // count entries, in the record's block (after the record)
     int32_t filled; // boxes added so far
     int32_t refs;   // elements sharing the list
     // The bounds of the boxes added so far (the least x1 and y1, the greatest x2 and y2; 0

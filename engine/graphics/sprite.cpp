@@ -48,7 +48,16 @@ int Sprite_BuildRowTable(SpriteRec *rec) {
         return 0;
     }
     int32_t stride = rec->width * bytes_per_pixel(rec->depth);
-    for (int y = 0; y < rec->height; y++)
+    // rows[y] = y * stride, four rows a step (a load builds the table of every sprite)
+    const int h = rec->height;
+    int y = 0;
+    for (int32_t at = 0; y + 4 <= h; y += 4, at += 4 * stride) {
+        rows[y] = at;
+        rows[y + 1] = at + stride;
+        rows[y + 2] = at + 2 * stride;
+        rows[y + 3] = at + 3 * stride;
+    }
+    for (; y < h; y++)
         rows[y] = y * stride;
     if (rec->ownsRows) free(rec->rows);
     rec->rows = rows;

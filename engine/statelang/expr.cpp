@@ -585,31 +585,6 @@ void Expr_Free(Expr *e) {
     e->count = 0;
 }
 
-// Expr_Free for what the setters overwrite; most targets hold no item list (the call is saved).
-static inline void ClearForSet(Expr *e) {
-    if (e->count > 0) {
-        Expr_Free(e);
-        return;
-    }
-    e->program = nullptr;
-    e->values.items = nullptr;
-    e->types.items = nullptr;
-}
-
-void Expr_SetInt(Expr *e, int32_t v) {
-    ClearForSet(e);
-    e->values.one.i = v;
-    e->types.one = EXPR_INT;
-    e->count = -1;
-}
-
-void Expr_SetFloat(Expr *e, float v) {
-    ClearForSet(e);
-    e->values.one.f = v;
-    e->types.one = EXPR_FLOAT;
-    e->count = -1;
-}
-
 int Expr_Copy(Expr *dst, const Expr *src) {
     if (dst == src) return 1;
     Expr_Free(dst);

@@ -116,8 +116,26 @@ int Expr_EvalBool(PlayerRec *p, const Expr *e);
 
 void Expr_Free(Expr *e);
 void ExprSet_Free(SlotArray *set);
-void Expr_SetInt(Expr *e, int32_t v);
-void Expr_SetFloat(Expr *e, float v);
+// A constant, after what the expression held is freed. In line: the controller readers set the
+// default of every parameter, and most targets hold no item list.
+inline void Expr_SetInt(Expr *e, int32_t v) {
+    if (e->count > 0) Expr_Free(e);
+    e->program = nullptr;
+    e->values.items = nullptr;
+    e->types.items = nullptr;
+    e->values.one.i = v;
+    e->types.one = EXPR_INT;
+    e->count = -1;
+}
+inline void Expr_SetFloat(Expr *e, float v) {
+    if (e->count > 0) Expr_Free(e);
+    e->program = nullptr;
+    e->values.items = nullptr;
+    e->types.items = nullptr;
+    e->values.one.f = v;
+    e->types.one = EXPR_FLOAT;
+    e->count = -1;
+}
 // Copy, MulFloat and Halve run while a character loads: an allocation failure
 // sets the out-of-memory flag, leaves the reason in the library error text
 // ("Uh-oh. Alloc error", "Can't realloc memory.") and returns 0, so the load

@@ -254,10 +254,22 @@ const char *const kConstNames[CONST_COUNT] = {
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+// Per byte: the identifier character in lower case, or 0 for a byte that is none (a look-up
+// rather than four ranges: every trigger name of a load is read through it).
+struct IdentBytes {
+    char v[256];
+    constexpr IdentBytes() : v() {
+        for (int c = 0; c < 256; ++c)
+            v[c] = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ? (char)c
+                   : (c >= 'A' && c <= 'Z')                                     ? (char)(c + ('a' - 'A'))
+                                                                                : (char)0;
+    }
+};
+constexpr IdentBytes kIdentByte;
 // ASCII letters, digits and '_' (what isalnum gives in the "C" locale the engine runs in, without
 // a call per character).
 bool IsIdent(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return kIdentByte.v[(unsigned char)c] != 0;
 }
 const char *SkipBlanks(const char *s) {
     while (IsBlank(*s))
@@ -275,13 +287,14 @@ bool EqNoCase(const char *a, const char *b) {
 const char *ReadIdent(const char *s, char *out) {
     int n = 0;
     const char *start = s;
-    while (IsIdent(*s)) {
+    while (const char lower = kIdentByte.v[(unsigned char)*s]) {
         if (n >= TRIG_MAX_IDENT) {
             SL_ErrorRing("Identifier too long (over %d characters): %.40s...\n", TRIG_MAX_IDENT, start);
             SL_SetError("Identifier too long: %.40s...", start);
             return nullptr;
         }
-        out[n++] = (char)ToLowerAscii(*s++);
+        out[n++] = lower;
+        ++s;
     }
     out[n] = 0;
     return s;

@@ -24,7 +24,12 @@ size_t SlotArray_BlockBytes(int capacity, int elementSize) {
 
 SlotArray *SlotArray_CreateIn(void *block, int capacity, int elementSize) {
     if (!block || !SlotArray_BlockBytes(capacity, elementSize)) return nullptr;
-    memset(block, 0, kHead + SlotBytes(capacity)); // the record and the slot records
+    // The record and the slot records zeroed, but for the cache, which ClearCache below fills
+    // (a state file makes thousands of arrays).
+    unsigned char *const bytes = (unsigned char *)block;
+    const size_t cacheAt = offsetof(SlotArray, cache), cacheEnd = cacheAt + sizeof(SlotArray::cache);
+    memset(bytes, 0, cacheAt);
+    memset(bytes + cacheEnd, 0, kHead + SlotBytes(capacity) - cacheEnd);
     SlotArray *a = (SlotArray *)block;
     a->slots = (SlotInfo *)((unsigned char *)block + kHead);
     a->elements = (unsigned char *)block + kHead + SlotBytes(capacity);
@@ -38,14 +43,19 @@ SlotArray *SlotArray_CreateIn(void *block, int capacity, int elementSize) {
     return a;
 }
 
-SlotArray *SlotArray_Create(int capacity, int elementSize) {
+SlotArray *SlotArray_CreateUnzeroed(int capacity, int elementSize) {
     const size_t total = SlotArray_BlockBytes(capacity, elementSize);
     if (!total) return nullptr;
     void *block = malloc(total);
     if (!block) return nullptr;
     SlotArray *a = SlotArray_CreateIn(block, capacity, elementSize);
     a->external = 0;
-    memset(a->elements, 0, total - kHead - SlotBytes(capacity));
+    return a;
+}
+
+SlotArray *SlotArray_Create(int capacity, int elementSize) {
+    SlotArray *a = SlotArray_CreateUnzeroed(capacity, elementSize);
+    if (a) memset(a->elements, 0, SlotArray_BlockBytes(capacity, elementSize) - kHead - SlotBytes(capacity));
     return a;
 }
 
@@ -62,6 +72,7 @@ void SlotArray_ClearCache(SlotArray *array) {
     for (SlotCacheEntry &e : array->cache)
         e = SlotCacheEntry{INT_MAX, INT_MIN, -1};
     array->cachePos = 0;
+    array->cacheUsed = 0;
 }
 
 int SlotArray_FindFree(SlotArray *array) {
@@ -95,7 +106,9 @@ int SlotArray_Add(SlotArray *array, const void *element, int group, int number) 
     }
     array->usedCount++;
     array->addSerial = array->addSerial == INT_MAX ? 0 : array->addSerial + 1;
-    SlotArray_ClearCache(array);
+    // A cache no lookup has written since its last clear is clear already (arrays are mostly
+    // filled before they are searched).
+    if (array->cacheUsed) SlotArray_ClearCache(array);
     return i;
 }
 
@@ -214,6 +227,7 @@ int SlotArray_FindIndex(SlotArray *array, int group, int number) {
     }
     array->cachePos = pos == 0 ? size - 1 : pos - 1;
     array->cache[array->cachePos] = SlotCacheEntry{group, number, result};
+    array->cacheUsed = 1;
     return result;
 }
 

@@ -37,9 +37,14 @@ struct SlotArray {
     int32_t cachePos;  // newest cache entry
     int32_t inBlock;   // 1: slots and elements lie in the record's own block (as created)
     int32_t external;  // 1: the record's block belongs to whoever gave it (SlotArray_CreateIn)
+    int32_t cacheUsed; // 1 when a lookup has written the cache since it was last cleared
 };
 
 SlotArray *SlotArray_Create(int capacity, int elementSize);
+// SlotArray_Create without zeroing the elements: each is written by its add. For arrays whose
+// readers only ever read added slots (large records, where zeroing the whole capacity would cost
+// more than the adds).
+SlotArray *SlotArray_CreateUnzeroed(int capacity, int elementSize);
 // The bytes of the block that holds an array as created (record, slots, elements); 0 when the
 // capacity or the element size is out of range.
 size_t SlotArray_BlockBytes(int capacity, int elementSize);

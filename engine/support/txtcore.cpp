@@ -14,14 +14,17 @@ namespace {
 
 const char kEndLine[] = "[TPEnd]";
 
-// What ends a piece or its text, by byte: a line feed, a carriage return, a comment's ';'.
-enum : unsigned char { kLF = 1, kCR = 2, kSemicolon = 4 };
+// What ends a piece or its text, by byte: a line feed, a carriage return, a comment's ';'; and
+// the blanks a line is trimmed of (a space or a tab; a carriage return is one too).
+enum : unsigned char { kLF = 1, kCR = 2, kSemicolon = 4, kSpaceOrTab = 8 };
 struct ByteClasses {
     unsigned char of[256] = {};
     constexpr ByteClasses() {
         of[(unsigned char)'\n'] = kLF;
         of[(unsigned char)'\r'] = kCR;
         of[(unsigned char)';'] = kSemicolon;
+        of[(unsigned char)' '] = kSpaceOrTab;
+        of[(unsigned char)'\t'] = kSpaceOrTab;
     }
 };
 constexpr ByteClasses kByteClassTable{};
@@ -217,6 +220,8 @@ int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRule
     const std::vector<char *> noRawLines;
     const std::vector<unsigned char> noRawJoined;
     const unsigned char stops = crEndsLine ? (kLF | kCR | kSemicolon) : (kLF | kSemicolon);
+    // the leading blanks: a carriage return that ends the piece is its end, not a blank
+    const unsigned char leading = crEndsLine ? kSpaceOrTab : (kSpaceOrTab | kCR);
     int64_t used = 0;
     try {
         offsets.reserve((size_t)(size / 16) + 16);
@@ -243,7 +248,7 @@ int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRule
             }
             // leading blanks (a carriage return that ends the piece is its end, not a blank)
             const char *q = at;
-            while (q < limit && (*q == ' ' || *q == '\t' || (*q == '\r' && !crEndsLine)))
+            while (q < limit && (kByteClass[(unsigned char)*q] & leading))
                 ++q;
             char *const line = text + used;
             char *w = line;
@@ -284,7 +289,7 @@ int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRule
             prevCR = pieceEnd[-1] == '\r';
             at = pieceEnd;
             const int32_t sourceIndex = source++;
-            while (w > line && TxtCore_IsBlank(w[-1]))
+            while (w > line && (kByteClass[(unsigned char)w[-1]] & (kSpaceOrTab | kCR))) // TxtCore_IsBlank
                 --w;
             const size_t len = (size_t)(w - line);
             if (!len) continue;
@@ -460,11 +465,22 @@ int TxtCore_ScanTuple(const char *text, const char *format, va_list args, const 
             }
             ++f;
             void *ptr = va_arg(args, void *);
+            // "%<width><letters>%n", put together by hand: a tuple of a frame or a constant is
+            // scanned often, and a format call would cost more than the scan.
             char spec[32];
-            if (width)
-                snprintf(spec, sizeof spec, "%%%d%s%%n", width, letters);
-            else
-                snprintf(spec, sizeof spec, "%%%s%%n", letters);
+            char *sp = spec;
+            *sp++ = '%';
+            if (width) {
+                char digits[8];
+                int nd = 0;
+                for (int w = width; w > 0; w /= 10)
+                    digits[nd++] = (char)('0' + w % 10);
+                while (nd > 0)
+                    *sp++ = digits[--nd];
+            }
+            for (const char *l = letters; *l;)
+                *sp++ = *l++;
+            memcpy(sp, "%n", 3);
             int consumed = 0;
             if (rules.sumResults) {
                 int got = sscanf(t, spec, ptr, &consumed);

@@ -72,7 +72,7 @@ bool EndsKey(char c) {
 }
 
 // The search line by line: the first line from `from` to the group end that holds key, or -1.
-int ScanLines(const TxtParse *h, int from, const char *key, int n) {
+__attribute__((noinline)) int ScanLines(const TxtParse *h, int from, const char *key, int n) {
     if (from < 0) return -1;
     for (int i = from; i < h->lineCount && !TxtCore_EndsGroup(h->lines[i], kEngineTextRules); ++i)
         if (TxtCore_LineHasKey(h->lines[i], key, n, kEngineTextRules)) return i;
@@ -193,6 +193,16 @@ struct KeyBytes {
 };
 constexpr KeyBytes kKeyByte;
 
+// Every byte without ASCII case (ToLowerAscii), looked up.
+struct LowerBytes {
+    unsigned char v[256];
+    constexpr LowerBytes() : v() {
+        for (int c = 0; c < 256; ++c)
+            v[c] = (unsigned char)(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+};
+constexpr LowerBytes kLowerByte;
+
 // The length of the key at the start of text: its characters up to the first terminator or
 // key-ending character.
 inline int KeyLength(const char *text) {
@@ -289,28 +299,29 @@ bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
     return true;
 }
 
-// The index of the stretch holding line `from` (built from there when none is), or null when
-// memory runs out.
-TxtParseKeyIndex *IndexFor(TxtParse *handle, int from) {
+// The index of the stretch from line `from`, made (or remade) there, or null when memory runs
+// out. Kept out of line: nearly every lookup finds its stretch indexed.
+__attribute__((noinline)) TxtParseKeyIndex *NewIndexFor(TxtParse *handle, int from) {
     TxtParseKeyIndex *x = handle->keyIndex;
-    if (!x || from < x->first || from > x->end) {
-        if (!x) {
-            x = new (std::nothrow) TxtParseKeyIndex;
-            if (!x) return nullptr;
-            handle->keyIndex = x;
-        }
-        if (!BuildIndex(handle, x, from)) return nullptr;
+    if (!x) {
+        x = new (std::nothrow) TxtParseKeyIndex;
+        if (!x) return nullptr;
+        handle->keyIndex = x;
     }
-    return x;
+    return BuildIndex(handle, x, from) ? x : nullptr;
 }
 
-int SearchIndexed(TxtParse *handle, int from, const TxtKey &key) {
-    if (!handle || !key.text || from < 0) return -1;
-    if (from >= handle->lineCount) return -1;
-    if (!key.plain) return ScanLines(handle, from, key.text, (int)strlen(key.text)); // a blank or '=' in it
-    TxtParseKeyIndex *x = IndexFor(handle, from);
-    if (!x) return ScanLines(handle, from, key.text, key.length);
-    if (!x->filter.Has(key.hash)) return -1;
+// The index of the stretch holding line `from` (built from there when none is), or null when
+// memory runs out.
+inline TxtParseKeyIndex *IndexFor(TxtParse *handle, int from) {
+    TxtParseKeyIndex *x = handle->keyIndex;
+    if (x && from >= x->first && from <= x->end) return x;
+    return NewIndexFor(handle, from);
+}
+
+// The search of an indexed stretch for a key its filter may hold.
+__attribute__((noinline)) int SearchIndex(TxtParse *handle, const TxtParseKeyIndex *x, int from,
+                                          const TxtKey &key) {
     const int n = key.length;
     if (!x->hashed) {
         const uint32_t *hashes = x->lineHash.data() - x->first;
@@ -327,6 +338,18 @@ int SearchIndexed(TxtParse *handle, int from, const TxtKey &key) {
             i = x->next[(size_t)(i - x->first)];
         return i;
     }
+}
+
+// Inline up to the filter, which answers most lookups of a controller's parameters (a group is
+// asked for many keys it does not hold).
+inline int SearchIndexed(TxtParse *handle, int from, const TxtKey &key) {
+    if (!handle || !key.text || from < 0) return -1;
+    if (from >= handle->lineCount) return -1;
+    if (!key.plain) return ScanLines(handle, from, key.text, (int)strlen(key.text)); // a blank or '=' in it
+    TxtParseKeyIndex *x = IndexFor(handle, from);
+    if (!x) return ScanLines(handle, from, key.text, key.length);
+    if (!x->filter.Has(key.hash)) return -1;
+    return SearchIndex(handle, x, from, key);
 }
 
 } // namespace
@@ -541,8 +564,14 @@ const char *TP_NextGroup(TxtParse *handle) {
 int TP_CountGroups(TxtParse *handle, const char *prefix) {
     if (!handle || !prefix) return 0;
     int saved = handle->currentGroup, count = 0;
+    // StrPrefixEqualNoCase in line, through a table: every header of a state file is compared.
+    auto prefixed = [prefix](const char *a) {
+        for (const char *b = prefix; *a && *b; ++a, ++b)
+            if (kLowerByte.v[(unsigned char)*a] != kLowerByte.v[(unsigned char)*b]) return false;
+        return true;
+    };
     for (int g = 0; g < handle->groupCount; ++g)
-        if (StrPrefixEqualNoCase(handle->lines[handle->groups[g]] + 1, prefix)) ++count;
+        if (prefixed(handle->lines[handle->groups[g]] + 1)) ++count;
     // The selection fields as a walk selecting each group leaves them: at the last group.
     if (handle->groupCount > 0) SelectIndex(handle, handle->groupCount - 1);
     handle->currentGroup = saved;

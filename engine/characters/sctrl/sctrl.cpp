@@ -265,10 +265,8 @@ int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
     char name[SCTRL_MAX_TYPE_NAME + 1];
     for (size_t i = 0; i <= n; i++)
         name[i] = (char)ToLowerAscii(value[i]);
-    for (Expr &e : c->e) {
-        Expr_Free(&e);
-        Expr_SetInt(&e, 0);
-    }
+    for (Expr &e : c->e)
+        Expr_SetInt(&e, 0); // frees what the expression held first
     const TypeEntry *t = FindType(name);
     if (!t) {
         SL_ErrorRing("Not a valid elem type: %s\n", name);
