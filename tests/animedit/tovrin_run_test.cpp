@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -884,10 +885,10 @@ TEST(TovrinRun, WhatAKeyStartsAKeyAndTheMouseStop) {
 }
 
 // Waiting for the user, tovrin takes next to no processor time: its own thread sleeps until
-// input comes (in the window, and with a question or a dialog of its own open), and nothing of
-// its own wakes a thread hundreds of times a second (the tick counter runs only while an
-// animation plays). Allegro's input thread polls the display a thousand times a second whatever
-// a program does: it is the one thread allowed to wake that often.
+// input comes (in the window, before and after a play, and with a question or a dialog of its own
+// open), and nothing of its own wakes a thread hundreds of times a second (the tick counter runs
+// only while an animation plays, and stops with it). Allegro's input thread polls the display a
+// thousand times a second whatever a program does: it is the one thread allowed to wake that often.
 TEST(TovrinRun, WaitsForInputWithoutSpendingTheProcessor) {
     const std::string dir = tkt::ScratchDir();
     MakeGameFolder(dir);
@@ -899,18 +900,40 @@ TEST(TovrinRun, WaitsForInputWithoutSpendingTheProcessor) {
     ASSERT_TRUE(tovrin.MoveTo(150, 120));
     ASSERT_TRUE(tovrin.Drawn(kPlayButton));
     const std::vector<uint8_t> window = tovrin.Shows({0, 0, 320, 240});
+    const std::vector<uint8_t> still = tovrin.Shows(kViewTitle);
+    // A play started by a click on Play Anim and ended by Esc: it played (the view's title strip
+    // changes, the frames advance) and has stopped (the strip as before), the pointer back on the view.
+    auto playOnce = [&]() -> ::testing::AssertionResult {
+        if (!tovrin.MoveTo(279, 97)) return ::testing::AssertionFailure() << "xdotool";
+        const std::vector<uint8_t> up = tovrin.Settled(kPlayButton);
+        if (!tovrin.Xdo({"mousedown", "1"}) || !tovrin.Becomes(kPlayButton, up, false) || !tovrin.Release())
+            return ::testing::AssertionFailure() << "Play Anim is not pressed";
+        if (!tovrin.Becomes(kViewTitle, still, false)) return ::testing::AssertionFailure() << "no play";
+        const std::vector<uint8_t> frame = tovrin.Shows(kView);
+        if (!tovrin.Becomes(kView, frame, false)) return ::testing::AssertionFailure() << "the frames stand";
+        if (!tovrin.Keys({"Escape"}) || !tovrin.Becomes(kViewTitle, still))
+            return ::testing::AssertionFailure() << "the play goes on: " << tovrin.Keep("playing");
+        if (!tovrin.MoveTo(150, 120)) return ::testing::AssertionFailure() << "xdotool";
+        return ::testing::AssertionSuccess();
+    };
     const struct {
         const char *name;
-        std::vector<std::string> keys; // what opens it
+        std::vector<std::string> keys;                      // what opens it
+        std::function<::testing::AssertionResult()> before; // done first, when given
     } states[] = {
-        {"the window", {}},
-        {"Action/Elem Select", {"a"}},
-        {"the question of File, Save", {"Escape", "alt+f", "s"}},
+        {"the window", {}, nullptr},
+        // the ticks that paced the frames stop with the play
+        {"the window after a play", {}, playOnce},
+        {"Action/Elem Select", {"a"}, nullptr},
+        {"the question of File, Save", {"Escape", "alt+f", "s"}, nullptr},
         // an action the file does not have, typed in Action/Elem Select: the status line says so
-        {"an action that is not there", {"Escape", "a", "BackSpace", "9", "Return"}},
+        {"an action that is not there", {"Escape", "a", "BackSpace", "9", "Return"}, nullptr},
     };
     for (const auto &state : states) {
         SCOPED_TRACE(state.name);
+        if (state.before) {
+            ASSERT_TRUE(state.before());
+        }
         if (!state.keys.empty()) {
             ASSERT_TRUE(tovrin.Keys(state.keys));
             ASSERT_TRUE(tovrin.Becomes({0, 0, 320, 240}, window, false)) << "it opens";
@@ -993,12 +1016,17 @@ TEST(TovrinRun, TheTitleSaysTheEditsAndTheQuestionsFitTheWindow) {
 // The rubber band keeps to the pixels of the sprite it was drawn over, at any zoom: drawn at 100 %,
 // it is drawn twice as large around the axis at 200 % and half as large at 50 %, the Info box
 // shows it in the sprite's pixels, and a slot takes it as it is drawn; the file saved holds it.
+// Drawn at 200 %, its corners snap to the sprite's pixels (halves rounded up); a band of odd
+// coordinates, which 50 % draws half a view pixel off, goes into a slot at 50 % as it was drawn.
 TEST(TovrinRun, TheRubberBandKeepsToTheSpriteAtAnyZoom) {
     std::string dir = tkt::ScratchDir();
     MakeGameFolder(dir);
     WriteFixtures(dir);
-    // The view's axis at (118, 139) of the view: the band from (108, 85) to (138, 135) of the view is
-    // (-10, -54) to (20, -4) in the sprite's pixels.
+    // The view's axis at (118, 139) of the view (the window's pixels less 2, 15): the band from
+    // (108, 85) to (138, 135) of the view is (-10, -54) to (20, -4) in the sprite's pixels. At 200 %
+    // the band dragged from (95, 32) to (159, 132) of the view, (-11.5, -53.5) to (20.5, -3.5) in
+    // the sprite's pixels, is (-11, -53) to (21, -3), drawn from (96, 33) to (160, 133); at 50 % it
+    // lies from (112, 112) to (128, 137).
     std::string script = "wait 400\nmove 150 120\nwait 100\n"
                          "move 110 100\nwait 30\ndown\nband 108 85 108 85\n"
                          "move 140 150\nband 108 85 138 135\nup\nwait 30\nmove 150 120\nwait 30\n"
@@ -1006,24 +1034,33 @@ TEST(TovrinRun, TheRubberBandKeepsToTheSpriteAtAnyZoom) {
                          "move 16 235\nwait 30\ndown\nwait 30\nup\nslot 0 -10 -54 20 -4\n"
                          "move 150 120\nwait 30\nkey 45 88\nkey 45 88\nband 113 112 128 137\n"
                          "move 44 235\nwait 30\ndown\nwait 30\nup\nslot 1 -10 -54 20 -4\n"
-                         "move 250 121\nwait 30\ndown\nwait 30\nup\nstatus Set Clsn1: 2 boxes\n"
+                         "move 150 120\nwait 30\nkey 43 89\nkey 43 89\nband 98 31 158 131\n"
+                         "move 97 47\nwait 30\ndown\nband 96 33 96 33\n"
+                         "move 161 147\nband 96 33 160 133\nup\nwait 30\nmove 150 120\nwait 100\n"
+                         "capture drawn_zoomed\n"
+                         "move 72 235\nwait 30\ndown\nwait 30\nup\nslot 2 -11 -53 21 -3\n"
+                         "move 150 120\nwait 30\nkey 45 88\nkey 45 88\nband 112 112 128 137\n"
+                         "move 100 235\nwait 30\ndown\nwait 30\nup\nslot 3 -11 -53 21 -3\n"
+                         "move 250 121\nwait 30\ndown\nwait 30\nup\nstatus Set Clsn1: 4 boxes\n"
                          "move 150 120\nwait 30\nkey 19 19\nstatus File saved: test.air\nwait 50\n"
                          "key 27 59\nwait 100000\n";
     VirtualDisplay display(96, "xvfb.log", "640x480x24");
     ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
-    RunCapturing(display, dir, script, {"test.sff", "test.air"}, {"zoomed"});
-    AnimationSet *set = AnimationSet_Load((dir + "/test.air").c_str());
+    RunCapturing(display, dir, script, {"test.sff", "test.air"}, {"zoomed", "drawn_zoomed"});
+    std::unique_ptr<AnimationSet, void (*)(AnimationSet *)> set(
+        AnimationSet_Load((dir + "/test.air").c_str()), AnimationSet_Free);
     ASSERT_NE(set, nullptr) << Slurp(dir + "/test.air");
-    AnimationElement *e = AnimationAction_ElementAt(AnimationSet_ActionAt(set, 0), 0);
+    AnimationElement *e = AnimationAction_ElementAt(AnimationSet_ActionAt(set.get(), 0), 0);
     ASSERT_NE(e, nullptr);
     ASSERT_NE(e->clsn1, nullptr) << Slurp(dir + "/test.air");
-    ASSERT_EQ(e->clsn1->count, 2);
-    for (int i = 0; i < 2; i++) {
+    const std::vector<std::vector<int>> boxes = {
+        {-10, -54, 20, -4}, {-10, -54, 20, -4}, {-11, -53, 21, -3}, {-11, -53, 21, -3}};
+    ASSERT_EQ(e->clsn1->count, (int)boxes.size()) << Slurp(dir + "/test.air");
+    for (size_t i = 0; i < boxes.size(); i++) {
         SCOPED_TRACE(i);
         const Box &b = e->clsn1->boxes[i];
-        EXPECT_EQ(std::vector<int>({b.x1, b.y1, b.x2, b.y2}), std::vector<int>({-10, -54, 20, -4}));
+        EXPECT_EQ(std::vector<int>({b.x1, b.y1, b.x2, b.y2}), boxes[i]);
     }
-    AnimationSet_Free(set);
 }
 
 // The window can always be closed: its close button ends tovrin from the window and from whatever
