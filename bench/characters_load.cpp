@@ -20,18 +20,29 @@
 // times (the same reader on the same kind of text; linear: 1).
 //
 // Where the load of the generated character basic goes (callgrind on the release build of this
-// program, Char_Load alone, 44 loads: 2.9 million instructions a load, 3.5 million before the
-// load stopped zeroing the AI lists, reading the command file twice and formatting keys): its
-// states and those of the common file, their controllers' parameters read and their expressions
-// compiled, 56 % (the text-group reader's index builds and look-ups 9 %, the expression compiler
-// 21 %); the five text files' loading into lines 13 %; the animations, their frames and boxes,
-// 14 %; the sprite file 5 %; the constants 4 %; commands and palettes 2 % each; the AI hints 1 %.
-// No one function takes more than an eighth (the text files' line splitting 12 %). The files'
-// opens and reads are the peer's own work and lie within the load as well.
-// Measured on 8 cores at a load of about 12 (other work beside it), five runs alternating with
-// the build before those changes: basic 5.52 to 6.06 (median 5.89; before 6.47 to 6.77, median
-// 6.71), second 5.74 to 6.03 (median 5.77; before 6.63 to 6.88, median 6.73); the load itself
-// 0.89 to 0.97 ms against 1.03 to 1.10 ms.
+// program, Char_Load alone, 44 loads: 2.84 million instructions a load; 2.89 million before the
+// load stopped going through stdio streams, 3.5 million before it stopped zeroing the AI lists,
+// reading the command file twice and formatting keys): its states and those of the common file,
+// their controllers' parameters read and their expressions compiled, 57 % (the text-group
+// reader's index builds and look-ups 9 %, the expression compiler 21 %); the five text files'
+// loading into lines 12 %; the animations, their frames and boxes, 14 %; the sprite file 6 %; the
+// constants 4 %; commands and palettes 2 % each; the AI hints 1 %. No one function takes more
+// than an eighth (the text files' line splitting 12 %).
+// The files' opens and reads are the peer's own work and lie within the load as well, and here
+// a system call is dear (in a perf profile the palettes, five files of 768 bytes, took 9 % of the
+// load's time, nearly all of it their opens, looks and closes): the load makes 63 a load
+// (strace), 108 before. The definition, the text files and the palettes are read from their
+// descriptors (open, one look at what was opened, the reads, close), where a stdio stream over
+// each added a flag query, two more looks at the file and a seek or two; the AI hints file that
+// the generated characters do not have costs a look at its folder's kept listing (4 calls), not a
+// look at every folder from the root (13). The sprite file is still read through a stream (14).
+// Measured on 8 cores at a load of 19.5 to 22 (other work beside it), five runs alternating with
+// the build before those changes: basic 4.17 to 4.30 (median 4.25; before 4.84 to 4.94, median
+// 4.90), second 4.24 to 4.44 (median 4.28; before 4.74 to 4.90, median 4.85); the load itself
+// 0.43 to 0.44 ms against 0.48 to 0.49 ms. The machine at times runs this program more slowly
+// (the read taking about 150 us instead of 100 us), and the ratios rise with it: at a load of 24
+// to 27, in one such run basic 5.07 and second 5.10 (the build before, in four: 5.72 to 6.33 and
+// 5.50 to 6.15).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -3,8 +3,10 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,8 +96,23 @@ void CloseFile(Files &f, Stream *s) {
 
 enum { TEXT_OK = 0, TEXT_NO_FILE = 1, TEXT_UNREADABLE = 2 };
 
-// Opens and parses a text file of the character; *why tells which step failed.
+// Opens and parses a text file of the character; *why tells which step failed. A file on the
+// disk is read whole from its descriptor (no stream over it), as TP_Load reads a file stream.
 TxtParse *ParseFile(Files &f, const char *name, int *why) {
+    if (!f.zip) {
+        char path[TK_PATH_MAX];
+        long size = 0;
+        const bool joined = Join(name, f.base, path);
+        if (!joined) Platform_SetFileError("the path is too long");
+        const int fd = joined ? TP_OpenText(path, &size) : -1;
+        if (fd < 0) {
+            *why = TEXT_NO_FILE;
+            return nullptr;
+        }
+        TxtParse *tp = TP_LoadText(fd, size, f.mode);
+        *why = tp ? TEXT_OK : TEXT_UNREADABLE;
+        return tp;
+    }
     Stream *s = OpenFile(f, name, "rt");
     if (!s) {
         *why = TEXT_NO_FILE;
@@ -319,6 +336,7 @@ bool ReadMoreStates(Files &f, TxtParse *def, CharData *chr) {
     }
 
     const char *cmd = FileKey(def, "cmd");
+    if (!cmd) return false; // (never: the commands were read from it)
     StatusLog_Printf("  Loading cmd state entry %s...", cmd);
     int why;
     TxtParse *tp = f.cmdText;
@@ -428,6 +446,38 @@ bool ReadSounds(Files &f, TxtParse *def, CharData *chr) {
     return true;
 }
 
+// What a palette file holds: 256 colours of three bytes.
+const size_t kPaletteBytes = 768;
+
+// The first kPaletteBytes bytes of a file of a character on the disk (all of them when it is
+// shorter), read from its descriptor into head, as a memory stream over them in *stream; null
+// when the file cannot be opened (Platform_FileError says why).
+Stream *ReadHead(Files &f, const char *name, uint8_t *head, Stream *stream) {
+    char path[TK_PATH_MAX];
+    if (!Join(name, f.base, path)) {
+        Platform_SetFileError("the path is too long");
+        return nullptr;
+    }
+    const int fd = Platform_OpenForReading(path, nullptr);
+    if (fd < 0) {
+        g_StreamError = STREAM_ERR_OPEN; // as a stream's open that fails
+        return nullptr;
+    }
+    size_t got = 0;
+    while (got < kPaletteBytes) {
+        const ssize_t k = read(fd, head + got, kPaletteBytes - got);
+        if (k > 0)
+            got += (size_t)k;
+        else if (!(k < 0 && errno == EINTR))
+            break;
+    }
+    close(fd);
+    stream->kind = STREAM_MEMORY;
+    stream->start = stream->position = head;
+    stream->end = head + got;
+    return stream;
+}
+
 bool ReadPalettes(Files &f, TxtParse *def, CharData *chr) {
     StatusLog_Printf("  Loading pals...");
     for (int n = 1; n <= CHAR_COLOURS; ++n) {
@@ -436,14 +486,16 @@ bool ReadPalettes(Files &f, TxtParse *def, CharData *chr) {
         CharColour_Key(n, key);
         const char *name = FileKey(def, key);
         if (!name) continue;
-        Stream *s = OpenFile(f, name, "rb");
+        uint8_t head[kPaletteBytes];
+        Stream onDisk = {};
+        Stream *s = f.zip ? OpenFile(f, name, "rb") : ReadHead(f, name, head, &onDisk);
         if (!s) {
             ErrorPrintf("Can't open %s: %s\n", name, Platform_FileError());
             return false;
         }
         uint8_t rgba[1024];
         int read = Pal_ReadACT(s, rgba);
-        CloseFile(f, s);
+        if (s != &onDisk) CloseFile(f, s);
         if (!read) {
             ErrorPrintf("Can't load %s: %s\n", name, Platform_FileError());
             return false;
@@ -515,8 +567,10 @@ struct FileName {
             onDisk = true;
             return;
         }
-        Platform_ResolvePath(path, resolved, sizeof resolved);
-        onDisk = resolved[0] && stat(resolved, &st) == 0;
+        // (0: nothing is there in any letter case: the resolver has just looked, at the name's
+        // folder alone when that folder is there as written.)
+        onDisk =
+            Platform_ResolvePath(path, resolved, sizeof resolved) && resolved[0] && stat(resolved, &st) == 0;
     }
 };
 
@@ -640,6 +694,30 @@ void Char_GetLoadSettings(CharLoadSettings *out) {
     *out = g_settings;
 }
 
+namespace {
+// The character of the definition def (freed here) with its files in base or in the archive
+// stream zip; *allocated: its record could be made (the files were read).
+CharData *ReadFromDefinition(const char *base, TxtParse *def, Stream *zip, bool *allocated) {
+    CharData *chr = (CharData *)Mem_Calloc(1, (int)sizeof(CharData));
+    if (!chr) {
+        TP_Free(def);
+        return nullptr;
+    }
+    *allocated = true;
+    chr->serial = ++g_serial;
+    CharLuaHooks hooks = LuaHooks();
+    if (hooks.createTable) hooks.createTable(chr);
+    Files f{base, zip, TP_MODE_PLAIN};
+    bool ok = ReadCharacter(f, def, chr);
+    TP_Free(def);
+    if (!ok) {
+        FreeParts(chr, false);
+        return nullptr;
+    }
+    return chr;
+}
+} // namespace
+
 CharData *Char_Read(const char *base, Stream *stream) {
     if (!base || !stream) return nullptr;
     long position = -1;
@@ -649,22 +727,9 @@ CharData *Char_Read(const char *base, Stream *stream) {
         position = (long)(stream->position - stream->start);
     TxtParse *def = TP_Load(stream, TP_MODE_PLAIN);
     if (!def) return nullptr;
-    CharData *chr = (CharData *)Mem_Calloc(1, (int)sizeof(CharData));
-    if (!chr) {
-        TP_Free(def);
-        return nullptr;
-    }
-    chr->serial = ++g_serial;
-    CharLuaHooks hooks = LuaHooks();
-    if (hooks.createTable) hooks.createTable(chr);
-    Files f{base, stream->kind == STREAM_ZIP ? stream : nullptr, TP_MODE_PLAIN};
-    bool ok = ReadCharacter(f, def, chr);
-    TP_Free(def);
-    if (position >= 0) Stream_Seek(stream, position, 0);
-    if (!ok) {
-        FreeParts(chr, false);
-        return nullptr;
-    }
+    bool allocated = false;
+    CharData *chr = ReadFromDefinition(base, def, stream->kind == STREAM_ZIP ? stream : nullptr, &allocated);
+    if (allocated && position >= 0) Stream_Seek(stream, position, 0);
     return chr;
 }
 
@@ -673,6 +738,7 @@ CharData *Char_Load(const char *base, const char *defName) {
     char path[TK_PATH_MAX];
     bool joined = Join(defName, base, path);
     Stream *s = nullptr;
+    CharData *chr = nullptr;
     if (GetFileType(base) == FILETYPE_ZIP) {
         s = Stream_OpenZip(base, defName);
         if (!s) {
@@ -681,16 +747,23 @@ CharData *Char_Load(const char *base, const char *defName) {
         }
         StatusLog_Printf("Loading zipped character %s:%s...\n", base, defName);
     } else {
+        // The definition is read whole from its descriptor, as Char_Read reads a file stream.
         if (!joined) Platform_SetFileError("the path is too long");
-        s = joined ? Stream_OpenFile(path, "rt") : nullptr;
-        if (!s) {
+        long size = 0;
+        const int fd = joined ? TP_OpenText(path, &size) : -1;
+        if (fd < 0) {
             ErrorPrintf("Can't open %s: %s\n", defName, Platform_FileError());
             return nullptr;
         }
         StatusLog_Printf("Loading character %s...\n", path);
+        TxtParse *def = TP_LoadText(fd, size, TP_MODE_PLAIN);
+        bool allocated = false;
+        chr = def ? ReadFromDefinition(base, def, nullptr, &allocated) : nullptr;
     }
-    CharData *chr = Char_Read(base, s);
-    Stream_Close(s);
+    if (s) {
+        chr = Char_Read(base, s);
+        Stream_Close(s);
+    }
     if (chr) StatusLog_Printf("  %i expressions (%i on trigger lines)\n", chr->exprCount, chr->trigExprCount);
     StatusLog_Printf("Character %s %s", defName, chr ? "loaded OK" : "failed to load");
     StatusLog_Printf("\n");

@@ -329,8 +329,9 @@ bool ReadListing(const char *dir, const DirKey &key, const struct stat &st, DirL
 
 // Finds the entry of folder dir (as a path, "" meaning the working directory) that equals
 // name without regard to ASCII case; of several such entries, the first in byte order. Returns
-// false when there is none.
-bool FindNoCase(const std::string &dir, const char *name, std::string &found) {
+// false when there is none (*listed, when given: the folder is there and its listing was looked
+// at).
+bool FindNoCase(const std::string &dir, const char *name, std::string &found, bool *listed = nullptr) {
     const char *d = dir.empty() ? "." : dir.c_str();
     std::lock_guard<std::mutex> lock(g_dirMutex);
     DrainEvents();
@@ -343,10 +344,24 @@ bool FindNoCase(const std::string &dir, const char *name, std::string &found) {
         DropListing(it);
         return false;
     }
+    if (listed) *listed = true;
     auto names = it->second.byLower.find(LowerName(name));
     if (names == it->second.byLower.end() || names->second.empty()) return false;
     found = *std::min_element(names->second.begin(), names->second.end());
     return true;
+}
+
+// Whether the last name of path (which is not there as written) is in no letter case in its
+// folder, a folder that is there: the common case of a file not made yet or left out. The walk
+// of the components would keep every folder on the way as written (each is there) and end on the
+// name as given; this finds that out with one look at the folder's listing (read once and kept
+// current), not a look at every folder from the root.
+bool NotInItsFolder(const std::string &p) {
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 >= p.size()) return false;
+    std::string found;
+    bool listed = false;
+    return !FindNoCase(p.substr(0, slash), p.c_str() + slash + 1, found, &listed) && listed;
 }
 } // namespace
 
@@ -368,6 +383,8 @@ int Platform_ResolvePath(const char *path, char *out, size_t outSize) {
     if (!p.empty() && stat(p.c_str(), &st) == 0) {
         result = p;
         exists = 1;
+    } else if (!p.empty() && NotInItsFolder(p)) {
+        result = p; // what the walk below gives such a name
     } else if (!p.empty()) {
         // Walk the components: keep those that exist, look the others up without case.
         std::string base = (p[0] == '/') ? "/" : "";
@@ -547,6 +564,55 @@ static FILE *OpenFailed(const char *reason) {
     return nullptr;
 }
 
+int Platform_OpenForReading(const char *path, int64_t *size) {
+    if (!path) {
+        errno = EINVAL;
+        OpenFailed("no file name");
+        return -1;
+    }
+    // A file read as data is a regular file: a folder, a device (/dev/zero, /dev/urandom, a
+    // terminal) or a FIFO would never end or would block. The file is opened without waiting
+    // (a FIFO without a writer would block the open itself) and looked at, once, on what was
+    // opened, before it is read.
+    // A file opened by its exact name needs no lookup: the resolver would give that name back.
+    // Only when it is not there (or the name has '\' separators) is it looked up.
+    const bool exact = !strchr(path, '\\');
+    int fd = exact ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd < 0 && (!exact || errno == ENOENT || errno == ENOTDIR)) {
+        char resolved[4096];
+        Platform_ResolvePath(path, resolved, sizeof resolved);
+        if (!resolved[0]) {
+            errno = ENAMETOOLONG;
+            OpenFailed(nullptr);
+            return -1;
+        }
+        fd = open(resolved, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        OpenFailed(nullptr);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int why = errno;
+        close(fd);
+        errno = why;
+        OpenFailed(nullptr);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        OpenFailed(Platform_FileKind((unsigned)st.st_mode));
+        return -1;
+    }
+    // (Reads of a regular file never wait: the flag the open took is left as it is.)
+    NoteReadFile(st);
+    if (size) *size = (int64_t)st.st_size;
+    Platform_ClearFileError();
+    return fd;
+}
+
 FILE *Platform_FOpen(const char *path, const char *mode) {
     if (!path || !mode) {
         errno = EINVAL;
@@ -562,37 +628,8 @@ FILE *Platform_FOpen(const char *path, const char *mode) {
         errno = EINVAL;
         return OpenFailed("opened for reading only");
     }
-    // A file read as data is a regular file: a folder, a device (/dev/zero, /dev/urandom, a
-    // terminal) or a FIFO would never end or would block. The file is opened without waiting
-    // (a FIFO without a writer would block the open itself) and looked at before it is read.
-    // A file opened by its exact name needs no lookup: the resolver would give that name back.
-    // Only when it is not there (or the name has '\' separators) is it looked up.
-    const bool exact = !strchr(path, '\\');
-    int fd = exact ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-    if (fd < 0 && (!exact || errno == ENOENT || errno == ENOTDIR)) {
-        char resolved[4096];
-        Platform_ResolvePath(path, resolved, sizeof resolved);
-        if (!resolved[0]) {
-            errno = ENAMETOOLONG;
-            return OpenFailed(nullptr);
-        }
-        fd = open(resolved, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    }
-    if (fd < 0) return OpenFailed(nullptr);
-    struct stat st = {};
-    if (fstat(fd, &st) != 0) {
-        const int why = errno;
-        close(fd);
-        errno = why;
-        return OpenFailed(nullptr);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
-        return OpenFailed(Platform_FileKind((unsigned)st.st_mode));
-    }
-    // (Reads of a regular file never wait: the flag the open took is left as it is.)
-    NoteReadFile(st);
+    const int fd = Platform_OpenForReading(path, nullptr);
+    if (fd < 0) return nullptr;
     FILE *f = fdopen(fd, m);
     if (!f) {
         const int why = errno;
@@ -600,7 +637,6 @@ FILE *Platform_FOpen(const char *path, const char *mode) {
         errno = why;
         return OpenFailed(nullptr);
     }
-    Platform_ClearFileError();
     return f;
 }
 

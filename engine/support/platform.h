@@ -58,6 +58,10 @@ int Platform_ResolveOutputPath(const char *path, char *out, size_t outSize);
 // refused (EINVAL, "opened for reading only"): a file is written through SafeOutput only. A failure
 // leaves its reason in Platform_FileError.
 FILE *Platform_FOpen(const char *path, const char *mode);
+// The same file, opened as Platform_FOpen opens it and with the same checks, as a descriptor to
+// read with read(2) and close(2) (no stdio stream on top: one open, one look at what was opened),
+// its size in *size (may be null); -1 when it cannot be, errno and Platform_FileError saying why.
+int Platform_OpenForReading(const char *path, int64_t *size);
 // Why the latest file this thread opened or read could not be used, for the message that names
 // the file: Platform_FOpen leaves the system's reason ("Permission denied", "No such file or
 // directory") or its own ("not a regular file (character device)") and clears it when it opens a

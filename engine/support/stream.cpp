@@ -4,6 +4,7 @@
 #include "engine/support/util.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <errno.h>
 #include <limits.h>
@@ -58,48 +59,52 @@ Stream *Stream_OpenMemory(const void *data, long size) {
 }
 
 Stream *Stream_LoadFile(const char *path) {
-    FILE *f = path ? Platform_FOpen(path, "rb") : nullptr;
-    if (!f) {
+    // The descriptor, read straight into the block: one open, one look at the file, its reads.
+    int64_t size = -1;
+    const int fd = path ? Platform_OpenForReading(path, &size) : -1;
+    if (fd < 0) {
         g_StreamError = STREAM_ERR_OPEN;
         return nullptr;
     }
-    struct stat st;
-    long size = -1;
-    if (fstat(fileno(f), &st) != 0) {
-        Platform_SetFileError("%s", strerror(errno));
-    } else if (st.st_size > (off_t)kMaxMemberSize) {
+    if (size > (int64_t)kMaxMemberSize) {
         Platform_SetFileError("too large: %lld bytes, more than the %lu MB a file read whole may hold",
-                              (long long)st.st_size, kMaxMemberSize >> 20);
-    } else {
-        size = (long)st.st_size;
-    }
-    if (size < 0) {
-        fclose(f);
+                              (long long)size, kMaxMemberSize >> 20);
+        close(fd);
         g_StreamError = STREAM_ERR_READ;
         return nullptr;
     }
     unsigned char *data = (unsigned char *)malloc(size > 0 ? (size_t)size : 1);
     if (!data) {
-        fclose(f);
+        close(fd);
         SetOutOfMemory();
-        Platform_SetFileError("out of memory for its %ld bytes", size);
+        Platform_SetFileError("out of memory for its %ld bytes", (long)size);
         g_StreamError = STREAM_ERR_ALLOC;
         return nullptr;
     }
-    errno = 0;
-    size_t got = size > 0 ? fread(data, 1, (size_t)size, f) : 0;
-    const int why = ferror(f) ? errno : 0;
-    fclose(f);
+    size_t got = 0;
+    int why = 0;
+    while (got < (size_t)size) {
+        const ssize_t n = read(fd, data + got, (size_t)size - got);
+        if (n > 0) {
+            got += (size_t)n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            why = n < 0 ? errno : 0;
+            break;
+        }
+    }
+    close(fd);
     if (got != (size_t)size) {
         free(data);
         if (why)
             Platform_SetFileError("%s", strerror(why));
         else
-            Platform_SetFileError("it got shorter while it was read (%zu of %ld bytes)", got, size);
+            Platform_SetFileError("it got shorter while it was read (%zu of %ld bytes)", got, (long)size);
         g_StreamError = STREAM_ERR_READ;
         return nullptr;
     }
-    Stream *s = Stream_OpenMemory(data, size);
+    Stream *s = Stream_OpenMemory(data, (long)size);
     if (!s) {
         free(data);
         return nullptr;

@@ -223,6 +223,8 @@ int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRule
     // the leading blanks: a carriage return that ends the piece is its end, not a blank
     const unsigned char leading = crEndsLine ? kSpaceOrTab : (kSpaceOrTab | kCR);
     int64_t used = 0;
+    // (held here: the text written through char pointers could otherwise be the rules)
+    const bool crlfOneLine = rules.crlfOneLine;
     try {
         offsets.reserve((size_t)(size / 16) + 16);
         if (keepMap) lineMap.reserve((size_t)(size / 16) + 16);
@@ -232,7 +234,7 @@ int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRule
         while (at < end) {
             // A carriage return ends a line of a memory stream; the line feed after it belongs
             // to the same source line.
-            if (rules.crlfOneLine && prevCR && at[0] == '\n') {
+            if (crlfOneLine && prevCR && at[0] == '\n') {
                 ++at;
                 prevCR = false;
                 continue;

@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -98,6 +99,37 @@ char *GetsFromStream(char *buf, int size, void *user) {
 
 const char kBom[4] = "\xEF\xBB\xBF";
 
+// Reads a file whole (readSome(to, n): up to n bytes, fewer only at its end) and splits it as a
+// line-by-line read of it would. A file may hold more than its size said (it grows while read):
+// read on, up to twice the largest text taken.
+template <class ReadSome>
+int LoadWhole(ReadSome readSome, long remaining, int mode, bool *bom, TxtLoaded *l) {
+    const int keepMap = mode != 0, keepRaw = mode == 2;
+    size_t capacity = (size_t)remaining + 1, used = 0;
+    char *data = (char *)malloc(capacity);
+    if (!data) return 0;
+    for (;;) {
+        used += readSome(data + used, capacity - used);
+        if (used < capacity) break;
+        if ((int64_t)capacity > 2 * kEngineTextRules.maxSource) {
+            free(data);
+            return 0;
+        }
+        char *grown = (char *)realloc(data, capacity * 2);
+        if (!grown) {
+            free(data);
+            return 0;
+        }
+        data = grown;
+        capacity *= 2;
+    }
+    *bom = used >= 3 && memcmp(data, kBom, 3) == 0;
+    const size_t skip = *bom ? 3 : 0;
+    int ok = TxtCore_LoadBlock(data + skip, (int64_t)(used - skip), 0, kEngineTextRules, keepMap, keepRaw, l);
+    free(data);
+    return ok;
+}
+
 // Loads the rest of the stream into l, after a byte-order mark (*bom: there was one): a file is
 // read whole in one go and then split, a memory or zip stream is split where it lies; the lines
 // are those a line-by-line read gives.
@@ -122,31 +154,22 @@ int LoadRest(Stream *stream, long startPos, long remaining, int mode, bool *bom,
             Stream_Seek(stream, startPos < 0 ? 0 : startPos, 0);
         return TxtCore_Load(GetsFromStream, stream, remaining, kEngineTextRules, keepMap, keepRaw, l);
     }
-    // A file may hold more than its size said (it grows while read): read on, up to twice the
-    // largest text taken.
-    size_t capacity = (size_t)remaining + 1, used = 0;
-    char *data = (char *)malloc(capacity);
-    if (!data) return 0;
-    for (;;) {
-        used += Stream_Read(data + used, 1, capacity - used, stream);
-        if (used < capacity) break;
-        if ((int64_t)capacity > 2 * kEngineTextRules.maxSource) {
-            free(data);
-            return 0;
-        }
-        char *grown = (char *)realloc(data, capacity * 2);
-        if (!grown) {
-            free(data);
-            return 0;
-        }
-        data = grown;
-        capacity *= 2;
+    return LoadWhole([stream](char *to, size_t n) { return Stream_Read(to, 1, n, stream); }, remaining, mode,
+                     bom, l);
+}
+
+// Up to n bytes of the file into to: fewer only at its end (or on a read error, as a stream's
+// read gives).
+size_t ReadUpTo(int fd, char *to, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t k = read(fd, to + got, n - got);
+        if (k > 0)
+            got += (size_t)k;
+        else if (!(k < 0 && errno == EINTR))
+            break;
     }
-    *bom = used >= 3 && memcmp(data, kBom, 3) == 0;
-    const size_t skip = *bom ? 3 : 0;
-    int ok = TxtCore_LoadBlock(data + skip, (int64_t)(used - skip), 0, kEngineTextRules, keepMap, keepRaw, l);
-    free(data);
-    return ok;
+    return got;
 }
 } // namespace
 
@@ -388,12 +411,10 @@ void TP_SetKeySearch(TP_KeySearchFn search) {
     g_keySearch.store(search, std::memory_order_relaxed);
 }
 
-TxtParse *TP_Load(Stream *stream, int mode) {
-    if (!stream) return nullptr;
-    if (mode < 0 || mode > 2) mode = 0;
-    long startPos = Stream_Tell(stream);
-    long size = Stream_Size(stream);
-    long remaining = (startPos >= 0 && size >= startPos) ? size - startPos : 0;
+namespace {
+// A handle over the text load(bool *bom, TxtLoaded *l) reads, of `remaining` bytes as its
+// source said.
+template <class Load> TxtParse *LoadText(long remaining, int mode, Load load) {
     if (remaining > kMaxSource) {
         Platform_SetFileError("too large: %ld bytes, more than the %ld MB a text file may hold", remaining,
                               kMaxSource >> 20);
@@ -419,7 +440,7 @@ TxtParse *TP_Load(Stream *stream, int mode) {
 
     TxtLoaded l;
     bool bom = false;
-    if (!LoadRest(stream, startPos, remaining, mode, &bom, &l)) {
+    if (!load(&bom, &l)) {
         Platform_SetFileError("it cannot be read whole (more than the %ld MB a text file may hold, or out of "
                               "memory)",
                               kMaxSource >> 20);
@@ -449,9 +470,45 @@ TxtParse *TP_Load(Stream *stream, int mode) {
     return h;
 }
 
+} // namespace
+
+TxtParse *TP_Load(Stream *stream, int mode) {
+    if (!stream) return nullptr;
+    if (mode < 0 || mode > 2) mode = 0;
+    long startPos = Stream_Tell(stream);
+    long size = Stream_Size(stream);
+    long remaining = (startPos >= 0 && size >= startPos) ? size - startPos : 0;
+    return LoadText(remaining, mode, [&](bool *bom, TxtLoaded *l) {
+        return LoadRest(stream, startPos, remaining, mode, bom, l);
+    });
+}
+
+int TP_OpenText(const char *path, long *size) {
+    int64_t bytes = 0;
+    const int fd = path ? Platform_OpenForReading(path, &bytes) : -1;
+    if (fd < 0) {
+        g_StreamError = STREAM_ERR_OPEN;
+        return -1;
+    }
+    if (size) *size = (long)bytes;
+    return fd;
+}
+
+TxtParse *TP_LoadText(int fd, long size, int mode) {
+    if (fd < 0) return nullptr;
+    if (mode < 0 || mode > 2) mode = 0;
+    TxtParse *h = LoadText(size > 0 ? size : 0, mode, [&](bool *bom, TxtLoaded *l) {
+        return LoadWhole([fd](char *to, size_t n) { return ReadUpTo(fd, to, n); }, size > 0 ? size : 0, mode,
+                         bom, l);
+    });
+    close(fd);
+    return h;
+}
+
 TxtParse *TP_OpenEx(const char *path, int mode) {
-    Stream *s = Stream_OpenFile(path, "rt");
-    if (!s) {
+    long size = 0;
+    const int fd = TP_OpenText(path, &size);
+    if (fd < 0) {
         // A device or a FIFO is refused by name (a missing file is the caller's to report).
         if (errno == ENODEV) {
             LibError_Append("\n%s is not a regular file", path);
@@ -459,7 +516,6 @@ TxtParse *TP_OpenEx(const char *path, int mode) {
         }
         return nullptr;
     }
-    const long size = Stream_Size(s);
     if (size > kMaxSource) {
         Platform_SetFileError("too large: %ld bytes, more than the %ld MB a text file may hold", size,
                               kMaxSource >> 20);
@@ -467,12 +523,10 @@ TxtParse *TP_OpenEx(const char *path, int mode) {
                         kMaxSource >> 20);
         StatusLog_Printf("Error: %s holds %ld bytes, more than the %ld MB a text file may hold: not read\n",
                          path, size, kMaxSource >> 20);
-        Stream_Close(s);
+        close(fd);
         return nullptr;
     }
-    TxtParse *h = TP_Load(s, mode);
-    Stream_Close(s);
-    return h;
+    return TP_LoadText(fd, size, mode);
 }
 
 TxtParse *TP_Open(const char *path) {

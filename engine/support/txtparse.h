@@ -60,6 +60,12 @@ TxtParse *TP_Load(Stream *stream, int mode); // reads the rest of the stream; it
 TxtParse *TP_Open(const char *path);         // "rt", mode 0; null when it cannot be opened
 TxtParse *TP_OpenEx(const char *path, int mode);
 TxtParse *TP_OpenForWrite(const char *path); // mode 2
+// A file's opening and loading apart (TP_OpenEx is both, with a check of the size between):
+// TP_OpenText opens the regular file at path as Platform_FOpen does and gives its descriptor and
+// size, or -1 (Platform_FileError says why); TP_LoadText loads it whole as TP_Load loads a file
+// stream, straight from the descriptor (no stdio stream), and closes it.
+int TP_OpenText(const char *path, long *size);
+TxtParse *TP_LoadText(int fd, long size, int mode);
 // Frees the handle record; the loaded text and tables go with the last handle sharing them.
 void TP_Free(TxtParse *handle);
 

@@ -221,6 +221,8 @@ TEST_F(CharLoad, EveryFailureGivesItsMessage) {
         {"missing palette", "pal3.act", "", "", "Can't open pal3.act: No such file or directory\n"},
         {"short palette", "pal3.act", "\x01", "",
          "Can't load pal3.act: shorter than the 768 bytes of a palette\n"},
+        {"palette a device", "basic.def", "pal3 = pal3.act", "pal3 = /dev/zero",
+         "Can't open /dev/zero: not a regular file (character device)\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -28,6 +28,7 @@ TEST(Platform, ResolvesSeparatorsAndLetterCase) {
     tkt::WriteFile(dir / "Chars/Heroes/HERO.def", "x");
     tkt::WriteFile(dir / "data/System.DEF", "y");
     const std::string d = dir.path();
+    ASSERT_EQ(symlink("nowhere", (d + "/Chars/Heroes/Gone.lnk").c_str()), 0);
     const struct {
         std::string in;
         int exists;
@@ -38,6 +39,11 @@ TEST(Platform, ResolvesSeparatorsAndLetterCase) {
         {d + "/CHARS//heroes/hero.def", 1, d + "/Chars/Heroes/HERO.def"},
         {d + "\\data\\system.def", 1, d + "/data/System.DEF"},
         {d + "/chars/heroes/new.cfg", 0, d + "/Chars/Heroes/new.cfg"}, // the path to create
+        // the folders as written: the name alone looked up, in another case or not there at all
+        {d + "/Chars/Heroes/hero.DEF", 1, d + "/Chars/Heroes/HERO.def"},
+        {d + "/Chars/Heroes/new.cfg", 0, d + "/Chars/Heroes/new.cfg"},
+        // a link to nothing is found by its name (in any case), not taken for a missing name
+        {d + "/Chars/Heroes/gone.LNK", 0, d + "/Chars/Heroes/Gone.lnk"},
         {d + "/nothing/Deeper/x.def", 0, d + "/nothing/Deeper/x.def"},
         {d + "/chars/heroes/", 1, d + "/Chars/Heroes/"},
         {"", 0, ""},
