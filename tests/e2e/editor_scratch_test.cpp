@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -663,6 +664,45 @@ QStringList projectContents(QProject *p) {
     return out;
 }
 
+// A loud stretch of the left channel parted where its pitch changes: a busy machine runs the
+// engine's late ticks one after the other, and two sounds a few ticks apart in the game may then
+// sound back to back in the mix, with no silence between them. The pitch is followed from one
+// rising zero crossing to the next; a piece ends where the period moves more than 3 % from the
+// piece's own, and the next begins where four periods in a row agree again. Only pieces of
+// 50 ms or more count: a sweep (the round's calls) moves on in shorter ones, and stays whole.
+std::vector<sfxtest::Span> steadyPieces(const std::vector<int16_t> &v, const sfxtest::Span &span) {
+    std::vector<double> at; // the rising zero crossings, each placed between its two samples
+    for (long i = span.first + 1; i <= span.last; i++) {
+        const double a = v[size_t(i - 1) * 2], b = v[size_t(i) * 2];
+        if (a < 0 && b >= 0) at.push_back(double(i - 1) + (-a) / (b - a));
+    }
+    const auto agree = [](double p, double q) { return std::abs(p - q) <= 0.03 * q; };
+    std::vector<std::pair<size_t, size_t>> runs; // crossing indexes [first, last] of each piece
+    size_t i = 0;
+    while (i + 5 < at.size()) {
+        const double period = at[i + 1] - at[i];
+        bool steady = true;
+        for (size_t k = i + 1; k < i + 5 && steady; k++)
+            steady = agree(at[k + 1] - at[k], period);
+        if (!steady) {
+            ++i;
+            continue;
+        }
+        size_t last = i + 5;
+        while (last + 1 < at.size() && agree(at[last + 1] - at[last], period))
+            ++last;
+        if (at[last] - at[i] >= 44100 / 20) runs.emplace_back(i, last);
+        i = last;
+    }
+    if (runs.size() <= 1) return {span};
+    // the first piece from the stretch's start, the last to its end, the others at their crossings
+    std::vector<sfxtest::Span> pieces;
+    for (size_t r = 0; r < runs.size(); r++)
+        pieces.push_back({r == 0 ? span.first : long(std::ceil(at[runs[r].first])),
+                          r + 1 == runs.size() ? span.last : long(at[runs[r].second])});
+    return pieces;
+}
+
 // The tones of the mix the disk audio driver recorded (44100 Hz stereo 16-bit) in the order they
 // sound: the length in seconds and the pitch of the left channel of each, and a line of each in
 // `heard`.
@@ -673,13 +713,16 @@ std::vector<std::pair<double, double>> tonesHeard(const std::string &raw, std::s
     const int mixRate = 44100;
     std::ostringstream said;
     std::vector<std::pair<double, double>> tones;
-    for (const sfxtest::Span &span : sfxtest::Spans(v, 2, mixRate / 20)) {
-        const long from = span.first + (span.last - span.first) / 10,
-                   to = span.last - (span.last - span.first) / 10;
-        tones.emplace_back(span.Seconds(mixRate), sfxtest::Frequency(v, 2, 0, from, to, mixRate));
-        said << "  at " << double(span.first) / mixRate << " s: " << tones.back().first << " s, "
-             << tones.back().second << " Hz\n";
-    }
+    // stretches parted by 10 ms of silence: a tone's own samples are quiet only about its zero
+    // crossings, for a small part of a millisecond
+    for (const sfxtest::Span &loud : sfxtest::Spans(v, 2, mixRate / 100))
+        for (const sfxtest::Span &span : steadyPieces(v, loud)) {
+            const long from = span.first + (span.last - span.first) / 10,
+                       to = span.last - (span.last - span.first) / 10;
+            tones.emplace_back(span.Seconds(mixRate), sfxtest::Frequency(v, 2, 0, from, to, mixRate));
+            said << "  at " << double(span.first) / mixRate << " s: " << tones.back().first << " s, "
+                 << tones.back().second << " Hz\n";
+        }
     *heard = said.str();
     return tones;
 }
