@@ -363,13 +363,9 @@ bool NotInItsFolder(const std::string &p) {
     bool listed = false;
     return !FindNoCase(p.substr(0, slash), p.c_str() + slash + 1, found, &listed) && listed;
 }
-} // namespace
 
-int Platform_ResolvePath(const char *path, char *out, size_t outSize) {
-    if (!out || outSize == 0) return 0;
-    out[0] = 0;
-    if (!path) return 0;
-    // '\' is a separator, and repeated separators are one.
+// The path with '\' as a separator too, and repeated separators as one.
+std::string WithForwardSeparators(const char *path) {
     std::string p;
     p.reserve(strlen(path));
     for (const char *c = path; *c; ++c) {
@@ -377,6 +373,15 @@ int Platform_ResolvePath(const char *path, char *out, size_t outSize) {
         if (ch == '/' && !p.empty() && p.back() == '/') continue;
         p += ch;
     }
+    return p;
+}
+} // namespace
+
+int Platform_ResolvePath(const char *path, char *out, size_t outSize) {
+    if (!out || outSize == 0) return 0;
+    out[0] = 0;
+    if (!path) return 0;
+    const std::string p = WithForwardSeparators(path);
     struct stat st;
     int exists = 0;
     std::string result;
@@ -436,13 +441,7 @@ int Platform_ResolveOutputPath(const char *path, char *out, size_t outSize) {
     if (!out || outSize == 0) return 0;
     out[0] = 0;
     if (!path) return 0;
-    std::string p;
-    p.reserve(strlen(path));
-    for (const char *c = path; *c; ++c) {
-        char ch = *c == '\\' ? '/' : *c;
-        if (ch == '/' && !p.empty() && p.back() == '/') continue;
-        p += ch;
-    }
+    const std::string p = WithForwardSeparators(path);
     struct stat st;
     const size_t slash = p.rfind('/');
     std::string result = p;
