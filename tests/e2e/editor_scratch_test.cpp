@@ -73,6 +73,7 @@
 #include "tests/common/tones.h"
 #include "tests/graphics/sprdata_sffwriter.h"
 #include "tests/common/tool_runner.h"
+#include "tests/e2e/blue_archive.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-shell/mainwindow_support.h"
 #include "tests/editor-common/qtfiles.h"
@@ -1103,41 +1104,10 @@ const OutsideSound outsideSounds[] = {
     {"ffmpeg_3ch.wav", 22050, "pcm_s16le", 3, 1100, false}, // extensible
 };
 
-const QRgb blue = qRgb(48, 96, 192), green = qRgb(10, 200, 30);
-
-// A palette of 256 colours with colour 1 set, the rest black, as 768 bytes of RGB in the order of
-// its entries (PCX) or reversed (ACT, whose first triplet is colour 255).
-sfftest::Bytes colourOne(QRgb colour, bool reversed) {
-    sfftest::Bytes p(768, 0);
-    const size_t at = reversed ? 3 * 254 : 3;
-    p[at] = uint8_t(qRed(colour)), p[at + 1] = uint8_t(qGreen(colour)), p[at + 2] = uint8_t(qBlue(colour));
-    return p;
-}
-
-// Every sprite the kit's character's animations show and its portraits, as a version-1.01 archive
-// whose first sprite (0,0) carries a palette with colour 1 blue and every other sprite says it
-// takes the palette before it: a figure drawn in colour 1.
-sfftest::Bytes blueArchive(const QString &air) {
-    QList<QPair<int, int>> ids{{0, 0}, {9000, 0}, {9000, 1}};
-    static const QRegularExpression frame(QStringLiteral("^\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,"));
-    for (const QString &line : air.split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch m = frame.match(line);
-        if (!m.hasMatch()) continue;
-        const QPair<int, int> id(m.captured(1).toInt(), m.captured(2).toInt());
-        if (!ids.contains(id)) ids << id;
-    }
-    std::vector<sfftest::Spr1> sprites;
-    for (const auto &id : ids) {
-        sfftest::Spr1 s;
-        s.group = uint16_t(id.first), s.number = uint16_t(id.second), s.axisX = 12, s.axisY = 64;
-        s.w = 24, s.h = 64;
-        s.pixels.assign(size_t(s.w) * s.h, 1);
-        s.palette = colourOne(blue, false);
-        s.samePalette = !sprites.empty();
-        sprites.push_back(s);
-    }
-    return sfftest::WriteV1(sprites);
-}
+using fightfixtures::ColourOne;
+using fightfixtures::kBlue;
+using fightfixtures::kGreen;
+const QRgb blue = qRgb(kBlue.r, kBlue.g, kBlue.b), green = qRgb(kGreen.r, kGreen.g, kGreen.b);
 
 // The 768 colours of the PCX picture of the first sprite of a version-1.01 archive: the bytes
 // after its 0x0C marker at the end of its data.
@@ -1190,10 +1160,10 @@ TEST(EditorCharacterPath, FilesOtherProgramsWriteReachTheGameAsTheEngineTakesThe
         "[Files]\r\ncmd = hero.cmd\r\ncns = basic.cns\r\nst = basic.cns\r\n"
         "stcommon = common.cns\r\nsprite = hero.sff\r\nanim = basic.air\r\nsound = hero.snd\r\n"
         "pal2 = green.act\r\n"));
-    const sfftest::Bytes sff =
-        blueArchive(QString::fromLatin1(readAll(folder + QStringLiteral("basic.air"))));
+    const sfftest::Bytes sff = fightfixtures::BlueArchiveV1(
+        fightfixtures::SpritesShown(readAll(folder + QStringLiteral("basic.air")).toStdString()));
     ASSERT_TRUE(tkt::WriteFile(folder.toStdString() + "hero.sff", std::string(sff.begin(), sff.end())));
-    const sfftest::Bytes act = colourOne(green, true);
+    const sfftest::Bytes act = ColourOne(kGreen, true);
     ASSERT_TRUE(tkt::WriteFile(folder.toStdString() + "green.act", std::string(act.begin(), act.end())));
     ASSERT_TRUE(sfxtest::WriteFile(folder.toStdString() + "hero.snd",
                                    sfxtest::MakeSnd({{0, 0, sfxtest::ToneWav(22050, 16, 1, 0.05, 300)}})));
@@ -1211,7 +1181,7 @@ TEST(EditorCharacterPath, FilesOtherProgramsWriteReachTheGameAsTheEngineTakesThe
     }
     const QByteArray sffBefore = readAll(folder + QStringLiteral("hero.sff"));
     ASSERT_EQ(firstSpritePalette(sffBefore),
-              QByteArray(reinterpret_cast<const char *>(colourOne(blue, false).data()), 768));
+              QByteArray(reinterpret_cast<const char *>(ColourOne(kBlue, false).data()), 768));
     const std::string raw = game + "/mixer.raw";
 
     PaletteAnswer prompt(QUserPrompt::Yes);

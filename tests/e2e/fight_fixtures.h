@@ -18,6 +18,7 @@
 #include "tests/common/files.h"
 #include "tests/common/image_fixtures.h"
 #include "tests/common/tool_runner.h"
+#include "tests/e2e/blue_archive.h"
 #include "tests/graphics/sprdata_sffwriter.h"
 
 namespace fightfixtures {
@@ -99,22 +100,6 @@ inline const uint8_t *At(const tkt::Picture &p, int x, int y) {
     return &p.pixels[((size_t)y * p.width + x) * (size_t)(p.bpp / 8)];
 }
 
-// The colours of a character.
-struct Rgb {
-    uint8_t r, g, b;
-};
-inline const Rgb kBlue = {48, 96, 192}, kGreen = {10, 200, 30}, kPink = {230, 40, 150},
-                 kViolet = {130, 40, 230};
-
-// A palette of 256 colours, colour 1 set and the rest black: RGB in the order of its entries (a
-// PCX picture's) or reversed (an ACT file's, whose first triplet is colour 255).
-inline sfftest::Bytes ColourOne(Rgb colour, bool reversed) {
-    sfftest::Bytes p(768, 0);
-    const size_t at = reversed ? 3 * 254 : 3;
-    p[at] = colour.r, p[at + 1] = colour.g, p[at + 2] = colour.b;
-    return p;
-}
-
 // The kit's character as `name` with an archive of every sprite its animations show, each a
 // figure of colour 1 in blue. Of version 1.01 (`body` 1): the first sprite (0,0) carries a palette
 // with colour 1 blue and the others take the palette before them; of version 2.01 (`body` 2): the
@@ -124,29 +109,9 @@ inline void AddBlueCharacter(const std::string &dir, const std::string &name,
                              const std::vector<std::pair<std::string, Rgb>> &pals, int body = 1) {
     AddCharacter(dir, name, "");
     const std::string folder = dir + "/chars/" + name + "/";
-    std::vector<std::pair<int, int>> ids = {{0, 0}, {9000, 0}, {9000, 1}};
-    std::istringstream air(tkt::ReadFile(folder + "basic.air"));
-    std::string line;
-    while (std::getline(air, line)) {
-        int group, number;
-        char comma;
-        std::istringstream l(line);
-        if (!(l >> group >> comma >> number) || comma != ',') continue;
-        if (std::find(ids.begin(), ids.end(), std::make_pair(group, number)) == ids.end())
-            ids.push_back({group, number});
-    }
+    const std::vector<std::pair<int, int>> ids = SpritesShown(tkt::ReadFile(folder + "basic.air"));
     if (body == 1) {
-        std::vector<sfftest::Spr1> sprites;
-        for (const auto &id : ids) {
-            sfftest::Spr1 s;
-            s.group = uint16_t(id.first), s.number = uint16_t(id.second), s.axisX = 12, s.axisY = 64;
-            s.w = 24, s.h = 64;
-            s.pixels.assign(size_t(s.w) * s.h, 1);
-            s.palette = ColourOne(kBlue, false);
-            s.samePalette = !sprites.empty();
-            sprites.push_back(s);
-        }
-        ASSERT_TRUE(tkt::WriteFile(folder + "basic.sff", sfftest::WriteV1(sprites)));
+        ASSERT_TRUE(tkt::WriteFile(folder + "basic.sff", BlueArchiveV1(ids)));
     } else {
         sfftest::Pal2 own{1, 1, 256, sfftest::Bytes(256 * 4, 0)};
         for (size_t c = 1; c < 256; ++c)
