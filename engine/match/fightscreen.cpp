@@ -528,15 +528,22 @@ void Fight_ResetRound(MatchState *ms) {
         FightBarValues &b = ms->fightScreen.bars[p->slot - 1];
         b.shownLife = b.redLife = p->life;
     }
+    // The power bars given a power set outright show it at once; the others run on.
+    FightVars &f = ms->fightScreen;
+    for (int i = 0; i < 4; ++i) {
+        if (!f.powerSet[i]) continue;
+        f.bars[i].shownPower = f.powerSetTo[i];
+        f.bars[i].powerLevel = f.powerSetTo[i] / 1000;
+        f.powerSet[i] = 0;
+    }
     Fight_ClearExplods(ms);
     std::memset(ms->fightScreen.combos, 0, sizeof ms->fightScreen.combos);
 }
 
 void Fight_ShowPower(MatchState *ms, int slot, int power) {
     if (slot < 1 || slot > 4) return;
-    FightBarValues &b = ms->fightScreen.bars[slot - 1];
-    b.shownPower = power;
-    b.powerLevel = power / 1000;
+    ms->fightScreen.powerSet[slot - 1] = 1;
+    ms->fightScreen.powerSetTo[slot - 1] = power;
 }
 
 const Font *Fight_Font(const MatchState *ms, int index) {

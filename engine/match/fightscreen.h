@@ -165,6 +165,8 @@ struct FightVars {
     ExplodList *playerExplods; // the players' explods ([Config] explodmax)
     ExplodList *sysExplods;    // the display elements' explods ([Config] sysexplodmax)
     FightBarValues bars[4];    // root player slots 1..4
+    int powerSet[4];           // 1: the round's start shows powerSetTo at once (Fight_ShowPower)
+    int powerSetTo[4];
     FightComboState combos[2]; // sides 1 and 2
     int comboLink[128];        // a player-table slot's hits count in its side's combo
     PalFX palFX;               // the fight screen's palette effect (identity after reading)
@@ -173,11 +175,14 @@ struct FightVars {
 
 // Both explod lists emptied (a loop's end, a round's start, a skipped intro).
 void Fight_ClearExplods(MatchState *ms);
-// A round's start: the life bars at the root players' life (their red part too), the explod lists
-// emptied, no combo counted or shown.
+// A round's start, the one place the bars are reset: the life bars at the root players' life
+// (their red part too), a power bar given a power set outright (Fight_ShowPower) at that power,
+// the explod lists emptied, no combo counted or shown. A power bar given none runs on from where
+// it stands towards its player's power.
 void Fight_ResetRound(MatchState *ms);
-// The power bar of root player slot 1..4 shows `power` at once (its level too): a power set
-// outright (a match's start, a turns side's next member, the command line's value).
+// The power bar of root player slot 1..4 is to show `power` at once (its level too) from the
+// round's start that follows (Fight_ResetRound): a power set outright before it (a match's start,
+// a turns side's next member, the command line's value). The last one given counts.
 void Fight_ShowPower(MatchState *ms, int slot, int power);
 
 // Formats a text of the definition with the given values (ints for %d, %i, %c, %x, %u, %o, texts

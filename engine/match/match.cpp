@@ -135,7 +135,8 @@ void SetSideRules(MatchState *ms) {
     if (Host_QuickMatch(ms->imports.host)) ms->teams.side[0].lifeRatio = ms->teams.side[1].lifeRatio = 1.0f;
 }
 
-// Every player's power empty and its rounds not counted yet.
+// Every player's power empty (its bar shows it from the round's start, Fight_ResetRound) and its
+// rounds not counted yet.
 void ClearPlayersPower(MatchState *ms) {
     PlayerTable *pt = &ms->players;
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {

@@ -144,7 +144,13 @@ void ResetRoundState(MatchState *ms) {
     rs.roundTimer = Match_FullRoundTimer(ms);
 }
 
-// A round's start (its steps and their order: Match_ResetRound, matchown.h).
+// A round's start (its steps and their order: Match_ResetRound, matchown.h). Two kinds of call
+// go back to a file the start has passed: the camera's reset and the sides' placing of their
+// players ask the stage its coordinate factor (Stage_CoordFactor) before the stage's own step,
+// a value of the stage's definition that the step (Stage_ResetRound: the background starts
+// again) leaves as it is; and every part reads the round's settings, the root players and the
+// host's values through the accessors of the match's records (matchstate.h, matchhost.h) and
+// counts with the saturating arithmetic (satmath.h).
 void StartRound(MatchState *ms, bool refill) {
     StatusLog_Printf("Resetting round\n");
     if (ms->imports.stopSounds) ms->imports.stopSounds();
@@ -295,6 +301,7 @@ int State4(MatchState *ms) {
     if (rs.stateTimer + r.overWaitTime == r.koSndTime) PlayOverSound(ms, rs.winType);
     if (rs.stateTimer == r.overWinTime) {
         int winner = rs.winner;
+        // (here and below the player table's walk, PlayerTable_ForActive, calls back the lambdas)
         PlayerTable_ForActive(&ms->players, [winner](PlayerRec *p) {
             if (p->kind != PlayerKind::Root) return;
             if (winner != 0 && p->teamSide == winner) {

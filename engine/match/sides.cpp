@@ -162,6 +162,7 @@ int Team_LoadSide(MatchState *ms, int si) {
     PlayerRec *p = Match_RootPlayer(ms, si + 1);
     if (hadPower && p && p->power) {
         *p->power = power;
+        // (shown at once by the fight screen's reset at the round's start that follows)
         Fight_ShowPower(ms, p->slot, power);
     }
     if (Host_StressTest(ms->imports.host) || Host_DemoMode(ms->imports.host))
@@ -217,6 +218,9 @@ void Team_NextRound(MatchState *ms, int winner) {
     }
 }
 
+// A round's start calls into the players' files more than once here: each root player's reset
+// and its round's steps (below), the sides' life (Team_SetLife, the life maximum), then the
+// placing (Match_PlaceRootPlayers, which mirrors the keys of a player it turns round).
 void Team_ResetRound(MatchState *ms, bool refill) {
     const MatchConfig &c = ms->config;
     PlayerTable *t = &ms->players;
@@ -234,6 +238,9 @@ void Team_ResetRound(MatchState *ms, bool refill) {
         int power = p->power ? *p->power : 0;
         int computer = p->aiOn;
         int life = p->life;
+        // The player's own reset (which sets its animation and clears its keys), then the
+        // round's steps a reset outside a round (a helper's, a posed player's) does not take: the
+        // round's first state and the keys held now.
         Player_Reset(p);
         Player_ChangeState(5900, p); // a missing state is entered with a warning
         PlayerInput_Poll(p->fight, &p->input, p->keySet);
@@ -279,6 +286,7 @@ void Team_ResetRound(MatchState *ms, bool refill) {
                 power = most;
             }
             *p->power = power;
+            // (the fight screen's reset, the round's start's last step, shows it at once)
             Fight_ShowPower(ms, p->slot, power);
         }
     }

@@ -357,6 +357,37 @@ TEST_F(FightTest, ALifeMaximumOfZeroDividesNothing) {
     Fight_DrawBars(ms, -1); // widths with a maximum of 1: no division by zero
 }
 
+// A round's start is the one place the bars are reset: the life bars at the players' life, a
+// power bar at the last power set outright before it, the other power bar running on.
+TEST_F(FightTest, TheRoundsStartResetsTheBars) {
+    MatchState *ms = &tkt::Match();
+    ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
+    ft::TestPlayer p(1, "One", 700, 1000);
+    ft::TestPlayer q(2, "Two", 400, 1000);
+    ft::SeatPlayers({&p, &q});
+    FightBarValues &v = ms->fightScreen.bars[0], &w = ms->fightScreen.bars[1];
+    v = FightBarValues{1000, 1000, 500, 0};
+    w = FightBarValues{1000, 1000, 1200, 1};
+    p.power = 2500;
+    q.power = 1800;
+    Fight_ShowPower(ms, 1, 0);
+    Fight_ShowPower(ms, 1, 2500);
+    Fight_ShowPower(ms, 9, 3000); // no root player's slot: nothing
+    EXPECT_EQ(v.shownPower, 500) << "shown from the round's start";
+    Fight_ResetRound(ms);
+    EXPECT_EQ(v.shownLife, 700);
+    EXPECT_EQ(v.redLife, 700);
+    EXPECT_EQ(w.shownLife, 400);
+    EXPECT_EQ(v.shownPower, 2500);
+    EXPECT_EQ(v.powerLevel, 2);
+    EXPECT_EQ(w.shownPower, 1200) << "no power set outright: the bar runs on";
+    EXPECT_EQ(w.powerLevel, 1);
+    // The power set outright counts for that start only.
+    v.shownPower = 2000;
+    Fight_ResetRound(ms);
+    EXPECT_EQ(v.shownPower, 2000);
+}
+
 TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     MatchState *ms = &tkt::Match();
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
