@@ -20,29 +20,35 @@
 // times (the same reader on the same kind of text; linear: 1).
 //
 // Where the load of the generated character basic goes (callgrind on the release build of this
-// program, Char_Load alone, 44 loads: 2.84 million instructions a load; 2.89 million before the
-// load stopped going through stdio streams, 3.5 million before it stopped zeroing the AI lists,
+// program, Char_Load alone, 44 loads: 2.75 million instructions a load; 2.84 million while the
+// text files were split into lines eight bytes a step, 2.89 million before the load stopped going
+// through stdio streams for its text files, 3.5 million before it stopped zeroing the AI lists,
 // reading the command file twice and formatting keys): its states and those of the common file,
-// their controllers' parameters read and their expressions compiled, 57 % (the text-group
-// reader's index builds and look-ups 9 %, the expression compiler 21 %); the five text files'
-// loading into lines 12 %; the animations, their frames and boxes, 14 %; the sprite file 6 %; the
-// constants 4 %; commands and palettes 2 % each; the AI hints 1 %. No one function takes more
-// than an eighth (the text files' line splitting 12 %).
-// The files' opens and reads are the peer's own work and lie within the load as well, and here
-// a system call is dear (in a perf profile the palettes, five files of 768 bytes, took 9 % of the
-// load's time, nearly all of it their opens, looks and closes): the load makes 63 a load
-// (strace), 108 before. The definition, the text files and the palettes are read from their
-// descriptors (open, one look at what was opened, the reads, close), where a stdio stream over
-// each added a flag query, two more looks at the file and a seek or two; the AI hints file that
-// the generated characters do not have costs a look at its folder's kept listing (4 calls), not a
-// look at every folder from the root (13). The sprite file is still read through a stream (14).
-// Measured on 8 cores at a load of 19.5 to 22 (other work beside it), five runs alternating with
-// the build before those changes: basic 4.17 to 4.30 (median 4.25; before 4.84 to 4.94, median
-// 4.90), second 4.24 to 4.44 (median 4.28; before 4.74 to 4.90, median 4.85); the load itself
-// 0.43 to 0.44 ms against 0.48 to 0.49 ms. The machine at times runs this program more slowly
-// (the read taking about 150 us instead of 100 us), and the ratios rise with it: at a load of 24
-// to 27, in one such run basic 5.07 and second 5.10 (the build before, in four: 5.72 to 6.33 and
-// 5.50 to 6.15).
+// their controllers' parameters read and their expressions compiled, 59 % (the text-group reader's
+// index builds and look-ups 10 %, the expression compiler 22 %, the seven HitDefs 5 %); the
+// animations, their frames and boxes, 15 %; the five text files' loading into lines 10 % (their
+// splitting, sixteen bytes a step, 9 %); the sprite file 6 % (a row table for each of its 125
+// sprites 2 %); the constants 4 %; commands 2 %, palettes 1.5 %; the AI hints 1 %. No one
+// function takes more than a tenth.
+// The files' opens and reads are the peer's own work and lie within the load as well, and here a
+// system call is dear: an open, one look at the file and a close take about 5 us (a loop in C over
+// these files), half the plain read's time for each file. The load makes 48 a load (strace; 63
+// while the sprite file was read through a stdio stream and each text file read once more to see
+// its end, 108 before the definition, the text files and the palettes were read from their
+// descriptors): every file it reads whole (the definition, the command, state, common state and
+// animation files, the sprite file, the five palettes) is opened, looked at once, read and closed,
+// four calls, a text file's read that gives fewer bytes than asked at its size being its last; the
+// AI hints file that the generated characters do not have costs a look at its folder's kept listing
+// (4 calls), not a look at every folder from the root (13). The rest, about 0.3 ms of the load's
+// 0.41 ms by these counts, is the processor's.
+// Measured on 8 cores at a load of 4.3 to 6.2 (other work beside it), twelve runs alternating with
+// the build before the sprite file and the line splitting changed: basic 3.89 to 4.35 (median
+// 4.11; before 4.19 to 4.61, median 4.29), second 3.88 to 4.13 (median 4.06; before 4.10 to 4.55,
+// median 4.23); the load itself 0.41 ms (0.40 to 0.42) against 0.43 ms (0.42 to 0.44), the read
+// 0.10 ms either way. The machine at times runs this program more slowly (the read taking about
+// 150 us instead of 100 us, the load up to 0.85 ms), and the ratios rise with it: before these
+// changes, at a load of 24 to 27, basic 5.07 and second 5.10 in such a run (none came during the
+// runs above).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

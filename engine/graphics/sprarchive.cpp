@@ -465,9 +465,17 @@ static int read_at(uint64_t offset, uint64_t length, uint8_t *to, void *user) {
            Stream_Read(to, 1, (size_t)length, r->s) == (size_t)length;
 }
 
-// adopt: the stream is an owned memory stream that the caller closes right after the read; the
-// set may take its block over as its data block instead of copying the sprite data out of it.
-static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, bool adopt) {
+// Whether a set may take over the block of an owned memory stream (that the caller closes right
+// after the read) as its data block instead of copying the sprite data out of it.
+enum Adopt {
+    ADOPT_NEVER,
+    ADOPT_ALWAYS, // buffered reading: the whole file stays with the set
+    // read whole unbuffered: only when the sprite data fill all but an eighth of the file, so
+    // that the set keeps little beyond what a copy would hold and the copy is saved
+    ADOPT_MOSTLY_DATA,
+};
+
+static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, Adopt adopt) {
     bool all = !list || list[0].group == -1;
     long total = Stream_Size(s);
     if (total < 0) return nullptr;
@@ -556,7 +564,9 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
     std::vector<uint64_t> palAt(P, 0), sprAt(S, 0);
     uint64_t blockSize = 0;
     const char *need = all ? nullptr : needData.data();
-    if (all && adopt && s->kind == STREAM_MEMORY && s->ownsBuffer && s->start) {
+    const bool mostlyData = layout.ldataLength >= fileSize - fileSize / 8;
+    if (all && (adopt == ADOPT_ALWAYS || (adopt == ADOPT_MOSTLY_DATA && mostlyData)) &&
+        s->kind == STREAM_MEMORY && s->ownsBuffer && s->start) {
         // the whole file is in memory already: its block becomes the set's, with the offsets
         // counted from the file's start
         set->data = s->start;
@@ -683,7 +693,7 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
 // Entry points
 // ---------------------------------------------------------------------------------
 
-static SprSet *read_any(Stream *s, const SffSelect *list, bool adopt = false) {
+static SprSet *read_any(Stream *s, const SffSelect *list, Adopt adopt = ADOPT_NEVER) {
     if (!s) return nullptr;
     Platform_ClearFileError();
     ReportCount count;
@@ -736,12 +746,17 @@ SprSet *SFF_ReadSelectedNamed(Stream *s, const SffSelect *list, const char *name
 SprSet *SFF_Load(const char *path) {
     if (!path) return nullptr;
     ReadName named(path);
-    Stream *s = s_bufferedRead ? Stream_LoadFile(path) : Stream_OpenFile(path, "rb");
+    // The file is read whole from its descriptor either way (a file larger than a whole read
+    // takes is read piece by piece unbuffered). A buffered read hands its copy of the file over
+    // to the set: no second copy is made; unbuffered, the set copies out the sprite data alone
+    // and the file's bytes go when the read is done, unless the sprite data are nearly all of
+    // the file (the set then takes the block over as well).
+    Stream *s = s_bufferedRead ? Stream_LoadFile(path) : Stream_OpenWhole(path);
     if (!s) return nullptr;
     Stream_Seek(s, 0, 0);
-    // A buffered read hands its copy of the file over to the set: no second copy is made.
     const bool pcx = GetFileType(path) == FILETYPE_PCX;
-    SprSet *set = pcx ? SprSet_LoadPCX(s, 0) : read_any(s, nullptr, true);
+    SprSet *set =
+        pcx ? SprSet_LoadPCX(s, 0) : read_any(s, nullptr, s_bufferedRead ? ADOPT_ALWAYS : ADOPT_MOSTLY_DATA);
     if (!set && pcx) Platform_SetFileError("not a readable PCX picture");
     if (set && pcx) {
         const SpriteRec *picture = SprSet_GetSprite(set, SprSet_FindSprite(set, 0, 0));

@@ -29,7 +29,11 @@ struct SffSelect {
     int32_t group, number;
 };
 
-// Buffered whole-file reading for SFF_Load (configuration "bufferedread").
+// Buffered reading for SFF_Load (configuration "bufferedread"): on, the set takes the block the
+// file was read into as its own (no copy; the whole file stays with the set); off (the default),
+// the set copies the sprite data out of it and the rest goes when the read is done, unless the
+// sprite data fill all but an eighth of the file (the block is then taken over as well). Either
+// way the file is read whole from its descriptor (Stream_LoadFile, Stream_OpenWhole).
 void SFF_SetBufferedRead(int on);
 
 SprSet *SFF_Load(const char *path);

@@ -58,14 +58,11 @@ Stream *Stream_OpenMemory(const void *data, long size) {
     return s;
 }
 
-Stream *Stream_LoadFile(const char *path) {
-    // The descriptor, read straight into the block: one open, one look at the file, its reads.
-    int64_t size = -1;
-    const int fd = path ? Platform_OpenForReading(path, &size) : -1;
-    if (fd < 0) {
-        g_StreamError = STREAM_ERR_OPEN;
-        return nullptr;
-    }
+namespace {
+
+// The descriptor of a regular file of size bytes, read straight into an owned memory stream
+// and closed.
+Stream *LoadOpened(int fd, int64_t size) {
     if (size > (int64_t)kMaxMemberSize) {
         Platform_SetFileError("too large: %lld bytes, more than the %lu MB a file read whole may hold",
                               (long long)size, kMaxMemberSize >> 20);
@@ -110,6 +107,44 @@ Stream *Stream_LoadFile(const char *path) {
         return nullptr;
     }
     s->ownsBuffer = 1;
+    return s;
+}
+
+} // namespace
+
+Stream *Stream_LoadFile(const char *path) {
+    // The descriptor, read straight into the block: one open, one look at the file, its reads.
+    int64_t size = -1;
+    const int fd = path ? Platform_OpenForReading(path, &size) : -1;
+    if (fd < 0) {
+        g_StreamError = STREAM_ERR_OPEN;
+        return nullptr;
+    }
+    return LoadOpened(fd, size);
+}
+
+Stream *Stream_OpenWhole(const char *path) {
+    int64_t size = -1;
+    const int fd = path ? Platform_OpenForReading(path, &size) : -1;
+    if (fd < 0) {
+        g_StreamError = STREAM_ERR_OPEN;
+        return nullptr;
+    }
+    if (size <= (int64_t)kMaxMemberSize) return LoadOpened(fd, size);
+    Stream *s = Stream_New(STREAM_FILE);
+    if (!s) {
+        close(fd);
+        return nullptr;
+    }
+    s->file = fdopen(fd, "rb");
+    if (!s->file) {
+        const int why = errno;
+        close(fd);
+        free(s);
+        Platform_SetFileError("%s", strerror(why));
+        g_StreamError = STREAM_ERR_OPEN;
+        return nullptr;
+    }
     return s;
 }
 

@@ -50,6 +50,11 @@ Stream *Stream_OpenFile(const char *path, const char *mode);
 Stream *Stream_OpenMemory(const void *data, long size);
 // The whole file (mode "rb") in an owned memory stream; null with -2, -1 or -5.
 Stream *Stream_LoadFile(const char *path);
+// The file read as Stream_LoadFile reads it (one open, one look at the file, its reads: no stdio
+// stream on top) when a whole read takes it; a larger file, opened the same way, becomes a file
+// stream over that descriptor (read piece by piece, as Stream_OpenFile gives it). Null with -2,
+// -1 or -5, Platform_FileError saying why.
+Stream *Stream_OpenWhole(const char *path);
 // Frees an owned block and empties the data range.
 void Stream_FreeBuffer(Stream *stream);
 // Closes and frees the stream; 0, or -1 for null.

@@ -8,6 +8,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/support/util.h"
 
 namespace {
@@ -254,11 +258,38 @@ int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRule
                 ++q;
             char *const line = text + used;
             char *w = line;
+#if defined(__SSE2__)
+            // sixteen bytes a step while they lie within the piece: copied whole (the room
+            // checked above holds the piece), the first stop among them the lowest bit of the
+            // mask of the bytes equal to one
+            bool found = false;
+            {
+                const __m128i lf = _mm_set1_epi8('\n'), semi = _mm_set1_epi8(';'), cr = _mm_set1_epi8('\r');
+                while (q + 16 <= limit) {
+                    const __m128i x = _mm_loadu_si128((const __m128i *)q);
+                    __m128i eq = _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, semi));
+                    if (crEndsLine) eq = _mm_or_si128(eq, _mm_cmpeq_epi8(x, cr));
+                    _mm_storeu_si128((__m128i *)w, x);
+                    const unsigned hit = (unsigned)_mm_movemask_epi8(eq);
+                    if (hit) {
+                        const int k = __builtin_ctz(hit);
+                        q += k;
+                        w += k;
+                        found = true;
+                        break;
+                    }
+                    q += 16;
+                    w += 16;
+                }
+            }
+#else
+            const bool found = false;
+#endif
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
             // eight bytes a step while they lie within the piece: copied whole (the room checked
             // above holds the piece), the first stop among them found by its zero byte after an
             // exclusive or (the lowest flagged byte is exact)
-            while (q + 8 <= limit) {
+            while (!found && q + 8 <= limit) {
                 uint64_t x;
                 memcpy(&x, q, 8);
                 uint64_t hit = ZeroBytes(x ^ (kOnes * '\n')) | ZeroBytes(x ^ (kOnes * ';'));
@@ -274,7 +305,7 @@ int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRule
                 w += 8;
             }
 #endif
-            while (q < limit && !(kByteClass[(unsigned char)*q] & stops))
+            while (!found && q < limit && !(kByteClass[(unsigned char)*q] & stops))
                 *w++ = *q++;
             const char *pieceEnd = limit;
             if (q < limit && *q == ';') {

@@ -159,15 +159,19 @@ int LoadRest(Stream *stream, long startPos, long remaining, int mode, bool *bom,
 }
 
 // Up to n bytes of the file into to: fewer only at its end (or on a read error, as a stream's
-// read gives).
-size_t ReadUpTo(int fd, char *to, size_t n) {
+// read gives). A read of a regular file that gives fewer bytes than asked has met its end: once
+// the `expected` bytes its size promised are in, such a read ends it without one more read to
+// see nothing come.
+size_t ReadUpTo(int fd, char *to, size_t n, size_t expected) {
     size_t got = 0;
     while (got < n) {
         const ssize_t k = read(fd, to + got, n - got);
-        if (k > 0)
+        if (k > 0) {
             got += (size_t)k;
-        else if (!(k < 0 && errno == EINTR))
+            if (got < n && got >= expected) break;
+        } else if (!(k < 0 && errno == EINTR)) {
             break;
+        }
     }
     return got;
 }
@@ -497,9 +501,15 @@ int TP_OpenText(const char *path, long *size) {
 TxtParse *TP_LoadText(int fd, long size, int mode) {
     if (fd < 0) return nullptr;
     if (mode < 0 || mode > 2) mode = 0;
+    const size_t expected = size > 0 ? (size_t)size : 0;
+    size_t total = 0;
+    auto readSome = [fd, expected, &total](char *to, size_t n) {
+        const size_t got = ReadUpTo(fd, to, n, total < expected ? expected - total : 0);
+        total += got;
+        return got;
+    };
     TxtParse *h = LoadText(size > 0 ? size : 0, mode, [&](bool *bom, TxtLoaded *l) {
-        return LoadWhole([fd](char *to, size_t n) { return ReadUpTo(fd, to, n); }, size > 0 ? size : 0, mode,
-                         bom, l);
+        return LoadWhole(readSome, size > 0 ? size : 0, mode, bom, l);
     });
     close(fd);
     return h;

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/graphics/sprarchive.h"
 #include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
@@ -828,6 +831,59 @@ TEST(SpriteArchive, BufferedLoadGivesWhatTheUnbufferedLoadGives) {
         SprSet_Free(sets[0]);
         SprSet_Free(sets[1]);
     }
+}
+
+// SFF_Load reads a file whole from its descriptor; one larger than a whole read takes (a sparse
+// file here: no disk used) is read piece by piece when reading is unbuffered, and refused with
+// its size when the configuration asks for buffered reading.
+TEST(SpriteArchive, ArchiveLargerThanAWholeReadIsReadPieceByPieceUnbuffered) {
+    V2Fixture f;
+    Bytes file = WriteV2(0x02000100, f.pals, f.sprs);
+    FILE *out = fopen("large.sff", "wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(file.data(), 1, file.size(), out);
+    fclose(out);
+    const long long size = (1LL << 30) + 1;
+    ASSERT_EQ(truncate("large.sff", size), 0);
+    SprSet *set = SFF_Load("large.sff");
+    ASSERT_NE(set, nullptr) << Platform_FileError();
+    for (const Spr2 &s : f.sprs) {
+        SCOPED_TRACE(std::to_string(s.group) + "," + std::to_string(s.number));
+        EXPECT_GE(SprSet_FindSprite(set, s.group, s.number), 0);
+    }
+    SprSet_Free(set);
+    SFF_SetBufferedRead(1);
+    EXPECT_EQ(SFF_Load("large.sff"), nullptr);
+    SFF_SetBufferedRead(0);
+    EXPECT_STREQ(Platform_FileError(),
+                 "too large: 1073741825 bytes, more than the 1024 MB a file read whole may hold");
+    std::remove("large.sff");
+}
+
+// What is no regular file is refused before anything is read (a FIFO without a writer is never
+// waited on), buffered or not, and the reason names what it is.
+TEST(SpriteArchive, LoadRefusesWhatIsNoRegularFileAndSaysWhy) {
+    std::remove("pipe.sff");
+    ASSERT_EQ(mkfifo("pipe.sff", 0600), 0);
+    tkt::RemoveTree("folder.sff");
+    ASSERT_EQ(mkdir("folder.sff", 0700), 0);
+    const struct {
+        const char *path, *reason;
+    } cases[] = {{"missing.sff", "No such file or directory"},
+                 {"pipe.sff", "not a regular file (FIFO)"},
+                 {"folder.sff", "not a regular file (folder)"},
+                 {"/dev/zero", "not a regular file (character device)"}};
+    for (int buffered : {0, 1}) {
+        SFF_SetBufferedRead(buffered);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.path) + (buffered ? ", buffered" : ", unbuffered"));
+            EXPECT_EQ(SFF_Load(c.path), nullptr);
+            EXPECT_STREQ(Platform_FileError(), c.reason);
+        }
+    }
+    SFF_SetBufferedRead(0);
+    std::remove("pipe.sff");
+    tkt::RemoveTree("folder.sff");
 }
 
 TEST(SpriteArchive, LoadByPathAndEstimate) {

@@ -128,9 +128,10 @@ TEST(TextGroupCore, EachProgramsRulesReadTheSources) {
 // source line of each line, the raw lines and where a long line goes on.
 TEST(TextGroupCore, ABlockGivesTheLinesOfALineByLineRead) {
     const std::string piece(16383, 'p');
-    // a stop (line feed, ';', carriage return) at every place of a group of eight bytes
+    // a stop (line feed, ';', carriage return) at every place of a group of eight or sixteen
+    // bytes, the first group or the next
     std::string everyPlace;
-    for (int n = 0; n < 18; ++n)
+    for (int n = 0; n < 34; ++n)
         everyPlace += std::string((size_t)n, 'x') + ";c\n" + std::string((size_t)n, 'y') + "\r" +
                       std::string((size_t)n, 'z') + "\n";
     const struct {
@@ -148,7 +149,7 @@ TEST(TextGroupCore, ABlockGivesTheLinesOfALineByLineRead) {
         {"a comment running past its piece", "k=1 ;" + piece + "tail = 2\nj=3\n"},
         {"a semicolon as the last character of a piece", piece.substr(5) + "k=1 ;x\nj=2"},
         {"a comment at the end without a line feed", "[A]\nk=1 ; last"},
-        {"line ends and comments at every place of eight bytes", everyPlace},
+        {"line ends and comments at every place of sixteen bytes", everyPlace},
         {"bytes next to the stops and above 127",
          "a=:<\x0b\x0c\x09\x3a;\x0b\n\xc3\xa9\xff\x80=\x0a\x0b\x0c\x3c\x3b\x3b\x0d\x0e\x8a\xbb\x8d="
          "1\n\xfe\xfe\xfe\xfe\xfe\xfe\xfe\xfe\xfe\n"},
