@@ -366,7 +366,10 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
 
     // The files the definition names once. A stage's and a storyboard's
     // animations are the action groups of the definition itself, and a font
-    // has none: their model reads no file.
+    // has none: their model reads no file. A document the definition names no
+    // file for (a stage's commands, a character without sounds) is opened on the
+    // project's folder as ever, which leaves it empty, and is no file of the
+    // project that cannot be read.
     const QList<QProjectFile *> named = namedOnce();
     for (int i = 0; i < named.size(); ++i) {
         QProjectFile *doc = named.at(i);
@@ -376,7 +379,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
             backupCopy(source, name);
             if (!doc->open(source, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName},
                            nullptr) &&
-                unread && isThere(source))
+                unread && !name.isEmpty() && isThere(source))
                 *unread << name;
         } else if (type() == QProjectType::Stage || type() == QProjectType::Storyboard) {
             animations()->setDocument(definitions());

@@ -1130,6 +1130,59 @@ TEST_F(ProjectCommands, ABackupLoadedIntoTheProjectIsSavedUnderTheProjectsNames)
               QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.def", "hero.sff", "hero.snd"}));
 }
 
+// A project whose definition names no file for one of its documents (a character without
+// sounds, a stage, which has no commands or sounds) is backed up and its backup loads again:
+// the document the definition leaves unnamed is no file of the backup that cannot be read.
+TEST_F(ProjectCommands, ABackupOfAProjectThatNamesNoFileForADocumentLoads) {
+    struct Case {
+        const char *name;
+        std::function<QString(const QString &)> write;
+        const char *edited; // a file of the project changed after the backup
+    };
+    const Case cases[] = {
+        {"a character without sounds",
+         [](const QString &folder) {
+             const QString def = fixture::writeCharacter(folder);
+             QString text = QString::fromLatin1(readFile(def));
+             text.remove(QStringLiteral("sound = hero.snd\r\n"));
+             writeFile(def, text.toLatin1());
+             QFile::remove(folder + "/hero.snd");
+             return def;
+         },
+         "hero.cmd"},
+        {"a stage", [](const QString &folder) { return fixture::writeStage(folder); }, "forest.def"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QString::fromLatin1(c.name).replace(' ', '_'));
+        QDir().mkpath(folder);
+        const QString def = c.write(folder);
+        ASSERT_FALSE(readFile(def).contains("sound =")) << "the definition names no sounds";
+        start();
+        frame()->openProject(def);
+        QProject *p = frame()->current();
+        frame()->fileBackup();
+        ASSERT_EQ(backupFolders(folder).size(), 1);
+        prompt.boxes.clear();
+        QSyntaxTextEditor *edited = QString::fromLatin1(c.edited).endsWith(".def")
+                                        ? static_cast<QSyntaxTextEditor *>(p->definitions())
+                                        : static_cast<QSyntaxTextEditor *>(p->commands());
+        const QString saved = edited->toPlainText();
+        type(edited, "\n; after the backup");
+        DialogScript dialogs;
+        dialogs.then<BakDlg>([](BakDlg *d) {
+            d->listView->setCurrentIndex(d->listView->model()->index(0, 0));
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        });
+        prompt.answers = {QUserPrompt::Yes, QUserPrompt::Yes};
+        frame()->fileLoadBackup();
+        for (const ScriptedPrompt::Box &box : prompt.boxes)
+            EXPECT_NE(box.title.toStdString(), "Load backup") << box.text.toStdString();
+        EXPECT_EQ(edited->toPlainText(), saved) << "the backup's text is taken in";
+        prompt.boxes.clear();
+    }
+}
+
 // Loading a backup replaces what the project holds: with unsaved changes it
 // asks first, as closing does, and No keeps them; without any it asks nothing.
 TEST_F(ProjectCommands, LoadingABackupAsksBeforeDroppingUnsavedChanges) {
