@@ -52,10 +52,11 @@ struct Env {
         ms->imports.host = &host;
         std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s",
                       TK_GAME_DIR "/stages/stage0.def");
-        stageLoaded = Stage_ReadDef(ms, &ms->stage.stage) && Stage_Activate(ms, &ms->stage.stage);
-        Camera_Reset(ms);
-        Camera_SetPos(ms, 60, 0);
-        Stage_UpdateBG(ms, 0, 0);
+        stageLoaded = Stage_ReadDef(Match_StageScene(ms), &ms->stage.stage) &&
+                      Stage_Activate(Match_StageScene(ms), &ms->stage.stage);
+        Camera_Reset(Match_CameraScene(ms));
+        Camera_SetPos(Match_CameraScene(ms), 60, 0);
+        Stage_UpdateBG(Match_StageScene(ms), 0, 0);
         std::vector<uint8_t> pix(640 * 480);
         for (size_t i = 0; i < pix.size(); ++i)
             pix[i] = static_cast<uint8_t>(1 + (i * 7 + i / 640) % 255);
@@ -91,7 +92,7 @@ void StageBackLayer(benchmark::State &state) {
         return;
     }
     for (auto _ : state) {
-        Stage_DrawBack(ms);
+        Stage_DrawBack(Match_StageScene(ms));
         benchmark::ClobberMemory();
     }
 }

@@ -104,7 +104,7 @@ void MatchTick(benchmark::State &state) {
         ++runs;
         state.PauseTiming();
         Match_Finish(ms);
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
         state.ResumeTiming();
     }
     if (runs > 0) {
@@ -181,7 +181,7 @@ void MatchTickLiveWalks(benchmark::State &state) {
                 (fullScans ? full : live).push_back(s / ticks);
                 state.PauseTiming();
                 Match_Finish(ms);
-                Stage_Unload(ms, &ms->stage.stage);
+                Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
                 state.ResumeTiming();
             }
     }

@@ -9,7 +9,7 @@
 #include "engine/match/match.h"
 #include "engine/support/log.h"
 #include "engine/match/matchown.h"
-#include "engine/match/matchstate.h"
+#include "engine/match/matchrng.h"
 
 namespace {
 
@@ -22,13 +22,13 @@ bool Available(const RosterEntry *e, int palette) {
 }
 
 // The side the arcade player meets.
-TeamSide *OpponentSide(MatchState *ms) {
-    return &ms->teams.side[ms->teams.arcadeSide == 2 ? 0 : 1];
+TeamSide *OpponentSide(const ArcadeRules &ar) {
+    return &ar.teams->side[ar.teams->arcadeSide == 2 ? 0 : 1];
 }
 
 // The palette a computer-controlled character asks for.
-int ComputerPalette(MatchState *ms, int rosterIndex) {
-    if (Host_AIRandomColor(ms->imports.host)) return (int)(Match_Rand(ms) % ROSTER_PALETTES);
+int ComputerPalette(const ArcadeRules &ar, int rosterIndex) {
+    if (Host_AIRandomColor(ar.host)) return (int)(MatchRng_Next(ar.rng) % ROSTER_PALETTES);
     const RosterEntry *e = Entry(rosterIndex);
     return e ? e->defaultPalettes[0] - 1 : 0;
 }
@@ -49,7 +49,7 @@ void GiveBack(const TeamMember &m) {
     if (m.rosterIndex >= 0 && m.palette >= 0) Select_UnreservePalette(m.rosterIndex, m.palette);
 }
 
-void FillRandomRecord(MatchState *ms, TeamRec *rec, int members, int side) {
+void FillRandomRecord(const ArcadeRules &ar, TeamRec *rec, int members, int side) {
     rec->mode = members != 1 ? TEAM_SIMUL : TEAM_SINGLE;
     rec->partnerControl = members == 2 ? PARTNER_ALL_COMPUTER : PARTNER_COMPUTER;
     rec->memberCount = members;
@@ -57,9 +57,9 @@ void FillRandomRecord(MatchState *ms, TeamRec *rec, int members, int side) {
         TeamMember &m = rec->members[k];
         m.controller = side;
         m.slot = side + 1 + 2 * k;
-        m.rosterIndex = g_Roster.count > 0 ? (int)(Match_Rand(ms) % (unsigned)g_Roster.count) : -1;
+        m.rosterIndex = g_Roster.count > 0 ? (int)(MatchRng_Next(ar.rng) % (unsigned)g_Roster.count) : -1;
         m.palette = m.rosterIndex >= 0
-                        ? Select_ReservePalette(ComputerPalette(ms, m.rosterIndex), m.rosterIndex)
+                        ? Select_ReservePalette(ComputerPalette(ar, m.rosterIndex), m.rosterIndex)
                         : -1;
         m.computer = 1;
     }
@@ -67,14 +67,14 @@ void FillRandomRecord(MatchState *ms, TeamRec *rec, int members, int side) {
 
 } // namespace
 
-void Select_StartArcadeOrder(MatchState *ms) {
-    const TeamSide *opponent = OpponentSide(ms);
+void Arcade_StartOrder(const ArcadeRules &ar) {
+    const TeamSide *opponent = OpponentSide(ar);
     const bool team = opponent->records[0].mode != TEAM_SINGLE || opponent->count > 1;
-    Select_BuildArcadeOrder(ms, &g_Roster.order, opponent->selected,
+    Select_BuildArcadeOrder(ar, &g_Roster.order, opponent->selected,
                             team ? g_Roster.teamMaxMatches : g_Roster.arcadeMaxMatches);
 }
 
-void Select_BuildArcadeOrder(MatchState *ms, ArcadeOrder *list, int teamSize,
+void Select_BuildArcadeOrder(const ArcadeRules &ar, ArcadeOrder *list, int teamSize,
                              const int32_t counts[ROSTER_ORDER_GROUPS]) {
     if (!list || !list->entries) return;
     const int n = g_Roster.entries ? g_Roster.count : 0;
@@ -84,7 +84,7 @@ void Select_BuildArcadeOrder(MatchState *ms, ArcadeOrder *list, int teamSize,
         idx[(size_t)i] = i;
     for (int pass = 0; pass < 5; ++pass)
         for (int i = 0; i < n; ++i)
-            std::swap(idx[(size_t)i], idx[Match_Rand(ms) % (unsigned)n]);
+            std::swap(idx[(size_t)i], idx[MatchRng_Next(ar.rng) % (unsigned)n]);
     auto order = [&](int i) { return g_Roster.entries[idx[(size_t)i]].order; };
     for (int end = n - 1; end > 0; --end)
         for (int i = 0; i < end; ++i)
@@ -106,7 +106,7 @@ void Select_BuildArcadeOrder(MatchState *ms, ArcadeOrder *list, int teamSize,
         for (int i = first; i < at && taken < wanted && length < room; ++i, ++taken)
             list->entries[length++] = idx[(size_t)i];
         while (taken % a != 0 && length < room) {
-            list->entries[length++] = idx[(size_t)first + Match_Rand(ms) % (unsigned)members];
+            list->entries[length++] = idx[(size_t)first + MatchRng_Next(ar.rng) % (unsigned)members];
             ++taken;
         }
     }
@@ -115,8 +115,8 @@ void Select_BuildArcadeOrder(MatchState *ms, ArcadeOrder *list, int teamSize,
     list->position = 0;
 }
 
-int Select_FillArcadeOpponents(MatchState *ms) {
-    TeamSide *opponent = OpponentSide(ms);
+int Arcade_FillOpponents(const ArcadeRules &ar) {
+    TeamSide *opponent = OpponentSide(ar);
     const ArcadeOrder &list = g_Roster.order;
     if (!list.entries) return -1;
     int at = list.position, last = -1;
@@ -127,7 +127,7 @@ int Select_FillArcadeOpponents(MatchState *ms) {
             TeamMember &m = rec.members[k];
             GiveBack(m);
             m.rosterIndex = list.entries[at++];
-            m.palette = Select_ReservePalette(ComputerPalette(ms, m.rosterIndex), m.rosterIndex);
+            m.palette = Select_ReservePalette(ComputerPalette(ar, m.rosterIndex), m.rosterIndex);
             m.computer = 1;
             last = m.rosterIndex;
         }
@@ -135,10 +135,10 @@ int Select_FillArcadeOpponents(MatchState *ms) {
     return last;
 }
 
-int Select_NextTeamSize(MatchState *ms) {
+int Arcade_NextTeamSize(const ArcadeRules &ar) {
     const ArcadeOrder &list = g_Roster.order;
     if (!list.entries) return 0;
-    const int members = MembersOf(OpponentSide(ms));
+    const int members = MembersOf(OpponentSide(ar));
     int size = 0;
     for (int at = list.position; size < members && at >= 0 && at < ListCapacity() && list.entries[at] != -1;
          ++at)
@@ -146,11 +146,11 @@ int Select_NextTeamSize(MatchState *ms) {
     return size;
 }
 
-int Select_NextTeamChars(MatchState *ms, int *out, int next) {
+int Select_NextTeamChars(const ArcadeRules &ar, int *out, int next) {
     const ArcadeOrder &list = g_Roster.order;
     if (!list.entries || !out) return 0;
-    int at = list.position + (next ? Select_NextTeamSize(ms) : 0);
-    const int members = MembersOf(OpponentSide(ms));
+    int at = list.position + (next ? Arcade_NextTeamSize(ar) : 0);
+    const int members = MembersOf(OpponentSide(ar));
     int n = 0;
     for (; n < members && n < TEAM_RECORDS * TEAM_MEMBERS && at >= 0 && at < ListCapacity() &&
            list.entries[at] != -1;
@@ -159,7 +159,7 @@ int Select_NextTeamChars(MatchState *ms, int *out, int next) {
     return n;
 }
 
-void Select_FillRandomTeam(MatchState *ms, TeamSide *team, int side, int first) {
+void Select_FillRandomTeam(const ArcadeRules &ar, TeamSide *team, int side, int first) {
     if (!team) return;
     int members = team->records[0].memberCount;
     members = members < 0 ? 0 : members > TEAM_MEMBERS ? TEAM_MEMBERS : members;
@@ -167,7 +167,7 @@ void Select_FillRandomTeam(MatchState *ms, TeamSide *team, int side, int first) 
     team->selected = 2 * members;
     team->current = 0;
     if (first) {
-        FillRandomRecord(ms, &team->records[0], members, side);
+        FillRandomRecord(ar, &team->records[0], members, side);
     } else {
         for (int k = 0; k < team->records[0].memberCount && k < TEAM_MEMBERS; ++k)
             GiveBack(team->records[0].members[k]);
@@ -175,11 +175,11 @@ void Select_FillRandomTeam(MatchState *ms, TeamSide *team, int side, int first) 
         std::memcpy(team->persist[0], team->persist[1], sizeof team->persist[0]);
         std::memset(team->persist[1], 0, sizeof team->persist[1]);
     }
-    FillRandomRecord(ms, &team->records[1], members, side);
+    FillRandomRecord(ar, &team->records[1], members, side);
 }
 
-void Select_FillSurvivalTeam(MatchState *ms, int side) {
-    Select_FillRandomTeam(ms, &ms->teams.side[side], side, 1);
+void Arcade_FillSurvivalTeam(const ArcadeRules &ar, int side) {
+    Select_FillRandomTeam(ar, &ar.teams->side[side], side, 1);
 }
 
 int Select_ReservePalette(int palette, int rosterIndex) {

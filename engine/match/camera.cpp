@@ -7,8 +7,6 @@
 #include "engine/match/stage.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
-#include "engine/match/match.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -25,15 +23,15 @@ double GroundWidth(double screenWidth, const PlayerRec *p, bool front) {
 }
 
 // Left edge x - w (w the front width when facing left, else the back width) and right edge.
-double LeftEdge(const MatchState *ms, const PlayerRec *p) {
-    return p->pos.x - GroundWidth(Host_ScreenWidth(ms->imports.host), p, p->facing < 0);
+double LeftEdge(const CameraScene &cs, const PlayerRec *p) {
+    return p->pos.x - GroundWidth(Host_ScreenWidth(cs.host), p, p->facing < 0);
 }
-double RightEdge(const MatchState *ms, const PlayerRec *p) {
-    return p->pos.x + GroundWidth(Host_ScreenWidth(ms->imports.host), p, p->facing > 0);
+double RightEdge(const CameraScene &cs, const PlayerRec *p) {
+    return p->pos.x + GroundWidth(Host_ScreenWidth(cs.host), p, p->facing > 0);
 }
 
-void RebuildDrawParams(MatchState *ms) {
-    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
+void RebuildDrawParams(const CameraScene &cs) {
+    PlayerTable_ForActive(cs.players, [](PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
 }
 
 double Sign(double v) {
@@ -49,23 +47,22 @@ double MoveEdge(double edge, double target, double step, bool jump) {
 
 } // namespace
 
-void Camera_SetPos(MatchState *ms, float x, float y) {
-    CameraVars &c = ms->camera;
+void Camera_SetPos(const CameraScene &cs, float x, float y) {
+    CameraVars &c = *cs.camera;
     c.x = x;
     c.y = c.targetY = y;
-    double half = c.zoom != 0 ? Host_ScreenWidth(ms->imports.host) / c.zoom * 0.5
-                              : Host_ScreenWidth(ms->imports.host) * 0.5;
+    double half = c.zoom != 0 ? Host_ScreenWidth(cs.host) / c.zoom * 0.5 : Host_ScreenWidth(cs.host) * 0.5;
     c.left = c.targetLeft = (float)(x - half);
     c.right = c.targetRight = (float)(x + half);
 }
 
-void Camera_Reset(MatchState *ms) {
-    const StageRec &s = ms->stage.stage;
-    ms->camera.zoom = s.startZoom > 0 ? s.startZoom : 1.0f;
-    Camera_SetPos(ms, (float)s.cameraStartX, (float)s.cameraStartY);
-    ms->camera.shakeOffset = 0;
-    Camera_UpdateVertical(ms);
-    CameraVars &c = ms->camera;
+void Camera_Reset(const CameraScene &cs) {
+    const StageRec &s = cs.stage->stage;
+    cs.camera->zoom = s.startZoom > 0 ? s.startZoom : 1.0f;
+    Camera_SetPos(cs, (float)s.cameraStartX, (float)s.cameraStartY);
+    cs.camera->shakeOffset = 0;
+    Camera_UpdateVertical(cs);
+    CameraVars &c = *cs.camera;
     c.zoomActive = 0;
     c.zoomFactor = 1.0f;
     c.zoomOffsetX = c.zoomOffsetY = 0;
@@ -73,26 +70,14 @@ void Camera_Reset(MatchState *ms) {
     c.zoomRight = c.right;
 }
 
-float Camera_OriginX(const MatchState *ms, double unitsPerScreen) {
-    return (float)(unitsPerScreen * ms->camera.drawOffsetX + ms->camera.x);
-}
-
-float Camera_OriginY(const MatchState *ms, double unitsPerScreen) {
-    return (float)(unitsPerScreen * ms->camera.screenOffsetY + (double)ms->camera.zoom * ms->camera.y);
-}
-
-float Camera_Zoom(const MatchState *ms) {
-    return ms->camera.zoom;
-}
-
-void Camera_UpdateVertical(MatchState *ms) {
-    CameraVars &c = ms->camera;
-    const StageRec &s = ms->stage.stage;
+void Camera_UpdateVertical(const CameraScene &cs) {
+    CameraVars &c = *cs.camera;
+    const StageRec &s = cs.stage->stage;
     // In 64 bits: the stage's numbers come from its file.
     long long top = 0, bottom = 0;
     if (s.loaded && s.localH > 0) {
-        double cf = Stage_CoordFactor(ms);
-        long long v = SatTrunc(std::floor(Host_ScreenHeight(ms->imports.host) / cf + 0.5));
+        double cf = Stage_CoordFactor(cs.stage, cs.host);
+        long long v = SatTrunc(std::floor(Host_ScreenHeight(cs.host) / cf + 0.5));
         long long d = (long long)s.localH - v;
         const long long overdrawLow = s.overdrawLow, cutHigh = s.cutHigh, cutLow = s.cutLow;
         if (d < 0) {
@@ -117,16 +102,16 @@ void Camera_UpdateVertical(MatchState *ms) {
     c.screenOffsetY = (float)((double)c.shakeOffset + (double)c.cutTop);
 }
 
-void Camera_Update(MatchState *ms) {
-    CameraVars &c = ms->camera;
-    const StageRec &s = ms->stage.stage;
-    const int roundTime = ms->round.tickCount;
+void Camera_Update(const CameraScene &cs) {
+    CameraVars &c = *cs.camera;
+    const StageRec &s = cs.stage->stage;
+    const int roundTime = cs.round->tickCount;
     if (roundTime == 0 || roundTime == 1) {
-        Camera_UpdateVertical(ms);
+        Camera_UpdateVertical(cs);
         return;
     }
-    const double cf = Stage_CoordFactor(ms);
-    const double W = (double)(int)Host_ScreenWidth(ms->imports.host), H = Host_ScreenHeight(ms->imports.host);
+    const double cf = Stage_CoordFactor(cs.stage, cs.host);
+    const double W = (double)(int)Host_ScreenWidth(cs.host), H = Host_ScreenHeight(cs.host);
     const double zoomOut = s.zoomOut > 0 ? s.zoomOut : 1.0, zoomIn = s.zoomIn > 0 ? s.zoomIn : 1.0;
     const double wMax = W / zoomOut;
     double wMin = W / zoomIn;
@@ -135,12 +120,12 @@ void Camera_Update(MatchState *ms) {
     const bool followMode = s.verticalFollow >= 0;
 
     // 1, 2: drawing parameters, then the outermost players.
-    RebuildDrawParams(ms);
+    RebuildDrawParams(cs);
     PlayerRec *L = nullptr, *R = nullptr, *T = nullptr, *B = nullptr;
-    PlayerTable_ForActive(&ms->players, [&](PlayerRec *p) {
+    PlayerTable_ForActive(cs.players, [&](PlayerRec *p) {
         if (p->moveCameraX) {
-            if (!L || LeftEdge(ms, p) < LeftEdge(ms, L)) L = p;
-            if (!R || RightEdge(ms, p) > RightEdge(ms, R)) R = p;
+            if (!L || LeftEdge(cs, p) < LeftEdge(cs, L)) L = p;
+            if (!R || RightEdge(cs, p) > RightEdge(cs, R)) R = p;
         }
         if (p->moveCameraY) {
             if (!T || p->pos.y < T->pos.y) T = p;
@@ -168,7 +153,7 @@ void Camera_Update(MatchState *ms) {
             }
         }
         // 5: horizontal target.
-        const double eL = LeftEdge(ms, L) - tension, eR = RightEdge(ms, R) + tension;
+        const double eL = LeftEdge(cs, L) - tension, eR = RightEdge(cs, R) + tension;
         double left = c.targetLeft, right = c.targetRight;
         if (right - left < wMin) {
             double mid = (left + right) / 2;
@@ -220,27 +205,27 @@ void Camera_Update(MatchState *ms) {
             c.targetRight = (float)right;
             // 6: in tension mode T's margin meets the top of the view.
             if (!followMode)
-                targetY = (ms->stage.screenZOffset - c.screenOffsetY * cf) / (W / (right - left)) + a;
+                targetY = (cs.stage->screenZOffset - c.screenOffsetY * cf) / (W / (right - left)) + a;
         }
     }
     // 7: smoothing of a jumping follow target.
-    if (followMode && ms->round.state != RoundPhase::PreIntro && std::fabs(targetY - previousTargetY) > 1.0)
+    if (followMode && cs.round->state != RoundPhase::PreIntro && std::fabs(targetY - previousTargetY) > 1.0)
         targetY = previousTargetY * 0.85 + targetY * 0.15;
     c.targetY = (float)targetY;
 
     // 8: easing.
-    if (!Host_Paused(ms->imports.host)) {
+    if (!Host_Paused(cs.host)) {
         double stepL = 0, stepR = 0;
         const double tl = c.targetLeft, tr = c.targetRight;
         if (found) {
             stepL = Sign(tl - c.left) * (W * 0.1 / 320) + (0.95 * c.left + 0.05 * tl - c.left);
             stepR = Sign(tr - c.right) * (W * 0.1 / 320) + (0.95 * c.right + 0.05 * tr - c.right);
             const double vL = L->vel.x, vR = R->vel.x;
-            if (stepL < 0 && vL < stepL && LeftEdge(ms, L) - tension < c.left) {
+            if (stepL < 0 && vL < stepL && LeftEdge(cs, L) - tension < c.left) {
                 stepL = vL;
                 if (stepR < 0 && stepR > vL) stepR = vL;
             }
-            if (stepR > 0 && vR > stepR && RightEdge(ms, R) + tension > c.right) {
+            if (stepR > 0 && vR > stepR && RightEdge(cs, R) + tension > c.right) {
                 stepR = vR;
                 if (stepL > 0 && stepL < vR) stepL = vR;
             }
@@ -281,12 +266,12 @@ void Camera_Update(MatchState *ms) {
     // 9: position and zoom from the edges.
     c.x = (c.left + c.right) / 2;
     if (c.right > c.left) c.zoom = (float)(W / (c.right - c.left));
-    Camera_UpdateVertical(ms);
-    RebuildDrawParams(ms);
+    Camera_UpdateVertical(cs);
+    RebuildDrawParams(cs);
 }
 
-void Camera_UpdateZoom(MatchState *ms, const ZoomRequest &request) {
-    CameraVars &c = ms->camera;
+void Camera_UpdateZoom(const CameraScene &cs, const ZoomRequest &request) {
+    CameraVars &c = *cs.camera;
     c.zoomActive = request.active != 0;
     if (!c.zoomActive) {
         c.zoomFactor = 1.0f;
@@ -295,7 +280,7 @@ void Camera_UpdateZoom(MatchState *ms, const ZoomRequest &request) {
         c.zoomRight = c.right;
         return;
     }
-    const double cf = Stage_CoordFactor(ms);
+    const double cf = Stage_CoordFactor(cs.stage, cs.host);
     const double scale = request.scale != 0 ? request.scale : 1.0;
     const double base = cf * c.drawOffsetX + c.x;
     double centre = request.x * scale + base;
@@ -322,45 +307,44 @@ void Camera_UpdateZoom(MatchState *ms, const ZoomRequest &request) {
 
 namespace {
 
-double TotalZoom(MatchState *ms) {
-    return (double)ms->camera.zoomFactor * ms->camera.zoom;
+double TotalZoom(const CameraScene &cs) {
+    return (double)cs.camera->zoomFactor * cs.camera->zoom;
 }
 
 // The floor line's screen offset: screen z offset - (camera y x zoom + cf x vertical offset).
-double VerticalBase(MatchState *ms, double verticalOffset) {
-    return ms->stage.screenZOffset -
-           (ms->camera.y * (double)ms->camera.zoom + Stage_CoordFactor(ms) * verticalOffset);
+double VerticalBase(const CameraScene &cs, double verticalOffset) {
+    return cs.stage->screenZOffset -
+           (cs.camera->y * (double)cs.camera->zoom + Stage_CoordFactor(cs.stage, cs.host) * verticalOffset);
 }
 
 } // namespace
 
-ScaledVec Camera_ScreenToWorld(MatchState *ms, double sx, double sy) {
-    double z = TotalZoom(ms);
+ScaledVec Camera_ScreenToWorld(const CameraScene &cs, double sx, double sy) {
+    double z = TotalZoom(cs);
     if (z == 0) z = 1;
-    double cf = Stage_CoordFactor(ms);
-    double x = ms->camera.x + cf * ms->camera.drawOffsetX + (sx - Host_ScreenWidth(ms->imports.host) / 2) / z;
-    double y = (sy - VerticalBase(ms, ms->camera.screenOffsetY)) / z;
+    double cf = Stage_CoordFactor(cs.stage, cs.host);
+    double x = cs.camera->x + cf * cs.camera->drawOffsetX + (sx - Host_ScreenWidth(cs.host) / 2) / z;
+    double y = (sy - VerticalBase(cs, cs.camera->screenOffsetY)) / z;
     return ScaledVec_Make2D(x, y);
 }
 
-ScaledVec Camera_WorldToScreen(MatchState *ms, double x, double y) {
-    double z = TotalZoom(ms);
-    double cf = Stage_CoordFactor(ms);
-    double sx =
-        z * (x - (cf * ms->camera.drawOffsetX + ms->camera.x)) + Host_ScreenWidth(ms->imports.host) / 2;
-    double sy = z * y + VerticalBase(ms, ms->camera.screenOffsetY);
+ScaledVec Camera_WorldToScreen(const CameraScene &cs, double x, double y) {
+    double z = TotalZoom(cs);
+    double cf = Stage_CoordFactor(cs.stage, cs.host);
+    double sx = z * (x - (cf * cs.camera->drawOffsetX + cs.camera->x)) + Host_ScreenWidth(cs.host) / 2;
+    double sy = z * y + VerticalBase(cs, cs.camera->screenOffsetY);
     return ScaledVec_Make2D(sx, sy);
 }
 
-ScaledVec Camera_ScreenToWorldEdge(MatchState *ms, double sx, double sy) {
-    double z = TotalZoom(ms);
+ScaledVec Camera_ScreenEdgeToWorld(const CameraScene &cs, double sx, double sy) {
+    double z = TotalZoom(cs);
     if (z == 0) z = 1;
-    double x = ms->camera.x + (sx - Host_ScreenWidth(ms->imports.host) / 2) / z;
-    double y = (sy - VerticalBase(ms, ms->camera.screenOffsetY - ms->camera.shakeOffset)) / z;
+    double x = cs.camera->x + (sx - Host_ScreenWidth(cs.host) / 2) / z;
+    double y = (sy - VerticalBase(cs, cs.camera->screenOffsetY - cs.camera->shakeOffset)) / z;
     return ScaledVec_Make2D(x, y);
 }
 
-ScaledVec Camera_DivideByZoom(MatchState *ms, double x, double y) {
-    if (ms->camera.zoom == 0) return ScaledVec_Make2D(x, y);
-    return ScaledVec_Make2D(x / ms->camera.zoom, y / ms->camera.zoom);
+ScaledVec Camera_DivideByZoom(const CameraVars *camera, double x, double y) {
+    if (camera->zoom == 0) return ScaledVec_Make2D(x, y);
+    return ScaledVec_Make2D(x / camera->zoom, y / camera->zoom);
 }

@@ -7,29 +7,43 @@
 // Main thread only.
 #pragma once
 
-#include "engine/match/match.h"
+#include "engine/match/matchhost.h"
+#include "engine/match/stage.h"
 #include "engine/records/fight.h"
 #include "engine/records/playerref.h"
 #include "engine/support/util.h"
 
-struct MatchState;
 struct PlayerRec;
 
 // The camera's game-wide values (CameraVars, engine/records/fight.h).
 
+// What the camera moves and looks at: its values, the stage (its start, bounds, zooms, tensions
+// and floor line), the players of the table it follows, the round (its tick and state) and the
+// host (the screen's size, the pause).
+struct CameraScene {
+    CameraVars *camera;
+    const StageVars *stage;
+    const PlayerTable *players;
+    const RoundState *round;
+    const MatchHost *host;
+};
+
 // Round reset: the stage's start zoom and position, no shake, the vertical split, no zoom window.
-void Camera_Reset(MatchState *ms);
-void Camera_SetPos(MatchState *ms, float x, float y);
+void Camera_Reset(const CameraScene &cs);
+void Camera_SetPos(const CameraScene &cs, float x, float y);
 // Every tick: follow, zoom and ease (Camera_Update), then the zoom window of the tick's zoom
 // request (Camera_UpdateZoom).
-void Camera_Update(MatchState *ms);
-void Camera_UpdateZoom(MatchState *ms, const ZoomRequest &request);
+void Camera_Update(const CameraScene &cs);
+void Camera_UpdateZoom(const CameraScene &cs, const ZoomRequest &request);
 // The vertical split of the stage's surplus height into the top and bottom cut.
-void Camera_UpdateVertical(MatchState *ms);
+void Camera_UpdateVertical(const CameraScene &cs);
 
 // Screen and stage positions (the screen's reference point, the zoom and the screen-edge
-// conversion the engine around the match reads are in match.h).
-ScaledVec Camera_ScreenToWorld(MatchState *ms, double sx, double sy);
-ScaledVec Camera_WorldToScreen(MatchState *ms, double x, double y);
+// conversion the engine around the match reads are in match.h). Camera_ScreenEdgeToWorld: a
+// screen position as a stage position without the horizontal draw offset and the shake (the
+// screen-edge triggers).
+ScaledVec Camera_ScreenToWorld(const CameraScene &cs, double sx, double sy);
+ScaledVec Camera_WorldToScreen(const CameraScene &cs, double x, double y);
+ScaledVec Camera_ScreenEdgeToWorld(const CameraScene &cs, double sx, double sy);
 // (x / zoom, y / zoom); unchanged at zoom 0.
-ScaledVec Camera_DivideByZoom(MatchState *ms, double x, double y);
+ScaledVec Camera_DivideByZoom(const CameraVars *camera, double x, double y);

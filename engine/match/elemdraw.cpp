@@ -8,7 +8,6 @@
 #include "engine/match/fightscreen.h"
 #include "engine/characters/explod.h"
 #include "engine/support/satmath.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -35,12 +34,12 @@ void ScaleIn(ExplodList *list, int slot, float f, float e) {
     }
 }
 
-void MotifFonts(const MatchState *ms, Font *fonts[10]) {
-    for (int i = 0; i < 10; ++i)
-        fonts[i] = Host_MotifFont(ms->imports.host, i);
-}
-
 } // namespace
+
+void Elem_MotifFonts(const MatchHost *host, Font *fonts[10]) {
+    for (int i = 0; i < 10; ++i)
+        fonts[i] = Host_MotifFont(host, i);
+}
 
 int Elem_Spawn(const DisplayElem *e, ExplodList *list, SprSet *sprites, AnimSet *anims, Font *const *fonts,
                float x, float y) {
@@ -104,64 +103,52 @@ int Elem_Spawn(const DisplayElem *e, ExplodList *list, SprSet *sprites, AnimSet 
     return slot;
 }
 
-void Elem_ScaleExplod(MatchState *ms, int slot, float f, float e) {
-    ScaleIn(ms->fightScreen.sysExplods, slot, f, e);
+void Elem_ScaleExplod(ExplodList *list, int slot, float f, float e) {
+    ScaleIn(list, slot, f, e);
 }
 
-int Elem_DrawOnce(MatchState *ms, ExplodList *list, int slot) {
+int Elem_DrawOnce(const ElemDrawing &d, ExplodList *list, int slot) {
     if (!list || slot < 0 || slot >= list->capacity) return -1;
     Explod *x = &list->items[slot];
     if (!x->active) return -1;
     if (x->kind == 1 && x->age == 0) {
-        Explod_Update(Match_Fight(ms), list, slot);
+        Explod_Update(d.fight, list, slot);
         if (!x->active) return -1;
     }
-    if (!Host_SkipDrawing(ms->imports.host)) Explod_Draw(Match_Fight(ms), x);
+    if (!Host_SkipDrawing(d.host)) Explod_Draw(d.fight, x);
     x->elementDrawn = 1;
     if (x->removeTime > 1 || x->removeTime == -1) return slot;
     Explod_RemoveAt(list, slot);
     return -1;
 }
 
-int Elem_SpawnFight(MatchState *ms, const DisplayElem *e, float x, float y) {
-    FightScreen &f = ms->fightScreen.screen;
-    int slot = Elem_Spawn(e, ms->fightScreen.sysExplods, f.sprites, f.anims, f.fonts, x, y);
-    if (slot >= 0) Elem_ScaleExplod(ms, slot, (float)Host_MotifFactor(ms->imports.host), 1.0f);
+int Elem_SpawnFight(const ElemDrawing &d, const DisplayElem *e, float x, float y) {
+    FightScreen &f = d.fightScreen->screen;
+    int slot = Elem_Spawn(e, d.fightScreen->sysExplods, f.sprites, f.anims, f.fonts, x, y);
+    if (slot >= 0) Elem_ScaleExplod(d.fightScreen->sysExplods, slot, (float)Host_MotifFactor(d.host), 1.0f);
     return slot;
 }
 
-int Elem_SpawnMotif(MatchState *ms, const DisplayElem *e, float x, float y) {
+int Elem_SpawnMotif(const ElemDrawing &d, const DisplayElem *e, float x, float y) {
     Font *fonts[10];
-    MotifFonts(ms, fonts);
-    int slot = Elem_Spawn(e, ms->fightScreen.sysExplods, Host_MotifSprites(ms->imports.host),
-                          Host_MotifAnims(ms->imports.host), fonts, x, y);
-    if (slot >= 0) Elem_ScaleExplod(ms, slot, (float)Host_MotifFactor(ms->imports.host), 1.0f);
+    Elem_MotifFonts(d.host, fonts);
+    int slot = Elem_Spawn(e, d.fightScreen->sysExplods, Host_MotifSprites(d.host), Host_MotifAnims(d.host),
+                          fonts, x, y);
+    if (slot >= 0) Elem_ScaleExplod(d.fightScreen->sysExplods, slot, (float)Host_MotifFactor(d.host), 1.0f);
     return slot;
 }
 
-int Elem_DrawFightLayer(MatchState *ms, const DisplayElem *e, int layer, float x, float y) {
+int Elem_DrawFightLayer(const ElemDrawing &d, const DisplayElem *e, int layer, float x, float y) {
     if (!e || (layer != -1 && e->layer != layer)) return -1;
-    int slot = Elem_SpawnFight(ms, e, x, y);
-    return Elem_DrawOnce(ms, ms->fightScreen.sysExplods, slot);
+    int slot = Elem_SpawnFight(d, e, x, y);
+    return Elem_DrawOnce(d, d.fightScreen->sysExplods, slot);
 }
 
-int Elem_DrawAt(MatchState *ms, int layer, AnimSet *anims, SprSet *sprites, ExplodList *list,
+int Elem_DrawAt(const ElemDrawing &d, int layer, AnimSet *anims, SprSet *sprites, ExplodList *list,
                 const DisplayElem *e, Font *const *fonts, float x, float y, float factor, float extraScale) {
     if (!e || (layer != -1 && e->layer != layer)) return -1;
     int slot = Elem_Spawn(e, list, sprites, anims, fonts, x, y);
     if (slot < 0) return -1;
-    ScaleIn(list, slot, factor * (float)Host_MotifFactor(ms->imports.host), extraScale);
-    return Elem_DrawOnce(ms, list, slot);
-}
-
-int Elem_DrawMotif(MatchState *ms, const DisplayElem *e, float x, float y) {
-    Font *fonts[10];
-    MotifFonts(ms, fonts);
-    return Elem_DrawAt(ms, 0, Host_MotifAnims(ms->imports.host), Host_MotifSprites(ms->imports.host),
-                       ms->fightScreen.sysExplods, e, fonts, x, y, 1.0f, 1.0f);
-}
-
-int Elem_DrawSprites(MatchState *ms, SprSet *sprites, const DisplayElem *e, Font *const *fonts, float x,
-                     float y, float extraScale) {
-    return Elem_DrawAt(ms, 0, nullptr, sprites, ms->fightScreen.sysExplods, e, fonts, x, y, 1.0f, extraScale);
+    ScaleIn(list, slot, factor * (float)Host_MotifFactor(d.host), extraScale);
+    return Elem_DrawOnce(d, list, slot);
 }

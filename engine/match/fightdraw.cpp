@@ -13,11 +13,9 @@
 #include "engine/match/fightscreen.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/gamesnd.h"
-#include "engine/match/match.h"
 #include "engine/characters/player.h"
 #include "engine/records/playerrec.h"
 #include "engine/support/satmath.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -25,13 +23,13 @@ enum { STATE_LIE_DOWN = 5150 };
 // The channel key of the fight screen's own sounds.
 enum { FIGHT_SOUND_KEY = 0 };
 
-FightScreen &Screen(MatchState *ms) {
-    return ms->fightScreen.screen;
+FightScreen &Screen(const FightDrawing &fd) {
+    return fd.elems.fightScreen->screen;
 }
 
-PlayerRec *Root(MatchState *ms, int slot) {
+PlayerRec *Root(const FightDrawing &fd, int slot) {
     if (slot < 1 || slot > 4) return nullptr;
-    return ms->players.slots[slot];
+    return fd.players->slots[slot];
 }
 
 int Power(const PlayerRec *p) {
@@ -51,8 +49,8 @@ int RoundHalf(double v) {
     return SatTrunc(std::floor(v + 0.5));
 }
 
-bool Frozen(MatchState *ms) {
-    return Host_Paused(ms->imports.host) || ms->round.slowRate > 0;
+bool Frozen(const FightDrawing &fd) {
+    return Host_Paused(fd.elems.host) || fd.round->slowRate > 0;
 }
 
 const char *DisplayName(const PlayerRec *p) {
@@ -68,8 +66,8 @@ DisplayElem WithText(const DisplayElem &e, const char *text) {
     return copy;
 }
 
-void DrawElem(MatchState *ms, const DisplayElem &e, int layer, float x, float y) {
-    Elem_DrawFightLayer(ms, &e, layer, x, y);
+void DrawElem(const FightDrawing &fd, const DisplayElem &e, int layer, float x, float y) {
+    Elem_DrawFightLayer(fd.elems, &e, layer, x, y);
 }
 
 // The clip rectangle around one draw, restored afterwards.
@@ -88,11 +86,11 @@ struct SideSets {
     const FightName *names[2];
 };
 
-SideSets Sets(MatchState *ms, int side) {
-    FightScreen &f = Screen(ms);
+SideSets Sets(const FightDrawing &fd, int side) {
+    FightScreen &f = Screen(fd);
     SideSets s{};
     int i = side - 1;
-    s.layout = Fight_SideLayout(ms, side);
+    s.layout = Fight_SideLayout(fd, side);
     s.slots[0] = side;
     s.slots[1] = side + 2;
     if (s.layout == FIGHT_SIMUL) {
@@ -116,23 +114,23 @@ SideSets Sets(MatchState *ms, int side) {
     return s;
 }
 
-void SpawnAnnouncement(MatchState *ms, const DisplayElem &e) {
-    const FightRound &r = Screen(ms).round;
-    Elem_SpawnFight(ms, &e, (float)r.posX, (float)r.posY);
+void SpawnAnnouncement(const FightDrawing &fd, const DisplayElem &e) {
+    const FightRound &r = Screen(fd).round;
+    Elem_SpawnFight(fd.elems, &e, (float)r.posX, (float)r.posY);
 }
 
 } // namespace
 
 // The side is the opponent list of a survival side.
-static bool SurvivalOpponents(MatchState *ms, int sideIndex) {
-    int s = ms->teams.survivalSide;
+static bool SurvivalOpponents(const FightDrawing &fd, int sideIndex) {
+    int s = fd.teams->survivalSide;
     return s != 0 && s != sideIndex + 1;
 }
 
-int Fight_SideLayout(MatchState *ms, int side) {
+int Fight_SideLayout(const FightDrawing &fd, int side) {
     if (side < 1 || side > 2) return FIGHT_SINGLE;
-    if (Root(ms, side + 2)) return FIGHT_SIMUL;
-    if (ms->teams.side[side - 1].count > 1) return FIGHT_TURNS;
+    if (Root(fd, side + 2)) return FIGHT_SIMUL;
+    if (fd.teams->side[side - 1].count > 1) return FIGHT_TURNS;
     return FIGHT_SINGLE;
 }
 
@@ -140,42 +138,42 @@ int Fight_SideLayout(MatchState *ms, int side) {
 // Announcements
 // ---------------------------------------------------------------------------------
 
-void Fight_Update(MatchState *ms) {
-    if (!ms->fightScreen.loaded) return;
-    const FightRound &r = Screen(ms).round;
-    const RoundState &rs = ms->round;
-    bool demo = Host_DemoMode(ms->imports.host) != 0;
+void Fight_Update(const FightDrawing &fd) {
+    if (!fd.elems.fightScreen->loaded) return;
+    const FightRound &r = Screen(fd).round;
+    const RoundState &rs = *fd.round;
+    bool demo = Host_DemoMode(fd.elems.host) != 0;
     if (rs.state == RoundPhase::Intro && rs.introCounter == r.roundTime + 2 && !demo) {
         int n = rs.roundNo;
-        if (n >= 1 && n < 10) SpawnAnnouncement(ms, r.round[n]);
+        if (n >= 1 && n < 10) SpawnAnnouncement(fd, r.round[n]);
         char text[64];
         FightFormatArg arg{0, n, nullptr};
         Fight_FormatText(text, sizeof text, r.roundDefaultFormat, &arg, 1);
-        SpawnAnnouncement(ms, WithText(r.roundDefault, text));
+        SpawnAnnouncement(fd, WithText(r.roundDefault, text));
     }
     if (rs.state == RoundPhase::Fight && rs.stateTimer == r.fightTime + 1 && !demo)
-        SpawnAnnouncement(ms, r.fight);
+        SpawnAnnouncement(fd, r.fight);
     if (rs.state == RoundPhase::Over && rs.stateTimer == r.winTime + 1) {
         char text[64];
         if (rs.winner == 1 || rs.winner == 2) {
-            PlayerRec *first = Root(ms, rs.winner);
-            PlayerRec *second = Root(ms, rs.winner + 2);
+            PlayerRec *first = Root(fd, rs.winner);
+            PlayerRec *second = Root(fd, rs.winner + 2);
             FightFormatArg args[2] = {{1, 0, DisplayName(first)}, {1, 0, DisplayName(second)}};
             const DisplayElem &e = second ? r.win2 : r.win;
             Fight_FormatText(text, sizeof text, e.text, args, second ? 2 : 1);
-            SpawnAnnouncement(ms, WithText(e, text));
+            SpawnAnnouncement(fd, WithText(e, text));
         } else if (rs.winType == WinType::TimeOver) {
-            FightFormatArg arg{1, 0, DisplayName(Root(ms, 2))};
+            FightFormatArg arg{1, 0, DisplayName(Root(fd, 2))};
             Fight_FormatText(text, sizeof text, r.draw.text, &arg, 1);
-            SpawnAnnouncement(ms, WithText(r.draw, text));
+            SpawnAnnouncement(fd, WithText(r.draw, text));
         }
     }
     if (rs.state == RoundPhase::PreOver || rs.state == RoundPhase::Over) {
         int t = rs.stateTimer + (rs.state == RoundPhase::Over ? rs.overMark : 0);
         if (t == r.koTime + 1) {
-            if (rs.winType == WinType::KO) SpawnAnnouncement(ms, r.ko);
-            if (rs.winType == WinType::DoubleKO) SpawnAnnouncement(ms, r.dko);
-            if (rs.winType == WinType::TimeOver) SpawnAnnouncement(ms, r.to);
+            if (rs.winType == WinType::KO) SpawnAnnouncement(fd, r.ko);
+            if (rs.winType == WinType::DoubleKO) SpawnAnnouncement(fd, r.dko);
+            if (rs.winType == WinType::TimeOver) SpawnAnnouncement(fd, r.to);
         }
     }
 }
@@ -184,9 +182,9 @@ void Fight_Update(MatchState *ms) {
 // Life and power values
 // ---------------------------------------------------------------------------------
 
-void Fight_UpdateLifeValue(MatchState *ms, PlayerRec *p) {
-    if (!p || p->slot < 1 || p->slot > 4 || Frozen(ms)) return;
-    FightBarValues &v = ms->fightScreen.bars[p->slot - 1];
+void Fight_UpdateLifeValue(const FightDrawing &fd, PlayerRec *p) {
+    if (!p || p->slot < 1 || p->slot > 4 || Frozen(fd)) return;
+    FightBarValues &v = fd.elems.fightScreen->bars[p->slot - 1];
     int max = LifeMax(p);
     int a = (int)((long long)max * 9 / 1000);
     int b = (int)((long long)max * 40 / 1000);
@@ -207,49 +205,49 @@ void Fight_UpdateLifeValue(MatchState *ms, PlayerRec *p) {
     }
 }
 
-void Fight_UpdatePower(MatchState *ms, PlayerRec *p) {
-    if (!p || p->slot < 1 || p->slot > 4 || Frozen(ms)) return;
-    FightBarValues &v = ms->fightScreen.bars[p->slot - 1];
+void Fight_UpdatePower(const FightDrawing &fd, PlayerRec *p) {
+    if (!p || p->slot < 1 || p->slot > 4 || Frozen(fd)) return;
+    FightBarValues &v = fd.elems.fightScreen->bars[p->slot - 1];
     int power = Power(p);
     if (v.shownPower < power) v.shownPower += (power - v.shownPower) / 20 + 15;
     if (v.shownPower > power) v.shownPower = power;
     int level = power / 1000;
     if (level != v.powerLevel) {
         if (level > v.powerLevel && level >= 0 && level < 10) {
-            const FightSound &s = Screen(ms).levelSnd[level];
+            const FightSound &s = Screen(fd).levelSnd[level];
             if (s.group != -1)
-                GameSnd_Play(&ms->fight, s.group, s.number, 100, Screen(ms).sounds, FIGHT_SOUND_KEY);
+                GameSnd_Play(fd.fight, s.group, s.number, 100, Screen(fd).sounds, FIGHT_SOUND_KEY);
         }
         v.powerLevel = level;
     }
 }
 
-void Fight_UpdateBars(MatchState *ms) {
-    if (!ms->fightScreen.loaded) return;
+void Fight_UpdateBars(const FightDrawing &fd) {
+    if (!fd.elems.fightScreen->loaded) return;
     for (int slot = 1; slot <= 4; ++slot)
-        Fight_UpdateLifeValue(ms, Root(ms, slot));
-    Fight_UpdatePower(ms, Root(ms, 1));
-    Fight_UpdatePower(ms, Root(ms, 2));
+        Fight_UpdateLifeValue(fd, Root(fd, slot));
+    Fight_UpdatePower(fd, Root(fd, 1));
+    Fight_UpdatePower(fd, Root(fd, 2));
 }
 
 // ---------------------------------------------------------------------------------
 // Combos
 // ---------------------------------------------------------------------------------
 
-void Fight_ComboAdd(MatchState *ms, int team, int hits) {
+void Fight_ComboAdd(const FightDrawing &fd, int team, int hits) {
     if (team < 1 || team > 2) return;
-    FightComboState &c = ms->fightScreen.combos[team - 1];
+    FightComboState &c = fd.elems.fightScreen->combos[team - 1];
     bool idle = c.shown == 0;
     c.hits = SatAdd(c.hits, hits);
     if (idle && c.hits < 2) return;
-    if (idle) c.x = Screen(ms).combo[team - 1].startX;
+    if (idle) c.x = Screen(fd).combo[team - 1].startX;
     if (c.hits >= 2) {
-        c.displayTimer = Screen(ms).combo[team - 1].displayTime;
+        c.displayTimer = Screen(fd).combo[team - 1].displayTime;
         c.shown = c.hits < 999 ? c.hits : 999;
     }
 }
 
-void Fight_ComboTrack(MatchState *ms, PlayerRec *p) {
+void Fight_ComboTrack(const FightDrawing &fd, PlayerRec *p) {
     if (!p || p->teamSide < 1 || p->teamSide > 2) return;
     bool going = p->moveType == MoveType::Attack;
     for (const TargetEntry &t : p->targets) {
@@ -260,19 +258,19 @@ void Fight_ComboTrack(MatchState *ms, PlayerRec *p) {
     }
     int index = p->index >= 0 && p->index < 128 ? p->index : -1;
     if (going) {
-        ms->fightScreen.combos[p->teamSide - 1].continuing = 1;
-        if (index >= 0) ms->fightScreen.comboLink[index] = 1;
+        fd.elems.fightScreen->combos[p->teamSide - 1].continuing = 1;
+        if (index >= 0) fd.elems.fightScreen->comboLink[index] = 1;
         return;
     }
     for (TargetEntry &t : p->targets)
         t.target = nullptr;
-    if (index >= 0) ms->fightScreen.comboLink[index] = 0;
+    if (index >= 0) fd.elems.fightScreen->comboLink[index] = 0;
 }
 
-void Fight_ComboUpdate(MatchState *ms, int team) {
+void Fight_ComboUpdate(const FightDrawing &fd, int team) {
     if (team < 1 || team > 2) return;
-    FightComboState &c = ms->fightScreen.combos[team - 1];
-    const FightCombo &d = Screen(ms).combo[team - 1];
+    FightComboState &c = fd.elems.fightScreen->combos[team - 1];
+    const FightCombo &d = Screen(fd).combo[team - 1];
     if (!c.continuing) c.hits = 0;
     c.continuing = 0;
     if (c.displayTimer > 0) {
@@ -284,7 +282,7 @@ void Fight_ComboUpdate(MatchState *ms, int team) {
         }
         --c.displayTimer;
     } else if (c.hits < 2 && c.shown != 0) {
-        int speed = (int)Host_ScreenWidth(ms->imports.host) * 3 / 320;
+        int speed = (int)Host_ScreenWidth(fd.elems.host) * 3 / 320;
         if (speed < 1) speed = 1;
         if (c.x < d.startX) {
             c.x += speed;
@@ -297,10 +295,10 @@ void Fight_ComboUpdate(MatchState *ms, int team) {
     }
 }
 
-void Fight_DrawCombo(MatchState *ms, int team) {
-    if (team < 1 || team > 2 || !ms->fightScreen.loaded) return;
-    const FightComboState &c = ms->fightScreen.combos[team - 1];
-    const FightCombo &d = Screen(ms).combo[team - 1];
+void Fight_DrawCombo(const FightDrawing &fd, int team) {
+    if (team < 1 || team > 2 || !fd.elems.fightScreen->loaded) return;
+    const FightComboState &c = fd.elems.fightScreen->combos[team - 1];
+    const FightCombo &d = Screen(fd).combo[team - 1];
     if (c.shown < 2) return;
     FightFormatArg arg{0, c.shown, nullptr};
     char counterText[64], text[64];
@@ -308,9 +306,9 @@ void Fight_DrawCombo(MatchState *ms, int team) {
     Fight_FormatText(text, sizeof text, d.textFormat, &arg, 1);
     DisplayElem counter = WithText(d.counter, counterText);
     DisplayElem words = WithText(d.text, text);
-    auto width = [ms](const DisplayElem &e, const char *s) {
+    auto width = [&fd](const DisplayElem &e, const char *s) {
         Font *font =
-            e.kind == ELEM_TEXT && e.group >= 0 && e.group <= 9 ? Screen(ms).fonts[e.group] : nullptr;
+            e.kind == ELEM_TEXT && e.group >= 0 && e.group <= 9 ? Screen(fd).fonts[e.group] : nullptr;
         return font ? Font_TextWidth(s, font) * e.scaleX : 0.0f;
     };
     float shake = 0;
@@ -319,16 +317,16 @@ void Fight_DrawCombo(MatchState *ms, int team) {
         static const int kPush[5] = {1, 2, 1, 1, 1};
         for (int k = 0; k < 5; ++k)
             if (c.displayTimer == d.displayTime - kTicks[k])
-                shake = (float)kPush[k] * (float)Host_ScreenWidth(ms->imports.host) / 320;
+                shake = (float)kPush[k] * (float)Host_ScreenWidth(fd.elems.host) / 320;
     }
     float x = (float)c.x, y = (float)d.posY;
     if (team == 1) {
-        Elem_DrawFightLayer(ms, &counter, -1, x + shake, y);
-        Elem_DrawFightLayer(ms, &words, -1, x + width(counter, counterText), y);
+        Elem_DrawFightLayer(fd.elems, &counter, -1, x + shake, y);
+        Elem_DrawFightLayer(fd.elems, &words, -1, x + width(counter, counterText), y);
     } else {
         // Both right-aligned: the text ends at x, the counter ends where the text begins.
-        Elem_DrawFightLayer(ms, &words, -1, x, y);
-        Elem_DrawFightLayer(ms, &counter, -1, x - width(words, text) - shake, y);
+        Elem_DrawFightLayer(fd.elems, &words, -1, x, y);
+        Elem_DrawFightLayer(fd.elems, &counter, -1, x - width(words, text) - shake, y);
     }
 }
 
@@ -348,7 +346,8 @@ void Fight_BarWidths(int red, int shown, int max, int width, int *redWidth, int 
 namespace {
 
 // Draws mid and front of a bar between screen x s and e (either order) for the values.
-void DrawBarParts(MatchState *ms, const FightBar &bar, int layer, int s, int e, int red, int shown, int max) {
+void DrawBarParts(const FightDrawing &fd, const FightBar &bar, int layer, int s, int e, int red, int shown,
+                  int max) {
     bool reversed = e < s;
     if (reversed) std::swap(s, e);
     int w = e - s;
@@ -357,40 +356,40 @@ void DrawBarParts(MatchState *ms, const FightBar &bar, int layer, int s, int e, 
     float x = (float)bar.posX, y = (float)bar.posY;
     if (red > shown && redW > shownW) {
         ClipScope clip(reversed ? e - redW : s + shownW, reversed ? e - shownW : s + redW);
-        DrawElem(ms, bar.mid, layer, x, y);
+        DrawElem(fd, bar.mid, layer, x, y);
     }
     if (shownW > 0) {
         ClipScope clip(reversed ? e - shownW : s, reversed ? e : s + shownW);
-        DrawElem(ms, bar.front, layer, x, y);
+        DrawElem(fd, bar.front, layer, x, y);
     }
 }
 
-void BarEnds(const MatchState *ms, const FightBar &bar, int *s, int *e) {
-    double fs = Host_FightScale(ms->imports.host);
+void BarEnds(const FightDrawing &fd, const FightBar &bar, int *s, int *e) {
+    double fs = Host_FightScale(fd.elems.host);
     *s = RoundHalf((bar.posX + bar.rangeStart) * fs);
     *e = RoundHalf((bar.posX + bar.rangeEnd) * fs);
 }
 
-void DrawBackgrounds(MatchState *ms, const FightBar &bar, int k, int layer) {
-    DrawElem(ms, bar.bg[k], layer, (float)bar.posX, (float)bar.posY);
+void DrawBackgrounds(const FightDrawing &fd, const FightBar &bar, int k, int layer) {
+    DrawElem(fd, bar.bg[k], layer, (float)bar.posX, (float)bar.posY);
 }
 
 } // namespace
 
-void Fight_DrawLifeBar(MatchState *ms, const FightBar *bar, int layer, PlayerRec *p) {
+void Fight_DrawLifeBar(const FightDrawing &fd, const FightBar *bar, int layer, PlayerRec *p) {
     if (!bar || !p || p->slot < 1 || p->slot > 4) return;
-    const FightBarValues &v = ms->fightScreen.bars[p->slot - 1];
+    const FightBarValues &v = fd.elems.fightScreen->bars[p->slot - 1];
     int s = 0, e = 0;
-    BarEnds(ms, *bar, &s, &e);
+    BarEnds(fd, *bar, &s, &e);
     int max = LifeMax(p);
-    DrawBarParts(ms, *bar, layer, s, e, v.redLife, v.shownLife, max);
-    Font *font = Host_DefaultFont(ms->imports.host);
-    if (!Host_Debug(ms->imports.host) || !font || (layer != -1 && bar->mid.layer != layer)) return;
+    DrawBarParts(fd, *bar, layer, s, e, v.redLife, v.shownLife, max);
+    Font *font = Host_DefaultFont(fd.elems.host);
+    if (!Host_Debug(fd.elems.host) || !font || (layer != -1 && bar->mid.layer != layer)) return;
     bool reversed = e < s;
     int lo = reversed ? e : s, hi = reversed ? s : e;
     int redW = 0, shownW = 0;
     Fight_BarWidths(v.redLife, v.shownLife, max, hi - lo, &redW, &shownW);
-    int y = RoundHalf(bar->posY * Host_FightScale(ms->imports.host)) + 5;
+    int y = RoundHalf(bar->posY * Host_FightScale(fd.elems.host)) + 5;
     int shownEnd = reversed ? hi - shownW : lo + shownW;
     int redEnd = reversed ? hi - redW : lo + redW;
     Font_Printf(font, shownEnd, y, reversed ? FONT_ALIGN_RIGHT : FONT_ALIGN_LEFT, 0, 160, 160, 160, "%i",
@@ -403,101 +402,101 @@ void Fight_DrawLifeBar(MatchState *ms, const FightBar *bar, int layer, PlayerRec
     }
 }
 
-void Fight_DrawPowerBar(MatchState *ms, int side, PlayerRec *p, int start, int end, int layer) {
+void Fight_DrawPowerBar(const FightDrawing &fd, int side, PlayerRec *p, int start, int end, int layer) {
     if (side < 1 || side > 2 || !p || p->slot < 1 || p->slot > 4) return;
-    const FightBarValues &v = ms->fightScreen.bars[p->slot - 1];
+    const FightBarValues &v = fd.elems.fightScreen->bars[p->slot - 1];
     int max = PowerMax(p);
-    DrawBarParts(ms, Screen(ms).power[side - 1], layer, start, end, Power(p), v.shownPower, max);
+    DrawBarParts(fd, Screen(fd).power[side - 1], layer, start, end, Power(p), v.shownPower, max);
 }
 
-void Fight_DrawBars(MatchState *ms, int layer) {
-    if (!ms->fightScreen.loaded) return;
-    FightScreen &f = Screen(ms);
+void Fight_DrawBars(const FightDrawing &fd, int layer) {
+    if (!fd.elems.fightScreen->loaded) return;
+    FightScreen &f = Screen(fd);
     const PalFX *savedFX = g_PalFXCurrent;
-    g_PalFXCurrent = &ms->fightScreen.palFX;
-    SideSets sides[2] = {Sets(ms, 1), Sets(ms, 2)};
+    g_PalFXCurrent = &fd.elems.fightScreen->palFX;
+    SideSets sides[2] = {Sets(fd, 1), Sets(fd, 2)};
 
     // 1. Life bar backgrounds, then 2. the bars.
     for (int k = 0; k < 3; ++k)
         for (const SideSets &s : sides)
             for (int m = 0; m < s.count; ++m)
-                DrawBackgrounds(ms, *s.life[m], k, layer);
+                DrawBackgrounds(fd, *s.life[m], k, layer);
     for (const SideSets &s : sides)
         for (int m = 0; m < s.count; ++m)
-            Fight_DrawLifeBar(ms, s.life[m], layer, Root(ms, s.slots[m]));
+            Fight_DrawLifeBar(fd, s.life[m], layer, Root(fd, s.slots[m]));
 
     // 3. Power bars.
     for (int k = 0; k < 3; ++k)
         for (int i = 0; i < 2; ++i)
-            DrawBackgrounds(ms, f.power[i], k, layer);
+            DrawBackgrounds(fd, f.power[i], k, layer);
     for (int i = 0; i < 2; ++i) {
         int s = 0, e = 0;
-        BarEnds(ms, f.power[i], &s, &e);
-        Fight_DrawPowerBar(ms, i + 1, Root(ms, i + 1), s, e, layer);
+        BarEnds(fd, f.power[i], &s, &e);
+        Fight_DrawPowerBar(fd, i + 1, Root(fd, i + 1), s, e, layer);
     }
     for (int i = 0; i < 2; ++i) {
-        PlayerRec *p = Root(ms, i + 1);
+        PlayerRec *p = Root(fd, i + 1);
         if (!p) continue;
         char text[16];
-        std::snprintf(text, sizeof text, "%i", ms->fightScreen.bars[i].shownPower / 1000);
-        DrawElem(ms, WithText(f.power[i].counter, text), layer, (float)f.power[i].posX,
+        std::snprintf(text, sizeof text, "%i", fd.elems.fightScreen->bars[i].shownPower / 1000);
+        DrawElem(fd, WithText(f.power[i].counter, text), layer, (float)f.power[i].posX,
                  (float)f.power[i].posY);
     }
 
     // 4. Turns teammates' backgrounds.
     for (int i = 0; i < 2; ++i) {
-        if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(ms, i)) continue;
+        if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(fd, i)) continue;
         const FightFace &face = f.faceTurns[i];
-        int waiting = ms->teams.side[i].count - 1;
+        int waiting = fd.teams->side[i].count - 1;
         for (int k = 0; k < waiting && k < 4; ++k)
             for (int b = 0; b < 3; ++b)
-                DrawElem(ms, face.teammateBg[b], layer,
+                DrawElem(fd, face.teammateBg[b], layer,
                          (float)(face.teammatePosX + k * face.teammateSpacingX),
                          (float)(face.teammatePosY + k * face.teammateSpacingY));
     }
 
     // 5. Faces.
-    double fs = Host_FightScale(ms->imports.host);
-    float factor = (float)(fs / Host_MotifFactor(ms->imports.host));
+    double fs = Host_FightScale(fd.elems.host);
+    float factor = (float)(fs / Host_MotifFactor(fd.elems.host));
     for (int k = 0; k < 3; ++k)
         for (const SideSets &s : sides)
             for (int m = 0; m < s.count; ++m)
-                DrawElem(ms, s.faces[m]->bg[k], layer, (float)s.faces[m]->posX, (float)s.faces[m]->posY);
+                DrawElem(fd, s.faces[m]->bg[k], layer, (float)s.faces[m]->posX, (float)s.faces[m]->posY);
     for (const SideSets &s : sides)
         for (int m = 0; m < s.count; ++m) {
-            PlayerRec *p = Root(ms, s.slots[m]);
+            PlayerRec *p = Root(fd, s.slots[m]);
             const FightFace *face = s.faces[m];
             if (!p) continue;
             SprSet *sprites = p->sprites ? p->sprites : (p->chr ? p->chr->sprites : nullptr);
             AnimSet *anims = p->anims ? p->anims : (p->chr ? p->chr->anims : nullptr);
             double localW = p->chr && p->chr->localcoordW > 0 ? p->chr->localcoordW : 320.0;
-            float extra = (float)(Host_ScreenWidth(ms->imports.host) / localW / fs);
+            float extra = (float)(Host_ScreenWidth(fd.elems.host) / localW / fs);
             if (layer != -1 && face->face.layer != layer) continue;
-            ExplodList *list = ms->fightScreen.sysExplods;
+            ExplodList *list = fd.elems.fightScreen->sysExplods;
             int slot =
                 Elem_Spawn(&face->face, list, sprites, anims, f.fonts, (float)face->posX, (float)face->posY);
             if (slot < 0) continue;
             // The face in the player's colours: the explod draws through the player's remap list.
             list->items[slot].remap = p->remap;
-            Elem_ScaleExplod(ms, slot, factor * (float)Host_MotifFactor(ms->imports.host), extra);
-            slot = Elem_DrawOnce(ms, list, slot);
+            Elem_ScaleExplod(list, slot, factor * (float)Host_MotifFactor(fd.elems.host), extra);
+            slot = Elem_DrawOnce(fd.elems, list, slot);
             if (slot >= 0) Explod_RemoveAt(list, slot);
         }
     for (int i = 0; i < 2; ++i) {
-        if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(ms, i)) continue;
+        if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(fd, i)) continue;
         const FightFace &face = f.faceTurns[i];
-        const TeamSide &team = ms->teams.side[i];
-        const TeammateFaces &faces = ms->teammateFaces[i];
+        const TeamSide &team = fd.teams->side[i];
+        const TeammateFaces &faces = fd.teammateFaces[i];
         int k = 0;
         for (int r = 0; r < team.count && r < 4; ++r) {
             if (r == team.current) continue;
             float x = (float)(face.teammatePosX + k * face.teammateSpacingX);
             float y = (float)(face.teammatePosY + k * face.teammateSpacingY);
             float extra = faces.scale[r] > 0 ? faces.scale[r] : 1.0f;
-            int slot = Elem_DrawAt(ms, layer, nullptr, faces.sets[r], ms->fightScreen.sysExplods,
+            int slot = Elem_DrawAt(fd.elems, layer, nullptr, faces.sets[r], fd.elems.fightScreen->sysExplods,
                                    &face.teammateFace, f.fonts, x, y, factor, extra);
-            if (slot >= 0) Explod_RemoveAt(ms->fightScreen.sysExplods, slot);
-            if (r < team.current) DrawElem(ms, face.teammateKo, layer, x, y);
+            if (slot >= 0) Explod_RemoveAt(fd.elems.fightScreen->sysExplods, slot);
+            if (r < team.current) DrawElem(fd, face.teammateKo, layer, x, y);
             ++k;
         }
     }
@@ -506,47 +505,48 @@ void Fight_DrawBars(MatchState *ms, int layer) {
     int n = 0;
     for (const SideSets &s : sides) {
         for (int m = 0; m < s.count; ++m)
-            DrawElem(ms, s.names[m]->bg, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
+            DrawElem(fd, s.names[m]->bg, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
         for (int m = 0; m < s.count; ++m, ++n) {
-            PlayerRec *p = Root(ms, s.slots[m]);
+            PlayerRec *p = Root(fd, s.slots[m]);
             if (!p) continue;
-            std::snprintf(ms->fightScreen.names[n], sizeof ms->fightScreen.names[n], "%s", DisplayName(p));
+            std::snprintf(fd.elems.fightScreen->names[n], sizeof fd.elems.fightScreen->names[n], "%s",
+                          DisplayName(p));
             DisplayElem e = s.names[m]->name;
-            e.longText = ms->fightScreen.names[n];
-            DrawElem(ms, e, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
+            e.longText = fd.elems.fightScreen->names[n];
+            DrawElem(fd, e, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
         }
     }
 
     // 7. Timer.
-    DrawElem(ms, f.time.bg, layer, (float)f.time.posX, (float)f.time.posY);
+    DrawElem(fd, f.time.bg, layer, (float)f.time.posX, (float)f.time.posY);
     char timer[16];
-    if (ms->round.roundTimer == -1)
+    if (fd.round->roundTimer == -1)
         std::snprintf(timer, sizeof timer, "%c", 111);
     else
-        std::snprintf(timer, sizeof timer, "%i", ms->round.roundTimer / f.time.framesPerCount);
-    DrawElem(ms, WithText(f.time.counter, timer), layer, (float)f.time.posX, (float)f.time.posY);
+        std::snprintf(timer, sizeof timer, "%i", fd.round->roundTimer / f.time.framesPerCount);
+    DrawElem(fd, WithText(f.time.counter, timer), layer, (float)f.time.posX, (float)f.time.posY);
 
     // 8. Win icons.
     for (int i = 0; i < 2; ++i) {
         const FightWinIcon &w = f.winIcon[i];
-        int wins = ms->round.wins[i + 1];
+        int wins = fd.round->wins[i + 1];
         if (wins > f.useIconUpTo) {
             char text[16];
             std::snprintf(text, sizeof text, "%i", wins);
-            DrawElem(ms, w.bg0, layer, (float)w.posX, (float)w.posY);
-            DrawElem(ms, WithText(w.counter, text), layer, (float)w.posX, (float)w.posY);
+            DrawElem(fd, w.bg0, layer, (float)w.posX, (float)w.posY);
+            DrawElem(fd, WithText(w.counter, text), layer, (float)w.posX, (float)w.posY);
             continue;
         }
         int slots =
-            ms->teams.side[i].winsNeeded < f.useIconUpTo ? ms->teams.side[i].winsNeeded : f.useIconUpTo;
+            fd.teams->side[i].winsNeeded < f.useIconUpTo ? fd.teams->side[i].winsNeeded : f.useIconUpTo;
         for (int k = 0; k < slots; ++k)
-            DrawElem(ms, w.bg0, layer, (float)(w.posX + k * w.iconOffsetX),
+            DrawElem(fd, w.bg0, layer, (float)(w.posX + k * w.iconOffsetX),
                      (float)(w.posY + k * w.iconOffsetY));
         for (int k = 0; k < wins && k < 10; ++k) {
             float x = (float)(w.posX + k * w.iconOffsetX), y = (float)(w.posY + k * w.iconOffsetY);
-            int type = ms->round.winIcons[i][k];
-            if (type >= 0 && type < WINICON_PERFECT) DrawElem(ms, w.icons[type], layer, x, y);
-            if (ms->round.perfect[i][k] != -1) DrawElem(ms, w.icons[WINICON_PERFECT], layer, x, y);
+            int type = fd.round->winIcons[i][k];
+            if (type >= 0 && type < WINICON_PERFECT) DrawElem(fd, w.icons[type], layer, x, y);
+            if (fd.round->perfect[i][k] != -1) DrawElem(fd, w.icons[WINICON_PERFECT], layer, x, y);
         }
     }
     g_PalFXCurrent = savedFX;

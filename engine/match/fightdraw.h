@@ -5,36 +5,53 @@
 // The per-tick steps (Fight_Update, Fight_ComboTrack) run from the match tick; Fight_UpdateBars
 // and Fight_ComboUpdate from the frame loop's match drawing, which also calls Fight_DrawBars
 // for the layers 0, 1 and 2 and Fight_DrawCombo for both sides. Sides and teams are numbered 1
-// and 2. The values kept between frames are in the match state's fightScreen (fightscreen.h); the players
-// come from the player table, the round and the teams from the match's records. Main thread only.
+// and 2. Each is handed what the fight screen shows (FightDrawing): the values kept between
+// frames (the fight screen's record, fightscreen.h), the players of the player table, the round,
+// the teams and the teammates' faces. Main thread only.
 #pragma once
 
 #include <cstdint>
 
-struct MatchState;
+#include "engine/match/arcade.h"
+#include "engine/match/elemdraw.h"
+#include "engine/match/match.h"
+
 struct PlayerRec;
 struct FightBar;
 struct ClsnList;
 
+// What the fight screen reads and shows: its elements drawn with `elems` (the host, the fight in
+// force, the fight screen's record, whose per-frame values the steps below keep), the root
+// players of the player table, the round's values, the sides' teams and their teammates' faces
+// (two), and the match's own fight record, which the power levels' sounds play with.
+struct FightDrawing {
+    ElemDrawing elems;
+    const PlayerTable *players;
+    const RoundState *round;
+    const MatchTeams *teams;
+    const TeammateFaces *teammateFaces;
+    const FightRec *fight;
+};
+
 // Per tick: the round, fight, KO and win announcements at their times.
-void Fight_Update(MatchState *ms);
+void Fight_Update(const FightDrawing &fd);
 
 // Per frame: the shown and red life of root players 1 to 4, the shown power of players 1 and 2.
-void Fight_UpdateBars(MatchState *ms);
-void Fight_UpdateLifeValue(MatchState *ms, PlayerRec *player);
-void Fight_UpdatePower(MatchState *ms, PlayerRec *player);
+void Fight_UpdateBars(const FightDrawing &fd);
+void Fight_UpdateLifeValue(const FightDrawing &fd, PlayerRec *player);
+void Fight_UpdatePower(const FightDrawing &fd, PlayerRec *player);
 
 // Combo counters.
-void Fight_ComboAdd(MatchState *ms, int team, int hits);
-void Fight_ComboUpdate(MatchState *ms, int team);
-void Fight_ComboTrack(MatchState *ms, PlayerRec *player);
-void Fight_DrawCombo(MatchState *ms, int team);
+void Fight_ComboAdd(const FightDrawing &fd, int team, int hits);
+void Fight_ComboUpdate(const FightDrawing &fd, int team);
+void Fight_ComboTrack(const FightDrawing &fd, PlayerRec *player);
+void Fight_DrawCombo(const FightDrawing &fd, int team);
 
 // Drawing: one layer pass (-1: every layer).
-void Fight_DrawBars(MatchState *ms, int layer);
-void Fight_DrawLifeBar(MatchState *ms, const FightBar *bar, int layer, PlayerRec *player);
+void Fight_DrawBars(const FightDrawing &fd, int layer);
+void Fight_DrawLifeBar(const FightDrawing &fd, const FightBar *bar, int layer, PlayerRec *player);
 // start and end: the screen x of the bar's range start and end.
-void Fight_DrawPowerBar(MatchState *ms, int side, PlayerRec *player, int start, int end, int layer);
+void Fight_DrawPowerBar(const FightDrawing &fd, int side, PlayerRec *player, int start, int end, int layer);
 
 // Debug overlay: the boxes of a list at screen (x, y), scaled (a negative x scale mirrors),
 // filled in the colour (mode 1 half transparent, 2 solid, else outline only) with an outline.
@@ -44,7 +61,7 @@ void Clsn_DrawBoxes(const ClsnList *list, uint32_t colour, float x, float y, flo
 // Layout of a side's players: single, simul (its second root player exists) or turns (more than
 // one team record).
 enum { FIGHT_SINGLE = 0, FIGHT_SIMUL = 1, FIGHT_TURNS = 2 };
-int Fight_SideLayout(MatchState *ms, int side);
+int Fight_SideLayout(const FightDrawing &fd, int side);
 
 // The widths of a bar's parts: red = red x w / max; shown = shown x w / max + 1 (0 at 0), at
 // most red. max below 1 counts as 1.

@@ -18,7 +18,9 @@
 #include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
-#include "engine/match/matchstate.h"
+#include "engine/match/matchhost.h"
+#include "engine/records/fight.h"
+#include "engine/records/playerrec.h"
 
 namespace {
 
@@ -358,8 +360,8 @@ bool LoadFile(TxtParse *tp, const char *key, const char *folder, bool wanted, T 
 }
 
 // The elements read are numbered on from *serial.
-bool ReadDef(MatchState *ms, const char *path, int *serial) {
-    FightScreen *f = &ms->fightScreen.screen;
+bool ReadDef(FightVars *fv, const MatchHost *host, const char *path, int *serial) {
+    FightScreen *f = &fv->screen;
     StatusLog_Printf("    Opening fight data file %s...", path);
     TxtParse *tp = TP_Open(path);
     if (!tp) {
@@ -375,7 +377,7 @@ bool ReadDef(MatchState *ms, const char *path, int *serial) {
     SplitPath(nullptr, folder, path);
 
     if (!Group(tp, "Files", "    Reading [Files]...", "Missing files info\n")) return false;
-    bool sound = Host_SoundOpen(ms->imports.host) != 0;
+    bool sound = Host_SoundOpen(host) != 0;
     if (!LoadFile(tp, "sff", folder, true, &f->sprites, SFF_Load)) return false;
     if (!LoadFile(tp, "snd", folder, sound, &f->sounds, Sound_LoadFile)) return false;
     if (!LoadFile(tp, "fightfx.sff", folder, true, &f->fxSprites, SFF_Load)) return false;
@@ -384,7 +386,7 @@ bool ReadDef(MatchState *ms, const char *path, int *serial) {
     StatusLog_Printf("OK\n");
 
     StatusLog_Printf("    Loading fonts...");
-    const char *folders[] = {folder, Host_MotifDir(ms->imports.host), "./", "data/", "font/", nullptr};
+    const char *folders[] = {folder, Host_MotifDir(host), "./", "data/", "font/", nullptr};
     Font_LoadList(tp, f->fonts, folders);
     StatusLog_Printf("OK\n");
 
@@ -451,15 +453,15 @@ bool ReadDef(MatchState *ms, const char *path, int *serial) {
 
     StatusLog_Printf("    Allocating explods...");
     // The configuration keeps both capacities at 8 or more; so does a host that has not read it.
-    int explodMax = Host_ExplodMax(ms->imports.host) < 8 ? 8 : Host_ExplodMax(ms->imports.host);
-    int sysExplodMax = Host_SysExplodMax(ms->imports.host) < 8 ? 8 : Host_SysExplodMax(ms->imports.host);
-    ms->fightScreen.playerExplods = Explod_NewList(explodMax);
-    if (!ms->fightScreen.playerExplods) {
+    int explodMax = Host_ExplodMax(host) < 8 ? 8 : Host_ExplodMax(host);
+    int sysExplodMax = Host_SysExplodMax(host) < 8 ? 8 : Host_SysExplodMax(host);
+    fv->playerExplods = Explod_NewList(explodMax);
+    if (!fv->playerExplods) {
         ErrorPrintf("Can't allocate explods\n");
         return false;
     }
-    ms->fightScreen.sysExplods = Explod_NewList(sysExplodMax);
-    if (!ms->fightScreen.sysExplods) {
+    fv->sysExplods = Explod_NewList(sysExplodMax);
+    if (!fv->sysExplods) {
         ErrorPrintf("Can't allocate sysexplods\n");
         return false;
     }
@@ -469,23 +471,21 @@ bool ReadDef(MatchState *ms, const char *path, int *serial) {
 
 } // namespace
 
-int Fight_ReadDef(MatchState *ms, const char *path) {
-    Fight_Free(ms);
-    const MatchHost *host = ms->imports.host;
-    int serial = Host_ElemSerial(host, ms->elemSerial);
-    const bool read = ReadDef(ms, path, &serial);
-    Host_SetElemSerial(host, serial, &ms->elemSerial);
+int Fight_Load(FightVars *fv, const MatchHost *host, int *elemSerial, const char *path) {
+    Fight_Release(fv);
+    int serial = Host_ElemSerial(host, *elemSerial);
+    const bool read = ReadDef(fv, host, path, &serial);
+    Host_SetElemSerial(host, serial, elemSerial);
     if (!read) {
-        Fight_Free(ms);
+        Fight_Release(fv);
         return 0;
     }
-    PalFX_Init(&ms->fightScreen.palFX, nullptr);
-    ms->fightScreen.loaded = 1;
+    PalFX_Init(&fv->palFX, nullptr);
+    fv->loaded = 1;
     return 1;
 }
-
-void Fight_Free(MatchState *ms) {
-    FightScreen *f = &ms->fightScreen.screen;
+void Fight_Release(FightVars *fv) {
+    FightScreen *f = &fv->screen;
     if (f->sprites) SprSet_Free(f->sprites);
     if (f->fxSprites) SprSet_Free(f->fxSprites);
     if (f->anims) AnimSet_Free(f->anims);
@@ -494,62 +494,37 @@ void Fight_Free(MatchState *ms) {
     if (f->commonSounds) SoundSet_Free(f->commonSounds);
     for (Font *font : f->fonts)
         Font_Free(font);
-    Explod_FreeList(ms->fightScreen.playerExplods);
-    Explod_FreeList(ms->fightScreen.sysExplods);
-    std::memset(&ms->fightScreen, 0, sizeof ms->fightScreen);
+    Explod_FreeList(fv->playerExplods);
+    Explod_FreeList(fv->sysExplods);
+    std::memset(fv, 0, sizeof *fv);
 }
 
-ExplodList *Fight_SystemExplods(MatchState *ms) {
-    return ms->fightScreen.sysExplods;
+void Fight_ClearExplods(FightVars *fv) {
+    Explod_ClearList(fv->playerExplods);
+    Explod_ClearList(fv->sysExplods);
 }
 
-void Fight_UpdateSystemExplods(MatchState *ms) {
-    Explod_UpdateAll(Match_Fight(ms), ms->fightScreen.sysExplods);
-}
-
-void Fight_DrawSystemExplods(MatchState *ms) {
-    Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.sysExplods, -1);
-}
-
-void Fight_ClearSystemExplods(MatchState *ms) {
-    Explod_ClearList(ms->fightScreen.sysExplods);
-}
-
-void Fight_ClearExplods(MatchState *ms) {
-    Explod_ClearList(ms->fightScreen.playerExplods);
-    Explod_ClearList(ms->fightScreen.sysExplods);
-}
-
-void Fight_ResetRound(MatchState *ms) {
+void Fight_ResetRound(FightVars *fv, const PlayerTable *players) {
     // The life bars show each root player's life at once, without the red part running down.
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
-        const PlayerRec *p = ms->players.slots[i];
+        const PlayerRec *p = players->slots[i];
         if (!p || !p->chr || p->kind != PlayerKind::Root || p->slot < 1 || p->slot > 4) continue;
-        FightBarValues &b = ms->fightScreen.bars[p->slot - 1];
+        FightBarValues &b = fv->bars[p->slot - 1];
         b.shownLife = b.redLife = p->life;
     }
     // The power bars given a power set outright show it at once; the others run on.
-    FightVars &f = ms->fightScreen;
     for (int i = 0; i < 4; ++i) {
-        if (!f.powerSet[i]) continue;
-        f.bars[i].shownPower = f.powerSetTo[i];
-        f.bars[i].powerLevel = f.powerSetTo[i] / 1000;
-        f.powerSet[i] = 0;
+        if (!fv->powerSet[i]) continue;
+        fv->bars[i].shownPower = fv->powerSetTo[i];
+        fv->bars[i].powerLevel = fv->powerSetTo[i] / 1000;
+        fv->powerSet[i] = 0;
     }
-    Fight_ClearExplods(ms);
-    std::memset(ms->fightScreen.combos, 0, sizeof ms->fightScreen.combos);
+    Fight_ClearExplods(fv);
+    std::memset(fv->combos, 0, sizeof fv->combos);
 }
 
-void Fight_ShowPower(MatchState *ms, int slot, int power) {
+void Fight_ShowPower(FightVars *fv, int slot, int power) {
     if (slot < 1 || slot > 4) return;
-    ms->fightScreen.powerSet[slot - 1] = 1;
-    ms->fightScreen.powerSetTo[slot - 1] = power;
-}
-
-const Font *Fight_Font(const MatchState *ms, int index) {
-    return index >= 0 && index < 10 ? ms->fightScreen.screen.fonts[index] : nullptr;
-}
-
-void Fight_SetMatchWins(MatchState *ms, int rounds) {
-    ms->fightScreen.screen.round.matchWins = rounds;
+    fv->powerSet[slot - 1] = 1;
+    fv->powerSetTo[slot - 1] = power;
 }

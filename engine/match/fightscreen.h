@@ -1,10 +1,11 @@
 // The fight screen: life and power bars, faces, names, the timer, the combo counters, the
-// round announcements and the win icons. Fight_ReadDef reads the definition that the motif
-// names (a text-group file of display elements, with optional animation groups) into the
-// FightScreen record, with its sprite and sound archives, its fonts, the shared hit-effect
-// sprites and animations ("fightfx") and the common sounds, and makes the two explod lists of
-// the match; Fight_Free releases all of it (both declared in match.h, with the other functions
-// the engine around the match calls). The drawing and the per-tick values are in fightdraw.h.
+// round announcements and the win icons. Fight_Load reads the definition that the motif names
+// (a text-group file of display elements, with optional animation groups) into the FightScreen
+// record, with its sprite and sound archives, its fonts, the shared hit-effect sprites and
+// animations ("fightfx") and the common sounds, and makes the two explod lists of the match;
+// Fight_Release releases all of it. The engine around the match asks for them through match.h
+// (Fight_ReadDef, Fight_Free and the other functions it calls), which hand them the match's
+// record. The drawing and the per-tick values are in fightdraw.h.
 //
 // Units: positions and offsets of the definition are in the motif's local units (320 wide);
 // the drawing scales them by the motif's fight scale. Reading failures leave their message in
@@ -13,9 +14,9 @@
 
 #include "engine/graphics/palette.h"
 #include "engine/scene/displayelem.h"
-#include "engine/match/match.h"
+#include "engine/match/matchhost.h"
 
-struct MatchState;
+struct PlayerTable;
 struct SprSet;
 struct AnimSet;
 struct SoundSet;
@@ -173,17 +174,24 @@ struct FightVars {
     char names[8][64];         // the names drawn this frame (the name elements' long texts)
 };
 
+// The definition at path read into the record (a definition already loaded is freed first; a
+// failed read leaves nothing loaded), its display elements numbered from the host's counter (or
+// *elemSerial when the host keeps none), the explod lists made at the host's sizes: 1, or 0 with
+// the message in the error ring. What the record holds freed, the record emptied (safe when
+// nothing is loaded).
+int Fight_Load(FightVars *fightScreen, const MatchHost *host, int *elemSerial, const char *path);
+void Fight_Release(FightVars *fightScreen);
 // Both explod lists emptied (a loop's end, a round's start, a skipped intro).
-void Fight_ClearExplods(MatchState *ms);
+void Fight_ClearExplods(FightVars *fightScreen);
 // A round's start, the one place the bars are reset: the life bars at the root players' life
 // (their red part too), a power bar given a power set outright (Fight_ShowPower) at that power,
 // the explod lists emptied, no combo counted or shown. A power bar given none runs on from where
 // it stands towards its player's power.
-void Fight_ResetRound(MatchState *ms);
+void Fight_ResetRound(FightVars *fightScreen, const PlayerTable *players);
 // The power bar of root player slot 1..4 is to show `power` at once (its level too) from the
 // round's start that follows (Fight_ResetRound): a power set outright before it (a match's start,
 // a turns side's next member, the command line's value). The last one given counts.
-void Fight_ShowPower(MatchState *ms, int slot, int power);
+void Fight_ShowPower(FightVars *fightScreen, int slot, int power);
 
 // Formats a text of the definition with the given values (ints for %d, %i, %c, %x, %u, %o, texts
 // for %s, in order; flags, width and precision are honoured). A conversion that does not match

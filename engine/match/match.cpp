@@ -90,7 +90,7 @@ void LoadSides(MatchState *ms) {
         if (!(ms->teams.arcadeSide && ms->teams.arcadeSide == s + 1))
             Player_ResetPersistVars(&ms->persist, s + 1);
     for (int s = 0; s < 2; ++s)
-        if (!Team_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
+        if (!Match_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
 }
 
 // Each side's rules of the match: the round wins it needs, the draws it may have, the life it
@@ -120,7 +120,7 @@ void SetSideRules(MatchState *ms) {
         for (int s = 0; s < 2; ++s)
             if (ms->teams.side[1 - s].count >= 2) ms->teams.side[s].winsNeeded = ms->teams.side[1 - s].count;
     }
-    Match_LifeRatios(ms);
+    Match_LifeRatios(&ms->teams, ms->config.rules.team1VS2Life);
     if (ms->teams.survivalSide == 1 || ms->teams.survivalSide == 2) {
         TeamSide &t = ms->teams.side[ms->teams.survivalSide - 1];
         t.winsNeeded = 999999;
@@ -143,7 +143,7 @@ void ClearPlayersPower(MatchState *ms) {
         PlayerRec *p = pt->slots[i];
         if (!p) continue;
         if (p->power) *p->power = 0;
-        Fight_ShowPower(ms, p->slot, 0);
+        Fight_ShowPower(&ms->fightScreen, p->slot, 0);
         p->roundsExisted = 0;
     }
 }
@@ -154,7 +154,7 @@ void ResetMatchCounters(MatchState *ms) {
     RoundState &rs = ms->round;
     rs.matchOver = 0;
     rs.demoTimer = 0;
-    Round_ClearMatchCounters(ms);
+    Round_ClearMatchCounters(&ms->round);
     ms->fight.hitSerial = 0;
     rs.victoryQuote[0] = '\0';
     for (int s = 0; s < 2; ++s)
@@ -265,10 +265,10 @@ void Match_ReleasePlayers(MatchState *ms) {
 
 void Match_Unload(MatchState *ms) {
     StatusLog_Printf("Unloading match assets\n");
-    PalFXList_Clear(ms);
+    PalFXList_Clear(&ms->palFX, &ms->stage);
     Match_FreeAnimSlots(ms);
     Match_FreePlayers(ms);
-    Stage_Unload(ms, &ms->stage.stage);
+    Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
 }
 
 void Match_ResetPersistVars(MatchState *ms) {
@@ -291,7 +291,7 @@ void Match_FreePlayers(MatchState *ms) {
         PlayerRec *p = t->slots[i];
         if (!p) continue;
         if (p->enabled) Player_SetActive(&ms->players, i, 0);
-        if (p->kind == PlayerKind::Root) Team_SavePersistVars(ms, p);
+        if (p->kind == PlayerKind::Root) Team_SavePersistVars(&ms->persist, p);
         int roster = -1;
         if (p->kind == PlayerKind::Root && p->chr && p->teamSide >= 1 && p->teamSide <= 2) {
             const TeamRec &r = ms->teamCopies[p->teamSide - 1];
@@ -392,9 +392,9 @@ void Match_LoadAssets(MatchState *ms) {
     RoundState &rs = ms->round;
     rs.nextPlayerId = 0;
     StatusLog_Printf("Loading match assets...\n");
-    if (!Stage_ReadDef(ms, &ms->stage.stage))
+    if (!Stage_ReadDef(Match_StageScene(ms), &ms->stage.stage))
         FatalErrorf("Error loading stage: %s\n", ms->stage.selectedPath);
-    if (!Stage_Activate(ms, &ms->stage.stage))
+    if (!Stage_Activate(Match_StageScene(ms), &ms->stage.stage))
         FatalErrorf("Error activating stage: %s\n", ms->stage.selectedPath);
     if (!Match_LoadTeammateFaces(ms)) return;
     Match_AllocHelpers(ms);

@@ -4,13 +4,14 @@
 // there): it declares what the engine asks of the match's parts too (the camera, the next
 // stage, the fight screen, the roster reader, the arcade rules, the display elements' drawing,
 // the training menu), and it includes the host record the engine fills (matchhost.h). The
-// match's own functions, which its parts call of each other, are in matchown.h; its state
-// record is matchstate.h. The
-// match is made of the two sides' team lists and the match copies, the match variables, the
-// match's start, the match random generator, the teardown (match.cpp); the round state machine
-// with the round's end, the next round and a round's start (round.cpp); the match tick and the
-// fight record that the players, triggers and controllers read while a match runs
-// (matchtick.cpp).
+// match's own functions, which its top floor calls of itself and its export table runs, are in
+// matchown.h; its state record is matchstate.h, which only the match's top floor includes (the
+// parts are handed the records they work on). The match is made of the two sides' team lists
+// and the match copies, the match variables, the match's start and the teardown (match.cpp);
+// the round state machine up to a round's end (round.cpp) and the rounds around it, a round's
+// start and the next round (matchround.cpp); the match tick and the fight record that the
+// players, triggers and controllers read while a match runs (matchtick.cpp); the functions
+// below that the engine asks of the parts, each handing a part its records (matchparts.cpp).
 //
 // The match sits below the runtime: what it asks of the engine around it (the session
 // generator, the fade, the screen, the sounds, the keys, the end of a demo fight, and the host
@@ -272,7 +273,7 @@ void Select_StartArcadeOrder(MatchState *ms);
 int Select_FillArcadeOpponents(MatchState *ms);
 int Select_NextTeamSize(MatchState *ms);
 // The first survival opponents of the match's team on side index `side`: both of its records
-// filled with random characters with reserved palettes (Select_FillRandomTeam, matchown.h).
+// filled with random characters with reserved palettes (Select_FillRandomTeam, arcade.h).
 void Select_FillSurvivalTeam(MatchState *ms, int side);
 // Reserves a palette (0-based) of a roster entry: the one asked for when it is free, else the
 // one six lower, else the next free one of the first six counting on from the request, then of

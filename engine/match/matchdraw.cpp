@@ -102,22 +102,23 @@ void Match_Draw(MatchState *ms, const MatchDrawRequest *r) {
     // (under the players or over everything, for its time) and AssertSpecial's NoBG, NoFG and
     // NoBarDisplay (the shadows read GlobalNoShadow and NoShadow, the players Invisible).
     const FightRec *fight = Match_Fight(ms);
+    const FightDrawing fd = Match_FightDrawing(ms);
     const ScreenColour &env = fight->screenColour;
     const bool envShown = env.time > 0 || env.time == -1;
     if (!envShown) {
         if (fight->specialFlags[ASSERT_NOBG]) {
             if (g_Render.Clear) g_Render.Clear(0);
         } else {
-            Stage_DrawBack(ms);
+            Stage_DrawBack(Match_StageScene(ms));
         }
     }
     bool bars = false;
     if (r->loaded) {
         if (r->fightScreen) {
             bars = r->bars && !fight->specialFlags[ASSERT_NOBARDISPLAY];
-            if (bars) Fight_DrawBars(ms, 0);
+            if (bars) Fight_DrawBars(fd, 0);
         }
-        Fight_UpdateBars(ms);
+        Fight_UpdateBars(fd);
     }
     if (!envShown) {
         DrawShadows(ms, r);
@@ -129,22 +130,22 @@ void Match_Draw(MatchState *ms, const MatchDrawRequest *r) {
     DrawAfterImages(ms, r);
     SprList_Draw(r->layer1);
     DrawExplods(ms, r, 1);
-    if (bars) Fight_DrawBars(ms, 1);
-    if (!fight->specialFlags[ASSERT_NOFG]) Stage_DrawFront(ms);
+    if (bars) Fight_DrawBars(fd, 1);
+    if (!fight->specialFlags[ASSERT_NOFG]) Stage_DrawFront(Match_StageScene(ms));
     DrawSystemExplods(ms, r);
     if (envShown && !env.under && g_Render.Clear) g_Render.Clear(env.colour);
     DrawPersistentAnims(r, 1);
     DrawExplods(ms, r, 2);
     if (r->fightScreen) {
-        if (bars) Fight_DrawBars(ms, 2);
+        if (bars) Fight_DrawBars(fd, 2);
         if (r->clsnShown) DrawClsn(ms, r, r->clsnMode, r->clsnInfo);
         if (r->combos) {
-            Fight_DrawCombo(ms, 1);
-            Fight_DrawCombo(ms, 2);
+            Fight_DrawCombo(fd, 1);
+            Fight_DrawCombo(fd, 2);
         }
         if (!r->paused && ms->round.slowRate <= 0) {
-            Fight_ComboUpdate(ms, 1);
-            Fight_ComboUpdate(ms, 2);
+            Fight_ComboUpdate(fd, 1);
+            Fight_ComboUpdate(fd, 2);
         }
     }
 }

@@ -1,5 +1,5 @@
-// The match's own functions: what the match's parts call of each other and what the export table
-// (match.h) runs, which the engine around the match never calls by name. Included by the match's
+// The match's own functions: what the match's top floor calls of itself and what the export
+// table (match.h) runs, which the engine around the match never calls by name. Included by the match's
 // sources and by tests only (scripts/check-layers refuses the rest); the engine around the match
 // reaches it through match.h. Main thread only.
 #pragma once
@@ -54,19 +54,20 @@ void Match_FreeAnimSlots(MatchState *ms);
 // The end of a demo fight (round state 2 only): a fade-out 120 ticks before "fight.endtime",
 // then the loop's exit; 1 when it ended the loop.
 int Match_DemoTick(MatchState *ms, MatchLoop *loop);
-// One step of the round; 1 when the round ended this tick. The round's end is its last state's:
-// the round's result is counted, the match's end tested (Match_IsOver), the winner's life
-// recovered (Team_RecoveryAmount), and the next round started (Match_NextRound), all in round.cpp.
+// One step of the round; 1 when the round ended this tick. The round's end is its last state's
+// (Round_Advance, round.cpp: the round's result counted, the match's end tested, the winner's
+// life recovered); the next round is then started (Match_NextRound) unless the match is over.
 int Round_Step(MatchState *ms, MatchLoop *loop);
-// The life a side that won a round recovers, in thousandths of its members' maximum.
-int Team_RecoveryAmount(MatchState *ms, int sideIndex);
-// The end-of-match test: 0 not over, 1 side 1 wins, 2 side 2 wins.
+// The end-of-match test: 0 not over, 1 side 1 wins, 2 side 2 wins (Round_MatchOver).
 int Match_IsOver(MatchState *ms);
+// A side's record in play loaded (Team_LoadSide, sides.h) with the palette-effect list emptied
+// before and filled again after: 1, or 0 when its players cannot be made.
+int Match_LoadSide(MatchState *ms, int sideIndex);
 // The next round: its number, a losing side's next team record, the life of the sides, the
 // survival side's next opponents, then the round's start.
 void Match_NextRound(MatchState *ms);
 // A round's start, in this order: the sounds playing stop (the import's stopSounds), the round's
-// values and its timer, then each part of the match resets its own: the camera (Camera_Reset),
+// values and its timer (Round_Reset), then each part of the match resets its own: the camera (Camera_Reset),
 // the players (Team_ResetRound), the engine's animations (the configuration's list emptied),
 // what the controllers asked of the match (Match_ClearFightRequests), the stage
 // (Stage_ResetRound), the palette effects (PalFXList_ResetRound), the fight screen
@@ -95,11 +96,6 @@ FightRec *Match_FightInForce(MatchState *ms);
 // The fight screen's system explods (the display elements' list, which the motif's screens draw
 // their elements into too).
 ExplodList *Fight_SystemExplods(MatchState *ms);
-// Survival opponents for `team` on side index `side`: two records of random characters with
-// reserved palettes, as many members each as the team's first record has. With `first` both
-// records are filled; between matches record 1 (with its persistent variables) becomes record 0
-// and only record 1 is filled again, the palettes of the opponents just met given back.
-void Select_FillRandomTeam(MatchState *ms, TeamSide *team, int side, int first);
 
 // ---------------------------------------------------------------- drawing
 

@@ -1,16 +1,14 @@
-// The match's generator: seeded at a match's start (and between a survival series' opponents),
-// drawn by the arcade rules, the victory quote and the triggers' random value (see matchown.h).
-#include "engine/match/matchstate.h"
+// The match's generator (see matchrng.h).
+#include "engine/match/matchrng.h"
 
 #include "engine/support/log.h"
 
-unsigned Match_Seed(MatchState *ms, unsigned seed) {
-    RoundState &rs = ms->round;
+unsigned MatchRng_Seed(RoundState *round, unsigned seed, uint64_t sessionState, uint64_t modulus) {
+    RoundState &rs = *round;
     unsigned given = seed;
-    uint64_t state = ms->imports.sessionNext ? ms->imports.sessionNext() : 0;
     if (seed == 0) {
-        uint64_t m = ms->config.sessionModulus ? ms->config.sessionModulus : 2147483647u;
-        seed = (unsigned)((((uint64_t)(uint32_t)state) + 1) % m);
+        uint64_t m = modulus ? modulus : 2147483647u;
+        seed = (unsigned)((((uint64_t)(uint32_t)sessionState) + 1) % m);
     }
     unsigned stored = seed == 0 || seed >= 2147483647u ? 1u : seed;
     rs.rngSeed = rs.rngState = stored;
@@ -21,8 +19,8 @@ unsigned Match_Seed(MatchState *ms, unsigned seed) {
     return stored;
 }
 
-int Match_Rand(MatchState *ms) {
-    RoundState &rs = ms->round;
+int MatchRng_Next(RoundState *round) {
+    RoundState &rs = *round;
     rs.rngState = rs.rngState * 16807u % 2147483647u;
     return (int)(uint32_t)rs.rngState;
 }

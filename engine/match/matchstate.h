@@ -5,33 +5,46 @@
 // the training menu. Main thread only.
 //
 // Who owns what (the one statement of the rule; match.h and docs/architecture.md point here):
-// the match makes the record (MatchState_Create) and every match function is handed it; its
-// members are the match's own. This header is included by the match's files, the tests and the
-// benchmarks only (scripts/check-layers refuses it anywhere else), and so is matchown.h, the
-// match's own functions and its roster. The runtime keeps the record in the record of the
-// running match (RunningMatch) and hands it on to the match, the screens and the Lua binding; it
-// drives the match through the export table (MatchExports) and reads and sets what else it
-// needs through the functions of match.h, the one header of the match it includes (with the
-// host record it fills, matchhost.h, which match.h includes): what it asks of the camera, the
-// next stage, the fight screen, the roster reader, the arcade rules, the display elements'
-// drawing, the palette effects and the training menu is declared there, and the teams of the
-// series are read as read-only views and set as whole values through functions (Match_Team,
-// Match_SetTeam, Match_ArcadeSide ...), never through MatchTeams. It reads and writes no member of the fight
-// record (match.h answers for the fight in force, the record's own functions for a player's) and names no
-// global of the match (check-layers refuses an include of any other header of the match, and both names). The
-// backgrounds, storyboards and the display-element record are no part of the match: they are
-// the scenes' (engine/scene), which the match and the runtime both use. The
-// players, their controllers and the triggers read the match through the fight
-// record they are handed (the match's hooks find the state again through the record).
+// the match makes the record (MatchState_Create) and every match function of match.h and
+// matchown.h is handed it; its members are the match's own. Within the match, this header is
+// included by its top floor alone: the set-up and teardown (match.cpp), the tick (matchtick.cpp),
+// the picture (matchdraw.cpp), the rounds around the round machine (matchround.cpp), what the
+// engine around the match asks of the parts (matchparts.cpp) and the small match*.cpp helpers.
+// The parts (the round machine, the sides, the arcade rules and the pre-caching, the camera, the
+// stage, the fight screen and its drawing, the display elements, the palette-effect list, the
+// training menu, the generator, the roster) never include it: each is handed the records it
+// works on, or a small record of exactly those pointers declared in its own header (RoundMachine,
+// SideScene, ArcadeRules, CameraScene, StageScene, FightDrawing, ElemDrawing), which the
+// functions below make from the state. Outside the match only the tests and the benchmarks
+// include it (scripts/check-layers refuses it anywhere else, and in the parts), and so is
+// matchown.h, the match's own functions and its roster. The runtime keeps the record in the
+// record of the running match (RunningMatch) and hands it on to the match, the screens and the
+// Lua binding; it drives the match through the export table (MatchExports) and reads and sets
+// what else it needs through the functions of match.h, the one header of the match it includes
+// (with the host record it fills, matchhost.h, which match.h includes): what it asks of the
+// camera, the next stage, the fight screen, the roster reader, the arcade rules, the display
+// elements' drawing, the palette effects and the training menu is declared there, and the teams
+// of the series are read as read-only views and set as whole values through functions
+// (Match_Team, Match_SetTeam, Match_ArcadeSide ...), never through MatchTeams. It reads and
+// writes no member of the fight record (match.h answers for the fight in force, the record's own
+// functions for a player's) and names no global of the match (check-layers refuses an include of
+// any other header of the match, and both names). The backgrounds, storyboards and the
+// display-element record are no part of the match: they are the scenes' (engine/scene), which
+// the match and the runtime both use. The players, their controllers and the triggers read the
+// match through the fight record they are handed (the match's hooks find the state again
+// through the record).
 #pragma once
 
 #include "engine/characters/playerhits.h"
 #include "engine/match/arcade.h"
 #include "engine/match/camera.h"
+#include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/matchhost.h"
 #include "engine/match/match.h"
 #include "engine/match/palfxlist.h"
+#include "engine/match/round.h"
+#include "engine/match/sides.h"
 #include "engine/match/stage.h"
 #include "engine/match/training.h"
 
@@ -86,6 +99,45 @@ inline const FightRound &Match_RoundSettings(const MatchState *ms) {
 // The root player of match slot 1..4 (the table's entry of the slot), or null.
 inline PlayerRec *Match_RootPlayer(MatchState *ms, int slot) {
     return slot >= 1 && slot <= 4 ? ms->players.slots[slot] : nullptr;
+}
+
+// What the display elements and the fight screen are handed of the match: the host, the fight in
+// force, the fight screen's record; the players, the round, the teams, the teammates' faces.
+inline ElemDrawing Match_ElemDrawing(MatchState *ms) {
+    return ElemDrawing{ms->imports.host, Match_Fight(ms), &ms->fightScreen};
+}
+inline FightDrawing Match_FightDrawing(MatchState *ms) {
+    return FightDrawing{Match_ElemDrawing(ms), &ms->players, &ms->round, &ms->teams,
+                        ms->teammateFaces,     &ms->fight};
+}
+
+// What the camera is handed of the match: its values, the stage, the players, the round, the host.
+inline CameraScene Match_CameraScene(MatchState *ms) {
+    return CameraScene{&ms->camera, &ms->stage, &ms->players, &ms->round, ms->imports.host};
+}
+
+// What the stage is handed of the match: its values, the camera, the round, the host.
+inline StageScene Match_StageScene(MatchState *ms) {
+    return StageScene{&ms->stage, &ms->camera, &ms->round, ms->imports.host};
+}
+
+// What the arcade rules are handed of the match: the teams, the generator (the round's), the host.
+inline ArcadeRules Match_ArcadeRules(MatchState *ms) {
+    return ArcadeRules{&ms->teams, &ms->round, ms->imports.host};
+}
+
+// What the round machine is handed of the match: the round, the fight record, the fight screen,
+// the players, the teams and their copies in play, the stage, the configuration, the imports.
+inline RoundMachine Match_RoundMachine(MatchState *ms) {
+    return RoundMachine{&ms->round,     &ms->fight, &ms->fightScreen, &ms->players, &ms->teams,
+                        ms->teamCopies, &ms->stage, &ms->config,      &ms->imports};
+}
+
+// What the sides are handed of the match: the teams and their copies in play, the players, what
+// the members keep, the fight record, the fight screen, the stage, the configuration, the host.
+inline SideScene Match_SideScene(MatchState *ms) {
+    return SideScene{&ms->teams,       ms->teamCopies, &ms->players, &ms->persist,    &ms->fight,
+                     &ms->fightScreen, &ms->stage,     &ms->config,  ms->imports.host};
 }
 
 // What the controllers asked of the match ends: the AssertSpecial flags, the pauses and the

@@ -42,8 +42,9 @@ int TrigExplodCount(PlayerRec *p, int id) {
 void ShadowReflection(const FightRec *w, AnimInst *item, const DrawParams *params, float height,
                       float offsetX, float offsetY, float scaleX, float scaleY, int shadow) {
     MatchState *ms = MatchState_OfFight(w);
-    Stage_DrawShadowReflection(ms, item, params, ms->stage.stage.reflectionIntensity, height, offsetX,
-                               offsetY, scaleX, scaleY, shadow && !w->specialFlags[ASSERT_GLOBALNOSHADOW]);
+    Stage_DrawShadowReflection(Match_StageScene(ms), item, params, ms->stage.stage.reflectionIntensity,
+                               height, offsetX, offsetY, scaleX, scaleY,
+                               shadow && !w->specialFlags[ASSERT_GLOBALNOSHADOW]);
 }
 
 // The engine's services that the players use, from the match's import table: the one place
@@ -88,25 +89,25 @@ int MatchIsOver(const FightRec *w) {
     return Match_IsOver(MatchState_OfFight(w));
 }
 int TeamAtFullLife(const FightRec *w, int side) {
-    return Match_TeamAtFullLife(MatchState_OfFight(w), side);
+    return Match_TeamAtFullLife(&MatchState_OfFight(w)->players, side);
 }
 ScaledVec WorldToScreen(const FightRec *w, double x, double y) {
-    return Camera_WorldToScreen(MatchState_OfFight(w), x, y);
+    return Camera_WorldToScreen(Match_CameraScene(MatchState_OfFight(w)), x, y);
 }
 ScaledVec ScreenToWorld(const FightRec *w, double x, double y) {
-    return Camera_ScreenToWorld(MatchState_OfFight(w), x, y);
+    return Camera_ScreenToWorld(Match_CameraScene(MatchState_OfFight(w)), x, y);
 }
 void ComboAdd(const FightRec *w, int side, int hits) {
-    Fight_ComboAdd(MatchState_OfFight(w), side, hits);
+    Fight_ComboAdd(Match_FightDrawing(MatchState_OfFight(w)), side, hits);
 }
 void AddWinIcon(const FightRec *w, int side, int loserSide, int attr) {
-    Round_AddWinIcon(MatchState_OfFight(w), side, loserSide, attr);
+    Round_AddWinIcon(Match_RoundMachine(MatchState_OfFight(w)), side, loserSide, attr);
 }
 void SetWinIconType(const FightRec *w, int side, int type, int flag) {
-    Round_SetWinIcon(MatchState_OfFight(w), side, type, flag);
+    Round_SetWinIcon(Match_RoundMachine(MatchState_OfFight(w)), side, type, flag);
 }
 void SkipByButton(const FightRec *w) {
-    Round_SkipByButton(MatchState_OfFight(w));
+    Round_SkipByButton(Match_RoundMachine(MatchState_OfFight(w)));
 }
 
 } // namespace
@@ -149,7 +150,7 @@ void Match_InstallFight(MatchState *ms) {
     // half of it beyond the stage bounds.
     double zoomOut = st.zoomOut > 0 ? st.zoomOut : 1.0;
     double widest = (double)(int)width / zoomOut;
-    double cf = Stage_CoordFactor(ms);
+    double cf = Stage_CoordFactor(&ms->stage, ms->imports.host);
     f.stageBoundLeft = st.boundLeft * cf;
     f.stageBoundRight = st.boundRight * cf;
     f.cameraCentreX = (f.stageBoundLeft + f.stageBoundRight) / 2;
@@ -377,15 +378,15 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     // Screen shake.
     EnvShake &shake = fight.shake;
     if (shake.time > 0) {
-        double cf = Stage_CoordFactor(ms);
+        double cf = Stage_CoordFactor(&ms->stage, ms->imports.host);
         ms->camera.shakeOffset = SatTrunc(std::floor(
             shake.ampl / cf * std::sin((shake.freq * shake.counter + shake.phase) * M_PI / 180.0) + 0.5));
-        Camera_UpdateVertical(ms);
+        Camera_UpdateVertical(Match_CameraScene(ms));
         if (++shake.counter >= shake.time) {
             shake.time = 0;
             ms->camera.shakeOffset = 0;
-            Camera_UpdateVertical(ms);
-            Camera_UpdateVertical(ms);
+            Camera_UpdateVertical(Match_CameraScene(ms));
+            Camera_UpdateVertical(Match_CameraScene(ms));
         }
     }
     // Animations.
@@ -438,25 +439,26 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         },
         true);
     // Camera and the stage background.
-    Camera_Update(ms);
-    Camera_UpdateZoom(ms, fight.zoom);
-    if (!posed) Stage_UpdateBG(ms, loop ? loop->frame : 0, posed);
+    Camera_Update(Match_CameraScene(ms));
+    Camera_UpdateZoom(Match_CameraScene(ms), fight.zoom);
+    if (!posed) Stage_UpdateBG(Match_StageScene(ms), loop ? loop->frame : 0, posed);
     // Drawing parameters, combos, explods, the fight screen.
     PlayerTable_ForActive(&ms->players, [](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
     if (c.animList) AnimObjList_Update(c.animList);
-    PlayerTable_ForActive(&ms->players, [ms](int, PlayerRec *p) { Fight_ComboTrack(ms, p); });
+    const FightDrawing fd = Match_FightDrawing(ms);
+    PlayerTable_ForActive(&ms->players, [&fd](int, PlayerRec *p) { Fight_ComboTrack(fd, p); });
     if (ms->fightScreen.playerExplods) Explod_UpdateAll(&ms->fight, ms->fightScreen.playerExplods);
-    Fight_Update(ms);
+    Fight_Update(fd);
     return 0;
 }
 
 int Match_Tick(MatchState *ms, MatchLoop *loop, int paused, const int *keys, int keyCount) {
     // The palette effects start every frame from identity; the running timers count on while
     // neither a pause nor slow motion holds the match.
-    if (!paused) PalFXList_ResetAll(ms);
+    if (!paused) PalFXList_ResetAll(&ms->palFX);
     // The pause of this tick (-1 none, 0 Pause, 1 SuperPause).
     const int activePause = Match_FrameHook(ms, paused);
-    if (!paused && ms->round.slowPhase <= 0) PalFXList_AdvanceTimers(ms, activePause);
+    if (!paused && ms->round.slowPhase <= 0) PalFXList_AdvanceTimers(&ms->fight, &ms->players, activePause);
     if (ms->round.assetsLoaded && Match_TickBody(ms, loop, paused, keys, keyCount)) return 1;
     if (!paused && activePause >= 0) {
         const PauseRec &pause = ms->fight.pause[activePause];
@@ -465,11 +467,11 @@ int Match_Tick(MatchState *ms, MatchLoop *loop, int paused, const int *keys, int
             // less so (the frame's mask stays so until the next loop begins).
             const uint32_t screen[PALFX_MASK_WORDS] = {2816u, 0, 0, 0, 0};
             std::memcpy(ms->frameMask, screen, sizeof ms->frameMask);
-            PalFXList_MulMasked(ms, screen, 80, 80, 128);
-            PalFXList_MulMasked(ms, pause.darkenMask, 128, 128, 192);
+            PalFXList_MulMasked(&ms->palFX, screen, 80, 80, 128);
+            PalFXList_MulMasked(&ms->palFX, pause.darkenMask, 128, 128, 192);
         }
     }
-    PalFXList_ApplyTimers(ms, ms->frameMask);
+    PalFXList_ApplyTimers(&ms->palFX, ms->imports.host, &ms->fight, &ms->players, ms->frameMask);
     // The screen colour of EnvColor lasts its time (-1: until changed).
     ScreenColour &env = Match_FightInForce(ms)->screenColour;
     if (!paused && ms->round.slowRate <= 0 && env.time > 0) --env.time;
@@ -479,12 +481,12 @@ int Match_Tick(MatchState *ms, MatchLoop *loop, int paused, const int *keys, int
 void Match_BeginLoop(MatchState *ms) {
     Explod_ClearList(ms->fightScreen.sysExplods);
     ms->camera.shakeOffset = 0;
-    Camera_UpdateVertical(ms);
+    Camera_UpdateVertical(Match_CameraScene(ms));
     const uint32_t all[PALFX_MASK_WORDS] = {0xFFFFFFFFu, 0, 0, 0, 0};
     std::memcpy(ms->frameMask, all, sizeof ms->frameMask);
 }
 
 void Match_EndLoop(MatchState *ms) {
-    PalFXList_Clear(ms);
-    Fight_ClearExplods(ms);
+    PalFXList_Clear(&ms->palFX, &ms->stage);
+    Fight_ClearExplods(&ms->fightScreen);
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/graphics/palette.h"
-#include "engine/match/fightscreen.h"
+#include "engine/match/matchhost.h"
 #include "engine/match/stage.h"
 #include "engine/characters/player.h"
 #include "engine/records/hitdef.h"
@@ -14,7 +14,6 @@
 #include "engine/records/fight.h"
 #include "engine/support/log.h"
 #include "engine/support/satmath.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -32,9 +31,9 @@ bool IsZero(const uint32_t *m) {
     return true;
 }
 
-template <typename Change> void ForMasked(MatchState *ms, const uint32_t *mask, Change change) {
-    for (int i = 0; i < ms->palFX.count; ++i) {
-        PalFXListEntry &e = ms->palFX.entries[i];
+template <typename Change> void ForMasked(PalFXList *list, const uint32_t *mask, Change change) {
+    for (int i = 0; i < list->count; ++i) {
+        PalFXListEntry &e = list->entries[i];
         if (!e.target || !Shares(e.mask, mask)) continue;
         change(e.target);
         e.target->stamp = PalFX_NewStamp();
@@ -47,98 +46,99 @@ int Mul8(int a, int b) {
 
 } // namespace
 
-void PalFXList_Clear(MatchState *ms) {
-    ms->stage.bgPalFXActive = 0;
-    std::free(ms->palFX.entries);
-    ms->palFX.entries = nullptr;
-    ms->palFX.capacity = 0;
-    ms->palFX.count = 0;
+void PalFXList_Clear(PalFXList *list, StageVars *stage) {
+    stage->bgPalFXActive = 0;
+    std::free(list->entries);
+    list->entries = nullptr;
+    list->capacity = 0;
+    list->count = 0;
 }
 
-int PalFXList_Add(MatchState *ms, PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]) {
+int PalFXList_Add(PalFXList *list, PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]) {
     if (!target || !mask) return 0;
-    for (int i = 0; i < ms->palFX.count; ++i) {
-        const PalFXListEntry &e = ms->palFX.entries[i];
+    for (int i = 0; i < list->count; ++i) {
+        const PalFXListEntry &e = list->entries[i];
         if (e.target == target && std::memcmp(e.mask, mask, sizeof e.mask) == 0) return 1;
     }
-    if (ms->palFX.count >= ms->palFX.capacity) {
-        int capacity = ms->palFX.capacity + GROWTH;
-        void *grown = std::realloc(ms->palFX.entries, sizeof(PalFXListEntry) * (size_t)capacity);
+    if (list->count >= list->capacity) {
+        int capacity = list->capacity + GROWTH;
+        void *grown = std::realloc(list->entries, sizeof(PalFXListEntry) * (size_t)capacity);
         if (!grown) {
             LogOutOfMemory();
             return 0;
         }
-        ms->palFX.entries = (PalFXListEntry *)grown;
-        ms->palFX.capacity = capacity;
+        list->entries = (PalFXListEntry *)grown;
+        list->capacity = capacity;
     }
-    PalFXListEntry &e = ms->palFX.entries[ms->palFX.count++];
+    PalFXListEntry &e = list->entries[list->count++];
     e.target = target;
     std::memcpy(e.mask, mask, sizeof e.mask);
     return 1;
 }
 
-void PalFXList_Init(MatchState *ms) {
-    PalFXList_Clear(ms);
-    ms->palFX.entries = (PalFXListEntry *)std::calloc(INITIAL_CAPACITY, sizeof(PalFXListEntry));
-    if (!ms->palFX.entries) {
+void PalFXList_Init(PalFXList *list, const PlayerTable *players, StageVars *stage, PalFX *screenFx) {
+    PalFXList_Clear(list, stage);
+    list->entries = (PalFXListEntry *)std::calloc(INITIAL_CAPACITY, sizeof(PalFXListEntry));
+    if (!list->entries) {
         LogOutOfMemory();
         return;
     }
-    ms->palFX.capacity = INITIAL_CAPACITY;
-    const PlayerTable *table = &ms->players;
+    list->capacity = INITIAL_CAPACITY;
+    const PlayerTable *table = players;
     for (int slot = 1; slot < PLAYER_TABLE_SLOTS; ++slot) {
         PlayerRec *p = table->slots[slot];
         if (!p || !p->palFx || IsZero(p->slotMask)) continue;
-        PalFXList_Add(ms, p->palFx, p->slotMask);
+        PalFXList_Add(list, p->palFx, p->slotMask);
     }
     const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
     const uint32_t all[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
     // The stage draws with its record while the list holds it.
-    ms->stage.bgPalFXActive = PalFXList_Add(ms, &ms->stage.bgPalFX, bg);
-    PalFXList_Add(ms, &ms->fightScreen.palFX, all);
+    stage->bgPalFXActive = PalFXList_Add(list, &stage->bgPalFX, bg);
+    PalFXList_Add(list, screenFx, all);
 }
 
-void PalFXList_ResetAll(MatchState *ms) {
-    for (int i = 0; i < ms->palFX.count; ++i)
-        if (ms->palFX.entries[i].target) PalFX_Init(ms->palFX.entries[i].target, nullptr);
+void PalFXList_ResetAll(PalFXList *list) {
+    for (int i = 0; i < list->count; ++i)
+        if (list->entries[i].target) PalFX_Init(list->entries[i].target, nullptr);
 }
 
-void PalFXList_AddMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b) {
+void PalFXList_AddMasked(PalFXList *list, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b) {
     if (r == 0 && g == 0 && b == 0) return;
-    ForMasked(ms, mask, [&](PalFX *fx) {
+    ForMasked(list, mask, [&](PalFX *fx) {
         fx->addR += r;
         fx->addG += g;
         fx->addB += b;
     });
 }
 
-void PalFXList_MulMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b) {
+void PalFXList_MulMasked(PalFXList *list, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b) {
     if (r == 256 && g == 256 && b == 256) return;
-    ForMasked(ms, mask, [&](PalFX *fx) {
+    ForMasked(list, mask, [&](PalFX *fx) {
         fx->mulR = Mul8(fx->mulR, r);
         fx->mulG = Mul8(fx->mulG, g);
         fx->mulB = Mul8(fx->mulB, b);
     });
 }
 
-void PalFXList_InvertMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int flag) {
+void PalFXList_InvertMasked(PalFXList *list, const uint32_t mask[PALFX_MASK_WORDS], int flag) {
     if (!flag) return;
-    ForMasked(ms, mask, [](PalFX *fx) { fx->invert = !fx->invert; });
+    ForMasked(list, mask, [](PalFX *fx) { fx->invert = !fx->invert; });
 }
 
-void PalFXList_ColorMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int value) {
+void PalFXList_ColorMasked(PalFXList *list, const uint32_t mask[PALFX_MASK_WORDS], int value) {
     if (value == 256) return;
-    ForMasked(ms, mask, [&](PalFX *fx) { fx->colour = Mul8(fx->colour, value); });
+    ForMasked(list, mask, [&](PalFX *fx) { fx->colour = Mul8(fx->colour, value); });
 }
 
-void PalFXList_ResetMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS]) {
-    ForMasked(ms, mask, [](PalFX *fx) { PalFX_Init(fx, nullptr); });
+void PalFXList_ResetMasked(PalFXList *list, const uint32_t mask[PALFX_MASK_WORDS]) {
+    ForMasked(list, mask, [](PalFX *fx) { PalFX_Init(fx, nullptr); });
 }
 
-void PalFXList_Tick(MatchState *ms, PalFXTimer *t, const uint32_t mask[PALFX_MASK_WORDS], int global) {
+void PalFXList_Tick(PalFXList *list, const MatchHost *host, PalFXTimer *t,
+                    const uint32_t mask[PALFX_MASK_WORDS], int global) {
     if (!t) return;
     if (t->resetPending) {
-        if (!global && mask) PalFXList_ResetMasked(ms, mask);
+        if (!global && mask) PalFXList_ResetMasked(list, mask);
         t->resetPending = 0;
     }
     if (t->time == 0) return;
@@ -168,11 +168,11 @@ void PalFXList_Tick(MatchState *ms, PalFXTimer *t, const uint32_t mask[PALFX_MAS
         }
         return;
     }
-    if (Host_FrameStepping(ms->imports.host) || !mask) return;
-    PalFXList_AddMasked(ms, mask, add[0], add[1], add[2]);
-    PalFXList_MulMasked(ms, mask, t->mulR, t->mulG, t->mulB);
-    PalFXList_InvertMasked(ms, mask, t->invertAll);
-    PalFXList_ColorMasked(ms, mask, t->colour);
+    if (Host_FrameStepping(host) || !mask) return;
+    PalFXList_AddMasked(list, mask, add[0], add[1], add[2]);
+    PalFXList_MulMasked(list, mask, t->mulR, t->mulG, t->mulB);
+    PalFXList_InvertMasked(list, mask, t->invertAll);
+    PalFXList_ColorMasked(list, mask, t->colour);
 }
 
 void PalFXList_SlotMask(int n, uint32_t mask[PALFX_MASK_WORDS]) {
@@ -195,40 +195,36 @@ void Advance(PalFXTimer *t) {
 
 } // namespace
 
-void PalFXList_AdvanceTimers(MatchState *ms, int pauseIndex) {
-    FightRec *w = &ms->fight;
+void PalFXList_AdvanceTimers(FightRec *fight, const PlayerTable *players, int pauseIndex) {
+    FightRec *w = fight;
     Advance(&w->bgPalFX);
-    PlayerTable_ForActive(&ms->players, [pauseIndex](PlayerRec *p) {
+    PlayerTable_ForActive(players, [pauseIndex](PlayerRec *p) {
         if ((pauseIndex == 0 || pauseIndex == 1) && p->pauseMoveTime[pauseIndex] == 0) return;
         Advance(&p->palTimer);
     });
     Advance(&w->allPalFX);
 }
 
-void PalFXList_ApplyTimers(MatchState *ms, const uint32_t frameMask[PALFX_MASK_WORDS]) {
-    FightRec *w = &ms->fight;
+void PalFXList_ApplyTimers(PalFXList *list, const MatchHost *host, FightRec *fight,
+                           const PlayerTable *players, const uint32_t frameMask[PALFX_MASK_WORDS]) {
+    FightRec *w = fight;
     const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
-    PalFXList_Tick(ms, &w->bgPalFX, bg, 0);
+    PalFXList_Tick(list, host, &w->bgPalFX, bg, 0);
     PlayerTable_ForActive(
-        &ms->players,
-        [ms](PlayerRec *p) {
-            if (!IsZero(p->slotMask)) PalFXList_Tick(ms, &p->palTimer, p->slotMask, 0);
+        players,
+        [list, host](PlayerRec *p) {
+            if (!IsZero(p->slotMask)) PalFXList_Tick(list, host, &p->palTimer, p->slotMask, 0);
         },
         true);
-    PalFXList_Tick(ms, &w->allPalFX, frameMask, 1);
+    PalFXList_Tick(list, host, &w->allPalFX, frameMask, 1);
 }
 
-void PalFXList_ResetRound(MatchState *ms) {
-    FightRec *w = &ms->fight;
+void PalFXList_ResetRound(PalFXList *list, FightRec *fight, const PlayerTable *players) {
+    FightRec *w = fight;
     std::memset(&w->bgPalFX, 0, sizeof w->bgPalFX);
     std::memset(&w->allPalFX, 0, sizeof w->allPalFX);
-    const PlayerTable *t = &ms->players;
+    const PlayerTable *t = players;
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
         if (t->slots[i]) std::memset(&t->slots[i]->palTimer, 0, sizeof t->slots[i]->palTimer);
-    PalFXList_ResetAll(ms);
-}
-
-void Match_DarkenPlayers(MatchState *ms) {
-    const uint32_t firstWord[PALFX_MASK_WORDS] = {0xFFFFFFFFu, 0, 0, 0, 0};
-    PalFXList_MulMasked(ms, firstWord, 128, 128, 128);
+    PalFXList_ResetAll(list);
 }

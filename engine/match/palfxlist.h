@@ -16,9 +16,13 @@
 
 #include <cstdint>
 
-struct MatchState;
+#include "engine/match/matchhost.h"
+
 struct PalFX;
 struct PalFXTimer;
+struct PlayerTable;
+struct FightRec;
+struct StageVars;
 
 enum { PALFX_MASK_WORDS = 5 };
 enum : uint32_t { PALFX_MASK_BG = 0x100, PALFX_MASK_ALL = 0x200 };
@@ -35,39 +39,42 @@ struct PalFXList {
 };
 
 // Clears the list and registers the own record of every player of the player table whose mask
-// is not zero, then the background's and the fight screen's. Out of memory: the flag is set and
-// the list stays empty.
-void PalFXList_Init(MatchState *ms);
+// is not zero, then the stage background's (in force while the list holds it: the stage's flag)
+// and the fight screen's (screenFx). Out of memory: the flag is set and the list stays empty.
+void PalFXList_Init(PalFXList *list, const PlayerTable *players, StageVars *stage, PalFX *screenFx);
 // 1 when registered (or already there with the same mask); 0 for a null target or when the
 // list cannot grow. The same record with another mask gets a second entry.
-int PalFXList_Add(MatchState *ms, PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]);
-// Frees the entries: count and capacity 0.
-void PalFXList_Clear(MatchState *ms);
+int PalFXList_Add(PalFXList *list, PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]);
+// Frees the entries: count and capacity 0; the stage background's record is no longer in force.
+void PalFXList_Clear(PalFXList *list, StageVars *stage);
 // Every registered record back to identity with a fresh stamp.
-void PalFXList_ResetAll(MatchState *ms);
-// A round's start: every timer stops (the background's, the whole screen's, each player's) and
-// the records go back to identity.
-void PalFXList_ResetRound(MatchState *ms);
+void PalFXList_ResetAll(PalFXList *list);
+// A round's start: every timer stops (the background's and the whole screen's, which the fight
+// record holds, each player's of the table) and the records go back to identity.
+void PalFXList_ResetRound(PalFXList *list, FightRec *fight, const PlayerTable *players);
 
 // Over the entries whose mask shares a bit with `mask`; each changed record gets a fresh stamp.
-void PalFXList_AddMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b);
-void PalFXList_MulMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b);
-void PalFXList_InvertMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int flag);
-void PalFXList_ColorMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS], int value);
-void PalFXList_ResetMasked(MatchState *ms, const uint32_t mask[PALFX_MASK_WORDS]);
+void PalFXList_AddMasked(PalFXList *list, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b);
+void PalFXList_MulMasked(PalFXList *list, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b);
+void PalFXList_InvertMasked(PalFXList *list, const uint32_t mask[PALFX_MASK_WORDS], int flag);
+void PalFXList_ColorMasked(PalFXList *list, const uint32_t mask[PALFX_MASK_WORDS], int value);
+void PalFXList_ResetMasked(PalFXList *list, const uint32_t mask[PALFX_MASK_WORDS]);
 
 // One frame of a timer: onto the records of `mask`, or onto the global effect when `global`.
 // A record timer does nothing while the game is paused (the records keep the paused frame).
-void PalFXList_Tick(MatchState *ms, PalFXTimer *timer, const uint32_t mask[PALFX_MASK_WORDS], int global);
+void PalFXList_Tick(PalFXList *list, const MatchHost *host, PalFXTimer *timer,
+                    const uint32_t mask[PALFX_MASK_WORDS], int global);
 
 // The slot mask of player-table slot n (1..63): one bit in word 1 (slots 1..32) or word 2.
 void PalFXList_SlotMask(int n, uint32_t mask[PALFX_MASK_WORDS]);
-// One tick of the running timers: the background's, every active player's unless the active
+// One tick of the running timers: the background's (the fight record's), every active player's
+// of the table unless the active
 // pause holds it (pauseIndex 0 Pause, 1 SuperPause, -1 none; held: the player's move time of
 // that pause is 0), and the whole screen's. A timer whose time reaches its duration (not -1)
 // ends: neutral, time 0, and its records reset once at the next PalFXList_ApplyTimers.
-void PalFXList_AdvanceTimers(MatchState *ms, int pauseIndex);
+void PalFXList_AdvanceTimers(FightRec *fight, const PlayerTable *players, int pauseIndex);
 // Applies the timers of the frame in order: the background's (mask 0x100), every active
 // player's from the last table slot down (its own mask), the whole screen's onto the global
 // effect (frameMask is the frame's palette mask).
-void PalFXList_ApplyTimers(MatchState *ms, const uint32_t frameMask[PALFX_MASK_WORDS]);
+void PalFXList_ApplyTimers(PalFXList *list, const MatchHost *host, FightRec *fight,
+                           const PlayerTable *players, const uint32_t frameMask[PALFX_MASK_WORDS]);

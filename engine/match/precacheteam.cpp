@@ -1,16 +1,14 @@
-// Pre-caching of the next arcade opponents (Precache_QueueTeam, match.h).
-#include "engine/match/match.h"
+// Pre-caching of the next arcade opponents (see arcade.h; Precache_QueueTeam, match.h).
+#include "engine/match/arcade.h"
 
 #include "engine/characters/charcache.h"
-#include "engine/match/arcade.h"
-#include "engine/match/matchstate.h"
 
-int Precache_QueueTeam(MatchState *ms, int next) {
-    const int arcade = ms->teams.arcadeSide;
+int Arcade_PrecacheTeam(const ArcadeRules &ar, int next) {
+    const int arcade = ar.teams->arcadeSide;
     if (arcade != 1 && arcade != 2) return 1;
-    const TeamSide &computer = ms->teams.side[arcade == 2 ? 0 : 1];
+    const TeamSide &computer = ar.teams->side[arcade == 2 ? 0 : 1];
     int chars[TEAM_RECORDS * TEAM_MEMBERS];
-    const int n = Select_NextTeamChars(ms, chars, next);
+    const int n = Select_NextTeamChars(ar, chars, next);
     for (int i = 0; i < n && i < computer.records[0].memberCount; ++i)
         if (!Precache_QueueChar(chars[i])) return 0;
     return 1;

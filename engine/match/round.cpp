@@ -1,4 +1,6 @@
-// The round state machine (see match.h).
+// The round state machine (see round.h).
+#include "engine/match/round.h"
+
 #include "engine/match/match.h"
 #include "engine/support/satmath.h"
 
@@ -7,63 +9,66 @@
 #include "engine/characters/player.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/round.h"
+#include "engine/match/arcade.h"
 #include "engine/match/sides.h"
 #include "engine/records/fight.h"
 #include "engine/characters/helper.h"
 #include "engine/graphics/anim.h"
 #include "engine/support/log.h"
 #include "engine/characters/charcache.h"
-#include "engine/match/matchown.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
-int FramesPerCount(MatchState *ms) {
-    int f = ms->fightScreen.screen.time.framesPerCount;
+// The root player of slot 1..4, or null.
+PlayerRec *Root(const PlayerTable *players, int slot) {
+    return slot >= 1 && slot <= 4 ? players->slots[slot] : nullptr;
+}
+
+int FramesPerCount(const RoundMachine &rm) {
+    int f = rm.fightScreen->screen.time.framesPerCount;
     return f < 1 ? 1 : f;
 }
 
-int Flag(MatchState *ms, int f) {
-    return ms->fight.specialFlags[f] != 0;
+int Flag(const RoundMachine &rm, int f) {
+    return rm.fight->specialFlags[f] != 0;
 }
 
 // A fight-screen sound on the first idle channel (key -1), at the master and effect volumes.
-void PlaySound(MatchState *ms, const FightSound &s) {
-    const MatchConfig &c = ms->config;
-    if (s.group == -1 || !c.rules.soundOn || !Host_SoundOpen(ms->imports.host) ||
-        !ms->fightScreen.screen.sounds)
+void PlaySound(const RoundMachine &rm, const FightSound &s) {
+    const MatchConfig &c = *rm.config;
+    if (s.group == -1 || !c.rules.soundOn || !Host_SoundOpen(rm.imports->host) ||
+        !rm.fightScreen->screen.sounds)
         return;
     double volume = c.rules.masterVolume / 100.0 * c.rules.sfxVolume / 100.0 * 100.0;
     volume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
-    GameSnd_Play(&ms->fight, s.group, s.number, volume, ms->fightScreen.screen.sounds, -1);
+    GameSnd_Play(rm.fight, s.group, s.number, volume, rm.fightScreen->screen.sounds, -1);
 }
 
-void PlayOverSound(MatchState *ms, WinType winType) {
-    const FightRound &r = Match_RoundSettings(ms);
-    if (winType == WinType::KO) PlaySound(ms, r.koSnd);
-    if (winType == WinType::DoubleKO) PlaySound(ms, r.dkoSnd);
-    if (winType == WinType::TimeOver) PlaySound(ms, r.toSnd);
+void PlayOverSound(const RoundMachine &rm, WinType winType) {
+    const FightRound &r = rm.fightScreen->screen.round;
+    if (winType == WinType::KO) PlaySound(rm, r.koSnd);
+    if (winType == WinType::DoubleKO) PlaySound(rm, r.dkoSnd);
+    if (winType == WinType::TimeOver) PlaySound(rm, r.toSnd);
 }
 
-void StartFade(MatchState *ms, int frames, int out) {
-    if (ms->imports.startFade) ms->imports.startFade(frames, out);
+void StartFade(const RoundMachine &rm, int frames, int out) {
+    if (rm.imports->startFade) rm.imports->startFade(frames, out);
 }
 
-bool FadeRunning(MatchState *ms) {
-    return ms->imports.fadeRunning && ms->imports.fadeRunning();
+bool FadeRunning(const RoundMachine &rm) {
+    return rm.imports->fadeRunning && rm.imports->fadeRunning();
 }
 
 // Team status: the average life in thousandths and whether the side is down (1), up (0) or
 // absent (-1).
-int SideStatus(MatchState *ms, int si, int *average) {
-    const TeamRec &rec = ms->teamCopies[si];
+int SideStatus(const RoundMachine &rm, int si, int *average) {
+    const TeamRec &rec = rm.teamCopies[si];
     int64_t sum = 0;
     int members = 0;
     bool present = false, up = false;
     const PlayerRec *prev = nullptr;
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
-        const PlayerRec *p = Match_RootPlayer(ms, rec.members[m].slot);
+        const PlayerRec *p = Root(rm.players, rec.members[m].slot);
         ++members;
         if (p) {
             int max = p->lifeMax > 0 ? p->lifeMax : 1;
@@ -71,7 +76,7 @@ int SideStatus(MatchState *ms, int si, int *average) {
         }
         if (p && p->enabled && p->kind == PlayerKind::Root) {
             present = true;
-            bool partner = rec.mode == TEAM_SIMUL && m > 0 && !ms->config.rules.teamLoseOnKO && p->aiOn &&
+            bool partner = rec.mode == TEAM_SIMUL && m > 0 && !rm.config->rules.teamLoseOnKO && p->aiOn &&
                            !(prev && prev->aiOn);
             if (p->alive && !partner) up = true;
         }
@@ -82,10 +87,10 @@ int SideStatus(MatchState *ms, int si, int *average) {
     return up ? 0 : 1;
 }
 
-void Decide(MatchState *ms) {
-    RoundState &rs = ms->round;
+void Decide(const RoundMachine &rm) {
+    RoundState &rs = *rm.round;
     int avg[2];
-    int down[2] = {SideStatus(ms, 0, &avg[0]), SideStatus(ms, 1, &avg[1])};
+    int down[2] = {SideStatus(rm, 0, &avg[0]), SideStatus(rm, 1, &avg[1])};
     if (down[0] < 0 || down[1] < 0) return;
     if (down[0] && down[1]) {
         rs.winType = WinType::DoubleKO;
@@ -101,112 +106,77 @@ void Decide(MatchState *ms) {
         if (avg[0] != avg[1]) {
             int w = avg[0] > avg[1] ? 1 : 2;
             rs.winner = w;
-            Round_SetWinIcon(ms, w, WINICON_TIME, 0);
+            Round_SetWinIcon(rm, w, WINICON_TIME, 0);
         } else {
-            Round_SetWinIcon(ms, 1, WINICON_TIME, 0);
-            Round_SetWinIcon(ms, 2, WINICON_TIME, 0);
+            Round_SetWinIcon(rm, 1, WINICON_TIME, 0);
+            Round_SetWinIcon(rm, 2, WINICON_TIME, 0);
             rs.winner = 0;
         }
     }
 }
 
-void IntroSkip(MatchState *ms) {
-    RoundState &rs = ms->round;
+void IntroSkip(const RoundMachine &rm) {
+    RoundState &rs = *rm.round;
     rs.introSkip = 0;
     rs.state = RoundPhase::Fight;
-    Match_PlaceRootPlayers(ms);
+    Match_PlaceRootPlayers(rm.players, rm.stage, rm.imports->host);
     rs.stateTimer = -1;
-    StartFade(ms, 12, 0);
-    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
+    StartFade(rm, 12, 0);
+    PlayerTable_ForActive(rm.players, [](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) return;
         Player_ChangeState(0, p);
         p->stateTime = 0;
     });
-    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) { p->held = 0; });
-    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
+    PlayerTable_ForActive(rm.players, [](PlayerRec *p) { p->held = 0; });
+    PlayerTable_ForActive(rm.players, [](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) Helper_Destroy(p, 1, 1);
     });
-    Fight_ClearExplods(ms);
-}
-
-// A round's start: the round's own values, its timer full.
-void ResetRoundState(MatchState *ms) {
-    RoundState &rs = ms->round;
-    rs.resultCounted = 0;
-    rs.overSkip = 0;
-    rs.roundEndTick = Match_RoundSettings(ms).overTime;
-    rs.slowTimer = rs.slowRate = rs.slowPhase = 0;
-    rs.introCounter = rs.overMark = 0;
-    rs.state = RoundPhase::PreIntro;
-    rs.winner = 0;
-    rs.winType = WinType::None;
-    rs.stateTimer = rs.tickCount = rs.fightTicks = 0;
-    rs.roundTimer = Match_FullRoundTimer(ms);
-}
-
-// A round's start (its steps and their order: Match_ResetRound, matchown.h). Two kinds of call
-// go back to a file the start has passed: the camera's reset and the sides' placing of their
-// players ask the stage its coordinate factor (Stage_CoordFactor) before the stage's own step,
-// a value of the stage's definition that the step (Stage_ResetRound: the background starts
-// again) leaves as it is; and every part reads the round's settings, the root players and the
-// host's values through the accessors of the match's records (matchstate.h, matchhost.h) and
-// counts with the saturating arithmetic (satmath.h).
-void StartRound(MatchState *ms, bool refill) {
-    StatusLog_Printf("Resetting round\n");
-    if (ms->imports.stopSounds) ms->imports.stopSounds();
-    ResetRoundState(ms);
-    Camera_Reset(ms);
-    Team_ResetRound(ms, refill);
-    if (ms->config.animList) AnimObjList_Clear(ms->config.animList);
-    Match_ClearFightRequests(ms);
-    Stage_ResetRound(ms);
-    PalFXList_ResetRound(ms);
-    Fight_ResetRound(ms);
+    Fight_ClearExplods(rm.fightScreen);
 }
 
 // Each state: 1 when it changed the state (the new one is processed at once), 0 when it
-// waits, 2 when the round ended.
-int State0(MatchState *ms) {
-    RoundState &rs = ms->round;
+// waits, 2 when the round ended the match, 3 when it ended and the next round is to start.
+int State0(const RoundMachine &rm) {
+    RoundState &rs = *rm.round;
     rs.hitPhase = 0;
-    if (rs.stateTimer == 0) StartFade(ms, 16, 0);
-    if (rs.stateTimer < Match_RoundSettings(ms).startWaitTime) return 0;
+    if (rs.stateTimer == 0) StartFade(rm, 16, 0);
+    if (rs.stateTimer < rm.fightScreen->screen.round.startWaitTime) return 0;
     rs.state = RoundPhase::Intro;
     rs.stateTimer = 0;
     return 1;
 }
 
-int State1(MatchState *ms) {
-    RoundState &rs = ms->round;
-    const FightRound &r = Match_RoundSettings(ms);
+int State1(const RoundMachine &rm) {
+    RoundState &rs = *rm.round;
+    const FightRound &r = rm.fightScreen->screen.round;
     bool introAssert = false;
     if (rs.roundNo == 1) {
         if (rs.stateTimer < 0)
-            ms->fight.specialFlags[ASSERT_INTRO] = 1;
+            rm.fight->specialFlags[ASSERT_INTRO] = 1;
         else
-            PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
+            PlayerTable_ForActive(rm.players, [](PlayerRec *p) {
                 if (p->kind == PlayerKind::Root) p->held = 0;
             });
     }
-    introAssert = Flag(ms, ASSERT_INTRO);
+    introAssert = Flag(rm, ASSERT_INTRO);
     if (introAssert) rs.introCounter = 0;
-    if (rs.introCounter == r.roundSndTime + 1 && rs.roundNo < 10 && !Host_DemoMode(ms->imports.host))
-        PlaySound(ms, r.roundSnd[rs.roundNo]);
+    if (rs.introCounter == r.roundSndTime + 1 && rs.roundNo < 10 && !Host_DemoMode(rm.imports->host))
+        PlaySound(rm, r.roundSnd[rs.roundNo]);
     if (rs.introCounter < r.introTime) {
         ++rs.introCounter;
         return 0;
     }
     rs.state = RoundPhase::Fight;
     rs.stateTimer = 0;
-    Match_PlaceRootPlayers(ms);
+    Match_PlaceRootPlayers(rm.players, rm.stage, rm.imports->host);
     return 1;
 }
 
-int State2(MatchState *ms) {
-    RoundState &rs = ms->round;
-    const FightRound &r = Match_RoundSettings(ms);
+int State2(const RoundMachine &rm) {
+    RoundState &rs = *rm.round;
+    const FightRound &r = rm.fightScreen->screen.round;
     if (rs.pauseIndex < 0 && rs.slowPhase == 0) {
-        if (rs.stateTimer >= r.ctrlTime && rs.roundTimer > 0 && !Flag(ms, ASSERT_TIMERFREEZE)) {
+        if (rs.stateTimer >= r.ctrlTime && rs.roundTimer > 0 && !Flag(rm, ASSERT_TIMERFREEZE)) {
             --rs.roundTimer;
             if (rs.roundTimer == 0 && rs.stateTimer > r.ctrlTime) {
                 rs.state = RoundPhase::PreOver;
@@ -215,9 +185,9 @@ int State2(MatchState *ms) {
             }
         }
     }
-    if (rs.stateTimer == r.fightSndTime && !Host_DemoMode(ms->imports.host)) PlaySound(ms, r.fightSnd);
+    if (rs.stateTimer == r.fightSndTime && !Host_DemoMode(rm.imports->host)) PlaySound(rm, r.fightSnd);
     if (rs.stateTimer == r.ctrlTime)
-        PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
+        PlayerTable_ForActive(rm.players, [](PlayerRec *p) {
             if (p->kind != PlayerKind::Root || !p->alive) return;
             p->ctrl = 1;
             if (p->stateno != 0) {
@@ -225,25 +195,25 @@ int State2(MatchState *ms) {
                 p->stateTime = 0;
             }
         });
-    if (rs.winType == WinType::None || Flag(ms, ASSERT_NOKO) || rs.stateTimer <= r.ctrlTime) {
+    if (rs.winType == WinType::None || Flag(rm, ASSERT_NOKO) || rs.stateTimer <= r.ctrlTime) {
         ++rs.fightTicks;
         return 0;
     }
     rs.state = RoundPhase::PreOver;
     rs.stateTimer = 0;
-    if (rs.winType != WinType::TimeOver && !Flag(ms, ASSERT_NOKOSLOW)) {
+    if (rs.winType != WinType::TimeOver && !Flag(rm, ASSERT_NOKOSLOW)) {
         rs.slowTimer = r.slowTime;
         rs.slowRate = rs.slowPhase = 500;
     }
     return 1;
 }
 
-int State3(MatchState *ms) {
-    RoundState &rs = ms->round;
-    const FightRound &r = Match_RoundSettings(ms);
+int State3(const RoundMachine &rm) {
+    RoundState &rs = *rm.round;
+    const FightRound &r = rm.fightScreen->screen.round;
     rs.overMark = rs.stateTimer;
     int t = rs.stateTimer;
-    if (t == r.koSndTime) PlayOverSound(ms, rs.winType);
+    if (t == r.koSndTime) PlayOverSound(rm, rs.winType);
     if (rs.winType != WinType::TimeOver) {
         int s = r.slowTime;
         int rate = -1;
@@ -254,22 +224,22 @@ int State3(MatchState *ms) {
         if (rate > 0) rs.slowRate = rs.slowPhase = rate;
     }
     if (t == r.overWaitTime || (t == 0 && rs.roundTimer == 0))
-        PlayerTable_ForActive(&ms->players, [](PlayerRec *p) { p->inputLock = 1; });
+        PlayerTable_ForActive(rm.players, [](PlayerRec *p) { p->inputLock = 1; });
     // The characters of what comes next load on the pre-cache thread while the round ends: a
     // losing side's next team record, the next arcade opponents when the arcade player wins the
     // match, the computer team again when it wins.
     if (Precache_Enabled() && t == r.overHitTime) {
-        const int arcade = ms->teams.arcadeSide;
+        const int arcade = rm.teams->arcadeSide;
         for (int i = 0; i < 2; ++i) {
             if (rs.winner == i + 1) continue;
-            const TeamSide &side = ms->teams.side[i];
+            const TeamSide &side = rm.teams->side[i];
             if (side.current + 1 < side.count && side.current + 1 < TEAM_RECORDS) {
                 TextRing_Printf(Log_MessageRing(), "start pre-caching team %i next %i\n", i + 1,
                                 side.current + 1);
                 Precache_QueueList(&side.records[side.current + 1]);
-            } else if (arcade && i == 2 - arcade && Match_IsOver(ms) == 2 - i) {
-                Precache_QueueTeam(ms, 0);
-            } else if (arcade && i == arcade && Match_IsOver(ms) == i + 1 && side.current >= 0 &&
+            } else if (arcade && i == 2 - arcade && Round_MatchOver(rm) == 2 - i) {
+                Arcade_PrecacheTeam(ArcadeRules{rm.teams, rm.round, rm.imports->host}, 0);
+            } else if (arcade && i == arcade && Round_MatchOver(rm) == i + 1 && side.current >= 0 &&
                        side.current < TEAM_RECORDS) {
                 Precache_QueueList(&side.records[side.current]);
             }
@@ -278,14 +248,14 @@ int State3(MatchState *ms) {
     }
     if (t >= r.overWaitTime + 180) rs.hitPhase = 0;
     bool ready = true;
-    PlayerTable_ForActive(&ms->players, [&ready](PlayerRec *p) {
+    PlayerTable_ForActive(rm.players, [&ready](PlayerRec *p) {
         if (p->kind != PlayerKind::Root) return;
         bool idle = p->ctrl && p->stateType == StateType::Stand && p->moveType == MoveType::Idle;
         bool down = p->stateno == 5150 && p->stateTime >= 1;
         if (!idle && !down) ready = false;
     });
     if ((t < 900 && !ready) || t < r.overWaitTime) return 0;
-    PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
+    PlayerTable_ForActive(rm.players, [](PlayerRec *p) {
         if (p->kind == PlayerKind::Root) p->ctrl = 0;
     });
     rs.state = RoundPhase::Over;
@@ -294,15 +264,15 @@ int State3(MatchState *ms) {
     return 1;
 }
 
-int State4(MatchState *ms) {
-    RoundState &rs = ms->round;
-    const FightRound &r = Match_RoundSettings(ms);
+int State4(const RoundMachine &rm) {
+    RoundState &rs = *rm.round;
+    const FightRound &r = rm.fightScreen->screen.round;
     rs.hitPhase = 0;
-    if (rs.stateTimer + r.overWaitTime == r.koSndTime) PlayOverSound(ms, rs.winType);
+    if (rs.stateTimer + r.overWaitTime == r.koSndTime) PlayOverSound(rm, rs.winType);
     if (rs.stateTimer == r.overWinTime) {
         int winner = rs.winner;
         // (here and below the player table's walk, PlayerTable_ForActive, calls back the lambdas)
-        PlayerTable_ForActive(&ms->players, [winner](PlayerRec *p) {
+        PlayerTable_ForActive(rm.players, [winner](PlayerRec *p) {
             if (p->kind != PlayerKind::Root) return;
             if (winner != 0 && p->teamSide == winner) {
                 p->inputLock = 0;
@@ -316,16 +286,16 @@ int State4(MatchState *ms) {
         if (winner == 0) {
             ++rs.drawCount;
             for (int s = 0; s < 2; ++s)
-                if (ms->teams.side[s].maxDraws < rs.drawCount) ++rs.wins[s + 1];
+                if (rm.teams->side[s].maxDraws < rs.drawCount) ++rs.wins[s + 1];
         } else {
             ++rs.wins[winner];
             // The end test counts this round's win once: it is in the wins now.
             rs.resultCounted = 1;
-            if (Match_IsOver(ms) == 0) {
-                int amount = Team_RecoveryAmount(ms, winner - 1);
-                const TeamRec &rec = ms->teams.side[winner - 1].records[ms->teams.side[winner - 1].current];
+            if (Round_MatchOver(rm) == 0) {
+                int amount = Team_RecoveryAmount(rm, winner - 1);
+                const TeamRec &rec = rm.teams->side[winner - 1].records[rm.teams->side[winner - 1].current];
                 for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
-                    PlayerRec *p = Match_RootPlayer(ms, rec.members[m].slot);
+                    PlayerRec *p = Root(rm.players, rec.members[m].slot);
                     if (p) Player_SetLife(p->life + amount * p->lifeMax / 1000, p);
                 }
             }
@@ -343,49 +313,49 @@ int State4(MatchState *ms) {
         else
             StatusLog_Printf("Round %i drawn (%s)\n", rs.roundNo, how);
     }
-    if (Flag(ms, ASSERT_ROUNDNOTOVER) && !rs.overSkip) rs.roundEndTick = rs.stateTimer + 19;
-    if (rs.roundEndTick - rs.stateTimer < 16 && !FadeRunning(ms)) StartFade(ms, 16, 1);
+    if (Flag(rm, ASSERT_ROUNDNOTOVER) && !rs.overSkip) rs.roundEndTick = rs.stateTimer + 19;
+    if (rs.roundEndTick - rs.stateTimer < 16 && !FadeRunning(rm)) StartFade(rm, 16, 1);
     if (rs.stateTimer < rs.roundEndTick) return 0;
-    int over = Match_IsOver(ms);
+    int over = Round_MatchOver(rm);
     if (over) {
         // (the match loop runs on while its screen fades out)
         if (!rs.matchOver) StatusLog_Printf("Match won by side %i\n", over);
         rs.matchWinner = over;
         rs.matchOver = 1;
-        rs.winnerRecord = ms->teams.side[over - 1].current;
+        rs.winnerRecord = rm.teams->side[over - 1].current;
     } else {
-        PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
+        PlayerTable_ForActive(rm.players, [](PlayerRec *p) {
             if (p->kind == PlayerKind::Root) ++p->roundsExisted;
         });
         Precache_Wait();
-        if (ms->imports.clearAndPresent) ms->imports.clearAndPresent(2);
-        Match_NextRound(ms);
+        if (rm.imports->clearAndPresent) rm.imports->clearAndPresent(2);
+        return 3;
     }
     return 2;
 }
 
 } // namespace
 
-int Team_RecoveryAmount(MatchState *ms, int w) {
+int Team_RecoveryAmount(const RoundMachine &rm, int w) {
     if (w < 0 || w > 1) return 0;
-    const TeamSide &t = ms->teams.side[w];
-    const int fpc = FramesPerCount(ms);
-    float time = (100.0f - (float)(ms->round.fightTicks / fpc)) / 100.0f;
+    const TeamSide &t = rm.teams->side[w];
+    const int fpc = FramesPerCount(rm);
+    float time = (100.0f - (float)(rm.round->fightTicks / fpc)) / 100.0f;
     if (time < 0) time = 0;
-    float opponent = ms->teams.side[1 - w].startLife;
+    float opponent = rm.teams->side[1 - w].startLife;
     return (int)(((1.0f - t.recoveryWeight) + t.recoveryWeight * opponent) * t.recoveryBonus * time +
                  (float)t.recoveryBase);
 }
 
-void Round_SkipByButton(MatchState *ms) {
-    RoundState &rs = ms->round;
-    const FightRec &f = ms->fight;
+void Round_SkipByButton(const RoundMachine &rm) {
+    RoundState &rs = *rm.round;
+    const FightRec &f = *rm.fight;
     if (f.playersPosed) return;
     const RoundPhase state = rs.state;
     const bool intro = state == RoundPhase::Intro || (state == RoundPhase::PreIntro && rs.stateTimer > 2);
     if (intro && rs.introCounter <= f.roundTime + 2 && !rs.introSkip) {
         rs.introSkip = 1;
-        StartFade(ms, rs.roundNo <= 1 ? 12 : 6, 0);
+        StartFade(rm, rs.roundNo <= 1 ? 12 : 6, 0);
     }
     if (state == RoundPhase::Over && rs.stateTimer > f.overWinTime && rs.stateTimer < rs.roundEndTick - 17) {
         rs.stateTimer = rs.roundEndTick - 17;
@@ -393,18 +363,18 @@ void Round_SkipByButton(MatchState *ms) {
     }
 }
 
-int Match_TeamAtFullLife(MatchState *ms, int team) {
+int Match_TeamAtFullLife(const PlayerTable *players, int team) {
     bool full = true;
-    PlayerTable_ForActive(&ms->players, [team, &full](const PlayerRec *p) {
+    PlayerTable_ForActive(players, [team, &full](const PlayerRec *p) {
         if (p->kind == PlayerKind::Root && p->teamSide == team && p->life != p->lifeMax) full = false;
         return full;
     });
     return full ? 1 : 0;
 }
 
-void Round_SetWinIcon(MatchState *ms, int side, int type, int attributes) {
+void Round_SetWinIcon(const RoundMachine &rm, int side, int type, int attributes) {
     if (side < 1 || side > 2) return;
-    RoundState &rs = ms->round;
+    RoundState &rs = *rm.round;
     int wins = rs.wins[side];
     if (wins < 0 || wins >= 10 || rs.state == RoundPhase::PreOver) return;
     if (type == -1) {
@@ -416,19 +386,19 @@ void Round_SetWinIcon(MatchState *ms, int side, int type, int attributes) {
             type = WINICON_HYPER;
     }
     rs.winIcons[side - 1][wins] = type;
-    rs.perfect[side - 1][wins] = Match_TeamAtFullLife(ms, side) ? WINICON_PERFECT : -1;
+    rs.perfect[side - 1][wins] = Match_TeamAtFullLife(rm.players, side) ? WINICON_PERFECT : -1;
 }
 
-void Round_AddWinIcon(MatchState *ms, int attackerSide, int victimSide, int attributes) {
+void Round_AddWinIcon(const RoundMachine &rm, int attackerSide, int victimSide, int attributes) {
     if (attackerSide == victimSide) {
-        if (victimSide == 1 || victimSide == 2) Round_SetWinIcon(ms, 3 - victimSide, WINICON_TEAMMATE, 0);
+        if (victimSide == 1 || victimSide == 2) Round_SetWinIcon(rm, 3 - victimSide, WINICON_TEAMMATE, 0);
         return;
     }
-    Round_SetWinIcon(ms, attackerSide, -1, attributes);
+    Round_SetWinIcon(rm, attackerSide, -1, attributes);
 }
 
-void Round_ClearMatchCounters(MatchState *ms) {
-    RoundState &rs = ms->round;
+void Round_ClearMatchCounters(RoundState *round) {
+    RoundState &rs = *round;
     rs.introSkip = 0;
     rs.roundNo = 1;
     rs.wins[0] = rs.wins[1] = rs.wins[2] = 0;
@@ -438,33 +408,48 @@ void Round_ClearMatchCounters(MatchState *ms) {
             rs.winIcons[s][k] = rs.perfect[s][k] = -1;
 }
 
-int Round_Step(MatchState *ms, MatchLoop *) {
-    RoundState &rs = ms->round;
-    Decide(ms);
-    if (ms->round.noKO) rs.winType = WinType::None;
+void Round_Reset(const RoundMachine &rm) {
+    RoundState &rs = *rm.round;
+    rs.resultCounted = 0;
+    rs.overSkip = 0;
+    rs.roundEndTick = rm.fightScreen->screen.round.overTime;
+    rs.slowTimer = rs.slowRate = rs.slowPhase = 0;
+    rs.introCounter = rs.overMark = 0;
+    rs.state = RoundPhase::PreIntro;
+    rs.winner = 0;
+    rs.winType = WinType::None;
+    rs.stateTimer = rs.tickCount = rs.fightTicks = 0;
+    rs.roundTimer = Round_FullTimer(rm);
+}
+
+int Round_Advance(const RoundMachine &rm) {
+    RoundState &rs = *rm.round;
+    Decide(rm);
+    if (rm.round->noKO) rs.winType = WinType::None;
     if (rs.state >= RoundPhase::Fight) rs.introSkip = 0;
-    if (rs.introSkip && !FadeRunning(ms)) IntroSkip(ms);
+    if (rs.introSkip && !FadeRunning(rm)) IntroSkip(rm);
     for (;;) {
         rs.hitPhase = 1;
         int r = 0;
         switch (rs.state) {
         case RoundPhase::PreIntro:
-            r = State0(ms);
+            r = State0(rm);
             break;
         case RoundPhase::Intro:
-            r = State1(ms);
+            r = State1(rm);
             break;
         case RoundPhase::Fight:
-            r = State2(ms);
+            r = State2(rm);
             break;
         case RoundPhase::PreOver:
-            r = State3(ms);
+            r = State3(rm);
             break;
         default:
-            r = State4(ms);
+            r = State4(rm);
             break;
         }
         if (r == 2) return 1;
+        if (r == 3) return 2;
         if (r == 0) break;
         StatusLog_Printf("Round %i state %i at tick %i\n", rs.roundNo, (int)rs.state, rs.tickCount);
     }
@@ -475,56 +460,28 @@ int Round_Step(MatchState *ms, MatchLoop *) {
     return 0;
 }
 
-int Match_FullRoundTimer(MatchState *ms) {
-    const MatchConfig &c = ms->config;
+int Round_FullTimer(const RoundMachine &rm) {
+    const MatchConfig &c = *rm.config;
     bool unlimited = c.rules.mode == MatchMode::Training || c.rules.mode == MatchMode::Survival ||
-                     Host_DemoMode(ms->imports.host) || ms->teams.survivalSide != 0;
-    return unlimited ? -1 : SatInt(((int64_t)c.rules.timeOption + 1) * FramesPerCount(ms) - 1);
+                     Host_DemoMode(rm.imports->host) || rm.teams->survivalSide != 0;
+    return unlimited ? -1 : SatInt(((int64_t)c.rules.timeOption + 1) * FramesPerCount(rm) - 1);
 }
 
-int Match_IsOver(MatchState *ms) {
-    const RoundState &rs = ms->round;
+int Round_MatchOver(const RoundMachine &rm) {
+    const RoundState &rs = *rm.round;
     if (rs.state < RoundPhase::PreOver ||
-        (rs.state == RoundPhase::PreOver && rs.stateTimer < Match_RoundSettings(ms).overHitTime))
+        (rs.state == RoundPhase::PreOver && rs.stateTimer < rm.fightScreen->screen.round.overHitTime))
         return 0;
     bool through[2];
     for (int s = 0; s < 2; ++s) {
         int wins = rs.wins[s + 1];
         if (!rs.resultCounted && (rs.winner == s + 1 || (rs.winner == 0 && rs.winType != WinType::None &&
-                                                         rs.drawCount + 1 > ms->teams.side[s].maxDraws)))
+                                                         rs.drawCount + 1 > rm.teams->side[s].maxDraws)))
             ++wins;
-        through[s] = wins >= ms->teams.side[s].winsNeeded;
+        through[s] = wins >= rm.teams->side[s].winsNeeded;
     }
     if (through[0] && !through[1]) return 1;
     if (through[1] && !through[0]) return 2;
-    if (through[0] && through[1]) return ms->teams.arcadeSide ? 3 - ms->teams.arcadeSide : 1;
+    if (through[0] && through[1]) return rm.teams->arcadeSide ? 3 - rm.teams->arcadeSide : 1;
     return 0;
-}
-
-int Match_EndedInADraw(const MatchState *ms) {
-    const RoundState &rs = ms->round;
-    return rs.matchOver && rs.wins[1] >= ms->teams.side[0].winsNeeded &&
-           rs.wins[2] >= ms->teams.side[1].winsNeeded;
-}
-
-// The next round: its number, the sides move on (Team_NextRound, sides.cpp), then the round
-// starts (StartRound). The walk turns back to the sides once: the round's start, the same for
-// the match's first round and a requested reset, resets them in its own order (after the
-// round's values and the camera: Team_ResetRound), while their move to the next team record
-// comes before the whole start, whose log line ("Resetting round") follows the new member's
-// loading and the survival opponents' seed.
-void Match_NextRound(MatchState *ms) {
-    RoundState &rs = ms->round;
-    ++rs.roundNo;
-    Team_NextRound(ms, rs.winner);
-    Match_ResetRound(ms);
-    if (ms->imports.restartTiming) ms->imports.restartTiming();
-}
-
-void Match_ResetRound(MatchState *ms) {
-    StartRound(ms, false);
-}
-
-void Match_ResetRoundOnRequest(MatchState *ms) {
-    StartRound(ms, true);
 }

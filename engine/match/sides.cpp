@@ -1,6 +1,6 @@
 // The sides of a match in play: their players made from the team records in play, loaded and
-// freed, their life, their next round and their part of a round's start (see sides.h). Below the
-// match's set-up and the round machine, which call it; it calls neither.
+// freed, their life and their part of a round's start (see sides.h). Below the match's set-up
+// and the round machine, which call it; it calls neither.
 #include "engine/match/sides.h"
 
 #include <cstring>
@@ -8,10 +8,7 @@
 #include "engine/characters/charcache.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerinput.h"
-#include "engine/match/arcade.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/matchown.h"
-#include "engine/match/matchstate.h"
 #include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
 #include "engine/records/chardata.h"
@@ -21,8 +18,13 @@
 namespace {
 
 // The player table's entry of slot n (slots 1..4 are the root players; entry 0 stays empty).
-PlayerRec *&SlotRef(MatchState *ms, int n) {
-    return ms->players.slots[n];
+PlayerRec *&SlotRef(const SideScene &sc, int n) {
+    return sc.players->slots[n];
+}
+
+// The root player of slot 1..4, or null.
+PlayerRec *Root(const PlayerTable *players, int slot) {
+    return slot >= 1 && slot <= 4 ? players->slots[slot] : nullptr;
 }
 
 int Clamp(int v, int lo, int hi) {
@@ -37,22 +39,21 @@ void CopyLife(PlayerRec *p) {
 
 } // namespace
 
-void Team_SavePersistVars(MatchState *ms, PlayerRec *p) {
+void Team_SavePersistVars(PersistVars *persist, PlayerRec *p) {
     if (p->teamSide >= 1 && p->teamSide <= 2 && p->teamSideIndex >= 0 && p->teamSideIndex < TEAM_RECORDS &&
         p->teamMember >= 0 && p->teamMember < TEAM_MEMBERS)
-        Player_SavePersistVars(
-            p, Player_PersistBlock(&ms->persist, p->teamSide, p->teamSideIndex, p->teamMember));
+        Player_SavePersistVars(p, Player_PersistBlock(persist, p->teamSide, p->teamSideIndex, p->teamMember));
 }
 
 // ---------------------------------------------------------------- life
 
-void Team_SetLife(MatchState *ms, TeamSide *side, int force) {
-    int si = side == &ms->teams.side[1] ? 1 : 0;
-    const TeamRec &rec = ms->teamCopies[si];
+void Team_SetLife(const SideScene &sc, TeamSide *side, int force) {
+    int si = side == &sc.teams->side[1] ? 1 : 0;
+    const TeamRec &rec = sc.teamCopies[si];
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
-        PlayerRec *p = Match_RootPlayer(ms, rec.members[m].slot);
+        PlayerRec *p = Root(sc.players, rec.members[m].slot);
         if (!p || !p->chr) continue;
-        int max = Player_LifeMaximum(p, ms->config.rules.lifeOption, side->lifeRatio);
+        int max = Player_LifeMaximum(p, sc.config->rules.lifeOption, side->lifeRatio);
         p->lifeMax = max;
         if (p->life > max || force) {
             p->life = max;
@@ -61,27 +62,27 @@ void Team_SetLife(MatchState *ms, TeamSide *side, int force) {
     }
 }
 
-void Match_LifeRatios(MatchState *ms) {
+void Match_LifeRatios(MatchTeams *teams, int team1VS2Life) {
     float strength[2];
-    int pct = Clamp(ms->config.rules.team1VS2Life, 100, 300);
+    int pct = Clamp(team1VS2Life, 100, 300);
     for (int s = 0; s < 2; ++s) {
-        const TeamRec &r = ms->teams.side[s].records[0];
-        int wins = ms->teams.side[s].winsNeeded > 0 ? ms->teams.side[s].winsNeeded : 1;
+        const TeamRec &r = teams->side[s].records[0];
+        int wins = teams->side[s].winsNeeded > 0 ? teams->side[s].winsNeeded : 1;
         strength[s] = (float)r.memberCount / (float)wins;
         if (r.mode == TEAM_SIMUL) strength[s] *= (float)pct / 200.0f;
     }
     if (strength[1] <= 0) return;
     float ratio = strength[0] / strength[1];
     if (ratio >= 1.0f)
-        ms->teams.side[0].lifeRatio = 1.0f / ratio;
+        teams->side[0].lifeRatio = 1.0f / ratio;
     else if (ratio > 0)
-        ms->teams.side[1].lifeRatio = ratio;
+        teams->side[1].lifeRatio = ratio;
 }
 
 // ---------------------------------------------------------------- players
 
-int Team_CreatePlayers(MatchState *ms, int si) {
-    TeamSide &side = ms->teams.side[si];
+int Team_CreatePlayers(const SideScene &sc, int si) {
+    TeamSide &side = sc.teams->side[si];
     if (side.current < 0 || side.current >= TEAM_RECORDS) return 0;
     const TeamRec &rec = side.records[side.current];
     CharData *chars[TEAM_MEMBERS] = {};
@@ -96,11 +97,11 @@ int Team_CreatePlayers(MatchState *ms, int si) {
             return 0;
         }
     }
-    PlayerTable *t = &ms->players;
+    PlayerTable *t = sc.players;
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         const TeamMember &mem = rec.members[m];
         if (!chars[m] || mem.slot < 1 || mem.slot > 4) continue;
-        PlayerRec *p = Player_Create(chars[m], &ms->fight);
+        PlayerRec *p = Player_Create(chars[m], sc.fight);
         if (!p) {
             ErrorPrintf("Can't create player %i\n", mem.slot);
             for (int k = m; k < rec.memberCount && k < TEAM_MEMBERS; ++k)
@@ -114,77 +115,75 @@ int Team_CreatePlayers(MatchState *ms, int si) {
         p->teamSide = si + 1;
         p->teamSideIndex = side.current;
         p->teamMember = m;
-        Player_LoadPersistVars(p, Player_PersistBlock(&ms->persist, si + 1, side.current, m));
+        Player_LoadPersistVars(p, Player_PersistBlock(sc.persist, si + 1, side.current, m));
         p->aiOn = mem.computer;
         p->palNo = mem.palette < 0 ? 0 : mem.palette;
         const int *keys =
-            mem.controller == 0 || mem.controller == 1 ? ms->config.keySets[mem.controller] : nullptr;
+            mem.controller == 0 || mem.controller == 1 ? sc.config->keySets[mem.controller] : nullptr;
         if (keys) std::memcpy(p->keySet, keys, sizeof p->keySet);
         PalFXList_SlotMask(n, p->slotMask);
-        SlotRef(ms, n) = p;
+        SlotRef(sc, n) = p;
         if (m == 0) t->leaders[si] = p;
         if (t->maxIndex < n) t->maxIndex = n;
-        Player_SetActive(&ms->players, n, 1);
+        Player_SetActive(sc.players, n, 1);
         Char_CheckRequired(p);
     }
     return 1;
 }
 
-int Team_FreePlayers(MatchState *ms, int si) {
-    const TeamRec &rec = ms->teamCopies[si];
-    PlayerTable *t = &ms->players;
+int Team_FreePlayers(const SideScene &sc, int si) {
+    const TeamRec &rec = sc.teamCopies[si];
+    PlayerTable *t = sc.players;
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         int n = rec.members[m].slot;
         if (n < 1 || n > 4) continue;
-        PlayerRec *p = SlotRef(ms, n);
+        PlayerRec *p = SlotRef(sc, n);
         if (!p) continue;
-        if (p->enabled) Player_SetActive(&ms->players, n, 0);
-        Team_SavePersistVars(ms, p);
+        if (p->enabled) Player_SetActive(sc.players, n, 0);
+        Team_SavePersistVars(sc.persist, p);
         Player_Unlink(p);
         if (t->leaders[si] == p) t->leaders[si] = nullptr;
         Player_Free(p);
         Char_CacheRelease(rec.members[m].rosterIndex, 0);
-        SlotRef(ms, n) = nullptr;
+        SlotRef(sc, n) = nullptr;
     }
     return 1;
 }
 
-int Team_LoadSide(MatchState *ms, int si) {
+int Team_LoadSide(const SideScene &sc, int si) {
     Precache_Wait(); // the side's characters come from the cache
-    PlayerRec *first = Match_RootPlayer(ms, si + 1);
+    PlayerRec *first = Root(sc.players, si + 1);
     int hadPower = first != nullptr && first->power != nullptr;
     int power = hadPower ? *first->power : 0;
-    PalFXList_Clear(ms);
-    Team_FreePlayers(ms, si);
-    ms->teamCopies[si] = ms->teams.side[si].records[ms->teams.side[si].current];
-    if (!Team_CreatePlayers(ms, si)) return 0;
-    PalFXList_Init(ms);
-    PlayerRec *p = Match_RootPlayer(ms, si + 1);
+    Team_FreePlayers(sc, si);
+    sc.teamCopies[si] = sc.teams->side[si].records[sc.teams->side[si].current];
+    if (!Team_CreatePlayers(sc, si)) return 0;
+    PlayerRec *p = Root(sc.players, si + 1);
     if (hadPower && p && p->power) {
         *p->power = power;
         // (shown at once by the fight screen's reset at the round's start that follows)
-        Fight_ShowPower(ms, p->slot, power);
+        Fight_ShowPower(sc.fightScreen, p->slot, power);
     }
-    if (Host_StressTest(ms->imports.host) || Host_DemoMode(ms->imports.host))
+    if (Host_StressTest(sc.host) || Host_DemoMode(sc.host))
         for (int s = 0; s < 2; ++s) {
-            TeamRec &r = ms->teams.side[s].records[ms->teams.side[s].current];
+            TeamRec &r = sc.teams->side[s].records[sc.teams->side[s].current];
             for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {
                 r.members[m].computer = 1;
-                PlayerRec *q = Match_RootPlayer(ms, r.members[m].slot);
+                PlayerRec *q = Root(sc.players, r.members[m].slot);
                 if (q) q->aiOn = 1;
             }
-            ms->teamCopies[s] = r;
+            sc.teamCopies[s] = r;
         }
     return 1;
 }
 
 // ---------------------------------------------------------------- start and rounds
 
-void Match_PlaceRootPlayers(MatchState *ms) {
-    const StageRec &st = ms->stage.stage;
-    double f = Stage_CoordFactor(ms);
+void Match_PlaceRootPlayers(const PlayerTable *players, const StageVars *stage, const MatchHost *host) {
+    const StageRec &st = stage->stage;
+    double f = Stage_CoordFactor(stage, host);
     for (int n = 1; n <= 4; ++n) {
-        PlayerRec *p = Match_RootPlayer(ms, n);
+        PlayerRec *p = Root(players, n);
         if (!p) continue;
         p->vel = ScaledVec_Make2D(0, 0);
         int facing = st.facing[n - 1] < 0 ? -1 : 1;
@@ -197,33 +196,12 @@ void Match_PlaceRootPlayers(MatchState *ms) {
     }
 }
 
-void Team_NextRound(MatchState *ms, int winner) {
-    for (int s = 0; s < 2; ++s) {
-        if (winner == s + 1) continue;
-        TeamSide &t = ms->teams.side[s];
-        if (t.current + 1 < t.count && t.current + 1 < TEAM_RECORDS) {
-            if (ms->imports.clearAndPresent) ms->imports.clearAndPresent(1);
-            ++t.current;
-            if (!Team_LoadSide(ms, s)) FatalErrorf("Can't load side %i\n", s + 1);
-        }
-        Team_SetLife(ms, &t, 1);
-    }
-    if (ms->teams.survivalSide == 1 || ms->teams.survivalSide == 2) {
-        StatusLog_Printf("Match RNG closed\n");
-        ms->round.rngOpen = 0;
-        // The survival side meets the next opponents: the list moves on and refills.
-        const int other = ms->teams.survivalSide == 1 ? 1 : 0;
-        Select_FillRandomTeam(ms, &ms->teams.side[other], other, 0);
-        Match_Seed(ms, (unsigned)ms->config.matchSeed);
-    }
-}
-
 // A round's start calls into the players' files more than once here: each root player's reset
 // and its round's steps (below), the sides' life (Team_SetLife, the life maximum), then the
 // placing (Match_PlaceRootPlayers, which mirrors the keys of a player it turns round).
-void Team_ResetRound(MatchState *ms, bool refill) {
-    const MatchConfig &c = ms->config;
-    PlayerTable *t = &ms->players;
+void Team_ResetRound(const SideScene &sc, bool refill) {
+    const MatchConfig &c = *sc.config;
+    PlayerTable *t = sc.players;
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
         if (!p) continue;
@@ -232,7 +210,7 @@ void Team_ResetRound(MatchState *ms, bool refill) {
         p->inputLock = 0;
         if (!p->chr) continue;
         if (p->kind != PlayerKind::Root) {
-            if (p->enabled) Player_SetActive(&ms->players, i, 0);
+            if (p->enabled) Player_SetActive(sc.players, i, 0);
             continue;
         }
         int power = p->power ? *p->power : 0;
@@ -247,28 +225,28 @@ void Team_ResetRound(MatchState *ms, bool refill) {
         p->aiOn = computer;
         if (p->power) *p->power = power;
         int si = p->teamSide - 1;
-        if (si >= 0 && si < 2 && !ms->teams.side[si].refillLife && !refill) p->life = life;
+        if (si >= 0 && si < 2 && !sc.teams->side[si].refillLife && !refill) p->life = life;
         p->lifeCopy[0] = p->lifeCopy[1] = p->life;
     }
-    Team_SetLife(ms, &ms->teams.side[0], 0);
-    Team_SetLife(ms, &ms->teams.side[1], 0);
-    Match_PlaceRootPlayers(ms);
+    Team_SetLife(sc, &sc.teams->side[0], 0);
+    Team_SetLife(sc, &sc.teams->side[1], 0);
+    Match_PlaceRootPlayers(sc.players, sc.stage, sc.host);
     for (int s = 0; s < 2; ++s) {
-        const TeamRec &r = ms->teamCopies[s];
+        const TeamRec &r = sc.teamCopies[s];
         double sum = 0;
         int n = 0;
         for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {
-            PlayerRec *p = Match_RootPlayer(ms, r.members[m].slot);
+            PlayerRec *p = Root(sc.players, r.members[m].slot);
             if (!p) continue;
             sum += (double)p->life / (p->lifeMax > 0 ? p->lifeMax : 1);
             ++n;
         }
-        ms->teams.side[s].startLife = n ? (float)(sum / n) : 0.0f;
+        sc.teams->side[s].startLife = n ? (float)(sum / n) : 0.0f;
     }
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
         if (t->slots[i]) t->slots[i]->ctrl = 0;
     for (int n = 1; n <= 4; ++n) {
-        PlayerRec *p = Match_RootPlayer(ms, n);
+        PlayerRec *p = Root(sc.players, n);
         if (!p) continue;
         if (c.launch.ai[n - 1] >= 0) p->aiOn = 1;
         if (c.launch.life[n - 1] >= 0) {
@@ -287,7 +265,7 @@ void Team_ResetRound(MatchState *ms, bool refill) {
             }
             *p->power = power;
             // (the fight screen's reset, the round's start's last step, shows it at once)
-            Fight_ShowPower(ms, p->slot, power);
+            Fight_ShowPower(sc.fightScreen, p->slot, power);
         }
     }
 }

@@ -11,7 +11,6 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/scene/bg.h"
-#include "engine/match/camera.h"
 #include "engine/scene/satint.h"
 #include "engine/match/match.h"
 #include "engine/records/playerrec.h"
@@ -19,7 +18,6 @@
 #include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -197,35 +195,23 @@ bool EndsWithStages(const char *folder) {
 
 } // namespace
 
-double Stage_CoordFactor(MatchState *ms) {
-    const StageRec &s = ms->stage.stage;
-    return s.loaded && s.localW > 0 ? Host_ScreenWidth(ms->imports.host) / s.localW : 1.0;
+double Stage_CoordFactor(const StageVars *stage, const MatchHost *host) {
+    const StageRec &s = stage->stage;
+    return s.loaded && s.localW > 0 ? Host_ScreenWidth(host) / s.localW : 1.0;
 }
 
-void Stage_SetNextPath(MatchState *ms, const char *path) {
-    std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", path);
+void Stage_ResetRound(StageVars *stage) {
+    if (stage->stage.resetBG && stage->stage.background) BG_Reset(stage->stage.background);
 }
 
-const char *Stage_NextPath(const MatchState *ms) {
-    return ms->stage.selectedPath;
-}
-
-void Stage_SetNextMusic(MatchState *ms, const char *music) {
-    std::snprintf(ms->stage.musicOverride, sizeof ms->stage.musicOverride, "%s", music);
-}
-
-void Stage_ResetRound(MatchState *ms) {
-    if (ms->stage.stage.resetBG && ms->stage.stage.background) BG_Reset(ms->stage.stage.background);
-}
-
-int Stage_ReadDef(MatchState *ms, StageRec *stage) {
-    const char *path = ms->stage.selectedPath;
+int Stage_ReadDef(const StageScene &ss, StageRec *stage) {
+    const char *path = ss.stage->selectedPath;
     if (stage->loaded && std::strcmp(stage->path, path) == 0) {
         StatusLog_Printf("Stage already loaded: %s\n", path);
         return 1;
     }
     StatusLog_Printf("Loading stage...\n");
-    Stage_Unload(ms, stage);
+    Stage_Unload(ss, stage);
     SetDefaults(stage);
     TxtParse *tp = TP_Open(path);
     if (!tp) {
@@ -233,12 +219,12 @@ int Stage_ReadDef(MatchState *ms, StageRec *stage) {
         return 0;
     }
     bool zoomGiven = false;
-    int ok = ReadInfo(ms->imports.host, tp, stage) && ReadCamera(tp, stage, path, &zoomGiven) &&
-             ReadPlayerInfo(tp, stage, path) && ReadStageInfo(ms->imports.host, tp, stage, path, zoomGiven);
+    int ok = ReadInfo(ss.host, tp, stage) && ReadCamera(tp, stage, path, &zoomGiven) &&
+             ReadPlayerInfo(tp, stage, path) && ReadStageInfo(ss.host, tp, stage, path, zoomGiven);
     if (ok) {
         ReadShadowMusic(tp, stage);
         StatusLog_Printf("  Loading BG...");
-        ok = Stage_ReadBG(ms, stage, tp);
+        ok = Stage_ReadBG(ss, stage, tp);
         if (ok) {
             StatusLog_Printf("OK\n");
             Copy(stage->path, sizeof stage->path, path);
@@ -256,16 +242,16 @@ int Stage_ReadDef(MatchState *ms, StageRec *stage) {
     return ok;
 }
 
-int Stage_ReadBG(MatchState *ms, StageRec *stage, TxtParse *tp) {
+int Stage_ReadBG(const StageScene &ss, StageRec *stage, TxtParse *tp) {
     char folder[TK_PATH_MAX] = "";
     if (Group(tp, "BGdef")) {
-        SplitPath(nullptr, folder, ms->stage.selectedPath);
+        SplitPath(nullptr, folder, ss.stage->selectedPath);
         char spr[TK_PATH_MAX] = "";
         TP_GetString(tp, "spr", spr, sizeof spr);
         bool sprInStages = StrNEqualNoCase(spr, "stages/", 7) || StrNEqualNoCase(spr, "stages\\", 7);
         if (sprInStages && EndsWithStages(folder)) folder[std::strlen(folder) - 7] = 0;
     }
-    const SceneScreen screen = Host_SceneScreen(MatchHost_Or(ms->imports.host));
+    const SceneScreen screen = Host_SceneScreen(MatchHost_Or(ss.host));
     BGDef *bg = BG_ReadDef(tp, "BG", folder, nullptr, nullptr, &screen);
     if (!bg) return 0;
     stage->background = bg;
@@ -276,23 +262,23 @@ int Stage_ReadBG(MatchState *ms, StageRec *stage, TxtParse *tp) {
     return 1;
 }
 
-int Stage_Activate(MatchState *ms, StageRec *stage) {
+int Stage_Activate(const StageScene &ss, StageRec *stage) {
     if (!stage->loaded) return 0;
-    Host_SetScreenAspect(ms->imports.host, stage->localW, stage->localH);
-    const double cf = Stage_CoordFactor(ms);
-    ms->stage.screenZOffset = ms->stage.screenZOffsetBase = SatTrunc(cf * stage->zOffset);
-    ms->stage.currentBG = stage->background;
-    if (Host_SoundOn(ms->imports.host)) {
+    Host_SetScreenAspect(ss.host, stage->localW, stage->localH);
+    const double cf = Stage_CoordFactor(ss.stage, ss.host);
+    ss.stage->screenZOffset = ss.stage->screenZOffsetBase = SatTrunc(cf * stage->zOffset);
+    ss.stage->currentBG = stage->background;
+    if (Host_SoundOn(ss.host)) {
         BGMDesc desc = stage->music;
-        if (ms->stage.musicOverride[0]) {
+        if (ss.stage->musicOverride[0]) {
             BGMDesc_Clear(&desc);
-            Copy(desc.path, sizeof desc.path, ms->stage.musicOverride);
+            Copy(desc.path, sizeof desc.path, ss.stage->musicOverride);
             desc.volume = 100;
             desc.loop = 1;
             desc.loopStart = 0;
             desc.loopEnd = -1;
         }
-        const bool demoSilent = Host_DemoMode(ms->imports.host) && !Host_DemoFightPlayBgm(ms->imports.host);
+        const bool demoSilent = Host_DemoMode(ss.host) && !Host_DemoFightPlayBgm(ss.host);
         if (!demoSilent) {
             BGMUnload();
             if (!BGMLoad(&desc)) return 0;
@@ -301,29 +287,29 @@ int Stage_Activate(MatchState *ms, StageRec *stage) {
     return 1;
 }
 
-void Stage_Unload(MatchState *ms, StageRec *stage) {
+void Stage_Unload(const StageScene &ss, StageRec *stage) {
     if (!stage || !stage->loaded) return;
     StatusLog_Printf("Unloading stage...");
-    if (ms->stage.currentBG == stage->background) ms->stage.currentBG = nullptr;
+    if (ss.stage->currentBG == stage->background) ss.stage->currentBG = nullptr;
     BG_Free(stage->background);
     std::memset(stage, 0, sizeof *stage);
     StatusLog_Printf("OK\n");
 }
 
-void Stage_UpdateBG(MatchState *ms, int loopFrame, int playersPosed) {
-    BGDef *bg = ms->stage.currentBG;
+void Stage_UpdateBG(const StageScene &ss, int loopFrame, int playersPosed) {
+    BGDef *bg = ss.stage->currentBG;
     if (!bg) return;
-    const StageRec &s = ms->stage.stage;
+    const StageRec &s = ss.stage->stage;
     const bool held =
-        playersPosed || ms->round.pauseHoldsBG || Host_Paused(ms->imports.host) || ms->round.slowPhase != 0;
+        playersPosed || ss.round->pauseHoldsBG || Host_Paused(ss.host) || ss.round->slowPhase != 0;
     if (loopFrame == 0 || !held) BG_Tick(bg);
-    const double cf = Stage_CoordFactor(ms);
+    const double cf = Stage_CoordFactor(ss.stage, ss.host);
     const double xs = s.xScale != 0 ? s.xScale : 1.0, ys = s.yScale != 0 ? s.yScale : 1.0;
     BG_SetCamera(bg, (float)(cf * xs), (float)(cf * ys));
-    const CameraVars &c = ms->camera;
+    const CameraVars &c = *ss.camera;
     const double scale = s.hires ? 0.5 : 1.0;
     const float vx = (float)(scale * (c.x / cf) / xs), vy = (float)(scale * (c.y / cf) / ys);
-    int screenZ = ms->stage.screenZOffsetBase;
+    int screenZ = ss.stage->screenZOffsetBase;
     if (s.zOffsetLink >= 0) {
         BGElem *link = BG_FindElemById(bg, s.zOffsetLink);
         if (link) {
@@ -331,7 +317,7 @@ void Stage_UpdateBG(MatchState *ms, int loopFrame, int playersPosed) {
             screenZ = SatTrunc((double)screenZ + std::floor(cf * link->y + c.y + 0.5));
         }
     }
-    ms->stage.screenZOffset = screenZ;
+    ss.stage->screenZOffset = screenZ;
     double offX = 0, offY = 0;
     if (c.zoomActive) {
         offX = -c.zoomOffsetX * c.zoomFactor;
@@ -344,15 +330,15 @@ void Stage_UpdateBG(MatchState *ms, int loopFrame, int playersPosed) {
                   (float)(screenZ / cf / ys));
 }
 
-void Stage_DrawBack(MatchState *ms) {
-    BGDef *bg = ms->stage.currentBG;
+void Stage_DrawBack(const StageScene &ss) {
+    BGDef *bg = ss.stage->currentBG;
     if (!bg) return;
-    const StageRec &s = ms->stage.stage;
-    if (ms->stage.bgPalFXActive) g_PalFXCurrent = &ms->stage.bgPalFX;
+    const StageRec &s = ss.stage->stage;
+    if (ss.stage->bgPalFXActive) g_PalFXCurrent = &ss.stage->bgPalFX;
     BG_DrawLayer(bg, 0);
-    const int W = (int)Host_ScreenWidth(ms->imports.host), H = (int)Host_ScreenHeight(ms->imports.host);
-    const int shake = ms->camera.shakeOffset, top = ms->camera.cutTop, bottom = ms->camera.cutBottom;
-    const double cf = Stage_CoordFactor(ms);
+    const int W = (int)Host_ScreenWidth(ss.host), H = (int)Host_ScreenHeight(ss.host);
+    const int shake = ss.camera->shakeOffset, top = ss.camera->cutTop, bottom = ss.camera->cutBottom;
+    const double cf = Stage_CoordFactor(ss.stage, ss.host);
     if (g_Render.Fill) {
         if (shake <= 0 && bottom >= 0 && !(shake == 0 && top >= 0)) {
             int n = SatTrunc(-cf * shake - top - (double)s.overdrawHigh);
@@ -365,26 +351,26 @@ void Stage_DrawBack(MatchState *ms) {
             if (n > 0) g_Render.Fill(0, H - n, W - 1, H - 1, 0);
         }
     }
-    if (ms->stage.bgPalFXActive) g_PalFXCurrent = nullptr;
+    if (ss.stage->bgPalFXActive) g_PalFXCurrent = nullptr;
 }
 
-void Stage_DrawFront(MatchState *ms) {
-    BGDef *bg = ms->stage.currentBG;
+void Stage_DrawFront(const StageScene &ss) {
+    BGDef *bg = ss.stage->currentBG;
     if (!bg) return;
-    if (ms->stage.bgPalFXActive) g_PalFXCurrent = &ms->stage.bgPalFX;
+    if (ss.stage->bgPalFXActive) g_PalFXCurrent = &ss.stage->bgPalFX;
     BG_DrawLayer(bg, 1);
-    if (ms->stage.bgPalFXActive) g_PalFXCurrent = nullptr;
+    if (ss.stage->bgPalFXActive) g_PalFXCurrent = nullptr;
 }
 
-void Stage_DrawShadowReflection(MatchState *ms, AnimInst *item, const DrawParams *params,
+void Stage_DrawShadowReflection(const StageScene &ss, AnimInst *item, const DrawParams *params,
                                 int reflectionIntensity, float height, float offsetX, float offsetY,
                                 float scaleX, float scaleY, int shadow) {
     (void)offsetX;
-    const MatchHost *host = ms->imports.host;
+    const MatchHost *host = ss.host;
     if (!Host_DrawShadows(host)) return;
     if (!item || !params || item->spriteSlot < 0 || !item->sprites) return;
-    const StageRec &s = ms->stage.stage;
-    const CameraVars &c = ms->camera;
+    const StageRec &s = ss.stage->stage;
+    const CameraVars &c = *ss.camera;
     DrawParams scaled = *params;
     scaled.scaleX *= scaleX;
     scaled.scaleY *= scaleY;
@@ -392,8 +378,9 @@ void Stage_DrawShadowReflection(MatchState *ms, AnimInst *item, const DrawParams
     DrawParams d = item->params;
     DrawParams_TransformOffset(&d, &scaled);
     DrawParams_Compose(&d, &scaled);
-    double floorLine =
-        ms->stage.screenZOffset - (c.zoom * (double)c.y + Stage_CoordFactor(ms) * c.screenOffsetY) + offsetY;
+    double floorLine = ss.stage->screenZOffset -
+                       (c.zoom * (double)c.y + Stage_CoordFactor(ss.stage, ss.host) * c.screenOffsetY) +
+                       offsetY;
     if (c.zoomActive) floorLine += SatTrunc(c.zoomOffsetY * (double)c.zoomFactor);
     const int y0 = SatTrunc(floorLine);
     const float dist = y0 - d.offsetY;

@@ -14,9 +14,9 @@
 #include "engine/audio/bgm.h"
 #include "engine/graphics/palette.h"
 #include "engine/match/match.h"
+#include "engine/records/fight.h"
 #include "engine/records/modes.h"
 
-struct MatchState;
 struct BGDef;
 struct TxtParse;
 struct AnimInst;
@@ -74,36 +74,46 @@ struct StageVars {
     int bgPalFXActive; // ...in force while set (while the palette-effect list holds it)
 };
 
-// Game width / the stage's local width (1 while no stage is loaded).
-double Stage_CoordFactor(MatchState *ms);
-// A round's start: the background starts again when the stage asks for it (resetBG).
-void Stage_ResetRound(MatchState *ms);
+// What the stage works with: its values, the camera it is seen through, the round (whether the
+// background holds: a pause or slow motion of the round) and the host (the screen, the sound,
+// the demo's music, the scenes' screen).
+struct StageScene {
+    StageVars *stage;
+    const CameraVars *camera;
+    const RoundState *round;
+    const MatchHost *host;
+};
 
-// Reads the definition at the match state's stage.selectedPath into the record. The stage already loaded
+// Game width (the host's screen width) / the stage's local width (1 while no stage is loaded).
+double Stage_CoordFactor(const StageVars *stage, const MatchHost *host);
+// A round's start: the background starts again when the stage asks for it (resetBG).
+void Stage_ResetRound(StageVars *stage);
+
+// Reads the definition at the stage values' selectedPath into the record. The stage already loaded
 // from that path is kept ("Stage already loaded: %s\n"). 1, or 0 with the message in the
 // error ring.
-int Stage_ReadDef(MatchState *ms, StageRec *stage);
+int Stage_ReadDef(const StageScene &ss, StageRec *stage);
 // Reads the background of an open definition into the record. 1 or 0.
-int Stage_ReadBG(MatchState *ms, StageRec *stage, TxtParse *parser);
+int Stage_ReadBG(const StageScene &ss, StageRec *stage, TxtParse *parser);
 // Makes the loaded stage current: screen aspect, screen z offset, background, music. 0 when no
 // stage is loaded or the music cannot be queued.
-int Stage_Activate(MatchState *ms, StageRec *stage);
+int Stage_Activate(const StageScene &ss, StageRec *stage);
 // Frees the stage and its background ("Unloading stage..."); nothing when none is loaded.
-void Stage_Unload(MatchState *ms, StageRec *stage);
+void Stage_Unload(const StageScene &ss, StageRec *stage);
 
 // The current background's step and view for one tick of a loop: loopFrame is the loop's tick
 // count (0 on its first tick), playersPosed whether its screen poses the last match's players (a
 // screen after the match: the background holds).
-void Stage_UpdateBG(MatchState *ms, int loopFrame, int playersPosed);
+void Stage_UpdateBG(const StageScene &ss, int loopFrame, int playersPosed);
 // The current background's back layer, then black over the screen rows the stage does not
 // cover (Stage_DrawBack), and its front layer (Stage_DrawFront).
-void Stage_DrawBack(MatchState *ms);
-void Stage_DrawFront(MatchState *ms);
+void Stage_DrawBack(const StageScene &ss);
+void Stage_DrawFront(const StageScene &ss);
 
 // Shadow and reflection of the animation's sprite drawn with params (only with "drawshadows"
 // on): height is how far above the floor the caller stands (its y, negative above), offsetX and
 // offsetY move the floor line, scaleX and scaleY scale the item first; the shadow only when
 // `shadow` is set (NoShadow and GlobalNoShadow leave the reflection).
-void Stage_DrawShadowReflection(MatchState *ms, AnimInst *item, const DrawParams *params,
+void Stage_DrawShadowReflection(const StageScene &ss, AnimInst *item, const DrawParams *params,
                                 int reflectionIntensity, float height, float offsetX, float offsetY,
                                 float scaleX, float scaleY, int shadow);

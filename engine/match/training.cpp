@@ -9,7 +9,6 @@
 #include "engine/graphics/render.h"
 #include "engine/match/match.h"
 #include "engine/records/playerrec.h"
-#include "engine/match/matchstate.h"
 
 namespace {
 
@@ -61,43 +60,35 @@ int DistanceIndex(int approach, int keepAway) {
     return 3;
 }
 
-PlayerRec *Human(MatchState *ms) {
-    return Match_RootPlayer(ms, ms->config.trainingSide == 1 ? 2 : 1);
-}
-
-PlayerRec *Dummy(MatchState *ms) {
-    return Match_RootPlayer(ms, ms->config.trainingSide == 1 ? 1 : 2);
-}
-
 // The dummy's fields into the value array of the current control.
-void Refresh(MatchState *ms, const PlayerRec *dummy) {
-    int *v = ms->training.values[ms->training.control];
+void Refresh(TrainingMenu *t, const PlayerRec *dummy) {
+    int *v = t->values[t->control];
     if (!dummy || !dummy->ai) return;
     const AIBlock *b = dummy->ai;
-    if (ms->training.control == TRAINING_COOPERATIVE) {
+    if (t->control == TRAINING_COOPERATIVE) {
         v[1] = b->dummyGuard ? 1 : 0;
         v[2] = b->dummyStance >= 0 && b->dummyStance <= 3 ? b->dummyStance : 0;
         v[3] = DistanceIndex(b->dummyDistance, b->dummyRange);
         v[4] = b->dummyButton >= 0 && b->dummyButton <= 7 ? b->dummyButton : 0;
-    } else if (ms->training.control == TRAINING_AI) {
+    } else if (t->control == TRAINING_AI) {
         const int level = dummy->aiLevel - 1;
         v[1] = level < 0 ? 0 : level > 7 ? 7 : level;
     }
 }
 
 // The settings of the current control into the dummy.
-void Store(MatchState *ms, PlayerRec *dummy) {
+void Store(const TrainingMenu *t, PlayerRec *dummy) {
     if (!dummy) return;
-    const int *v = ms->training.values[ms->training.control];
-    if (ms->training.control == TRAINING_MANUAL) {
+    const int *v = t->values[t->control];
+    if (t->control == TRAINING_MANUAL) {
         dummy->aiOn = 0;
         return;
     }
     dummy->aiOn = 1;
     AIBlock *b = dummy->ai;
     if (!b) return;
-    b->trainingAi = ms->training.control == TRAINING_AI;
-    if (ms->training.control == TRAINING_COOPERATIVE) {
+    b->trainingAi = t->control == TRAINING_AI;
+    if (t->control == TRAINING_COOPERATIVE) {
         b->dummyGuard = v[1];
         b->dummyStance = v[2];
         b->dummyDistance = kDistancePairs[v[3]][0];
@@ -117,15 +108,11 @@ void ReleaseHeld(PlayerRec *dummy) {
 
 } // namespace
 
-void Training_Begin(MatchState *ms) {
-    ms->training.item = 0;
-    ms->training.value = 0;
-    ms->training.shown = 1;
-    ms->training.control = ClampControl(ms->training.control);
-}
-
-int Training_MenuShown(MatchState *ms) {
-    return ms->training.shown;
+void Training_Start(TrainingMenu *t) {
+    t->item = 0;
+    t->value = 0;
+    t->shown = 1;
+    t->control = ClampControl(t->control);
 }
 
 int Training_ItemCount(int control) {
@@ -142,24 +129,23 @@ const char *Training_ValueText(int control, int item, int value) {
     return i && value >= 0 && value < i->count ? i->values[value] : "";
 }
 
-int Training_MenuStep(MatchState *ms, int keyCode) {
-    if (!Host_Paused(ms->imports.host)) return 0;
-    PlayerRec *human = Human(ms);
-    PlayerRec *dummy = Dummy(ms);
+int Training_Step(TrainingMenu *menu, const MatchHost *host, PlayerRec *human, PlayerRec *dummy,
+                  int keyCode) {
+    if (!Host_Paused(host)) return 0;
     if (!human) return 0;
     // A press of one of the human's keys (releases are not typed keys).
     int slot = 0;
     if (keyCode != 0 && !(keyCode & 0x1000)) slot = PlayerInput_MapKey(keyCode, human->keySet);
     if (slot == KEYSLOT_Z) {
-        ms->training.shown = !ms->training.shown;
+        menu->shown = !menu->shown;
         return 0;
     }
-    if (!ms->training.shown) return 0;
-    TrainingMenu &t = ms->training;
+    if (!menu->shown) return 0;
+    TrainingMenu &t = *menu;
     t.control = ClampControl(t.control);
     const int count = Training_ItemCount(t.control);
     if (t.item < 0 || t.item >= count) t.item = 0;
-    Refresh(ms, dummy);
+    Refresh(&t, dummy);
     int *values = t.values[t.control];
     values[0] = t.control;
     t.value = values[t.item];
@@ -193,15 +179,15 @@ int Training_MenuStep(MatchState *ms, int keyCode) {
         t.values[t.control][0] = t.control;
         t.item = 0;
         t.value = t.control;
-        Refresh(ms, dummy);
+        Refresh(&t, dummy);
     }
-    Store(ms, dummy);
+    Store(&t, dummy);
     if (changed) ReleaseHeld(dummy);
     return end ? 1 : 0;
 }
 
-void Training_DrawMenu(MatchState *ms, const Font *font) {
-    const int w = (int)Host_ScreenWidth(ms->imports.host);
+void Training_Draw(const TrainingMenu *menu, int screenWidth, const Font *font) {
+    const int w = screenWidth;
     const int cx = w / 2;
     if (g_Render.FillWeighted)
         g_Render.FillWeighted(cx - 90, 30, cx + 90, 150, Video_MapRGB(0, 0, 24), 256, 128);
@@ -215,7 +201,7 @@ void Training_DrawMenu(MatchState *ms, const Font *font) {
         Font_Print(text, font, x, y, alignment, 0, r, g, b);
     };
     shadowed("Training Menu", cx, 40, FONT_ALIGN_CENTER, 256, 256, 256);
-    const TrainingMenu &t = ms->training;
+    const TrainingMenu &t = *menu;
     const int control = ClampControl(t.control);
     for (int i = 0; i < Training_ItemCount(control); ++i) {
         const int y = 60 + 20 * i;

@@ -6,14 +6,15 @@
 //
 // The match loop calls Training_Begin as a training match loop starts, Training_MenuStep every
 // frame with the frame's last input event, and Training_DrawMenu while paused with the menu
-// shown (Training_MenuShown), all four declared in match.h. The human is the root player of the
-// configuration's trainingSide. Main thread only.
+// shown (Training_MenuShown), all four declared in match.h; the match hands them the menu it
+// keeps, the human (the root player of the configuration's trainingSide) and the dummy to the
+// functions below. Main thread only.
 #pragma once
 
-#include "engine/match/match.h"
+#include "engine/match/matchhost.h"
 
-struct MatchState;
 struct Font;
+struct PlayerRec;
 
 enum { TRAINING_COOPERATIVE = 0, TRAINING_AI = 1, TRAINING_MANUAL = 2 };
 enum { TRAINING_MAX_ITEMS = 5 };
@@ -31,3 +32,15 @@ struct TrainingMenu {
 int Training_ItemCount(int control);
 const char *Training_ItemName(int control, int item);
 const char *Training_ValueText(int control, int item, int value);
+
+// The start of a training match loop: current item and value 0, the menu shown.
+void Training_Start(TrainingMenu *menu);
+// One frame with the frame's last input event (a code of the input layer's queue, 0x1000 marks a
+// release), only while the host says the game is paused: the human's Z toggles the menu; with
+// the menu shown, Left and Right change the current item's value, Up and Down move between the
+// items, the other buttons, Start and Escape ask to end the pause; the values are then written
+// into the dummy (can be null). 1 when the pause is to end; 0 without a human.
+int Training_Step(TrainingMenu *menu, const MatchHost *host, PlayerRec *human, PlayerRec *dummy, int keyCode);
+// The menu box with its items, centred on a screen `screenWidth` pixels wide, texts in `font`
+// (the box alone without one).
+void Training_Draw(const TrainingMenu *menu, int screenWidth, const Font *font);

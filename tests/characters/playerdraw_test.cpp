@@ -41,8 +41,8 @@ ScaledVec ToStage(const FightRec *, double x, double y) {
 // The stage's shadow with the floor line at y 200 (the stage record's shadow settings).
 void Shadow(const FightRec *, AnimInst *item, const DrawParams *params, float height, float offsetX,
             float offsetY, float scaleX, float scaleY, int shadow) {
-    Stage_DrawShadowReflection(&tkt::Match(), item, params, 0, height, offsetX, offsetY, scaleX, scaleY,
-                               shadow);
+    Stage_DrawShadowReflection(Match_StageScene(&tkt::Match()), item, params, 0, height, offsetX, offsetY,
+                               scaleX, scaleY, shadow);
 }
 
 class PlayerDrawTest : public rt::RenderEnv {

@@ -54,7 +54,7 @@ class ArcadeTest : public ::testing::Test {
     std::vector<int> Build(int teamSize, std::vector<int32_t> counts) {
         MatchState *ms = &tkt::Match();
         counts.resize(ROSTER_ORDER_GROUPS, 0);
-        Select_BuildArcadeOrder(ms, &g_Roster.order, teamSize, counts.data());
+        Select_BuildArcadeOrder(Match_ArcadeRules(ms), &g_Roster.order, teamSize, counts.data());
         EXPECT_EQ(g_Roster.order.position, 0);
         std::vector<int> list = List();
         EXPECT_EQ(g_Roster.order.length, (int)list.size());
@@ -233,7 +233,7 @@ TEST_F(ArcadeTest, NextTeams) {
         if (!c.next) {
             EXPECT_EQ(Select_NextTeamSize(ms), (int)c.chars.size());
         }
-        int n = Select_NextTeamChars(ms, out, c.next);
+        int n = Select_NextTeamChars(Match_ArcadeRules(ms), out, c.next);
         EXPECT_EQ(std::vector<int>(out, out + n), c.chars);
     }
 }
@@ -289,7 +289,7 @@ TEST_F(ArcadeTest, SurvivalTeams) {
     std::memset(&side, 0, sizeof side);
     side.records[0].memberCount = 2;
     Match_Seed(ms, 4242);
-    Select_FillRandomTeam(ms, &side, 1, 1);
+    Select_FillRandomTeam(Match_ArcadeRules(ms), &side, 1, 1);
     EXPECT_EQ(side.count, 2);
     EXPECT_EQ(side.selected, 4);
     EXPECT_EQ(side.current, 0);
@@ -314,7 +314,7 @@ TEST_F(ArcadeTest, SurvivalTeams) {
     again.records[0].memberCount = 2;
     Select_UnreserveAll();
     Match_Seed(ms, 4242);
-    Select_FillRandomTeam(ms, &again, 1, 1);
+    Select_FillRandomTeam(Match_ArcadeRules(ms), &again, 1, 1);
     for (int r = 0; r < 2; ++r)
         for (int k = 0; k < 2; ++k)
             EXPECT_EQ(again.records[r].members[k].rosterIndex, side.records[r].members[k].rosterIndex);
@@ -324,7 +324,7 @@ TEST_F(ArcadeTest, SurvivalTeams) {
     side.persist[1][0].vars[3] = 77;
     side.persist[0][0].vars[3] = 5;
     const TeamMember met = side.records[0].members[0];
-    Select_FillRandomTeam(ms, &side, 1, 0);
+    Select_FillRandomTeam(Match_ArcadeRules(ms), &side, 1, 0);
     EXPECT_EQ(std::memcmp(&side.records[0], &next, sizeof next), 0);
     EXPECT_EQ(side.persist[0][0].vars[3], 77);
     EXPECT_EQ(side.persist[1][0].vars[3], 0);
@@ -335,12 +335,12 @@ TEST_F(ArcadeTest, SurvivalTeams) {
     // A single-member team, and an empty roster.
     std::memset(&side, 0, sizeof side);
     side.records[0].memberCount = 1;
-    Select_FillRandomTeam(ms, &side, 0, 1);
+    Select_FillRandomTeam(Match_ArcadeRules(ms), &side, 0, 1);
     EXPECT_EQ(side.records[1].mode, TEAM_SINGLE);
     EXPECT_EQ(side.records[1].members[0].slot, 1);
     EXPECT_EQ(side.selected, 2);
     MakeRoster({});
-    Select_FillRandomTeam(ms, &side, 0, 1);
+    Select_FillRandomTeam(Match_ArcadeRules(ms), &side, 0, 1);
     EXPECT_EQ(side.records[0].members[0].rosterIndex, -1);
     EXPECT_EQ(side.records[0].members[0].palette, -1);
 }

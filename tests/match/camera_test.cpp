@@ -82,8 +82,8 @@ class CameraTest : public ::testing::Test {
     void Tick(int n = 1) {
         MatchState *ms = &tkt::Match();
         for (int i = 0; i < n; ++i) {
-            Camera_Update(ms);
-            Camera_UpdateZoom(ms, ZoomRequest{});
+            Camera_Update(Match_CameraScene(ms));
+            Camera_UpdateZoom(Match_CameraScene(ms), ZoomRequest{});
             ++ms->round.tickCount;
         }
     }
@@ -116,7 +116,7 @@ TEST_F(CameraTest, VerticalSplitOfTheStageSurplus) {
         s.cutHigh = c.cutHigh, s.cutLow = c.cutLow, s.overdrawLow = c.overdrawLow;
         host.height = c.screenH;
         ms->camera.shakeOffset = 3;
-        Camera_UpdateVertical(ms);
+        Camera_UpdateVertical(Match_CameraScene(ms));
         EXPECT_EQ(ms->camera.cutTop, c.top);
         EXPECT_EQ(ms->camera.cutBottom, c.bottom);
         EXPECT_FLOAT_EQ(ms->camera.screenOffsetY, (float)(3 + c.top)) << "shake + top";
@@ -124,7 +124,7 @@ TEST_F(CameraTest, VerticalSplitOfTheStageSurplus) {
     // Without a stage there is nothing to split.
     std::memset(&ms->stage.stage, 0, sizeof ms->stage.stage);
     ms->camera.shakeOffset = 0;
-    Camera_UpdateVertical(ms);
+    Camera_UpdateVertical(Match_CameraScene(ms));
     EXPECT_EQ(ms->camera.cutTop, 0);
     EXPECT_EQ(ms->camera.screenOffsetY, 0.0f);
 }
@@ -134,7 +134,7 @@ TEST_F(CameraTest, ResetTakesTheStageStart) {
     StageRec &s = ms->stage.stage;
     s.cameraStartX = 40, s.cameraStartY = -10, s.startZoom = 2.0f;
     ms->camera.shakeOffset = 7;
-    Camera_Reset(ms);
+    Camera_Reset(Match_CameraScene(ms));
     EXPECT_FLOAT_EQ(ms->camera.zoom, 2.0f);
     EXPECT_FLOAT_EQ(ms->camera.x, 40);
     EXPECT_FLOAT_EQ(ms->camera.y, -10);
@@ -149,7 +149,7 @@ TEST_F(CameraTest, RoundTicksZeroAndOneKeepTheResetAndTickTwoJumps) {
     MatchState *ms = &tkt::Match();
     StageRec &s = ms->stage.stage;
     s.boundLeft = -400, s.boundRight = 400;
-    Camera_Reset(ms);
+    Camera_Reset(Match_CameraScene(ms));
     players[0].pos.x = 150, players[1].pos.x = 250; // far to the right of the start
     ms->round.tickCount = 0;
     Tick(2);
@@ -170,7 +170,7 @@ TEST_F(CameraTest, EqualZoomLimitsOnlyPan) {
     MatchState *ms = &tkt::Match();
     StageRec &s = ms->stage.stage;
     s.boundLeft = -1000, s.boundRight = 1000;
-    Camera_Reset(ms);
+    Camera_Reset(Match_CameraScene(ms));
     ms->round.tickCount = 2;
     // Players further apart than the screen, then close, then walking away: the width stays.
     const double spreads[] = {600, 20, 300, 900};
@@ -190,7 +190,7 @@ TEST_F(CameraTest, ZoomOutWidensToTheLimitAndBoundsHold) {
     StageRec &s = ms->stage.stage;
     s.zoomOut = 0.5f; // at most 640 wide
     s.boundLeft = -100, s.boundRight = 100;
-    Camera_Reset(ms);
+    Camera_Reset(Match_CameraScene(ms));
     ms->round.tickCount = 2;
     players[0].pos.x = -400, players[1].pos.x = 400;
     Tick(200);
@@ -217,7 +217,7 @@ TEST_F(CameraTest, RunningPlayersTakeTheViewToEachStageBound) {
         SCOPED_TRACE(std::to_string(c.direction) + ", zoomout " + std::to_string(c.zoomOut));
         StageRec &s = ms->stage.stage;
         s.zoomOut = c.zoomOut;
-        Camera_Reset(ms);
+        Camera_Reset(Match_CameraScene(ms));
         ms->round.tickCount = 2;
         const float wMax = 320 / c.zoomOut;
         const float leftLimit = -75 - wMax / 2, rightLimit = 75 + wMax / 2;
@@ -277,7 +277,7 @@ TEST_F(CameraTest, EachStageBoundStopsTheCameraThePlayersPushAgainst) {
         s.verticalFollow = c.verticalFollow;
         s.tensionHigh = 40, s.tensionLow = 20; // used in tension mode only
         s.cameraStartX = c.startX;
-        Camera_Reset(ms);
+        Camera_Reset(Match_CameraScene(ms));
         ms->round.tickCount = c.tick;
         for (int i = 0; i < 2; ++i) {
             players[i].pos.x = c.startX + i * 60 - 30;
@@ -322,7 +322,7 @@ TEST_F(CameraTest, MissingFollowersKeepTheTargets) {
     MatchState *ms = &tkt::Match();
     StageRec &s = ms->stage.stage;
     s.boundLeft = -400, s.boundRight = 400;
-    Camera_Reset(ms);
+    Camera_Reset(Match_CameraScene(ms));
     ms->round.tickCount = 3;
     players[0].pos.x = 200, players[1].pos.x = 260;
     players[0].moveCameraX = players[1].moveCameraX = 0;
@@ -348,23 +348,24 @@ TEST_F(CameraTest, ConversionsAreInverse) {
     ms->camera.x = 33, ms->camera.y = -12, ms->camera.zoom = 1.25f;
     ms->camera.drawOffsetX = 4, ms->camera.screenOffsetY = 6, ms->camera.shakeOffset = 2;
     ms->stage.screenZOffset = 180;
-    ScaledVec w = Camera_ScreenToWorld(ms, 100, 70);
-    ScaledVec back = Camera_WorldToScreen(ms, w.x, w.y);
+    ScaledVec w = Camera_ScreenToWorld(Match_CameraScene(ms), 100, 70);
+    ScaledVec back = Camera_WorldToScreen(Match_CameraScene(ms), w.x, w.y);
     EXPECT_NEAR(back.x, 100, 1e-9);
     EXPECT_NEAR(back.y, 70, 1e-9);
     EXPECT_EQ(w.scale, 1.0);
     EXPECT_EQ(w.dimension, 2);
     // The screen centre is the camera x plus the draw offset in game units.
-    EXPECT_NEAR(Camera_ScreenToWorld(ms, 160, 0).x, 33 + 2 * 4, 1e-9);
+    EXPECT_NEAR(Camera_ScreenToWorld(Match_CameraScene(ms), 160, 0).x, 33 + 2 * 4, 1e-9);
     // The edge form leaves out the draw offset and the shake.
     ScaledVec e = Camera_ScreenToWorldEdge(ms, 160, 0);
     EXPECT_NEAR(e.x, 33, 1e-9);
     EXPECT_NEAR(e.y, (0 - (180 - (-12 * 1.25 + 2 * 4))) / 1.25, 1e-9);
-    EXPECT_NEAR(Camera_ScreenToWorld(ms, 160, 0).y, (0 - (180 - (-12 * 1.25 + 2 * 6))) / 1.25, 1e-9);
-    ScaledVec d = Camera_DivideByZoom(ms, 10, 5);
+    EXPECT_NEAR(Camera_ScreenToWorld(Match_CameraScene(ms), 160, 0).y,
+                (0 - (180 - (-12 * 1.25 + 2 * 6))) / 1.25, 1e-9);
+    ScaledVec d = Camera_DivideByZoom(&ms->camera, 10, 5);
     EXPECT_NEAR(d.x, 8, 1e-9);
     ms->camera.zoom = 0;
-    d = Camera_DivideByZoom(ms, 10, 5);
+    d = Camera_DivideByZoom(&ms->camera, 10, 5);
     EXPECT_EQ(d.x, 10) << "a zoom of 0 leaves the values";
 }
 
@@ -390,17 +391,18 @@ TEST_F(CameraTest, EachMatchTakesTheScreenOfTheHostItWasMadeWith) {
         SCOPED_TRACE(c.what);
         MatchState *other = MatchState_Create(c.imports);
         ASSERT_NE(other, nullptr);
-        EXPECT_DOUBLE_EQ(Camera_WorldToScreen(other, 0, 0).x, c.centre);
+        EXPECT_DOUBLE_EQ(Camera_WorldToScreen(Match_CameraScene(other), 0, 0).x, c.centre);
         EXPECT_DOUBLE_EQ(Camera_ScreenToWorldEdge(other, c.centre, 0).x, 0);
         MatchState_Free(other);
     }
-    Camera_SetPos(&tkt::Match(), 0, 0);
-    EXPECT_DOUBLE_EQ(Camera_WorldToScreen(&tkt::Match(), 0, 0).x, 160) << "the test's own match: 320 wide";
+    Camera_SetPos(Match_CameraScene(&tkt::Match()), 0, 0);
+    EXPECT_DOUBLE_EQ(Camera_WorldToScreen(Match_CameraScene(&tkt::Match()), 0, 0).x, 160)
+        << "the test's own match: 320 wide";
 }
 
 TEST_F(CameraTest, ZoomWindowNarrowsAndReturnsToNeutral) {
     MatchState *ms = &tkt::Match();
-    Camera_Reset(ms);
+    Camera_Reset(Match_CameraScene(ms));
     // Far right: the window is shifted back inside the view; a lag of 0 keeps nothing of the
     // current window: the target at once.
     ZoomRequest request{};
@@ -409,14 +411,14 @@ TEST_F(CameraTest, ZoomWindowNarrowsAndReturnsToNeutral) {
     request.x = 200;
     request.y = 10;
     request.lag = 0.0f;
-    Camera_UpdateZoom(ms, request);
+    Camera_UpdateZoom(Match_CameraScene(ms), request);
     EXPECT_EQ(ms->camera.zoomActive, 1);
     EXPECT_FLOAT_EQ(ms->camera.zoomRight, ms->camera.right);
     EXPECT_FLOAT_EQ(ms->camera.zoomLeft, ms->camera.right - 160);
     EXPECT_FLOAT_EQ(ms->camera.zoomFactor, 2.0f);
     EXPECT_FLOAT_EQ(ms->camera.zoomOffsetX, 80.0f);
     request.active = 0;
-    Camera_UpdateZoom(ms, request);
+    Camera_UpdateZoom(Match_CameraScene(ms), request);
     EXPECT_EQ(ms->camera.zoomActive, 0);
     EXPECT_EQ(ms->camera.zoomFactor, 1.0f);
     EXPECT_EQ(ms->camera.zoomOffsetX, 0.0f);
@@ -431,7 +433,7 @@ TEST_F(CameraTest, AViewEasesTowardItsTargetAFixedStepAndATwentiethOfTheRest) {
     ms->stage.stage.boundLeft = -1000, ms->stage.stage.boundRight = 1000;
     for (const double side : {1.0, -1.0}) {
         SCOPED_TRACE(side > 0 ? "target to the right" : "target to the left");
-        Camera_Reset(ms);
+        Camera_Reset(Match_CameraScene(ms));
         ms->round.tickCount = 3; // past the jump to the targets
         players[0].pos.x = side * 300, players[1].pos.x = side * 300 + 40;
         const auto eased = [](double edge, double target) {
@@ -462,7 +464,7 @@ TEST_F(CameraTest, AFollowedJumpIsTakenFifteenPercentATick) {
     StageRec &s = ms->stage.stage;
     s.boundHigh = -500;
     ASSERT_FLOAT_EQ(s.verticalFollow, 0.2f);
-    Camera_Reset(ms);
+    Camera_Reset(Match_CameraScene(ms));
     ms->round.tickCount = 3;
     players[0].pos.x = -20, players[1].pos.x = 20;
     Tick();
@@ -494,7 +496,7 @@ TEST_F(CameraTest, GoldenTrackOfAScriptedPair) {
     s.boundLeft = -300, s.boundRight = 300, s.boundHigh = -200, s.boundLow = 0;
     s.zoomOut = 0.8f;
     s.tension = 40;
-    Camera_Reset(ms);
+    Camera_Reset(Match_CameraScene(ms));
     ms->round.tickCount = 0;
     players[0].pos.x = -60, players[1].pos.x = 60;
     std::string track = "tick x y left right zoom\n";

@@ -131,8 +131,8 @@ TEST(DisplayElem, TheMotifAndTheFightScreenNumberTheirElementsInOneSequence) {
     const DisplayElem &firstBar = ms->fightScreen.screen.lifeSingle[0].bg[0];
     EXPECT_EQ(firstBar.serial, motifElem.serial + 1);
     EXPECT_GT(runSerial, firstBar.serial) << "the fight screen's reads count on the run's counter";
-    int motifSlot = Elem_SpawnFight(ms, &motifElem, 0, 0);
-    int barSlot = Elem_SpawnFight(ms, &firstBar, 0, 0);
+    int motifSlot = Elem_SpawnFight(Match_ElemDrawing(ms), &motifElem, 0, 0);
+    int barSlot = Elem_SpawnFight(Match_ElemDrawing(ms), &firstBar, 0, 0);
     ASSERT_GE(motifSlot, 0);
     ASSERT_GE(barSlot, 0);
     EXPECT_NE(motifSlot, barSlot) << "each element keeps its own explod";
@@ -230,7 +230,7 @@ TEST_F(ElemSpawnTest, ScalingKeepsInclusiveEdgesInclusive) {
         DisplayElem e = Elem("e.spr = 4,0\ne.window = 0,0,319,239\ne.offset = 3,4\n");
         int slot = Elem_Spawn(&e, list, ms->fightScreen.screen.sprites, nullptr, nullptr, 1, 1);
         ASSERT_GE(slot, 0);
-        Elem_ScaleExplod(ms, slot, c.f, 2.0f);
+        Elem_ScaleExplod(ms->fightScreen.sysExplods, slot, c.f, 2.0f);
         const Explod &x = list->items[slot];
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(x.window[i], c.want[i]) << i;
@@ -242,7 +242,7 @@ TEST_F(ElemSpawnTest, ScalingKeepsInclusiveEdgesInclusive) {
     Explod_ClearList(list);
     DisplayElem none = Elem("e.spr = 4,0\n");
     int slot = Elem_Spawn(&none, list, ms->fightScreen.screen.sprites, nullptr, nullptr, 0, 0);
-    Elem_ScaleExplod(ms, slot, 2.0f, 1.0f);
+    Elem_ScaleExplod(ms->fightScreen.sysExplods, slot, 2.0f, 1.0f);
     EXPECT_EQ(list->items[slot].window[3], -1);
 }
 
@@ -250,29 +250,30 @@ TEST_F(ElemSpawnTest, HowLongAnElementStays) {
     MatchState *ms = &tkt::Match();
     // A sprite lives one frame; so does a text.
     DisplayElem sprite = Elem("e.spr = 4,0\n");
-    EXPECT_EQ(Elem_DrawFightLayer(ms, &sprite, 0, 10, 10), -1);
+    EXPECT_EQ(Elem_DrawFightLayer(Match_ElemDrawing(ms), &sprite, 0, 10, 10), -1);
     EXPECT_EQ(list->count, 0);
     // Another layer's pass leaves it alone; -1 draws every layer.
     DisplayElem upper = Elem("e.spr = 4,0\ne.layerno = 2\n");
-    EXPECT_EQ(Elem_DrawFightLayer(ms, &upper, 0, 10, 10), -1);
+    EXPECT_EQ(Elem_DrawFightLayer(Match_ElemDrawing(ms), &upper, 0, 10, 10), -1);
     EXPECT_EQ(list->count, 0);
     // An animation of display time -2 stays for its action's length: the frame loop ages the
     // system list (an update each frame) and removes it when the action has played once.
     DisplayElem anim = Elem("e.anim = 9\n");
-    int slot = Elem_DrawFightLayer(ms, &anim, -1, 0, 0);
+    int slot = Elem_DrawFightLayer(Match_ElemDrawing(ms), &anim, -1, 0, 0);
     ASSERT_GE(slot, 0);
     EXPECT_EQ(list->items[slot].removeTime, 6);
     EXPECT_EQ(list->items[slot].age, 1) << "a new animation takes its first tick before it is drawn";
     int frames = 0;
     while (list->items[slot].active && frames < 100) {
-        ASSERT_EQ(Elem_DrawFightLayer(ms, &anim, -1, 0, 0), slot) << "found again while it lives";
+        ASSERT_EQ(Elem_DrawFightLayer(Match_ElemDrawing(ms), &anim, -1, 0, 0), slot)
+            << "found again while it lives";
         Explod_Update(Match_Fight(ms), list, slot);
         ++frames;
     }
     EXPECT_EQ(frames, 6) << "the update at age 6 removes it";
     // With -1 it stays until the list is cleared.
     DisplayElem forever = Elem("e.anim = 9\ne.displaytime = -1\n");
-    slot = Elem_DrawFightLayer(ms, &forever, -1, 0, 0);
+    slot = Elem_DrawFightLayer(Match_ElemDrawing(ms), &forever, -1, 0, 0);
     ASSERT_GE(slot, 0);
     for (int i = 0; i < 100; ++i)
         Explod_Update(Match_Fight(ms), list, slot);
@@ -281,7 +282,7 @@ TEST_F(ElemSpawnTest, HowLongAnElementStays) {
     EXPECT_EQ(list->count, 0);
     // A skipped frame draws nothing but counts the same.
     fightHost.skipDrawing = 1;
-    EXPECT_EQ(Elem_DrawFightLayer(ms, &sprite, -1, 0, 0), -1);
+    EXPECT_EQ(Elem_DrawFightLayer(Match_ElemDrawing(ms), &sprite, -1, 0, 0), -1);
     EXPECT_EQ(list->count, 0);
 }
 

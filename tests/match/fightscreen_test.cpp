@@ -308,7 +308,7 @@ TEST_F(FightTest, LifeCountsDownAndTheRedPartFollows) {
     p.rec.moveType = MoveType::Hit;
     const int shown[] = {961, 925, 893, 864, 838, 815, 794, 775, 758, 743, 729, 717, 706, 700, 700};
     for (int want : shown) {
-        Fight_UpdateBars(ms);
+        Fight_UpdateBars(Match_FightDrawing(ms));
         EXPECT_EQ(v.shownLife, want);
         EXPECT_EQ(v.redLife, 1000);
     }
@@ -317,26 +317,26 @@ TEST_F(FightTest, LifeCountsDownAndTheRedPartFollows) {
     p.rec.stateTime = 61;
     const int red[] = {970, 943, 918, 896, 876};
     for (int want : red) {
-        Fight_UpdateBars(ms);
+        Fight_UpdateBars(Match_FightDrawing(ms));
         EXPECT_EQ(v.redLife, want);
     }
     // Paused or in slow motion nothing moves.
     p.rec.life = 300;
     host.paused = 1;
-    Fight_UpdateBars(ms);
+    Fight_UpdateBars(Match_FightDrawing(ms));
     EXPECT_EQ(v.shownLife, 700);
     host.paused = 0;
     ms->round.slowRate = 500;
-    Fight_UpdateBars(ms);
+    Fight_UpdateBars(Match_FightDrawing(ms));
     EXPECT_EQ(v.shownLife, 700);
     ms->round.slowRate = 0;
     // Rising life climbs by at most max x 40 / 1000 a frame; the red part comes along.
     p.rec.life = 1000;
     v.shownLife = v.redLife = 900;
-    Fight_UpdateBars(ms);
+    Fight_UpdateBars(Match_FightDrawing(ms));
     EXPECT_EQ(v.shownLife, 940);
-    Fight_UpdateBars(ms);
-    Fight_UpdateBars(ms);
+    Fight_UpdateBars(Match_FightDrawing(ms));
+    Fight_UpdateBars(Match_FightDrawing(ms));
     EXPECT_EQ(v.shownLife, 1000);
     EXPECT_EQ(v.redLife, 1000);
 }
@@ -350,11 +350,11 @@ TEST_F(FightTest, ALifeMaximumOfZeroDividesNothing) {
     ms->fightScreen.bars[0] = FightBarValues{3, 5, 0, 0};
     ms->fightScreen.bars[1] = FightBarValues{9, 9, 0, 0};
     for (int i = 0; i < 10; ++i)
-        Fight_UpdateBars(ms);
+        Fight_UpdateBars(Match_FightDrawing(ms));
     EXPECT_EQ(ms->fightScreen.bars[0].shownLife, 0) << "a and b count as 1";
     EXPECT_EQ(ms->fightScreen.bars[0].redLife, 0);
     EXPECT_EQ(ms->fightScreen.bars[1].shownLife, 5);
-    Fight_DrawBars(ms, -1); // widths with a maximum of 1: no division by zero
+    Fight_DrawBars(Match_FightDrawing(ms), -1); // widths with a maximum of 1: no division by zero
 }
 
 // A round's start is the one place the bars are reset: the life bars at the players' life, a
@@ -370,11 +370,11 @@ TEST_F(FightTest, TheRoundsStartResetsTheBars) {
     w = FightBarValues{1000, 1000, 1200, 1};
     p.power = 2500;
     q.power = 1800;
-    Fight_ShowPower(ms, 1, 0);
-    Fight_ShowPower(ms, 1, 2500);
-    Fight_ShowPower(ms, 9, 3000); // no root player's slot: nothing
+    Fight_ShowPower(&ms->fightScreen, 1, 0);
+    Fight_ShowPower(&ms->fightScreen, 1, 2500);
+    Fight_ShowPower(&ms->fightScreen, 9, 3000); // no root player's slot: nothing
     EXPECT_EQ(v.shownPower, 500) << "shown from the round's start";
-    Fight_ResetRound(ms);
+    Fight_ResetRound(&ms->fightScreen, &ms->players);
     EXPECT_EQ(v.shownLife, 700);
     EXPECT_EQ(v.redLife, 700);
     EXPECT_EQ(w.shownLife, 400);
@@ -384,7 +384,7 @@ TEST_F(FightTest, TheRoundsStartResetsTheBars) {
     EXPECT_EQ(w.powerLevel, 1);
     // The power set outright counts for that start only.
     v.shownPower = 2000;
-    Fight_ResetRound(ms);
+    Fight_ResetRound(&ms->fightScreen, &ms->players);
     EXPECT_EQ(v.shownPower, 2000);
 }
 
@@ -430,13 +430,13 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     FightBarValues &v = ms->fightScreen.bars[0];
     p.power = 900;
     v.shownPower = 900;
-    Fight_UpdateBars(ms);
+    Fight_UpdateBars(Match_FightDrawing(ms));
     collect();
     EXPECT_EQ(v.powerLevel, 0);
     EXPECT_TRUE(sounds.empty());
     // 900 to 3100 within one frame: only the level 3 sound.
     p.power = 3100;
-    Fight_UpdateBars(ms);
+    Fight_UpdateBars(Match_FightDrawing(ms));
     collect();
     EXPECT_EQ(sounds, std::vector<std::string>{"5,3 at 100"});
     EXPECT_EQ(v.powerLevel, 3);
@@ -444,7 +444,7 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     // The shown power climbs by (power - shown) / 20 + 15 and never passes the power.
     int last = v.shownPower;
     for (int i = 0; i < 200; ++i) {
-        Fight_UpdateBars(ms);
+        Fight_UpdateBars(Match_FightDrawing(ms));
         collect();
         EXPECT_GE(v.shownPower, last);
         last = v.shownPower;
@@ -453,17 +453,17 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     // Falling levels are silent, also onto a level that has a sound; climbing again plays the new
     // level's sound (level 1 has none).
     p.power = 2500;
-    Fight_UpdateBars(ms);
+    Fight_UpdateBars(Match_FightDrawing(ms));
     collect();
     EXPECT_EQ(v.powerLevel, 2);
     EXPECT_EQ(sounds, std::vector<std::string>{"5,3 at 100"}) << "falling to level 2";
     p.power = 1500;
-    Fight_UpdateBars(ms);
+    Fight_UpdateBars(Match_FightDrawing(ms));
     collect();
     EXPECT_EQ(v.shownPower, 1500);
     EXPECT_EQ(v.powerLevel, 1);
     p.power = 2000;
-    Fight_UpdateBars(ms);
+    Fight_UpdateBars(Match_FightDrawing(ms));
     collect();
     EXPECT_EQ(sounds, (std::vector<std::string>{"5,3 at 100", "5,2 at 100"}));
     ms->fightScreen.screen.sounds = savedSounds;
@@ -478,52 +478,52 @@ TEST_F(FightTest, ComboCountsShowsAndSlides) {
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
     FightComboState &c = ms->fightScreen.combos[0];
     // One hit never shows.
-    Fight_ComboAdd(ms, 1, 1);
+    Fight_ComboAdd(Match_FightDrawing(ms), 1, 1);
     EXPECT_EQ(c.hits, 1);
     EXPECT_EQ(c.shown, 0);
     EXPECT_EQ(c.displayTimer, 0);
     // The second starts the display from start.x; it slides toward pos by an eighth + 1.
-    Fight_ComboAdd(ms, 1, 1);
+    Fight_ComboAdd(Match_FightDrawing(ms), 1, 1);
     EXPECT_EQ(c.shown, 2);
     EXPECT_EQ(c.x, -30);
     EXPECT_EQ(c.displayTimer, 90);
     const int xs[] = {-23, -17, -12, -7, -3, 0, 3, 6, 8, 10, 12, 14, 15, 16, 17, 18, 19, 20, 20};
     for (int want : xs) {
         c.continuing = 1;
-        Fight_ComboUpdate(ms, 1);
+        Fight_ComboUpdate(Match_FightDrawing(ms), 1);
         EXPECT_EQ(c.x, want);
     }
     // 1000 hits show 999.
-    Fight_ComboAdd(ms, 1, 998);
+    Fight_ComboAdd(Match_FightDrawing(ms), 1, 998);
     EXPECT_EQ(c.hits, 1000);
     EXPECT_EQ(c.shown, 999);
     // A combo not marked continuing loses its hits; the display stays until its time runs out,
     // then slides back by 3 a frame (game width 320) and hides on reaching start.x.
-    Fight_ComboUpdate(ms, 1);
+    Fight_ComboUpdate(Match_FightDrawing(ms), 1);
     EXPECT_EQ(c.hits, 0);
     EXPECT_EQ(c.shown, 999);
     while (c.displayTimer > 0)
-        Fight_ComboUpdate(ms, 1);
+        Fight_ComboUpdate(Match_FightDrawing(ms), 1);
     EXPECT_EQ(c.x, 20);
-    Fight_ComboUpdate(ms, 1);
+    Fight_ComboUpdate(Match_FightDrawing(ms), 1);
     EXPECT_EQ(c.x, 17);
     int frames = 1;
     while (c.shown != 0 && frames < 100) {
-        Fight_ComboUpdate(ms, 1);
+        Fight_ComboUpdate(Match_FightDrawing(ms), 1);
         ++frames;
     }
     EXPECT_EQ(c.x, -30);
     EXPECT_EQ(frames, 17) << "50 units at 3 a frame";
     // Side 2 (mirrored by the single description) slides in from the right.
     FightComboState &d = ms->fightScreen.combos[1];
-    Fight_ComboAdd(ms, 2, 3);
+    Fight_ComboAdd(Match_FightDrawing(ms), 2, 3);
     EXPECT_EQ(d.x, 349);
     d.continuing = 1;
-    Fight_ComboUpdate(ms, 2);
+    Fight_ComboUpdate(Match_FightDrawing(ms), 2);
     EXPECT_EQ(d.x, 342);
     // Other teams are ignored.
-    Fight_ComboAdd(ms, 0, 5);
-    Fight_ComboAdd(ms, 3, 5);
+    Fight_ComboAdd(Match_FightDrawing(ms), 0, 5);
+    Fight_ComboAdd(Match_FightDrawing(ms), 3, 5);
 }
 
 TEST_F(FightTest, ComboTrackingKeepsACombosWhileItsTargetIsHit) {
@@ -550,7 +550,7 @@ TEST_F(FightTest, ComboTrackingKeepsACombosWhileItsTargetIsHit) {
         d.rec.moveType = (MoveType)(c.targetMove);
         d.rec.stateno = c.targetState;
         d.rec.stateTime = c.targetStateTime;
-        Fight_ComboTrack(ms, &a.rec);
+        Fight_ComboTrack(Match_FightDrawing(ms), &a.rec);
         EXPECT_EQ(ms->fightScreen.combos[0].continuing, c.continuing ? 1 : 0);
         EXPECT_EQ(a.rec.targets[0].target, c.continuing ? &d.rec : nullptr)
             << "an ended combo lets its targets go";
@@ -603,7 +603,7 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
         rs.winner = c.winner;
         rs.winType = (WinType)(c.winType);
         host.demoMode = c.demo;
-        Fight_Update(ms);
+        Fight_Update(Match_FightDrawing(ms));
         EXPECT_EQ(texts(), c.texts);
     }
     // The announcements sit at the [Round] position plus their own offset.
@@ -611,7 +611,7 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
     rs.state = RoundPhase::Fight;
     rs.stateTimer = 1;
     host.demoMode = 0;
-    Fight_Update(ms);
+    Fight_Update(Match_FightDrawing(ms));
     int slot = Explod_FindIndex(list, ms->fightScreen.screen.round.fight.serial, 0);
     ASSERT_GE(slot, 0);
     EXPECT_DOUBLE_EQ(list->items[slot].pos.x, 0 + 4);
@@ -648,32 +648,32 @@ TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.attributes));
         ms->round.wins[1] = 0;
-        Round_SetWinIcon(ms, 1, c.type, c.attributes);
+        Round_SetWinIcon(Match_RoundMachine(ms), 1, c.type, c.attributes);
         EXPECT_EQ(ms->round.winIcons[0][0], c.want);
         EXPECT_EQ(ms->round.perfect[0][0], WINICON_PERFECT) << "side 1 is at full life";
     }
     // Side 2 is not at full life; its icon goes to its next win.
     ms->round.wins[2] = 3;
-    Round_SetWinIcon(ms, 2, -1, 0);
+    Round_SetWinIcon(Match_RoundMachine(ms), 2, -1, 0);
     EXPECT_EQ(ms->round.winIcons[1][3], WINICON_NORMAL);
     EXPECT_EQ(ms->round.perfect[1][3], -1);
-    EXPECT_EQ(Match_TeamAtFullLife(&tkt::Match(), 1), 1);
-    EXPECT_EQ(Match_TeamAtFullLife(&tkt::Match(), 2), 0);
+    EXPECT_EQ(Match_TeamAtFullLife(&tkt::Match().players, 1), 1);
+    EXPECT_EQ(Match_TeamAtFullLife(&tkt::Match().players, 2), 0);
     // Nothing in round state 3, nor beyond the ten entries.
     ms->round.winIcons[0][0] = -1;
     ms->round.wins[1] = 0;
     ms->round.state = RoundPhase::PreOver;
-    Round_SetWinIcon(ms, 1, 2, 0);
+    Round_SetWinIcon(Match_RoundMachine(ms), 1, 2, 0);
     EXPECT_EQ(ms->round.winIcons[0][0], -1);
     ms->round.state = RoundPhase::Fight;
     ms->round.wins[1] = 10;
-    Round_SetWinIcon(ms, 1, 2, 0);
+    Round_SetWinIcon(Match_RoundMachine(ms), 1, 2, 0);
     // A knock-out by a teammate gives the other side the teammate icon.
     ms->round.wins[1] = 0;
     ms->round.wins[2] = 0;
-    Round_AddWinIcon(ms, 1, 1, 0x20);
+    Round_AddWinIcon(Match_RoundMachine(ms), 1, 1, 0x20);
     EXPECT_EQ(ms->round.winIcons[1][0], WINICON_TEAMMATE);
-    Round_AddWinIcon(ms, 2, 1, 0x20);
+    Round_AddWinIcon(Match_RoundMachine(ms), 2, 1, 0x20);
     EXPECT_EQ(ms->round.winIcons[1][0], WINICON_HYPER);
 }
 
@@ -752,7 +752,7 @@ TEST_F(FightDrawTest, TheTimerCountsInFramesPerCountAndShowsOWithoutALimit) {
         SCOPED_TRACE(c.timer);
         Explod_ClearList(ms->fightScreen.sysExplods);
         ms->round.roundTimer = c.timer;
-        Fight_DrawBars(ms, -1);
+        Fight_DrawBars(Match_FightDrawing(ms), -1);
         EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
     }
 }
@@ -778,7 +778,7 @@ TEST_F(FightDrawTest, MoreWinsThanIconsShowTheCounter) {
         fillTarget(0);
         Explod_ClearList(ms->fightScreen.sysExplods);
         ms->round.wins[1] = c.wins;
-        Fight_DrawBars(ms, -1);
+        Fight_DrawBars(Match_FightDrawing(ms), -1);
         std::vector<std::string> texts = Texts();
         texts.erase(std::remove(texts.begin(), texts.end(), std::string("o")), texts.end());
         EXPECT_EQ(texts,
@@ -820,7 +820,7 @@ TEST_F(FightDrawTest, ATurnsTeamMarksItsBeatenMembersKnockedOut) {
         ms->teams.side[0].current = c.current;
         fillTarget(0);
         Explod_ClearList(ms->fightScreen.sysExplods);
-        Fight_DrawBars(ms, -1);
+        Fight_DrawBars(Match_FightDrawing(ms), -1);
         EXPECT_EQ(marks(0), c.marked[0]);
         EXPECT_EQ(marks(1), c.marked[1]);
     }
@@ -844,7 +844,7 @@ TEST_F(FightDrawTest, TheComboCounterShakesOutward) {
         auto left = [&](int below) {
             c.displayTimer = d.displayTime - below;
             fillTarget(0);
-            Fight_DrawCombo(ms, team);
+            Fight_DrawCombo(Match_FightDrawing(ms), team);
             int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
             EXPECT_TRUE(bounds(0, x1, y1, x2, y2)) << "the combo is drawn";
             return x1;
@@ -882,9 +882,9 @@ TEST_F(FightDrawTest, TheKitsFightScreen) {
     combo.x = ms->fightScreen.screen.combo[0].posX;
     fillTarget(rt::rgb(3, 10, 8));
     for (int layer = 0; layer < 3; ++layer)
-        Fight_DrawBars(ms, layer);
-    Fight_DrawCombo(ms, 1);
-    Fight_DrawCombo(ms, 2); // nothing: side 2 has no combo
+        Fight_DrawBars(Match_FightDrawing(ms), layer);
+    Fight_DrawCombo(Match_FightDrawing(ms), 1);
+    Fight_DrawCombo(Match_FightDrawing(ms), 2); // nothing: side 2 has no combo
     rt::expectGolden("fight_default", surface, "match/golden");
     EXPECT_EQ(ms->fightScreen.sysExplods->count, 0) << "every element lived one frame";
 }
@@ -949,7 +949,7 @@ TEST_F(FightDrawTest, TheKitsNamesCoverNothingInAnyTeamMode) {
             Explod_ClearList(ms->fightScreen.sysExplods);
             fillTarget(background);
             for (int layer = 0; layer < 3; ++layer)
-                Fight_DrawBars(ms, layer);
+                Fight_DrawBars(Match_FightDrawing(ms), layer);
             std::vector<uint16_t> out;
             for (int y = 0; y < surface->h; ++y)
                 for (int x = 0; x < surface->w; ++x)
@@ -1036,7 +1036,7 @@ TEST_F(FightDrawTest, EveryNameLiesOnItsPlateSingleOrTakingTurns) {
             Explod_ClearList(ms->fightScreen.sysExplods);
             fillTarget(rt::rgb(3, 10, 8));
             for (int layer = 0; layer < 3; ++layer)
-                Fight_DrawBars(ms, layer);
+                Fight_DrawBars(Match_FightDrawing(ms), layer);
             for (int k = 0; k < 3; ++k)
                 for (int i = 0; i < 4; ++i)
                     sets[k][i] = kept[k][i];
@@ -1103,7 +1103,7 @@ TEST_F(FightDrawTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
         Explod_ClearList(ms->fightScreen.sysExplods);
         fillTarget(rt::rgb(3, 10, 8));
         for (int layer = 0; layer < 3; ++layer)
-            Fight_DrawBars(ms, layer);
+            Fight_DrawBars(Match_FightDrawing(ms), layer);
         if (png) rt::writePng565(png, surface);
         std::vector<uint16_t> out;
         for (int y = 0; y < h; ++y)

@@ -162,7 +162,7 @@ class MatchRun : public rt::RenderEnv {
         MatchState *ms = &tkt::Match();
         if (ms->round.assetsLoaded) Match_Finish(ms);
         Char_CacheFlush(); // the cache keeps the characters the match no longer holds
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
         Fight_Free(ms);
         CharInfo_Free();
         ft::ClearTable();
@@ -280,7 +280,7 @@ TEST_F(MatchRun, ASeededMatchRunsToItsEndTheSameEveryTime) {
     EXPECT_EQ(ms->round.matchOver, 1);
     EXPECT_LT(ran, 5000);
     Match_Finish(ms);
-    Stage_Unload(ms, &ms->stage.stage);
+    Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
     g_session = 7;
     ResetMatchRecords();
     g_session = 7;
@@ -321,7 +321,7 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
         }
         *winType = (int)ms->round.winType;
         Match_Finish(ms);
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
         return trace;
     };
     int kind = 0;
@@ -476,7 +476,7 @@ TEST_F(MatchRun, ProjectilesFlyAndAfterimagesCaptureInTheTick) {
     EXPECT_GE(removedAt, 0) << "a projectile that leaves the view is removed";
     EXPECT_EQ(p1->afterImage->oldest, (p1->afterImage->next + 1) % 10) << "the ring of 10 is full";
     Match_Finish(ms);
-    Stage_Unload(ms, &ms->stage.stage);
+    Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
 }
 
 TEST_F(MatchRun, AFrameOfTheFight) {
@@ -484,13 +484,13 @@ TEST_F(MatchRun, AFrameOfTheFight) {
     Run(200);
     ASSERT_EQ(ms->round.state, RoundPhase::Fight);
     fillTarget(0);
-    Stage_DrawBack(ms);
-    Fight_DrawBars(ms, 0);
+    Stage_DrawBack(Match_StageScene(ms));
+    Fight_DrawBars(Match_FightDrawing(ms), 0);
     for (int n = 1; n <= 2; ++n)
         Player_Draw(Match_RootPlayer(&tkt::Match(), n));
-    Fight_DrawBars(ms, 1);
-    Stage_DrawFront(ms);
-    Fight_DrawBars(ms, 2);
+    Fight_DrawBars(Match_FightDrawing(ms), 1);
+    Stage_DrawFront(Match_StageScene(ms));
+    Fight_DrawBars(Match_FightDrawing(ms), 2);
     ASSERT_EQ(chdir(cwd), 0);
     cwd[0] = '\0';
     rt::expectGolden("match_frame", surface, "match/golden");
@@ -632,7 +632,7 @@ TEST_F(MatchRun, AKnockOutEndsInSlowMotionATimeOverAtFullSpeed) {
         else
             EXPECT_EQ(moved, 60) << "frames of 60 in which the fighters moved";
         Match_Finish(ms);
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
     }
 }
 
@@ -685,7 +685,7 @@ TEST_F(MatchRun, TeamLoseOnKODecidesWhetherAFallenHumanEndsTheRound) {
             EXPECT_EQ(ms->round.winType, WinType::None);
         }
         Match_Finish(ms);
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
     }
 }
 
@@ -695,7 +695,7 @@ TEST_F(MatchRun, TeamLoseOnKODecidesWhetherAFallenHumanEndsTheRound) {
 TEST_F(MatchRun, ASurvivalSideMeetsFreshOpponents) {
     MatchState *ms = &tkt::Match();
     ms->teams.survivalSide = 1;
-    Select_FillRandomTeam(ms, &ms->teams.side[1], 1, 1);
+    Select_FillRandomTeam(Match_ArcadeRules(ms), &ms->teams.side[1], 1, 1);
     ASSERT_EQ(ms->teams.side[1].count, 2);
     const TeamRec next = ms->teams.side[1].records[1];
     Run(1);
@@ -739,7 +739,7 @@ TEST_F(MatchRun, TheStageMusicIsPrebuffered) {
         Run(1);
         EXPECT_EQ(g_prebuffers, c.expected);
         Match_Finish(ms);
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
     }
 }
 
@@ -773,14 +773,14 @@ TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
 // timers applied. While paused the records keep the picture of the paused frame.
 void PalFXFrame(int tick, int paused) {
     MatchState *ms = &tkt::Match();
-    if (!paused) PalFXList_ResetAll(ms);
+    if (!paused) PalFXList_ResetAll(&ms->palFX);
     const int pause = Match_FrameHook(ms, paused);
-    if (!paused && ms->round.slowPhase <= 0) PalFXList_AdvanceTimers(ms, pause);
+    if (!paused && ms->round.slowPhase <= 0) PalFXList_AdvanceTimers(&ms->fight, &ms->players, pause);
     int exitFlag = 0, exitValue = 0;
     MatchLoop loop{LoopMode::Match, &exitFlag, &exitValue, tick, 0};
     Match_TickBody(ms, &loop, paused, nullptr, 0);
     const uint32_t frame[PALFX_MASK_WORDS] = {0xFFFFFFFFu, 0, 0, 0, 0};
-    PalFXList_ApplyTimers(ms, frame);
+    PalFXList_ApplyTimers(&ms->palFX, ms->imports.host, &ms->fight, &ms->players, frame);
 }
 
 // A PalFX controller tints its player for its time and no longer; a BGPalFX the stage's record
@@ -845,7 +845,7 @@ TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
     }
     EXPECT_TRUE(ms->stage.bgPalFXActive) << "the stage draws with its record";
     Match_Finish(ms);
-    Stage_Unload(ms, &ms->stage.stage);
+    Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
 }
 
 // The round reset stops every palette-effect timer (the records back to identity) and empties
@@ -877,7 +877,7 @@ TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
     EXPECT_EQ(ms->stage.bgPalFX.addG, 0);
     EXPECT_EQ(anims->objects->usedCount, 0);
     Match_Finish(ms);
-    Stage_Unload(ms, &ms->stage.stage);
+    Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
     ms->config.animList = nullptr;
     AnimObjList_Free(anims);
 }
@@ -1116,7 +1116,7 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
         w.endApart = std::fabs(dummy->pos.x - human->pos.x);
         c.expect(w, dummy);
         Match_Finish(ms);
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
     }
 }
 
@@ -1252,7 +1252,7 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
             EXPECT_EQ(two->life, w.nextLife[1]);
         }
         Match_Finish(ms);
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
     }
 }
 
@@ -1273,7 +1273,7 @@ TEST_F(MatchRun, EachMatchCountsItsOwnDrawnRounds) {
     EXPECT_EQ(rs.wins[2], 1) << first;
     EXPECT_EQ(Match_EndedInADraw(ms), 1) << first;
     Match_Finish(ms);
-    Stage_Unload(ms, &ms->stage.stage);
+    Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
 
     Match_LoadAssets(ms);
     ASSERT_EQ(rs.assetsLoaded, 1) << RingText(errors);
@@ -1327,7 +1327,7 @@ TEST_F(TrainingRun, TheMenuStepsItsItems) {
     }
     EXPECT_EQ(Type({K_A | 0x1000}), 0) << "a release is no typed key";
     Match_Finish(ms);
-    Stage_Unload(ms, &ms->stage.stage);
+    Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
 }
 
 // A character without the start state and the win pose: each is still entered and warned once
@@ -1447,7 +1447,7 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
         EXPECT_EQ(timers, std::vector<int>(c.timers, c.timers + 9));
         EXPECT_EQ(Match_Fight(ms)->pause[kind].time, 0) << "the pause has run out";
         Match_Finish(ms);
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
     }
 }
 
@@ -1567,8 +1567,8 @@ TEST_F(StateRequests, TheEdgeTriggersReadTheScreensTopAndBottom) {
         Tick(t++);
         const double top = one->fvar[34], bottom = one->fvar[35];
         EXPECT_NEAR(bottom - top, k.span, 0.01);
-        EXPECT_NEAR(Camera_WorldToScreen(ms, ms->camera.x, top).y, 0, 0.01);
-        EXPECT_NEAR(Camera_WorldToScreen(ms, ms->camera.x, bottom).y, 240, 0.01);
+        EXPECT_NEAR(Camera_WorldToScreen(Match_CameraScene(ms), ms->camera.x, top).y, 0, 0.01);
+        EXPECT_NEAR(Camera_WorldToScreen(Match_CameraScene(ms), ms->camera.x, bottom).y, 240, 0.01);
         EXPECT_LT(top, 0) << "the screen's top is above the ground";
         EXPECT_FLOAT_EQ(two->fvar[34], one->fvar[34]) << "the same for every player";
     }
@@ -1667,7 +1667,7 @@ TEST_F(StateRequests, APauseHoldsTheStageBackgroundAsItsPausebgSays) {
     // the back layer as the frame shows it (the whole 320 x 240 target)
     auto frame = [&] {
         fillTarget(0);
-        Stage_DrawBack(ms);
+        Stage_DrawBack(Match_StageScene(ms));
         std::vector<uint16_t> pixels;
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 320; ++x)
@@ -2251,8 +2251,8 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
                         if (Player_IsEnabled(table->slots[i])) f(table->slots[i]);
                 };
                 fillTarget(0);
-                Stage_DrawBack(ms);
-                Fight_DrawBars(ms, 0);
+                Stage_DrawBack(Match_StageScene(ms));
+                Fight_DrawBars(Match_FightDrawing(ms), 0);
                 each([](PlayerRec *p) {
                     Player_DrawShadow(p);
                     Proj_DrawShadows(p->fight, p->projs);
@@ -2270,14 +2270,14 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
                 SprList_Draw(layer);
                 SprList_Clear(layer);
                 Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.playerExplods, 1);
-                Fight_DrawBars(ms, 1);
-                Stage_DrawFront(ms);
+                Fight_DrawBars(Match_FightDrawing(ms), 1);
+                Stage_DrawFront(Match_StageScene(ms));
                 Explod_DrawLayer(Match_Fight(ms), ms->fightScreen.playerExplods, 2);
                 each([](PlayerRec *p) {
                     Player_DrawDebug(p, 1, 1);
                     Proj_DrawDebug(p->fight, p->projs, 1);
                 });
-                Fight_DrawBars(ms, 2);
+                Fight_DrawBars(Match_FightDrawing(ms), 2);
             }
             EXPECT_EQ(ran, ticks) << "the match ended before its states had all run";
             if (group.allTakeTurns) {
@@ -2285,7 +2285,7 @@ TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
             }
             Match_Finish(ms);
             Char_CacheFlush();
-            Stage_Unload(ms, &ms->stage.stage);
+            Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
         }
     }
 }
@@ -2337,7 +2337,7 @@ TEST_F(MatchRules, LifeRatios) {
             ms->teams.side[s].winsNeeded = c.wins[s];
             ms->teams.side[s].lifeRatio = 1.0f;
         }
-        Match_LifeRatios(ms);
+        Match_LifeRatios(&ms->teams, ms->config.rules.team1VS2Life);
         EXPECT_FLOAT_EQ(ms->teams.side[0].lifeRatio, c.ratio[0]);
         EXPECT_FLOAT_EQ(ms->teams.side[1].lifeRatio, c.ratio[1]);
     }
@@ -2612,7 +2612,7 @@ TEST_F(RoundTimeline, RecoveryAmount) {
         SCOPED_TRACE(c.framesPerCount);
         ms->fightScreen.screen.time.framesPerCount = c.framesPerCount;
         ms->round.fightTicks = c.fightTicks;
-        EXPECT_EQ(Team_RecoveryAmount(ms, 0), c.amount);
+        EXPECT_EQ(Team_RecoveryAmount(Match_RoundMachine(ms), 0), c.amount);
     }
 }
 
@@ -2637,7 +2637,7 @@ TEST_F(MatchRules, TeamSetLifeKeepsAMaximumOfAtLeastOne) {
         one.rec.life = c.lifeBefore;
         ms->config.rules.lifeOption = c.option;
         ms->teams.side[0].lifeRatio = c.ratio;
-        Team_SetLife(ms, &ms->teams.side[0], c.force);
+        Team_SetLife(Match_SideScene(ms), &ms->teams.side[0], c.force);
         EXPECT_EQ(one.rec.lifeMax, c.max);
         EXPECT_EQ(one.rec.life, c.life);
     }

@@ -92,10 +92,10 @@ TEST(MatchScreens, DarkenHalvesTheSceneEffects) {
     const uint32_t bgMask[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
     const uint32_t fightMask[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
     const uint32_t playerMask[PALFX_MASK_WORDS] = {0, 1, 0, 0, 0};
-    PalFXList_Clear(ms);
-    ASSERT_EQ(PalFXList_Add(ms, &bg, bgMask), 1);
-    ASSERT_EQ(PalFXList_Add(ms, &fight, fightMask), 1);
-    ASSERT_EQ(PalFXList_Add(ms, &player, playerMask), 1);
+    PalFXList_Clear(&ms->palFX, &ms->stage);
+    ASSERT_EQ(PalFXList_Add(&ms->palFX, &bg, bgMask), 1);
+    ASSERT_EQ(PalFXList_Add(&ms->palFX, &fight, fightMask), 1);
+    ASSERT_EQ(PalFXList_Add(&ms->palFX, &player, playerMask), 1);
     fight.mulG = 200;
     Screen_DarkenPalFX(&tkt::Match());
     EXPECT_EQ(bg.mulR, 128);
@@ -110,7 +110,7 @@ TEST(MatchScreens, DarkenHalvesTheSceneEffects) {
     EXPECT_EQ(player.mulR, 256);
     EXPECT_EQ(player.mulG, 256);
     EXPECT_EQ(player.stamp, 0);
-    PalFXList_Clear(ms);
+    PalFXList_Clear(&ms->palFX, &ms->stage);
 }
 
 // A motif text is a format for one number and nothing else: conversions other than the first %i
@@ -161,7 +161,7 @@ class MatchScreensTest : public ScreenFixture {
         GameVars->matchExports = Match_Exports();
         Match_ReleasePlayers(ms);
         FreePlayers();
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
         Char_CacheFlush();
         teams::Reset();
         ScreenFixture::TearDown();
@@ -187,13 +187,13 @@ class MatchScreensTest : public ScreenFixture {
     void LoadStage() {
         MatchState *ms = &tkt::Match();
         std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "stages/stage0.def");
-        ASSERT_EQ(Stage_ReadDef(ms, &ms->stage.stage), 1) << shelltest::ErrorText();
-        ASSERT_EQ(Stage_Activate(ms, &ms->stage.stage), 1) << shelltest::ErrorText();
+        ASSERT_EQ(Stage_ReadDef(Match_StageScene(ms), &ms->stage.stage), 1) << shelltest::ErrorText();
+        ASSERT_EQ(Stage_Activate(Match_StageScene(ms), &ms->stage.stage), 1) << shelltest::ErrorText();
         // The view the last match left.
-        Camera_Reset(ms);
-        Camera_SetPos(ms, 40, 0);
-        Camera_UpdateVertical(ms);
-        Stage_UpdateBG(ms, 0, 0);
+        Camera_Reset(Match_CameraScene(ms));
+        Camera_SetPos(Match_CameraScene(ms), 40, 0);
+        Camera_UpdateVertical(Match_CameraScene(ms));
+        Stage_UpdateBG(Match_StageScene(ms), 0, 0);
     }
 
     // A match of the kit's two characters in a series whose human side is side 1 (one round to
@@ -244,7 +244,7 @@ class MatchScreensTest : public ScreenFixture {
     void EndMatch() {
         MatchState *ms = &tkt::Match();
         Match_ReleasePlayers(ms); // nothing is held any more: nothing is freed twice
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
         shelltest::Running().matchLoaded = 0;
     }
 

@@ -33,10 +33,10 @@ class PalFXListTest : public ::testing::Test {
         std::memcpy(one.rec.slotMask, kP1, sizeof kP1);
         std::memcpy(two.rec.slotMask, kP2, sizeof kP2);
         ft::SeatPlayers({&one, &two});
-        PalFXList_Init(ms);
+        PalFXList_Init(&ms->palFX, &ms->players, &ms->stage, &ms->fightScreen.palFX);
     }
     void TearDown() override {
-        PalFXList_Clear(ms);
+        PalFXList_Clear(&ms->palFX, &ms->stage);
         ft::ClearTable();
         PalFX_ResetGlobal();
     }
@@ -49,11 +49,11 @@ class PalFXListTest : public ::testing::Test {
     }
     // One frame: everything from identity, then the timers in the frame step's order.
     void Frame(PalFXTimer *bg, PalFXTimer *p1, PalFXTimer *all) {
-        PalFXList_ResetAll(ms);
+        PalFXList_ResetAll(&ms->palFX);
         PalFX_ResetGlobal();
-        if (bg) PalFXList_Tick(ms, bg, kBg, 0);
-        if (p1) PalFXList_Tick(ms, p1, kP1, 0);
-        if (all) PalFXList_Tick(ms, all, kAll, 1);
+        if (bg) PalFXList_Tick(&ms->palFX, ms->imports.host, bg, kBg, 0);
+        if (p1) PalFXList_Tick(&ms->palFX, ms->imports.host, p1, kP1, 0);
+        if (all) PalFXList_Tick(&ms->palFX, ms->imports.host, all, kAll, 1);
     }
     ft::TestPlayer one{1, "One", 1000, 1000}, two{2, "Two", 1000, 1000};
     PalFX fxOne{}, fxTwo{};
@@ -70,34 +70,34 @@ TEST_F(PalFXListTest, RegistersPlayersTheBackgroundAndTheFightScreen) {
     EXPECT_EQ(ms->palFX.entries[2].mask[0], PALFX_MASK_BG);
     EXPECT_EQ(ms->palFX.entries[3].target, &ms->fightScreen.palFX);
     // The same record with the same mask stays one entry; another mask is a second one.
-    EXPECT_EQ(PalFXList_Add(ms, &fxOne, kP1), 1);
+    EXPECT_EQ(PalFXList_Add(&ms->palFX, &fxOne, kP1), 1);
     EXPECT_EQ(ms->palFX.count, 4);
-    EXPECT_EQ(PalFXList_Add(ms, &fxOne, kP40), 1);
+    EXPECT_EQ(PalFXList_Add(&ms->palFX, &fxOne, kP40), 1);
     EXPECT_EQ(ms->palFX.count, 5);
-    EXPECT_EQ(PalFXList_Add(ms, nullptr, kP1), 0);
+    EXPECT_EQ(PalFXList_Add(&ms->palFX, nullptr, kP1), 0);
     // Growing past 64 entries goes on by 16.
     static PalFX many[70];
     for (PalFX &fx : many)
-        ASSERT_EQ(PalFXList_Add(ms, &fx, kP40), 1);
+        ASSERT_EQ(PalFXList_Add(&ms->palFX, &fx, kP40), 1);
     EXPECT_EQ(ms->palFX.count, 75);
     EXPECT_EQ(ms->palFX.capacity, 80);
-    PalFXList_Clear(ms);
+    PalFXList_Clear(&ms->palFX, &ms->stage);
     EXPECT_EQ(ms->palFX.count, 0);
     EXPECT_EQ(ms->palFX.capacity, 0);
     // A player with an empty mask is not registered.
     std::memset(two.rec.slotMask, 0, sizeof two.rec.slotMask);
-    PalFXList_Init(ms);
+    PalFXList_Init(&ms->palFX, &ms->players, &ms->stage, &ms->fightScreen.palFX);
     EXPECT_EQ(ms->palFX.count, 3);
 }
 
 TEST_F(PalFXListTest, MaskedOperations) {
     MatchState *ms = &tkt::Match();
-    PalFXList_ResetAll(ms);
+    PalFXList_ResetAll(&ms->palFX);
     int stamp = fxOne.stamp;
-    PalFXList_AddMasked(ms, kP1, 10, -20, 30);
-    PalFXList_MulMasked(ms, kP1, 128, 256, 512);
-    PalFXList_InvertMasked(ms, kP1, 1);
-    PalFXList_ColorMasked(ms, kP1, 128);
+    PalFXList_AddMasked(&ms->palFX, kP1, 10, -20, 30);
+    PalFXList_MulMasked(&ms->palFX, kP1, 128, 256, 512);
+    PalFXList_InvertMasked(&ms->palFX, kP1, 1);
+    PalFXList_ColorMasked(&ms->palFX, kP1, 128);
     EXPECT_EQ(fxOne.addR, 10);
     EXPECT_EQ(fxOne.addG, -20);
     EXPECT_EQ(fxOne.mulR, 128);
@@ -110,12 +110,12 @@ TEST_F(PalFXListTest, MaskedOperations) {
     // Identity values change nothing, not even the stamp.
     stamp = fxTwo.stamp;
     const uint32_t both[5] = {0, 3, 0, 0, 0};
-    PalFXList_AddMasked(ms, both, 0, 0, 0);
-    PalFXList_MulMasked(ms, both, 256, 256, 256);
-    PalFXList_InvertMasked(ms, both, 0);
-    PalFXList_ColorMasked(ms, both, 256);
+    PalFXList_AddMasked(&ms->palFX, both, 0, 0, 0);
+    PalFXList_MulMasked(&ms->palFX, both, 256, 256, 256);
+    PalFXList_InvertMasked(&ms->palFX, both, 0);
+    PalFXList_ColorMasked(&ms->palFX, both, 256);
     EXPECT_EQ(fxTwo.stamp, stamp);
-    PalFXList_ResetMasked(ms, kP1);
+    PalFXList_ResetMasked(&ms->palFX, kP1);
     EXPECT_EQ(fxOne.addR, 0);
     EXPECT_EQ(fxOne.mulR, 256);
     EXPECT_EQ(fxOne.invert, 0);
@@ -146,8 +146,8 @@ TEST_F(PalFXListTest, TimersTouchOnlyWhatTheirMaskNames) {
     PalFXTimer p1 = Timer();
     p1.time = 0;
     p1.resetPending = 1;
-    PalFXList_AddMasked(ms, kP1, 7, 7, 7);
-    PalFXList_Tick(ms, &p1, kP1, 0);
+    PalFXList_AddMasked(&ms->palFX, kP1, 7, 7, 7);
+    PalFXList_Tick(&ms->palFX, ms->imports.host, &p1, kP1, 0);
     EXPECT_EQ(fxOne.addR, 0);
     EXPECT_EQ(p1.resetPending, 0);
 }
@@ -166,7 +166,7 @@ TEST_F(PalFXListTest, EveryFrameStartsFromIdentity) {
     second.addG = 9;
     p1.addG = 1;
     Frame(nullptr, &p1, nullptr);
-    PalFXList_Tick(ms, &second, kP1, 0);
+    PalFXList_Tick(&ms->palFX, ms->imports.host, &second, kP1, 0);
     EXPECT_EQ(fxOne.mulR, 255 * 128 >> 8);
     EXPECT_EQ(fxOne.addG, 10);
     // Frame-stepped: the players' timers stand still.

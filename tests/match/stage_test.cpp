@@ -69,7 +69,7 @@ class StageTest : public ::testing::Test {
     }
     void TearDown() override {
         MatchState *ms = &tkt::Match();
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
         Log_SetErrorRing(nullptr);
         TextRing_Free(errors);
         ms->round.tickCount = 0, ms->round.state = RoundPhase::PreIntro, ms->round.pauseHoldsBG = 0,
@@ -81,7 +81,7 @@ class StageTest : public ::testing::Test {
         TextRing_SetPrintf("%s", errors, "");
         tkt::WriteFile(path, text);
         std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", path);
-        int ok = Stage_ReadDef(ms, &ms->stage.stage);
+        int ok = Stage_ReadDef(Match_StageScene(ms), &ms->stage.stage);
         errorText = RingText(errors);
         return ok;
     }
@@ -173,7 +173,7 @@ TEST_F(StageTest, ClampsAndDefaults) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
         ASSERT_EQ(Read(c.text), 1) << errorText;
         c.check(ms->stage.stage);
     }
@@ -187,7 +187,7 @@ TEST_F(StageTest, ForcedZoomOutWidensTheBoundsUnlessTheStageZooms) {
     EXPECT_EQ(ms->stage.stage.boundLeft, -100 + 160);
     EXPECT_EQ(ms->stage.stage.boundRight, 100 - 160);
     EXPECT_EQ(ms->stage.stage.zoomOut, 0.5f);
-    Stage_Unload(ms, &ms->stage.stage);
+    Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
     ASSERT_EQ(Read(StageText("zoomin = 1\n")), 1);
     EXPECT_EQ(ms->stage.stage.boundLeft, -100);
     EXPECT_EQ(ms->stage.stage.zoomOut, 1.0f);
@@ -248,7 +248,7 @@ TEST_F(StageTest, MissingPartsGiveTheirMessage) {
         EXPECT_EQ(ms->stage.stage.background, nullptr);
     }
     std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s", "none.def");
-    EXPECT_EQ(Stage_ReadDef(ms, &ms->stage.stage), 0);
+    EXPECT_EQ(Stage_ReadDef(Match_StageScene(ms), &ms->stage.stage), 0);
     EXPECT_NE(RingText(errors).find("Can't open stage: none.def: No such file or directory\n"),
               std::string::npos);
 }
@@ -258,7 +258,7 @@ TEST_F(StageTest, TheLoadedStageIsNotReadAgain) {
     ASSERT_EQ(Read(StageText()), 1);
     BGDef *bg = ms->stage.stage.background;
     TextRing_SetPrintf("%s", StatusLog_Ring(), "");
-    EXPECT_EQ(Stage_ReadDef(ms, &ms->stage.stage), 1);
+    EXPECT_EQ(Stage_ReadDef(Match_StageScene(ms), &ms->stage.stage), 1);
     EXPECT_EQ(ms->stage.stage.background, bg);
     EXPECT_NE(RingText(StatusLog_Ring()).find("Stage already loaded: st.def\n"), std::string::npos);
 }
@@ -270,14 +270,14 @@ TEST_F(StageTest, SpritesOfStagesFolderPathsComeFromTheGameFolder) {
     std::string text = StageText();
     text.replace(text.find("spr = st.sff"), 12, "spr = stages/own.sff");
     ASSERT_EQ(Read(text, "stages/a.def"), 1) << errorText;
-    Stage_Unload(ms, &ms->stage.stage);
+    Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
     text.replace(text.find("spr = stages/own.sff"), 20, "spr = own.sff");
     ASSERT_EQ(Read(text, "stages/b.def"), 1) << errorText << " (the stage's folder)";
 }
 
 TEST_F(StageTest, ActivateAndUnload) {
     MatchState *ms = &tkt::Match();
-    EXPECT_EQ(Stage_Activate(ms, &ms->stage.stage), 0) << "nothing loaded";
+    EXPECT_EQ(Stage_Activate(Match_StageScene(ms), &ms->stage.stage), 0) << "nothing loaded";
     static double aspect[3];
     host.host.setScreenAspect = [](double w, double h, int fit) {
         aspect[0] = w, aspect[1] = h, aspect[2] = fit;
@@ -286,21 +286,21 @@ TEST_F(StageTest, ActivateAndUnload) {
     host.stageFit = 1;
     host.width = 640;
     ASSERT_EQ(Read(StageText()), 1);
-    ASSERT_EQ(Stage_Activate(ms, &ms->stage.stage), 1);
+    ASSERT_EQ(Stage_Activate(Match_StageScene(ms), &ms->stage.stage), 1);
     EXPECT_EQ(aspect[0], 320);
     EXPECT_EQ(aspect[1], 240);
     EXPECT_EQ(aspect[2], 1);
     EXPECT_EQ(ms->stage.screenZOffset, 380) << "zoffset x the coordinate factor 2";
     EXPECT_EQ(ms->stage.screenZOffsetBase, 380);
     EXPECT_EQ(ms->stage.currentBG, ms->stage.stage.background);
-    EXPECT_DOUBLE_EQ(Stage_CoordFactor(ms), 2.0);
+    EXPECT_DOUBLE_EQ(Stage_CoordFactor(&ms->stage, ms->imports.host), 2.0);
     host.soundOn = 1; // the music host is not running: nothing is queued, nothing fails
-    EXPECT_EQ(Stage_Activate(ms, &ms->stage.stage), 1);
-    Stage_Unload(ms, &ms->stage.stage);
+    EXPECT_EQ(Stage_Activate(Match_StageScene(ms), &ms->stage.stage), 1);
+    Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
     EXPECT_EQ(ms->stage.currentBG, nullptr);
     EXPECT_EQ(ms->stage.stage.loaded, 0);
-    EXPECT_DOUBLE_EQ(Stage_CoordFactor(ms), 1.0);
-    Stage_Unload(ms, &ms->stage.stage); // twice is harmless
+    EXPECT_DOUBLE_EQ(Stage_CoordFactor(&ms->stage, ms->imports.host), 1.0);
+    Stage_Unload(Match_StageScene(ms), &ms->stage.stage); // twice is harmless
 }
 
 TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
@@ -308,7 +308,7 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
     std::string text = StageText();
     text += "delta = 0.5,1\n";
     ASSERT_EQ(Read(text), 1) << errorText;
-    ASSERT_EQ(Stage_Activate(ms, &ms->stage.stage), 1);
+    ASSERT_EQ(Stage_Activate(Match_StageScene(ms), &ms->stage.stage), 1);
     BGDef *bg = ms->stage.currentBG;
     struct Case {
         const char *what;
@@ -328,7 +328,7 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
         ms->round.pauseHoldsBG = c.frozen;
         ms->round.slowPhase = c.slow;
         int before = bg->tick;
-        Stage_UpdateBG(ms, c.frame, c.posed);
+        Stage_UpdateBG(Match_StageScene(ms), c.frame, c.posed);
         EXPECT_EQ(bg->tick - before, c.ticks ? 1 : 0);
     }
     host.paused = 0;
@@ -336,7 +336,7 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
     ms->round.slowPhase = 0;
     // The view: camera x 40 (game units) moves the element by -delta x 40.
     ms->camera.x = 40;
-    Stage_UpdateBG(ms, 1, 0);
+    Stage_UpdateBG(Match_StageScene(ms), 1, 0);
     EXPECT_FLOAT_EQ(bg->elems[0].x, -20);
     EXPECT_EQ(bg->elems[0].drawScaleX, 1.0f);
 }
@@ -392,7 +392,7 @@ TEST_F(StageDrawTest, RowsTheStageDoesNotCover) {
         ms->camera.cutBottom = c.bottom;
         ms->stage.stage.overdrawHigh = c.overdrawHigh;
         ms->stage.stage.overdrawLow = c.overdrawLow;
-        Stage_DrawBack(ms);
+        Stage_DrawBack(Match_StageScene(ms));
         int top = 0, bottom = 0;
         while (top < 240 && px(10, top) == 0)
             ++top;
@@ -446,7 +446,8 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
         ms->stage.stage.reflectionIntensity = c.reflection;
         ms->stage.stage.shadowFadeStart = c.fadeStart;
         ms->stage.stage.shadowFadeEnd = c.fadeEnd;
-        Stage_DrawShadowReflection(ms, &inst, &p, c.reflection, c.height, 0, 0, 1, 1, c.shadow);
+        Stage_DrawShadowReflection(Match_StageScene(ms), &inst, &p, c.reflection, c.height, 0, 0, 1, 1,
+                                   c.shadow);
         int first = -1, last = -1, mirrorFirst = -1, mirrorLast = -1;
         for (int y = 0; y < 240; ++y) {
             bool changed = false;
@@ -485,7 +486,7 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
     host.drawShadows = 1;
     ms->stage.stage.shadowFadeStart = -100, ms->stage.stage.shadowFadeEnd = -10;
     fillTarget(white);
-    Stage_DrawShadowReflection(ms, &inst, &p, 0, -50, 0, 0, 1, 1, 1);
+    Stage_DrawShadowReflection(Match_StageScene(ms), &inst, &p, 0, -50, 0, 0, 1, 1, 1);
     EXPECT_GT((px(160, 165) >> 11) & 31, 17);
     EXPECT_LT((px(160, 165) >> 11) & 31, 31);
     AnimSet_Free(anims);
@@ -531,23 +532,23 @@ TEST(KitStages, LayersAtThreeCameraPositions) {
         std::memset(&ms->camera, 0, sizeof ms->camera);
         std::snprintf(ms->stage.selectedPath, sizeof ms->stage.selectedPath, "%s/stages/%s", TK_GAME_DIR,
                       c.def);
-        ASSERT_EQ(Stage_ReadDef(ms, &ms->stage.stage), 1);
-        ASSERT_EQ(Stage_Activate(ms, &ms->stage.stage), 1);
+        ASSERT_EQ(Stage_ReadDef(Match_StageScene(ms), &ms->stage.stage), 1);
+        ASSERT_EQ(Stage_Activate(Match_StageScene(ms), &ms->stage.stage), 1);
         EXPECT_STREQ(ms->stage.stage.displayName, c.displayName);
         EXPECT_STREQ(BGMDesc_Path(&ms->stage.stage.music), c.music);
-        Camera_Reset(ms);
+        Camera_Reset(Match_CameraScene(ms));
         int frame = 0;
         for (const Shot &s : c.shots) {
             SCOPED_TRACE(s.name);
-            Camera_SetPos(ms, s.x, s.y);
-            Camera_UpdateVertical(ms);
+            Camera_SetPos(Match_CameraScene(ms), s.x, s.y);
+            Camera_UpdateVertical(Match_CameraScene(ms));
             for (int i = 0; i < 12; ++i) // the animations move on between the pictures
-                Stage_UpdateBG(ms, frame++, 0);
-            Stage_DrawBack(ms);
-            Stage_DrawFront(ms);
+                Stage_UpdateBG(Match_StageScene(ms), frame++, 0);
+            Stage_DrawBack(Match_StageScene(ms));
+            Stage_DrawFront(Match_StageScene(ms));
             rt::expectGolden(s.name, RenderTarget_GetSurface(target, 0), "match/golden");
         }
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
     }
     Render_SelectTarget(nullptr, 0);
     SprSet_Free(target);
@@ -581,13 +582,13 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
         for (const char *k : infoKeys)
             if (next() % 2)
                 info += std::string(k) + " = " + values[next() % n] + "," + values[next() % n] + "\n";
-        Stage_Unload(ms, &ms->stage.stage);
+        Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
         ASSERT_EQ(Read(StageText(camera, info)), 1) << errorText;
     }
     // The last one, with players and every step of a few ticks.
     auto run = [&]() {
         MatchState *ms = &tkt::Match();
-        if (!Stage_Activate(ms, &ms->stage.stage)) std::exit(2);
+        if (!Stage_Activate(Match_StageScene(ms), &ms->stage.stage)) std::exit(2);
         CharData chr{};
         PlayerRec p[2];
         std::memset(p, 0, sizeof p);
@@ -602,14 +603,14 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
         }
         tkt::Match().players.firstActive = 0;
         tkt::Match().players.lastActive = 1;
-        Camera_Reset(ms);
+        Camera_Reset(Match_CameraScene(ms));
         for (int t = 0; t < 5; ++t) {
             ms->round.tickCount = t;
-            Camera_Update(ms);
-            Camera_UpdateZoom(ms, ZoomRequest{});
-            Stage_UpdateBG(ms, t, 0);
-            Stage_DrawBack(ms);
-            (void)Camera_ScreenToWorld(ms, 10, 10);
+            Camera_Update(Match_CameraScene(ms));
+            Camera_UpdateZoom(Match_CameraScene(ms), ZoomRequest{});
+            Stage_UpdateBG(Match_StageScene(ms), t, 0);
+            Stage_DrawBack(Match_StageScene(ms));
+            (void)Camera_ScreenToWorld(Match_CameraScene(ms), 10, 10);
         }
     };
     EXPECT_EXIT(

@@ -675,11 +675,11 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
     const uint32_t otherMask[PALFX_MASK_WORDS] = {0, 1u << 1, 0, 0, 0};
     for (int darken = 1; darken >= 0; --darken) {
         SCOPED_TRACE(darken);
-        PalFXList_Clear(ms);
-        ASSERT_EQ(PalFXList_Add(ms, &stage, stageMask), 1);
-        ASSERT_EQ(PalFXList_Add(ms, &fight, fightMask), 1);
-        ASSERT_EQ(PalFXList_Add(ms, &pauser, pauserMask), 1);
-        ASSERT_EQ(PalFXList_Add(ms, &other, otherMask), 1);
+        PalFXList_Clear(&ms->palFX, &ms->stage);
+        ASSERT_EQ(PalFXList_Add(&ms->palFX, &stage, stageMask), 1);
+        ASSERT_EQ(PalFXList_Add(&ms->palFX, &fight, fightMask), 1);
+        ASSERT_EQ(PalFXList_Add(&ms->palFX, &pauser, pauserMask), 1);
+        ASSERT_EQ(PalFXList_Add(&ms->palFX, &other, otherMask), 1);
         PauseRec &pause = ms->fight.pause[1];
         std::memset(&pause, 0, sizeof pause);
         pause.time = 30;
@@ -703,7 +703,7 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
         EXPECT_EQ(pauser.mulR, 256);
         EXPECT_EQ(pauser.mulB, 256);
     }
-    PalFXList_Clear(ms);
+    PalFXList_Clear(&ms->palFX, &ms->stage);
     std::memset(&ms->fight.pause[1], 0, sizeof ms->fight.pause[1]);
 }
 

@@ -140,8 +140,12 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
          "engine/runtime/loop -> engine/match/matchstate.h"},
         {"engine/runtime/screens/gameflow.cpp", "../../match/matchstate.h",
          "engine/runtime/screens -> engine/match/matchstate.h"},
-        {"engine/match/training.cpp", "engine/match/matchstate.h", nullptr},
         {"tests/support/util_test.cpp", "engine/match/matchstate.h", nullptr},
+        // and within the match its top floor's alone: each part is handed the records it works on
+        {"engine/match/matchtick.cpp", "engine/match/matchstate.h", nullptr},
+        {"engine/match/camera.cpp", "matchstate.h", "engine/match/camera.cpp -> engine/match/matchstate.h"},
+        {"engine/match/round.cpp", "engine/match/matchstate.h",
+         "engine/match/round.cpp -> engine/match/matchstate.h"},
         // and so are its own functions: the runtime's face is match.h
         {"engine/runtime/lua/luaengine.cpp", "engine/match/matchown.h",
          "engine/runtime/lua -> engine/match/matchown.h"},
@@ -178,7 +182,7 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     const tkt::ToolRun r = RunPlanted(root, planted);
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("check-layers: 20 wrong-way include(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 22 wrong-way include(s)"), std::string::npos) << r.out;
 }
 
 // The runtime names no global of the match and no member of its fight record, and no header of the
