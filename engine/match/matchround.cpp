@@ -14,7 +14,17 @@
 
 namespace {
 
-// A round's start (its steps and their order: Match_ResetRound, matchown.h).
+// A round's start (its steps and their order: Match_ResetRound, matchown.h). Followed from the
+// round machine's end state to the next round, it turns back to three files it has passed:
+// - round.cpp, by Round_Reset: the end state only answers that the round is over, and the round's
+//   step (Round_Step) calls the next round; the start resets the machine's values for it, as it
+//   does for the match's first round and for a reset on request, where no end state came before;
+// - sides.cpp, by Team_ResetRound: the sides moved on to their next team records before the
+//   start (Match_NextRound says why);
+// - stage.cpp, twice before its own reset: the camera's reset and the players' placement each
+//   ask the stage's coordinate factor (Stage_CoordFactor, the stage's units per screen pixel),
+//   which they read where they use it rather than being handed it; then Stage_ResetRound resets
+//   the stage's own share.
 void StartRound(MatchState *ms, bool refill) {
     StatusLog_Printf("Resetting round\n");
     if (ms->imports.stopSounds) ms->imports.stopSounds();
