@@ -798,10 +798,7 @@ TEST(SpriteArchive, BufferedLoadGivesWhatTheUnbufferedLoadGives) {
     for (uint32_t version : {0x02000000u, 0x02000100u}) {
         SCOPED_TRACE(version);
         Bytes file = WriteV2(version, f.pals, f.sprs);
-        FILE *out = fopen("buffered.sff", "wb");
-        ASSERT_NE(out, nullptr);
-        fwrite(file.data(), 1, file.size(), out);
-        fclose(out);
+        ASSERT_TRUE(tkt::WriteFile("buffered.sff", file));
         SprSet *sets[2];
         for (int buffered : {0, 1}) {
             SFF_SetBufferedRead(buffered);
@@ -839,10 +836,7 @@ TEST(SpriteArchive, BufferedLoadGivesWhatTheUnbufferedLoadGives) {
 TEST(SpriteArchive, ArchiveLargerThanAWholeReadIsReadPieceByPieceUnbuffered) {
     V2Fixture f;
     Bytes file = WriteV2(0x02000100, f.pals, f.sprs);
-    FILE *out = fopen("large.sff", "wb");
-    ASSERT_NE(out, nullptr);
-    fwrite(file.data(), 1, file.size(), out);
-    fclose(out);
+    ASSERT_TRUE(tkt::WriteFile("large.sff", file));
     const long long size = (1LL << 30) + 1;
     ASSERT_EQ(truncate("large.sff", size), 0);
     SprSet *set = SFF_Load("large.sff");
@@ -889,10 +883,7 @@ TEST(SpriteArchive, LoadRefusesWhatIsNoRegularFileAndSaysWhy) {
 TEST(SpriteArchive, LoadByPathAndEstimate) {
     V2Fixture f;
     Bytes file = WriteV2(0x02000100, f.pals, f.sprs);
-    FILE *out = fopen("Chars.SFF", "wb");
-    ASSERT_NE(out, nullptr);
-    fwrite(file.data(), 1, file.size(), out);
-    fclose(out);
+    ASSERT_TRUE(tkt::WriteFile("Chars.SFF", file));
     for (int buffered : {0, 1}) {
         SCOPED_TRACE(buffered);
         SFF_SetBufferedRead(buffered);
