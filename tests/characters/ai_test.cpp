@@ -475,8 +475,11 @@ TEST(AITest, AnAttackIsGuardedInTheStanceItsGuardFlagsAllow) {
 }
 
 TEST(AITest, MovementPlansWalkAndJumpLegs) {
-    // The generated character: jump.y -8.4, jump.fwd 2.5, yaccel 0.44 (local 320 = game 320): a
-    // forward jump reaches about 95 units and rises about 80.
+    // The generated character: jump.y -8.4, jump.fwd 2.5, yaccel 0.44 (local 320 = game 320),
+    // here with a short back jump of -1: a jump reaches 2 x 8.4 x |x speed| / 0.44 units, about
+    // 95 forward and 38 back, and rises about 80. A target up in the air and out of the reach of
+    // the jump its way takes a walk to the take-off first.
+    const double jumpBack = -1.0;
     struct Case {
         const char *what;
         double dx, y;
@@ -485,6 +488,9 @@ TEST(AITest, MovementPlansWalkAndJumpLegs) {
         {"on the ground: one walk", 120, 0, 1, 0},
         {"up, within the jump's reach: one jump", 60, -40, 2, 0},
         {"up and far: walk to the take-off, then jump", 200, -40, 1, 2},
+        {"on the ground behind: one walk back", -120, 0, 1, 0},
+        {"up behind, within the back jump's reach: one jump back", -30, -40, 2, 0},
+        {"up behind, beyond the back jump's reach: walk back, then jump", -60, -40, 1, 2},
     };
     for (bool mirror : {false, true})
         for (const Case &c : cases) {
@@ -493,28 +499,93 @@ TEST(AITest, MovementPlansWalkAndJumpLegs) {
             ASSERT_TRUE(d.h.Ready());
             d.h.autoTurn = false;
             PlayerRec *p = d.h.p[0];
+            ASSERT_FLOAT_EQ(p->consts.v[38].f, 2.5f) << "jump.fwd";
+            p->consts.v[39].f = (float)jumpBack;
             p->facing = mirror ? -1 : 1;
             Player_SyncInputFacing(p);
             p->pos.x = 0;
             const double x = c.dx * p->facing;
+            const double way = c.dx > 0 ? 1 : -1;
             AI_PlanMove(p, x, c.y);
             AIBlock *b = p->ai;
             EXPECT_EQ(b->waypoints[0].mode, c.first);
             EXPECT_EQ(b->waypoints[1].mode, c.second);
             if (c.second) {
-                double takeoff = b->waypoints[0].x * p->facing;
-                EXPECT_GT(takeoff, 0);
-                EXPECT_LT(takeoff, c.dx) << "the take-off lies before the target";
+                double takeoff = b->waypoints[0].x * p->facing * way;
+                EXPECT_GT(takeoff, 0) << "the take-off lies the target's way";
+                EXPECT_LT(takeoff, std::fabs(c.dx)) << "the take-off lies before the target";
                 EXPECT_EQ(b->waypoints[1].x, (int)x);
             }
-            // Walking the first leg presses forward (the ring's slot 2 is always forward).
+            // The first leg presses the target's way (the ring's slot 2 is always forward).
+            const int toward = way > 0 ? KEYSLOT_FORWARD : KEYSLOT_BACK;
             b->aiState = 1;
             b->stateTicks = 1;
             AI_Step(p);
-            EXPECT_TRUE(p->input.held[KEYSLOT_FORWARD] || b->keyRead != b->keyWrite);
+            EXPECT_TRUE(p->input.held[toward] || b->keyRead != b->keyWrite);
+            EXPECT_FALSE(p->input.held[toward == KEYSLOT_FORWARD ? KEYSLOT_BACK : KEYSLOT_FORWARD]);
             if (c.first == 2) {
                 EXPECT_TRUE(p->input.held[KEYSLOT_UP]) << "a jump leg presses up";
             }
+        }
+}
+
+// The training dummy that keeps a distance (approaching while further than its distance, or
+// backing away while nearer than its range) goes on walking at the distance while the opponent's
+// speed would undo it within 20 ticks, unless the dummy already moves that way itself: the
+// opponent that walks off does not leave it standing at each step. Distance 100, range 150.
+TEST(AITest, TheTrainingDummyWalksOnWhileTheOpponentWouldUndoItsDistanceWithinTwentyTicks) {
+    struct Case {
+        const char *what;
+        bool approach;        // distance 100 (walk forward) or range 150 (walk back)
+        double apart, oppVel; // the opponent's distance and speed (positive: away)
+        double ownVel;        // the dummy's own speed (positive: toward the opponent)
+        bool walks;           // whether the dummy's key of that way is held after the tick
+    } cases[] = {
+        {"further than its distance: it walks up", true, 120, 0, 0, true},
+        {"at its distance, the opponent 20 ticks from leaving it: on", true, 95, 1, 0, true},
+        {"at its distance, the opponent standing: it stops", true, 95, 0, 0, false},
+        {"at its distance, 20 ticks do not take the opponent out of it: it stops", true, 75, 0.9, 0, false},
+        {"at its distance, walking itself already: it stops", true, 95, 1, 2, false},
+        {"nearer than its range: it backs away", false, 120, 0, 0, true},
+        {"at its range, the opponent 20 ticks from closing in: on", false, 160, -1, 0, true},
+        {"at its range, the opponent closing too slowly: it stops", false, 160, -0.25, 0, false},
+        {"at its range, backing away itself already: it stops", false, 160, -1, -2, false},
+    };
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mirror ? ", facing left" : ", facing right"));
+            PlayerHarness h;
+            ASSERT_TRUE(h.Ready());
+            h.autoTurn = false;
+            h.rules.mode = MatchMode::Training;
+            PlayerRec *p = h.p[0], *o = h.p[1];
+            const double side = mirror ? -1 : 1;
+            p->facing = mirror ? -1 : 1;
+            Player_SyncInputFacing(p);
+            p->aiOn = 1;
+            p->p2 = o;
+            p->ctrl = 1;
+            p->pos.x = 0;
+            p->vel.x = c.ownVel * side;
+            o->pos.x = c.apart * side;
+            o->vel.x = c.oppVel * side;
+            AIBlock *b = p->ai;
+            ASSERT_NE(b, nullptr);
+            b->trainingAi = 0;
+            b->dummyStance = 0;
+            b->dummyGuard = 0;
+            b->dummyButton = 0;
+            b->dummyHold = 0;
+            b->dummyDistance = c.approach ? 100 : 0;
+            b->dummyRange = c.approach ? 0 : 150;
+            b->keyRead = b->keyWrite = 0;
+            const int go = c.approach ? KEYSLOT_FORWARD : KEYSLOT_BACK;
+            p->input.readIndex = p->input.writeIndex = 0;
+            PlayerInput_ClearHeld(&p->input);
+            // Walking that way already, but for the first case of each way.
+            if (c.apart != 120) p->input.held[go] = 1;
+            AI_Step(p);
+            EXPECT_EQ(p->input.held[go] != 0, c.walks);
         }
 }
 

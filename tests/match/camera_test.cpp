@@ -205,6 +205,40 @@ TEST_F(CameraTest, ZoomOutWidensToTheLimitAndBoundsHold) {
     EXPECT_NEAR(ms->camera.right, 420.0f, 1e-2);
 }
 
+// Held by the tension limits (no "verticalfollow"), the view is at least as wide as the screen
+// needs to hold the players' vertical span: from the top player's height less tensionhigh to the
+// bottom player's plus tensionlow, in the screen's proportions (width = 320 x span / 240), between
+// the widths of zoomin and zoomout. Two players side by side, one of them high up.
+TEST_F(CameraTest, HeldByTheTensionLimitsTheViewWidensToHoldThePlayersHeights) {
+    MatchState *ms = &tkt::Match();
+    struct Case {
+        double high;  // the higher player's height
+        double width; // the view's width it comes to
+    } cases[] = {
+        {-100, 320},               // span 160: the screen holds it
+        {-200, 320.0 * 260 / 240}, // span 260
+        {-400, 320.0 * 460 / 240}, // span 460
+        {-600, 640},               // span 660: no wider than zoomout 0.5 allows
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("higher player at " + std::to_string(c.high));
+        SetStage(320, 240);
+        StageRec &s = ms->stage.stage;
+        s.verticalFollow = -1;
+        s.tensionHigh = 40, s.tensionLow = 20;
+        s.zoomOut = 0.5f, s.zoomIn = 1.0f;
+        s.boundHigh = -1000;
+        Camera_Reset(Match_CameraScene(ms));
+        ms->round.tickCount = 2;
+        players[0].pos.x = -20, players[1].pos.x = 20;
+        players[0].pos.y = 0, players[1].pos.y = c.high;
+        Tick(300);
+        EXPECT_NEAR(ms->camera.right - ms->camera.left, c.width, 1e-2);
+        EXPECT_NEAR(ms->camera.zoom, 320 / c.width, 1e-4);
+        EXPECT_NEAR(ms->camera.x, 0, 1e-3) << "around the players";
+    }
+}
+
 // Two players running side by side toward a stage bound take the view along until its edge
 // reaches the bound's limit (the bound less half the widest view), and there it stays.
 TEST_F(CameraTest, RunningPlayersTakeTheViewToEachStageBound) {
@@ -400,29 +434,46 @@ TEST_F(CameraTest, EachMatchTakesTheScreenOfTheHostItWasMadeWith) {
         << "the test's own match: 320 wide";
 }
 
+// The zoom window (scale 2: half the view's width) is centred on the requested point (x times
+// the scale from the camera's centre) and kept inside the view: a point far to a side puts the
+// window against that edge. A lag of 0 keeps nothing of the current window: the target at once.
 TEST_F(CameraTest, ZoomWindowNarrowsAndReturnsToNeutral) {
     MatchState *ms = &tkt::Match();
-    Camera_Reset(Match_CameraScene(ms));
-    // Far right: the window is shifted back inside the view; a lag of 0 keeps nothing of the
-    // current window: the target at once.
-    ZoomRequest request{};
-    request.active = 1;
-    request.scale = 2;
-    request.x = 200;
-    request.y = 10;
-    request.lag = 0.0f;
-    Camera_UpdateZoom(Match_CameraScene(ms), request);
-    EXPECT_EQ(ms->camera.zoomActive, 1);
-    EXPECT_FLOAT_EQ(ms->camera.zoomRight, ms->camera.right);
-    EXPECT_FLOAT_EQ(ms->camera.zoomLeft, ms->camera.right - 160);
-    EXPECT_FLOAT_EQ(ms->camera.zoomFactor, 2.0f);
-    EXPECT_FLOAT_EQ(ms->camera.zoomOffsetX, 80.0f);
-    request.active = 0;
-    Camera_UpdateZoom(Match_CameraScene(ms), request);
-    EXPECT_EQ(ms->camera.zoomActive, 0);
-    EXPECT_EQ(ms->camera.zoomFactor, 1.0f);
-    EXPECT_EQ(ms->camera.zoomOffsetX, 0.0f);
-    EXPECT_EQ(ms->camera.zoomLeft, ms->camera.left);
+    struct Case {
+        const char *what;
+        float x;
+        float left; // the window's left edge in the view [-160, 160]
+    } cases[] = {
+        {"far right: against the right edge", 200, 0},
+        {"far left: against the left edge", -200, -160},
+        {"near the centre: around the point", 10, 20 - 80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Camera_Reset(Match_CameraScene(ms));
+        ASSERT_FLOAT_EQ(ms->camera.left, -160);
+        ASSERT_FLOAT_EQ(ms->camera.right, 160);
+        ZoomRequest request{};
+        request.active = 1;
+        request.scale = 2;
+        request.x = c.x;
+        request.y = 10;
+        request.lag = 0.0f;
+        Camera_UpdateZoom(Match_CameraScene(ms), request);
+        EXPECT_EQ(ms->camera.zoomActive, 1);
+        EXPECT_FLOAT_EQ(ms->camera.zoomLeft, c.left);
+        EXPECT_FLOAT_EQ(ms->camera.zoomRight, c.left + 160);
+        EXPECT_FLOAT_EQ(ms->camera.zoomFactor, 2.0f);
+        EXPECT_FLOAT_EQ(ms->camera.zoomOffsetX, c.left + 80) << "the window's centre from the camera's";
+        EXPECT_FLOAT_EQ(ms->camera.zoomOffsetY, 10.0f);
+        request.active = 0;
+        Camera_UpdateZoom(Match_CameraScene(ms), request);
+        EXPECT_EQ(ms->camera.zoomActive, 0);
+        EXPECT_EQ(ms->camera.zoomFactor, 1.0f);
+        EXPECT_EQ(ms->camera.zoomOffsetX, 0.0f);
+        EXPECT_EQ(ms->camera.zoomLeft, ms->camera.left);
+        EXPECT_EQ(ms->camera.zoomRight, ms->camera.right);
+    }
 }
 
 // A view that is not at its target eases toward it: each tick each edge moves 0.1 (per 320 of

@@ -1130,7 +1130,8 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
     struct Given {
         const char *name;
         int life[2];
-        bool timeOver;
+        int timeOver; // 1: the round timer on its last tick once the fighters have control; 2:
+                      // on the tick control is given
         int maxDraws, winsNeeded, lifeOption;
         bool recovery; // side 1 recovers the multi-team base (125 thousandths), lives carry over
         bool crouch;   // side 2 crouches as the round ends
@@ -1167,6 +1168,8 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
          {0, 2, {5150, 5150}, {1, 1}, 1, {-1, -1}, {-1, -1}, 1, {0, 0}}},
         {{"time over while side 2 crouches: it stands up", {700, 400}, true, 1, 1, 100, false, true},
          {1, 3, {180, 170}, {1, 0}, 0, {4, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"the time runs out as control is given", {700, 400}, 2, 1, 1, 100, false, false},
+         {1, 3, {180, 170}, {1, 0}, 0, {4, -1}, {-1, -1}, 1, {0, 0}}},
         {{"recovery with a life maximum of 500", {300, 0}, false, 1, 2, 50, true, false},
          {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 0, {300 + 125 * 500 / 1000, 500}}},
     };
@@ -1191,9 +1194,11 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         if (c.recovery) ms->teams.side[0].recoveryBase = 125;
         RoundState &rs = ms->round;
         int t = 0;
-        while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
+        const int from = c.timeOver == 2 ? r.ctrlTime : r.ctrlTime + 2;
+        while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer >= from))
             Tick(t++);
         ASSERT_EQ(rs.state, RoundPhase::Fight);
+        ASSERT_EQ(rs.stateTimer, from);
         PlayerRec *one = Match_RootPlayer(&tkt::Match(), 1), *two = Match_RootPlayer(&tkt::Match(), 2);
         ASSERT_NE(one, nullptr);
         ASSERT_NE(two, nullptr);

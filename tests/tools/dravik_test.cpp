@@ -355,6 +355,15 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
     version[15] = 9; // version 9.x
     WriteFile(dir + "/version.sff", version);
     ASSERT_EQ(mkdir((dir + "/folder.sff").c_str(), 0777), 0);
+    // Whole archives whose headers announce more nodes than the file holds: 1000 sprite nodes
+    // of 28 bytes (the count at byte 40), 1000 palette nodes of 16 bytes (the count at byte 48).
+    SffFile head;
+    ASSERT_TRUE(ParseSff(good, &head));
+    std::string sprites = good, palettes = good;
+    PutU32(&sprites, 40, 1000);
+    PutU32(&palettes, 48, 1000);
+    WriteFile(dir + "/sprites.sff", sprites);
+    WriteFile(dir + "/palettes.sff", palettes);
     const struct {
         const char *input;
         std::string line;
@@ -366,6 +375,10 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
         {"short.sff", "Can't load short: short.sff is truncated at byte 100 (the header alone is 512 bytes)"},
         {"cut", "Can't load cut: cut.sff is truncated at byte 600 (its header asks for " +
                     std::to_string(good.size()) + " bytes)"},
+        {"sprites", "Can't load sprites: sprites.sff is truncated at byte " + std::to_string(good.size()) +
+                        " (its header asks for " + std::to_string(head.spriteOffset + 1000 * 28) + " bytes)"},
+        {"palettes", "Can't load palettes: palettes.sff is truncated at byte " + std::to_string(good.size()) +
+                         " (its header asks for " + std::to_string(head.palOffset + 1000 * 16) + " bytes)"},
         {"version.sff", "Can't load version: version.sff is a sprite archive of an unknown version (9.01)"},
         {"folder.sff", "Can't load folder: folder.sff: not a regular file (folder)"},
     };

@@ -1034,6 +1034,37 @@ TEST(Kelbin2Palettes, RangeReversalAndShortPalettes) {
         << e.run.out;
 }
 
+// pal.reversepng takes a PNG's palette in the reverse order and the pixels of its 8-bit sprites as
+// 255 less their value: the engine draws every pixel in the colour the picture gives it. The
+// picture's colour 255 becomes colour 0 (transparent), its colour 0 becomes colour 255 (opaque).
+TEST(Kelbin2Palettes, ReversePngTurnsThePaletteAndThePixelsAlike) {
+    std::string dir = ScratchDir();
+    Picture picture;
+    picture.width = picture.height = 16;
+    for (int i = 0; i < 256; i++)
+        picture.pixels.push_back(uint8_t((i * 7 + 3) % 256)); // every index once
+    picture.palette = MakePalette(11);
+    WritePNG(dir + "/a.png", picture);
+    Built r = Build(dir, std::string(kHead) + "[Option]\npal.reversepng = 1\n[Sprite]\n0,0, a.png, 0, 0\n");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+    std::vector<EngineSprite> read;
+    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+    ASSERT_EQ(read.size(), 1u);
+    const EngineSprite &s = read[0];
+    ASSERT_EQ(s.pixels.size(), 256u);
+    ASSERT_EQ(s.palette.size(), 1024u);
+    for (size_t i = 0; i < 256; i++) {
+        SCOPED_TRACE("pixel " + std::to_string(i));
+        const int source = picture.pixels[i], stored = s.pixels[i];
+        EXPECT_EQ(stored, 255 - source);
+        const Rgb &want = picture.palette.at(size_t(source));
+        EXPECT_EQ(s.palette[size_t(stored) * 4], want[0]);
+        EXPECT_EQ(s.palette[size_t(stored) * 4 + 1], want[1]);
+        EXPECT_EQ(s.palette[size_t(stored) * 4 + 2], want[2]);
+        EXPECT_EQ(s.palette[size_t(stored) * 4 + 3], stored == 0 ? 0 : 255) << "only colour 0 is transparent";
+    }
+}
+
 // A palette line's colour range runs from its first to its last colour, both taken: one colour
 // (5,5) is a range too. A range that ends before it starts, or leaves 0 to 255, is refused.
 TEST(Kelbin2Palettes, ColourRangesTakeBothEnds) {
