@@ -111,7 +111,10 @@ const std::string kStates =
         230) +
     // Life taken by the state's own controller.
     LifeAdd(3190, "value = -2000\nkill = 0") + LifeAdd(3191, "value = -5\nkill = 0") +
-    LifeAdd(3192, "value = -2000") + LifeAdd(3193, "value = -2000\nkill = 0\nabsolute = 1");
+    LifeAdd(3192, "value = -2000") + LifeAdd(3193, "value = -2000\nkill = 0\nabsolute = 1") +
+    // Juggle points of a hit without fall that makes an opponent in the air fall (air.fall).
+    Attack(3174, "damage = 10\nyaccel = 0\nground.velocity = 0\nair.velocity = 0, 0\nair.fall = 1", 200,
+           "juggle = 6");
 
 // Layout of a duel: the first player at -x0 facing right, the second at x0 facing left; with
 // `mirror` the other way round (the first attacks facing left).
@@ -355,28 +358,49 @@ TEST(HitPhaseTest, TheAttackerPausesAndTheDefenderShakesEachItsOwnTime) {
 
 // The generated character has 15 juggle points against each opponent; the test attacks cost 6
 // or 5 (their state's juggle). A hit with fall costs them, so does a hit without fall on an
-// opponent who is falling: at 6 a hit the third hit of the fall is refused, at 5 it spends the
-// last points and the fourth is refused. Hits on an opponent who neither falls nor is made to
-// fall cost nothing.
+// opponent who is falling and one whose air.fall makes an opponent in the air fall: at 6 a hit
+// the third hit of the fall is refused, at 5 it spends the last points and the fourth is refused.
+// Hits on an opponent who neither falls nor is made to fall cost nothing, on the ground or in
+// the air.
 TEST(HitPhaseTest, JugglePointsRunOutOverAFall) {
     struct Case {
         const char *what;
         int attacks[4];
         int points[4]; // the attacker's points against the defender after each attack
         bool hits[4];
+        bool inTheAir; // the defender held in the air (not falling) when the first attack comes
+        bool falls;    // the defender falling from the first hit on
     } cases[] = {
         {"6 a hit: a falling hit, then hits without fall",
          {3172, 3173, 3173, 3173},
          {9, 3, 3, 3},
-         {true, true, false, false}},
+         {true, true, false, false},
+         false,
+         true},
         {"5 a hit: a falling hit, then hits without fall",
          {3170, 3171, 3171, 3171},
          {10, 5, 0, 0},
-         {true, true, true, false}},
+         {true, true, true, false},
+         false,
+         true},
         {"hits without fall on a standing opponent",
          {3171, 3171, 3171, 3171},
          {15, 15, 15, 15},
-         {true, true, true, true}},
+         {true, true, true, true},
+         false,
+         false},
+        {"hits without fall on an opponent in the air",
+         {3171, 3171, 3171, 3171},
+         {15, 15, 15, 15},
+         {true, true, true, true},
+         true,
+         false},
+        {"6 a hit: air.fall on an opponent in the air",
+         {3174, 3174, 3174, 3174},
+         {9, 3, 3, 3},
+         {true, true, false, false},
+         true,
+         true},
     };
     for (bool mirror : {false, true})
         for (const Case &c : cases) {
@@ -384,6 +408,10 @@ TEST(HitPhaseTest, JugglePointsRunOutOverAFall) {
             Duel d(mirror);
             ASSERT_TRUE(d.h.Ready());
             PlayerRec *a = d.a(), *b = d.b();
+            if (c.inTheAir) {
+                PlayerHarness::Enter(b, 3290);
+                b->pos.y = -10;
+            }
             for (int k = 0; k < 4; k++) {
                 SCOPED_TRACE(k);
                 PlayerHarness::Enter(a, c.attacks[k]);
@@ -397,7 +425,7 @@ TEST(HitPhaseTest, JugglePointsRunOutOverAFall) {
                 const TargetEntry *e = TargetList_Find(a->targets, b);
                 ASSERT_NE(e, nullptr);
                 EXPECT_EQ(e->juggle, c.points[k]);
-                EXPECT_EQ(b->ghv.fall, c.attacks[0] != 3171 ? 1 : 0);
+                EXPECT_EQ(b->ghv.fall, c.falls ? 1 : 0);
             }
         }
 }
