@@ -114,7 +114,14 @@ const std::string kStates =
     LifeAdd(3192, "value = -2000") + LifeAdd(3193, "value = -2000\nkill = 0\nabsolute = 1") +
     // Juggle points of a hit without fall that makes an opponent in the air fall (air.fall).
     Attack(3174, "damage = 10\nyaccel = 0\nground.velocity = 0\nair.velocity = 0, 0\nair.fall = 1", 200,
-           "juggle = 6");
+           "juggle = 6") +
+    // An opponent held in the air with control: holding back guards there.
+    "\n[Statedef 3291]\ntype = A\nmovetype = I\nphysics = N\nctrl = 1\nanim = 41\nvelset = 0, 0\n"
+    "[State 3291, held]\ntype = VelSet\ntrigger1 = 1\nx = 0\ny = 0\n" +
+    Attack(
+        3166,
+        "damage = 10\nguard.pausetime = 0, 0\nguard.hittime = 20\nguard.ctrltime = 1\nairguard.ctrltime = 7",
+        230);
 
 // Layout of a duel: the first player at -x0 facing right, the second at x0 facing left; with
 // `mirror` the other way round (the first attacks facing left).
@@ -512,18 +519,22 @@ TEST(HitPhaseTest, AKillingAirHitThrowsTheDefenderUpAtLeast3) {
 }
 
 // A guard's control comes back `guard.ctrltime` ticks after the guard's push begins, standing
-// and crouching alike; the air guard's own time (`airguard.ctrltime`) plays no part there.
-TEST(HitPhaseTest, AGuardOnTheGroundGivesControlBackAfterItsOwnTime) {
+// and crouching alike; the air guard's own time (`airguard.ctrltime`) plays no part there. A
+// guard in the air (40 above the floor) takes its control back after `airguard.ctrltime`, the
+// ground's time playing no part.
+TEST(HitPhaseTest, AGuardGivesControlBackAfterItsOwnTime) {
     struct Case {
         const char *what;
         int state;
-        bool crouch;
+        bool crouch, air;
         int ctrlTime;
     } cases[] = {
-        {"standing, 4 (16 in the air)", 3163, false, 4},
-        {"standing, 12 (2 in the air)", 3164, false, 12},
-        {"crouching, 4 (16 in the air)", 3163, true, 4},
-        {"crouching, 12 (2 in the air)", 3164, true, 12},
+        {"standing, 4 (16 in the air)", 3163, false, false, 4},
+        {"standing, 12 (2 in the air)", 3164, false, false, 12},
+        {"crouching, 4 (16 in the air)", 3163, true, false, 4},
+        {"crouching, 12 (2 in the air)", 3164, true, false, 12},
+        {"in the air, 2 (12 on the ground)", 3164, false, true, 2},
+        {"in the air, 7 (1 on the ground)", 3166, false, true, 7},
     };
     for (bool mirror : {false, true})
         for (const Case &c : cases) {
@@ -531,10 +542,15 @@ TEST(HitPhaseTest, AGuardOnTheGroundGivesControlBackAfterItsOwnTime) {
             Duel d(mirror);
             ASSERT_TRUE(d.h.Ready());
             PlayerRec *a = d.a(), *b = d.b();
+            if (c.air) {
+                PlayerHarness::Enter(b, 3291);
+                b->pos.y = -40;
+                d.h.Tick(); // in the air, with control
+            }
             d.h.Press(1, KEYSLOT_BACK);
             if (c.crouch) d.h.Press(1, KEYSLOT_DOWN);
             PlayerHarness::Enter(a, c.state);
-            const int pushed = c.crouch ? 153 : 151;
+            const int pushed = c.air ? 155 : c.crouch ? 153 : 151;
             int pushFrom = -1, control = -1;
             bool guarded = false;
             for (int t = 0; t < 40 && control < 0; t++) {
