@@ -30,18 +30,19 @@ using chartest::PlayerHarness;
 namespace {
 
 // Test attacks on the light punch's animation (200: its attack box from tick 3 to 6, 12 to 52
-// units in front): a HitDef at the first tick (no pause unless the HitDef names one), the end
-// with the animation; `statedef` adds lines to the state's definition.
-std::string Attack(int state, const char *hitdef, int anim = 200, const char *statedef = "") {
+// units in front): a HitDef of the attribute `attr` at the first tick (no pause unless the HitDef
+// names one), the end with the animation; `statedef` adds lines to the state's definition.
+std::string Attack(int state, const char *hitdef, int anim = 200, const char *statedef = "",
+                   const char *attr = "S, NA") {
     char s[1024];
     std::snprintf(
         s, sizeof s,
         "\n[Statedef %d]\ntype = S\nmovetype = A\nphysics = S\nctrl = 0\nanim = %d\nvelset = 0, 0\n%s\n"
-        "[State %d, hit]\ntype = HitDef\ntrigger1 = Time = 0\nattr = S, NA\nhitflag = MAF\n"
+        "[State %d, hit]\ntype = HitDef\ntrigger1 = Time = 0\nattr = %s\nhitflag = MAF\n"
         "guardflag = MA\n%ssparkno = -1\n%s\n"
         "[State %d, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n",
-        state, anim, statedef, state, std::strstr(hitdef, "pausetime = ") ? "" : "pausetime = 0, 0\n", hitdef,
-        state);
+        state, anim, statedef, state, attr, std::strstr(hitdef, "pausetime = ") ? "" : "pausetime = 0, 0\n",
+        hitdef, state);
     return s;
 }
 
@@ -121,7 +122,10 @@ const std::string kStates =
     Attack(
         3166,
         "damage = 10\nguard.pausetime = 0, 0\nguard.hittime = 20\nguard.ctrltime = 1\nairguard.ctrltime = 7",
-        230);
+        230) +
+    // One activation that hits once by its attribute: the throws (hitonce not given).
+    Attack(3151, "damage = 10", 1000, "", "S, HT") + Attack(3152, "damage = 10", 1000, "", "S, ST") +
+    Attack(3153, "damage = 10", 1000, "", "S, NT");
 
 // Layout of a duel: the first player at -x0 facing right, the second at x0 facing left; with
 // `mirror` the other way round (the first attacks facing left).
@@ -820,27 +824,36 @@ TEST(HitPhaseTest, TheSparkShowsAtTheDefendersEdgeTowardTheAttacker) {
         }
 }
 
+// One hit-once activation reaching two defenders in the same tick: only the first one taken gets
+// it. Hit once: a HitDef whose hitonce says so, and the throws (normal, special and hyper) when
+// hitonce is not given.
 TEST(HitPhaseTest, OddTicksTakeDefendersInListOrderEvenTicksBackward) {
+    const struct {
+        const char *what;
+        int state;
+    } attacks[] = {
+        {"hitonce = 1", 3150}, {"attr = S, HT", 3151}, {"attr = S, ST", 3152}, {"attr = S, NT", 3153}};
     for (bool mirror : {false, true})
-        for (int delay : {0, 1}) {
-            SCOPED_TRACE(std::string(Side(mirror)) + ", delay " + std::to_string(delay));
-            Duel d(mirror);
-            ASSERT_TRUE(d.h.Ready());
-            PlayerRec *second = d.h.AddPlayer(2, mirror ? -30 : 30, mirror ? 1 : -1);
-            ASSERT_NE(second, nullptr);
-            d.h.Ticks(delay);
-            // One hit-once activation reaching both defenders: only the first one taken gets it.
-            PlayerHarness::Enter(d.a(), 3150);
-            int tick = -1;
-            for (int t = 0; t < 12 && tick < 0; t++) {
-                d.h.Tick();
-                if (d.a()->moveContact) tick = d.h.fight.tick;
+        for (const auto &attack : attacks)
+            for (int delay : {0, 1}) {
+                SCOPED_TRACE(std::string(attack.what) + ", " + Side(mirror) + ", delay " +
+                             std::to_string(delay));
+                Duel d(mirror);
+                ASSERT_TRUE(d.h.Ready());
+                PlayerRec *second = d.h.AddPlayer(2, mirror ? -30 : 30, mirror ? 1 : -1);
+                ASSERT_NE(second, nullptr);
+                d.h.Ticks(delay);
+                PlayerHarness::Enter(d.a(), attack.state);
+                int tick = -1;
+                for (int t = 0; t < 12 && tick < 0; t++) {
+                    d.h.Tick();
+                    if (d.a()->moveContact) tick = d.h.fight.tick;
+                }
+                ASSERT_GE(tick, 0);
+                bool odd = tick & 1;
+                EXPECT_EQ(WasHit(d.b()), odd) << "tick " << tick;
+                EXPECT_EQ(WasHit(second), !odd) << "tick " << tick;
             }
-            ASSERT_GE(tick, 0);
-            bool odd = tick & 1;
-            EXPECT_EQ(WasHit(d.b()), odd) << "tick " << tick;
-            EXPECT_EQ(WasHit(second), !odd) << "tick " << tick;
-        }
 }
 
 // ---------------------------------------------------------------- push
