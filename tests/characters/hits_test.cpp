@@ -125,7 +125,14 @@ const std::string kStates =
         230) +
     // One activation that hits once by its attribute: the throws (hitonce not given).
     Attack(3151, "damage = 10", 1000, "", "S, HT") + Attack(3152, "damage = 10", 1000, "", "S, ST") +
-    Attack(3153, "damage = 10", 1000, "", "S, NT");
+    Attack(3153, "damage = 10", 1000, "", "S, NT") +
+    // Where the hit leaves the defender, 40 units in front of the attacker.
+    Attack(3400, "damage = 10\nground.velocity = 0\nmindist = 60, 0") +
+    Attack(3401, "damage = 10\nground.velocity = 0\nmindist = 30, 0") +
+    Attack(3402, "damage = 10\nground.velocity = 0\nmaxdist = 36, 0") +
+    Attack(3403, "damage = 10\nground.velocity = 0\nmaxdist = 50, 0") +
+    Attack(3404, "damage = 10\nground.velocity = 0\nsnap = 50, 0") +
+    Attack(3405, "damage = 10\nground.velocity = 0\nsnap = 36, 0");
 
 // Layout of a duel: the first player at -x0 facing right, the second at x0 facing left; with
 // `mirror` the other way round (the first attacks facing left).
@@ -821,6 +828,38 @@ TEST(HitPhaseTest, TheSparkShowsAtTheDefendersEdgeTowardTheAttacker) {
             EXPECT_EQ(list->items[slot].flip != 0, a->facing < 0);
             d.h.fight.explods = nullptr;
             Explod_FreeList(list);
+        }
+}
+
+// mindist pushes a defender nearer than it out to that distance in front of the attacker, maxdist
+// pulls a farther one in to it, snap puts it at that distance, nearer or farther; a defender
+// within the limits stays where it was hit (40 units in front of the attacker, its hit moving it
+// no further).
+TEST(HitPhaseTest, MindistMaxdistAndSnapPlaceTheDefender) {
+    struct Case {
+        const char *what;
+        int state;
+        double distance; // in front of the attacker, after the hit
+    } cases[] = {
+        {"mindist 60: pushed out", 3400, 60}, {"mindist 30: stays", 3401, 40},
+        {"maxdist 36: pulled in", 3402, 36},  {"maxdist 50: stays", 3403, 40},
+        {"snap 50: pushed out", 3404, 50},    {"snap 36: pulled in", 3405, 36},
+    };
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            PlayerHarness::Enter(a, c.state);
+            for (int t = 0; t < 8 && !a->moveContact; t++)
+                d.h.Tick();
+            ASSERT_EQ(a->moveContact, 2);
+            for (int t = 0; t < 4; t++) {
+                d.h.Tick();
+                EXPECT_NEAR((b->pos.x - a->pos.x) * a->facing, c.distance, 0.01) << "tick " << t;
+                EXPECT_EQ(b->pos.y, 0);
+            }
         }
 }
 
