@@ -56,6 +56,21 @@ std::string LifeAdd(int state, const char *params) {
     return s;
 }
 
+// A low kick that hits opponents lying down (hitflag D) and leaves them where they lie (the air
+// kick's animation, 600: its attack box 8 to 52 in front and 40 to 20 above the feet from tick 3;
+// the attacker stays where it is put); the end at its 20th tick.
+std::string Sweep(int state, const char *times) {
+    char s[1024];
+    std::snprintf(
+        s, sizeof s,
+        "\n[Statedef %d]\ntype = S\nmovetype = A\nphysics = N\nctrl = 0\nanim = 600\nvelset = 0, 0\n"
+        "[State %d, hit]\ntype = HitDef\ntrigger1 = Time = 0\nattr = S, NA\nhitflag = MAFD\n"
+        "guardflag = MA\ndamage = 10\npausetime = 0, 0\nsparkno = -1\ndown.velocity = 0, 0\n%s\n"
+        "[State %d, end]\ntype = ChangeState\ntrigger1 = Time = 20\nvalue = 0\nctrl = 1\n",
+        state, state, times, state);
+    return s;
+}
+
 const std::string kStates =
     Attack(3110, "damage = 30\npriority = 3, Hit\nground.velocity = -4") +
     // The same hit in the other animation types.
@@ -132,7 +147,9 @@ const std::string kStates =
     Attack(3402, "damage = 10\nground.velocity = 0\nmaxdist = 36, 0") +
     Attack(3403, "damage = 10\nground.velocity = 0\nmaxdist = 50, 0") +
     Attack(3404, "damage = 10\nground.velocity = 0\nsnap = 50, 0") +
-    Attack(3405, "damage = 10\nground.velocity = 0\nsnap = 36, 0");
+    Attack(3405, "damage = 10\nground.velocity = 0\nsnap = 36, 0") +
+    // A hit on a lying opponent that leaves it where it lies: down.hittime told from air.hittime.
+    Sweep(3420, "down.hittime = 6\nair.hittime = 20") + Sweep(3421, "down.hittime = 15\nair.hittime = 3");
 
 // Layout of a duel: the first player at -x0 facing right, the second at x0 facing left; with
 // `mirror` the other way round (the first attacks facing left).
@@ -371,6 +388,41 @@ TEST(HitPhaseTest, TheAttackerPausesAndTheDefenderShakesEachItsOwnTime) {
             }
             EXPECT_EQ(frozen, c.pause) << "ticks the attacker's state time stood";
             EXPECT_EQ(shaking, c.shake) << "ticks the defender stayed in " << shakeState;
+        }
+}
+
+// A defender hit while lying down (hitflag D) with no velocity stays down for down.hittime,
+// whatever air.hittime says: its get-hit state sees the hit over once that time has counted
+// down below zero, once a tick from the tick after the hit's, and it lies still again (5110)
+// hittime + 2 ticks after the hit.
+TEST(HitPhaseTest, AHitOnALyingDefenderLastsTheDownHitTime) {
+    struct Case {
+        int state, downHitTime;
+    } cases[] = {{3420, 6}, {3421, 15}};
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string("down.hittime = ") + std::to_string(c.downHitTime) + ", " +
+                         Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            PlayerHarness::Enter(b, 5110);
+            d.h.Tick(); // lying down
+            ASSERT_EQ(b->stateType, StateType::LieDown);
+            PlayerHarness::Enter(a, c.state);
+            a->pos.y = 10; // the kick's box 30 to 10 above the floor, in the lying body (20 high)
+            for (int t = 0; t < 8 && b->stateno != 5080; t++)
+                d.h.Tick();
+            ASSERT_EQ(b->stateno, 5080) << "hit lying down";
+            int ticks = 0;
+            while (b->stateno != 5110 && ticks < 40) {
+                d.h.Tick();
+                ticks++;
+            }
+            EXPECT_EQ(b->stateno, 5110);
+            EXPECT_EQ(ticks, c.downHitTime + 2);
+            EXPECT_EQ(b->pos.y, 0) << "it never left the floor";
+            EXPECT_EQ(b->life, 990);
         }
 }
 
