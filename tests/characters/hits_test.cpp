@@ -1,10 +1,12 @@
 // The hit phase on the two-player harness with the generated character: priorities and
 // trades, one hit per activation, guard and killing hits, life never below 1 from non-killing
-// hits, the attacker's pause and the defender's shake, a guard's control time, juggle points, a
-// killing hit's velocity on the ground and in the air (and how high it throws), LifeAdd, the
-// throw and its lock, hits from behind, the defenders' order by tick parity and the push in a
-// corner; each with the attacker facing right and facing left. And a scripted exchange against
-// its golden per-tick trace (TK_UPDATE_GOLDEN=1 writes it anew).
+// hits, the attacker's pause and the defender's shake, the hit time of a lying defender, a
+// guard's control time on the ground and in the air, juggle points, a killing hit's velocity on
+// the ground and in the air (and how high it throws), LifeAdd, HitOverride's time, the throw and
+// its lock, hits from behind, mindist, maxdist and snap, the defenders' order by tick parity (and
+// the throws that hit once) and the push in a corner; each with the attacker facing right and
+// facing left. And a scripted exchange against its golden per-tick trace (TK_UPDATE_GOLDEN=1
+// writes it anew).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -149,7 +151,13 @@ const std::string kStates =
     Attack(3404, "damage = 10\nground.velocity = 0\nsnap = 50, 0") +
     Attack(3405, "damage = 10\nground.velocity = 0\nsnap = 36, 0") +
     // A hit on a lying opponent that leaves it where it lies: down.hittime told from air.hittime.
-    Sweep(3420, "down.hittime = 6\nair.hittime = 20") + Sweep(3421, "down.hittime = 15\nair.hittime = 3");
+    Sweep(3420, "down.hittime = 6\nair.hittime = 20") + Sweep(3421, "down.hittime = 15\nair.hittime = 3") +
+    // A stand that overrides hits (to 3441) for var(20) ticks from its first one.
+    "\n[Statedef 3440]\ntype = S\nmovetype = I\nphysics = S\nctrl = 0\nanim = 0\nvelset = 0, 0\n"
+    "[State 3440, override]\ntype = HitOverride\ntrigger1 = Time = 0\nattr = SCA, AA\nstateno = 3441\n"
+    "time = var(20)\n"
+    "\n[Statedef 3441]\ntype = S\nmovetype = H\nphysics = S\nctrl = 0\nanim = 0\nvelset = 0, 0\n"
+    "[State 3441, end]\ntype = ChangeState\ntrigger1 = Time = 20\nvalue = 0\nctrl = 1\n";
 
 // Layout of a duel: the first player at -x0 facing right, the second at x0 facing left; with
 // `mirror` the other way round (the first attacks facing left).
@@ -743,6 +751,46 @@ TEST(HitPhaseTest, DamageAndLifeAddRules) {
         p->life = c.life;
         Player_LifeAdd(p, c.value, c.kill, c.absolute);
         EXPECT_EQ(p->life, c.want);
+    }
+}
+
+// ---------------------------------------------------------------- overrides
+
+// A HitOverride of `time` ticks, set at the defender's first tick, takes the hits of that tick
+// and the time - 1 after it: the punch that connects at the defender's k-th tick (k measured
+// without an override) sends it to the override's state with a time of k or more (or -1: until
+// the state changes) and is an ordinary hit with a time of k - 1.
+TEST(HitPhaseTest, AHitOverrideLastsItsTime) {
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(Side(mirror));
+        int k = 0;
+        {
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerHarness::Enter(d.a(), 3110);
+            while (!WasHit(d.b()) && k < 10) {
+                d.h.Tick();
+                k++;
+            }
+            ASSERT_TRUE(WasHit(d.b()));
+        }
+        const struct {
+            int time;
+            bool overridden;
+        } cases[] = {{k - 1, false}, {k, true}, {k + 1, true}, {-1, true}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string("time = ") + std::to_string(c.time));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            b->var[20] = c.time;
+            PlayerHarness::Enter(b, 3440);
+            PlayerHarness::Enter(a, 3110);
+            for (int t = 0; t < k; t++)
+                d.h.Tick();
+            EXPECT_EQ(a->moveContact, 2) << "the punch connected in its tick";
+            EXPECT_EQ(b->stateno, c.overridden ? 3441 : 5000);
+        }
     }
 }
 
