@@ -631,7 +631,17 @@ TEST(ReversalTest, AReversalAndTheReversedAttackNeverBothConnect) {
         EXPECT_EQ(r->stateno, 3301) << "p1stateno";
         EXPECT_EQ(a->ghv.hitOnceLock, 5 + 1) << "the reversed player's hit-once lock: p1 pause time + 1";
         EXPECT_EQ(a->ghv.hitByAttr[0], 4095);
-        d.h.Ticks(8);
+        // pausetime = 5, 7: the reversal's owner pauses the first, the reversed attacker the second.
+        int rFrozen = 0, aFrozen = 0, rTime = r->stateTime, aTime = a->stateTime;
+        for (int t = 0; t < 12; t++) {
+            d.h.Tick();
+            rFrozen += r->stateTime == rTime;
+            aFrozen += a->stateTime == aTime;
+            rTime = r->stateTime;
+            aTime = a->stateTime;
+        }
+        EXPECT_EQ(rFrozen, 5) << "ticks the reversal's owner stood still";
+        EXPECT_EQ(aFrozen, 7) << "ticks the reversed attacker stood still";
         EXPECT_EQ(r->life, life) << "the reversed attack never hit";
         EXPECT_EQ(r->ghv.hitcount, 0);
     }
