@@ -1,10 +1,12 @@
 // The hit phase on the two-player harness with the generated character: priorities and
 // trades, one hit per activation, guard and killing hits, life never below 1 from non-killing
-// hits, the attacker's pause and the defender's shake, a guard's control time, juggle points, a
-// killing hit's velocity on the ground and in the air (and how high it throws), LifeAdd, the
-// throw and its lock, hits from behind, the defenders' order by tick parity and the push in a
-// corner; each with the attacker facing right and facing left. And a scripted exchange against
-// its golden per-tick trace (TK_UPDATE_GOLDEN=1 writes it anew).
+// hits, the attacker's pause and the defender's shake, the hit time of a lying defender, a
+// guard's control time on the ground and in the air, juggle points, a killing hit's velocity on
+// the ground and in the air (and how high it throws), LifeAdd, HitOverride's time, the throw and
+// its lock, hits from behind, mindist, maxdist and snap, the defenders' order by tick parity (and
+// the throws that hit once) and the push in a corner; each with the attacker facing right and
+// facing left. And a scripted exchange against its golden per-tick trace (TK_UPDATE_GOLDEN=1
+// writes it anew).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,18 +32,19 @@ using chartest::PlayerHarness;
 namespace {
 
 // Test attacks on the light punch's animation (200: its attack box from tick 3 to 6, 12 to 52
-// units in front): a HitDef at the first tick (no pause unless the HitDef names one), the end
-// with the animation; `statedef` adds lines to the state's definition.
-std::string Attack(int state, const char *hitdef, int anim = 200, const char *statedef = "") {
+// units in front): a HitDef of the attribute `attr` at the first tick (no pause unless the HitDef
+// names one), the end with the animation; `statedef` adds lines to the state's definition.
+std::string Attack(int state, const char *hitdef, int anim = 200, const char *statedef = "",
+                   const char *attr = "S, NA") {
     char s[1024];
     std::snprintf(
         s, sizeof s,
         "\n[Statedef %d]\ntype = S\nmovetype = A\nphysics = S\nctrl = 0\nanim = %d\nvelset = 0, 0\n%s\n"
-        "[State %d, hit]\ntype = HitDef\ntrigger1 = Time = 0\nattr = S, NA\nhitflag = MAF\n"
+        "[State %d, hit]\ntype = HitDef\ntrigger1 = Time = 0\nattr = %s\nhitflag = MAF\n"
         "guardflag = MA\n%ssparkno = -1\n%s\n"
         "[State %d, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n",
-        state, anim, statedef, state, std::strstr(hitdef, "pausetime = ") ? "" : "pausetime = 0, 0\n", hitdef,
-        state);
+        state, anim, statedef, state, attr, std::strstr(hitdef, "pausetime = ") ? "" : "pausetime = 0, 0\n",
+        hitdef, state);
     return s;
 }
 
@@ -52,6 +55,21 @@ std::string LifeAdd(int state, const char *params) {
                   "\n[Statedef %d]\ntype = S\nctrl = 0\nanim = 0\n"
                   "[State %d, life]\ntype = LifeAdd\ntrigger1 = Time = 0\n%s\n",
                   state, state, params);
+    return s;
+}
+
+// A low kick that hits opponents lying down (hitflag D) and leaves them where they lie (the air
+// kick's animation, 600: its attack box 8 to 52 in front and 40 to 20 above the feet from tick 3;
+// the attacker stays where it is put); the end at its 20th tick.
+std::string Sweep(int state, const char *times) {
+    char s[1024];
+    std::snprintf(
+        s, sizeof s,
+        "\n[Statedef %d]\ntype = S\nmovetype = A\nphysics = N\nctrl = 0\nanim = 600\nvelset = 0, 0\n"
+        "[State %d, hit]\ntype = HitDef\ntrigger1 = Time = 0\nattr = S, NA\nhitflag = MAFD\n"
+        "guardflag = MA\ndamage = 10\npausetime = 0, 0\nsparkno = -1\ndown.velocity = 0, 0\n%s\n"
+        "[State %d, end]\ntype = ChangeState\ntrigger1 = Time = 20\nvalue = 0\nctrl = 1\n",
+        state, state, times, state);
     return s;
 }
 
@@ -111,7 +129,35 @@ const std::string kStates =
         230) +
     // Life taken by the state's own controller.
     LifeAdd(3190, "value = -2000\nkill = 0") + LifeAdd(3191, "value = -5\nkill = 0") +
-    LifeAdd(3192, "value = -2000") + LifeAdd(3193, "value = -2000\nkill = 0\nabsolute = 1");
+    LifeAdd(3192, "value = -2000") + LifeAdd(3193, "value = -2000\nkill = 0\nabsolute = 1") +
+    // Juggle points of a hit without fall that makes an opponent in the air fall (air.fall).
+    Attack(3174, "damage = 10\nyaccel = 0\nground.velocity = 0\nair.velocity = 0, 0\nair.fall = 1", 200,
+           "juggle = 6") +
+    // An opponent held in the air with control: holding back guards there.
+    "\n[Statedef 3291]\ntype = A\nmovetype = I\nphysics = N\nctrl = 1\nanim = 41\nvelset = 0, 0\n"
+    "[State 3291, held]\ntype = VelSet\ntrigger1 = 1\nx = 0\ny = 0\n" +
+    Attack(
+        3166,
+        "damage = 10\nguard.pausetime = 0, 0\nguard.hittime = 20\nguard.ctrltime = 1\nairguard.ctrltime = 7",
+        230) +
+    // One activation that hits once by its attribute: the throws (hitonce not given).
+    Attack(3151, "damage = 10", 1000, "", "S, HT") + Attack(3152, "damage = 10", 1000, "", "S, ST") +
+    Attack(3153, "damage = 10", 1000, "", "S, NT") +
+    // Where the hit leaves the defender, 40 units in front of the attacker.
+    Attack(3400, "damage = 10\nground.velocity = 0\nmindist = 60, 0") +
+    Attack(3401, "damage = 10\nground.velocity = 0\nmindist = 30, 0") +
+    Attack(3402, "damage = 10\nground.velocity = 0\nmaxdist = 36, 0") +
+    Attack(3403, "damage = 10\nground.velocity = 0\nmaxdist = 50, 0") +
+    Attack(3404, "damage = 10\nground.velocity = 0\nsnap = 50, 0") +
+    Attack(3405, "damage = 10\nground.velocity = 0\nsnap = 36, 0") +
+    // A hit on a lying opponent that leaves it where it lies: down.hittime told from air.hittime.
+    Sweep(3420, "down.hittime = 6\nair.hittime = 20") + Sweep(3421, "down.hittime = 15\nair.hittime = 3") +
+    // A stand that overrides hits (to 3441) for var(20) ticks from its first one.
+    "\n[Statedef 3440]\ntype = S\nmovetype = I\nphysics = S\nctrl = 0\nanim = 0\nvelset = 0, 0\n"
+    "[State 3440, override]\ntype = HitOverride\ntrigger1 = Time = 0\nattr = SCA, AA\nstateno = 3441\n"
+    "time = var(20)\n"
+    "\n[Statedef 3441]\ntype = S\nmovetype = H\nphysics = S\nctrl = 0\nanim = 0\nvelset = 0, 0\n"
+    "[State 3441, end]\ntype = ChangeState\ntrigger1 = Time = 20\nvalue = 0\nctrl = 1\n";
 
 // Layout of a duel: the first player at -x0 facing right, the second at x0 facing left; with
 // `mirror` the other way round (the first attacks facing left).
@@ -353,30 +399,86 @@ TEST(HitPhaseTest, TheAttackerPausesAndTheDefenderShakesEachItsOwnTime) {
         }
 }
 
+// A defender hit while lying down (hitflag D) with no velocity stays down for down.hittime,
+// whatever air.hittime says: its get-hit state sees the hit over once that time has counted
+// down below zero, once a tick from the tick after the hit's, and it lies still again (5110)
+// hittime + 2 ticks after the hit.
+TEST(HitPhaseTest, AHitOnALyingDefenderLastsTheDownHitTime) {
+    struct Case {
+        int state, downHitTime;
+    } cases[] = {{3420, 6}, {3421, 15}};
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string("down.hittime = ") + std::to_string(c.downHitTime) + ", " +
+                         Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            PlayerHarness::Enter(b, 5110);
+            d.h.Tick(); // lying down
+            ASSERT_EQ(b->stateType, StateType::LieDown);
+            PlayerHarness::Enter(a, c.state);
+            a->pos.y = 10; // the kick's box 30 to 10 above the floor, in the lying body (20 high)
+            for (int t = 0; t < 8 && b->stateno != 5080; t++)
+                d.h.Tick();
+            ASSERT_EQ(b->stateno, 5080) << "hit lying down";
+            int ticks = 0;
+            while (b->stateno != 5110 && ticks < 40) {
+                d.h.Tick();
+                ticks++;
+            }
+            EXPECT_EQ(b->stateno, 5110);
+            EXPECT_EQ(ticks, c.downHitTime + 2);
+            EXPECT_EQ(b->pos.y, 0) << "it never left the floor";
+            EXPECT_EQ(b->life, 990);
+        }
+}
+
 // The generated character has 15 juggle points against each opponent; the test attacks cost 6
 // or 5 (their state's juggle). A hit with fall costs them, so does a hit without fall on an
-// opponent who is falling: at 6 a hit the third hit of the fall is refused, at 5 it spends the
-// last points and the fourth is refused. Hits on an opponent who neither falls nor is made to
-// fall cost nothing.
+// opponent who is falling and one whose air.fall makes an opponent in the air fall: at 6 a hit
+// the third hit of the fall is refused, at 5 it spends the last points and the fourth is refused.
+// Hits on an opponent who neither falls nor is made to fall cost nothing, on the ground or in
+// the air.
 TEST(HitPhaseTest, JugglePointsRunOutOverAFall) {
     struct Case {
         const char *what;
         int attacks[4];
         int points[4]; // the attacker's points against the defender after each attack
         bool hits[4];
+        bool inTheAir; // the defender held in the air (not falling) when the first attack comes
+        bool falls;    // the defender falling from the first hit on
     } cases[] = {
         {"6 a hit: a falling hit, then hits without fall",
          {3172, 3173, 3173, 3173},
          {9, 3, 3, 3},
-         {true, true, false, false}},
+         {true, true, false, false},
+         false,
+         true},
         {"5 a hit: a falling hit, then hits without fall",
          {3170, 3171, 3171, 3171},
          {10, 5, 0, 0},
-         {true, true, true, false}},
+         {true, true, true, false},
+         false,
+         true},
         {"hits without fall on a standing opponent",
          {3171, 3171, 3171, 3171},
          {15, 15, 15, 15},
-         {true, true, true, true}},
+         {true, true, true, true},
+         false,
+         false},
+        {"hits without fall on an opponent in the air",
+         {3171, 3171, 3171, 3171},
+         {15, 15, 15, 15},
+         {true, true, true, true},
+         true,
+         false},
+        {"6 a hit: air.fall on an opponent in the air",
+         {3174, 3174, 3174, 3174},
+         {9, 3, 3, 3},
+         {true, true, false, false},
+         true,
+         true},
     };
     for (bool mirror : {false, true})
         for (const Case &c : cases) {
@@ -384,6 +486,10 @@ TEST(HitPhaseTest, JugglePointsRunOutOverAFall) {
             Duel d(mirror);
             ASSERT_TRUE(d.h.Ready());
             PlayerRec *a = d.a(), *b = d.b();
+            if (c.inTheAir) {
+                PlayerHarness::Enter(b, 3290);
+                b->pos.y = -10;
+            }
             for (int k = 0; k < 4; k++) {
                 SCOPED_TRACE(k);
                 PlayerHarness::Enter(a, c.attacks[k]);
@@ -397,7 +503,7 @@ TEST(HitPhaseTest, JugglePointsRunOutOverAFall) {
                 const TargetEntry *e = TargetList_Find(a->targets, b);
                 ASSERT_NE(e, nullptr);
                 EXPECT_EQ(e->juggle, c.points[k]);
-                EXPECT_EQ(b->ghv.fall, c.attacks[0] != 3171 ? 1 : 0);
+                EXPECT_EQ(b->ghv.fall, c.falls ? 1 : 0);
             }
         }
 }
@@ -484,18 +590,22 @@ TEST(HitPhaseTest, AKillingAirHitThrowsTheDefenderUpAtLeast3) {
 }
 
 // A guard's control comes back `guard.ctrltime` ticks after the guard's push begins, standing
-// and crouching alike; the air guard's own time (`airguard.ctrltime`) plays no part there.
-TEST(HitPhaseTest, AGuardOnTheGroundGivesControlBackAfterItsOwnTime) {
+// and crouching alike; the air guard's own time (`airguard.ctrltime`) plays no part there. A
+// guard in the air (40 above the floor) takes its control back after `airguard.ctrltime`, the
+// ground's time playing no part.
+TEST(HitPhaseTest, AGuardGivesControlBackAfterItsOwnTime) {
     struct Case {
         const char *what;
         int state;
-        bool crouch;
+        bool crouch, air;
         int ctrlTime;
     } cases[] = {
-        {"standing, 4 (16 in the air)", 3163, false, 4},
-        {"standing, 12 (2 in the air)", 3164, false, 12},
-        {"crouching, 4 (16 in the air)", 3163, true, 4},
-        {"crouching, 12 (2 in the air)", 3164, true, 12},
+        {"standing, 4 (16 in the air)", 3163, false, false, 4},
+        {"standing, 12 (2 in the air)", 3164, false, false, 12},
+        {"crouching, 4 (16 in the air)", 3163, true, false, 4},
+        {"crouching, 12 (2 in the air)", 3164, true, false, 12},
+        {"in the air, 2 (12 on the ground)", 3164, false, true, 2},
+        {"in the air, 7 (1 on the ground)", 3166, false, true, 7},
     };
     for (bool mirror : {false, true})
         for (const Case &c : cases) {
@@ -503,10 +613,15 @@ TEST(HitPhaseTest, AGuardOnTheGroundGivesControlBackAfterItsOwnTime) {
             Duel d(mirror);
             ASSERT_TRUE(d.h.Ready());
             PlayerRec *a = d.a(), *b = d.b();
+            if (c.air) {
+                PlayerHarness::Enter(b, 3291);
+                b->pos.y = -40;
+                d.h.Tick(); // in the air, with control
+            }
             d.h.Press(1, KEYSLOT_BACK);
             if (c.crouch) d.h.Press(1, KEYSLOT_DOWN);
             PlayerHarness::Enter(a, c.state);
-            const int pushed = c.crouch ? 153 : 151;
+            const int pushed = c.air ? 155 : c.crouch ? 153 : 151;
             int pushFrom = -1, control = -1;
             bool guarded = false;
             for (int t = 0; t < 40 && control < 0; t++) {
@@ -636,6 +751,46 @@ TEST(HitPhaseTest, DamageAndLifeAddRules) {
         p->life = c.life;
         Player_LifeAdd(p, c.value, c.kill, c.absolute);
         EXPECT_EQ(p->life, c.want);
+    }
+}
+
+// ---------------------------------------------------------------- overrides
+
+// A HitOverride of `time` ticks, set at the defender's first tick, takes the hits of that tick
+// and the time - 1 after it: the punch that connects at the defender's k-th tick (k measured
+// without an override) sends it to the override's state with a time of k or more (or -1: until
+// the state changes) and is an ordinary hit with a time of k - 1.
+TEST(HitPhaseTest, AHitOverrideLastsItsTime) {
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(Side(mirror));
+        int k = 0;
+        {
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerHarness::Enter(d.a(), 3110);
+            while (!WasHit(d.b()) && k < 10) {
+                d.h.Tick();
+                k++;
+            }
+            ASSERT_TRUE(WasHit(d.b()));
+        }
+        const struct {
+            int time;
+            bool overridden;
+        } cases[] = {{k - 1, false}, {k, true}, {k + 1, true}, {-1, true}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string("time = ") + std::to_string(c.time));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            b->var[20] = c.time;
+            PlayerHarness::Enter(b, 3440);
+            PlayerHarness::Enter(a, 3110);
+            for (int t = 0; t < k; t++)
+                d.h.Tick();
+            EXPECT_EQ(a->moveContact, 2) << "the punch connected in its tick";
+            EXPECT_EQ(b->stateno, c.overridden ? 3441 : 5000);
+        }
     }
 }
 
@@ -776,27 +931,68 @@ TEST(HitPhaseTest, TheSparkShowsAtTheDefendersEdgeTowardTheAttacker) {
         }
 }
 
-TEST(HitPhaseTest, OddTicksTakeDefendersInListOrderEvenTicksBackward) {
+// mindist pushes a defender nearer than it out to that distance in front of the attacker, maxdist
+// pulls a farther one in to it, snap puts it at that distance, nearer or farther; a defender
+// within the limits stays where it was hit (40 units in front of the attacker, its hit moving it
+// no further).
+TEST(HitPhaseTest, MindistMaxdistAndSnapPlaceTheDefender) {
+    struct Case {
+        const char *what;
+        int state;
+        double distance; // in front of the attacker, after the hit
+    } cases[] = {
+        {"mindist 60: pushed out", 3400, 60}, {"mindist 30: stays", 3401, 40},
+        {"maxdist 36: pulled in", 3402, 36},  {"maxdist 50: stays", 3403, 40},
+        {"snap 50: pushed out", 3404, 50},    {"snap 36: pulled in", 3405, 36},
+    };
     for (bool mirror : {false, true})
-        for (int delay : {0, 1}) {
-            SCOPED_TRACE(std::string(Side(mirror)) + ", delay " + std::to_string(delay));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Side(mirror));
             Duel d(mirror);
             ASSERT_TRUE(d.h.Ready());
-            PlayerRec *second = d.h.AddPlayer(2, mirror ? -30 : 30, mirror ? 1 : -1);
-            ASSERT_NE(second, nullptr);
-            d.h.Ticks(delay);
-            // One hit-once activation reaching both defenders: only the first one taken gets it.
-            PlayerHarness::Enter(d.a(), 3150);
-            int tick = -1;
-            for (int t = 0; t < 12 && tick < 0; t++) {
+            PlayerRec *a = d.a(), *b = d.b();
+            PlayerHarness::Enter(a, c.state);
+            for (int t = 0; t < 8 && !a->moveContact; t++)
                 d.h.Tick();
-                if (d.a()->moveContact) tick = d.h.fight.tick;
+            ASSERT_EQ(a->moveContact, 2);
+            for (int t = 0; t < 4; t++) {
+                d.h.Tick();
+                EXPECT_NEAR((b->pos.x - a->pos.x) * a->facing, c.distance, 0.01) << "tick " << t;
+                EXPECT_EQ(b->pos.y, 0);
             }
-            ASSERT_GE(tick, 0);
-            bool odd = tick & 1;
-            EXPECT_EQ(WasHit(d.b()), odd) << "tick " << tick;
-            EXPECT_EQ(WasHit(second), !odd) << "tick " << tick;
         }
+}
+
+// One hit-once activation reaching two defenders in the same tick: only the first one taken gets
+// it. Hit once: a HitDef whose hitonce says so, and the throws (normal, special and hyper) when
+// hitonce is not given.
+TEST(HitPhaseTest, OddTicksTakeDefendersInListOrderEvenTicksBackward) {
+    const struct {
+        const char *what;
+        int state;
+    } attacks[] = {
+        {"hitonce = 1", 3150}, {"attr = S, HT", 3151}, {"attr = S, ST", 3152}, {"attr = S, NT", 3153}};
+    for (bool mirror : {false, true})
+        for (const auto &attack : attacks)
+            for (int delay : {0, 1}) {
+                SCOPED_TRACE(std::string(attack.what) + ", " + Side(mirror) + ", delay " +
+                             std::to_string(delay));
+                Duel d(mirror);
+                ASSERT_TRUE(d.h.Ready());
+                PlayerRec *second = d.h.AddPlayer(2, mirror ? -30 : 30, mirror ? 1 : -1);
+                ASSERT_NE(second, nullptr);
+                d.h.Ticks(delay);
+                PlayerHarness::Enter(d.a(), attack.state);
+                int tick = -1;
+                for (int t = 0; t < 12 && tick < 0; t++) {
+                    d.h.Tick();
+                    if (d.a()->moveContact) tick = d.h.fight.tick;
+                }
+                ASSERT_GE(tick, 0);
+                bool odd = tick & 1;
+                EXPECT_EQ(WasHit(d.b()), odd) << "tick " << tick;
+                EXPECT_EQ(WasHit(second), !odd) << "tick " << tick;
+            }
 }
 
 // ---------------------------------------------------------------- push

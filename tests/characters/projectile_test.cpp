@@ -464,6 +464,41 @@ TEST(ProjectileHitTest, AGuardedProjectileGivesGuardContact) {
     }
 }
 
+// A projectile alone brings its opponent's guard: with the thrower standing again (no attack of
+// its own to guard against), an opponent holding back walks back while the flying projectile is
+// farther than its guard distance (the character's proj.attack.dist, 90) and stands in its guard
+// (120, 130) once the projectile comes within it in front of the projectile; then it guards it.
+TEST(ProjectileHitTest, AProjectileInItsGuardDistanceAloneBringsAGuard) {
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(Facing(mirror));
+        Duel d(mirror, 120);
+        ASSERT_TRUE(d.h.Ready());
+        PlayerRec *a = d.h.p[0], *b = d.h.p[1];
+        PlayerHarness::Enter(a, 1100);
+        for (int t = 0; t < 40 && (t == 0 || a->stateno == 1100); t++)
+            d.h.Tick();
+        ASSERT_EQ(a->moveType, MoveType::Idle) << "the thrower stands again";
+        ProjRec *r = FirstProj(a);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->state, PROJ_FLYING);
+        ASSERT_GT((b->pos.x - r->pos.x) * r->facing, 90) << "not yet in its guard distance";
+        d.h.Press(1, KEYSLOT_BACK);
+        bool walked = false, stood = false, guarded = false;
+        for (int t = 0; t < 60 && !guarded; t++) {
+            d.h.Tick();
+            const double gap = (b->pos.x - r->pos.x) * r->facing;
+            if (gap > 90 + 4) walked = walked || b->stateno == 20;
+            if (gap <= 90 - 4) stood = stood || b->stateno == 120 || b->stateno == 130;
+            guarded = b->stateno == 150 || b->stateno == 151;
+        }
+        EXPECT_TRUE(walked) << "out of the guard distance: walking back";
+        EXPECT_TRUE(stood) << "in the guard distance: standing in its guard";
+        EXPECT_TRUE(guarded);
+        EXPECT_EQ(a->projContactKind, 1);
+        EXPECT_EQ(b->ghv.hitcount, 0) << "never hit";
+    }
+}
+
 TEST(ProjectileHitTest, OneProjectileHitPerPhaseButHitDefsStillConnect) {
     for (bool mirror : {false, true}) {
         SCOPED_TRACE(Facing(mirror));
@@ -631,7 +666,17 @@ TEST(ReversalTest, AReversalAndTheReversedAttackNeverBothConnect) {
         EXPECT_EQ(r->stateno, 3301) << "p1stateno";
         EXPECT_EQ(a->ghv.hitOnceLock, 5 + 1) << "the reversed player's hit-once lock: p1 pause time + 1";
         EXPECT_EQ(a->ghv.hitByAttr[0], 4095);
-        d.h.Ticks(8);
+        // pausetime = 5, 7: the reversal's owner pauses the first, the reversed attacker the second.
+        int rFrozen = 0, aFrozen = 0, rTime = r->stateTime, aTime = a->stateTime;
+        for (int t = 0; t < 12; t++) {
+            d.h.Tick();
+            rFrozen += r->stateTime == rTime;
+            aFrozen += a->stateTime == aTime;
+            rTime = r->stateTime;
+            aTime = a->stateTime;
+        }
+        EXPECT_EQ(rFrozen, 5) << "ticks the reversal's owner stood still";
+        EXPECT_EQ(aFrozen, 7) << "ticks the reversed attacker stood still";
         EXPECT_EQ(r->life, life) << "the reversed attack never hit";
         EXPECT_EQ(r->ghv.hitcount, 0);
     }
