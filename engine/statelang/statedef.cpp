@@ -36,10 +36,21 @@ void State_SetUseArena(int on) {
 
 namespace {
 
-bool PrefixNoCase(const char *s, const char *prefix) {
-    for (; *prefix; s++, prefix++)
-        if (ToLowerAscii(*s) != ToLowerAscii(*prefix)) return false;
-    return true;
+// What a group header names: a state definition ("[statedef ...", without case), a state
+// controller ("[state ...") or neither. Both begin with "state": its five letters are compared
+// once (every header of a state file is looked at), a letter of either case being the lower
+// case one with the 0x20 bit set.
+enum GroupKind { kOtherGroup, kStateGroup, kStatedefGroup };
+
+GroupKind KindOf(const char *header) {
+    const char *s = header + 1;
+    static const char kState[] = "state";
+    for (int i = 0; i < 5; i++)
+        if ((s[i] | 0x20) != kState[i]) return kOtherGroup;
+    if (s[5] == ' ') return kStateGroup;
+    if ((s[5] | 0x20) == 'd' && (s[6] | 0x20) == 'e' && (s[7] | 0x20) == 'f' && s[8] == ' ')
+        return kStatedefGroup;
+    return kOtherGroup;
 }
 
 // The name of group g (the header without its brackets), bounded by size; 0 when the name
@@ -59,11 +70,11 @@ int GroupName(TxtParse *tp, int g, char *out, size_t size) {
 }
 
 bool IsStatedefGroup(TxtParse *tp, int g) {
-    return PrefixNoCase(tp->lines[tp->groups[g]] + 1, "statedef ");
+    return KindOf(tp->lines[tp->groups[g]]) == kStatedefGroup;
 }
 
 bool IsStateGroup(TxtParse *tp, int g) {
-    return PrefixNoCase(tp->lines[tp->groups[g]] + 1, "state ");
+    return KindOf(tp->lines[tp->groups[g]]) == kStateGroup;
 }
 
 void FreeDef(StateDef *d, const SCtrlReader *controllers) {
@@ -220,13 +231,9 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
         TP_SelectGroup(tp, g);
         ok = ReadSettings(def, tp, chr);
     }
+    // the count groups after g are state controller groups (counted above)
     for (int i = 0; i < count && ok; i++) {
         int cg = g + 1 + i;
-        if (!IsStateGroup(tp, cg)) {
-            SL_ErrorRing("Can't access [%s] controller %i\n", "state ", i + 1);
-            ok = 0;
-            break;
-        }
         TP_SelectGroup(tp, cg);
         if (!controllers->read(tp, def, i, chr)) {
             char name[256];
