@@ -257,8 +257,11 @@ int TriggerLineOf(const char *line, const char **value) {
         group = (int)k;
     }
     if (!EndsKey(*s)) return 0;
-    const char *eq = strchr(s, '=');
-    const char *v = eq ? eq + 1 : s + strlen(s);
+    // the first '=' or the end, looked for in line (it is a character or two on)
+    const char *eq = s;
+    while (*eq && *eq != '=')
+        eq++;
+    const char *v = *eq ? eq + 1 : eq;
     while (*v == ' ' || *v == '\t' || *v == '\r')
         v++;
     *value = v;
