@@ -176,7 +176,7 @@ int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr) {
             ok = 0;
             break;
         }
-        int number = atoi(name + 9);
+        int number = AtoiPlain(name + 9);
         TP_SelectGroup(tp, g);
         StateDef def;
         memset(&def, 0, sizeof def);
