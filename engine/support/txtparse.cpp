@@ -732,10 +732,22 @@ static int ClampLong(long v) {
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
 }
 
+// strtol(v, nullptr, 10) and strtod(v, nullptr), a number written plainly read in line.
+static long ReadLong(const char *v) {
+    long n;
+    const char *end;
+    return TxtCore_PlainInt(v, &n, &end) ? n : strtol(v, nullptr, 10);
+}
+static double ReadDouble(const char *v) {
+    double d;
+    const char *end;
+    return TxtCore_PlainDouble(v, &d, &end) ? d : strtod(v, nullptr);
+}
+
 int TP_GetInt(TxtParse *handle, const char *key, int *out) {
     const char *v = TP_GetValue(handle, key);
     if (!v) return 0;
-    *out = ClampLong(strtol(v, nullptr, 10));
+    *out = ClampLong(ReadLong(v));
     return 1;
 }
 
@@ -755,7 +767,7 @@ static float ToFloat(double d) {
 int TP_GetFloat(TxtParse *handle, const char *key, float *out) {
     const char *v = TP_GetValue(handle, key);
     if (!v) return 0;
-    *out = ToFloat(strtod(v, nullptr));
+    *out = ToFloat(ReadDouble(v));
     return 1;
 }
 
