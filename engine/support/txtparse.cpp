@@ -744,11 +744,15 @@ static double ReadDouble(const char *v) {
     return TxtCore_PlainDouble(v, &d, &end) ? d : strtod(v, nullptr);
 }
 
-int TP_GetInt(TxtParse *handle, const char *key, int *out) {
+int TP_GetInt(TxtParse *handle, const TxtKey &key, int *out) {
     const char *v = TP_GetValue(handle, key);
     if (!v) return 0;
     *out = ClampLong(ReadLong(v));
     return 1;
+}
+
+int TP_GetInt(TxtParse *handle, const char *key, int *out) {
+    return TP_GetInt(handle, TxtKey::Of(key), out);
 }
 
 void TP_GetIntDef(TxtParse *handle, const char *key, int *out, int def) {
@@ -764,11 +768,15 @@ static float ToFloat(double d) {
     return (float)d;
 }
 
-int TP_GetFloat(TxtParse *handle, const char *key, float *out) {
+int TP_GetFloat(TxtParse *handle, const TxtKey &key, float *out) {
     const char *v = TP_GetValue(handle, key);
     if (!v) return 0;
     *out = ToFloat(ReadDouble(v));
     return 1;
+}
+
+int TP_GetFloat(TxtParse *handle, const char *key, float *out) {
+    return TP_GetFloat(handle, TxtKey::Of(key), out);
 }
 
 void TP_GetDoubleDef(double def, TxtParse *handle, const char *key, double *out) {
@@ -786,6 +794,16 @@ int TP_ScanTuple(const char *text, const char *format, ...) {
     va_list ap;
     va_start(ap, format);
     int n = TP_VScanTuple(text, format, ap);
+    va_end(ap);
+    return n;
+}
+
+int TP_GetTuple(TxtParse *handle, const TxtKey &key, const char *format, ...) {
+    const char *v = TP_GetValue(handle, key);
+    if (!v) return 0;
+    va_list ap;
+    va_start(ap, format);
+    int n = TP_VScanTuple(v, format, ap);
     va_end(ap);
     return n;
 }
