@@ -69,6 +69,19 @@ int GroupName(TxtParse *tp, int g, char *out, size_t size) {
     return 1;
 }
 
+// TP_CountGroups(tp, "statedef "), each header's kind told by KindOf: the groups whose header
+// begins with "statedef " without case (a header ends in ']', which no prefix letter is, before
+// its end), the selection fields left as that walk leaves them.
+int CountStatedefs(TxtParse *tp) {
+    int count = 0;
+    for (int g = 0; g < tp->groupCount; g++)
+        count += KindOf(tp->lines[tp->groups[g]]) == kStatedefGroup;
+    const int saved = tp->currentGroup;
+    if (tp->groupCount > 0) TP_SelectGroup(tp, tp->groupCount - 1);
+    tp->currentGroup = saved;
+    return count;
+}
+
 bool IsStatedefGroup(TxtParse *tp, int g) {
     return KindOf(tp->lines[tp->groups[g]]) == kStatedefGroup;
 }
@@ -248,7 +261,7 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
 
 StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *controllers) {
     if (!tp || !controllers) return nullptr;
-    int n = TP_CountGroups(tp, "statedef ");
+    int n = CountStatedefs(tp);
     if (n == 0) {
         SL_ErrorRing("Need at least one statedef\n");
         return nullptr;
@@ -281,7 +294,7 @@ StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *contro
 
 int State_ReadMore(TxtParse *tp, StateTable *table, CharData *chr) {
     if (!tp || !table || !table->defs) return 0;
-    int n = TP_CountGroups(tp, "statedef ");
+    int n = CountStatedefs(tp);
     if (n == 0) return 0;
     if (!SlotArray_Grow(table->defs->capacity + n, table->defs)) {
         SL_OutOfMemory();
