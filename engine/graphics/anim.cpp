@@ -223,15 +223,17 @@ ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int cou
                 failed = true;
                 break;
             }
-            if (StrNEqualNoCase(line, "loopstart", 9)) {
+            // each word asked for only of a line that begins with its letter (in either case)
+            const char first = (char)(line[0] | 0x20);
+            if (first == 'l' && StrNEqualNoCase(line, "loopstart", 9)) {
                 loopStart = true;
-            } else if (StrNEqualNoCase(line, "interpolate", 11)) {
+            } else if (first == 'i' && StrNEqualNoCase(line, "interpolate", 11)) {
                 if (parseInterpolate(line, &e) != 1) {
                     LibError_Set("Error reading line in %s elem %i", header, i + 1);
                     failed = true;
                     break;
                 }
-            } else if (const int kind = Air_BoxHeader(line, &isDefault)) {
+            } else if (const int kind = first == 'c' ? Air_BoxHeader(line, &isDefault) : 0) {
                 const bool one = kind == 1;
                 ClsnList **own = one ? &e.clsn1 : &e.clsn2;
                 ClsnList_Release(*own);
@@ -320,7 +322,14 @@ AnimSet *AIR_Parse(TxtParse *tp) {
 
 AnimSet *AIR_ParseScaled(TxtParse *tp, float clsnScaleX, float clsnScaleY) {
     if (!tp) return nullptr;
-    const int groups = TP_CountGroups(tp, "begin action ");
+    // TP_CountGroups(tp, "begin action "), each header told by IsActionHeader (a header ends in
+    // ']', which the prefix does not hold, before its end), the selection as that walk leaves it
+    int groups = 0;
+    for (int g = 0; g < tp->groupCount; ++g)
+        groups += IsActionHeader(tp->lines[tp->groups[g]]);
+    const int saved = tp->currentGroup;
+    if (tp->groupCount > 0) TP_SelectGroup(tp, tp->groupCount - 1);
+    tp->currentGroup = saved;
     if (groups <= 0) {
         LibError_Set("Need at least one action");
         return nullptr;
