@@ -20,16 +20,25 @@
 // times (the same reader on the same kind of text; linear: 1).
 //
 // Where the load of the generated character basic goes (callgrind on the release build of this
-// program, Char_Load alone, 44 loads: 2.75 million instructions a load; 2.84 million while the
-// text files were split into lines eight bytes a step, 2.89 million before the load stopped going
-// through stdio streams for its text files, 3.5 million before it stopped zeroing the AI lists,
-// reading the command file twice and formatting keys): its states and those of the common file,
-// their controllers' parameters read and their expressions compiled, 59 % (the text-group reader's
-// index builds and look-ups 10 %, the expression compiler 22 %, the seven HitDefs 5 %); the
-// animations, their frames and boxes, 15 %; the five text files' loading into lines 10 % (their
-// splitting, sixteen bytes a step, 9 %); the sprite file 6 % (a row table for each of its 125
-// sprites 2 %); the constants 4 %; commands 2 %, palettes 1.5 %; the AI hints 1 %. No one
-// function takes more than a tenth.
+// program, Char_Load alone, 44 loads: 2.42 million instructions a load; 2.75 million before the
+// changes named below, 2.84 million while the text files were split into lines eight bytes a step,
+// 2.89 million before the load stopped going through stdio streams for its text files, 3.5 million
+// before it stopped zeroing the AI lists, reading the command file twice and formatting keys): its
+// states and those of the common file, their controllers' parameters read and their expressions
+// compiled, 62 % (the text-group reader's key look-ups with the index builds they make 16 %, the
+// index builds alone 6 %; the expression compiler 23 %; the seven HitDefs 6 %); the animations,
+// their frames and boxes, 13 %; the five text files' loading into lines 11 % (nearly all of it their
+// splitting, sixteen bytes a step); the sprite file 6 % (a row table for each of its 125 sprites
+// 2 %); the constants 3 %; commands 2 %, palettes 1.7 %; the AI hints 1 %. No one function takes
+// more than a tenth. The 12 % cut from 2.75 million: controller types and trigger names found
+// through hash tables, the hash worked out as the name is put in lower case; a group header's kind
+// from one comparison of its first letters, the statedef and action headers counted by it; numbers
+// written plainly (values, tuple fields, group numbers) read in line as the C library reads them;
+// the keys of the constants and commands made at compile time; a key index made to its stretch's
+// size, a short stretch searched in line; commas and '=' looked for in line; an animation line
+// asked for a word only when it begins with the word's letter; no allocation for each Clsn block;
+// an action's elements not zeroed before they are added; a program's stack need worked out while
+// its steps are built.
 // The files' opens and reads are the peer's own work and lie within the load as well, and here a
 // system call is dear: an open, one look at the file and a close take about 5 us (a loop in C over
 // these files), half the plain read's time for each file. The load makes 48 a load (strace; 63
@@ -40,15 +49,15 @@
 // four calls, a text file's read that gives fewer bytes than asked at its size being its last; the
 // AI hints file that the generated characters do not have costs a look at its folder's kept listing
 // (4 calls), not a look at every folder from the root (13). The rest, about 0.3 ms of the load's
-// 0.41 ms by these counts, is the processor's.
-// Measured on 8 cores at a load of 4.3 to 6.2 (other work beside it), twelve runs alternating with
-// the build before the sprite file and the line splitting changed: basic 3.89 to 4.35 (median
-// 4.11; before 4.19 to 4.61, median 4.29), second 3.88 to 4.13 (median 4.06; before 4.10 to 4.55,
-// median 4.23); the load itself 0.41 ms (0.40 to 0.42) against 0.43 ms (0.42 to 0.44), the read
-// 0.10 ms either way. The machine at times runs this program more slowly (the read taking about
-// 150 us instead of 100 us, the load up to 0.85 ms), and the ratios rise with it: before these
-// changes, at a load of 24 to 27, basic 5.07 and second 5.10 in such a run (none came during the
-// runs above).
+// 0.39 ms by these counts, is the processor's.
+// Measured on 8 cores, 24 runs alternating with the build before that 12 % was cut, at a load of
+// 1.6 to 5.7 (other work beside it). The machine runs this program in two states, the read taking
+// about 105 us or about 150 us, at any load, and the ratios go with the state: with the read at
+// about 105 us, basic 3.67 to 3.81 (median 3.74; before 4.11 to 4.16, median 4.15), second 3.65 to
+// 4.25 (median 3.72; before 4.00 to 4.15, median 4.11), the load 0.37 to 0.48 ms (before 0.42 to
+// 0.47 ms); with the read at about 150 us (most runs of these), basic 4.31 to 4.99 (median 4.64;
+// before 4.62 to 5.51, median 5.16), second 4.34 to 5.04 (median 4.65; before 4.67 to 5.44, median
+// 5.23), the load 0.54 to 0.81 ms (before 0.63 to 0.89 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

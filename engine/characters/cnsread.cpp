@@ -41,3 +41,19 @@ void CnsRead::FloatPair(const char *key, float *a, float *b) const {
 void CnsRead::NumberPair(const char *key, double *a, double *b) const {
     TP_GetTuple(tp, key, "%lf,%lf", a, b);
 }
+
+bool CnsRead::Int(const TxtKey &key, int *value) const {
+    return TP_GetInt(tp, key, value) != 0;
+}
+
+bool CnsRead::Float(const TxtKey &key, float *value) const {
+    return TP_GetFloat(tp, key, value) != 0;
+}
+
+void CnsRead::IntPair(const TxtKey &key, int *a, int *b) const {
+    TP_GetTuple(tp, key, "%i,%i", a, b);
+}
+
+void CnsRead::FloatPair(const TxtKey &key, float *a, float *b) const {
+    TP_GetTuple(tp, key, "%f,%f", a, b);
+}

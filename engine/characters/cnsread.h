@@ -7,6 +7,7 @@
 #define TK_ENGINE_CHARACTERS_CNSREAD_H
 
 struct TxtParse;
+struct TxtKey;
 struct CharData;
 
 struct CnsRead {
@@ -23,10 +24,15 @@ struct CnsRead {
     bool Int(const char *key, int *value) const;
     bool Float(const char *key, float *value) const;
     bool Number(const char *key, double *value) const;
+    // The same for a key made at compile time ("life"_key): its hash is not worked out again.
+    bool Int(const TxtKey &key, int *value) const;
+    bool Float(const TxtKey &key, float *value) const;
     // A pair "a, b": the components the value does not give keep their values.
     void IntPair(const char *key, int *a, int *b) const;
     void FloatPair(const char *key, float *a, float *b) const;
     void NumberPair(const char *key, double *a, double *b) const;
+    void IntPair(const TxtKey &key, int *a, int *b) const;
+    void FloatPair(const TxtKey &key, float *a, float *b) const;
 };
 
 #endif

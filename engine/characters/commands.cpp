@@ -140,8 +140,8 @@ int Cmd_Read(TxtParse *tp, CommandList *list) {
 
     if (TP_FindGroup(tp, "Defaults") >= 0) {
         int v;
-        if (TP_GetInt(tp, "command.time", &v)) defaultTime = v < 1 ? 1 : v;
-        if (TP_GetInt(tp, "command.buffer.time", &v))
+        if (TP_GetInt(tp, "command.time"_key, &v)) defaultTime = v < 1 ? 1 : v;
+        if (TP_GetInt(tp, "command.buffer.time"_key, &v))
             defaultBuffer = v < 1 ? 1 : v > CMD_MAX_BUFFER_TIME ? CMD_MAX_BUFFER_TIME : v;
     }
     if (TP_FindGroup(tp, "Remap") >= 0) {
@@ -169,7 +169,7 @@ int Cmd_Read(TxtParse *tp, CommandList *list) {
         if (!header) break;
         CommandEntry *entry = &list->entries[i - 1];
 
-        const char *name = TP_GetValue(tp, "name");
+        const char *name = TP_GetValue(tp, "name"_key);
         if (!name) {
             ErrorPrintf("Command %i missing name parameter\n", i);
             return 0;
@@ -205,7 +205,7 @@ int Cmd_Read(TxtParse *tp, CommandList *list) {
             return 0;
         }
 
-        const char *command = TP_GetValue(tp, "command");
+        const char *command = TP_GetValue(tp, "command"_key);
         if (!command) {
             ErrorPrintf("Command %i \"%s\" missing command parameter\n", i, bare);
             return 0;
@@ -216,9 +216,9 @@ int Cmd_Read(TxtParse *tp, CommandList *list) {
         }
         entry->time = defaultTime;
         int v;
-        if (TP_GetInt(tp, "time", &v)) entry->time = v;
+        if (TP_GetInt(tp, "time"_key, &v)) entry->time = v;
         entry->bufferTime = defaultBuffer;
-        if (TP_GetInt(tp, "buffer.time", &v))
+        if (TP_GetInt(tp, "buffer.time"_key, &v))
             entry->bufferTime = v > CMD_MAX_BUFFER_TIME ? CMD_MAX_BUFFER_TIME : v;
         header = TP_NextGroup(tp);
     }

@@ -16,6 +16,13 @@ bool IsBlank(char c) {
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
 }
+// strchr(s, c) for a c that is not the terminator, in line: the fields of a frame or box line
+// are a few characters long, shorter than a call costs.
+const char *FindChar(const char *s, char c) {
+    for (; *s; ++s)
+        if (*s == c) return s;
+    return nullptr;
+}
 bool StartsNoCase(const char *text, const char *word) {
     for (; *word; ++text, ++word)
         if (Lower(*text) != *word) return false;
@@ -153,7 +160,7 @@ int Air_ReadFrame(const char *line, const AirRules &rules, AirFrame *out) {
         if (!*p && !rules.emptyLastField) break;
         if (!*p || *p == ',') out->blank |= 1 << n;
         field[n++] = p;
-        const char *comma = std::strchr(p, ',');
+        const char *comma = FindChar(p, ',');
         if (!comma) break;
         p = comma + 1;
     }
@@ -203,7 +210,7 @@ int Air_ReadBox(const char *line, int32_t box[4]) {
         if (!*p) return 0;
         box[i] = Int(p, &p); // a lone minus sign reads as 0
         if (i < 3) {
-            p = std::strchr(p, ',');
+            p = FindChar(p, ',');
             if (!p) return 0;
         }
     }

@@ -37,6 +37,18 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+// StrNEqualNoCase(header + 1, "begin action ", 13), in line (every group of an animation file
+// is asked): a letter of either case is the lower case one with the 0x20 bit set, the blanks
+// are compared as they are.
+bool IsActionHeader(const char *header) {
+    static const char kWord[] = "begin action ";
+    for (int i = 0; i < 13; ++i) {
+        const char c = header[1 + i];
+        if (kWord[i] == ' ' ? c != ' ' : (char)(c | 0x20) != kWord[i]) return false;
+    }
+    return true;
+}
+
 AnimElem *elemAt(const AnimAction *a, int i) {
     if (!a || i < 0 || i >= a->elementCount) return nullptr;
     return static_cast<AnimElem *>(SlotArray_At(a->elements, i));
@@ -179,7 +191,9 @@ enum ParseResult { PARSE_OK, PARSE_FAIL };
 // set and everything the action holds has been released.
 ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int count, float clsnScaleX,
                         float clsnScaleY) {
-    a->elements = SlotArray_Create(count, sizeof(AnimElem));
+    // Not zeroed: the elements are added in order from slot 0 and only those added are read
+    // (elemAt stops at elementCount).
+    a->elements = SlotArray_CreateUnzeroed(count, sizeof(AnimElem));
     if (!a->elements) {
         LibError_Set("Out of memory.");
         return PARSE_FAIL;
@@ -209,15 +223,17 @@ ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int cou
                 failed = true;
                 break;
             }
-            if (StrNEqualNoCase(line, "loopstart", 9)) {
+            // each word asked for only of a line that begins with its letter (in either case)
+            const char first = (char)(line[0] | 0x20);
+            if (first == 'l' && StrNEqualNoCase(line, "loopstart", 9)) {
                 loopStart = true;
-            } else if (StrNEqualNoCase(line, "interpolate", 11)) {
+            } else if (first == 'i' && StrNEqualNoCase(line, "interpolate", 11)) {
                 if (parseInterpolate(line, &e) != 1) {
                     LibError_Set("Error reading line in %s elem %i", header, i + 1);
                     failed = true;
                     break;
                 }
-            } else if (const int kind = Air_BoxHeader(line, &isDefault)) {
+            } else if (const int kind = first == 'c' ? Air_BoxHeader(line, &isDefault) : 0) {
                 const bool one = kind == 1;
                 ClsnList **own = one ? &e.clsn1 : &e.clsn2;
                 ClsnList_Release(*own);
@@ -306,7 +322,14 @@ AnimSet *AIR_Parse(TxtParse *tp) {
 
 AnimSet *AIR_ParseScaled(TxtParse *tp, float clsnScaleX, float clsnScaleY) {
     if (!tp) return nullptr;
-    const int groups = TP_CountGroups(tp, "begin action ");
+    // TP_CountGroups(tp, "begin action "), each header told by IsActionHeader (a header ends in
+    // ']', which the prefix does not hold, before its end), the selection as that walk leaves it
+    int groups = 0;
+    for (int g = 0; g < tp->groupCount; ++g)
+        groups += IsActionHeader(tp->lines[tp->groups[g]]);
+    const int saved = tp->currentGroup;
+    if (tp->groupCount > 0) TP_SelectGroup(tp, tp->groupCount - 1);
+    tp->currentGroup = saved;
     if (groups <= 0) {
         LibError_Set("Need at least one action");
         return nullptr;
@@ -327,8 +350,8 @@ AnimSet *AIR_ParseScaled(TxtParse *tp, float clsnScaleX, float clsnScaleY) {
     for (int g = 0; g < tp->groupCount; ++g) {
         if (TP_SelectGroup(tp, g) < 0) continue;
         const char *header = tp->lines[tp->groups[g]];
-        if (!StrNEqualNoCase(header + 1, "begin action ", 13)) continue;
-        const int number = atoi(header + 1 + 13);
+        if (!IsActionHeader(header)) continue;
+        const int number = AtoiPlain(header + 1 + 13);
         int count = 0;
         for (const char *l = TP_FirstLine(tp); l; l = TP_NextLine(tp))
             if (Air_StartsElement(l)) ++count;

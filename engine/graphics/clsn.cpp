@@ -55,8 +55,10 @@ ClsnList *Clsn_Parse(const char *first, TxtParse *tp, float scaleX, float scaleY
     const int32_t count = first ? Air_BoxCount(first, kEngineAir) : -1;
     if (count <= 0 || !tp) return nullptr;
     // Box lines are read before the list is made, so a count that the group cannot hold
-    // fails on the missing lines instead of asking for a huge block.
-    std::vector<ClsnBox> boxes;
+    // fails on the missing lines instead of asking for a huge block. Into a list of this
+    // thread's, kept from block to block (an animation file has hundreds).
+    thread_local std::vector<ClsnBox> boxes;
+    boxes.clear();
     for (int32_t i = 0; i < count; ++i) {
         const char *line = TP_NextLine(tp);
         if (!line) return nullptr;

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/graphics/codecs.h"
 #include "engine/graphics/decomppool.h"
 #include "engine/support/log.h"
@@ -48,15 +52,27 @@ int Sprite_BuildRowTable(SpriteRec *rec) {
         return 0;
     }
     int32_t stride = rec->width * bytes_per_pixel(rec->depth);
-    // rows[y] = y * stride, four rows a step (a load builds the table of every sprite)
+    // rows[y] = y * stride, four rows a step (a load builds the table of every sprite): one
+    // store of four offsets and one addition
     const int h = rec->height;
     int y = 0;
+#if defined(__SSE2__)
+    {
+        __m128i at = _mm_setr_epi32(0, stride, 2 * stride, 3 * stride);
+        const __m128i step = _mm_set1_epi32(4 * stride);
+        for (; y + 4 <= h; y += 4) {
+            _mm_storeu_si128((__m128i *)(rows + y), at);
+            at = _mm_add_epi32(at, step);
+        }
+    }
+#else
     for (int32_t at = 0; y + 4 <= h; y += 4, at += 4 * stride) {
         rows[y] = at;
         rows[y + 1] = at + stride;
         rows[y + 2] = at + 2 * stride;
         rows[y + 3] = at + 3 * stride;
     }
+#endif
     for (; y < h; y++)
         rows[y] = y * stride;
     if (rec->ownsRows) free(rec->rows);

@@ -1404,7 +1404,11 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
     };
     auto fail = []() -> ExprProgram * { return nullptr; };
     const int n = e->count;
+    // The stack the program needs (ItemsNeed, worked out on the way): the most values known
+    // after any item, and before a trigger those plus what its own expressions need.
+    int need = 0;
     for (int i = 0; i < n; i++) {
+        if ((int)known.size() > need) need = (int)known.size();
         const uint8_t type = e->types.items[i];
         const ExprVal v = e->values.items[i];
         if (type == EXPR_INT || type == EXPR_FLOAT) {
@@ -1416,6 +1420,8 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
         if (type == EXPR_TRIG) {
             const TriggerItem *t = v.trig;
             if (!t) return fail();
+            const int nested = (int)known.size() + NestedNeed(t);
+            if (nested > need) need = nested;
             const int args = Trig_ArgCount(t->code);
             if (args < 0 || args > 3 || (int)known.size() < args) return fail();
             int argTypes[3] = {-1, -1, -1};
@@ -1585,6 +1591,7 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
         }
         known.push_back({s, result, false, TV{}, -1});
     }
+    if ((int)known.size() > need) need = (int)known.size();
     if (known.size() != 1) return fail();
     for (const Build &b : steps)
         if (!b.node.fn) return fail();
@@ -1622,7 +1629,7 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
     }
     prog->root = &prog->nodes[(size_t)known.back().node];
     prog->fn = prog->root->fn;
-    prog->need = ItemsNeed(e);
+    prog->need = need;
     prog->limit = EXPR_STACK_SIZE - prog->need;
     return prog;
 }

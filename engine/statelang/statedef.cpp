@@ -36,10 +36,21 @@ void State_SetUseArena(int on) {
 
 namespace {
 
-bool PrefixNoCase(const char *s, const char *prefix) {
-    for (; *prefix; s++, prefix++)
-        if (ToLowerAscii(*s) != ToLowerAscii(*prefix)) return false;
-    return true;
+// What a group header names: a state definition ("[statedef ...", without case), a state
+// controller ("[state ...") or neither. Both begin with "state": its five letters are compared
+// once (every header of a state file is looked at), a letter of either case being the lower
+// case one with the 0x20 bit set.
+enum GroupKind { kOtherGroup, kStateGroup, kStatedefGroup };
+
+GroupKind KindOf(const char *header) {
+    const char *s = header + 1;
+    static const char kState[] = "state";
+    for (int i = 0; i < 5; i++)
+        if ((s[i] | 0x20) != kState[i]) return kOtherGroup;
+    if (s[5] == ' ') return kStateGroup;
+    if ((s[5] | 0x20) == 'd' && (s[6] | 0x20) == 'e' && (s[7] | 0x20) == 'f' && s[8] == ' ')
+        return kStatedefGroup;
+    return kOtherGroup;
 }
 
 // The name of group g (the header without its brackets), bounded by size; 0 when the name
@@ -58,12 +69,25 @@ int GroupName(TxtParse *tp, int g, char *out, size_t size) {
     return 1;
 }
 
+// TP_CountGroups(tp, "statedef "), each header's kind told by KindOf: the groups whose header
+// begins with "statedef " without case (a header ends in ']', which no prefix letter is, before
+// its end), the selection fields left as that walk leaves them.
+int CountStatedefs(TxtParse *tp) {
+    int count = 0;
+    for (int g = 0; g < tp->groupCount; g++)
+        count += KindOf(tp->lines[tp->groups[g]]) == kStatedefGroup;
+    const int saved = tp->currentGroup;
+    if (tp->groupCount > 0) TP_SelectGroup(tp, tp->groupCount - 1);
+    tp->currentGroup = saved;
+    return count;
+}
+
 bool IsStatedefGroup(TxtParse *tp, int g) {
-    return PrefixNoCase(tp->lines[tp->groups[g]] + 1, "statedef ");
+    return KindOf(tp->lines[tp->groups[g]]) == kStatedefGroup;
 }
 
 bool IsStateGroup(TxtParse *tp, int g) {
-    return PrefixNoCase(tp->lines[tp->groups[g]] + 1, "state ");
+    return KindOf(tp->lines[tp->groups[g]]) == kStateGroup;
 }
 
 void FreeDef(StateDef *d, const SCtrlReader *controllers) {
@@ -165,7 +189,7 @@ int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr) {
             ok = 0;
             break;
         }
-        int number = atoi(name + 9);
+        int number = AtoiPlain(name + 9);
         TP_SelectGroup(tp, g);
         StateDef def;
         memset(&def, 0, sizeof def);
@@ -220,13 +244,9 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
         TP_SelectGroup(tp, g);
         ok = ReadSettings(def, tp, chr);
     }
+    // the count groups after g are state controller groups (counted above)
     for (int i = 0; i < count && ok; i++) {
         int cg = g + 1 + i;
-        if (!IsStateGroup(tp, cg)) {
-            SL_ErrorRing("Can't access [%s] controller %i\n", "state ", i + 1);
-            ok = 0;
-            break;
-        }
         TP_SelectGroup(tp, cg);
         if (!controllers->read(tp, def, i, chr)) {
             char name[256];
@@ -241,7 +261,7 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
 
 StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *controllers) {
     if (!tp || !controllers) return nullptr;
-    int n = TP_CountGroups(tp, "statedef ");
+    int n = CountStatedefs(tp);
     if (n == 0) {
         SL_ErrorRing("Need at least one statedef\n");
         return nullptr;
@@ -274,7 +294,7 @@ StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *contro
 
 int State_ReadMore(TxtParse *tp, StateTable *table, CharData *chr) {
     if (!tp || !table || !table->defs) return 0;
-    int n = TP_CountGroups(tp, "statedef ");
+    int n = CountStatedefs(tp);
     if (n == 0) return 0;
     if (!SlotArray_Grow(table->defs->capacity + n, table->defs)) {
         SL_OutOfMemory();

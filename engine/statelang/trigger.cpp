@@ -282,11 +282,19 @@ bool EqNoCase(const char *a, const char *b) {
     return *a == *b;
 }
 
-// Reads an identifier of at most TRIG_MAX_IDENT characters into out (lower case).
-// Returns the end, or null for an over-long identifier (with a message).
-const char *ReadIdent(const char *s, char *out) {
+// The hash of a name (FNV-1a) the name index goes by, worked out a character at a time.
+constexpr uint32_t kNameSeed = 2166136261u;
+inline uint32_t NameStep(uint32_t h, unsigned char c) {
+    return (h ^ c) * 16777619u;
+}
+
+// Reads an identifier of at most TRIG_MAX_IDENT characters into out (lower case), and the
+// hash of what it wrote into *hash (NameStep from kNameSeed). Returns the end, or null for an
+// over-long identifier (with a message).
+const char *ReadIdent(const char *s, char *out, uint32_t *hash) {
     int n = 0;
     const char *start = s;
+    uint32_t h = kNameSeed;
     while (const char lower = kIdentByte.v[(unsigned char)*s]) {
         if (n >= TRIG_MAX_IDENT) {
             SL_ErrorRing("Identifier too long (over %d characters): %.40s...\n", TRIG_MAX_IDENT, start);
@@ -294,9 +302,11 @@ const char *ReadIdent(const char *s, char *out) {
             return nullptr;
         }
         out[n++] = lower;
+        h = NameStep(h, (unsigned char)lower);
         ++s;
     }
     out[n] = 0;
+    *hash = h;
     return s;
 }
 
@@ -309,12 +319,25 @@ bool SameName(const char *a, const char *b) {
     return *a == *b;
 }
 
+// The redirection a name is (REDIR_*), or 0: only the keywords of its first letter are compared.
 int LookupRedirect(const char *id) {
-    static const char *const kw[] = {"parent",  "root",  "helper",    "target",
-                                     "partner", "enemy", "enemynear", "playerid"};
-    for (int i = 0; i < 8; i++)
-        if (id[0] == kw[i][0] && SameName(id, kw[i])) return i + 1;
-    return 0;
+    switch (id[0]) {
+    case 'p':
+        return SameName(id, "parent")     ? REDIR_PARENT
+               : SameName(id, "partner")  ? REDIR_PARTNER
+               : SameName(id, "playerid") ? REDIR_PLAYERID
+                                          : 0;
+    case 'r':
+        return SameName(id, "root") ? REDIR_ROOT : 0;
+    case 'h':
+        return SameName(id, "helper") ? REDIR_HELPER : 0;
+    case 't':
+        return SameName(id, "target") ? REDIR_TARGET : 0;
+    case 'e':
+        return SameName(id, "enemy") ? REDIR_ENEMY : SameName(id, "enemynear") ? REDIR_ENEMYNEAR : 0;
+    default:
+        return 0;
+    }
 }
 
 // Names to table indexes, open-addressed over 2^Bits slots and made once (a state file looks a
@@ -324,38 +347,42 @@ template <int Bits> class NameIndex {
   public:
     // Keeps the first index of a name (the one a scan in table order finds).
     void Add(const char *name, int index) {
-        size_t at = Hash(name) & kMask;
+        const uint32_t h = Raw(name);
+        size_t at = Spread(h) & kMask;
         while (slots[at].name) {
             if (!strcmp(slots[at].name, name)) return;
             at = (at + 1) & kMask;
         }
-        slots[at] = {name, index};
+        slots[at] = {name, index, h};
     }
-    // The index of name, or -1.
-    int Find(const char *name) const {
-        for (size_t at = Hash(name) & kMask;; at = (at + 1) & kMask) {
+    // The index of name, or -1; raw is its hash (NameStep over its characters from kNameSeed).
+    int Find(const char *name, uint32_t raw) const {
+        for (size_t at = Spread(raw) & kMask;; at = (at + 1) & kMask) {
             const Slot &s = slots[at];
             if (!s.name) return -1;
-            if (SameName(s.name, name)) return s.index;
+            if (s.raw == raw && SameName(s.name, name)) return s.index;
         }
     }
+    int Find(const char *name) const { return Find(name, Raw(name)); }
 
   private:
     static constexpr size_t kMask = ((size_t)1 << Bits) - 1;
-    static size_t Hash(const char *s) {
-        uint32_t h = 2166136261u;
+    static uint32_t Raw(const char *s) {
+        uint32_t h = kNameSeed;
         for (; *s; ++s)
-            h = (h ^ (unsigned char)*s) * 16777619u;
-        return (size_t)(h ^ (h >> Bits));
+            h = NameStep(h, (unsigned char)*s);
+        return h;
     }
+    static size_t Spread(uint32_t h) { return (size_t)(h ^ (h >> Bits)); }
     struct Slot {
         const char *name;
         int index;
+        uint32_t raw;
     };
     Slot slots[(size_t)1 << Bits] = {};
 };
 
-const TrigName *FindWholeName(const char *id) {
+const TrigName *FindWholeName(const char *id, uint32_t hash) {
     constexpr int kCount = (int)(sizeof kNames / sizeof kNames[0]);
     static_assert(kCount * 2 < 512, "the name index needs free slots");
     static const NameIndex<9> byName = [] {
@@ -364,13 +391,14 @@ const TrigName *FindWholeName(const char *id) {
             m.Add(kNames[i].name, i);
         return m;
     }();
-    const int i = byName.Find(id);
+    const int i = byName.Find(id, hash);
     return i < 0 ? nullptr : &kNames[i];
 }
 
-const TrigName *LookupName(const char *id, int *prefixParamLen) {
+// The name id (of hash `hash`, as ReadIdent gives it).
+const TrigName *LookupName(const char *id, uint32_t hash, int *prefixParamLen) {
     *prefixParamLen = -1;
-    if (const TrigName *t = FindWholeName(id)) return t;
+    if (const TrigName *t = FindWholeName(id, hash)) return t;
     for (const TrigName &t : kPrefixNames) {
         size_t len = strlen(t.name);
         if (!strncmp(id, t.name, len)) {
@@ -686,7 +714,8 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
     };
     const uint32_t version = chr ? chr->tarkoversion : TK_VERSION_1_1;
     char id[TRIG_MAX_IDENT + 1];
-    const char *s = ReadIdent(text, id);
+    uint32_t idHash = 0;
+    const char *s = ReadIdent(text, id, &idHash);
     // "= value" or "!= value": sets the comparison; reports the syntax error otherwise.
     auto readEqualityOrFail = [&]() {
         int ne = 0;
@@ -728,12 +757,12 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
             SL_ErrorRing("Malformed redirection: %s\n", text);
             return fail();
         }
-        s = ReadIdent(s, id);
+        s = ReadIdent(s, id, &idHash);
         if (!s) return fail();
     }
 
     int prefixLen;
-    const TrigName *tn = LookupName(id, &prefixLen);
+    const TrigName *tn = LookupName(id, idHash, &prefixLen);
     if (!tn) {
         SL_ErrorRing("Invalid trigger: %s\n", id);
         return fail();

@@ -75,6 +75,22 @@ void SlotArray_ClearCache(SlotArray *array) {
     array->cacheUsed = 0;
 }
 
+namespace {
+// SlotArray_FindFree, in line where an add asks (an array is filled one add at a time).
+inline int FreeSlot(const SlotArray *array) {
+    if (array->usedCount >= array->capacity) return -1;
+    if (array->usedCount == 0) return 0;
+    if (array->lastUsed - array->firstUsed + 1 > array->usedCount) {
+        for (int i = array->firstUsed + 1; i < array->lastUsed; ++i)
+            if (!array->slots[i].used) return i;
+        return -1; // not reached: the range has a gap
+    }
+    if (array->firstUsed > 0) return array->firstUsed - 1;
+    if (array->lastUsed < array->capacity - 1) return array->lastUsed + 1;
+    return -1;
+}
+} // namespace
+
 int SlotArray_FindFree(SlotArray *array) {
     if (!array || array->usedCount >= array->capacity) return -1;
     if (array->usedCount == 0) return 0;
@@ -89,7 +105,8 @@ int SlotArray_FindFree(SlotArray *array) {
 }
 
 int SlotArray_Add(SlotArray *array, const void *element, int group, int number) {
-    int i = SlotArray_FindFree(array);
+    if (!array) return -1;
+    const int i = FreeSlot(array);
     if (i < 0) return -1;
     if (array->elementSize > 0 && element)
         memcpy(array->elements + (size_t)i * array->elementSize, element, (size_t)array->elementSize);

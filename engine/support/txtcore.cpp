@@ -442,6 +442,82 @@ const char *TxtCore_Value(const char *line) {
     return p;
 }
 
+namespace {
+bool Digit(char c) {
+    return c >= '0' && c <= '9';
+}
+// Whether c could go on a number where a plain one ends (an exponent, a hexadecimal digit, a
+// second point, "inf" or "nan" letters): then the library reads it.
+bool GoesOn(char c) {
+    const char lower = (char)(c | 0x20);
+    return Digit(c) || c == '.' || (lower >= 'a' && lower <= 'z');
+}
+// The digits of "[-]digits[.digits]" at s (at most `most` of them, the point's place in
+// *fraction, -1 without a point) into *m; false for another form or more digits.
+bool PlainDecimal(const char *s, int most, uint64_t *m, int *fraction, bool *negative, const char **end) {
+    *negative = *s == '-';
+    const char *p = s + (*negative ? 1 : 0);
+    if (!Digit(*p)) return false;
+    uint64_t v = 0;
+    int digits = 0;
+    *fraction = -1;
+    for (;; ++p) {
+        if (Digit(*p)) {
+            if (++digits > most) return false;
+            v = v * 10 + (uint64_t)(*p - '0');
+            if (*fraction >= 0) ++*fraction;
+        } else if (*p == '.' && *fraction < 0) {
+            *fraction = 0;
+        } else {
+            break;
+        }
+    }
+    if (GoesOn(*p)) return false;
+    *m = v;
+    *end = p;
+    return true;
+}
+} // namespace
+
+bool TxtCore_PlainInt(const char *s, long *out, const char **end) {
+    const bool negative = *s == '-';
+    const char *p = s + (negative ? 1 : 0);
+    if (!Digit(*p)) return false;
+    const char *const first = p;
+    long v = 0;
+    while (Digit(*p) && p - first < 18)
+        v = v * 10 + (*p++ - '0');
+    if (Digit(*p)) return false;
+    *out = negative ? -v : v;
+    *end = p;
+    return true;
+}
+
+bool TxtCore_PlainDouble(const char *s, double *out, const char **end) {
+    static const double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t m;
+    int fraction;
+    bool negative;
+    if (!PlainDecimal(s, 15, &m, &fraction, &negative, end)) return false;
+    double d = (double)m; // below 2^53: exact
+    if (fraction > 0) d /= kTens[fraction];
+    *out = negative ? -d : d;
+    return true;
+}
+
+bool TxtCore_PlainFloat(const char *s, float *out, const char **end) {
+    static const float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    uint64_t m;
+    int fraction;
+    bool negative;
+    if (!PlainDecimal(s, 7, &m, &fraction, &negative, end)) return false;
+    float f = (float)m; // below 2^24: exact
+    if (fraction > 0) f /= kTens[fraction];
+    *out = negative ? -f : f;
+    return true;
+}
+
 int TxtCore_ScanTuple(const char *text, const char *format, va_list args, const TxtScanRules &rules) {
     if (!text || !format || !*text || !*format) return 0;
     const char *t = text, *f = format;
@@ -515,7 +591,20 @@ int TxtCore_ScanTuple(const char *text, const char *format, va_list args, const 
                 *sp++ = *l++;
             memcpy(sp, "%n", 3);
             int consumed = 0;
-            if (rules.sumResults) {
+            // an int or a float written plainly, read in line as sscanf reads it
+            const char *plainEnd = nullptr;
+            long plainInt;
+            float plainFloat;
+            if (!width && letters[1] == 0 && letters[0] == 'd' && TxtCore_PlainInt(t, &plainInt, &plainEnd)) {
+                *(int *)ptr = (int)plainInt;
+            } else if (!width && letters[1] == 0 && letters[0] == 'f' &&
+                       TxtCore_PlainFloat(t, &plainFloat, &plainEnd)) {
+                *(float *)ptr = plainFloat;
+            }
+            if (plainEnd) {
+                ++result;
+                t = plainEnd;
+            } else if (rules.sumResults) {
                 int got = sscanf(t, spec, ptr, &consumed);
                 result += got;
                 if (got == 1) t += consumed;

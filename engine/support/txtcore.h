@@ -72,6 +72,20 @@ bool TxtCore_LineHasKey(const char *line, const char *key, int n, const TxtRules
 // The value of a key line: after its '=' and the blanks after it ("" without '=').
 const char *TxtCore_Value(const char *line);
 
+// Numbers written plainly, read without the C library's converters where the answer is certain
+// to be theirs (values and tuples of definition files are read by the thousand). Each reads
+// "[-]digits" (Int) or "[-]digits[.digits]" (Double, Float) at s, with no blank before it and
+// nothing after it that could go on a number (a letter, a digit or a point), and is false for
+// anything else, which the caller gives to the library:
+//   - Int: up to 18 digits; *out as strtol(s, end, 10) gives it;
+//   - Double: up to 15 digits in all; *out as strtod gives it (the digits and the power of ten
+//     are held exactly, and one division rounds as strtod rounds);
+//   - Float: up to 7 digits in all; *out as strtof (and sscanf's "%f") gives it, alike.
+// *end: the character after the number.
+bool TxtCore_PlainInt(const char *s, long *out, const char **end);
+bool TxtCore_PlainDouble(const char *s, double *out, const char **end);
+bool TxtCore_PlainFloat(const char *s, float *out, const char **end);
+
 // What a tuple format may hold and how the scanner answers.
 enum { TXT_SCAN_UNKNOWN_CONVERSION = 1, TXT_SCAN_UNKNOWN_CHARACTER = 2 };
 struct TxtScanRules {

@@ -266,23 +266,29 @@ inline bool LineHasKey(const char *line, const char *key, int n) {
 bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
     x->first = x->end = -1;
     memset(&x->filter, 0, sizeof x->filter);
+    // The stretch's end first (a look at each line's first byte), so that its hashes are written
+    // into a list made to its size.
+    int stop = first;
+    while (stop < h->lineCount && !TxtCore_EndsGroup(h->lines[stop], kEngineTextRules))
+        ++stop;
+    if ((size_t)(stop - first) > kMaxIndexedLines) return false;
     try {
-        x->lineHash.clear();
-        for (int i = first; i < h->lineCount; ++i) {
-            const char *line = h->lines[i];
-            if (TxtCore_EndsGroup(line, kEngineTextRules)) break;
-            if ((size_t)(i - first) >= kMaxIndexedLines) return false;
-            // A line without a character ending its key holds no key: its hash is a key's, but
-            // the line fails the comparison that follows a matching hash.
-            size_t n;
-            const uint32_t hash = HashKey(line, &n, [x](uint32_t prefix) { x->filter.Add(prefix); });
-            x->lineHash.push_back(hash);
-            if (line[n]) x->filter.Add(hash);
-        }
+        x->lineHash.resize((size_t)(stop - first));
     } catch (const std::bad_alloc &) {
         x->lineHash.clear();
         x->lineHash.shrink_to_fit();
         return false;
+    }
+    uint32_t *hashes = x->lineHash.data();
+    TxtKeyFilter &filter = x->filter;
+    for (int i = first; i < stop; ++i) {
+        const char *line = h->lines[i];
+        // A line without a character ending its key holds no key: its hash is a key's, but the
+        // line fails the comparison that follows a matching hash.
+        size_t n;
+        const uint32_t hash = HashKey(line, &n, [&filter](uint32_t prefix) { filter.Add(prefix); });
+        hashes[i - first] = hash;
+        if (line[n]) filter.Add(hash);
     }
     const size_t count = x->lineHash.size();
     const int end = first + (int)count;
@@ -368,7 +374,8 @@ __attribute__((noinline)) int SearchIndex(TxtParse *handle, const TxtParseKeyInd
 }
 
 // Inline up to the filter, which answers most lookups of a controller's parameters (a group is
-// asked for many keys it does not hold).
+// asked for many keys it does not hold), and through a short stretch's hashes, where the keys a
+// group holds are found.
 inline int SearchIndexed(TxtParse *handle, int from, const TxtKey &key) {
     if (!handle || !key.text || from < 0) return -1;
     if (from >= handle->lineCount) return -1;
@@ -376,7 +383,11 @@ inline int SearchIndexed(TxtParse *handle, int from, const TxtKey &key) {
     TxtParseKeyIndex *x = IndexFor(handle, from);
     if (!x) return ScanLines(handle, from, key.text, key.length);
     if (!x->filter.Has(key.hash)) return -1;
-    return SearchIndex(handle, x, from, key);
+    if (x->hashed) return SearchIndex(handle, x, from, key);
+    const uint32_t *hashes = x->lineHash.data() - x->first;
+    for (int i = from; i < x->end; ++i)
+        if (hashes[i] == key.hash && LineHasKey(handle->lines[i], key.text, key.length)) return i;
+    return -1;
 }
 
 } // namespace
@@ -629,13 +640,30 @@ int TP_CountGroups(TxtParse *handle, const char *prefix) {
     if (!handle || !prefix) return 0;
     int saved = handle->currentGroup, count = 0;
     // StrPrefixEqualNoCase in line, through a table: every header of a state file is compared.
-    auto prefixed = [prefix](const char *a) {
-        for (const char *b = prefix; *a && *b; ++a, ++b)
-            if (kLowerByte.v[(unsigned char)*a] != kLowerByte.v[(unsigned char)*b]) return false;
-        return true;
-    };
-    for (int g = 0; g < handle->groupCount; ++g)
-        if (prefixed(handle->lines[handle->groups[g]] + 1)) ++count;
+    // The prefix is put in lower case once (a short one, as every caller's is).
+    char lower[32];
+    size_t n = 0;
+    while (n < sizeof lower && prefix[n]) {
+        lower[n] = (char)kLowerByte.v[(unsigned char)prefix[n]];
+        ++n;
+    }
+    if (n < sizeof lower) {
+        for (int g = 0; g < handle->groupCount; ++g) {
+            const char *a = handle->lines[handle->groups[g]] + 1;
+            size_t i = 0;
+            while (i < n && a[i] && kLowerByte.v[(unsigned char)a[i]] == (unsigned char)lower[i])
+                ++i;
+            if (i == n || !a[i]) ++count;
+        }
+    } else {
+        auto prefixed = [prefix](const char *a) {
+            for (const char *b = prefix; *a && *b; ++a, ++b)
+                if (kLowerByte.v[(unsigned char)*a] != kLowerByte.v[(unsigned char)*b]) return false;
+            return true;
+        };
+        for (int g = 0; g < handle->groupCount; ++g)
+            if (prefixed(handle->lines[handle->groups[g]] + 1)) ++count;
+    }
     // The selection fields as a walk selecting each group leaves them: at the last group.
     if (handle->groupCount > 0) SelectIndex(handle, handle->groupCount - 1);
     handle->currentGroup = saved;
@@ -649,7 +677,17 @@ static const char *LookupFrom(TxtParse *h, int from, const TxtKey &key) {
     if (i < 0) return nullptr;
     h->cursor = i + 1;
     UpdateEnd(h);
-    return TxtCore_Value(h->lines[i]);
+    // TxtCore_Value of the line, its '=' looked for past the key (a plain key holds none) in line:
+    // the value is most often a few characters on
+    const char *line = h->lines[i];
+    const char *p = key.plain ? line + key.length : line;
+    while (*p && *p != '=')
+        ++p;
+    if (!*p) return p;
+    ++p;
+    while (TxtCore_IsBlank(*p))
+        ++p;
+    return p;
 }
 
 const char *TP_GetValue(TxtParse *handle, const TxtKey &key) {
@@ -694,11 +732,27 @@ static int ClampLong(long v) {
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
 }
 
-int TP_GetInt(TxtParse *handle, const char *key, int *out) {
+// strtol(v, nullptr, 10) and strtod(v, nullptr), a number written plainly read in line.
+static long ReadLong(const char *v) {
+    long n;
+    const char *end;
+    return TxtCore_PlainInt(v, &n, &end) ? n : strtol(v, nullptr, 10);
+}
+static double ReadDouble(const char *v) {
+    double d;
+    const char *end;
+    return TxtCore_PlainDouble(v, &d, &end) ? d : strtod(v, nullptr);
+}
+
+int TP_GetInt(TxtParse *handle, const TxtKey &key, int *out) {
     const char *v = TP_GetValue(handle, key);
     if (!v) return 0;
-    *out = ClampLong(strtol(v, nullptr, 10));
+    *out = ClampLong(ReadLong(v));
     return 1;
+}
+
+int TP_GetInt(TxtParse *handle, const char *key, int *out) {
+    return TP_GetInt(handle, TxtKey::Of(key), out);
 }
 
 void TP_GetIntDef(TxtParse *handle, const char *key, int *out, int def) {
@@ -714,11 +768,15 @@ static float ToFloat(double d) {
     return (float)d;
 }
 
-int TP_GetFloat(TxtParse *handle, const char *key, float *out) {
+int TP_GetFloat(TxtParse *handle, const TxtKey &key, float *out) {
     const char *v = TP_GetValue(handle, key);
     if (!v) return 0;
-    *out = ToFloat(strtod(v, nullptr));
+    *out = ToFloat(ReadDouble(v));
     return 1;
+}
+
+int TP_GetFloat(TxtParse *handle, const char *key, float *out) {
+    return TP_GetFloat(handle, TxtKey::Of(key), out);
 }
 
 void TP_GetDoubleDef(double def, TxtParse *handle, const char *key, double *out) {
@@ -736,6 +794,16 @@ int TP_ScanTuple(const char *text, const char *format, ...) {
     va_list ap;
     va_start(ap, format);
     int n = TP_VScanTuple(text, format, ap);
+    va_end(ap);
+    return n;
+}
+
+int TP_GetTuple(TxtParse *handle, const TxtKey &key, const char *format, ...) {
+    const char *v = TP_GetValue(handle, key);
+    if (!v) return 0;
+    va_list ap;
+    va_start(ap, format);
+    int n = TP_VScanTuple(v, format, ap);
     va_end(ap);
     return n;
 }
@@ -819,10 +887,17 @@ const char *TP_FirstLine(TxtParse *handle) {
 
 const char *TP_NextLine(TxtParse *handle) {
     if (!handle) return nullptr;
-    UpdateEnd(handle);
-    if (handle->atGroupEnd) return nullptr;
-    const char *line = handle->lines[handle->cursor++];
-    UpdateEnd(handle);
+    // the fields read once (a walk calls this for every line of a group)
+    char *const *lines = handle->lines;
+    const int count = handle->lineCount;
+    int cursor = handle->cursor;
+    if (cursor >= count || TxtCore_EndsGroup(lines[cursor], kEngineTextRules)) {
+        handle->atGroupEnd = 1;
+        return nullptr;
+    }
+    const char *line = lines[cursor++];
+    handle->cursor = cursor;
+    handle->atGroupEnd = (cursor >= count || TxtCore_EndsGroup(lines[cursor], kEngineTextRules)) ? 1 : 0;
     return line;
 }
 

@@ -165,13 +165,16 @@ const char *TP_GetNextValue(TxtParse *handle, const char *key);
 char *TP_DupString(TxtParse *handle, const char *key); // malloc'd, unquoted; null when absent
 int TP_GetString(TxtParse *handle, const char *key, char *buffer, int size);
 int TP_GetInt(TxtParse *handle, const char *key, int *out);
+int TP_GetInt(TxtParse *handle, const TxtKey &key, int *out);
 void TP_GetIntDef(TxtParse *handle, const char *key, int *out, int def);
 int TP_GetFloat(TxtParse *handle, const char *key, float *out);
+int TP_GetFloat(TxtParse *handle, const TxtKey &key, float *out);
 void TP_GetDoubleDef(double def, TxtParse *handle, const char *key, double *out);
 // Number of fields converted from the key's value, 0 when absent. Formats hold conversions
 // (%d %i %o %u %x %e %f %g %c %s %ld %lu %le %lf %lg, optionally with a width; give %s a
 // width), commas and blanks: "%i,%i", "%f, %f, %f".
 int TP_GetTuple(TxtParse *handle, const char *key, const char *format, ...);
+int TP_GetTuple(TxtParse *handle, const TxtKey &key, const char *format, ...);
 int TP_ScanTuple(const char *text, const char *format, ...);
 int TP_VScanTuple(const char *text, const char *format, va_list args);
 // The rules of the text-group core (txtcore.h) that the engine's files are read and their tuples

@@ -237,3 +237,7 @@ void *GrowArray_Push(GrowArray *array, const void *element) {
     array->count++;
     return (void *)element;
 }
+
+int AtoiSlow(const char *s) {
+    return atoi(s);
+}

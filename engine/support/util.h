@@ -48,6 +48,21 @@ inline int ToLowerAscii(int c) {
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 
+// atoi(s): a number written plainly (an optional minus sign and up to 18 digits, no blank
+// before it) is read in line, anything else by atoi (a header's number is read for each group
+// of a state or animation file).
+int AtoiSlow(const char *s);
+inline int AtoiPlain(const char *s) {
+    const char *p = s + (*s == '-');
+    if (*p < '0' || *p > '9') return AtoiSlow(s);
+    long long v = 0;
+    const char *const first = p;
+    while (*p >= '0' && *p <= '9' && p - first < 18)
+        v = v * 10 + (*p++ - '0');
+    if (*p >= '0' && *p <= '9') return AtoiSlow(s);
+    return (int)(long)(*s == '-' ? -v : v);
+}
+
 // 1 when a and b agree, ignoring ASCII case, up to the end of the shorter one.
 int StrPrefixEqualNoCase(const char *a, const char *b);
 // 1 when the first n characters are equal ignoring ASCII case and none is the terminator

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -350,6 +353,118 @@ TEST(TextGroupCore, EachProgramsTupleRulesScanTheValues) {
         SCOPED_TRACE(std::string("'") + c.text + "' as '" + c.format + "'");
         EXPECT_EQ(ScanWith(kEngineTupleRules, c.text, c.format, c.kind), c.engine) << "engine";
         EXPECT_EQ(ScanWith(tovrin, c.text, c.format, c.kind), c.tovrin) << "tovrin";
+    }
+}
+
+// The numbers read without the library give what it gives, to the bit, and those it would read
+// otherwise are left to it; a tuple's int and float fields are what sscanf makes of them.
+TEST(TextGroupCore, PlainNumbersReadAsTheLibraryReadsThem) {
+    std::vector<std::string> texts = {
+        "0",
+        "-0",
+        "7",
+        "-12",
+        "5.",
+        "-0.0",
+        "0.1",
+        "0.15",
+        "-0.15",
+        "3.14159",
+        "1234567",
+        "9999999",
+        "16777217",
+        "0.0000001",
+        "2.5,3",
+        "12 x",
+        "12abc",
+        "12.5e3",
+        "1e3",
+        "0x10",
+        "inf",
+        "nan",
+        " 5",
+        "+5",
+        "-",
+        "-.5",
+        ".5",
+        "1.2.3",
+        "123456789012345678",
+        "1234567890123456789",
+        "4294967297",
+        "-2147483649",
+        "999999999999999",
+        "0.333333333333333",
+        "1.0000000000000002",
+        "12_3",
+        "7\t",
+    };
+    // Decimals of every length up to the limits and past them, with and without a sign and a point.
+    std::mt19937 random(12345);
+    for (int k = 0; k < 4000; ++k) {
+        std::string t = random() % 2 ? "-" : "";
+        const int whole = 1 + (int)(random() % 10), fraction = (int)(random() % 12) - 1;
+        for (int i = 0; i < whole; ++i)
+            t += (char)('0' + random() % 10);
+        if (fraction >= 0) t += '.';
+        for (int i = 0; i < fraction; ++i)
+            t += (char)('0' + random() % 10);
+        texts.push_back(t);
+    }
+    int plainInts = 0, plainDoubles = 0, plainFloats = 0;
+    for (const std::string &text : texts) {
+        SCOPED_TRACE("'" + text + "'");
+        const char *s = text.c_str();
+        long n = -1;
+        const char *end = nullptr;
+        if (TxtCore_PlainInt(s, &n, &end)) {
+            ++plainInts;
+            char *libEnd = nullptr;
+            EXPECT_EQ(n, strtol(s, &libEnd, 10));
+            EXPECT_EQ(end, libEnd);
+        }
+        double d = -1;
+        if (TxtCore_PlainDouble(s, &d, &end)) {
+            ++plainDoubles;
+            char *libEnd = nullptr;
+            const double lib = strtod(s, &libEnd);
+            EXPECT_EQ(std::memcmp(&d, &lib, sizeof d), 0) << d << " against " << lib;
+            EXPECT_EQ(end, libEnd);
+        }
+        float f = -1;
+        if (TxtCore_PlainFloat(s, &f, &end)) {
+            ++plainFloats;
+            char *libEnd = nullptr;
+            const float lib = strtof(s, &libEnd);
+            EXPECT_EQ(std::memcmp(&f, &lib, sizeof f), 0) << f << " against " << lib;
+            EXPECT_EQ(end, libEnd);
+        }
+        // the tuple scan, plain or not
+        int i = -1, libI = -1;
+        EXPECT_EQ(TP_ScanTuple(s, "%i", &i), sscanf(s, "%d", &libI) == 1 ? 1 : 0);
+        EXPECT_EQ(i, libI);
+        float g = -1, libG = -1;
+        EXPECT_EQ(TP_ScanTuple(s, "%f", &g), sscanf(s, "%f", &libG) == 1 ? 1 : 0);
+        EXPECT_EQ(std::memcmp(&g, &libG, sizeof g), 0) << g << " against " << libG;
+    }
+    // the plain readers took most of them (the rest went to the library)
+    EXPECT_GT(plainInts, 1000);
+    EXPECT_GT(plainDoubles, 1000);
+    EXPECT_GT(plainFloats, 1000);
+    // what the library reads in its own way is left to it
+    for (const char *other : {"1e3", "12.5e3", "0x10", "inf", "nan", " 5", "+5", "-", ".5", "-.5", "1.2.3",
+                              "1234567890123456789"}) {
+        SCOPED_TRACE(other);
+        long n;
+        double d;
+        float f;
+        const char *end;
+        EXPECT_FALSE(TxtCore_PlainDouble(other, &d, &end));
+        EXPECT_FALSE(TxtCore_PlainFloat(other, &f, &end));
+        // (an int ends before a point, an exponent or a letter: those begin with one)
+        if (std::strcmp(other, "1.2.3") && std::strcmp(other, "1e3") && std::strcmp(other, "12.5e3") &&
+            std::strcmp(other, "0x10")) {
+            EXPECT_FALSE(TxtCore_PlainInt(other, &n, &end));
+        }
     }
 }
 

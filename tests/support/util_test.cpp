@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 #include <cstdint>
 #include <limits>
@@ -191,6 +192,36 @@ TEST(Util, Numbers) {
     EXPECT_FLOAT_EQ(ApproachSmooth(0, 10, 3, 0, 0), 10);   // blend 0 jumps to the target
     EXPECT_FLOAT_EQ(ApproachSmooth(0, 10, 2, 0.5f, 0), 6); // 2 * 0.5 + 10 * 0.5
     EXPECT_FLOAT_EQ(ApproachSmooth(10, 0, 3, 1, 0), 7);
+}
+
+// AtoiPlain is atoi, whether the number is read in line or by the library.
+TEST(Util, AtoiPlainIsAtoi) {
+    for (const char *text : {"0",
+                             "-0",
+                             "42",
+                             "-17",
+                             "200, 1]",
+                             "5]",
+                             "12abc",
+                             "2147483647",
+                             "2147483648",
+                             "-2147483649",
+                             "4294967297",
+                             "123456789012345678",
+                             "1234567890123456789",
+                             "9999999999999999999",
+                             "99999999999999999999",
+                             " 7",
+                             "+7",
+                             "-",
+                             "x",
+                             "",
+                             "-x",
+                             "0x1f",
+                             "007"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(AtoiPlain(text), atoi(text));
+    }
 }
 
 TEST(Util, ScaledVectors) {

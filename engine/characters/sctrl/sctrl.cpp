@@ -170,10 +170,63 @@ const std::vector<std::vector<uint32_t>> &ListedKeys() {
 }
 #endif
 
+// The type names to their rows, open-addressed over 256 slots and made at compile time (every
+// controller of a load looks its type up): the first row of a name, as a scan in table order
+// finds it.
+constexpr uint32_t kNameSeed = 2166136261u;
+constexpr uint32_t NameStep(uint32_t h, unsigned char c) {
+    return (h ^ c) * 16777619u;
+}
+constexpr uint32_t NameFinish(uint32_t h) {
+    return h ^ (h >> 8);
+}
+constexpr uint32_t NameHash(const char *s) {
+    uint32_t h = kNameSeed;
+    for (; *s; ++s)
+        h = NameStep(h, (unsigned char)*s);
+    return NameFinish(h);
+}
+constexpr bool SameTypeName(const char *a, const char *b) {
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+struct TypeIndex {
+    static constexpr uint32_t kMask = 255;
+    short row[kMask + 1];
+    uint32_t hash[kMask + 1]; // the NameHash of the slot's name
+};
+static_assert(kTypeCount * 2 <= (int)TypeIndex::kMask + 1, "the type index needs free slots");
+constexpr TypeIndex MakeTypeIndex() {
+    TypeIndex index{};
+    for (short &r : index.row)
+        r = -1;
+    for (int i = 0; i < kTypeCount; i++) {
+        if (!kTypes[i].name) continue;
+        for (uint32_t at = NameHash(kTypes[i].name) & TypeIndex::kMask;; at = (at + 1) & TypeIndex::kMask) {
+            if (index.row[at] < 0) {
+                index.row[at] = (short)i;
+                index.hash[at] = NameHash(kTypes[i].name);
+                break;
+            }
+            if (SameTypeName(kTypes[index.row[at]].name, kTypes[i].name)) break;
+        }
+    }
+    return index;
+}
+constexpr TypeIndex kRowOfName = MakeTypeIndex();
+
+// The row of a type name in lower case whose NameHash is hash, or null.
+const TypeEntry *FindType(const char *lowerName, uint32_t hash) {
+    for (uint32_t at = hash & TypeIndex::kMask;; at = (at + 1) & TypeIndex::kMask) {
+        const int row = kRowOfName.row[at];
+        if (row < 0) return nullptr;
+        if (kRowOfName.hash[at] == hash && SameTypeName(kTypes[row].name, lowerName)) return &kTypes[row];
+    }
+}
+
 const TypeEntry *FindType(const char *lowerName) {
-    for (const TypeEntry &t : kTypes)
-        if (t.name && t.name[0] == lowerName[0] && !strcmp(t.name, lowerName)) return &t;
-    return nullptr;
+    return FindType(lowerName, NameHash(lowerName));
 }
 
 // What ends a key where a line is looked up by its key: a blank, a tab, a carriage return or "=".
@@ -204,8 +257,11 @@ int TriggerLineOf(const char *line, const char **value) {
         group = (int)k;
     }
     if (!EndsKey(*s)) return 0;
-    const char *eq = strchr(s, '=');
-    const char *v = eq ? eq + 1 : s + strlen(s);
+    // the first '=' or the end, looked for in line (it is a character or two on)
+    const char *eq = s;
+    while (*eq && *eq != '=')
+        eq++;
+    const char *v = *eq ? eq + 1 : eq;
     while (*v == ' ' || *v == '\t' || *v == '\r')
         v++;
     *value = v;
@@ -256,18 +312,23 @@ const char *SCtrl_ParamGroup(const char *name) {
 int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
     const char *value = TP_GetValue(tp, "type"_key);
     if (!value) return 0;
-    size_t n = strlen(value);
+    char name[SCTRL_MAX_TYPE_NAME + 1];
+    const size_t n = strlen(value);
     if (n > SCTRL_MAX_TYPE_NAME) {
         SL_ErrorRing("Controller type name longer than %d characters: %.40s...\n", SCTRL_MAX_TYPE_NAME,
                      value);
         return 0;
     }
-    char name[SCTRL_MAX_TYPE_NAME + 1];
-    for (size_t i = 0; i <= n; i++)
+    // the name in lower case and its hash, in one pass
+    uint32_t hash = kNameSeed;
+    for (size_t i = 0; i < n; i++) {
         name[i] = (char)ToLowerAscii(value[i]);
+        hash = NameStep(hash, (unsigned char)name[i]);
+    }
+    name[n] = 0;
     for (Expr &e : c->e)
         Expr_SetInt(&e, 0); // frees what the expression held first
-    const TypeEntry *t = FindType(name);
+    const TypeEntry *t = FindType(name, NameFinish(hash));
     if (!t) {
         SL_ErrorRing("Not a valid elem type: %s\n", name);
         return 0;
