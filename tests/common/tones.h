@@ -3,6 +3,7 @@
 // tone sounds and at what frequency.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -119,6 +120,97 @@ inline double Frequency(const std::vector<int16_t> &v, int channels, int channel
     }
     if (cycles < 1) return 0;
     return cycles * (double)rate / (last - first);
+}
+
+// How strongly one pitch sounds in one channel of interleaved 16-bit frames over the window of
+// `length` frames from `from`: the amplitude of `hz` in it, weighted by a Hann window (a tone of
+// amplitude A that fills the window gives A; one that covers half its weight, A / 2; a pitch
+// 120 Hz or more away, in a window of 30 ms or more, under a thirtieth of its own).
+inline double AmplitudeAt(const std::vector<int16_t> &v, int channels, int channel, long from, long length,
+                          double hz, int rate) {
+    const double pi = 3.14159265358979323846;
+    const double step = 2 * pi * hz / rate;
+    double re = 0, im = 0, weight = 0;
+    for (long k = 0; k < length; k++) {
+        const double w = 0.5 - 0.5 * std::cos(2 * pi * ((double)k + 0.5) / (double)length);
+        const double x = v[(size_t)(from + k) * channels + channel];
+        re += w * x * std::cos(step * (double)k);
+        im -= w * x * std::sin(step * (double)k);
+        weight += w;
+    }
+    return 2 * std::sqrt(re * re + im * im) / weight;
+}
+
+// The longest stretch of a recording over which one pitch sounds, whatever else sounds with it:
+// where it starts and how long it lasts in seconds, and its amplitude (0 and 0 when the pitch
+// never rises above `floor`). The pitch's amplitude is followed in windows of 30 ms a millisecond
+// apart. Each stretch where it rises above `floor` is measured at half its own peak, from where
+// the amplitude rises through that to where it falls through it again: a tone's start and end
+// (the window's middle on them, the window holds half its weight), each placed between two steps,
+// however loud the tone is against the other sounds of the mix. A sweep that passes the pitch (at
+// 650 Hz a second or faster) sounds at it for a tenth of a second at most.
+struct PitchStretch {
+    double start = 0, seconds = 0, amplitude = 0;
+};
+inline PitchStretch LongestAtPitch(const std::vector<int16_t> &v, int channels, int channel, double hz,
+                                   int rate, double floor = 600) {
+    const long window = std::lround(0.03 * rate), hop = rate / 1000;
+    const long frames = (long)v.size() / channels;
+    std::vector<double> amp;
+    for (long from = 0; from + window <= frames; from += hop)
+        amp.push_back(AmplitudeAt(v, channels, channel, from, window, hz, rate));
+    // a step's position: the middle of its window; an edge between the two steps around it
+    const auto at = [&](size_t i) { return (double)i * hop + (double)window / 2; };
+    const auto cross = [&](size_t below, size_t above, double level) {
+        return at(below) + (at(above) - at(below)) * (level - amp[below]) / (amp[above] - amp[below]);
+    };
+    PitchStretch best;
+    for (size_t i = 0; i < amp.size();) {
+        if (amp[i] < floor) {
+            ++i;
+            continue;
+        }
+        size_t last = i;
+        while (last + 1 < amp.size() && amp[last + 1] >= floor)
+            ++last;
+        double own = 0;
+        for (size_t k = i; k <= last; k++)
+            own = std::max(own, amp[k]);
+        // the runs above half the stretch's own peak, each from its crossings
+        for (size_t k = i; k <= last;) {
+            if (amp[k] < own / 2) {
+                ++k;
+                continue;
+            }
+            size_t end = k;
+            while (end + 1 <= last && amp[end + 1] >= own / 2)
+                ++end;
+            const double from = k > 0 ? cross(k - 1, k, own / 2) : at(k);
+            const double to = end + 1 < amp.size() ? cross(end + 1, end, own / 2) : at(end);
+            if ((to - from) / rate > best.seconds) {
+                best.start = from / rate;
+                best.seconds = (to - from) / rate;
+                best.amplitude = own;
+            }
+            k = end + 1;
+        }
+        i = last + 1;
+    }
+    return best;
+}
+
+// The pitch that sounds in one channel over [from, to) of a recording, looked for within 3 % of
+// `hz` in steps of 0.05 %: the one of greatest amplitude over that stretch (a tone of its own
+// there is found to within the step, whatever sounds with it further away).
+inline double PitchNear(const std::vector<int16_t> &v, int channels, int channel, long from, long to,
+                        double hz, int rate) {
+    double best = hz, bestAmplitude = -1;
+    for (int k = -60; k <= 60; k++) {
+        const double f = hz * (1 + 0.0005 * k);
+        const double a = AmplitudeAt(v, channels, channel, from, to - from, f, rate);
+        if (a > bestAmplitude) bestAmplitude = a, best = f;
+    }
+    return best;
 }
 
 } // namespace sfxtest

@@ -665,67 +665,36 @@ QStringList projectContents(QProject *p) {
     return out;
 }
 
-// A loud stretch of the left channel parted where its pitch changes: a busy machine runs the
-// engine's late ticks one after the other, and two sounds a few ticks apart in the game may then
-// sound back to back in the mix, with no silence between them. The pitch is followed from one
-// rising zero crossing to the next; a piece ends where the period moves more than 3 % from the
-// piece's own, and the next begins where four periods in a row agree again. Only pieces of
-// 50 ms or more count: a sweep (the round's calls) moves on in shorter ones, and stays whole.
-std::vector<sfxtest::Span> steadyPieces(const std::vector<int16_t> &v, const sfxtest::Span &span) {
-    std::vector<double> at; // the rising zero crossings, each placed between its two samples
-    for (long i = span.first + 1; i <= span.last; i++) {
-        const double a = v[size_t(i - 1) * 2], b = v[size_t(i) * 2];
-        if (a < 0 && b >= 0) at.push_back(double(i - 1) + (-a) / (b - a));
-    }
-    const auto agree = [](double p, double q) { return std::abs(p - q) <= 0.03 * q; };
-    std::vector<std::pair<size_t, size_t>> runs; // crossing indexes [first, last] of each piece
-    size_t i = 0;
-    while (i + 5 < at.size()) {
-        const double period = at[i + 1] - at[i];
-        bool steady = true;
-        for (size_t k = i + 1; k < i + 5 && steady; k++)
-            steady = agree(at[k + 1] - at[k], period);
-        if (!steady) {
-            ++i;
-            continue;
-        }
-        size_t last = i + 5;
-        while (last + 1 < at.size() && agree(at[last + 1] - at[last], period))
-            ++last;
-        if (at[last] - at[i] >= 44100 / 20) runs.emplace_back(i, last);
-        i = last;
-    }
-    if (runs.size() <= 1) return {span};
-    // the first piece from the stretch's start, the last to its end, the others at their crossings
-    std::vector<sfxtest::Span> pieces;
-    for (size_t r = 0; r < runs.size(); r++)
-        pieces.push_back({r == 0 ? span.first : long(std::ceil(at[runs[r].first])),
-                          r + 1 == runs.size() ? span.last : long(at[runs[r].second])});
-    return pieces;
-}
-
-// The tones of the mix the disk audio driver recorded (44100 Hz stereo 16-bit) in the order they
-// sound: the length in seconds and the pitch of the left channel of each, and a line of each in
-// `heard`.
-std::vector<std::pair<double, double>> tonesHeard(const std::string &raw, std::string *heard) {
+// The mix the disk audio driver recorded: 44100 Hz, stereo, 16 bits.
+const int mixRate = 44100;
+std::vector<int16_t> mixOf(const std::string &raw) {
     const sfxtest::Bytes pcm = sfxtest::ReadFile(raw);
     std::vector<int16_t> v(pcm.size() / 2);
     std::memcpy(v.data(), pcm.data(), v.size() * 2);
-    const int mixRate = 44100;
+    return v;
+}
+
+// What the mix holds of a tone of `hz` on its left channel: the longest stretch at that pitch,
+// measured whole even where another sound overlaps it (a busy machine runs the engine's late ticks
+// one after the other, and two sounds a few ticks apart in the game may then sound together in
+// the mix), and the pitch heard over the middle of that stretch (0 for a stretch too short to
+// tell); a line of it in `heard`.
+struct ToneHeard {
+    double start, seconds, pitch;
+};
+ToneHeard toneHeard(const std::vector<int16_t> &mix, double hz, std::string *heard) {
+    const sfxtest::PitchStretch s = sfxtest::LongestAtPitch(mix, 2, 0, hz, mixRate);
+    ToneHeard t{s.start, s.seconds, 0};
+    if (s.seconds > 0.05) {
+        const long from = std::lround((s.start + s.seconds * 0.1) * mixRate),
+                   to = std::lround((s.start + s.seconds * 0.9) * mixRate);
+        t.pitch = sfxtest::PitchNear(mix, 2, 0, from, to, hz, mixRate);
+    }
     std::ostringstream said;
-    std::vector<std::pair<double, double>> tones;
-    // stretches parted by 10 ms of silence: a tone's own samples are quiet only about its zero
-    // crossings, for a small part of a millisecond
-    for (const sfxtest::Span &loud : sfxtest::Spans(v, 2, mixRate / 100))
-        for (const sfxtest::Span &span : steadyPieces(v, loud)) {
-            const long from = span.first + (span.last - span.first) / 10,
-                       to = span.last - (span.last - span.first) / 10;
-            tones.emplace_back(span.Seconds(mixRate), sfxtest::Frequency(v, 2, 0, from, to, mixRate));
-            said << "  at " << double(span.first) / mixRate << " s: " << tones.back().first << " s, "
-                 << tones.back().second << " Hz\n";
-        }
-    *heard = said.str();
-    return tones;
+    said << "  " << hz << " Hz: at " << t.start << " s for " << t.seconds << " s, heard at " << t.pitch
+         << " Hz\n";
+    *heard += said.str();
+    return t;
 }
 
 // How many pixels of a captured frame are within 12 of `colour` in each channel (the engine
@@ -1026,17 +995,21 @@ TEST(EditorCharacterPath, EverySpriteAndSoundMadeInTheEditorReachesTheGame) {
             EXPECT_GT(seen - background, long(s.size.width()) * s.size.height() * 4 * 3 / 4);
     }
 
-    // the mix: each sound once, at its pitch, for its length
+    // the mix: each sound in its turn, at its pitch, for its length
+    const std::vector<int16_t> mix = mixOf(raw);
     std::string heard;
-    const std::vector<std::pair<double, double>> tones = tonesHeard(raw, &heard);
-    size_t next = 0;
-    for (const ShowSound &s : showSounds) {
-        SCOPED_TRACE(testing::Message() << s.rate << " Hz, heard:\n" << heard);
-        while (next < tones.size() && std::abs(tones[next].second - s.hz) > s.hz * 0.005)
-            ++next;
-        ASSERT_LT(next, tones.size()) << "the tone of " << s.hz << " Hz is not heard";
-        EXPECT_NEAR(tones[next].first, showToneSeconds, 0.01);
-        ++next;
+    std::vector<ToneHeard> tones;
+    for (const ShowSound &s : showSounds)
+        tones.push_back(toneHeard(mix, s.hz, &heard));
+    SCOPED_TRACE(testing::Message() << "heard:\n" << heard);
+    for (size_t k = 0; k < tones.size(); k++) {
+        const ShowSound &s = showSounds[k];
+        SCOPED_TRACE(testing::Message() << s.rate << " Hz");
+        EXPECT_NEAR(tones[k].seconds, showToneSeconds, 0.01) << "the tone of " << s.hz << " Hz";
+        EXPECT_NEAR(tones[k].pitch, s.hz, s.hz * 0.005);
+        if (k > 0) {
+            EXPECT_GT(tones[k].start, tones[k - 1].start) << "the tones in the show's order";
+        }
     }
 }
 
@@ -1359,19 +1332,92 @@ TEST(EditorCharacterPath, FilesOtherProgramsWriteReachTheGameAsTheEngineTakesThe
     EXPECT_GT(pixelsOf(left, blue), 48L * 128 * 3 / 4) << game << "/tarko000.png";
     EXPECT_EQ(pixelsOf(shot, green), 0) << game << "/tarko000.png";
 
-    // the mix: each tone the engine plays, at its pitch for its length, and none of the others
+    // the mix: each tone the engine plays, at its pitch for its length, and none of the others (a
+    // round call sweeping past a pitch sounds at it for a tenth of a second at most)
+    const std::vector<int16_t> mix = mixOf(raw);
     std::string heard;
-    const std::vector<std::pair<double, double>> tones = tonesHeard(raw, &heard);
-    for (const OutsideSound &s : outsideSounds) {
-        SCOPED_TRACE(testing::Message() << s.file << ", heard:\n" << heard);
-        const auto at = std::find_if(tones.begin(), tones.end(), [&](const std::pair<double, double> &t) {
-            return std::abs(t.second - s.hz) < s.hz * 0.005;
-        });
+    std::vector<ToneHeard> tones;
+    for (const OutsideSound &s : outsideSounds)
+        tones.push_back(toneHeard(mix, s.hz, &heard));
+    SCOPED_TRACE(testing::Message() << "heard:\n" << heard);
+    for (size_t k = 0; k < tones.size(); k++) {
+        const OutsideSound &s = outsideSounds[k];
+        SCOPED_TRACE(s.file);
         if (!s.plays) {
-            EXPECT_EQ(at, tones.end()) << "a sound the engine leaves out was heard";
+            EXPECT_LT(tones[k].seconds, 0.15) << "a sound the engine leaves out was heard";
             continue;
         }
-        ASSERT_NE(at, tones.end()) << "the tone of " << s.hz << " Hz is not heard";
-        EXPECT_NEAR(at->first, showToneSeconds, 0.01);
+        EXPECT_NEAR(tones[k].seconds, showToneSeconds, 0.01) << "the tone of " << s.hz << " Hz";
+        EXPECT_NEAR(tones[k].pitch, s.hz, s.hz * 0.005);
+    }
+}
+
+namespace {
+
+// A stereo mix at the recorder's rate made by hand: sounds added at their start, the left
+// channel's pitch given, as the engine's mixer adds them (a tone at half the full scale).
+struct MixPart {
+    double start, seconds, fromHz, toHz; // a sweep when the two pitches differ
+};
+std::vector<int16_t> handMix(const std::vector<MixPart> &parts, double seconds) {
+    const double pi = 3.14159265358979323846;
+    std::vector<double> left(size_t(seconds * mixRate), 0.0);
+    for (const MixPart &p : parts) {
+        const long first = std::lround(p.start * mixRate), count = std::lround(p.seconds * mixRate);
+        double phase = 0;
+        for (long i = 0; i < count && first + i < long(left.size()); i++) {
+            const double hz = p.fromHz + (p.toHz - p.fromHz) * double(i) / double(count);
+            left[size_t(first + i)] += 0.5 * 32767 * std::sin(phase);
+            phase += 2 * pi * hz / mixRate;
+        }
+    }
+    std::vector<int16_t> v;
+    for (double x : left) {
+        const auto sample = int16_t(std::lround(std::max(-32768.0, std::min(32767.0, x))));
+        v.push_back(sample);
+        v.push_back(sample);
+    }
+    return v;
+}
+
+} // namespace
+
+// What the mix analysis tells of each tone: its length whether it sounds alone, right after
+// another or over part of another (as a busy machine plays two sounds of a show a few ticks apart
+// in the game), or under a round call's sweep; the pitch it sounds at; a pitch that only a sweep
+// passes is no tone.
+TEST(MixAnalysis, EachToneIsMeasuredWholeWhateverSoundsWithIt) {
+    struct Case {
+        const char *what;
+        std::vector<MixPart> parts;
+        double hz, start, seconds, pitch; // seconds 0: no tone at hz
+    } cases[] = {
+        {"a tone alone", {{0.5, 0.25, 500, 500}}, 500, 0.5, 0.25, 500},
+        {"a tone right after another", {{0.5, 0.25, 860, 860}, {0.75, 0.25, 980, 980}}, 860, 0.5, 0.25, 860},
+        {"the tone after it", {{0.5, 0.25, 860, 860}, {0.75, 0.25, 980, 980}}, 980, 0.75, 0.25, 980},
+        {"a tone that the next overlaps",
+         {{0.5, 0.25, 860, 860}, {0.638, 0.25, 980, 980}},
+         860,
+         0.5,
+         0.25,
+         860},
+        {"the tone over it", {{0.5, 0.25, 860, 860}, {0.638, 0.25, 980, 980}}, 980, 0.638, 0.25, 980},
+        {"a tone under the round's call", {{0.5, 0.4, 520, 780}, {0.6, 0.25, 980, 980}}, 980, 0.6, 0.25, 980},
+        {"a pitch the round's call passes", {{0.5, 0.4, 520, 780}}, 620, 0, 0, 0},
+        {"a tone half a percent off", {{0.5, 0.25, 503, 503}}, 500, 0.5, 0.25, 503},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int16_t> mix = handMix(c.parts, 1.5);
+        std::string heard;
+        const ToneHeard t = toneHeard(mix, c.hz, &heard);
+        SCOPED_TRACE(heard);
+        if (c.seconds == 0) {
+            EXPECT_LT(t.seconds, 0.15);
+            continue;
+        }
+        EXPECT_NEAR(t.start, c.start, 0.002);
+        EXPECT_NEAR(t.seconds, c.seconds, 0.004);
+        EXPECT_NEAR(t.pitch, c.pitch, c.pitch * 0.001);
     }
 }
