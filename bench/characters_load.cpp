@@ -50,6 +50,22 @@
 // AI hints file that the generated characters do not have costs a look at its folder's kept listing
 // (4 calls), not a look at every folder from the root (13). The rest, about 0.3 ms of the load's
 // 0.39 ms by these counts, is the processor's.
+// Nor does the load fault pages or map memory: with tarko's memory policy it takes 0.07 to 0.2
+// minor page faults a load (getrusage over 200 to 500 loads; about 2 without the policy, whose
+// blocks above the C library's mapping threshold, the sprite file's 197 KB and the state arena's
+// 128 and 256 KB, are then mapped afresh at each load) and makes no mmap, munmap or brk call
+// (strace). It asks the allocator for 1.07 MB a load in about 490 blocks (341 malloc, 133 calloc,
+// 12 realloc; the state arena's three blocks 448 KB, the sprite file 197 KB, the AI lists 147 KB,
+// which it does not touch) and zeroes 136 KB in 1143 memsets, most of it the controllers'
+// parameter records in the arena; the allocator's own work is about 4 % of the instructions.
+// The slower state is the processor's, and it slows the load most: timed in the same rounds as
+// the read and the load (60 runs of a driver at a load of 25 to 38), a fixed loop of 1.2 million
+// dependent multiply-adds took 370 to 430 us (median 381) with the read at about 110 us and 440
+// to 490 us (15 to 28 % more) in the five runs with the read at 145 to 181 us (29 to 61 % more),
+// where the load took 664 to 780 us against a median of 429 (55 to 82 % more); three processes
+// streaming over 64 MB each on other cores slowed the read by 4 % and the load by 6 %.
+// What brings the ratio down in that state is less work for the processor, not fewer page faults
+// or system calls, of which the load has next to none beyond its files' calls.
 // Measured on 8 cores, 24 runs alternating with the build before that 12 % was cut, at a load of
 // 1.6 to 5.7 (other work beside it). The machine runs this program in two states, the read taking
 // about 105 us or about 150 us, at any load, and the ratios go with the state: with the read at
@@ -57,7 +73,9 @@
 // 4.25 (median 3.72; before 4.00 to 4.15, median 4.11), the load 0.37 to 0.48 ms (before 0.42 to
 // 0.47 ms); with the read at about 150 us (most runs of these), basic 4.31 to 4.99 (median 4.64;
 // before 4.62 to 5.51, median 5.16), second 4.34 to 5.04 (median 4.65; before 4.67 to 5.44, median
-// 5.23), the load 0.54 to 0.81 ms (before 0.63 to 0.89 ms).
+// 5.23), the load 0.54 to 0.81 ms (before 0.63 to 0.89 ms). Again, 16 runs at a load of 29, all
+// with the read at 97 to 117 us: basic 3.62 to 3.88 (median 3.70), second 3.57 to 4.23 (median
+// 3.72), the load 0.36 to 0.50 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
