@@ -92,16 +92,7 @@ inline int FreeSlot(const SlotArray *array) {
 } // namespace
 
 int SlotArray_FindFree(SlotArray *array) {
-    if (!array || array->usedCount >= array->capacity) return -1;
-    if (array->usedCount == 0) return 0;
-    if (array->lastUsed - array->firstUsed + 1 > array->usedCount) {
-        for (int i = array->firstUsed + 1; i < array->lastUsed; ++i)
-            if (!array->slots[i].used) return i;
-        return -1; // not reached: the range has a gap
-    }
-    if (array->firstUsed > 0) return array->firstUsed - 1;
-    if (array->lastUsed < array->capacity - 1) return array->lastUsed + 1;
-    return -1;
+    return array ? FreeSlot(array) : -1;
 }
 
 int SlotArray_Add(SlotArray *array, const void *element, int group, int number) {
