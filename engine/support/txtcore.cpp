@@ -493,29 +493,32 @@ bool TxtCore_PlainInt(const char *s, long *out, const char **end) {
     return true;
 }
 
-bool TxtCore_PlainDouble(const char *s, double *out, const char **end) {
-    static const double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+namespace {
+// A plain decimal of at most as many digits as `tens` has powers after 1e0, read as the library
+// reads it: its digits are held exactly (below 2^53 for a double of 15 digits, 2^24 for a float
+// of 7) and so is the power of ten, so one division rounds as strtod or strtof rounds.
+template <class Real, size_t kPowers>
+bool PlainReal(const char *s, const Real (&tens)[kPowers], Real *out, const char **end) {
     uint64_t m;
     int fraction;
     bool negative;
-    if (!PlainDecimal(s, 15, &m, &fraction, &negative, end)) return false;
-    double d = (double)m; // below 2^53: exact
-    if (fraction > 0) d /= kTens[fraction];
-    *out = negative ? -d : d;
+    if (!PlainDecimal(s, (int)kPowers - 1, &m, &fraction, &negative, end)) return false;
+    Real r = (Real)m;
+    if (fraction > 0) r /= tens[fraction];
+    *out = negative ? -r : r;
     return true;
+}
+} // namespace
+
+bool TxtCore_PlainDouble(const char *s, double *out, const char **end) {
+    static const double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    return PlainReal(s, kTens, out, end);
 }
 
 bool TxtCore_PlainFloat(const char *s, float *out, const char **end) {
     static const float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-    uint64_t m;
-    int fraction;
-    bool negative;
-    if (!PlainDecimal(s, 7, &m, &fraction, &negative, end)) return false;
-    float f = (float)m; // below 2^24: exact
-    if (fraction > 0) f /= kTens[fraction];
-    *out = negative ? -f : f;
-    return true;
+    return PlainReal(s, kTens, out, end);
 }
 
 int TxtCore_ScanTuple(const char *text, const char *format, va_list args, const TxtScanRules &rules) {
