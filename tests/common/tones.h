@@ -156,9 +156,26 @@ inline PitchStretch LongestAtPitch(const std::vector<int16_t> &v, int channels, 
                                    int rate, double floor = 600) {
     const long window = std::lround(0.03 * rate), hop = rate / 1000;
     const long frames = (long)v.size() / channels;
+    // AmplitudeAt for each window, its weights and the pitch's phases worked out once
+    const double pi = 3.14159265358979323846;
+    std::vector<double> re(window), im(window);
+    double weight = 0;
+    for (long k = 0; k < window; k++) {
+        const double w = 0.5 - 0.5 * std::cos(2 * pi * ((double)k + 0.5) / (double)window);
+        re[k] = w * std::cos(2 * pi * hz / rate * (double)k);
+        im[k] = -w * std::sin(2 * pi * hz / rate * (double)k);
+        weight += w;
+    }
     std::vector<double> amp;
-    for (long from = 0; from + window <= frames; from += hop)
-        amp.push_back(AmplitudeAt(v, channels, channel, from, window, hz, rate));
+    for (long from = 0; from + window <= frames; from += hop) {
+        double a = 0, b = 0;
+        for (long k = 0; k < window; k++) {
+            const double x = v[(size_t)(from + k) * channels + channel];
+            a += re[k] * x;
+            b += im[k] * x;
+        }
+        amp.push_back(2 * std::sqrt(a * a + b * b) / weight);
+    }
     // a step's position: the middle of its window; an edge between the two steps around it
     const auto at = [&](size_t i) { return (double)i * hop + (double)window / 2; };
     const auto cross = [&](size_t below, size_t above, double level) {
