@@ -110,26 +110,24 @@ Stream *LoadOpened(int fd, int64_t size) {
     return s;
 }
 
-// The descriptor of `path` through the platform's check of what it opens, and the file's size;
-// -1 with the stream's error set when it cannot be opened.
-int OpenChecked(const char *path, int64_t *size) {
+} // namespace
+
+int Stream_OpenDescriptor(const char *path, int64_t *size) {
     const int fd = path ? Platform_OpenForReading(path, size) : -1;
     if (fd < 0) g_StreamError = STREAM_ERR_OPEN;
     return fd;
 }
 
-} // namespace
-
 Stream *Stream_LoadFile(const char *path) {
     // The descriptor, read straight into the block: one open, one look at the file, its reads.
     int64_t size = -1;
-    const int fd = OpenChecked(path, &size);
+    const int fd = Stream_OpenDescriptor(path, &size);
     return fd < 0 ? nullptr : LoadOpened(fd, size);
 }
 
 Stream *Stream_OpenWhole(const char *path) {
     int64_t size = -1;
-    const int fd = OpenChecked(path, &size);
+    const int fd = Stream_OpenDescriptor(path, &size);
     if (fd < 0) return nullptr;
     if (size <= (int64_t)kMaxMemberSize) return LoadOpened(fd, size);
     Stream *s = Stream_New(STREAM_FILE);

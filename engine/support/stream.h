@@ -48,6 +48,10 @@ Stream *Stream_New(int kind);
 Stream *Stream_OpenFile(const char *path, const char *mode);
 // Over a block the caller owns (set ownsBuffer = 1 right after to hand it over).
 Stream *Stream_OpenMemory(const void *data, long size);
+// The descriptor of the regular file at path, opened through the platform's check of what it
+// opens (Platform_OpenForReading), and its size; -1 with the stream error STREAM_ERR_OPEN when it
+// cannot be opened, Platform_FileError saying why.
+int Stream_OpenDescriptor(const char *path, int64_t *size);
 // The whole file (mode "rb") in an owned memory stream; null with -2, -1 or -5.
 Stream *Stream_LoadFile(const char *path);
 // The file read as Stream_LoadFile reads it (one open, one look at the file, its reads: no stdio

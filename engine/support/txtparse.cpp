@@ -500,12 +500,8 @@ TxtParse *TP_Load(Stream *stream, int mode) {
 
 int TP_OpenText(const char *path, long *size) {
     int64_t bytes = 0;
-    const int fd = path ? Platform_OpenForReading(path, &bytes) : -1;
-    if (fd < 0) {
-        g_StreamError = STREAM_ERR_OPEN;
-        return -1;
-    }
-    if (size) *size = (long)bytes;
+    const int fd = Stream_OpenDescriptor(path, &bytes);
+    if (fd >= 0 && size) *size = (long)bytes;
     return fd;
 }
 
