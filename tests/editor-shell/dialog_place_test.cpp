@@ -245,6 +245,41 @@ TEST(DialogPlace, BoxesAreCentredOverTheirWindowWhateverTheirText) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
+// A box that takes another size once it is on the screen (its text changed,
+// or its layout measured again late on a busy machine) stays centred over its
+// window: growing from a line to a wrapped paragraph, and shrinking back.
+TEST(DialogPlace, ABoxResizedOnTheScreenStaysCentredOverItsWindow) {
+    ASSERT_NE(QApplication::instance(), nullptr) << "no virtual X display";
+    PlacedWindow w(QRect(300, 120, 1000, 720));
+    QWidget *window = w.window.get();
+    const QString line = QStringLiteral("Go on?");
+    const QString paragraph =
+        QStringLiteral("The engine ended with an error while it loaded the character, and "
+                       "the project is left as it was. ")
+            .repeated(6);
+    struct Case {
+        const char *name;
+        QString first, then;
+    } const cases[] = {{"grows", line, paragraph}, {"shrinks", paragraph, line}};
+    QStringList faults;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Box"), c.first, QMessageBox::Ok, window);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QString fault = settledOffCentre(c.name, &box, window);
+        if (!fault.isEmpty()) faults << QStringLiteral("as it came: ") + fault;
+        const QSize before = box.size();
+        box.setText(c.then);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box.size().height() != before.height(); }, 5000))
+            << "the box kept its size " << before.width() << "x" << before.height();
+        fault = settledOffCentre(c.name, &box, window);
+        if (!fault.isEmpty()) faults << QStringLiteral("resized: ") + fault;
+        box.close();
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
 namespace {
 
 // Where a box or dialog lay when it came up, said when it does not lie over

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -78,6 +79,16 @@ void centreOver(QWidget *window, const QWidget *over) {
     window->move(placed.topLeft());
 }
 
+// centreOver for a window on the screen: the window manager's frame is left
+// out of the place asked for, as Qt asks a framed window's place with its
+// frame; then fitted to the screen.
+void recentre(QWidget *window, const QWidget *over) {
+    QRect placed(QPoint(), window->size());
+    placed.moveCenter(over->geometry().center());
+    window->move(placed.topLeft() - (window->geometry().topLeft() - window->pos()));
+    fitToScreen(window);
+}
+
 } // namespace
 
 void placeOverParent(QWidget *window) {
@@ -98,18 +109,15 @@ bool QScreenFit::eventFilter(QObject *watched, QEvent *event) {
         // size than it had then (a window manager framed it, and its layout
         // took another size meanwhile) is centred again for that size, now
         // that the window manager has put it (and the window it opens over)
-        // where they stay: the window manager's frame is left out of the
-        // place asked for, as Qt asks a framed window's place with its frame.
+        // where they stay.
         for (const Placing &p : QVector<Placing>(placing)) {
             if (!p.window || p.window->windowHandle() != watched || !p.window->windowHandle()->isExposed())
                 continue;
-            if (p.over && p.window->size() != p.shownSize) {
-                QRect placed(QPoint(), p.window->size());
-                placed.moveCenter(p.over->geometry().center());
-                p.window->move(placed.topLeft() - (p.window->geometry().topLeft() - p.window->pos()));
-                fitToScreen(p.window);
-            }
+            if (p.over && p.window->size() != p.shownSize) recentre(p.window, p.over);
             forget(p.window);
+            // a box sizes itself (the user cannot): kept centred while it is up
+            if (p.over && p.window->minimumSize() == p.window->maximumSize())
+                onScreen.append({p.window, p.over});
         }
         return QObject::eventFilter(watched, event);
     }
@@ -138,6 +146,20 @@ bool QScreenFit::eventFilter(QObject *watched, QEvent *event) {
             fitToScreen(window);
             refitting = false;
         }
+        // A box on the screen that takes another size (its text changed, or
+        // its layout measured late on a busy machine) keeps its middle over
+        // its window, unless it has been moved away from there.
+        for (const Centred &c : QVector<Centred>(onScreen)) {
+            if (c.window != window || !c.over || refitting) continue;
+            const QSize was = static_cast<QResizeEvent *>(event)->oldSize();
+            if (!was.isValid() || was == window->size()) continue;
+            const QPoint away =
+                QRect(window->geometry().topLeft(), was).center() - c.over->geometry().center();
+            if (qAbs(away.x()) > 1 || qAbs(away.y()) > 1) continue;
+            refitting = true;
+            recentre(window, c.over);
+            refitting = false;
+        }
         break;
     case QEvent::ShowToParent:
         // on its way to the screen: the size it goes with
@@ -149,6 +171,9 @@ bool QScreenFit::eventFilter(QObject *watched, QEvent *event) {
         break;
     case QEvent::Hide:
         forget(window);
+        onScreen.erase(std::remove_if(onScreen.begin(), onScreen.end(),
+                                      [window](const Centred &c) { return !c.window || c.window == window; }),
+                       onScreen.end());
         break;
     default:
         break;

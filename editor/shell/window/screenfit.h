@@ -33,7 +33,8 @@ void placeOverParent(QWidget *window);
 // Places (as above) and fits every window as it is shown, once installed on
 // the application. A window that takes another size as it is shown (a message
 // box measures its text then) is placed and fitted again for that size, and
-// so is one that comes on the screen at another size than it went with.
+// so is one that comes on the screen at another size than it went with, or
+// a box that takes another size while it is up and still centred.
 class QScreenFit : public QObject {
   public:
     using QObject::QObject;
@@ -50,6 +51,13 @@ class QScreenFit : public QObject {
         bool showing;
     };
     QVector<Placing> placing;
+    // A window of a fixed size (a box) that came on the screen centred over
+    // `over`, until it is hidden.
+    struct Centred {
+        QPointer<QWidget> window;
+        QPointer<const QWidget> over;
+    };
+    QVector<Centred> onScreen;
     bool refitting = false;
     // Drops the window from those being placed.
     void forget(const QObject *window);
