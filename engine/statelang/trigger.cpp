@@ -561,13 +561,6 @@ const char *Trig_Name(int index, int *prefix) {
     return nullptr;
 }
 
-int Trig_ArgCount(int code) {
-    if (code >= 320 && code <= 351) return 1;
-    if (code == TRIG_LOG) return 2;
-    if (code == TRIG_IFELSE) return 3;
-    return 0;
-}
-
 void TrigItem_Free(TriggerItem *item) {
     if (!item) return;
     if (item->data) {
