@@ -461,15 +461,17 @@ int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, in
 // without the parse (most parameter values and arguments are such literals). 0 for any other
 // text, which the parser decides on (a float where an int is wanted among them: the parser
 // words that error).
-int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uint8_t *type) {
+inline int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uint8_t *type) {
     if (t_parseDepth >= EXPR_MAX_NESTING) return 0; // the parser refuses it
     const char *s = text;
     while (IsBlank(*s))
         s++;
     const char *d = s[0] == '-' ? s + 1 : s;
     const char *p = d;
-    while (IsDigit(*p))
-        p++;
+    // the digits held at the int range as they are read, as the parser holds them
+    long long v = 0;
+    for (; IsDigit(*p); p++)
+        if (v <= (long long)INT_MAX + 1) v = v * 10 + (*p - '0');
     // the parser's float: digits then a point, or a point after the sign
     const bool isFloat = *p == '.' && (p > d || IsDigit(p[1]));
     if (!isFloat && p == d) return 0;
@@ -490,10 +492,6 @@ int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uin
         if (end) *end = q;
         return 1;
     }
-    // the digits held at the int range, as the parser holds them
-    long long v = 0;
-    for (const char *c = d; c < p; c++)
-        if (v <= (long long)INT_MAX + 1) v = v * 10 + (*c - '0');
     if (s[0] == '-') v = -v;
     if (v > INT_MAX) v = INT_MAX;
     if (v < INT_MIN) v = INT_MIN;
@@ -508,26 +506,10 @@ int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uin
     return 1;
 }
 
-} // namespace
-
-int Expr_Parse(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, int maxItems, const char **end,
-               int kind) {
-    if (text && maxItems >= 1 && PlainLiteral(text, end, kind, &vals[0], &types[0])) return 1;
-    return ParseCore(text, vals, types, chr, maxItems, end, kind);
-}
-
-int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end, int kind) {
-    if (!text) return 1;
-    ExprVal lit;
-    uint8_t litType;
-    if (PlainLiteral(text, end, kind, &lit, &litType)) {
-        target->values.one = lit;
-        target->types.one = litType;
-        target->count = -1;
-        target->program = nullptr;
-        if (chr) chr->exprCount++;
-        return 1;
-    }
+// Expr_Compile of a text that is not a plain literal: the parse into items on the stack, then the
+// program that holds them (apart from Expr_Compile, so that a literal costs no frame for them).
+__attribute__((noinline)) int CompileItems(const char *text, Expr *target, CharData *chr, const char **end,
+                                           int kind) {
     ExprVal vals[EXPR_MAX_ITEMS];
     uint8_t types[EXPR_MAX_ITEMS];
     int n = ParseCore(text, vals, types, chr, EXPR_MAX_ITEMS, end, kind);
@@ -563,6 +545,27 @@ int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end
         target->count = n;
         target->program = prog;
     }
+    if (chr) chr->exprCount++;
+    return 1;
+}
+
+} // namespace
+
+int Expr_Parse(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, int maxItems, const char **end,
+               int kind) {
+    if (text && maxItems >= 1 && PlainLiteral(text, end, kind, &vals[0], &types[0])) return 1;
+    return ParseCore(text, vals, types, chr, maxItems, end, kind);
+}
+
+int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end, int kind) {
+    if (!text) return 1;
+    ExprVal lit;
+    uint8_t litType;
+    if (!PlainLiteral(text, end, kind, &lit, &litType)) return CompileItems(text, target, chr, end, kind);
+    target->values.one = lit;
+    target->types.one = litType;
+    target->count = -1;
+    target->program = nullptr;
     if (chr) chr->exprCount++;
     return 1;
 }
