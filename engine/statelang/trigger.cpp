@@ -255,17 +255,19 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 // Per byte: the identifier character in lower case, or 0 for a byte that is none (a look-up
-// rather than four ranges: every trigger name of a load is read through it).
+// rather than four ranges: every trigger name of a load is read through it); with `dot`, '.' is
+// a name character too (the names in const(...), gethitvar(...) and stagevar(...)).
 struct IdentBytes {
     char v[256];
-    constexpr IdentBytes() : v() {
+    constexpr explicit IdentBytes(bool dot) : v() {
         for (int c = 0; c < 256; ++c)
-            v[c] = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ? (char)c
-                   : (c >= 'A' && c <= 'Z')                                     ? (char)(c + ('a' - 'A'))
-                                                                                : (char)0;
+            v[c] = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || (dot && c == '.') ? (char)c
+                   : (c >= 'A' && c <= 'Z') ? (char)(c + ('a' - 'A'))
+                                            : (char)0;
     }
 };
-constexpr IdentBytes kIdentByte;
+constexpr IdentBytes kIdentByte(false);
+constexpr IdentBytes kNameByte(true);
 // ASCII letters, digits and '_' (what isalnum gives in the "C" locale the engine runs in, without
 // a call per character).
 bool IsIdent(char c) {
@@ -450,8 +452,10 @@ const char *ReadCmpNumber(const char *s, int isFloat, int32_t *i, float *f) {
     return e;
 }
 
-// "(" name ")" for const, gethitvar and stagevar. Writes the lower-cased name.
-const char *ReadNameArg(const char *s, const char *trig, char *out, size_t cap, const char *whole) {
+// "(" name ")" for const, gethitvar and stagevar. Writes the lower-cased name, and its hash
+// (NameStep from kNameSeed) into *hash.
+const char *ReadNameArg(const char *s, const char *trig, char *out, size_t cap, const char *whole,
+                        uint32_t *hash) {
     s = SkipBlanks(s);
     if (*s != '(') {
         SL_ErrorRing("Need to specify %s(varname): %s\n", trig, whole);
@@ -459,14 +463,18 @@ const char *ReadNameArg(const char *s, const char *trig, char *out, size_t cap, 
     }
     s = SkipBlanks(s + 1);
     size_t n = 0;
-    while (IsIdent(*s) || *s == '.') {
+    uint32_t h = kNameSeed;
+    while (const char lower = kNameByte.v[(unsigned char)*s]) {
         if (n + 1 >= cap) {
             SL_ErrorRing("Name too long in: %s\n", whole);
             return nullptr;
         }
-        out[n++] = (char)ToLowerAscii(*s++);
+        out[n++] = lower;
+        h = NameStep(h, (unsigned char)lower);
+        ++s;
     }
     out[n] = 0;
+    *hash = h;
     s = SkipBlanks(s);
     if (*s != ')') {
         SL_ErrorRing("Missing closing parenthesis: %s\n", whole);
@@ -529,7 +537,10 @@ int Const_IsScaled(int i) {
            (i >= 48 && i <= 55) || i == 61 || i == 62 || i == 65 || i == 66 || (i >= 69 && i <= 87);
 }
 
-int Const_Lookup(const char *lowerName, int *index, int *isFloat) {
+namespace {
+
+// The constant named lowerName, of hash `hash` (NameStep over it from kNameSeed).
+int ConstLookup(const char *lowerName, uint32_t hash, int *index, int *isFloat) {
     // The index of each name (its first, as a scan finds), made once: a state file names
     // constants in many of its expressions.
     static_assert(CONST_COUNT * 2 < 256, "the name index needs free slots");
@@ -539,11 +550,20 @@ int Const_Lookup(const char *lowerName, int *index, int *isFloat) {
             m.Add(kConstNames[i], i);
         return m;
     }();
-    const int i = byName.Find(lowerName);
+    const int i = byName.Find(lowerName, hash);
     if (i < 0) return 0;
     *index = i;
     *isFloat = Const_IsFloat(i);
     return 1;
+}
+
+} // namespace
+
+int Const_Lookup(const char *lowerName, int *index, int *isFloat) {
+    uint32_t h = kNameSeed;
+    for (const char *c = lowerName; *c; ++c)
+        h = NameStep(h, (unsigned char)*c);
+    return ConstLookup(lowerName, h, index, isFloat);
 }
 
 // ---------------------------------------------------------------- items
@@ -624,8 +644,9 @@ int Cmd_FindLabel(const char *text, int *cmdIndex, CharData *chr, const char **e
     label[n] = 0;
     if (end) *end = s;
     if (!chr || !chr->cmdLabels) return 0;
+    // the first characters compared before the call: most labels differ there
     for (int i = 0; i < chr->cmdCount; i++)
-        if (chr->cmdLabels[i] && !strcmp(chr->cmdLabels[i], label)) {
+        if (chr->cmdLabels[i] && chr->cmdLabels[i][0] == label[0] && !strcmp(chr->cmdLabels[i], label)) {
             *cmdIndex = chr->cmdIndex ? chr->cmdIndex[i] : i;
             return 1;
         }
@@ -692,11 +713,12 @@ int Trig_ParseCompare(const char *text, TriggerItem *t, const char **end) {
 
 int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types, int room, const char **end) {
     int inArena = 0;
-    TriggerItem *t = (TriggerItem *)SL_Calloc(sizeof(TriggerItem), &inArena);
+    TriggerItem *t = (TriggerItem *)SL_Alloc(sizeof(TriggerItem), &inArena);
     if (!t) {
         SL_OutOfMemory();
         return 0;
     }
+    *t = TriggerItem{}; // zeroed in line (its size is known here)
     t->inArena = inArena;
     int nItems = 0;
     auto fail = [&]() {
@@ -799,6 +821,7 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
     }
 
     char name[128];
+    uint32_t nameHash = 0;
     int ne = 0;
     switch (t->code) {
     case TRIG_COND: {
@@ -996,7 +1019,7 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
         break;
     }
     case TRIG_GETHITVAR: {
-        s = ReadNameArg(s, "gethitvar", name, sizeof name, text);
+        s = ReadNameArg(s, "gethitvar", name, sizeof name, text, &nameHash);
         if (!s) return fail();
         int idx, fl;
         if (!GetHitVar_Lookup(name, version < TK_VERSION_1_0, &idx, &fl)) {
@@ -1008,10 +1031,10 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
         break;
     }
     case TRIG_CONST: {
-        s = ReadNameArg(s, "const", name, sizeof name, text);
+        s = ReadNameArg(s, "const", name, sizeof name, text, &nameHash);
         if (!s) return fail();
         int idx, fl;
-        if (!Const_Lookup(name, &idx, &fl)) {
+        if (!ConstLookup(name, nameHash, &idx, &fl)) {
             SL_ErrorRing("Invalid cnstname %s in: %s\n", name, text);
             return fail();
         }
@@ -1020,7 +1043,7 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
         break;
     }
     case TRIG_STAGEVAR: {
-        s = ReadNameArg(s, "stagevar", name, sizeof name, text);
+        s = ReadNameArg(s, "stagevar", name, sizeof name, text, &nameHash);
         if (!s) return fail();
         if (!strcmp(name, "info.name"))
             t->param = 0;
