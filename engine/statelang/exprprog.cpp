@@ -825,6 +825,32 @@ void Fusions(Plan &pl, int code) {
 #define TK_R(name) (r ? &name<true> : &name<false>)
 #define TK_RA(name, ...) (r ? &name<__VA_ARGS__, true> : &name<__VA_ARGS__, false>)
 
+// The trigger's reading through Trig_Read (Trig_ReadArgs with its arguments), of type `type`; the
+// one argument, a literal, part of the step. (A function: a lambda capturing what it reads would
+// have its closure made for every trigger planned.)
+void GenericReading(Plan &pl, int type, bool r, int args, bool literal, TV literalArg) {
+    switch (args) {
+    case 0:
+        pl.fn = TK_RA(NTrig, 0);
+        break;
+    case 1:
+        if (literal) { // the argument is part of the step
+            pl.fn = TK_R(NTrigK);
+            pl.k = literalArg;
+            pl.dropArg = true;
+        } else {
+            pl.fn = TK_RA(NTrig, 1);
+        }
+        break;
+    case 2:
+        pl.fn = TK_RA(NTrig, 2);
+        break;
+    default:
+        pl.fn = TK_RA(NTrig, 3);
+    }
+    pl.type = type;
+}
+
 Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool literal, TV literalArg) {
     Plan pl;
     const bool litArg = literal && literalArg.type == I;
@@ -870,27 +896,8 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool liter
         pl.offset = (int32_t)offset;
         pl.type = I;
     };
-    auto generic = [&](int type) {
-        switch (args) {
-        case 0:
-            pl.fn = TK_RA(NTrig, 0);
-            break;
-        case 1:
-            if (literal) { // the argument is part of the step
-                pl.fn = TK_R(NTrigK);
-                pl.k = literalArg;
-                pl.dropArg = true;
-            } else {
-                pl.fn = TK_RA(NTrig, 1);
-            }
-            break;
-        case 2:
-            pl.fn = TK_RA(NTrig, 2);
-            break;
-        default:
-            pl.fn = TK_RA(NTrig, 3);
-        }
-        pl.type = type;
+    auto generic = [&pl, r, args, literal, literalArg](int type) {
+        GenericReading(pl, type, r, args, literal, literalArg);
     };
     const int axis = t->operand;
     switch (t->code) {
