@@ -120,7 +120,7 @@ struct TokenKinds {
 constexpr TokenKinds kTokenKind;
 
 // Operator at s: code and length; 0 when none.
-int RecogniseOp(const char *s, int *len) {
+inline int RecogniseOp(const char *s, int *len) {
     *len = 1;
     switch (s[0]) {
     case '!':
@@ -195,8 +195,10 @@ int RecogniseOp(const char *s, int *len) {
 enum { ST_START, ST_LITERAL, ST_OPERATOR, ST_RANGE, ST_TRIGGER, ST_GROUP };
 
 // Nesting depth of the parse running on this thread (brackets, trigger
-// arguments, redirections, cond branches all pass through Expr_Parse).
-thread_local int t_parseDepth = 0;
+// arguments, redirections, cond branches all pass through Expr_Parse). Initial-exec: the library
+// is linked into programs only, and the variable is then read in place, without the call that
+// would make every compile save its registers first.
+thread_local int t_parseDepth __attribute__((tls_model("initial-exec"))) = 0;
 
 void FreeItems(ExprVal *vals, uint8_t *types, int n) {
     for (int i = 0; i < n; i++)
@@ -229,7 +231,7 @@ void FreeItemLists(Expr *e) {
     free(e->types.items);
 }
 
-int ValidateDepth(const ExprVal *vals, const uint8_t *types, int n) {
+inline int ValidateDepth(const ExprVal *vals, const uint8_t *types, int n) {
     int depth = 0;
     for (int i = 0; i < n; i++) {
         switch (types[i]) {
@@ -279,7 +281,7 @@ bool NumberStarts(const char *s) {
 
 // Reads the number literal at s (NumberStarts) into *val and *type: an int held at the int range,
 // or a float when a point follows its digits (or its sign). Returns where it ends.
-const char *ReadNumber(const char *s, ExprVal *val, uint8_t *type) {
+inline const char *ReadNumber(const char *s, ExprVal *val, uint8_t *type) {
     const char *p = s;
     if (*p == '-') p++;
     // the digits, held at the int range as they are read
@@ -565,8 +567,10 @@ int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, in
 // ')' or ']' may follow, where the parser stops too): its item and end as the parser makes them,
 // without the parse (most parameter values and arguments are such literals). 0 for any other
 // text, which the parser decides on (a float where an int is wanted among them: the parser
-// words that error).
-inline int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uint8_t *type) {
+// words that error). With ints only (ints != 0), -1 for a float literal, not read: the ints
+// need no call, and Expr_Compile reads them without a frame of its own.
+inline int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uint8_t *type,
+                        bool ints = false) {
     if (t_parseDepth >= EXPR_MAX_NESTING) return 0; // the parser refuses it
     const char *s = text;
     while (IsBlank(*s))
@@ -582,6 +586,7 @@ inline int PlainLiteral(const char *text, const char **end, int kind, ExprVal *v
     if (!isFloat && p == d) return 0;
     double f = 0;
     if (isFloat) {
+        if (ints) return -1;
         if (kind == EXPR_KIND_INT) return 0;
         const char *scanned = nullptr;
         if (!Num_DecimalPointIsDot() || !Num_ScanDouble(s, &f, &scanned)) return 0;
@@ -662,17 +667,37 @@ int Expr_Parse(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, i
     return ParseCore(text, vals, types, chr, maxItems, end, kind);
 }
 
-int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end, int kind) {
-    if (!text) return 1;
-    ExprVal lit;
-    uint8_t litType;
-    if (!PlainLiteral(text, end, kind, &lit, &litType)) return CompileItems(text, target, chr, end, kind);
+namespace {
+
+// The literal compiled into target (one inline item).
+inline int CompileLiteral(Expr *target, CharData *chr, ExprVal lit, uint8_t litType) {
     target->values.one = lit;
     target->types.one = litType;
     target->count = -1;
     target->program = nullptr;
     if (chr) chr->exprCount++;
     return 1;
+}
+
+// Expr_Compile of a text that starts as a float literal.
+__attribute__((noinline)) int CompileFloat(const char *text, Expr *target, CharData *chr, const char **end,
+                                           int kind) {
+    ExprVal lit;
+    uint8_t litType;
+    if (PlainLiteral(text, end, kind, &lit, &litType)) return CompileLiteral(target, chr, lit, litType);
+    return CompileItems(text, target, chr, end, kind);
+}
+
+} // namespace
+
+int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end, int kind) {
+    if (!text) return 1;
+    ExprVal lit;
+    uint8_t litType;
+    const int r = PlainLiteral(text, end, kind, &lit, &litType, true);
+    if (r == 0) return CompileItems(text, target, chr, end, kind);
+    if (r < 0) return CompileFloat(text, target, chr, end, kind);
+    return CompileLiteral(target, chr, lit, litType);
 }
 
 // ---------------------------------------------------------------- helpers

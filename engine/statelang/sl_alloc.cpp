@@ -22,7 +22,8 @@ constexpr size_t kAlign = 16;
 constexpr size_t kHead = (sizeof(void *) + kAlign - 1) / kAlign * kAlign; // the link
 constexpr size_t kFirstBlock = 64 << 10, kLargestBlock = 1 << 20;
 
-thread_local SLArena *t_open = nullptr;
+// (initial-exec: see t_parseDepth in expr.cpp)
+thread_local SLArena *t_open __attribute__((tls_model("initial-exec"))) = nullptr;
 
 unsigned char *&LinkOf(unsigned char *block) {
     return *reinterpret_cast<unsigned char **>(block);
