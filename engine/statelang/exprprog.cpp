@@ -635,7 +635,7 @@ NodeFn LogicFn(int op, int r1, int r2, int side) {
 }
 
 // The operators a typed step takes for operand types lt, rt (right operand a constant: rk).
-bool BinaryTakes(int op, int lt, int rt, bool rk, TV k) {
+inline bool BinaryTakes(int op, int lt, int rt, bool rk, TV k) {
     if (!Typed(lt) || !Typed(rt)) return false;
     const bool ints = lt == I && rt == I;
     switch (op) {
@@ -667,7 +667,7 @@ bool BinaryTakes(int op, int lt, int rt, bool rk, TV k) {
 
 // The operators a step takes whatever the (typed or bottom) operands turn out to be, with the
 // check of TakesNow for the rest.
-bool BinaryForAny(int op, bool rk, TV k) {
+inline bool BinaryForAny(int op, bool rk, TV k) {
     switch (op) {
     case OP_EQ:
     case OP_NE:
@@ -694,7 +694,7 @@ bool BinaryForAny(int op, bool rk, TV k) {
 }
 
 // The type an operator leaves (EXPR_INT, EXPR_FLOAT, or -1 when it may be bottom or either).
-int ResultType(int op, int lt, int rt, bool typedStep) {
+inline int ResultType(int op, int lt, int rt, bool typedStep) {
     switch (op) {
     case OP_EQ:
     case OP_NE:
@@ -748,7 +748,7 @@ struct Plan {
 // The readings that take a constant right operand into their step. A reading is compared only
 // with the fused forms its trigger code can have (a redirected field: any code reading a field),
 // not with the whole list: every trigger of a load comes here.
-void Fusions(Plan &pl, int code) {
+inline void Fusions(Plan &pl, int code) {
     const NodeFn fn = pl.fn;
     if (fn == &NLoad<I, true>) {
         pl.fuseKAny = &ReadKAnyFn<&NLoad<I, true>>;
@@ -851,7 +851,8 @@ void GenericReading(Plan &pl, int type, bool r, int args, bool literal, TV liter
     pl.type = type;
 }
 
-Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool literal, TV literalArg) {
+__attribute__((always_inline)) inline Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes,
+                                                       bool literal, TV literalArg) {
     Plan pl;
     const bool litArg = literal && literalArg.type == I;
     const int32_t litInt = litArg ? literalArg.i : 0;
@@ -1284,7 +1285,7 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool liter
 }
 
 // Stack entries a trigger's own nested evaluations need above the depth it is evaluated at.
-int NestedNeed(const TriggerItem *t) {
+inline int NestedNeed(const TriggerItem *t) {
     int need = 0;
     switch (t->redirect) {
     case REDIR_HELPER:
@@ -1408,7 +1409,8 @@ int ExprProg_HoldsItems(const ExprProgram *prog, const Expr *e) {
 // The block of a program of e with `count` steps: the record, room for the steps, and a copy of
 // e's items when *values and *types are wanted (the copies go to them). Null when memory runs
 // out. The caller writes the steps and finishes the record with FinishProgram.
-static ExprProgram *NewProgram(const Expr *e, ExprVal **values, uint8_t **types, size_t count) {
+__attribute__((always_inline)) inline ExprProgram *NewProgram(const Expr *e, ExprVal **values,
+                                                              uint8_t **types, size_t count) {
     const size_t n = (size_t)e->count;
     const bool holdItems = values && types;
     const size_t itemsAt = HeldItemsOffset(count);
@@ -1540,7 +1542,7 @@ static ExprProgram *BuildGeneral(const Expr *e, ExprVal **values, uint8_t **type
     ScratchList<Offer, EXPR_MAX_ITEMS> offers((size_t)n);
     ScratchList<Known, EXPR_MAX_ITEMS> known((size_t)n);
     if (!nodes.ok() || !offers.ok() || !known.ok()) return nullptr;
-    auto emit = [&](NodeFn fn, int a, int b, int c) {
+    auto emit = [&](NodeFn fn, int a, int b, int c) __attribute__((always_inline)) {
         Node &s = nodes.emplace_back(); // zeroed in place
         offers.emplace_back();
         s.fn = fn;
