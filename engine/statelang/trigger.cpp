@@ -253,8 +253,17 @@ const char *const kConstNames[CONST_COUNT] = {
     "movement.down.friction.threshold",
 };
 
+// Per byte: 1 for a blank (' ', '\t', '\r', '\n'): a look-up, asked of every blank skipped.
+struct BlankBytes {
+    bool v[256];
+    constexpr BlankBytes() : v() {
+        v[(unsigned char)' '] = v[(unsigned char)'\t'] = v[(unsigned char)'\r'] = v[(unsigned char)'\n'] =
+            true;
+    }
+};
+constexpr BlankBytes kBlankByte;
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return kBlankByte.v[(unsigned char)c];
 }
 // Per byte: the identifier character in lower case, or 0 for a byte that is none (a look-up
 // rather than four ranges: every trigger name of a load is read through it); with `dot`, '.' is
@@ -544,6 +553,7 @@ int ArgFormat(int code, const char **fmt) {
 }
 
 bool VersionAllowed(int code, uint32_t version) {
+    if (version >= TK_VERSION_1_1) return true; // every trigger (most characters)
     switch (code) {
     case TRIG_AILEVEL:
     case TRIG_STAGEVAR:
