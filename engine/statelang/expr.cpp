@@ -71,12 +71,56 @@ bool IsBlank(char c) {
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-bool IsIdentStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_';
-}
+// What a token of the parser may be, told by its first character (a look-up: the parser asks it
+// of every character it does not skip). A digit also starts an identifier where no number may
+// stand; '-' may start a number or be an operator; ':' is an operator only before '='.
+enum {
+    TOK_OTHER,
+    TOK_END, // the end of the text
+    TOK_BLANK,
+    TOK_DIGIT,
+    TOK_MINUS,
+    TOK_DOT,
+    TOK_OPEN,  // '(' or '['
+    TOK_CLOSE, // ')' or ']'
+    TOK_COMMA,
+    TOK_OPER,  // the other characters RecogniseOp knows
+    TOK_IDENT, // a letter or '_'
+};
+struct TokenKinds {
+    uint8_t v[256];
+    constexpr TokenKinds() : v() {
+        for (int c = 0; c < 256; ++c) {
+            uint8_t k = TOK_OTHER;
+            if (c == 0)
+                k = TOK_END;
+            else if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+                k = TOK_BLANK;
+            else if (c >= '0' && c <= '9')
+                k = TOK_DIGIT;
+            else if (c == '-')
+                k = TOK_MINUS;
+            else if (c == '.')
+                k = TOK_DOT;
+            else if (c == '(' || c == '[')
+                k = TOK_OPEN;
+            else if (c == ')' || c == ']')
+                k = TOK_CLOSE;
+            else if (c == ',')
+                k = TOK_COMMA;
+            else if (c == '!' || c == '%' || c == '&' || c == '*' || c == '+' || c == '/' || c == ':' ||
+                     c == '<' || c == '=' || c == '>' || c == '^' || c == '|' || c == '~')
+                k = TOK_OPER;
+            else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+                k = TOK_IDENT;
+            v[c] = k;
+        }
+    }
+};
+constexpr TokenKinds kTokenKind;
 
 // Operator at s: code and length; 0 when none.
-int RecogniseOp(const char *s, int *len) {
+inline int RecogniseOp(const char *s, int *len) {
     *len = 1;
     switch (s[0]) {
     case '!':
@@ -151,8 +195,10 @@ int RecogniseOp(const char *s, int *len) {
 enum { ST_START, ST_LITERAL, ST_OPERATOR, ST_RANGE, ST_TRIGGER, ST_GROUP };
 
 // Nesting depth of the parse running on this thread (brackets, trigger
-// arguments, redirections, cond branches all pass through Expr_Parse).
-thread_local int t_parseDepth = 0;
+// arguments, redirections, cond branches all pass through Expr_Parse). Initial-exec: the library
+// is linked into programs only, and the variable is then read in place, without the call that
+// would make every compile save its registers first.
+thread_local int t_parseDepth __attribute__((tls_model("initial-exec"))) = 0;
 
 void FreeItems(ExprVal *vals, uint8_t *types, int n) {
     for (int i = 0; i < n; i++)
@@ -185,7 +231,7 @@ void FreeItemLists(Expr *e) {
     free(e->types.items);
 }
 
-int ValidateDepth(const ExprVal *vals, const uint8_t *types, int n) {
+inline int ValidateDepth(const ExprVal *vals, const uint8_t *types, int n) {
     int depth = 0;
     for (int i = 0; i < n; i++) {
         switch (types[i]) {
@@ -226,6 +272,42 @@ struct DepthGuard {
     ~DepthGuard() { t_parseDepth--; }
 };
 
+// Whether a number literal starts at s (where one may stand): a digit, or '-' or '.' before one,
+// or "-." before one.
+bool NumberStarts(const char *s) {
+    return IsDigit(s[0]) || ((s[0] == '-' || s[0] == '.') && IsDigit(s[1])) ||
+           (s[0] == '-' && s[1] == '.' && IsDigit(s[2]));
+}
+
+// Reads the number literal at s (NumberStarts) into *val and *type: an int held at the int range,
+// or a float when a point follows its digits (or its sign). Returns where it ends.
+inline const char *ReadNumber(const char *s, ExprVal *val, uint8_t *type) {
+    const char *p = s;
+    if (*p == '-') p++;
+    // the digits, held at the int range as they are read
+    long long v = 0;
+    for (; IsDigit(*p); p++)
+        if (v <= (long long)INT_MAX + 1) v = v * 10 + (*p - '0');
+    if ((*p == '.') || (s[0] == '-' && s[1] == '.')) {
+        double d;
+        const char *scanned = nullptr;
+        char *after = nullptr;
+        if (Num_DecimalPointIsDot() && Num_ScanDouble(s, &d, &scanned))
+            after = (char *)scanned;
+        else
+            d = strtod(s, &after);
+        val->f = (float)d;
+        *type = EXPR_FLOAT;
+        return after;
+    }
+    if (s[0] == '-') v = -v;
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    val->i = (int32_t)v;
+    *type = EXPR_INT;
+    return p;
+}
+
 int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, int maxItems, const char **end,
               int kind) {
     if (!text) return 0;
@@ -252,55 +334,101 @@ int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, in
         n++;
         return true;
     };
+    // The trigger at s: its items, s after it; 0 (the reason in the library error text) when it
+    // does not compile.
+    auto trigger = [&]() -> bool {
+        const char *tend = nullptr;
+        const int serial = SL_ErrorSerial();
+        int m = Trig_Compile(s, chr, vals + n, types + n, maxItems - n, &tend);
+        if (!m) {
+            // keep a reason the trigger compiler gave, and add where it died
+            if (SL_ErrorSerial() != serial) {
+                char buf[600];
+                snprintf(buf, sizeof buf, "\nDied parsing %.500s", text);
+                SL_AppendError(buf);
+            } else {
+                SL_SetError("Died parsing %s", text);
+            }
+            return false;
+        }
+        n += m;
+        s = tend;
+        state = ST_TRIGGER;
+        return true;
+    };
+    auto endsAt = [&](const char *p) { return !*p || (end && (*p == ',' || *p == ')' || *p == ']')); };
 
-    while (*s) {
-        char c = *s;
-        if (end && c == ',') break;
-        if (IsBlank(c)) {
+    // Most texts are a trigger, alone or in relation to a number ("ctrl", "time = 0", "vel y >
+    // 0"): read here as the loop below reads them, at once. Any other text goes on through the
+    // loop from where this reading leaves it (after its first trigger).
+    while (IsBlank(*s))
+        s++;
+    if (kTokenKind.v[(unsigned char)*s] == TOK_IDENT) {
+        if (!trigger()) return fail();
+        // a trigger of no argument is one item, and one of arguments its argument items
+        // (each a whole expression) before it: complete, as ValidateDepth would find
+        const bool complete = n == 1;
+        if (endsAt(s)) {
+            if (!complete && !ValidateDepth(vals, types, n)) {
+                SL_SetError("Malformed expression encountered: %s", text);
+                return fail();
+            }
+            if (end) *end = s;
+            return n;
+        }
+        int len = 0;
+        const int op = RecogniseOp(s, &len);
+        const char *num = s + len;
+        while (IsBlank(*num))
+            num++;
+        if (op >= OP_EQ && op <= OP_LE && n + 2 <= maxItems && NumberStarts(num)) {
+            const char *after = ReadNumber(num, &vals[n], &types[n]);
+            while (IsBlank(*after))
+                after++;
+            if (endsAt(after)) {
+                vals[n + 1].i = op;
+                types[n + 1] = EXPR_OPER;
+                n += 2;
+                if (!complete && !ValidateDepth(vals, types, n)) {
+                    SL_SetError("Malformed expression encountered: %s", text);
+                    return fail();
+                }
+                if (end) *end = after;
+                return n;
+            }
+        }
+    }
+
+    for (;;) {
+        const char c = *s;
+        const int tok = kTokenKind.v[(unsigned char)c];
+        if (tok == TOK_BLANK) {
             s++;
             continue;
         }
+        // the end, and where a wanted end may stop the text
+        if (tok == TOK_END || (end && (tok == TOK_COMMA || tok == TOK_CLOSE))) break;
         // number literal
-        bool numStart = IsDigit(c) || (c == '-' && IsDigit(s[1])) || (c == '.' && IsDigit(s[1])) ||
-                        (c == '-' && s[1] == '.' && IsDigit(s[2]));
-        if (numStart && state != ST_LITERAL && state != ST_TRIGGER && state != ST_GROUP) {
+        bool numStart = false;
+        if (state != ST_LITERAL && state != ST_TRIGGER && state != ST_GROUP) {
+            if (tok == TOK_DIGIT)
+                numStart = true;
+            else if (tok == TOK_MINUS)
+                numStart = IsDigit(s[1]) || (s[1] == '.' && IsDigit(s[2]));
+            else if (tok == TOK_DOT)
+                numStart = IsDigit(s[1]);
+        }
+        if (numStart) {
             if (n >= maxItems) {
                 SL_SetError("Overabundance.");
                 return fail();
             }
-            const char *p = s;
-            if (*p == '-') p++;
-            while (IsDigit(*p))
-                p++;
-            bool isFloat = (*p == '.') || (s[0] == '-' && s[1] == '.');
-            char *after = nullptr;
-            if (isFloat) {
-                double d;
-                const char *scanned = nullptr;
-                if (Num_DecimalPointIsDot() && Num_ScanDouble(s, &d, &scanned))
-                    after = (char *)scanned;
-                else
-                    d = strtod(s, &after);
-                vals[n].f = (float)d;
-                types[n] = EXPR_FLOAT;
-            } else {
-                // the digits scanned above, held at the int range
-                long long v = 0;
-                for (const char *d = s[0] == '-' ? s + 1 : s; d < p; d++)
-                    if (v <= (long long)INT_MAX + 1) v = v * 10 + (*d - '0');
-                if (s[0] == '-') v = -v;
-                if (v > INT_MAX) v = INT_MAX;
-                if (v < INT_MIN) v = INT_MIN;
-                vals[n].i = (int32_t)v;
-                types[n] = EXPR_INT;
-                after = (char *)p;
-            }
+            s = ReadNumber(s, &vals[n], &types[n]);
             n++;
-            s = after;
             state = ST_LITERAL;
             continue;
         }
-        if (c == '[' || c == '(') {
+        if (tok == TOK_OPEN) {
             bool square = (c == '[');
             bool rangeAllowed = state == ST_OPERATOR && nops > 0 &&
                                 (opstack[nops - 1] == OP_EQ || opstack[nops - 1] == OP_NE);
@@ -362,13 +490,8 @@ int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, in
             state = ST_RANGE;
             continue;
         }
-        if (c == ')' || c == ']') {
-            if (end) break;
-            SL_SetError("Malformed expression encountered: %s", text);
-            return fail();
-        }
         int len = 0;
-        int op = RecogniseOp(s, &len);
+        int op = (tok == TOK_OPER || tok == TOK_MINUS) ? RecogniseOp(s, &len) : 0;
         if (op) {
             if (op == OP_SUB && (state == ST_START || state == ST_OPERATOR)) op = OP_NEG;
             if (state == ST_OPERATOR && !IsPrefix(op)) {
@@ -411,24 +534,8 @@ int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, in
             s += len;
             continue;
         }
-        if (IsIdentStart(c)) {
-            const char *tend = nullptr;
-            const int serial = SL_ErrorSerial();
-            int m = Trig_Compile(s, chr, vals + n, types + n, maxItems - n, &tend);
-            if (!m) {
-                // keep a reason the trigger compiler gave, and add where it died
-                if (SL_ErrorSerial() != serial) {
-                    char buf[600];
-                    snprintf(buf, sizeof buf, "\nDied parsing %.500s", text);
-                    SL_AppendError(buf);
-                } else {
-                    SL_SetError("Died parsing %s", text);
-                }
-                return fail();
-            }
-            n += m;
-            s = tend;
-            state = ST_TRIGGER;
+        if (tok == TOK_IDENT || tok == TOK_DIGIT) {
+            if (!trigger()) return fail();
             continue;
         }
         SL_SetError("Malformed expression encountered: %s", text);
@@ -460,21 +567,26 @@ int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, in
 // ')' or ']' may follow, where the parser stops too): its item and end as the parser makes them,
 // without the parse (most parameter values and arguments are such literals). 0 for any other
 // text, which the parser decides on (a float where an int is wanted among them: the parser
-// words that error).
-int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uint8_t *type) {
+// words that error). With ints only (ints != 0), -1 for a float literal, not read: the ints
+// need no call, and Expr_Compile reads them without a frame of its own.
+inline int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uint8_t *type,
+                        bool ints = false) {
     if (t_parseDepth >= EXPR_MAX_NESTING) return 0; // the parser refuses it
     const char *s = text;
     while (IsBlank(*s))
         s++;
     const char *d = s[0] == '-' ? s + 1 : s;
     const char *p = d;
-    while (IsDigit(*p))
-        p++;
+    // the digits held at the int range as they are read, as the parser holds them
+    long long v = 0;
+    for (; IsDigit(*p); p++)
+        if (v <= (long long)INT_MAX + 1) v = v * 10 + (*p - '0');
     // the parser's float: digits then a point, or a point after the sign
     const bool isFloat = *p == '.' && (p > d || IsDigit(p[1]));
     if (!isFloat && p == d) return 0;
     double f = 0;
     if (isFloat) {
+        if (ints) return -1;
         if (kind == EXPR_KIND_INT) return 0;
         const char *scanned = nullptr;
         if (!Num_DecimalPointIsDot() || !Num_ScanDouble(s, &f, &scanned)) return 0;
@@ -490,10 +602,6 @@ int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uin
         if (end) *end = q;
         return 1;
     }
-    // the digits held at the int range, as the parser holds them
-    long long v = 0;
-    for (const char *c = d; c < p; c++)
-        if (v <= (long long)INT_MAX + 1) v = v * 10 + (*c - '0');
     if (s[0] == '-') v = -v;
     if (v > INT_MAX) v = INT_MAX;
     if (v < INT_MIN) v = INT_MIN;
@@ -508,26 +616,10 @@ int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uin
     return 1;
 }
 
-} // namespace
-
-int Expr_Parse(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, int maxItems, const char **end,
-               int kind) {
-    if (text && maxItems >= 1 && PlainLiteral(text, end, kind, &vals[0], &types[0])) return 1;
-    return ParseCore(text, vals, types, chr, maxItems, end, kind);
-}
-
-int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end, int kind) {
-    if (!text) return 1;
-    ExprVal lit;
-    uint8_t litType;
-    if (PlainLiteral(text, end, kind, &lit, &litType)) {
-        target->values.one = lit;
-        target->types.one = litType;
-        target->count = -1;
-        target->program = nullptr;
-        if (chr) chr->exprCount++;
-        return 1;
-    }
+// Expr_Compile of a text that is not a plain literal: the parse into items on the stack, then the
+// program that holds them (apart from Expr_Compile, so that a literal costs no frame for them).
+__attribute__((noinline)) int CompileItems(const char *text, Expr *target, CharData *chr, const char **end,
+                                           int kind) {
     ExprVal vals[EXPR_MAX_ITEMS];
     uint8_t types[EXPR_MAX_ITEMS];
     int n = ParseCore(text, vals, types, chr, EXPR_MAX_ITEMS, end, kind);
@@ -565,6 +657,47 @@ int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end
     }
     if (chr) chr->exprCount++;
     return 1;
+}
+
+} // namespace
+
+int Expr_Parse(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, int maxItems, const char **end,
+               int kind) {
+    if (text && maxItems >= 1 && PlainLiteral(text, end, kind, &vals[0], &types[0])) return 1;
+    return ParseCore(text, vals, types, chr, maxItems, end, kind);
+}
+
+namespace {
+
+// The literal compiled into target (one inline item).
+inline int CompileLiteral(Expr *target, CharData *chr, ExprVal lit, uint8_t litType) {
+    target->values.one = lit;
+    target->types.one = litType;
+    target->count = -1;
+    target->program = nullptr;
+    if (chr) chr->exprCount++;
+    return 1;
+}
+
+// Expr_Compile of a text that starts as a float literal.
+__attribute__((noinline)) int CompileFloat(const char *text, Expr *target, CharData *chr, const char **end,
+                                           int kind) {
+    ExprVal lit;
+    uint8_t litType;
+    if (PlainLiteral(text, end, kind, &lit, &litType)) return CompileLiteral(target, chr, lit, litType);
+    return CompileItems(text, target, chr, end, kind);
+}
+
+} // namespace
+
+int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end, int kind) {
+    if (!text) return 1;
+    ExprVal lit;
+    uint8_t litType;
+    const int r = PlainLiteral(text, end, kind, &lit, &litType, true);
+    if (r == 0) return CompileItems(text, target, chr, end, kind);
+    if (r < 0) return CompileFloat(text, target, chr, end, kind);
+    return CompileLiteral(target, chr, lit, litType);
 }
 
 // ---------------------------------------------------------------- helpers

@@ -339,7 +339,14 @@ struct TriggerItem {
 // Compiles the trigger at text (first character of an identifier) into the
 // arrays: its argument items, then one trigger item. Items written, 0 on failure.
 int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types, int room, const char **end);
-int Trig_ArgCount(int code);
+// The stack arguments a trigger takes (in line: the compiler and the program builder ask it of
+// every trigger item).
+inline int Trig_ArgCount(int code) {
+    if (code >= TRIG_SIN && code <= TRIG_CONST720P) return 1;
+    if (code == TRIG_LOG) return 2;
+    if (code == TRIG_IFELSE) return 3;
+    return 0;
+}
 // The trigger names the compiler accepts, in table order (index from 0; null
 // past the last). *prefix (optional) is set to 1 for the names that take a
 // suffix (win, lose, projhit, projguarded, projcontact), 0 otherwise.

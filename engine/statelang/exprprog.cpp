@@ -635,7 +635,7 @@ NodeFn LogicFn(int op, int r1, int r2, int side) {
 }
 
 // The operators a typed step takes for operand types lt, rt (right operand a constant: rk).
-bool BinaryTakes(int op, int lt, int rt, bool rk, TV k) {
+inline bool BinaryTakes(int op, int lt, int rt, bool rk, TV k) {
     if (!Typed(lt) || !Typed(rt)) return false;
     const bool ints = lt == I && rt == I;
     switch (op) {
@@ -667,7 +667,7 @@ bool BinaryTakes(int op, int lt, int rt, bool rk, TV k) {
 
 // The operators a step takes whatever the (typed or bottom) operands turn out to be, with the
 // check of TakesNow for the rest.
-bool BinaryForAny(int op, bool rk, TV k) {
+inline bool BinaryForAny(int op, bool rk, TV k) {
     switch (op) {
     case OP_EQ:
     case OP_NE:
@@ -694,7 +694,7 @@ bool BinaryForAny(int op, bool rk, TV k) {
 }
 
 // The type an operator leaves (EXPR_INT, EXPR_FLOAT, or -1 when it may be bottom or either).
-int ResultType(int op, int lt, int rt, bool typedStep) {
+inline int ResultType(int op, int lt, int rt, bool typedStep) {
     switch (op) {
     case OP_EQ:
     case OP_NE:
@@ -745,56 +745,114 @@ struct Plan {
     uint8_t op = 0, flag = 0;
 };
 
-// The readings that take a constant right operand into their step.
-void Fusions(Plan &pl) {
+// The readings that take a constant right operand into their step. A reading is compared only
+// with the fused forms its trigger code can have (a redirected field: any code reading a field),
+// not with the whole list: every trigger of a load comes here.
+inline void Fusions(Plan &pl, int code) {
     const NodeFn fn = pl.fn;
-    if (fn == &NPos<0, false>)
-        pl.fuseK = &ReadKFn<&NPos<0, false>, F>;
-    else if (fn == &NPos<1, false>)
-        pl.fuseK = &ReadKFn<&NPos<1, false>, F>;
-    else if (fn == &NVel<0, false>)
-        pl.fuseK = &ReadKFn<&NVel<0, false>, F>;
-    else if (fn == &NVel<1, false>)
-        pl.fuseK = &ReadKFn<&NVel<1, false>, F>;
-    else if (fn == &NPower<false, false>)
-        pl.fuseK = &ReadKFn<&NPower<false, false>, I>;
-    else if (fn == &NPower<true, false>)
-        pl.fuseK = &ReadKFn<&NPower<true, false>, I>;
-    else if (fn == &NConstScaled<true, false>)
-        pl.fuseK = &ReadKFn<&NConstScaled<true, false>, F>;
-    else if (fn == &NConstScaled<false, false>)
-        pl.fuseK = &ReadKFn<&NConstScaled<false, false>, I>;
-    else if (fn == &NGhvConverted<false>)
-        pl.fuseK = &ReadKFn<&NGhvConverted<false>, F>;
-    else if (fn == &NRandom)
-        pl.fuseK = &ReadKFn<&NRandom, I>;
-    else if (fn == &NFight<false>)
-        pl.fuseK = &ReadKFn<&NFight<false>, I>;
-    else if (fn == &NRound<false>)
-        pl.fuseK = &ReadKFn<&NRound<false>, I>;
-    else if (fn == &NP2Dist<0, false, false>)
-        pl.fuseKAny = &ReadKAnyFn<&NP2Dist<0, false, false>>;
-    else if (fn == &NP2Dist<1, false, false>)
-        pl.fuseKAny = &ReadKAnyFn<&NP2Dist<1, false, false>>;
-    else if (fn == &NP2Dist<0, true, false>)
-        pl.fuseKAny = &ReadKAnyFn<&NP2Dist<0, true, false>>;
-    else if (fn == &NP2Dist<1, true, false>)
-        pl.fuseKAny = &ReadKAnyFn<&NP2Dist<1, true, false>>;
-    else if (fn == &NP2Life<false>)
-        pl.fuseKAny = &ReadKAnyFn<&NP2Life<false>>;
-    else if (fn == &NP2StateNo<false>)
-        pl.fuseKAny = &ReadKAnyFn<&NP2StateNo<false>>;
-    else if (fn == &NLoad<I, true>)
+    if (fn == &NLoad<I, true>) {
         pl.fuseKAny = &ReadKAnyFn<&NLoad<I, true>>;
-    else if (fn == &NLoad<F, true>)
+        return;
+    }
+    if (fn == &NLoad<F, true>) {
         pl.fuseKAny = &ReadKAnyFn<&NLoad<F, true>>;
+        return;
+    }
+    switch (code) {
+    case TRIG_POS:
+        if (fn == &NPos<0, false>)
+            pl.fuseK = &ReadKFn<&NPos<0, false>, F>;
+        else if (fn == &NPos<1, false>)
+            pl.fuseK = &ReadKFn<&NPos<1, false>, F>;
+        break;
+    case TRIG_VEL:
+        if (fn == &NVel<0, false>)
+            pl.fuseK = &ReadKFn<&NVel<0, false>, F>;
+        else if (fn == &NVel<1, false>)
+            pl.fuseK = &ReadKFn<&NVel<1, false>, F>;
+        break;
+    case TRIG_POWER:
+    case TRIG_POWERMAX:
+        if (fn == &NPower<false, false>)
+            pl.fuseK = &ReadKFn<&NPower<false, false>, I>;
+        else if (fn == &NPower<true, false>)
+            pl.fuseK = &ReadKFn<&NPower<true, false>, I>;
+        break;
+    case TRIG_CONST:
+        if (fn == &NConstScaled<true, false>)
+            pl.fuseK = &ReadKFn<&NConstScaled<true, false>, F>;
+        else if (fn == &NConstScaled<false, false>)
+            pl.fuseK = &ReadKFn<&NConstScaled<false, false>, I>;
+        break;
+    case TRIG_GETHITVAR:
+        if (fn == &NGhvConverted<false>) pl.fuseK = &ReadKFn<&NGhvConverted<false>, F>;
+        break;
+    case TRIG_RANDOM:
+        if (fn == &NRandom) pl.fuseK = &ReadKFn<&NRandom, I>;
+        break;
+    case TRIG_GAMETIME:
+    case TRIG_MATCHNO:
+    case TRIG_TICKSPERSECOND:
+        if (fn == &NFight<false>) pl.fuseK = &ReadKFn<&NFight<false>, I>;
+        break;
+    case TRIG_ROUNDNO:
+    case TRIG_ROUNDSTATE:
+        if (fn == &NRound<false>) pl.fuseK = &ReadKFn<&NRound<false>, I>;
+        break;
+    case TRIG_P2DIST:
+    case TRIG_P2BODYDIST:
+        if (fn == &NP2Dist<0, false, false>)
+            pl.fuseKAny = &ReadKAnyFn<&NP2Dist<0, false, false>>;
+        else if (fn == &NP2Dist<1, false, false>)
+            pl.fuseKAny = &ReadKAnyFn<&NP2Dist<1, false, false>>;
+        else if (fn == &NP2Dist<0, true, false>)
+            pl.fuseKAny = &ReadKAnyFn<&NP2Dist<0, true, false>>;
+        else if (fn == &NP2Dist<1, true, false>)
+            pl.fuseKAny = &ReadKAnyFn<&NP2Dist<1, true, false>>;
+        break;
+    case TRIG_P2LIFE:
+        if (fn == &NP2Life<false>) pl.fuseKAny = &ReadKAnyFn<&NP2Life<false>>;
+        break;
+    case TRIG_P2STATENO:
+        if (fn == &NP2StateNo<false>) pl.fuseKAny = &ReadKAnyFn<&NP2StateNo<false>>;
+        break;
+    default:
+        break;
+    }
 }
 
 // r ? the redirected step : the plain one.
 #define TK_R(name) (r ? &name<true> : &name<false>)
 #define TK_RA(name, ...) (r ? &name<__VA_ARGS__, true> : &name<__VA_ARGS__, false>)
 
-Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool literal, TV literalArg) {
+// The trigger's reading through Trig_Read (Trig_ReadArgs with its arguments), of type `type`; the
+// one argument, a literal, part of the step. (A function: a lambda capturing what it reads would
+// have its closure made for every trigger planned.)
+void GenericReading(Plan &pl, int type, bool r, int args, bool literal, TV literalArg) {
+    switch (args) {
+    case 0:
+        pl.fn = TK_RA(NTrig, 0);
+        break;
+    case 1:
+        if (literal) { // the argument is part of the step
+            pl.fn = TK_R(NTrigK);
+            pl.k = literalArg;
+            pl.dropArg = true;
+        } else {
+            pl.fn = TK_RA(NTrig, 1);
+        }
+        break;
+    case 2:
+        pl.fn = TK_RA(NTrig, 2);
+        break;
+    default:
+        pl.fn = TK_RA(NTrig, 3);
+    }
+    pl.type = type;
+}
+
+__attribute__((always_inline)) inline Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes,
+                                                       bool literal, TV literalArg) {
     Plan pl;
     const bool litArg = literal && literalArg.type == I;
     const int32_t litInt = litArg ? literalArg.i : 0;
@@ -839,27 +897,8 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool liter
         pl.offset = (int32_t)offset;
         pl.type = I;
     };
-    auto generic = [&](int type) {
-        switch (args) {
-        case 0:
-            pl.fn = TK_RA(NTrig, 0);
-            break;
-        case 1:
-            if (literal) { // the argument is part of the step
-                pl.fn = TK_R(NTrigK);
-                pl.k = literalArg;
-                pl.dropArg = true;
-            } else {
-                pl.fn = TK_RA(NTrig, 1);
-            }
-            break;
-        case 2:
-            pl.fn = TK_RA(NTrig, 2);
-            break;
-        default:
-            pl.fn = TK_RA(NTrig, 3);
-        }
-        pl.type = type;
+    auto generic = [&pl, r, args, literal, literalArg](int type) {
+        GenericReading(pl, type, r, args, literal, literalArg);
     };
     const int axis = t->operand;
     switch (t->code) {
@@ -1241,12 +1280,12 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool liter
         pl.loadType = -1;
         pl.leafRel = 0;
     }
-    Fusions(pl);
+    Fusions(pl, t->code);
     return pl;
 }
 
 // Stack entries a trigger's own nested evaluations need above the depth it is evaluated at.
-int NestedNeed(const TriggerItem *t) {
+inline int NestedNeed(const TriggerItem *t) {
     int need = 0;
     switch (t->redirect) {
     case REDIR_HELPER:
@@ -1367,11 +1406,118 @@ int ExprProg_HoldsItems(const ExprProgram *prog, const Expr *e) {
     return prog && prog->holdsItems && e->count > 0 && e->values.items == prog->self.values.items;
 }
 
-ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t **types) {
-    if (!e || e->count <= 0) return nullptr;
-    // What the builder knows of each value on the stack: the step that gives it, its type (-1:
-    // any, bottom included), whether it is a constant (and its value), and whether the step is
-    // a plain field of the evaluating player (and the field's type).
+// The block of a program of e with `count` steps: the record, room for the steps, and a copy of
+// e's items when *values and *types are wanted (the copies go to them). Null when memory runs
+// out. The caller writes the steps and finishes the record with FinishProgram.
+__attribute__((always_inline)) inline ExprProgram *NewProgram(const Expr *e, ExprVal **values,
+                                                              uint8_t **types, size_t count) {
+    const size_t n = (size_t)e->count;
+    const bool holdItems = values && types;
+    const size_t itemsAt = HeldItemsOffset(count);
+    const size_t bytes =
+        holdItems ? itemsAt + (sizeof(ExprVal) + 1) * n : sizeof(ExprProgram) + count * sizeof(Node);
+    int inArena = 0;
+    ExprProgram *prog = (ExprProgram *)SL_Alloc(bytes, &inArena);
+    if (!prog) return nullptr;
+    prog->inArena = inArena;
+    prog->self = *e;
+    prog->self.program = nullptr;
+    prog->holdsItems = holdItems ? 1 : 0;
+    if (holdItems) {
+        ExprVal *v = (ExprVal *)((char *)prog + itemsAt);
+        uint8_t *t = (uint8_t *)(v + n);
+        for (size_t i = 0; i < n; i++) {
+            v[i] = e->values.items[i];
+            t[i] = e->types.items[i];
+        }
+        prog->self.values.items = v;
+        prog->self.types.items = t;
+        *values = v;
+        *types = t;
+    }
+    prog->nodes = (Node *)(prog + 1);
+    prog->nodeCount = (int)count;
+    return prog;
+}
+
+static ExprProgram *FinishProgram(ExprProgram *prog, size_t root, int need) {
+    prog->root = &prog->nodes[root];
+    prog->fn = prog->root->fn;
+    prog->need = need;
+    prog->limit = EXPR_STACK_SIZE - need;
+    return prog;
+}
+
+// A trigger of no argument alone (n == 1), or in relation to a constant (n == 3: the trigger,
+// the constant, "=", "!=", "<", ">", "<=" or ">="): most expressions of a state file. Makes the
+// steps the general loop below makes of such a list, without its lists, right in the block.
+static ExprProgram *BuildSimple(const Expr *e, ExprVal **values, uint8_t **types) {
+    const TriggerItem *t = e->values.items[0].trig;
+    const int noArgs[3] = {-1, -1, -1};
+    const Plan pl = PlanTrigger(t, 0, noArgs, false, TvI(0));
+    int need = NestedNeed(t);
+    int op = 0;
+    TV k{};
+    NodeFn fused = nullptr, rel = nullptr;
+    if (e->count == 1) {
+        if (need < 1) need = 1;
+        if (!pl.fn) return nullptr;
+    } else {
+        if (need < 2) need = 2;
+        op = e->values.items[2].i;
+        k = TvOf(e->values.items[1], e->types.items[1]);
+        // a relation takes any operand with a constant: a reading of a known type joins it to
+        // its own step (a field, or a reading with fused forms) or to a step over it; one of
+        // any type joins it to a fused form or to a step that looks at the type when it runs
+        if (pl.loadType >= 0) {
+            fused = NLoadKFn(op, pl.loadType, k.type);
+            if (!fused) return nullptr;
+        } else if (Typed(pl.type) && pl.fuseK)
+            fused = pl.fuseK(op, k.type);
+        else if (!Typed(pl.type) && pl.fuseKAny)
+            fused = pl.fuseKAny(op);
+        if (!fused) {
+            if (!pl.fn) return nullptr;
+            rel = Typed(pl.type) ? NBinKFn(op, pl.type, k.type) : NBinKAnyFn(op);
+            if (!rel) return nullptr;
+        }
+    }
+    const size_t count = rel ? 2 : 1;
+    ExprProgram *prog = NewProgram(e, values, types, count);
+    if (!prog) return nullptr;
+    Node &trig = prog->nodes[0];
+    trig = Node{};
+    trig.fn = pl.fn;
+    trig.trig = t;
+    trig.self = &prog->self;
+    trig.offset = pl.offset;
+    trig.k = pl.k;
+    trig.op = pl.op;
+    trig.flag = pl.flag;
+    if (fused) {
+        trig.fn = fused;
+        trig.k = k;
+        trig.op = (uint8_t)op;
+    } else if (rel) {
+        Node &r = prog->nodes[1];
+        r = Node{};
+        r.fn = rel;
+        r.a = &trig;
+        r.self = &prog->self;
+        r.k = k;
+        r.op = (uint8_t)op;
+        r.n = 1;
+    }
+    return FinishProgram(prog, count - 1, need);
+}
+
+// Any item list (count > 0): the steps worked out item by item.
+static ExprProgram *BuildGeneral(const Expr *e, ExprVal **values, uint8_t **types) {
+    // What the builder knows of each value on the stack: the step that gives it (-1: a constant
+    // item whose step is made only when an operand needs one, most constants being part of the
+    // step that takes them), its type (-1: any, bottom included), whether it is a constant (and
+    // its value), and whether the step is a plain field of the evaluating player (and the
+    // field's type).
     struct Known {
         int node;
         int type;
@@ -1379,31 +1525,43 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
         TV v;
         int loadType;
     };
-    struct Build {
-        Node node;
-        int a, b, c; // operand steps (-1: none)
+    // What a step offers the operator that takes it as an operand: its fused forms with a
+    // constant, and whether it is an int field (its offset) in relation leafRel to leafK (0: not).
+    struct Offer {
         FuseK fuseK;
         FuseKAny fuseKAny;
-        int leafRel; // the step is an int field (node.offset) in relation leafRel to leafK, or 0
+        int leafRel;
         int32_t leafK;
     };
-    // The steps and the known values are worked out in scratch lists (a load builds thousands
-    // of programs); the program is one block made at the end. At most one step and one known
-    // value per item.
-    ScratchList<Build, EXPR_MAX_ITEMS> steps((size_t)e->count);
-    ScratchList<Known, EXPR_MAX_ITEMS> known((size_t)e->count);
-    if (!steps.ok() || !known.ok()) return nullptr;
-    auto emit = [&](NodeFn fn, int a, int b, int c) {
-        Build &s = steps.emplace_back(); // zeroed in place
-        s.node.fn = fn;
-        s.a = a;
-        s.b = b;
-        s.c = c;
-        s.node.n = (uint8_t)((a >= 0) + (b >= 0) + (c >= 0));
-        return (int)steps.size() - 1;
-    };
-    auto fail = []() -> ExprProgram * { return nullptr; };
+    // The steps, what they offer and the known values are worked out in scratch lists (a load
+    // builds thousands of programs); the program is one block made at the end. At most one
+    // step and one known value per item. A step's operands point into the scratch list until
+    // the steps are moved into the block.
     const int n = e->count;
+    ScratchList<Node, EXPR_MAX_ITEMS> nodes((size_t)n);
+    ScratchList<Offer, EXPR_MAX_ITEMS> offers((size_t)n);
+    ScratchList<Known, EXPR_MAX_ITEMS> known((size_t)n);
+    if (!nodes.ok() || !offers.ok() || !known.ok()) return nullptr;
+    auto emit = [&](NodeFn fn, int a, int b, int c) __attribute__((always_inline)) {
+        Node &s = nodes.emplace_back(); // zeroed in place
+        offers.emplace_back();
+        s.fn = fn;
+        s.a = a >= 0 ? &nodes[(size_t)a] : nullptr;
+        s.b = b >= 0 ? &nodes[(size_t)b] : nullptr;
+        s.c = c >= 0 ? &nodes[(size_t)c] : nullptr;
+        s.n = (uint8_t)((a >= 0) + (b >= 0) + (c >= 0));
+        return (int)nodes.size() - 1;
+    };
+    // The step of a known value, a constant's made now.
+    auto nodeOf = [&](Known &k) {
+        if (k.node < 0) {
+            k.node = emit(&NLit, -1, -1, -1);
+            nodes[(size_t)k.node].k = k.v;
+        }
+        return k.node;
+    };
+    auto leafRelOf = [&](const Known &k) { return k.node >= 0 ? offers[(size_t)k.node].leafRel : 0; };
+    auto fail = []() -> ExprProgram * { return nullptr; };
     // The stack the program needs (ItemsNeed, worked out on the way): the most values known
     // after any item, and before a trigger those plus what its own expressions need.
     int need = 0;
@@ -1412,9 +1570,7 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
         const uint8_t type = e->types.items[i];
         const ExprVal v = e->values.items[i];
         if (type == EXPR_INT || type == EXPR_FLOAT) {
-            const int s = emit(&NLit, -1, -1, -1);
-            steps[s].node.k = TvOf(v, type);
-            known.push_back({s, type, true, TvOf(v, type), -1});
+            known.push_back({-1, type, true, TvOf(v, type), -1});
             continue;
         }
         if (type == EXPR_TRIG) {
@@ -1424,33 +1580,28 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
             if (nested > need) need = nested;
             const int args = Trig_ArgCount(t->code);
             if (args < 0 || args > 3 || (int)known.size() < args) return fail();
+            Known *const argKnown = &known[known.size() - args];
             int argTypes[3] = {-1, -1, -1};
             for (int a = 0; a < args; a++)
-                argTypes[a] = known[known.size() - args + a].type;
-            const Known *one = args == 1 ? &known.back() : nullptr;
+                argTypes[a] = argKnown[a].type;
+            const Known *one = args == 1 ? &argKnown[0] : nullptr;
             const bool literal = one && one->literal;
             const Plan pl = PlanTrigger(t, args, argTypes, literal, literal ? one->v : TvI(0));
+            // ifelse of two constants: they are part of the step
+            const bool constants = pl.fn == &NIfElse && argKnown[1].literal && argKnown[2].literal;
             int ops[3] = {-1, -1, -1};
             if (!pl.dropArg)
-                for (int a = 0; a < args; a++)
-                    ops[a] = known[known.size() - args + a].node;
-            // ifelse of two constants: they are part of the step
-            const Known *kb = args == 3 ? &known[known.size() - 2] : nullptr,
-                        *kc = args == 3 ? &known.back() : nullptr;
-            const bool constants = pl.fn == &NIfElse && kb->literal && kc->literal;
-            if (constants) ops[1] = ops[2] = -1;
+                for (int a = 0; a < (constants ? 1 : args); a++)
+                    ops[a] = nodeOf(argKnown[a]);
             const int s = emit(constants ? &NIfElseK : pl.fn, ops[0], ops[1], ops[2]);
-            Node &nd = steps[s].node;
+            Node &nd = nodes[(size_t)s];
             nd.trig = t;
             nd.offset = pl.offset;
-            nd.k = constants ? kb->v : pl.k;
-            if (constants) nd.k2 = kc->v;
+            nd.k = constants ? argKnown[1].v : pl.k;
+            if (constants) nd.k2 = argKnown[2].v;
             nd.op = pl.op;
             nd.flag = pl.flag;
-            steps[s].fuseK = pl.fuseK;
-            steps[s].fuseKAny = pl.fuseKAny;
-            steps[s].leafRel = pl.leafRel;
-            steps[s].leafK = pl.k.i;
+            offers[(size_t)s] = {pl.fuseK, pl.fuseKAny, pl.leafRel, pl.k.i};
             known.resize(known.size() - args);
             known.push_back({s, pl.type, pl.literal, pl.k, pl.loadType});
             continue;
@@ -1462,26 +1613,28 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
             const int next = (i + 1 < n && e->types.items[i + 1] == EXPR_OPER) ? e->values.items[i + 1].i : 0;
             if (next != OP_EQ && next != OP_NE) return fail();
             if (known.size() < 3) return fail();
-            const Known x = known[known.size() - 3], lo = known[known.size() - 2], hi = known.back();
+            Known x = known[known.size() - 3], lo = known[known.size() - 2], hi = known.back();
             known.resize(known.size() - 3);
             int s;
             if (lo.literal && hi.literal) {
-                s = emit(lo.v.type == I && hi.v.type == I ? NRangeKIFn(op, next) : NRangeKFn(op, next),
-                         x.node, -1, -1);
-                steps[s].node.k = lo.v;
-                steps[s].node.k2 = hi.v;
+                const int a = nodeOf(x);
+                s = emit(lo.v.type == I && hi.v.type == I ? NRangeKIFn(op, next) : NRangeKFn(op, next), a, -1,
+                         -1);
+                nodes[(size_t)s].k = lo.v;
+                nodes[(size_t)s].k2 = hi.v;
             } else {
-                s = emit(&NRange, x.node, lo.node, hi.node);
+                const int a = nodeOf(x), b = nodeOf(lo), c = nodeOf(hi);
+                s = emit(&NRange, a, b, c);
             }
-            steps[s].node.op = (uint8_t)op;
-            steps[s].node.next = (uint8_t)next;
+            nodes[(size_t)s].op = (uint8_t)op;
+            nodes[(size_t)s].next = (uint8_t)next;
             known.push_back({s, Typed(x.type) ? I : -1, false, TV{}, -1});
             i++;
             continue;
         }
         if (IsPrefixOp(op)) {
             if (known.empty()) return fail();
-            const Known x = known.back();
+            Known x = known.back();
             known.pop_back();
             NodeFn fn = &NGenOp;
             if (x.type == I)
@@ -1490,14 +1643,15 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
                                     : &NUnary<OP_BNOT, I>;
             else if (x.type == F && op != OP_BNOT)
                 fn = op == OP_NOT ? &NUnary<OP_NOT, F> : &NUnary<OP_NEG, F>;
-            const int s = emit(fn, x.node, -1, -1);
-            steps[s].node.op = (uint8_t)op;
+            const int a = nodeOf(x);
+            const int s = emit(fn, a, -1, -1);
+            nodes[(size_t)s].op = (uint8_t)op;
             known.push_back({s, ResultType(op, -1, x.type, fn != &NGenOp), false, TV{}, -1});
             continue;
         }
         if (known.size() < 2) return fail();
-        const Known r = known.back();
-        const Known l = known[known.size() - 2];
+        Known r = known.back();
+        Known l = known[known.size() - 2];
         known.resize(known.size() - 2);
         int s, result;
         if (op == OP_ASSIGN_VAR || op == OP_ASSIGN_FVAR) {
@@ -1506,132 +1660,127 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
             if (l.literal && l.type == I && l.v.i >= 0 && l.v.i < count &&
                 (op == OP_ASSIGN_VAR ? r.type == I : Typed(r.type))) {
                 NodeFn fn = op == OP_ASSIGN_VAR ? &NSetVar : r.type == F ? &NSetFVar<F> : &NSetFVar<I>;
-                s = emit(fn, r.node, -1, -1);
-                steps[s].node.offset = l.v.i;
+                s = emit(fn, nodeOf(r), -1, -1);
+                nodes[(size_t)s].offset = l.v.i;
             } else {
-                s = emit(&NGenOp, l.node, r.node, -1);
+                const int a = nodeOf(l), b = nodeOf(r);
+                s = emit(&NGenOp, a, b, -1);
             }
-            steps[s].node.op = (uint8_t)op;
+            nodes[(size_t)s].op = (uint8_t)op;
             result = ResultType(op, l.type, r.type, false);
         } else if (r.literal && BinaryTakes(op, l.type, r.type, true, r.v)) {
             // a constant right operand is part of the step; a field with it: one step
             result = ResultType(op, l.type, r.type, true);
             if (l.loadType >= 0) {
-                Node &f = steps[l.node].node;
+                Node &f = nodes[(size_t)l.node];
                 f.fn = NLoadKFn(op, l.loadType, r.type);
                 f.k = r.v;
                 f.op = (uint8_t)op;
                 const bool rel = IsRelation(op) && l.loadType == I && r.type == I;
-                steps[l.node].leafRel = rel ? op : 0;
-                steps[l.node].leafK = r.v.i;
+                offers[(size_t)l.node].leafRel = rel ? op : 0;
+                offers[(size_t)l.node].leafK = r.v.i;
                 known.push_back({l.node, result, false, TV{}, -1});
                 continue;
             }
-            if (NodeFn fused = steps[l.node].fuseK ? steps[l.node].fuseK(op, r.type) : nullptr) {
-                Node &f = steps[l.node].node;
+            const FuseK fuseK = l.node >= 0 ? offers[(size_t)l.node].fuseK : nullptr;
+            if (NodeFn fused = fuseK ? fuseK(op, r.type) : nullptr) {
+                Node &f = nodes[(size_t)l.node];
                 f.fn = fused;
                 f.k = r.v;
                 f.op = (uint8_t)op;
-                steps[l.node].fuseK = nullptr;
+                offers[(size_t)l.node].fuseK = nullptr;
                 known.push_back({l.node, result, false, TV{}, -1});
                 continue;
             }
-            s = emit(NBinKFn(op, l.type, r.type), l.node, -1, -1);
-            steps[s].node.k = r.v;
-            steps[s].node.op = (uint8_t)op;
+            s = emit(NBinKFn(op, l.type, r.type), nodeOf(l), -1, -1);
+            nodes[(size_t)s].k = r.v;
+            nodes[(size_t)s].op = (uint8_t)op;
         } else if (r.literal && BinaryForAny(op, true, r.v)) {
             // a constant right operand, the left one of a type known only when it is there
             result = -1;
             if (IsRelation(op) || op == OP_AND || op == OP_OR || op == OP_XOR || op == OP_BAND ||
                 op == OP_BOR || op == OP_BXOR)
                 result = I;
-            if (NodeFn fused = steps[l.node].fuseKAny ? steps[l.node].fuseKAny(op) : nullptr) {
-                Node &f = steps[l.node].node;
+            const FuseKAny fuseKAny = l.node >= 0 ? offers[(size_t)l.node].fuseKAny : nullptr;
+            if (NodeFn fused = fuseKAny ? fuseKAny(op) : nullptr) {
+                Node &f = nodes[(size_t)l.node];
                 f.fn = fused;
                 f.k = r.v;
                 f.op = (uint8_t)op;
                 f.next = 0;
-                steps[l.node].fuseKAny = nullptr;
+                offers[(size_t)l.node].fuseKAny = nullptr;
                 known.push_back({l.node, result, false, TV{}, -1});
                 continue;
             }
-            s = emit(NBinKAnyFn(op), l.node, -1, -1);
-            steps[s].node.k = r.v;
-            steps[s].node.op = (uint8_t)op;
-        } else if ((op == OP_AND || op == OP_OR || op == OP_XOR) &&
-                   (steps[l.node].leafRel || steps[r.node].leafRel)) {
+            s = emit(NBinKAnyFn(op), nodeOf(l), -1, -1);
+            nodes[(size_t)s].k = r.v;
+            nodes[(size_t)s].op = (uint8_t)op;
+        } else if ((op == OP_AND || op == OP_OR || op == OP_XOR) && (leafRelOf(l) || leafRelOf(r))) {
             // a field tested in the step itself
-            const Build lb = steps[l.node], rb = steps[r.node];
-            if (lb.leafRel && rb.leafRel) {
-                s = emit(LogicFn(op, lb.leafRel, rb.leafRel, 0), -1, -1, -1);
-                steps[s].node.offset2 = rb.node.offset;
-                steps[s].node.k2 = TvI(rb.leafK);
-            } else if (lb.leafRel) {
-                s = emit(LogicFn(op, lb.leafRel, 0, 1), -1, r.node, -1);
+            const int lRel = leafRelOf(l), rRel = leafRelOf(r);
+            if (lRel && rRel) {
+                s = emit(LogicFn(op, lRel, rRel, 0), -1, -1, -1);
+                nodes[(size_t)s].offset2 = nodes[(size_t)r.node].offset;
+                nodes[(size_t)s].k2 = TvI(offers[(size_t)r.node].leafK);
+            } else if (lRel) {
+                s = emit(LogicFn(op, lRel, 0, 1), -1, nodeOf(r), -1);
             } else {
-                s = emit(LogicFn(op, rb.leafRel, 0, 2), l.node, -1, -1);
+                s = emit(LogicFn(op, rRel, 0, 2), nodeOf(l), -1, -1);
             }
-            const Build &leaf = lb.leafRel ? lb : rb;
-            steps[s].node.offset = leaf.node.offset;
-            steps[s].node.k = TvI(leaf.leafK);
-            steps[s].node.op = (uint8_t)op;
+            const int leaf = lRel ? l.node : r.node;
+            nodes[(size_t)s].offset = nodes[(size_t)leaf].offset;
+            nodes[(size_t)s].k = TvI(offers[(size_t)leaf].leafK);
+            nodes[(size_t)s].op = (uint8_t)op;
             result = I;
         } else if (BinaryTakes(op, l.type, r.type, false, r.v)) {
-            s = emit(NBinFn(op, l.type, r.type), l.node, r.node, -1);
-            steps[s].node.op = (uint8_t)op;
+            const int a = nodeOf(l), b = nodeOf(r);
+            s = emit(NBinFn(op, l.type, r.type), a, b, -1);
+            nodes[(size_t)s].op = (uint8_t)op;
             result = ResultType(op, l.type, r.type, true);
         } else if (BinaryForAny(op, false, r.v)) {
-            s = emit(NBinAnyFn(op), l.node, r.node, -1);
-            steps[s].node.op = (uint8_t)op;
+            const int a = nodeOf(l), b = nodeOf(r);
+            s = emit(NBinAnyFn(op), a, b, -1);
+            nodes[(size_t)s].op = (uint8_t)op;
             result = ResultType(op, l.type, r.type, false);
         } else {
-            s = emit(&NGenOp, l.node, r.node, -1);
-            steps[s].node.op = (uint8_t)op;
+            const int a = nodeOf(l), b = nodeOf(r);
+            s = emit(&NGenOp, a, b, -1);
+            nodes[(size_t)s].op = (uint8_t)op;
             result = ResultType(op, l.type, r.type, false);
         }
         known.push_back({s, result, false, TV{}, -1});
     }
     if ((int)known.size() > need) need = (int)known.size();
     if (known.size() != 1) return fail();
-    for (const Build &b : steps)
-        if (!b.node.fn) return fail();
-    // the steps, their operands as pointers
-    const bool holdItems = values && types;
-    const size_t itemsAt = HeldItemsOffset(steps.size());
-    const size_t bytes = holdItems ? itemsAt + (sizeof(ExprVal) + 1) * (size_t)n
-                                   : sizeof(ExprProgram) + steps.size() * sizeof(Node);
-    int inArena = 0;
-    ExprProgram *prog = (ExprProgram *)SL_Alloc(bytes, &inArena);
+    const int root = nodeOf(known.back());
+    for (const Node &nd : nodes)
+        if (!nd.fn) return fail();
+    // the steps, their operands moved to point at the block's
+    const size_t steps = nodes.size();
+    ExprProgram *prog = NewProgram(e, values, types, steps);
     if (!prog) return nullptr;
-    prog->inArena = inArena;
-    prog->self = *e;
-    prog->self.program = nullptr;
-    prog->holdsItems = holdItems ? 1 : 0;
-    if (holdItems) {
-        ExprVal *v = (ExprVal *)((char *)prog + itemsAt);
-        uint8_t *t = (uint8_t *)(v + n);
-        memcpy(v, e->values.items, sizeof(ExprVal) * (size_t)n);
-        memcpy(t, e->types.items, (size_t)n);
-        prog->self.values.items = v;
-        prog->self.types.items = t;
-        *values = v;
-        *types = t;
-    }
-    prog->nodes = (Node *)(prog + 1);
-    prog->nodeCount = (int)steps.size();
-    for (size_t k = 0; k < steps.size(); k++) {
-        Node &nd = prog->nodes[k];
-        nd = steps[k].node;
+    Node *const to = prog->nodes;
+    const Node *const from = nodes.begin();
+    memcpy(to, from, steps * sizeof(Node));
+    for (size_t k = 0; k < steps; k++) {
+        Node &nd = to[k];
         nd.self = &prog->self;
-        nd.a = steps[k].a >= 0 ? &prog->nodes[(size_t)steps[k].a] : nullptr;
-        nd.b = steps[k].b >= 0 ? &prog->nodes[(size_t)steps[k].b] : nullptr;
-        nd.c = steps[k].c >= 0 ? &prog->nodes[(size_t)steps[k].c] : nullptr;
+        if (nd.a) nd.a = to + (nd.a - from);
+        if (nd.b) nd.b = to + (nd.b - from);
+        if (nd.c) nd.c = to + (nd.c - from);
     }
-    prog->root = &prog->nodes[(size_t)known.back().node];
-    prog->fn = prog->root->fn;
-    prog->need = need;
-    prog->limit = EXPR_STACK_SIZE - prog->need;
-    return prog;
+    return FinishProgram(prog, (size_t)root, need);
+}
+
+ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t **types) {
+    if (!e || e->count <= 0) return nullptr;
+    const uint8_t *const itemTypes = e->types.items;
+    const ExprVal *const itemValues = e->values.items;
+    if (itemTypes[0] == EXPR_TRIG && itemValues[0].trig && Trig_ArgCount(itemValues[0].trig->code) == 0 &&
+        (e->count == 1 ||
+         (e->count == 3 && Typed(itemTypes[1]) && itemTypes[2] == EXPR_OPER && IsRelation(itemValues[2].i))))
+        return BuildSimple(e, values, types);
+    return BuildGeneral(e, values, types);
 }
 
 namespace {

@@ -22,7 +22,8 @@ constexpr size_t kAlign = 16;
 constexpr size_t kHead = (sizeof(void *) + kAlign - 1) / kAlign * kAlign; // the link
 constexpr size_t kFirstBlock = 64 << 10, kLargestBlock = 1 << 20;
 
-thread_local SLArena *t_open = nullptr;
+// (initial-exec: see t_parseDepth in expr.cpp)
+thread_local SLArena *t_open __attribute__((tls_model("initial-exec"))) = nullptr;
 
 unsigned char *&LinkOf(unsigned char *block) {
     return *reinterpret_cast<unsigned char **>(block);
@@ -87,13 +88,33 @@ SLArenaScope::~SLArenaScope() {
     t_open = previous_;
 }
 
-void *SL_Alloc(size_t size, int *inArena) {
+namespace {
+
+__attribute__((noinline)) void *AllocSlow(size_t size, int *inArena) {
     if (t_open) {
         *inArena = 1;
         return Carve(t_open, size);
     }
     *inArena = 0;
     return malloc(size ? size : 1);
+}
+
+} // namespace
+
+void *SL_Alloc(size_t size, int *inArena) {
+    // A record that fits the current block of the open arena: carved here, without the frame
+    // of the general way (a state file's reading makes tens of thousands of records).
+    SLArena *const a = t_open;
+    if (a && a->block && size - 1 < kFirstBlock) {
+        const size_t rounded = (size + kAlign - 1) / kAlign * kAlign;
+        if (a->size - a->used >= rounded) {
+            void *p = a->block + a->used;
+            a->used += rounded;
+            *inArena = 1;
+            return p;
+        }
+    }
+    return AllocSlow(size, inArena);
 }
 
 void *SL_Calloc(size_t size, int *inArena) {

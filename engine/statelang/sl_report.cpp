@@ -9,7 +9,8 @@
 #include "engine/support/util.h"
 #include "engine/statelang/expr.h"
 
-static thread_local int t_errorSerial = 0;
+// (initial-exec: see t_parseDepth in expr.cpp)
+static thread_local int t_errorSerial __attribute__((tls_model("initial-exec"))) = 0;
 int SL_ErrorSerial(void) {
     return t_errorSerial;
 }

@@ -736,7 +736,7 @@ const GhvField kGhv[36] = {
 int GetHitVar_Lookup(const char *name, int oldNames, int *index, int *isFloat) {
     for (int i = 0; i < 36; i++) {
         if (i == 16 && !oldNames) continue;
-        if (!strcmp(name, kGhv[i].name)) {
+        if (name[0] == kGhv[i].name[0] && !strcmp(name, kGhv[i].name)) { // most differ at once
             *index = i;
             *isFloat = kGhv[i].isFloat;
             return 1;

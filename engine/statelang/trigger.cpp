@@ -1,8 +1,10 @@
 // Trigger compiler: names, redirections, arguments, comparison forms.
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "engine/records/playerrec.h"
 #include "engine/statelang/expr.h"
@@ -251,21 +253,32 @@ const char *const kConstNames[CONST_COUNT] = {
     "movement.down.friction.threshold",
 };
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-// Per byte: the identifier character in lower case, or 0 for a byte that is none (a look-up
-// rather than four ranges: every trigger name of a load is read through it).
-struct IdentBytes {
-    char v[256];
-    constexpr IdentBytes() : v() {
-        for (int c = 0; c < 256; ++c)
-            v[c] = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ? (char)c
-                   : (c >= 'A' && c <= 'Z')                                     ? (char)(c + ('a' - 'A'))
-                                                                                : (char)0;
+// Per byte: 1 for a blank (' ', '\t', '\r', '\n'): a look-up, asked of every blank skipped.
+struct BlankBytes {
+    bool v[256];
+    constexpr BlankBytes() : v() {
+        v[(unsigned char)' '] = v[(unsigned char)'\t'] = v[(unsigned char)'\r'] = v[(unsigned char)'\n'] =
+            true;
     }
 };
-constexpr IdentBytes kIdentByte;
+constexpr BlankBytes kBlankByte;
+bool IsBlank(char c) {
+    return kBlankByte.v[(unsigned char)c];
+}
+// Per byte: the identifier character in lower case, or 0 for a byte that is none (a look-up
+// rather than four ranges: every trigger name of a load is read through it); with `dot`, '.' is
+// a name character too (the names in const(...), gethitvar(...) and stagevar(...)).
+struct IdentBytes {
+    char v[256];
+    constexpr explicit IdentBytes(bool dot) : v() {
+        for (int c = 0; c < 256; ++c)
+            v[c] = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || (dot && c == '.') ? (char)c
+                   : (c >= 'A' && c <= 'Z') ? (char)(c + ('a' - 'A'))
+                                            : (char)0;
+    }
+};
+constexpr IdentBytes kIdentByte(false);
+constexpr IdentBytes kNameByte(true);
 // ASCII letters, digits and '_' (what isalnum gives in the "C" locale the engine runs in, without
 // a call per character).
 bool IsIdent(char c) {
@@ -288,10 +301,19 @@ inline uint32_t NameStep(uint32_t h, unsigned char c) {
     return (h ^ c) * 16777619u;
 }
 
-// Reads an identifier of at most TRIG_MAX_IDENT characters into out (lower case), and the
-// hash of what it wrote into *hash (NameStep from kNameSeed). Returns the end, or null for an
-// over-long identifier (with a message).
-const char *ReadIdent(const char *s, char *out, uint32_t *hash) {
+// A name read into a buffer is compared with the names of an index a word at a time: the
+// buffer has a word of room after the longest name it takes (what lies there past the name's
+// end is not looked at).
+constexpr size_t kNameRoom = 8;
+// The longest name in const(...), gethitvar(...), stagevar(...) and teammode's value, with its
+// end.
+constexpr size_t kNameCap = 128;
+
+// Reads an identifier of at most TRIG_MAX_IDENT characters into out (lower case; out has
+// TRIG_MAX_IDENT + 1 + kNameRoom bytes), its length into *len and the hash of what it wrote into
+// *hash (NameStep from kNameSeed). Returns the end, or null for an over-long identifier (with a
+// message).
+const char *ReadIdent(const char *s, char *out, size_t *len, uint32_t *hash) {
     int n = 0;
     const char *start = s;
     uint32_t h = kNameSeed;
@@ -306,35 +328,58 @@ const char *ReadIdent(const char *s, char *out, uint32_t *hash) {
         ++s;
     }
     out[n] = 0;
+    *len = (size_t)n;
     *hash = h;
     return s;
 }
 
+// Whether the first len bytes at a and b are the same, compared a word at a time: both are
+// readable in whole words up to len (rounded up).
+inline bool SameWords(const char *a, const char *b, size_t len) {
+    for (;; a += 8, b += 8, len -= 8) {
+        uint64_t x, y;
+        memcpy(&x, a, 8);
+        memcpy(&y, b, 8);
+        if (len <= 8) {
+            // the bytes of the name only: the first len bytes in memory order
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            const uint64_t mask = len == 8 ? ~(uint64_t)0 : ~(~(uint64_t)0 >> (len * 8));
+#else
+            const uint64_t mask = len == 8 ? ~(uint64_t)0 : ((uint64_t)1 << (len * 8)) - 1;
+#endif
+            return ((x ^ y) & mask) == 0;
+        }
+        if (x != y) return false;
+    }
+}
+
 // Whether two names are the same, compared in line: names are a few characters, shorter than a
-// call to strcmp costs (a trigger name is compared with the redirection keywords of its first
-// letter and with its slot of the name index).
+// call to strcmp costs.
 bool SameName(const char *a, const char *b) {
     while (*a && *a == *b)
         ++a, ++b;
     return *a == *b;
 }
 
-// The redirection a name is (REDIR_*), or 0: only the keywords of its first letter are compared.
-int LookupRedirect(const char *id) {
+// The redirection a name of length len is (REDIR_*), or 0: only the keywords of its first
+// letter and length are compared.
+int LookupRedirect(const char *id, size_t len) {
     switch (id[0]) {
     case 'p':
-        return SameName(id, "parent")     ? REDIR_PARENT
-               : SameName(id, "partner")  ? REDIR_PARTNER
-               : SameName(id, "playerid") ? REDIR_PLAYERID
-                                          : 0;
+        return len == 6 && SameName(id, "parent")     ? REDIR_PARENT
+               : len == 7 && SameName(id, "partner")  ? REDIR_PARTNER
+               : len == 8 && SameName(id, "playerid") ? REDIR_PLAYERID
+                                                      : 0;
     case 'r':
-        return SameName(id, "root") ? REDIR_ROOT : 0;
+        return len == 4 && SameName(id, "root") ? REDIR_ROOT : 0;
     case 'h':
-        return SameName(id, "helper") ? REDIR_HELPER : 0;
+        return len == 6 && SameName(id, "helper") ? REDIR_HELPER : 0;
     case 't':
-        return SameName(id, "target") ? REDIR_TARGET : 0;
+        return len == 6 && SameName(id, "target") ? REDIR_TARGET : 0;
     case 'e':
-        return SameName(id, "enemy") ? REDIR_ENEMY : SameName(id, "enemynear") ? REDIR_ENEMYNEAR : 0;
+        return len == 5 && SameName(id, "enemy")       ? REDIR_ENEMY
+               : len == 9 && SameName(id, "enemynear") ? REDIR_ENEMYNEAR
+                                                       : 0;
     default:
         return 0;
     }
@@ -342,28 +387,33 @@ int LookupRedirect(const char *id) {
 
 // Names to table indexes, open-addressed over 2^Bits slots and made once (a state file looks a
 // name up for every trigger and constant it holds): a short multiplicative hash of the name and
-// one comparison in most lookups, without the division a bucket count costs.
+// one comparison in most lookups, without the division a bucket count costs. The index keeps
+// each name in words of its own, zero after the name, for SameWords.
 template <int Bits> class NameIndex {
   public:
     // Keeps the first index of a name (the one a scan in table order finds).
     void Add(const char *name, int index) {
+        const size_t len = strlen(name);
         const uint32_t h = Raw(name);
         size_t at = Spread(h) & kMask;
-        while (slots[at].name) {
-            if (!strcmp(slots[at].name, name)) return;
+        while (slots[at].used) {
+            if (slots[at].len == len && !memcmp(Text(slots[at]), name, len)) return;
             at = (at + 1) & kMask;
         }
-        slots[at] = {name, index, h};
+        const size_t word = words_.size();
+        words_.resize(word + len / 8 + 1, 0);
+        memcpy(words_.data() + word, name, len);
+        slots[at] = {h, (uint32_t)word, (uint32_t)len, index, true};
     }
-    // The index of name, or -1; raw is its hash (NameStep over its characters from kNameSeed).
-    int Find(const char *name, uint32_t raw) const {
+    // The index of the name of length len at name (readable in whole words past its end, as
+    // kNameRoom gives), or -1; raw is its hash (NameStep over its characters from kNameSeed).
+    int Find(const char *name, size_t len, uint32_t raw) const {
         for (size_t at = Spread(raw) & kMask;; at = (at + 1) & kMask) {
             const Slot &s = slots[at];
-            if (!s.name) return -1;
-            if (s.raw == raw && SameName(s.name, name)) return s.index;
+            if (!s.used) return -1;
+            if (s.raw == raw && s.len == len && SameWords(Text(s), name, len)) return s.index;
         }
     }
-    int Find(const char *name) const { return Find(name, Raw(name)); }
 
   private:
     static constexpr size_t kMask = ((size_t)1 << Bits) - 1;
@@ -375,14 +425,18 @@ template <int Bits> class NameIndex {
     }
     static size_t Spread(uint32_t h) { return (size_t)(h ^ (h >> Bits)); }
     struct Slot {
-        const char *name;
-        int index;
         uint32_t raw;
+        uint32_t word; // where the name's words begin
+        uint32_t len;
+        int index;
+        bool used;
     };
+    const char *Text(const Slot &s) const { return (const char *)(words_.data() + s.word); }
     Slot slots[(size_t)1 << Bits] = {};
+    std::vector<uint64_t> words_;
 };
 
-const TrigName *FindWholeName(const char *id, uint32_t hash) {
+const TrigName *FindWholeName(const char *id, size_t len, uint32_t hash) {
     constexpr int kCount = (int)(sizeof kNames / sizeof kNames[0]);
     static_assert(kCount * 2 < 512, "the name index needs free slots");
     static const NameIndex<9> byName = [] {
@@ -391,14 +445,14 @@ const TrigName *FindWholeName(const char *id, uint32_t hash) {
             m.Add(kNames[i].name, i);
         return m;
     }();
-    const int i = byName.Find(id, hash);
+    const int i = byName.Find(id, len, hash);
     return i < 0 ? nullptr : &kNames[i];
 }
 
-// The name id (of hash `hash`, as ReadIdent gives it).
-const TrigName *LookupName(const char *id, uint32_t hash, int *prefixParamLen) {
+// The name id (of length len and hash `hash`, as ReadIdent gives them).
+const TrigName *LookupName(const char *id, size_t len, uint32_t hash, int *prefixParamLen) {
     *prefixParamLen = -1;
-    if (const TrigName *t = FindWholeName(id, hash)) return t;
+    if (const TrigName *t = FindWholeName(id, len, hash)) return t;
     for (const TrigName &t : kPrefixNames) {
         size_t len = strlen(t.name);
         if (!strncmp(id, t.name, len)) {
@@ -450,8 +504,10 @@ const char *ReadCmpNumber(const char *s, int isFloat, int32_t *i, float *f) {
     return e;
 }
 
-// "(" name ")" for const, gethitvar and stagevar. Writes the lower-cased name.
-const char *ReadNameArg(const char *s, const char *trig, char *out, size_t cap, const char *whole) {
+// "(" name ")" for const, gethitvar and stagevar. Writes the lower-cased name (out has cap +
+// kNameRoom bytes), its length into *len and its hash (NameStep from kNameSeed) into *hash.
+const char *ReadNameArg(const char *s, const char *trig, char *out, size_t cap, const char *whole,
+                        size_t *len, uint32_t *hash) {
     s = SkipBlanks(s);
     if (*s != '(') {
         SL_ErrorRing("Need to specify %s(varname): %s\n", trig, whole);
@@ -459,14 +515,19 @@ const char *ReadNameArg(const char *s, const char *trig, char *out, size_t cap, 
     }
     s = SkipBlanks(s + 1);
     size_t n = 0;
-    while (IsIdent(*s) || *s == '.') {
+    uint32_t h = kNameSeed;
+    while (const char lower = kNameByte.v[(unsigned char)*s]) {
         if (n + 1 >= cap) {
             SL_ErrorRing("Name too long in: %s\n", whole);
             return nullptr;
         }
-        out[n++] = (char)ToLowerAscii(*s++);
+        out[n++] = lower;
+        h = NameStep(h, (unsigned char)lower);
+        ++s;
     }
     out[n] = 0;
+    *len = n;
+    *hash = h;
     s = SkipBlanks(s);
     if (*s != ')') {
         SL_ErrorRing("Missing closing parenthesis: %s\n", whole);
@@ -492,6 +553,7 @@ int ArgFormat(int code, const char **fmt) {
 }
 
 bool VersionAllowed(int code, uint32_t version) {
+    if (version >= TK_VERSION_1_1) return true; // every trigger (most characters)
     switch (code) {
     case TRIG_AILEVEL:
     case TRIG_STAGEVAR:
@@ -529,7 +591,11 @@ int Const_IsScaled(int i) {
            (i >= 48 && i <= 55) || i == 61 || i == 62 || i == 65 || i == 66 || (i >= 69 && i <= 87);
 }
 
-int Const_Lookup(const char *lowerName, int *index, int *isFloat) {
+namespace {
+
+// The constant named lowerName, of length len and hash `hash` (NameStep over it from kNameSeed),
+// in a buffer with kNameRoom bytes of room after it.
+int ConstLookup(const char *lowerName, size_t len, uint32_t hash, int *index, int *isFloat) {
     // The index of each name (its first, as a scan finds), made once: a state file names
     // constants in many of its expressions.
     static_assert(CONST_COUNT * 2 < 256, "the name index needs free slots");
@@ -539,11 +605,27 @@ int Const_Lookup(const char *lowerName, int *index, int *isFloat) {
             m.Add(kConstNames[i], i);
         return m;
     }();
-    const int i = byName.Find(lowerName);
+    const int i = byName.Find(lowerName, len, hash);
     if (i < 0) return 0;
     *index = i;
     *isFloat = Const_IsFloat(i);
     return 1;
+}
+
+} // namespace
+
+int Const_Lookup(const char *lowerName, int *index, int *isFloat) {
+    // a copy with room after it; every constant's name is shorter than the copy takes
+    char name[kNameCap + kNameRoom];
+    uint32_t h = kNameSeed;
+    size_t len = 0;
+    for (; lowerName[len]; ++len) {
+        if (len + 1 >= kNameCap) return 0;
+        name[len] = lowerName[len];
+        h = NameStep(h, (unsigned char)lowerName[len]);
+    }
+    name[len] = 0;
+    return ConstLookup(name, len, h, index, isFloat);
 }
 
 // ---------------------------------------------------------------- items
@@ -559,13 +641,6 @@ const char *Trig_Name(int index, int *prefix) {
         return kPrefixNames[index - plain].name;
     }
     return nullptr;
-}
-
-int Trig_ArgCount(int code) {
-    if (code >= 320 && code <= 351) return 1;
-    if (code == TRIG_LOG) return 2;
-    if (code == TRIG_IFELSE) return 3;
-    return 0;
 }
 
 void TrigItem_Free(TriggerItem *item) {
@@ -631,8 +706,9 @@ int Cmd_FindLabel(const char *text, int *cmdIndex, CharData *chr, const char **e
     label[n] = 0;
     if (end) *end = s;
     if (!chr || !chr->cmdLabels) return 0;
+    // the first characters compared before the call: most labels differ there
     for (int i = 0; i < chr->cmdCount; i++)
-        if (chr->cmdLabels[i] && !strcmp(chr->cmdLabels[i], label)) {
+        if (chr->cmdLabels[i] && chr->cmdLabels[i][0] == label[0] && !strcmp(chr->cmdLabels[i], label)) {
             *cmdIndex = chr->cmdIndex ? chr->cmdIndex[i] : i;
             return 1;
         }
@@ -697,39 +773,51 @@ int Trig_ParseCompare(const char *text, TriggerItem *t, const char **end) {
 
 // ---------------------------------------------------------------- compiling
 
+namespace {
+
+// What a trigger that does not compile made goes: its argument items and its own item. 0.
+// (Functions rather than lambdas in Trig_Compile, whose closures would be made on every call
+// for the failures alone.)
+int FailTrigger(TriggerItem *t, ExprVal *vals, uint8_t *types, int nItems) {
+    for (int i = 0; i < nItems; i++)
+        if (types[i] == EXPR_TRIG) TrigItem_Free(vals[i].trig);
+    TrigItem_Free(t);
+    return 0;
+}
+
+// "= value" or "!= value" at s: sets the comparison of t and returns where it ends; reports the
+// syntax error of text and returns null otherwise.
+const char *ReadEquality(const char *s, TriggerItem *t, const char *text) {
+    int ne = 0;
+    s = ReadEqNe(s, &ne);
+    if (!s) {
+        SL_ErrorRing("Invalid trigger syntax: %s\n", text);
+        return nullptr;
+    }
+    t->cmpOp = ne ? CMP_NE : CMP_EQ;
+    return s;
+}
+
+} // namespace
+
 int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types, int room, const char **end) {
     int inArena = 0;
-    TriggerItem *t = (TriggerItem *)SL_Calloc(sizeof(TriggerItem), &inArena);
+    TriggerItem *t = (TriggerItem *)SL_Alloc(sizeof(TriggerItem), &inArena);
     if (!t) {
         SL_OutOfMemory();
         return 0;
     }
+    *t = TriggerItem{}; // zeroed in line (its size is known here)
     t->inArena = inArena;
     int nItems = 0;
-    auto fail = [&]() {
-        for (int i = 0; i < nItems; i++)
-            if (types[i] == EXPR_TRIG) TrigItem_Free(vals[i].trig);
-        TrigItem_Free(t);
-        return 0;
-    };
     const uint32_t version = chr ? chr->tarkoversion : TK_VERSION_1_1;
-    char id[TRIG_MAX_IDENT + 1];
+    char id[TRIG_MAX_IDENT + 1 + kNameRoom];
+    size_t idLen = 0;
     uint32_t idHash = 0;
-    const char *s = ReadIdent(text, id, &idHash);
-    // "= value" or "!= value": sets the comparison; reports the syntax error otherwise.
-    auto readEqualityOrFail = [&]() {
-        int ne = 0;
-        s = ReadEqNe(s, &ne);
-        if (!s) {
-            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
-            return false;
-        }
-        t->cmpOp = ne ? CMP_NE : CMP_EQ;
-        return true;
-    };
-    if (!s) return fail();
+    const char *s = ReadIdent(text, id, &idLen, &idHash);
+    if (!s) return FailTrigger(t, vals, types, nItems);
 
-    int redir = LookupRedirect(id);
+    int redir = LookupRedirect(id, idLen);
     if (redir) {
         t->redirect = redir;
         if (redir >= REDIR_HELPER) {
@@ -737,12 +825,12 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
                 const char *e = nullptr;
                 if (!Expr_Compile(s + 1, &t->redirArg, chr, &e, EXPR_KIND_INT) || *e != ')') {
                     SL_ErrorRing("Malformed redirection: %s\n", text);
-                    return fail();
+                    return FailTrigger(t, vals, types, nItems);
                 }
                 s = e + 1;
             } else if (redir == REDIR_PLAYERID) {
                 SL_ErrorRing("Malformed redirection: %s\n", text);
-                return fail();
+                return FailTrigger(t, vals, types, nItems);
             } else {
                 Expr_SetInt(&t->redirArg, redir == REDIR_TARGET ? -1 : 0);
             }
@@ -750,29 +838,29 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
         s = SkipBlanks(s);
         if (*s != ',') {
             SL_ErrorRing("Malformed redirection: %s\n", text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         s = SkipBlanks(s + 1);
         if (!IsIdent(*s)) {
             SL_ErrorRing("Malformed redirection: %s\n", text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
-        s = ReadIdent(s, id, &idHash);
-        if (!s) return fail();
+        s = ReadIdent(s, id, &idLen, &idHash);
+        if (!s) return FailTrigger(t, vals, types, nItems);
     }
 
     int prefixLen;
-    const TrigName *tn = LookupName(id, idHash, &prefixLen);
+    const TrigName *tn = LookupName(id, idLen, idHash, &prefixLen);
     if (!tn) {
         SL_ErrorRing("Invalid trigger: %s\n", id);
-        return fail();
+        return FailTrigger(t, vals, types, nItems);
     }
     t->code = tn->code;
     t->isFloat = (tn->flags & TF_FLOAT) ? 1 : 0;
     t->param = tn->param;
     if (!VersionAllowed(t->code, version)) {
         SL_ErrorRing("Trigger not valid for tarkoversion of character: %s\n", id);
-        return fail();
+        return FailTrigger(t, vals, types, nItems);
     }
 
     // Function forms with an argument in parentheses.
@@ -792,7 +880,7 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
     if (nargs) {
         if (*a != '(') {
             SL_ErrorRing("Missing parenthesis after %s\n", id);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         const char *e = nullptr;
         int items = 0;
@@ -800,27 +888,29 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
         nItems = items;
         if (got != nargs || *e != ')') {
             SL_ErrorRing("Missing parenthesis after %s\n", id);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         s = e + 1;
     }
 
-    char name[128];
+    char name[kNameCap + kNameRoom];
+    size_t nameLen = 0;
+    uint32_t nameHash = 0;
     int ne = 0;
     switch (t->code) {
     case TRIG_COND: {
         if (*a != '(') {
             SL_ErrorRing("Missing parenthesis after %s\n", id);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         const char *e = nullptr;
         Expr *br = nullptr;
-        if (Param_ReadCondArgs(a + 1, chr, &e, &br) != 3) return fail();
+        if (Param_ReadCondArgs(a + 1, chr, &e, &br) != 3) return FailTrigger(t, vals, types, nItems);
         t->data = br;
         t->operand = 3;
         if (*e != ')') {
             SL_ErrorRing("Missing parenthesis after %s\n", id);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         s = e + 1;
         break;
@@ -842,7 +932,7 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
                 else {
                     SL_ErrorRing(
                         t->code == TRIG_WIN ? "Invalid win trigger: %s\n" : "Invalid lose trigger: %s\n", id);
-                    return fail();
+                    return FailTrigger(t, vals, types, nItems);
                 }
                 break;
             }
@@ -855,20 +945,20 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
             }
             if (*d) {
                 SL_ErrorRing("Invalid trigger: %s\n", id);
-                return fail();
+                return FailTrigger(t, vals, types, nItems);
             }
             t->param = (int32_t)v;
             s = SkipBlanks(s);
             if (*s != '=') {
                 SL_ErrorRing("Invalid trigger syntax: %s\n", text);
-                return fail();
+                return FailTrigger(t, vals, types, nItems);
             }
             int32_t v2 = 0;
             float dummy;
             const char *e = ReadCmpNumber(s + 1, 0, &v2, &dummy);
             if (!e) {
                 SL_ErrorRing("Invalid trigger syntax: %s\n", text);
-                return fail();
+                return FailTrigger(t, vals, types, nItems);
             }
             t->value = v2;
             s = SkipBlanks(e);
@@ -878,7 +968,7 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
                 int r = Trig_ParseCompare(s + 1, t, &e);
                 if (r < 0) {
                     SL_ErrorRing("Invalid comparison: %s\n", text);
-                    return fail();
+                    return FailTrigger(t, vals, types, nItems);
                 }
                 if (r > 0) s = e;
             }
@@ -889,19 +979,19 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
         s = SkipBlanks(s);
         if (*s != '=') {
             SL_ErrorRing("Invalid trigger syntax: %s\n", text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         s = SkipBlanks(s + 1);
         if (!isdigit((unsigned char)*s)) {
             SL_ErrorRing("Invalid trigger syntax: %s\n", text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         long v = strtol(s, nullptr, 10);
         if (v > 0x7fffffff) v = 0x7fffffff;
         if (v == 0) {
             SL_ErrorRing(t->code == TRIG_ANIMELEM ? "Anim must be > 0\n" : "Invalid timemod divisor: %s\n",
                          text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         t->param = t->code == TRIG_ANIMELEM ? (int32_t)v - 1 : (int32_t)v;
         while (isdigit((unsigned char)*s) || IsBlank(*s))
@@ -912,14 +1002,14 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
             r = Trig_ParseCompare(s + 1, t, &e);
             if (r < 0) {
                 SL_ErrorRing("Invalid comparison: %s\n", text);
-                return fail();
+                return FailTrigger(t, vals, types, nItems);
             }
             if (r > 0) s = e;
         }
         if (r == 0) {
             if (t->code == TRIG_TIMEMOD) {
                 SL_ErrorRing("Invalid trigger syntax: %s\n", text);
-                return fail();
+                return FailTrigger(t, vals, types, nItems);
             }
             t->cmpOp = CMP_RANGE_CC;
             t->operand = t->operand2 = 0;
@@ -927,11 +1017,11 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
         break;
     }
     case TRIG_COMMAND: {
-        if (!readEqualityOrFail()) return fail();
+        if (!(s = ReadEquality(s, t, text))) return FailTrigger(t, vals, types, nItems);
         s = SkipBlanks(s);
         if (*s != '"') {
             SL_ErrorRing("Invalid trigger syntax: %s\n", text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         const char *e = nullptr;
         int idx = 0;
@@ -942,7 +1032,7 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
                 label[k++] = *q;
             label[k] = 0;
             SL_ErrorRing("Undefined command label: \"%s\".\nIf not misspelling in CNS, check CMD\n", label);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         t->operand = idx;
         s = e + 1;
@@ -952,7 +1042,7 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
     case TRIG_P2STATETYPE:
     case TRIG_MOVETYPE:
     case TRIG_P2MOVETYPE: {
-        if (!readEqualityOrFail()) return fail();
+        if (!(s = ReadEquality(s, t, text))) return FailTrigger(t, vals, types, nItems);
         s = SkipBlanks(s);
         char c = (char)ToLowerAscii(*s);
         bool st = t->code == TRIG_STATETYPE || t->code == TRIG_P2STATETYPE;
@@ -963,30 +1053,30 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
             v = c == 'i' ? 0 : c == 'a' ? 1 : c == 'h' ? 2 : -1;
         if (v < 0 || IsIdent(s[1])) {
             SL_ErrorRing(st ? "Invalid statetype: %s\n" : "Invalid movetype: %s\n", text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         t->operand = v;
         s++;
         break;
     }
     case TRIG_HITDEFATTR: {
-        if (!readEqualityOrFail()) return fail();
+        if (!(s = ReadEquality(s, t, text))) return FailTrigger(t, vals, types, nItems);
         const char *e = nullptr;
         int attr = Hit_ParseAttr(SkipBlanks(s), &e);
         if (attr < 0) {
             SL_ErrorRing("Invalid hit attribute: %s\n", text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         t->operand = attr;
         s = e;
         break;
     }
     case TRIG_TEAMMODE: {
-        if (!readEqualityOrFail()) return fail();
+        if (!(s = ReadEquality(s, t, text))) return FailTrigger(t, vals, types, nItems);
         s = SkipBlanks(s);
         size_t k = 0;
         while (*s && !IsBlank(*s) && *s != ',' && *s != ')') {
-            if (k + 1 < sizeof name) name[k++] = *s;
+            if (k + 1 < kNameCap) name[k++] = *s;
             s++;
         }
         name[k] = 0;
@@ -998,37 +1088,37 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
             t->operand = 3;
         else {
             SL_ErrorRing("Invalid TeamMode %s in %s\n", name, text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         break;
     }
     case TRIG_GETHITVAR: {
-        s = ReadNameArg(s, "gethitvar", name, sizeof name, text);
-        if (!s) return fail();
+        s = ReadNameArg(s, "gethitvar", name, kNameCap, text, &nameLen, &nameHash);
+        if (!s) return FailTrigger(t, vals, types, nItems);
         int idx, fl;
         if (!GetHitVar_Lookup(name, version < TK_VERSION_1_0, &idx, &fl)) {
             SL_ErrorRing("Invalid varname %s in: %s\n", name, text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         t->operand = idx;
         t->isFloat = fl;
         break;
     }
     case TRIG_CONST: {
-        s = ReadNameArg(s, "const", name, sizeof name, text);
-        if (!s) return fail();
+        s = ReadNameArg(s, "const", name, kNameCap, text, &nameLen, &nameHash);
+        if (!s) return FailTrigger(t, vals, types, nItems);
         int idx, fl;
-        if (!Const_Lookup(name, &idx, &fl)) {
+        if (!ConstLookup(name, nameLen, nameHash, &idx, &fl)) {
             SL_ErrorRing("Invalid cnstname %s in: %s\n", name, text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         t->operand = idx;
         t->isFloat = fl;
         break;
     }
     case TRIG_STAGEVAR: {
-        s = ReadNameArg(s, "stagevar", name, sizeof name, text);
-        if (!s) return fail();
+        s = ReadNameArg(s, "stagevar", name, kNameCap, text, &nameLen, &nameHash);
+        if (!s) return FailTrigger(t, vals, types, nItems);
         if (!strcmp(name, "info.name"))
             t->param = 0;
         else if (!strcmp(name, "info.displayname"))
@@ -1037,7 +1127,7 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
             t->param = 4;
         else {
             SL_ErrorRing("Invalid varname %s in: %s\n", name, text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
     }
         [[fallthrough]];
@@ -1051,14 +1141,14 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
         const char *close = (q && *q == '"') ? strchr(q + 1, '"') : nullptr;
         if (!close) {
             SL_SetError("String trigger needs to be in the form trig = \"string value\".");
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         t->cmpOp = ne ? CMP_NE : CMP_EQ;
         size_t len = (size_t)(close - q - 1);
         char *str = (char *)malloc(len + 1);
         if (!str) {
             SL_OutOfMemory();
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         memcpy(str, q + 1, len);
         str[len] = 0;
@@ -1082,16 +1172,16 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
             t->operand = 2;
         else {
             SL_ErrorRing("Invalid axis in: %s\n", text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         if (IsIdent(s[1])) {
             SL_ErrorRing("Invalid axis in: %s\n", text);
-            return fail();
+            return FailTrigger(t, vals, types, nItems);
         }
         s++;
     }
 
-    if (nItems + 1 > room) return fail();
+    if (nItems + 1 > room) return FailTrigger(t, vals, types, nItems);
     vals[nItems].trig = t;
     types[nItems] = EXPR_TRIG;
     if (end) *end = SkipBlanks(s);

@@ -346,6 +346,101 @@ TEST_F(SlTest, PlainNumbersCompileAsTheParserReadsThem) {
     }
 }
 
+// Items as "trig:<code> int:<v> float:<v> op:<code>".
+std::string DescribeItems(const ExprVal *vals, const uint8_t *types, int n) {
+    std::string out;
+    char buf[64];
+    for (int i = 0; i < n; i++) {
+        if (types[i] == EXPR_INT)
+            snprintf(buf, sizeof buf, "int:%d", vals[i].i);
+        else if (types[i] == EXPR_FLOAT)
+            snprintf(buf, sizeof buf, "float:%g", (double)vals[i].f);
+        else if (types[i] == EXPR_OPER)
+            snprintf(buf, sizeof buf, "op:%d", vals[i].i);
+        else
+            snprintf(buf, sizeof buf, "trig:%d", vals[i].trig->code);
+        out += (out.empty() ? "" : " ") + std::string(buf);
+    }
+    return out;
+}
+
+// A text that starts with a trigger, alone or in relation to a number, is read at once; what
+// does not end there goes on through the parser's loop. Either way the items, the end and the
+// refusals are the loop's: blanks, signs, clamped and float numbers, the characters a wanted end
+// stops at (and refuses without one), a number followed by more, a relation without a number,
+// and lists that leave no room for the items.
+TEST_F(SlTest, TriggerFirstTextsParseAsTheLoopReadsThem) {
+    CharData *c = NewChar();
+    struct Row {
+        const char *text;
+        bool wantEnd;
+        int room;          // items the parse may write
+        const char *items; // "" when the parse fails
+        int endAt;         // where a wanted end is left (offset), -1 at the text's end
+        const char *error; // the library error text of a failure (its start)
+    };
+    const Row rows[] = {
+        {"time = 0", false, 128, "trig:0 int:0 op:1", -1, ""},
+        {"  Time   >=   -5  ", false, 128, "trig:0 int:-5 op:5", -1, ""},
+        {"time\t=\n0", true, 128, "trig:0 int:0 op:1", -1, ""},
+        {"time=2147483648", false, 128, "trig:0 int:2147483647 op:1", -1, ""},
+        {"time <= -2147483649", false, 128, "trig:0 int:-2147483648 op:6", -1, ""},
+        {"time > 1.5", false, 128, "trig:0 float:1.5 op:3", -1, ""},
+        {"time < -.5", false, 128, "trig:0 float:-0.5 op:4", -1, ""},
+        {"time != 0 , 1", true, 128, "trig:0 int:0 op:2", 10, ""},
+        {"time != 0 , 1", false, 128, "", -1, "Malformed expression encountered: time != 0 , 1"},
+        {"time = 0)", true, 128, "trig:0 int:0 op:1", 8, ""},
+        {"time = 0)", false, 128, "", -1, "Malformed expression encountered: time = 0)"},
+        {"time = 0 ]", true, 128, "trig:0 int:0 op:1", 9, ""},
+        {"time = 0 1", false, 128, "", -1, "Died parsing time = 0 1"},
+        {"time = 0 && ctrl", false, 128, "trig:0 int:0 op:1 trig:47 op:11", -1, ""},
+        {"time = 0 + 1", false, 128, "trig:0 int:0 int:1 op:23 op:1", -1, ""},
+        {"time =", false, 128, "", -1, "Malformed expression encountered: time ="},
+        {"time = -", false, 128, "", -1, "Malformed expression encountered: time = -"},
+        {"time == 0", false, 128, "", -1, "Malformed expression encountered: time == 0"},
+        {"time = x", false, 128, "", -1, "Died parsing time = x"},
+        {"time + 1", false, 128, "trig:0 int:1 op:23", -1, ""},
+        {"time = [1,3]", false, 128, "trig:0 int:1 int:3 op:10 op:1", -1, ""},
+        {"ctrl", false, 128, "trig:47", -1, ""},
+        {"ctrl ,", true, 128, "trig:47", 5, ""},
+        {"ctrl )", false, 128, "", -1, "Malformed expression encountered: ctrl )"},
+        {"animelem = 2", false, 128, "trig:2", -1, ""},
+        {"abs(-3) = 3", false, 128, "int:-3 trig:328 int:3 op:1", -1, ""},
+        {"abs(-3)", true, 128, "int:-3 trig:328", -1, ""},
+        {"time = 0", false, 3, "trig:0 int:0 op:1", -1, ""},
+        {"time = 0", false, 2, "", -1, "Overabundance."},
+        {"ctrl", false, 1, "trig:47", -1, ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string("\"") + r.text + "\"" + (r.wantEnd ? " with end" : "") + " room " +
+                     std::to_string(r.room));
+        LibError_Clear();
+        ExprVal vals[EXPR_MAX_ITEMS];
+        uint8_t types[EXPR_MAX_ITEMS];
+        const char *end = nullptr;
+        const int n = Expr_Parse(r.text, vals, types, c, r.room, r.wantEnd ? &end : nullptr, EXPR_KIND_ANY);
+        EXPECT_EQ(DescribeItems(vals, types, n), r.items);
+        for (int i = 0; i < n; i++)
+            if (types[i] == EXPR_TRIG) TrigItem_Free(vals[i].trig);
+        if (!n) {
+            EXPECT_EQ(LibError().rfind(r.error, 0), 0u) << LibError();
+            continue;
+        }
+        if (r.wantEnd) {
+            EXPECT_EQ(end, r.endAt < 0 ? r.text + strlen(r.text) : r.text + r.endAt);
+        }
+        if (r.room < EXPR_MAX_ITEMS) continue;
+        // compiled: the same items and end
+        Expr e{};
+        const char *compiledEnd = nullptr;
+        ASSERT_EQ(Expr_Compile(r.text, &e, c, r.wantEnd ? &compiledEnd : nullptr, EXPR_KIND_ANY), 1);
+        EXPECT_EQ(compiledEnd, end);
+        ASSERT_GT(e.count, 0);
+        EXPECT_EQ(DescribeItems(e.values.items, e.types.items, e.count), r.items);
+        Expr_Free(&e);
+    }
+}
+
 TEST_F(SlTest, ChangingCompiledExpressions) {
     CharData *c = NewChar();
     PlayerRec *p = NewPlayer(c, 1, 1, 1);

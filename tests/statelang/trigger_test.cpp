@@ -442,6 +442,59 @@ TEST_F(SlTest, EveryNameIsFoundAndNoOtherIs) {
     EXPECT_EQ(Const_Lookup("DATA.LIFE", &index, &isFloat), 0); // the caller lower-cases
 }
 
+// A name with the hash and the length of a name of the table but other letters is not that name:
+// the name index compares whole names (a word at a time, the last word only as far as the name
+// goes). The pairs were found by search: a trigger name of one word, of a second whole or part
+// word, and constant names, each with a stranger of its hash and length.
+TEST_F(SlTest, NamesOfOneHashAreToldApart) {
+    CharData *c = NewChar();
+    auto hash = [](const std::string &s) { // FNV-1a, the hash of the name index
+        uint32_t h = 2166136261u;
+        for (unsigned char ch : s)
+            h = (h ^ ch) * 16777619u;
+        return h;
+    };
+    const std::pair<std::string, std::string> triggers[] = {
+        {"lifemax", "lrt9auk"},
+        {"command", "cjsikta"},
+        {"hitshakeover", "hitshe4pblyw"},
+        {"projguardedtime", "projguare9rm73e"},
+    };
+    for (const auto &[name, stranger] : triggers) {
+        SCOPED_TRACE(stranger);
+        ASSERT_EQ(hash(stranger), hash(name));
+        ASSERT_EQ(stranger.size(), name.size());
+        for (const std::string &text : {stranger, stranger + " = 1", "Parent, " + stranger}) {
+            ClearRings();
+            Expr e{};
+            EXPECT_FALSE(Expr_Compile(text.c_str(), &e, c, nullptr, EXPR_KIND_ANY)) << text;
+            EXPECT_NE(Errors().find("Invalid trigger: " + stranger + "\n"), std::string::npos) << Errors();
+        }
+    }
+    Compile("lifemax = 1"); // the name itself is still found
+    const std::pair<std::string, std::string> constants[] = {
+        {"data.life", "daafiaxws"},
+        {"velocity.air.gethit.airrecover.mul.x", "velocity.air.gethit.airrecovej0b8g2i"},
+    };
+    for (const auto &[name, stranger] : constants) {
+        SCOPED_TRACE(stranger);
+        ASSERT_EQ(hash(stranger), hash(name));
+        ASSERT_EQ(stranger.size(), name.size());
+        int index = -1, isFloat = -1;
+        EXPECT_EQ(Const_Lookup(stranger.c_str(), &index, &isFloat), 0);
+        EXPECT_EQ(Const_Lookup(name.c_str(), &index, &isFloat), 1);
+        ClearRings();
+        Expr e{};
+        const std::string text = "const(" + stranger + ")";
+        EXPECT_FALSE(Expr_Compile(text.c_str(), &e, c, nullptr, EXPR_KIND_ANY));
+        EXPECT_NE(Errors().find("Invalid cnstname " + stranger + " in: " + text), std::string::npos)
+            << Errors();
+        const std::string named = "const(" + name + ")";
+        ASSERT_TRUE(Expr_Compile(named.c_str(), &e, c, nullptr, EXPR_KIND_ANY)) << named;
+        Expr_Free(&e);
+    }
+}
+
 TEST_F(SlTest, ParseCompareAlone) {
     struct Row {
         const char *text;
