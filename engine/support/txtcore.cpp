@@ -224,11 +224,16 @@ int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keep
 // without the line map, so that the loop keeps its state in registers; the lines are kept as
 // pointers into the text as they are found (the text is never moved, see below).
 //
+// A line is scanned up to its stop (line end or ';') with the block's end as the only limit: the
+// piece's own limit matters only when the stop lies beyond it (a line longer than a piece, never
+// seen in a definition file), and then the piece ends at its limit, the bytes before which the
+// scan has copied already.
+//
 // The text is never outgrown: a piece writes at most as many bytes as it takes from the block,
 // its terminator included, but for a piece without a line end (as long as the rules allow, or
 // the block's last), which writes one more; and the copy sixteen or eight bytes at a time writes
-// no further from the line's start than the piece reaches from its own. So `capacity` holds every
-// piece, "[TPEnd]" and the padding after it.
+// no further from the line's start than the block reaches from the piece's. So `capacity` holds
+// every piece, "[TPEnd]" and the padding after it.
 template <bool kCrEnds, bool kKeepMap>
 int SplitBlock(const char *data, int64_t size, size_t piece, bool crlfOneLine, TxtLoaded *out) {
     memset(out, 0, sizeof *out);
@@ -239,18 +244,21 @@ int SplitBlock(const char *data, int64_t size, size_t piece, bool crlfOneLine, T
     char *text = (char *)malloc((size_t)capacity);
     char **lines = (char **)malloc((lineCapacity + 1) * sizeof(char *));
     int32_t *lineMap = kKeepMap ? (int32_t *)malloc((lineCapacity + 1) * sizeof(int32_t)) : nullptr;
-    std::vector<int32_t> groups;
+    // and a group header per 64 bytes (state files have one per 80 or so)
+    size_t groupCapacity = (size_t)(size / 64) + 16, groupCount = 0;
+    int32_t *groups = (int32_t *)malloc(groupCapacity * sizeof(int32_t));
     auto fail = [&]() {
         free(text);
         free(lines);
         free(lineMap);
+        free(groups);
         return 0;
     };
-    if (!text || !lines || (kKeepMap && !lineMap)) return fail();
+    if (!text || !lines || (kKeepMap && !lineMap) || !groups) return fail();
     constexpr unsigned char kStops = kCrEnds ? (kLF | kCR | kSemicolon) : (kLF | kSemicolon);
     // the leading blanks: a carriage return that ends the piece is its end, not a blank
     constexpr unsigned char kLeading = kCrEnds ? kSpaceOrTab : (kSpaceOrTab | kCR);
-    size_t count = 0;
+    char **lineAt = lines, **linesEnd = lines + lineCapacity;
     char *w = text;
     int32_t source = 0;
     bool prevCR = false;
@@ -267,18 +275,18 @@ int SplitBlock(const char *data, int64_t size, size_t piece, bool crlfOneLine, T
                     continue;
                 }
             }
-            const char *const limit = (size_t)(end - at) > piece ? at + piece : end;
             const char *q = at;
-            while (q < limit && (kByteClass[(unsigned char)*q] & kLeading))
+            while (q < end && (kByteClass[(unsigned char)*q] & kLeading))
                 ++q;
+            const char *const text0 = q;
             char *const line = w;
 #if defined(__SSE2__)
-            // sixteen bytes a step while they lie within the piece: copied whole, the first stop
+            // sixteen bytes a step while they lie within the block: copied whole, the first stop
             // among them the lowest bit of the mask of the bytes equal to one
             bool found = false;
             {
                 const __m128i lf = _mm_set1_epi8('\n'), semi = _mm_set1_epi8(';'), cr = _mm_set1_epi8('\r');
-                while (q + 16 <= limit) {
+                while (q + 16 <= end) {
                     const __m128i x = _mm_loadu_si128((const __m128i *)q);
                     __m128i eq = _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, semi));
                     if (kCrEnds) eq = _mm_or_si128(eq, _mm_cmpeq_epi8(x, cr));
@@ -299,10 +307,10 @@ int SplitBlock(const char *data, int64_t size, size_t piece, bool crlfOneLine, T
             const bool found = false;
 #endif
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            // eight bytes a step while they lie within the piece: copied whole, the first stop
+            // eight bytes a step while they lie within the block: copied whole, the first stop
             // among them found by its zero byte after an exclusive or (the lowest flagged byte
             // is exact)
-            while (!found && q + 8 <= limit) {
+            while (!found && q + 8 <= end) {
                 uint64_t x;
                 memcpy(&x, q, 8);
                 uint64_t hit = ZeroBytes(x ^ (kOnes * '\n')) | ZeroBytes(x ^ (kOnes * ';'));
@@ -318,62 +326,85 @@ int SplitBlock(const char *data, int64_t size, size_t piece, bool crlfOneLine, T
                 w += 8;
             }
 #endif
-            while (!found && q < limit && !(kByteClass[(unsigned char)*q] & kStops))
+            while (!found && q < end && !(kByteClass[(unsigned char)*q] & kStops))
                 *w++ = *q++;
             // the piece's end: after its line end, after the line end that ends its comment, or
             // its limit
-            const char *pieceEnd = limit;
-            if (q < limit) {
-                if (*q != ';') {
-                    pieceEnd = q + 1;
-                } else {
-                    const size_t rest = (size_t)(limit - q);
-                    const char *lf = (const char *)memchr(q, '\n', rest);
-                    if (kCrEnds) {
-                        const char *cr = (const char *)memchr(q, '\r', lf ? (size_t)(lf - q) : rest);
-                        if (cr) lf = cr;
-                    }
-                    if (lf) pieceEnd = lf + 1;
+            const char *pieceEnd;
+            if ((size_t)(q - at) >= piece) {
+                // no stop within the piece: its text is what the copy took before its limit
+                const char *const limit = at + piece;
+                w = text0 < limit ? line + (limit - text0) : line;
+                pieceEnd = limit;
+                prevCR = limit[-1] == '\r';
+            } else if (q == end) {
+                pieceEnd = end;
+                prevCR = end[-1] == '\r';
+            } else if (*q == '\n') {
+                pieceEnd = q + 1;
+            } else if (kCrEnds && *q == '\r') {
+                pieceEnd = q + 1;
+                prevCR = true;
+            } else {
+                // a comment, up to its line end within the piece
+                const char *const limit = (size_t)(end - at) > piece ? at + piece : end;
+                const size_t rest = (size_t)(limit - q);
+                const char *lf = (const char *)memchr(q, '\n', rest);
+                if (kCrEnds) {
+                    const char *cr = (const char *)memchr(q, '\r', lf ? (size_t)(lf - q) : rest);
+                    if (cr) lf = cr;
                 }
+                pieceEnd = lf ? lf + 1 : limit;
+                prevCR = pieceEnd[-1] == '\r';
             }
-            prevCR = pieceEnd[-1] == '\r';
             at = pieceEnd;
             const int32_t sourceIndex = source++;
             while (w > line && (kByteClass[(unsigned char)w[-1]] & (kSpaceOrTab | kCR))) // TxtCore_IsBlank
                 --w;
             if (w == line) continue;
             *w = 0;
-            if (count == lineCapacity) {
+            if (lineAt == linesEnd) {
+                const size_t count = (size_t)(lineAt - lines);
                 if (count >= (size_t)INT32_MAX - 2) throw std::bad_alloc();
                 lineCapacity = std::min(2 * lineCapacity, (size_t)INT32_MAX - 2);
                 char **grown = (char **)realloc(lines, (lineCapacity + 1) * sizeof(char *));
                 if (!grown) throw std::bad_alloc();
                 lines = grown;
+                lineAt = lines + count;
+                linesEnd = lines + lineCapacity;
                 if (kKeepMap) {
                     int32_t *grownMap = (int32_t *)realloc(lineMap, (lineCapacity + 1) * sizeof(int32_t));
                     if (!grownMap) throw std::bad_alloc();
                     lineMap = grownMap;
                 }
             }
-            if (line[0] == '[' && w - line > 1 && w[-1] == ']') groups.push_back((int32_t)count);
-            if (kKeepMap) lineMap[count] = sourceIndex;
-            lines[count++] = line;
+            if (line[0] == '[' && w - line > 1 && w[-1] == ']') {
+                if (groupCount == groupCapacity) {
+                    groupCapacity *= 2;
+                    int32_t *grown = (int32_t *)realloc(groups, groupCapacity * sizeof(int32_t));
+                    if (!grown) throw std::bad_alloc();
+                    groups = grown;
+                }
+                groups[groupCount++] = (int32_t)(lineAt - lines);
+            }
+            if (kKeepMap) lineMap[lineAt - lines] = sourceIndex;
+            *lineAt++ = line;
             ++w;
         }
     } catch (const std::bad_alloc &) {
         return fail();
     }
+    const size_t count = (size_t)(lineAt - lines);
     memcpy(w, kEndLine, sizeof kEndLine);
     memset(w + sizeof kEndLine, 0, kTxtTextPadding);
     lines[count] = w;
-    out->groups = CopyOut(groups, 0);
-    if (!out->groups) return fail();
+    out->groups = groups;
     out->text = text;
     out->textSize = (int64_t)(w - text) + (int64_t)sizeof kEndLine;
     out->textCapacity = capacity;
     out->lines = lines;
     out->lineCount = (int32_t)count;
-    out->groupCount = (int32_t)groups.size();
+    out->groupCount = (int32_t)groupCount;
     out->lineMap = lineMap;
     return 1;
 }
