@@ -678,15 +678,25 @@ int TxtCore_ScanTuple(const char *text, const char *format, va_list args, const 
                 *sp++ = *l++;
             memcpy(sp, "%n", 3);
             int consumed = 0;
-            // an int or a float written plainly, read in line as sscanf reads it
+            // an int, a float or a double written plainly, read in line as sscanf reads it: after
+            // the white space it skips (the second value of "1, 2" begins with a blank)
             const char *plainEnd = nullptr;
-            long plainInt;
-            float plainFloat;
-            if (!width && letters[1] == 0 && letters[0] == 'd' && TxtCore_PlainInt(t, &plainInt, &plainEnd)) {
-                *(int *)ptr = (int)plainInt;
-            } else if (!width && letters[1] == 0 && letters[0] == 'f' &&
-                       TxtCore_PlainFloat(t, &plainFloat, &plainEnd)) {
-                *(float *)ptr = plainFloat;
+            if (!width) {
+                const char *num = t;
+                while (IsSpaceAscii((unsigned char)*num))
+                    ++num;
+                long plainInt;
+                float plainFloat;
+                double plainDouble;
+                if (letters[1] == 0 && letters[0] == 'd' && TxtCore_PlainInt(num, &plainInt, &plainEnd)) {
+                    *(int *)ptr = (int)plainInt;
+                } else if (letters[1] == 0 && letters[0] == 'f' &&
+                           TxtCore_PlainFloat(num, &plainFloat, &plainEnd)) {
+                    *(float *)ptr = plainFloat;
+                } else if (letters[0] == 'l' && letters[1] == 'g' && letters[2] == 0 &&
+                           TxtCore_PlainDouble(num, &plainDouble, &plainEnd)) {
+                    *(double *)ptr = plainDouble;
+                }
             }
             if (plainEnd) {
                 ++result;
