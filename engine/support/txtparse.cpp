@@ -387,13 +387,12 @@ template <class OnPrefix> inline uint32_t LineKeyHash(const char *line, size_t *
     const __m128i fx = Folded(x);
     for (unsigned stops = KeyStops(x); stops; stops &= stops - 1) {
         const size_t k = (size_t)__builtin_ctz(stops);
-        const char c = line[k];
-        if (c == '.') {
-            onPrefix(TxtKey::Finish(MixBlock(0, FirstOf(fx, k + 1))));
-        } else if (!kKeyByte.v[(unsigned char)c]) {
+        const unsigned char c = (unsigned char)line[k];
+        if (!kKeyByte.v[c]) {
             *length = k;
             return TxtKey::Finish(MixBlock(0, FirstOf(fx, k)));
         }
+        if (c == '.') onPrefix(TxtKey::Finish(MixBlock(0, FirstOf(fx, k + 1))));
     }
     return LongLineKeyHash(line, fx, length, onPrefix);
 #else
@@ -536,7 +535,7 @@ inline int SearchStretch(const TxtParse *handle, const TxtParseKeyIndex *x, int 
 // The search when the stretch of `from` is not indexed (or the key not plain, or there is no
 // handle): the stretch indexed first, or, for a key with a blank or '=' in it or when memory
 // runs out, the lines searched one by one.
-__attribute__((noinline)) int SearchUnindexed(TxtParse *handle, int from, const TxtKey &key) {
+inline int SearchUnindexed(TxtParse *handle, int from, const TxtKey &key) {
     if (!handle || !key.text || from < 0) return -1;
     if (from >= handle->lineCount) return -1;
     if (!key.plain) return ScanLines(handle, from, key.text, (int)strlen(key.text)); // a blank or '=' in it
