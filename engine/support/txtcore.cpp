@@ -234,6 +234,23 @@ int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keep
 // the block's last), which writes one more; and the copy sixteen or eight bytes at a time writes
 // no further from the line's start than the block reaches from the piece's. So `capacity` holds
 // every piece, "[TPEnd]" and the padding after it.
+// Where the piece of a comment beginning at q ends: after the first line end (a line feed, or a
+// carriage return when it ends lines) before limit, or at limit. Sixteen bytes a step while they
+// lie before limit (comments are often long).
+template <bool kCrEnds> __attribute__((noinline)) const char *CommentEnd(const char *q, const char *limit) {
+#if defined(__SSE2__)
+    for (; q + 16 <= limit; q += 16) {
+        const __m128i x = _mm_loadu_si128((const __m128i *)q);
+        __m128i ends = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+        if (kCrEnds) ends = _mm_or_si128(ends, _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
+        if (const unsigned hit = (unsigned)_mm_movemask_epi8(ends)) return q + __builtin_ctz(hit) + 1;
+    }
+#endif
+    for (; q < limit; ++q)
+        if (*q == '\n' || (kCrEnds && *q == '\r')) return q + 1;
+    return limit;
+}
+
 template <bool kCrEnds, bool kKeepMap>
 int SplitBlock(const char *data, int64_t size, size_t piece, bool crlfOneLine, TxtLoaded *out) {
     memset(out, 0, sizeof *out);
@@ -348,13 +365,7 @@ int SplitBlock(const char *data, int64_t size, size_t piece, bool crlfOneLine, T
             } else {
                 // a comment, up to its line end within the piece
                 const char *const limit = (size_t)(end - at) > piece ? at + piece : end;
-                const size_t rest = (size_t)(limit - q);
-                const char *lf = (const char *)memchr(q, '\n', rest);
-                if (kCrEnds) {
-                    const char *cr = (const char *)memchr(q, '\r', lf ? (size_t)(lf - q) : rest);
-                    if (cr) lf = cr;
-                }
-                pieceEnd = lf ? lf + 1 : limit;
+                pieceEnd = CommentEnd<kCrEnds>(q, limit);
                 prevCR = pieceEnd[-1] == '\r';
             }
             at = pieceEnd;
