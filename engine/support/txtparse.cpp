@@ -56,9 +56,10 @@ std::mutex g_langLock;
 char g_defaultLanguage[3] = "";
 char g_engineLanguage[3] = "";
 
+// Whether the cursor has reached a line beginning with '[' or the end of the lines. (The cursor
+// never passes lineCount, and lines[lineCount] is "[TPEnd]": the line at the cursor tells.)
 void UpdateEnd(TxtParse *h) {
-    h->atGroupEnd =
-        (h->cursor >= h->lineCount || TxtCore_EndsGroup(h->lines[h->cursor], kEngineTextRules)) ? 1 : 0;
+    h->atGroupEnd = TxtCore_EndsGroup(h->lines[h->cursor], kEngineTextRules) ? 1 : 0;
 }
 
 void SelectIndex(TxtParse *h, int g) {
@@ -1057,26 +1058,29 @@ int TP_Unquote(char *text) {
 
 // ---- Line walks ----------------------------------------------------------------------------
 
-const char *TP_FirstLine(TxtParse *handle) {
-    if (!handle) return nullptr;
-    TP_RewindGroup(handle);
-    return TP_NextLine(handle);
-}
-
-const char *TP_NextLine(TxtParse *handle) {
-    if (!handle) return nullptr;
-    // the fields read once (a walk calls this for every line of a group)
+// TP_NextLine of a handle from the line at cursor (at most lineCount: see UpdateEnd).
+static inline const char *NextLineFrom(TxtParse *handle, int cursor) {
     char *const *lines = handle->lines;
-    const int count = handle->lineCount;
-    int cursor = handle->cursor;
-    if (cursor >= count || TxtCore_EndsGroup(lines[cursor], kEngineTextRules)) {
+    if (TxtCore_EndsGroup(lines[cursor], kEngineTextRules)) {
+        handle->cursor = cursor;
         handle->atGroupEnd = 1;
         return nullptr;
     }
     const char *line = lines[cursor++];
     handle->cursor = cursor;
-    handle->atGroupEnd = (cursor >= count || TxtCore_EndsGroup(lines[cursor], kEngineTextRules)) ? 1 : 0;
+    handle->atGroupEnd = TxtCore_EndsGroup(lines[cursor], kEngineTextRules) ? 1 : 0;
     return line;
+}
+
+const char *TP_FirstLine(TxtParse *handle) {
+    if (!handle) return nullptr;
+    // TP_RewindGroup, then TP_NextLine (which sets what the rewind set)
+    return NextLineFrom(handle, handle->groupFirstLine);
+}
+
+const char *TP_NextLine(TxtParse *handle) {
+    if (!handle) return nullptr;
+    return NextLineFrom(handle, handle->cursor);
 }
 
 const char *TP_PrevLine(TxtParse *handle) {
