@@ -853,15 +853,10 @@ static __attribute__((noinline)) const char *LookupFrom(TxtParse *h, int from, c
     return ValueOf(h->lines[i], key);
 }
 
-const char *TP_GetValue(TxtParse *handle, const TxtKey &key) {
-    if (!handle) return nullptr;
-    // In line (no call, no register saved) for nearly every lookup: a plain key in a short
-    // stretch indexed already, with no test's search set. The rest goes through ScanKey.
-    const int from = handle->groupFirstLine;
-    const TxtParseKeyIndex *x = handle->keyIndex;
-    if (!x || !key.plain || from < x->first || from > x->end || x->hashed ||
-        g_keySearch.load(std::memory_order_relaxed))
-        return LookupFrom(handle, from, key);
+// TP_GetValue of a plain key in an indexed short stretch from its first line, with no test's
+// search set: the filter, the lines with the key's hash, and the value.
+static inline const char *ValueInShortStretch(TxtParse *handle, const TxtParseKeyIndex *x, int from,
+                                              const TxtKey &key) {
     if (!x->filter.Has(key.hash)) return nullptr;
     const uint32_t *const hashes = x->lineHash;
     for (int i = from; i < x->end; ++i) {
@@ -872,6 +867,26 @@ const char *TP_GetValue(TxtParse *handle, const TxtKey &key) {
         return ValueOf(handle->lines[i], key);
     }
     return nullptr;
+}
+
+// TP_GetValue of a plain key in a group whose stretch is not indexed yet (its first lookup).
+static __attribute__((noinline)) const char *LookupNewStretch(TxtParse *handle, int from, const TxtKey &key) {
+    const TxtParseKeyIndex *x = NewIndexFor(handle, from);
+    if (!x || x->hashed) return LookupFrom(handle, from, key);
+    return ValueInShortStretch(handle, x, from, key);
+}
+
+const char *TP_GetValue(TxtParse *handle, const TxtKey &key) {
+    if (!handle) return nullptr;
+    // In line (no call, no register saved) for nearly every lookup: a plain key in a short
+    // stretch indexed already, with no test's search set. The rest goes through ScanKey.
+    const int from = handle->groupFirstLine;
+    const TxtParseKeyIndex *x = handle->keyIndex;
+    if (!key.plain || g_keySearch.load(std::memory_order_relaxed)) return LookupFrom(handle, from, key);
+    if (!x || from < x->first || from > x->end)
+        return from < handle->lineCount ? LookupNewStretch(handle, from, key) : LookupFrom(handle, from, key);
+    if (x->hashed) return LookupFrom(handle, from, key);
+    return ValueInShortStretch(handle, x, from, key);
 }
 
 const char *TP_GetValue(TxtParse *handle, const char *key) {
