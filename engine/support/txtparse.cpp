@@ -401,6 +401,20 @@ template <class OnPrefix> inline uint32_t LineKeyHash(const char *line, size_t *
 #endif
 }
 
+#ifdef TK_TXT_KEY_BLOCKS
+// HoldsKey of a key of at most sixteen characters.
+inline bool HoldsShortKey(const char *line, const TxtKey &key) {
+    const size_t n = (size_t)key.length;
+    const __m128i f = FirstOf(Folded(_mm_loadu_si128((const __m128i *)line)), n);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(f, _mm_loadu_si128((const __m128i *)key.folded))) == 0xFFFF &&
+           EndsKey(line[n]);
+}
+#else
+inline bool HoldsShortKey(const char *line, const TxtKey &key) {
+    return LineHasKey(line, key.text, key.length);
+}
+#endif
+
 // Whether line holds key (a plain one): the line's key is the key, followed by a character that
 // ends a key.
 inline bool HoldsKey(const char *line, const TxtKey &key) {
@@ -833,9 +847,9 @@ int TP_CountGroups(TxtParse *handle, const char *prefix) {
 // ---- Values --------------------------------------------------------------------------------
 
 // The value of a line holding key: TxtCore_Value of the line, its '=' looked for past the key (a
-// plain key holds none) in line: the value is most often a few characters on.
-static inline const char *ValueOf(const char *line, const TxtKey &key) {
-    const char *p = key.plain ? line + key.length : line;
+// plain key holds none) in line: the value is most often a few characters on. ValueFrom looks
+// from p on.
+static inline const char *ValueFrom(const char *p) {
     while (*p && *p != '=')
         ++p;
     if (!*p) return p;
@@ -843,6 +857,9 @@ static inline const char *ValueOf(const char *line, const TxtKey &key) {
     while (TxtCore_IsBlank(*p))
         ++p;
     return p;
+}
+static inline const char *ValueOf(const char *line, const TxtKey &key) {
+    return ValueFrom(key.plain ? line + key.length : line);
 }
 
 static __attribute__((noinline)) const char *LookupFrom(TxtParse *h, int from, const TxtKey &key) {
@@ -856,24 +873,32 @@ static __attribute__((noinline)) const char *LookupFrom(TxtParse *h, int from, c
 // TP_GetValue of a plain key in an indexed short stretch from its first line, with no test's
 // search set: the filter, the lines with the key's hash, and the value.
 static inline const char *ValueInShortStretch(TxtParse *handle, const TxtParseKeyIndex *x, int from,
-                                              const TxtKey &key) {
+                                              const TxtKey &key, bool shortKey) {
     if (!x->filter.Has(key.hash)) return nullptr;
     const uint32_t *const hashes = x->lineHash;
     for (int i = from; i < x->end; ++i) {
-        if (hashes[i] != key.hash || !HoldsKey(handle->lines[i], key)) continue;
+        if (hashes[i] != key.hash ||
+            !(shortKey ? HoldsShortKey(handle->lines[i], key) : HoldsKey(handle->lines[i], key)))
+            continue;
         handle->cursor = i + 1;
         // UpdateEnd: the line after the stretch ends the group (or the lines)
         handle->atGroupEnd = i + 1 == x->end;
-        return ValueOf(handle->lines[i], key);
+        return ValueFrom(handle->lines[i] + key.length);
     }
     return nullptr;
+}
+
+// ValueInShortStretch of a key of more than sixteen characters (few are), apart.
+static __attribute__((noinline)) const char *ValueOfLongKey(TxtParse *handle, const TxtParseKeyIndex *x,
+                                                            int from, const TxtKey &key) {
+    return ValueInShortStretch(handle, x, from, key, false);
 }
 
 // TP_GetValue of a plain key in a group whose stretch is not indexed yet (its first lookup).
 static __attribute__((noinline)) const char *LookupNewStretch(TxtParse *handle, int from, const TxtKey &key) {
     const TxtParseKeyIndex *x = NewIndexFor(handle, from);
     if (!x || x->hashed) return LookupFrom(handle, from, key);
-    return ValueInShortStretch(handle, x, from, key);
+    return ValueInShortStretch(handle, x, from, key, false);
 }
 
 const char *TP_GetValue(TxtParse *handle, const TxtKey &key) {
@@ -886,7 +911,8 @@ const char *TP_GetValue(TxtParse *handle, const TxtKey &key) {
     if (!x || from < x->first || from > x->end)
         return from < handle->lineCount ? LookupNewStretch(handle, from, key) : LookupFrom(handle, from, key);
     if (x->hashed) return LookupFrom(handle, from, key);
-    return ValueInShortStretch(handle, x, from, key);
+    if (key.length > 16) return ValueOfLongKey(handle, x, from, key);
+    return ValueInShortStretch(handle, x, from, key, true);
 }
 
 const char *TP_GetValue(TxtParse *handle, const char *key) {
