@@ -151,6 +151,11 @@ TEST(TextGroupCore, ABlockGivesTheLinesOfALineByLineRead) {
         {"comments holding carriage returns and semicolons", "a=1 ; n\r b=2\n;;\r\n c = 3;\rd=4 ;x;y\n"},
         {"a comment running past its piece", "k=1 ;" + piece + "tail = 2\nj=3\n"},
         {"a semicolon as the last character of a piece", piece.substr(5) + "k=1 ;x\nj=2"},
+        // where a piece's limit falls within its leading blanks, or before its stop
+        {"blanks longer than a piece before a key", std::string(16390, ' ') + "k=1\n"},
+        {"tabs of a whole piece, then a carriage return", std::string(16383, '\t') + "\r\nk=1\n"},
+        {"a stop just past a piece's limit",
+         "[A]\n" + std::string(16380, ' ') + "abc;def\n" + piece.substr(3) + "xyz\r\n"},
         {"a comment at the end without a line feed", "[A]\nk=1 ; last"},
         {"line ends and comments at every place of sixteen bytes", everyPlace},
         {"bytes next to the stops and above 127",
