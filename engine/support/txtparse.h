@@ -99,10 +99,13 @@ struct TxtKey {
     // length: a line whose key hashes alike is told to hold it by comparing 16 bytes at once.
     uint64_t folded[2];
 
-    // (Not an aggregate: a bare string in a table of keys is refused rather than taken for text.)
+  private:
+    // (Not an aggregate: a bare string in a table of keys is refused rather than taken for text.
+    // Private: a key is made by Make, as "key"_key, or by Of, which fill in every field.)
     constexpr TxtKey(const char *t, uint32_t h, int32_t n, bool p)
         : text(t), hash(h), length(n), plain(p), folded{0, 0} {}
 
+  public:
     // The byte a key compares by: 0 for the terminator and the characters that end a key, else
     // the byte without ASCII case.
     static constexpr unsigned char Byte(unsigned char c) {
