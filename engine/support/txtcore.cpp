@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -89,7 +90,15 @@ int Finish(char *text, int64_t used, int64_t capacity, const std::vector<int64_t
         free(text);
         return 0;
     };
+    if (used + (int64_t)sizeof kEndLine + kTxtTextPadding > capacity) {
+        const int64_t padded = used + (int64_t)sizeof kEndLine + kTxtTextPadding;
+        char *t = (char *)realloc(text, (size_t)padded);
+        if (!t) return fail();
+        text = t;
+        capacity = padded;
+    }
     memcpy(text + used, kEndLine, sizeof kEndLine);
+    memset(text + used + sizeof kEndLine, 0, kTxtTextPadding);
 
     out->lineCount = (int32_t)offsets.size();
     out->lines = (char **)malloc(((size_t)out->lineCount + 1) * sizeof(char *));
@@ -133,7 +142,7 @@ int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keep
     const int piece = rules.pieceSize > 0 ? rules.pieceSize : 4095;
     // Every piece adds at most one terminator beyond its bytes, and pieces without a line feed
     // are at most one per piece size plus the last: room for all of them and "[TPEnd]".
-    int64_t capacity = sizeHint + sizeHint / piece + 16 + (int64_t)sizeof kEndLine;
+    int64_t capacity = sizeHint + sizeHint / piece + 16 + (int64_t)sizeof kEndLine + kTxtTextPadding;
     char *text = (char *)malloc((size_t)capacity);
     if (!text) return 0;
     std::vector<int64_t> offsets;
@@ -211,64 +220,93 @@ int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keep
 
 // LoadPieces over a block without terminators when no raw lines are kept, in one pass: each
 // piece's text is copied while its end and its comment's ';' are looked for, and trimmed after.
-// The same pieces, kept lines, groups and line map.
-int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRules &rules, int keepMap,
-                   TxtLoaded *out) {
-    memset(out, 0, sizeof *out);
-    const size_t piece = (size_t)(rules.pieceSize > 0 ? rules.pieceSize : 4095);
-    int64_t capacity = size + size / (int64_t)piece + 16 + (int64_t)sizeof kEndLine;
-    char *text = (char *)malloc((size_t)capacity);
-    if (!text) return 0;
-    std::vector<int64_t> offsets;
-    std::vector<int32_t> groups, lineMap;
-    const std::vector<char *> noRawLines;
-    const std::vector<unsigned char> noRawJoined;
-    const unsigned char stops = crEndsLine ? (kLF | kCR | kSemicolon) : (kLF | kSemicolon);
-    // the leading blanks: a carriage return that ends the piece is its end, not a blank
-    const unsigned char leading = crEndsLine ? kSpaceOrTab : (kSpaceOrTab | kCR);
-    int64_t used = 0;
-    // (held here: the text written through char pointers could otherwise be the rules)
-    const bool crlfOneLine = rules.crlfOneLine;
-    try {
-        offsets.reserve((size_t)(size / 16) + 16);
-        if (keepMap) lineMap.reserve((size_t)(size / 16) + 16);
-        int32_t source = 0;
-        bool prevCR = false;
-        const char *at = data, *const end = data + size;
-        while (at < end) {
-            // A carriage return ends a line of a memory stream; the line feed after it belongs
-            // to the same source line.
-            if (crlfOneLine && prevCR && at[0] == '\n') {
-                ++at;
-                prevCR = false;
-                continue;
-            }
-            const size_t span = (size_t)(end - at) < piece ? (size_t)(end - at) : piece;
-            const char *const limit = at + span;
-            if (used + (int64_t)span + 1 + (int64_t)sizeof kEndLine > capacity) {
-                int64_t newCap = (capacity + (int64_t)span + 1 + (int64_t)sizeof kEndLine) * 2;
-                char *t = (char *)realloc(text, (size_t)newCap);
-                if (!t) throw std::bad_alloc();
-                text = t;
-                capacity = newCap;
-            }
-            // leading blanks (a carriage return that ends the piece is its end, not a blank)
-            const char *q = at;
-            while (q < limit && (kByteClass[(unsigned char)*q] & leading))
-                ++q;
-            char *const line = text + used;
-            char *w = line;
+// The same pieces, kept lines, groups and line map. Made for each kind of line end and with or
+// without the line map, so that the loop keeps its state in registers; the lines are kept as
+// pointers into the text as they are found (the text is never moved, see below).
+//
+// A line is scanned up to its stop (line end or ';') with the block's end as the only limit: the
+// piece's own limit matters only when the stop lies beyond it (a line longer than a piece, never
+// seen in a definition file), and then the piece ends at its limit, the bytes before which the
+// scan has copied already.
+//
+// The text is never outgrown: a piece writes at most as many bytes as it takes from the block,
+// its terminator included, but for a piece without a line end (as long as the rules allow, or
+// the block's last), which writes one more; and the copy sixteen or eight bytes at a time writes
+// no further from the line's start than the block reaches from the piece's. So `capacity` holds
+// every piece, "[TPEnd]" and the padding after it.
+// Where the piece of a comment beginning at q ends: after the first line end (a line feed, or a
+// carriage return when it ends lines) before limit, or at limit. Sixteen bytes a step while they
+// lie before limit (comments are often long).
+template <bool kCrEnds> __attribute__((noinline)) const char *CommentEnd(const char *q, const char *limit) {
 #if defined(__SSE2__)
-            // sixteen bytes a step while they lie within the piece: copied whole (the room
-            // checked above holds the piece), the first stop among them the lowest bit of the
-            // mask of the bytes equal to one
+    for (; q + 16 <= limit; q += 16) {
+        const __m128i x = _mm_loadu_si128((const __m128i *)q);
+        __m128i ends = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+        if (kCrEnds) ends = _mm_or_si128(ends, _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
+        if (const unsigned hit = (unsigned)_mm_movemask_epi8(ends)) return q + __builtin_ctz(hit) + 1;
+    }
+#endif
+    for (; q < limit; ++q)
+        if (*q == '\n' || (kCrEnds && *q == '\r')) return q + 1;
+    return limit;
+}
+
+template <bool kCrEnds, bool kKeepMap>
+int SplitBlock(const char *data, int64_t size, size_t piece, bool crlfOneLine, TxtLoaded *out) {
+    memset(out, 0, sizeof *out);
+    const int64_t capacity = size + size / (int64_t)piece + 16 + (int64_t)sizeof kEndLine + kTxtTextPadding;
+    // Room for a kept line per 16 bytes of the block (state files keep one per 18 or so): the
+    // list is rarely grown.
+    size_t lineCapacity = (size_t)(size / 16) + 16;
+    char *text = (char *)malloc((size_t)capacity);
+    char **lines = (char **)malloc((lineCapacity + 1) * sizeof(char *));
+    int32_t *lineMap = kKeepMap ? (int32_t *)malloc((lineCapacity + 1) * sizeof(int32_t)) : nullptr;
+    // and a group header per 64 bytes (state files have one per 80 or so)
+    size_t groupCapacity = (size_t)(size / 64) + 16, groupCount = 0;
+    int32_t *groups = (int32_t *)malloc(groupCapacity * sizeof(int32_t));
+    auto fail = [&]() {
+        free(text);
+        free(lines);
+        free(lineMap);
+        free(groups);
+        return 0;
+    };
+    if (!text || !lines || (kKeepMap && !lineMap) || !groups) return fail();
+    constexpr unsigned char kStops = kCrEnds ? (kLF | kCR | kSemicolon) : (kLF | kSemicolon);
+    // the leading blanks: a carriage return that ends the piece is its end, not a blank
+    constexpr unsigned char kLeading = kCrEnds ? kSpaceOrTab : (kSpaceOrTab | kCR);
+    char **lineAt = lines, **linesEnd = lines + lineCapacity;
+    char *w = text;
+    int32_t source = 0;
+    bool prevCR = false;
+    const char *at = data;
+    const char *const end = data + size;
+    try {
+        while (at < end) {
+            if (prevCR) {
+                prevCR = false;
+                // A carriage return ends a line of a memory stream; the line feed after it
+                // belongs to the same source line.
+                if (crlfOneLine && at[0] == '\n') {
+                    ++at;
+                    continue;
+                }
+            }
+            const char *q = at;
+            while (q < end && (kByteClass[(unsigned char)*q] & kLeading))
+                ++q;
+            const char *const text0 = q;
+            char *const line = w;
+#if defined(__SSE2__)
+            // sixteen bytes a step while they lie within the block: copied whole, the first stop
+            // among them the lowest bit of the mask of the bytes equal to one
             bool found = false;
             {
                 const __m128i lf = _mm_set1_epi8('\n'), semi = _mm_set1_epi8(';'), cr = _mm_set1_epi8('\r');
-                while (q + 16 <= limit) {
+                while (q + 16 <= end) {
                     const __m128i x = _mm_loadu_si128((const __m128i *)q);
                     __m128i eq = _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, semi));
-                    if (crEndsLine) eq = _mm_or_si128(eq, _mm_cmpeq_epi8(x, cr));
+                    if (kCrEnds) eq = _mm_or_si128(eq, _mm_cmpeq_epi8(x, cr));
                     _mm_storeu_si128((__m128i *)w, x);
                     const unsigned hit = (unsigned)_mm_movemask_epi8(eq);
                     if (hit) {
@@ -286,14 +324,14 @@ int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRule
             const bool found = false;
 #endif
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            // eight bytes a step while they lie within the piece: copied whole (the room checked
-            // above holds the piece), the first stop among them found by its zero byte after an
-            // exclusive or (the lowest flagged byte is exact)
-            while (!found && q + 8 <= limit) {
+            // eight bytes a step while they lie within the block: copied whole, the first stop
+            // among them found by its zero byte after an exclusive or (the lowest flagged byte
+            // is exact)
+            while (!found && q + 8 <= end) {
                 uint64_t x;
                 memcpy(&x, q, 8);
                 uint64_t hit = ZeroBytes(x ^ (kOnes * '\n')) | ZeroBytes(x ^ (kOnes * ';'));
-                if (crEndsLine) hit |= ZeroBytes(x ^ (kOnes * '\r'));
+                if (kCrEnds) hit |= ZeroBytes(x ^ (kOnes * '\r'));
                 memcpy(w, &x, 8);
                 if (hit) {
                     const int k = __builtin_ctzll(hit) >> 3;
@@ -305,35 +343,92 @@ int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRule
                 w += 8;
             }
 #endif
-            while (!found && q < limit && !(kByteClass[(unsigned char)*q] & stops))
+            while (!found && q < end && !(kByteClass[(unsigned char)*q] & kStops))
                 *w++ = *q++;
-            const char *pieceEnd = limit;
-            if (q < limit && *q == ';') {
-                const size_t rest = (size_t)(limit - q);
-                const char *lf = (const char *)memchr(q, '\n', rest);
-                if (crEndsLine) {
-                    const char *cr = (const char *)memchr(q, '\r', lf ? (size_t)(lf - q) : rest);
-                    if (cr) lf = cr;
-                }
-                if (lf) pieceEnd = lf + 1;
-            } else if (q < limit) {
+            // the piece's end: after its line end, after the line end that ends its comment, or
+            // its limit
+            const char *pieceEnd;
+            if ((size_t)(q - at) >= piece) {
+                // no stop within the piece: its text is what the copy took before its limit
+                const char *const limit = at + piece;
+                w = text0 < limit ? line + (limit - text0) : line;
+                pieceEnd = limit;
+                prevCR = limit[-1] == '\r';
+            } else if (q == end) {
+                pieceEnd = end;
+                prevCR = end[-1] == '\r';
+            } else if (*q == '\n') {
                 pieceEnd = q + 1;
+            } else if (kCrEnds && *q == '\r') {
+                pieceEnd = q + 1;
+                prevCR = true;
+            } else {
+                // a comment, up to its line end within the piece
+                const char *const limit = (size_t)(end - at) > piece ? at + piece : end;
+                pieceEnd = CommentEnd<kCrEnds>(q, limit);
+                prevCR = pieceEnd[-1] == '\r';
             }
-            prevCR = pieceEnd[-1] == '\r';
             at = pieceEnd;
             const int32_t sourceIndex = source++;
             while (w > line && (kByteClass[(unsigned char)w[-1]] & (kSpaceOrTab | kCR))) // TxtCore_IsBlank
                 --w;
-            const size_t len = (size_t)(w - line);
-            if (!len) continue;
+            if (w == line) continue;
             *w = 0;
-            KeepLine(line, len, sourceIndex, keepMap, used, offsets, groups, lineMap);
+            if (lineAt == linesEnd) {
+                const size_t count = (size_t)(lineAt - lines);
+                if (count >= (size_t)INT32_MAX - 2) throw std::bad_alloc();
+                lineCapacity = std::min(2 * lineCapacity, (size_t)INT32_MAX - 2);
+                char **grown = (char **)realloc(lines, (lineCapacity + 1) * sizeof(char *));
+                if (!grown) throw std::bad_alloc();
+                lines = grown;
+                lineAt = lines + count;
+                linesEnd = lines + lineCapacity;
+                if (kKeepMap) {
+                    int32_t *grownMap = (int32_t *)realloc(lineMap, (lineCapacity + 1) * sizeof(int32_t));
+                    if (!grownMap) throw std::bad_alloc();
+                    lineMap = grownMap;
+                }
+            }
+            if (line[0] == '[' && w - line > 1 && w[-1] == ']') {
+                if (groupCount == groupCapacity) {
+                    groupCapacity *= 2;
+                    int32_t *grown = (int32_t *)realloc(groups, groupCapacity * sizeof(int32_t));
+                    if (!grown) throw std::bad_alloc();
+                    groups = grown;
+                }
+                groups[groupCount++] = (int32_t)(lineAt - lines);
+            }
+            if (kKeepMap) lineMap[lineAt - lines] = sourceIndex;
+            *lineAt++ = line;
+            ++w;
         }
     } catch (const std::bad_alloc &) {
-        free(text);
-        return 0;
+        return fail();
     }
-    return Finish(text, used, capacity, offsets, groups, lineMap, noRawLines, noRawJoined, keepMap, 0, out);
+    const size_t count = (size_t)(lineAt - lines);
+    memcpy(w, kEndLine, sizeof kEndLine);
+    memset(w + sizeof kEndLine, 0, kTxtTextPadding);
+    lines[count] = w;
+    out->groups = groups;
+    out->text = text;
+    out->textSize = (int64_t)(w - text) + (int64_t)sizeof kEndLine;
+    out->textCapacity = capacity;
+    out->lines = lines;
+    out->lineCount = (int32_t)count;
+    out->groupCount = (int32_t)groupCount;
+    out->lineMap = lineMap;
+    return 1;
+}
+
+int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRules &rules, int keepMap,
+                   TxtLoaded *out) {
+    const size_t piece = (size_t)(rules.pieceSize > 0 ? rules.pieceSize : 4095);
+    const bool crlf = rules.crlfOneLine != 0;
+    if (crEndsLine)
+        return keepMap ? SplitBlock<true, true>(data, size, piece, crlf, out)
+                       : SplitBlock<true, false>(data, size, piece, crlf, out);
+    return keepMap ? SplitBlock<false, true>(data, size, piece, crlf, out)
+                   : SplitBlock<false, false>(data, size, piece, crlf, out);
 }
 
 } // namespace
@@ -594,15 +689,25 @@ int TxtCore_ScanTuple(const char *text, const char *format, va_list args, const 
                 *sp++ = *l++;
             memcpy(sp, "%n", 3);
             int consumed = 0;
-            // an int or a float written plainly, read in line as sscanf reads it
+            // an int, a float or a double written plainly, read in line as sscanf reads it: after
+            // the white space it skips (the second value of "1, 2" begins with a blank)
             const char *plainEnd = nullptr;
-            long plainInt;
-            float plainFloat;
-            if (!width && letters[1] == 0 && letters[0] == 'd' && TxtCore_PlainInt(t, &plainInt, &plainEnd)) {
-                *(int *)ptr = (int)plainInt;
-            } else if (!width && letters[1] == 0 && letters[0] == 'f' &&
-                       TxtCore_PlainFloat(t, &plainFloat, &plainEnd)) {
-                *(float *)ptr = plainFloat;
+            if (!width) {
+                const char *num = t;
+                while (IsSpaceAscii((unsigned char)*num))
+                    ++num;
+                long plainInt;
+                float plainFloat;
+                double plainDouble;
+                if (letters[1] == 0 && letters[0] == 'd' && TxtCore_PlainInt(num, &plainInt, &plainEnd)) {
+                    *(int *)ptr = (int)plainInt;
+                } else if (letters[1] == 0 && letters[0] == 'f' &&
+                           TxtCore_PlainFloat(num, &plainFloat, &plainEnd)) {
+                    *(float *)ptr = plainFloat;
+                } else if (letters[0] == 'l' && letters[1] == 'g' && letters[2] == 0 &&
+                           TxtCore_PlainDouble(num, &plainDouble, &plainEnd)) {
+                    *(double *)ptr = plainDouble;
+                }
             }
             if (plainEnd) {
                 ++result;

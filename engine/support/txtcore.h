@@ -32,10 +32,14 @@ struct TxtRules {
 // ends after a line feed), or null at the end.
 typedef char *(*TxtGetsFn)(char *buf, int size, void *user);
 
+// The bytes of zeros after a loaded text's "[TPEnd]" (within its capacity): sixteen bytes can be
+// read at once from the start of any of its lines.
+const int kTxtTextPadding = 16;
+
 // What a load made. The caller owns the blocks (malloc'd) and frees them with TxtCore_Free
 // unless it takes them over.
 struct TxtLoaded {
-    char *text;           // kept lines, each terminated, then "[TPEnd]"
+    char *text;           // kept lines, each terminated, then "[TPEnd]" and kTxtTextPadding zeros
     int64_t textSize;     // bytes of text in use, "[TPEnd]" and its terminator included
     int64_t textCapacity; // bytes allocated
     char **lines;         // lineCount + 1 entries: lines[lineCount] is "[TPEnd]"

@@ -14,6 +14,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -47,16 +51,15 @@ const long kMaxSource = kEngineTextRules.maxSource;
 // Stretches of at most this many lines are searched through their array of hashes, without a
 // table (see the key index below).
 const size_t kShortStretch = 32;
-// Stretches longer than this are searched line by line, without an index.
-const size_t kMaxIndexedLines = (size_t)1 << 26;
 
 std::mutex g_langLock;
 char g_defaultLanguage[3] = "";
 char g_engineLanguage[3] = "";
 
+// Whether the cursor has reached a line beginning with '[' or the end of the lines. (The cursor
+// never passes lineCount, and lines[lineCount] is "[TPEnd]": the line at the cursor tells.)
 void UpdateEnd(TxtParse *h) {
-    h->atGroupEnd =
-        (h->cursor >= h->lineCount || TxtCore_EndsGroup(h->lines[h->cursor], kEngineTextRules)) ? 1 : 0;
+    h->atGroupEnd = TxtCore_EndsGroup(h->lines[h->cursor], kEngineTextRules) ? 1 : 0;
 }
 
 void SelectIndex(TxtParse *h, int g) {
@@ -191,6 +194,12 @@ size_t ReadUpTo(int fd, char *to, size_t n, size_t expected) {
 // instructions: a state controller group is asked for many keys it does not hold. Long
 // stretches map the hashes to their lines through a hash table; short ones (up to 32 lines, as
 // nearly every state controller group is) are walked through their array of hashes.
+//
+// A handle's readers go through its groups one after the other, and each group's stretch is
+// indexed once: the index is made cheaply rather than kept. The list of hashes has an entry for
+// every line of the handle, made with the index (a stretch's hashes are written at their lines'
+// own places, so that no list is sized or moved for each stretch), and a line's key is read and
+// hashed sixteen bytes at a time.
 
 struct TxtParseKeyIndex {
     struct Slot {
@@ -198,14 +207,19 @@ struct TxtParseKeyIndex {
         int32_t firstLine; // -1: empty slot
         int32_t lastLine;
     };
-    int32_t first = -1; // the stretch indexed: lines first .. end - 1 (first -1: none)
+    int32_t first = INT32_MAX; // the stretch indexed: lines first .. end - 1 (none: first > end)
     int32_t end = -1;
     bool hashed = false; // a long stretch, with the table of slots
     uint32_t mask = 0;
     TxtKeyFilter filter;
-    std::vector<uint32_t> lineHash; // per line of the stretch: its key's hash
-    std::vector<Slot> slots;        // long stretches: open addressing, a power of two
-    std::vector<int32_t> next;      // long stretches, per line: the next line with the same key, or -1
+    uint32_t *lineHash = nullptr; // per line of the handle: its key's hash (those of the stretch set)
+    std::vector<Slot> slots;      // long stretches: open addressing, a power of two
+    std::vector<int32_t> next;    // long stretches, per line: the next line with the same key, or -1
+
+    TxtParseKeyIndex() = default;
+    TxtParseKeyIndex(const TxtParseKeyIndex &) = delete;
+    TxtParseKeyIndex &operator=(const TxtParseKeyIndex &) = delete;
+    ~TxtParseKeyIndex() { free(lineHash); }
 };
 
 namespace {
@@ -239,15 +253,40 @@ inline int KeyLength(const char *text) {
     return n;
 }
 
-// The hash of the key at the start of text (TxtKey's) and, in *length, its length; onPrefix is
-// given the hash of each part of the key up to a '.' as it goes.
-template <class OnPrefix> inline uint32_t HashKey(const char *text, size_t *length, OnPrefix onPrefix) {
-    uint32_t h = TxtKey::kSeed;
+// Eight bytes as a little-endian word.
+inline uint64_t LittleWord(const unsigned char *b) {
+    uint64_t w;
+    memcpy(&w, b, sizeof w);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+// The hash of the key at the start of text (TxtKey's) and, in *length, its length, a character at
+// a time; onPrefix is given the hash of each part of the key up to a '.' as it goes. With
+// folded, its first sixteen characters as TxtKey::folded holds them.
+template <class OnPrefix>
+uint32_t KeyHash(const char *text, size_t *length, OnPrefix onPrefix, uint64_t *folded = nullptr) {
+    uint64_t h = 0;
     size_t n = 0;
-    while (unsigned char b = kKeyByte.v[(unsigned char)text[n]]) {
-        h = TxtKey::Step(h, b);
-        ++n;
-        if (b == '.') onPrefix(TxtKey::Finish(h));
+    for (;;) {
+        unsigned char block[16] = {};
+        size_t k = 0;
+        for (; k < 16; ++k) {
+            const unsigned char b = kKeyByte.v[(unsigned char)text[n]];
+            if (!b) break;
+            block[k] = b;
+            ++n;
+            if (b == '.') onPrefix(TxtKey::HashOf(text, n));
+        }
+        const uint64_t lo = LittleWord(block), hi = LittleWord(block + 8);
+        if (folded && n <= 16) {
+            folded[0] = lo;
+            folded[1] = hi;
+        }
+        h = TxtKey::Mix(h, lo, hi);
+        if (k < 16 || !kKeyByte.v[(unsigned char)text[n]]) break;
     }
     *length = n;
     return TxtKey::Finish(h);
@@ -261,37 +300,162 @@ inline bool LineHasKey(const char *line, const char *key, int n) {
     return EndsKey(line[n]);
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#define TK_TXT_KEY_BLOCKS 1
+// A line's key sixteen bytes at a time. The loaded text is followed by sixteen bytes of padding
+// (TxtLoaded), so sixteen bytes can be read from the start of any line.
+
+// kFirst.m[n]: the first n of sixteen bytes kept, the others cleared.
+struct FirstBytes {
+    alignas(16) unsigned char m[17][16];
+    constexpr FirstBytes() : m() {
+        for (int n = 0; n <= 16; ++n)
+            for (int k = 0; k < 16; ++k)
+                m[n][k] = k < n ? 0xFF : 0;
+    }
+};
+constexpr FirstBytes kFirst;
+
+inline __m128i FirstOf(__m128i x, size_t n) {
+    return _mm_and_si128(x, _mm_load_si128((const __m128i *)kFirst.m[n]));
+}
+// Sixteen bytes with the ASCII capitals in lower case (TxtKey::Byte of each that ends no key).
+inline __m128i Folded(__m128i x) {
+    // x - 'A' - 128 (wrapping) is below -128 + 26 just for the capitals
+    const __m128i shifted = _mm_add_epi8(x, _mm_set1_epi8((char)(-'A' - 128)));
+    const __m128i capital = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 26), shifted);
+    return _mm_or_si128(x, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
+}
+// A block of sixteen key bytes (folded, cleared after the key) mixed into a hash.
+inline uint64_t MixBlock(uint64_t h, __m128i f) {
+    const uint64_t lo = (uint64_t)_mm_cvtsi128_si64(f);
+    const uint64_t hi = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(f, f));
+    return TxtKey::Mix(h, lo, hi);
+}
+#endif
+
+#ifdef TK_TXT_KEY_BLOCKS
+// The bytes of a block that may end a key or a part of one: those up to a blank, '=' and '.'.
+// Every byte that ends a key is one of them, and the first of them nearly always ends it (the
+// others are control characters).
+inline unsigned KeyStops(__m128i x) {
+    const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(x, _mm_set1_epi8(' ')), _mm_setzero_si128());
+    const __m128i marks =
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('=')), _mm_cmpeq_epi8(x, _mm_set1_epi8('.')));
+    return (unsigned)_mm_movemask_epi8(_mm_or_si128(low, marks));
+}
+
+// LineKeyHash of a key that goes on past its line's first sixteen bytes (f: those folded), which
+// are its: the blocks after them, each read only when the key goes on through the one before
+// it, so that the line reaches into it (the padding after the text covers the rest of it).
+template <class OnPrefix>
+__attribute__((noinline)) uint32_t LongLineKeyHash(const char *line, __m128i f, size_t *length,
+                                                   OnPrefix onPrefix) {
+    uint64_t h = MixBlock(0, f);
+    for (size_t at = 16;; at += 16) {
+        const __m128i x = _mm_loadu_si128((const __m128i *)(line + at));
+        const __m128i fx = Folded(x);
+        size_t n = 16; // the key's characters in this block
+        for (unsigned stops = KeyStops(x); stops; stops &= stops - 1) {
+            const size_t k = (size_t)__builtin_ctz(stops);
+            const char c = line[at + k];
+            if (c == '.') {
+                onPrefix(TxtKey::Finish(MixBlock(h, FirstOf(fx, k + 1))));
+            } else if (!kKeyByte.v[(unsigned char)c]) {
+                n = k;
+                break;
+            }
+        }
+        // a key of whole blocks ends at the start of the next: no block of zeros is mixed in
+        if (n == 0) {
+            *length = at;
+            return TxtKey::Finish(h);
+        }
+        h = MixBlock(h, FirstOf(fx, n));
+        if (n < 16) {
+            *length = at + n;
+            return TxtKey::Finish(h);
+        }
+    }
+}
+#endif
+
+// KeyHash of a key at the start of a line, sixteen bytes at a time: a key of at most fifteen
+// characters (nearly all) in one step.
+template <class OnPrefix> inline uint32_t LineKeyHash(const char *line, size_t *length, OnPrefix onPrefix) {
+#ifdef TK_TXT_KEY_BLOCKS
+    const __m128i x = _mm_loadu_si128((const __m128i *)line);
+    const __m128i fx = Folded(x);
+    for (unsigned stops = KeyStops(x); stops; stops &= stops - 1) {
+        const size_t k = (size_t)__builtin_ctz(stops);
+        const unsigned char c = (unsigned char)line[k];
+        if (!kKeyByte.v[c]) {
+            *length = k;
+            return TxtKey::Finish(MixBlock(0, FirstOf(fx, k)));
+        }
+        if (c == '.') onPrefix(TxtKey::Finish(MixBlock(0, FirstOf(fx, k + 1))));
+    }
+    return LongLineKeyHash(line, fx, length, onPrefix);
+#else
+    return KeyHash(line, length, onPrefix);
+#endif
+}
+
+#ifdef TK_TXT_KEY_BLOCKS
+// HoldsKey of a key of at most sixteen characters.
+inline bool HoldsShortKey(const char *line, const TxtKey &key) {
+    const size_t n = (size_t)key.length;
+    const __m128i f = FirstOf(Folded(_mm_loadu_si128((const __m128i *)line)), n);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(f, _mm_loadu_si128((const __m128i *)key.folded))) == 0xFFFF &&
+           EndsKey(line[n]);
+}
+#else
+inline bool HoldsShortKey(const char *line, const TxtKey &key) {
+    return LineHasKey(line, key.text, key.length);
+}
+#endif
+
+// Whether line holds key (a plain one): the line's key is the key, followed by a character that
+// ends a key.
+inline bool HoldsKey(const char *line, const TxtKey &key) {
+#ifdef TK_TXT_KEY_BLOCKS
+    const size_t n = (size_t)key.length;
+    const __m128i f = FirstOf(Folded(_mm_loadu_si128((const __m128i *)line)), n < 16 ? n : 16);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(f, _mm_loadu_si128((const __m128i *)key.folded))) != 0xFFFF)
+        return false;
+    return n <= 16 ? EndsKey(line[n]) : LineHasKey(line + 16, key.text + 16, (int)n - 16);
+#else
+    return LineHasKey(line, key.text, key.length);
+#endif
+}
+
+// The slot of a long stretch's table (mask: its size less one) where a hash's search begins: the
+// bits of the hash mixed down (keys that differ in their last characters differ in the hash's
+// high bits).
+inline uint32_t FirstSlot(uint32_t hash, uint32_t mask) {
+    return (uint32_t)(((uint64_t)hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
 // Indexes the lines from `first` up to the next line beginning with '['. False (no index)
 // when memory runs out.
 bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
-    x->first = x->end = -1;
-    memset(&x->filter, 0, sizeof x->filter);
-    // The stretch's end first (a look at each line's first byte), so that its hashes are written
-    // into a list made to its size.
-    int stop = first;
-    while (stop < h->lineCount && !TxtCore_EndsGroup(h->lines[stop], kEngineTextRules))
-        ++stop;
-    if ((size_t)(stop - first) > kMaxIndexedLines) return false;
-    try {
-        x->lineHash.resize((size_t)(stop - first));
-    } catch (const std::bad_alloc &) {
-        x->lineHash.clear();
-        x->lineHash.shrink_to_fit();
-        return false;
-    }
-    uint32_t *hashes = x->lineHash.data();
+    x->first = INT32_MAX;
+    x->end = -1;
     TxtKeyFilter &filter = x->filter;
-    for (int i = first; i < stop; ++i) {
-        const char *line = h->lines[i];
+    filter = TxtKeyFilter{};
+    uint32_t *const hashes = x->lineHash;
+    char *const *const lines = h->lines;
+    // lines[lineCount] is "[TPEnd]": every stretch ends at a line beginning with '['
+    int end = first;
+    for (const char *line; (line = lines[end])[0] != '['; ++end) {
+        size_t n;
+        const uint32_t hash = LineKeyHash(line, &n, [&filter](uint32_t prefix) { filter.Add(prefix); });
+        hashes[end] = hash;
         // A line without a character ending its key holds no key: its hash is a key's, but the
         // line fails the comparison that follows a matching hash.
-        size_t n;
-        const uint32_t hash = HashKey(line, &n, [&filter](uint32_t prefix) { filter.Add(prefix); });
-        hashes[i - first] = hash;
         if (line[n]) filter.Add(hash);
     }
-    const size_t count = x->lineHash.size();
-    const int end = first + (int)count;
+    const size_t count = (size_t)(end - first);
     x->hashed = count > kShortStretch;
     if (x->hashed) {
         size_t capacity = 16;
@@ -309,17 +473,17 @@ bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
         }
         x->mask = (uint32_t)capacity - 1;
         for (int i = first; i < end; ++i) {
-            const char *line = h->lines[i];
+            const char *line = lines[i];
             const int n = KeyLength(line);
             if (!line[n]) continue; // no key line: no key without blanks matches it
-            const uint32_t hash = x->lineHash[(size_t)(i - first)];
-            for (uint32_t j = hash & x->mask;; j = (j + 1) & x->mask) {
+            const uint32_t hash = hashes[i];
+            for (uint32_t j = FirstSlot(hash, x->mask);; j = (j + 1) & x->mask) {
                 TxtParseKeyIndex::Slot &s = x->slots[j];
                 if (s.firstLine < 0) {
                     s = {hash, i, i};
                     break;
                 }
-                if (s.hash == hash && LineHasKey(h->lines[s.firstLine], line, n)) {
+                if (s.hash == hash && LineHasKey(lines[s.firstLine], line, n)) {
                     x->next[(size_t)(s.lastLine - first)] = i;
                     s.lastLine = i;
                     break;
@@ -332,40 +496,38 @@ bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
     return true;
 }
 
-// The index of the stretch from line `from`, made (or remade) there, or null when memory runs
-// out. Kept out of line: nearly every lookup finds its stretch indexed.
+// The index of the stretch from line `from` (below lineCount), made (or remade) there, or null
+// when memory runs out. Kept out of line: nearly every lookup finds its stretch indexed.
 __attribute__((noinline)) TxtParseKeyIndex *NewIndexFor(TxtParse *handle, int from) {
     TxtParseKeyIndex *x = handle->keyIndex;
     if (!x) {
         x = new (std::nothrow) TxtParseKeyIndex;
         if (!x) return nullptr;
+        x->lineHash = (uint32_t *)malloc(((size_t)handle->lineCount + 1) * sizeof(uint32_t));
+        if (!x->lineHash) {
+            delete x;
+            return nullptr;
+        }
         handle->keyIndex = x;
     }
     return BuildIndex(handle, x, from) ? x : nullptr;
 }
 
-// The index of the stretch holding line `from` (built from there when none is), or null when
-// memory runs out.
+// The index of the stretch holding line `from` (below lineCount; built from there when none
+// is), or null when memory runs out.
 inline TxtParseKeyIndex *IndexFor(TxtParse *handle, int from) {
     TxtParseKeyIndex *x = handle->keyIndex;
     if (x && from >= x->first && from <= x->end) return x;
     return NewIndexFor(handle, from);
 }
 
-// The search of an indexed stretch for a key its filter may hold.
-__attribute__((noinline)) int SearchIndex(TxtParse *handle, const TxtParseKeyIndex *x, int from,
+// The search of a long stretch's table for a key its filter may hold.
+__attribute__((noinline)) int SearchTable(const TxtParse *handle, const TxtParseKeyIndex *x, int from,
                                           const TxtKey &key) {
-    const int n = key.length;
-    if (!x->hashed) {
-        const uint32_t *hashes = x->lineHash.data() - x->first;
-        for (int i = from; i < x->end; ++i)
-            if (hashes[i] == key.hash && LineHasKey(handle->lines[i], key.text, n)) return i;
-        return -1;
-    }
-    for (uint32_t j = key.hash & x->mask;; j = (j + 1) & x->mask) {
+    for (uint32_t j = FirstSlot(key.hash, x->mask);; j = (j + 1) & x->mask) {
         const TxtParseKeyIndex::Slot &s = x->slots[j];
         if (s.firstLine < 0) return -1;
-        if (s.hash != key.hash || !LineHasKey(handle->lines[s.firstLine], key.text, n)) continue;
+        if (s.hash != key.hash || !HoldsKey(handle->lines[s.firstLine], key)) continue;
         int i = s.firstLine;
         while (i >= 0 && i < from)
             i = x->next[(size_t)(i - x->first)];
@@ -373,21 +535,36 @@ __attribute__((noinline)) int SearchIndex(TxtParse *handle, const TxtParseKeyInd
     }
 }
 
-// Inline up to the filter, which answers most lookups of a controller's parameters (a group is
-// asked for many keys it does not hold), and through a short stretch's hashes, where the keys a
-// group holds are found.
-inline int SearchIndexed(TxtParse *handle, int from, const TxtKey &key) {
+// The search of an indexed stretch (from lies in it) for a plain key: the filter, which answers
+// most lookups of the parameters a reader asks a group for, then a short stretch's hashes, where
+// the keys a group holds are found, or a long one's table.
+inline int SearchStretch(const TxtParse *handle, const TxtParseKeyIndex *x, int from, const TxtKey &key) {
+    if (!x->filter.Has(key.hash)) return -1;
+    if (x->hashed) return SearchTable(handle, x, from, key);
+    const uint32_t *const hashes = x->lineHash;
+    for (int i = from; i < x->end; ++i)
+        if (hashes[i] == key.hash && HoldsKey(handle->lines[i], key)) return i;
+    return -1;
+}
+
+// The search when the stretch of `from` is not indexed (or the key not plain, or there is no
+// handle): the stretch indexed first, or, for a key with a blank or '=' in it or when memory
+// runs out, the lines searched one by one.
+inline int SearchUnindexed(TxtParse *handle, int from, const TxtKey &key) {
     if (!handle || !key.text || from < 0) return -1;
     if (from >= handle->lineCount) return -1;
     if (!key.plain) return ScanLines(handle, from, key.text, (int)strlen(key.text)); // a blank or '=' in it
     TxtParseKeyIndex *x = IndexFor(handle, from);
     if (!x) return ScanLines(handle, from, key.text, key.length);
-    if (!x->filter.Has(key.hash)) return -1;
-    if (x->hashed) return SearchIndex(handle, x, from, key);
-    const uint32_t *hashes = x->lineHash.data() - x->first;
-    for (int i = from; i < x->end; ++i)
-        if (hashes[i] == key.hash && LineHasKey(handle->lines[i], key.text, key.length)) return i;
-    return -1;
+    return SearchStretch(handle, x, from, key);
+}
+
+// Inline up to the search of a stretch already indexed, as nearly every lookup's is.
+inline int SearchIndexed(TxtParse *handle, int from, const TxtKey &key) {
+    const TxtParseKeyIndex *x = handle ? handle->keyIndex : nullptr;
+    // (a plain key has text; an indexed stretch lies within the lines)
+    if (x && key.plain && from >= x->first && from <= x->end) return SearchStretch(handle, x, from, key);
+    return SearchUnindexed(handle, from, key);
 }
 
 } // namespace
@@ -396,7 +573,8 @@ TxtKey TxtKey::Of(const char *s) {
     TxtKey k{s, 0, 0, false};
     if (!s) return k;
     size_t n;
-    k.hash = HashKey(s, &n, [](uint32_t) {});
+    k.hash = KeyHash(
+        s, &n, [](uint32_t) {}, k.folded);
     k.length = (int32_t)n;
     k.plain = s[n] == 0;
     return k;
@@ -668,15 +846,10 @@ int TP_CountGroups(TxtParse *handle, const char *prefix) {
 
 // ---- Values --------------------------------------------------------------------------------
 
-static const char *LookupFrom(TxtParse *h, int from, const TxtKey &key) {
-    int i = ScanKey(h, from, key);
-    if (i < 0) return nullptr;
-    h->cursor = i + 1;
-    UpdateEnd(h);
-    // TxtCore_Value of the line, its '=' looked for past the key (a plain key holds none) in line:
-    // the value is most often a few characters on
-    const char *line = h->lines[i];
-    const char *p = key.plain ? line + key.length : line;
+// The value of a line holding key: TxtCore_Value of the line, its '=' looked for past the key (a
+// plain key holds none) in line: the value is most often a few characters on. ValueFrom looks
+// from p on.
+static inline const char *ValueFrom(const char *p) {
     while (*p && *p != '=')
         ++p;
     if (!*p) return p;
@@ -685,10 +858,61 @@ static const char *LookupFrom(TxtParse *h, int from, const TxtKey &key) {
         ++p;
     return p;
 }
+static inline const char *ValueOf(const char *line, const TxtKey &key) {
+    return ValueFrom(key.plain ? line + key.length : line);
+}
+
+static __attribute__((noinline)) const char *LookupFrom(TxtParse *h, int from, const TxtKey &key) {
+    int i = ScanKey(h, from, key);
+    if (i < 0) return nullptr;
+    h->cursor = i + 1;
+    UpdateEnd(h);
+    return ValueOf(h->lines[i], key);
+}
+
+// TP_GetValue of a plain key in an indexed short stretch from its first line, with no test's
+// search set: the filter, the lines with the key's hash, and the value.
+static inline const char *ValueInShortStretch(TxtParse *handle, const TxtParseKeyIndex *x, int from,
+                                              const TxtKey &key, bool shortKey) {
+    if (!x->filter.Has(key.hash)) return nullptr;
+    const uint32_t *const hashes = x->lineHash;
+    for (int i = from; i < x->end; ++i) {
+        if (hashes[i] != key.hash ||
+            !(shortKey ? HoldsShortKey(handle->lines[i], key) : HoldsKey(handle->lines[i], key)))
+            continue;
+        handle->cursor = i + 1;
+        // UpdateEnd: the line after the stretch ends the group (or the lines)
+        handle->atGroupEnd = i + 1 == x->end;
+        return ValueFrom(handle->lines[i] + key.length);
+    }
+    return nullptr;
+}
+
+// ValueInShortStretch of a key of more than sixteen characters (few are), apart.
+static __attribute__((noinline)) const char *ValueOfLongKey(TxtParse *handle, const TxtParseKeyIndex *x,
+                                                            int from, const TxtKey &key) {
+    return ValueInShortStretch(handle, x, from, key, false);
+}
+
+// TP_GetValue of a plain key in a group whose stretch is not indexed yet (its first lookup).
+static __attribute__((noinline)) const char *LookupNewStretch(TxtParse *handle, int from, const TxtKey &key) {
+    const TxtParseKeyIndex *x = NewIndexFor(handle, from);
+    if (!x || x->hashed) return LookupFrom(handle, from, key);
+    return ValueInShortStretch(handle, x, from, key, false);
+}
 
 const char *TP_GetValue(TxtParse *handle, const TxtKey &key) {
     if (!handle) return nullptr;
-    return LookupFrom(handle, handle->groupFirstLine, key);
+    // In line (no call, no register saved) for nearly every lookup: a plain key in a short
+    // stretch indexed already, with no test's search set. The rest goes through ScanKey.
+    const int from = handle->groupFirstLine;
+    const TxtParseKeyIndex *x = handle->keyIndex;
+    if (!key.plain || g_keySearch.load(std::memory_order_relaxed)) return LookupFrom(handle, from, key);
+    if (!x || from < x->first || from > x->end)
+        return from < handle->lineCount ? LookupNewStretch(handle, from, key) : LookupFrom(handle, from, key);
+    if (x->hashed) return LookupFrom(handle, from, key);
+    if (key.length > 16) return ValueOfLongKey(handle, x, from, key);
+    return ValueInShortStretch(handle, x, from, key, true);
 }
 
 const char *TP_GetValue(TxtParse *handle, const char *key) {
@@ -875,26 +1099,29 @@ int TP_Unquote(char *text) {
 
 // ---- Line walks ----------------------------------------------------------------------------
 
-const char *TP_FirstLine(TxtParse *handle) {
-    if (!handle) return nullptr;
-    TP_RewindGroup(handle);
-    return TP_NextLine(handle);
-}
-
-const char *TP_NextLine(TxtParse *handle) {
-    if (!handle) return nullptr;
-    // the fields read once (a walk calls this for every line of a group)
+// TP_NextLine of a handle from the line at cursor (at most lineCount: see UpdateEnd).
+static inline const char *NextLineFrom(TxtParse *handle, int cursor) {
     char *const *lines = handle->lines;
-    const int count = handle->lineCount;
-    int cursor = handle->cursor;
-    if (cursor >= count || TxtCore_EndsGroup(lines[cursor], kEngineTextRules)) {
+    if (TxtCore_EndsGroup(lines[cursor], kEngineTextRules)) {
+        handle->cursor = cursor;
         handle->atGroupEnd = 1;
         return nullptr;
     }
     const char *line = lines[cursor++];
     handle->cursor = cursor;
-    handle->atGroupEnd = (cursor >= count || TxtCore_EndsGroup(lines[cursor], kEngineTextRules)) ? 1 : 0;
+    handle->atGroupEnd = TxtCore_EndsGroup(lines[cursor], kEngineTextRules) ? 1 : 0;
     return line;
+}
+
+const char *TP_FirstLine(TxtParse *handle) {
+    if (!handle) return nullptr;
+    // TP_RewindGroup, then TP_NextLine (which sets what the rewind set)
+    return NextLineFrom(handle, handle->groupFirstLine);
+}
+
+const char *TP_NextLine(TxtParse *handle) {
+    if (!handle) return nullptr;
+    return NextLineFrom(handle, handle->cursor);
 }
 
 const char *TP_PrevLine(TxtParse *handle) {

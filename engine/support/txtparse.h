@@ -95,10 +95,17 @@ struct TxtKey {
     uint32_t hash;
     int32_t length;
     bool plain; // nothing follows those characters: text[length] ends the key
+    // Its first 16 characters as Byte gives them, in two little-endian words, zero past its
+    // length: a line whose key hashes alike is told to hold it by comparing 16 bytes at once.
+    uint64_t folded[2];
 
-    // (Not an aggregate: a bare string in a table of keys is refused rather than taken for text.)
-    constexpr TxtKey(const char *t, uint32_t h, int32_t n, bool p) : text(t), hash(h), length(n), plain(p) {}
+  private:
+    // (Not an aggregate: a bare string in a table of keys is refused rather than taken for text.
+    // Private: a key is made by Make, as "key"_key, or by Of, which fill in every field.)
+    constexpr TxtKey(const char *t, uint32_t h, int32_t n, bool p)
+        : text(t), hash(h), length(n), plain(p), folded{0, 0} {}
 
+  public:
     // The byte a key compares by: 0 for the terminator and the characters that end a key, else
     // the byte without ASCII case.
     static constexpr unsigned char Byte(unsigned char c) {
@@ -106,26 +113,45 @@ struct TxtKey {
                : (c >= 'A' && c <= 'Z')                         ? (unsigned char)(c + ('a' - 'A'))
                                                                 : c;
     }
-    // A rotate and an exclusive or per character (no multiplication in the chain: every line of
-    // a group is hashed once), then a mix of the bits.
-    static constexpr uint32_t kSeed = 2166136261u;
-    static constexpr uint32_t Step(uint32_t h, unsigned char byte) { return ((h << 5) | (h >> 27)) ^ byte; }
-    static constexpr uint32_t Finish(uint32_t h) {
-        h ^= h >> 15;
-        h *= 0x85EBCA6Bu;
-        return h ^ (h >> 13);
+    // The hash takes the key's characters (Byte of each) sixteen at a time, as two little-endian
+    // words with zeros past the key's end, and mixes each pair in with two multiplications; the
+    // hash is the high half. A line's key is hashed a block of sixteen bytes at a time
+    // (txtparse.cpp), not a character at a time. A key holds no zero byte, so the zeros after it
+    // tell its length; the empty key mixes in one pair of zeros.
+    static constexpr uint64_t kMulLo = 0x9E3779B97F4A7C15ull, kMulHi = 0xC2B2AE3D27D4EB4Full;
+    static constexpr uint64_t Mix(uint64_t h, uint64_t lo, uint64_t hi) {
+        return (h ^ lo) * kMulLo ^ hi * kMulHi;
+    }
+    static constexpr uint32_t Finish(uint64_t h) { return (uint32_t)(h >> 32); }
+    // Byte of the characters at s from `from`, up to 16 of them and not past n, as a word pair.
+    static constexpr void Words(const char *s, size_t from, size_t n, uint64_t (&w)[2]) {
+        w[0] = w[1] = 0;
+        for (size_t k = 0; k < 16 && from + k < n; ++k)
+            w[k / 8] |= (uint64_t)Byte((unsigned char)s[from + k]) << (8 * (k % 8));
+    }
+    // The hash of the n key characters at s (none of them ends a key).
+    static constexpr uint32_t HashOf(const char *s, size_t n) {
+        uint64_t h = 0;
+        size_t i = 0;
+        do {
+            uint64_t w[2] = {0, 0};
+            Words(s, i, n, w);
+            h = Mix(h, w[0], w[1]);
+            i += 16;
+        } while (i < n);
+        return Finish(h);
     }
 
     // The key of the n characters at s (s[n] is its terminator).
     static constexpr TxtKey Make(const char *s, size_t n) {
         TxtKey k{s, 0, 0, false};
-        uint32_t h = kSeed;
         size_t i = 0;
         while (i < n && Byte((unsigned char)s[i]))
-            h = Step(h, Byte((unsigned char)s[i++]));
-        k.hash = Finish(h);
+            ++i;
+        k.hash = HashOf(s, i);
         k.length = (int32_t)i;
         k.plain = i == n;
+        Words(s, 0, i, k.folded);
         return k;
     }
     // A key made at run time (null: a key no line holds).

@@ -151,6 +151,11 @@ TEST(TextGroupCore, ABlockGivesTheLinesOfALineByLineRead) {
         {"comments holding carriage returns and semicolons", "a=1 ; n\r b=2\n;;\r\n c = 3;\rd=4 ;x;y\n"},
         {"a comment running past its piece", "k=1 ;" + piece + "tail = 2\nj=3\n"},
         {"a semicolon as the last character of a piece", piece.substr(5) + "k=1 ;x\nj=2"},
+        // where a piece's limit falls within its leading blanks, or before its stop
+        {"blanks longer than a piece before a key", std::string(16390, ' ') + "k=1\n"},
+        {"tabs of a whole piece, then a carriage return", std::string(16383, '\t') + "\r\nk=1\n"},
+        {"a stop just past a piece's limit",
+         "[A]\n" + std::string(16380, ' ') + "abc;def\n" + piece.substr(3) + "xyz\r\n"},
         {"a comment at the end without a line feed", "[A]\nk=1 ; last"},
         {"line ends and comments at every place of sixteen bytes", everyPlace},
         {"bytes next to the stops and above 127",
@@ -397,6 +402,16 @@ TEST(TextGroupCore, PlainNumbersReadAsTheLibraryReadsThem) {
         "1.0000000000000002",
         "12_3",
         "7\t",
+        // white space before the number, which sscanf skips
+        "\t-12",
+        "  0.15",
+        "\n3",
+        "\v-7.25",
+        " \f 42",
+        "\r9",
+        " ",
+        " -",
+        " 1e3",
     };
     // Decimals of every length up to the limits and past them, with and without a sign and a point.
     std::mt19937 random(12345);
@@ -409,6 +424,7 @@ TEST(TextGroupCore, PlainNumbersReadAsTheLibraryReadsThem) {
         for (int i = 0; i < fraction; ++i)
             t += (char)('0' + random() % 10);
         texts.push_back(t);
+        if (random() % 4 == 0) texts.push_back(" " + t);
     }
     int plainInts = 0, plainDoubles = 0, plainFloats = 0;
     for (const std::string &text : texts) {
@@ -445,6 +461,19 @@ TEST(TextGroupCore, PlainNumbersReadAsTheLibraryReadsThem) {
         float g = -1, libG = -1;
         EXPECT_EQ(TP_ScanTuple(s, "%f", &g), sscanf(s, "%f", &libG) == 1 ? 1 : 0);
         EXPECT_EQ(std::memcmp(&g, &libG, sizeof g), 0) << g << " against " << libG;
+        double h = -1, libH = -1;
+        EXPECT_EQ(TP_ScanTuple(s, "%lf", &h), sscanf(s, "%lf", &libH) == 1 ? 1 : 0);
+        EXPECT_EQ(std::memcmp(&h, &libH, sizeof h), 0) << h << " against " << libH;
+        // the second value of a pair, after a comma and a blank
+        const std::string pair = "1, " + text;
+        int a = -1, b = -1, libA = -1, libB = -1;
+        EXPECT_EQ(TP_ScanTuple(pair.c_str(), "%i,%i", &a, &b),
+                  std::max(0, sscanf(pair.c_str(), "%d,%d", &libA, &libB)));
+        EXPECT_EQ(b, libB);
+        float fa = -1, fb = -1, libFa = -1, libFb = -1;
+        EXPECT_EQ(TP_ScanTuple(pair.c_str(), "%f,%f", &fa, &fb),
+                  std::max(0, sscanf(pair.c_str(), "%f,%f", &libFa, &libFb)));
+        EXPECT_EQ(std::memcmp(&fb, &libFb, sizeof fb), 0) << fb << " against " << libFb;
     }
     // the plain readers took most of them (the rest went to the library)
     EXPECT_GT(plainInts, 1000);

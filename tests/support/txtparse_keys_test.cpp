@@ -5,6 +5,7 @@
 // every group, and random sequences of lookups, walks and value replacements run both ways.
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 #include "tests/common/files.h"
 #include "tests/common/txtparse_reference.h"
 
@@ -330,6 +331,82 @@ TEST(TxtParseKeys, CursorAndWriteBackFollowTheFirstOccurrence) {
                                             "hit  =  3\n"
                                             "[h]\n"
                                             "hit = 6\n");
+}
+
+// A line's key is hashed sixteen bytes at a time, a key asked for a character at a time: keys of
+// every length around the blocks (15, 16, 17, 31, 32, 33 characters), in any case, with '.' at
+// the places where a block begins or ends, control characters and bytes above 127, on lines
+// ending their key every way, in a short group (searched through its hashes) and a long one
+// (through its table). Every answer is the line-by-line search's, and the filter never rules
+// out a key or a part of one up to a '.' that a line of the group has.
+TEST(TxtParseKeys, KeysAroundTheBlocksOfSixteenBytes) {
+    const std::string letters = "aB3_@[x\x0b\xc9z";
+    std::vector<std::string> keys{""};
+    for (size_t length : {1, 2, 7, 8, 9, 14, 15, 16, 17, 18, 30, 31, 32, 33, 34, 40}) {
+        std::string key;
+        for (size_t i = 0; i < length; ++i)
+            key += letters[(i * 7 + length) % letters.size()];
+        if (key[0] == '[') key[0] = 'k'; // (a line beginning with '[' ends the group)
+        keys.push_back(key);
+        // with a '.' at each place near the end of a block, and at its last character
+        for (size_t dot : {0, 1, 14, 15, 16, 17, 30, 31, 32}) {
+            if (dot >= length) continue;
+            std::string dotted = key;
+            dotted[dot] = '.';
+            keys.push_back(dotted);
+        }
+    }
+    // how a line holding the key goes on after it
+    const char *const afters[] = {" = v", "=v", "\t= v", "\r= v", " v", ""};
+    for (const size_t stretch : {size_t(6), size_t(60)}) {
+        std::string text = "[g]\n";
+        size_t lines = 0;
+        for (size_t k = 0; lines < stretch; ++k) {
+            const std::string &key = keys[k % keys.size()];
+            const char *after = afters[(k / keys.size() + k) % 6];
+            std::string shown = key;
+            if (k % 3 == 1)
+                for (char &c : shown)
+                    c = (char)toupper((unsigned char)c);
+            text += shown + after + "\n";
+            ++lines;
+        }
+        text += "[h]\nother = 1\n";
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE("a stretch of " + std::to_string(stretch) + " lines, mode " + std::to_string(mode));
+            Handle h(LoadText(text, mode));
+            ASSERT_NE(h.h, nullptr);
+            ASSERT_GE(TP_FindGroup(h, "g"), 0);
+            const int from = h->groupFirstLine;
+            TxtKeyFilter filter;
+            ASSERT_EQ(TP_GetKeyFilter(h, &filter), 1);
+            int found = 0;
+            for (const std::string &key : keys) {
+                std::string upper = key, longer = key + "q",
+                            shorter = key.substr(0, key.size() ? key.size() - 1 : 0);
+                for (char &c : upper)
+                    c = (char)toupper((unsigned char)c);
+                for (const std::string &asked : {key, upper, longer, shorter}) {
+                    SCOPED_TRACE("\"" + asked + "\"");
+                    const int want = tpref::SearchKey(h, from, asked.c_str());
+                    ASSERT_EQ(TP_SearchKey(h, from, asked.c_str()), want);
+                    found += want >= 0;
+                    EXPECT_TRUE(want < 0 || filter.MayHold(TxtKey::Of(asked.c_str())));
+                    const char *value = TP_GetValue(h, TxtKey::Of(asked.c_str()));
+                    EXPECT_EQ(value != nullptr, want >= 0);
+                }
+                // the parts up to each '.', when a line begins with one
+                for (size_t dot = key.find('.'); dot != std::string::npos; dot = key.find('.', dot + 1)) {
+                    const std::string prefix = key.substr(0, dot + 1);
+                    bool begins = false;
+                    for (int i = from; i < h->lineCount && h->lines[i][0] != '['; ++i)
+                        begins = begins || StrNEqualNoCase(h->lines[i], prefix.c_str(), (int)prefix.size());
+                    EXPECT_TRUE(!begins || filter.MayHoldKeysFrom(TxtKey::Of(prefix.c_str()))) << prefix;
+                }
+            }
+            EXPECT_GT(found, (int)stretch / 2);
+        }
+    }
 }
 
 // The game folder's text files, then three copies of each with their keys edited at random.
