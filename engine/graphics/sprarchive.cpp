@@ -616,6 +616,23 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, Ado
     // sprites
     std::vector<int32_t> slotOf(S, -1);
     const int decodeAtLoad = g_SpriteBackend.decodeAtLoad;
+    // Their row tables in one block of the set's (an archive has hundreds of sprites), with room
+    // for each wanted sprite's picture; a sprite that finds no room (none does) or a block that
+    // cannot be had makes a table of its own.
+    size_t rowRoom = 0;
+    for (uint32_t k = 0; k < S; k++)
+        if (want[k]) rowRoom += sprs[root[k]].height;
+    if (rowRoom > 0) set->rows = (int32_t *)malloc(rowRoom * sizeof(int32_t));
+    int32_t *rowsFree = set->rows;
+    size_t rowsLeft = set->rows ? rowRoom : 0;
+    // room for a table of height rows, or null
+    auto rowsFor = [&](uint32_t height) { return height <= rowsLeft ? rowsFree : nullptr; };
+    auto tookRows = [&](const SpriteRec &rec) {
+        if (rowsFree && rec.rows == rowsFree) {
+            rowsFree += rec.height;
+            rowsLeft -= (size_t)rec.height;
+        }
+    };
     for (uint32_t k = 0; k < S; k++) {
         if (!want[k]) continue;
         const SffSpriteNode &n = sprs[k];
@@ -639,7 +656,7 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, Ado
                 Report(5, "sprite %u,%u (#%u) uses compression code %u, which has no decoder\n", d.group,
                        d.number, r + 1, code);
                 if (!Sprite_Init(0, &rec, SPRITE_RAW, nullptr, 0, d.width, d.height, d.depth, n.axisX,
-                                 n.axisY))
+                                 n.axisY, rowsFor(d.height)))
                     return failSet();
             } else if (d.flags & 1) {
                 std::vector<uint8_t> buf(d.length);
@@ -650,7 +667,7 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, Ado
                 int size = (int)d.length;
                 if (code == 0) data = buf.data() + 4, size -= 4;
                 if (!Sprite_Init(SPR_DECODE | SPR_COPY, &rec, code, data, size, d.width, d.height, d.depth,
-                                 n.axisX, n.axisY)) {
+                                 n.axisX, n.axisY, rowsFor(d.height))) {
                     Report(3, "sprite %u,%u (#%u) cannot be decoded\n", d.group, d.number, r + 1);
                     return failSet();
                 }
@@ -659,12 +676,13 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, Ado
                 int size = (int)d.length;
                 if (code == 0) data += 4, size -= 4;
                 int mode = decodeAtLoad ? SPR_DECODE : 0;
-                if (!Sprite_Init(mode, &rec, code, data, size, d.width, d.height, d.depth, n.axisX,
-                                 n.axisY)) {
+                if (!Sprite_Init(mode, &rec, code, data, size, d.width, d.height, d.depth, n.axisX, n.axisY,
+                                 rowsFor(d.height))) {
                     Report(3, "sprite %u,%u (#%u) cannot be decoded\n", d.group, d.number, r + 1);
                     return failSet();
                 }
             }
+            tookRows(rec);
             if (r != k) {
                 rec.axisX = n.axisX;
                 rec.axisY = n.axisY;
@@ -685,6 +703,11 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, Ado
         }
         NameUndrawable(k, n.group, n.number, rec.depth);
         slotOf[k] = slot;
+    }
+    if (set->rows && rowsFree == set->rows) {
+        // no sprite took a table (they are textures)
+        free(set->rows);
+        set->rows = nullptr;
     }
     return set;
 }

@@ -43,10 +43,10 @@ static int64_t pixel_bytes(int width, int height, int depth) {
 // Sprite records
 // ---------------------------------------------------------------------------------
 
-int Sprite_BuildRowTable(SpriteRec *rec) {
+int Sprite_BuildRowTable(SpriteRec *rec, int32_t *given) {
     if (!rec || rec->height <= 0 || rec->width < 0) return 0;
     if (pixel_bytes(rec->width, rec->height, rec->depth) < 0) return 0;
-    int32_t *rows = (int32_t *)malloc(sizeof(int32_t) * (size_t)rec->height);
+    int32_t *rows = given ? given : (int32_t *)malloc(sizeof(int32_t) * (size_t)rec->height);
     if (!rows) {
         SetOutOfMemory();
         return 0;
@@ -77,7 +77,7 @@ int Sprite_BuildRowTable(SpriteRec *rec) {
         rows[y] = y * stride;
     if (rec->ownsRows) free(rec->rows);
     rec->rows = rows;
-    rec->ownsRows = 1;
+    rec->ownsRows = given ? 0 : 1;
     return rec->height;
 }
 
@@ -102,7 +102,7 @@ uint8_t *Sprite_Downscale(const uint8_t *pixels, int width, int height, int fact
 }
 
 int Sprite_Init(int mode, SpriteRec *rec, int kind, void *data, int size, int width, int height, int depth,
-                int axisX, int axisY) {
+                int axisX, int axisY, int32_t *rows) {
     if (!rec) return 0;
     memset(rec, 0, sizeof *rec);
     rec->scaleX = rec->scaleY = 1.0f;
@@ -223,7 +223,7 @@ int Sprite_Init(int mode, SpriteRec *rec, int kind, void *data, int size, int wi
     rec->axisY = axisY;
     rec->colourCount = depth <= 8 ? 1 << depth : 0;
     if (rec->kind == SPRITE_TEXTURE) return 1;
-    if (Sprite_BuildRowTable(rec) == 0) {
+    if (Sprite_BuildRowTable(rec, rows) == 0) {
         owned = rec->ownsData != 0;
         data = rec->data;
         return fail();
@@ -337,6 +337,7 @@ int SprSet_Free(SprSet *set) {
             SlotArray_Free(set->sprites);
         }
         free(set->data);
+        free(set->rows);
     } else {
         set->parent->refCount--;
     }
