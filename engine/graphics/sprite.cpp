@@ -43,18 +43,13 @@ static int64_t pixel_bytes(int width, int height, int depth) {
 // Sprite records
 // ---------------------------------------------------------------------------------
 
-int Sprite_BuildRowTable(SpriteRec *rec, int32_t *given) {
-    if (!rec || rec->height <= 0 || rec->width < 0) return 0;
-    if (pixel_bytes(rec->width, rec->height, rec->depth) < 0) return 0;
-    int32_t *rows = given ? given : (int32_t *)malloc(sizeof(int32_t) * (size_t)rec->height);
-    if (!rows) {
-        SetOutOfMemory();
-        return 0;
-    }
-    int32_t stride = rec->width * bytes_per_pixel(rec->depth);
-    // rows[y] = y * stride, four rows a step (a load builds the table of every sprite): one
-    // store of four offsets and one addition
-    const int h = rec->height;
+int32_t Sprite_RowBytes(int width, int height, int depth) {
+    if (height <= 0 || width < 0 || pixel_bytes(width, height, depth) < 0) return -1;
+    return width * bytes_per_pixel(depth);
+}
+
+void Sprite_FillRows(int32_t *rows, int h, int32_t stride) {
+    // rows[y] = y * stride, four rows a step: one store of four offsets and one addition
     int y = 0;
 #if defined(__SSE2__)
     {
@@ -75,6 +70,21 @@ int Sprite_BuildRowTable(SpriteRec *rec, int32_t *given) {
 #endif
     for (; y < h; y++)
         rows[y] = y * stride;
+}
+
+int Sprite_BuildRowTable(SpriteRec *rec, int32_t *given) {
+    if (!rec) return 0;
+    const int32_t stride = Sprite_RowBytes(rec->width, rec->height, rec->depth);
+    if (stride < 0) return 0;
+    int32_t *rows = given;
+    if (!rows) {
+        rows = (int32_t *)malloc(sizeof(int32_t) * (size_t)rec->height);
+        if (!rows) {
+            SetOutOfMemory();
+            return 0;
+        }
+        Sprite_FillRows(rows, rec->height, stride);
+    }
     if (rec->ownsRows) free(rec->rows);
     rec->rows = rows;
     rec->ownsRows = given ? 0 : 1;
