@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
@@ -69,25 +70,31 @@ int GroupName(TxtParse *tp, int g, char *out, size_t size) {
     return 1;
 }
 
-// TP_CountGroups(tp, "statedef "), each header's kind told by KindOf: the groups whose header
-// begins with "statedef " without case (a header ends in ']', which no prefix letter is, before
-// its end), the selection fields left as that walk leaves them.
-int CountStatedefs(TxtParse *tp) {
-    int count = 0;
+// The kind of each group of tp, told once for the file (the count of statedefs, the walk over
+// them and each statedef's look at the controller groups after it all ask).
+std::vector<uint8_t> GroupKinds(TxtParse *tp) {
+    std::vector<uint8_t> kinds((size_t)tp->groupCount);
     for (int g = 0; g < tp->groupCount; g++)
-        count += KindOf(tp->lines[tp->groups[g]]) == kStatedefGroup;
+        kinds[(size_t)g] = (uint8_t)KindOf(tp->lines[tp->groups[g]]);
+    return kinds;
+}
+
+// TP_CountGroups(tp, "statedef ") of the groups of those kinds: the groups whose header begins
+// with "statedef " without case (a header ends in ']', which no prefix letter is, before its end),
+// the selection fields left as that walk leaves them.
+int CountStatedefs(TxtParse *tp, const std::vector<uint8_t> &kinds) {
+    int count = 0;
+    for (uint8_t k : kinds)
+        count += k == kStatedefGroup;
     const int saved = tp->currentGroup;
     if (tp->groupCount > 0) TP_SelectGroup(tp, tp->groupCount - 1);
     tp->currentGroup = saved;
     return count;
 }
 
-bool IsStatedefGroup(TxtParse *tp, int g) {
-    return KindOf(tp->lines[tp->groups[g]]) == kStatedefGroup;
-}
-
-bool IsStateGroup(TxtParse *tp, int g) {
-    return KindOf(tp->lines[tp->groups[g]]) == kStateGroup;
+// The kind of group g: from kinds when given, else told from its header.
+GroupKind KindOfGroup(TxtParse *tp, const uint8_t *kinds, int g) {
+    return kinds ? (GroupKind)kinds[g] : KindOf(tp->lines[tp->groups[g]]);
 }
 
 void FreeDef(StateDef *d, const SCtrlReader *controllers) {
@@ -183,12 +190,15 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
     return 1;
 }
 
-int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr) {
+int ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr,
+                 const SCtrlReader *controllers, const uint8_t *kinds);
+
+int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr, const std::vector<uint8_t> &kinds) {
     const SCtrlReader *controllers = table->controllers;
     int saved = tp->currentGroup;
     int ok = 1;
     for (int g = 0; g < tp->groupCount && ok; g++) {
-        if (!IsStatedefGroup(tp, g)) continue;
+        if (kinds[(size_t)g] != kStatedefGroup) continue;
         char name[STATEDEF_MAX_NAME + 1];
         if (!GroupName(tp, g, name, sizeof name)) {
             SL_ErrorRing("Statedef name longer than %d characters: %s...\n", STATEDEF_MAX_NAME, name);
@@ -204,7 +214,7 @@ int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr) {
         const int slot = SlotArray_FindFree(table->defs);
         StateDef *def = slot >= 0 ? (StateDef *)SlotArray_At(table->defs, slot) : &own;
         memset(def, 0, sizeof *def);
-        if (!State_ReadStatedef(name, number, def, tp, chr, controllers)) {
+        if (!ReadStatedef(name, number, def, tp, chr, controllers, kinds.data())) {
             FreeDef(def, controllers);
             SL_ErrorRing("Error in %s\n", name);
             ok = 0;
@@ -219,10 +229,9 @@ int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr) {
     return ok;
 }
 
-} // namespace
-
-int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr,
-                       const SCtrlReader *controllers) {
+// State_ReadStatedef, the kinds of the groups of tp given (null: told from the headers).
+int ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr,
+                 const SCtrlReader *controllers, const uint8_t *kinds) {
     int g = tp->currentGroup;
     if (g < 0 || g >= tp->groupCount) return 0;
     if (g_keepLines) {
@@ -236,7 +245,7 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
         def->debugInfo->line = raw >= 0 ? raw + 1 : 0;
     }
     int count = 0;
-    while (g + 1 + count < tp->groupCount && IsStateGroup(tp, g + 1 + count))
+    while (g + 1 + count < tp->groupCount && KindOfGroup(tp, kinds, g + 1 + count) == kStateGroup)
         count++;
     if (count == 0) {
         SL_ErrorRing("Need at least one state controller\n");
@@ -268,9 +277,17 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
     return ok;
 }
 
+} // namespace
+
+int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr,
+                       const SCtrlReader *controllers) {
+    return ReadStatedef(header, number, def, tp, chr, controllers, nullptr);
+}
+
 StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *controllers) {
     if (!tp || !controllers) return nullptr;
-    int n = CountStatedefs(tp);
+    const std::vector<uint8_t> kinds = GroupKinds(tp);
+    int n = CountStatedefs(tp, kinds);
     if (n == 0) {
         SL_ErrorRing("Need at least one statedef\n");
         return nullptr;
@@ -295,7 +312,7 @@ StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *contro
         return nullptr;
     }
     SLArenaScope scope(table->arena);
-    if (!ReadDefs(tp, table, chr)) {
+    if (!ReadDefs(tp, table, chr, kinds)) {
         State_FreeTable(table);
         return nullptr;
     }
@@ -304,14 +321,15 @@ StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *contro
 
 int State_ReadMore(TxtParse *tp, StateTable *table, CharData *chr) {
     if (!tp || !table || !table->defs) return 0;
-    int n = CountStatedefs(tp);
+    const std::vector<uint8_t> kinds = GroupKinds(tp);
+    int n = CountStatedefs(tp, kinds);
     if (n == 0) return 0;
     if (!SlotArray_GrowUnzeroed(table->defs->capacity + n, table->defs)) {
         SL_OutOfMemory();
         return 0;
     }
     SLArenaScope scope(table->arena);
-    return ReadDefs(tp, table, chr);
+    return ReadDefs(tp, table, chr, kinds);
 }
 
 void State_FreeTable(StateTable *table) {
