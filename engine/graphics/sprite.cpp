@@ -298,7 +298,9 @@ SprSet *SprSet_Create(int paletteCapacity, int spriteCapacity) {
         }
     }
     if (spriteCapacity > 0) {
-        set->sprites = SlotArray_Create(spriteCapacity, (int)sizeof(SpriteRec));
+        // Not zeroed: the sprites read are those added (SprSet_GetSprite and the walks over a
+        // set's sprites look at the used slots only), each written whole.
+        set->sprites = SlotArray_CreateUnzeroed(spriteCapacity, (int)sizeof(SpriteRec));
         if (!set->sprites) {
             SetOutOfMemory();
             SlotArray_Free(set->palettes);
