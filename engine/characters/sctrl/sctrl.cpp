@@ -682,26 +682,6 @@ int SC_HasKeysFrom(TxtParse *tp, const TxtKeyFilter *filter, const char *prefix)
     return 0;
 }
 
-const char *SC_Value(SCRead &r, const TxtKey &key) {
-    return r.Absent(key) ? nullptr : TP_GetValue(r.tp, key);
-}
-
-int SC_Int(SCRead &r, const TxtKey &key, Expr *target, int32_t def) {
-    if (r.Absent(key)) {
-        Expr_SetInt(target, def);
-        return 1;
-    }
-    return Param_ReadInt(key, r.tp, target, r.chr, def);
-}
-
-int SC_Float(SCRead &r, const TxtKey &key, Expr *target, float def) {
-    if (r.Absent(key)) {
-        Expr_SetFloat(target, def);
-        return 1;
-    }
-    return Param_ReadFloat(key, r.tp, target, r.chr, def);
-}
-
 void SC_JoinKey(char *out, size_t size, const char *prefix, const char *key) {
     if (!size) return;
     size_t used = 0;
@@ -734,14 +714,6 @@ int SC_FloatP(SCRead &r, const char *prefix, const char *key, Expr *target, floa
     char k[128];
     SC_JoinKey(k, sizeof k, prefix, key);
     return SC_Float(r, TxtKey::Of(k), target, def);
-}
-
-int SC_IntOf(SCRead &r, const char *value, Expr *target, int32_t def) {
-    return Param_CompileInt(value, target, r.chr, def);
-}
-
-int SC_FloatOf(SCRead &r, const char *value, Expr *target, float def) {
-    return Param_CompileFloat(value, target, r.chr, def);
 }
 
 int SC_List(SCRead &r, const TxtKey &key, const char *fmt, Expr *const *targets, int *got) {

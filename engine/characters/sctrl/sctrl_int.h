@@ -61,14 +61,26 @@ struct SCRead {
 // 1 when a line of the current group of tp begins with prefix (without ASCII case): only then
 // can the group hold a key that begins with it. filter: the group's key filter, or null.
 int SC_HasKeysFrom(TxtParse *tp, const TxtKeyFilter *filter, const char *prefix);
+// (In line: a controller's reader asks for many keys, most of which its group does not hold.)
 // Value of key in the group, or null.
-const char *SC_Value(SCRead &r, const TxtKey &key);
-// Expression of key compiled as int / float over the default (absent: the default).
-int SC_Int(SCRead &r, const TxtKey &key, Expr *target, int32_t def);
-int SC_Float(SCRead &r, const TxtKey &key, Expr *target, float def);
-// The same for a value SC_Value found already (null: absent), without a second search.
-int SC_IntOf(SCRead &r, const char *value, Expr *target, int32_t def);
-int SC_FloatOf(SCRead &r, const char *value, Expr *target, float def);
+inline const char *SC_Value(SCRead &r, const TxtKey &key) {
+    return r.Absent(key) ? nullptr : TP_GetValue(r.tp, key);
+}
+// The expression of a value SC_Value found (null: absent) compiled as int / float over the
+// default (absent: the default).
+inline int SC_IntOf(SCRead &r, const char *value, Expr *target, int32_t def) {
+    return Param_CompileInt(value, target, r.chr, def);
+}
+inline int SC_FloatOf(SCRead &r, const char *value, Expr *target, float def) {
+    return Param_CompileFloat(value, target, r.chr, def);
+}
+// The same for the value of key.
+inline int SC_Int(SCRead &r, const TxtKey &key, Expr *target, int32_t def) {
+    return SC_IntOf(r, SC_Value(r, key), target, def);
+}
+inline int SC_Float(SCRead &r, const TxtKey &key, Expr *target, float def) {
+    return SC_FloatOf(r, SC_Value(r, key), target, def);
+}
 // out = prefix (null: none) + key, cut to size - 1 characters; the key of the readers below that
 // take a prefix.
 void SC_JoinKey(char *out, size_t size, const char *prefix, const char *key);
