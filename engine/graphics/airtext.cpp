@@ -39,31 +39,41 @@ int32_t HoldInt(long long v) {
 // digit follows) into *v, *end after them; false for anything else (blanks first, no digits,
 // more digits), which the library's conversion reads. Every frame line holds several such
 // fields: reading them here gives the library's value without its cost.
-bool PlainDigits(const char *p, long long *v, const char **end) {
+inline bool PlainDigits(const char *p, long long *v, const char **end) {
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
-    const char *const first = p;
-    long long n = 0;
-    while (IsDigit(*p) && p - first < 15)
-        n = n * 10 + (*p++ - '0');
-    if (p == first || IsDigit(*p)) return false;
+    unsigned digit = (unsigned char)*p - '0';
+    if (digit > 9) return false;
+    // the first digit read, up to 14 more; a sixteenth goes to the library
+    const char *const last = p + 14;
+    long long n = digit;
+    while ((digit = (unsigned char)*++p - '0') <= 9) {
+        if (p > last) return false;
+        n = n * 10 + digit;
+    }
     *v = negative ? -n : n;
     *end = p;
     return true;
 }
 
-// A whole number of a field (0 when it has none), held within the int range.
-int32_t Int(const char *p, const char **end = nullptr) {
+// Int of a field that PlainDigits does not read: the library's conversion.
+__attribute__((noinline)) int32_t LibraryInt(const char *p, const char **end) {
+    char *le = nullptr;
+    const long long v = strtoll(p, &le, 10);
+    if (end) *end = le;
+    return HoldInt(v);
+}
+
+// A whole number of a field (0 when it has none), held within the int range. In line: an
+// animation file's lines hold thousands of numbers.
+inline int32_t Int(const char *p, const char **end = nullptr) {
     long long v;
     const char *e;
     if (PlainDigits(p, &v, &e)) {
         if (end) *end = e;
         return HoldInt(v);
     }
-    char *le = nullptr;
-    v = strtoll(p, &le, 10);
-    if (end) *end = le;
-    return HoldInt(v);
+    return LibraryInt(p, end);
 }
 
 // A real number of a field (0 when it has none), held within the float range.
@@ -184,7 +194,7 @@ int Air_ReadFrame(const char *line, const AirRules &rules, AirFrame *out) {
 }
 
 int Air_BoxHeader(const char *line, int *isDefault) {
-    if (!StartsNoCase(line, "clsn1") && !StartsNoCase(line, "clsn2")) return 0;
+    if (!StartsNoCase(line, "clsn") || (line[4] != '1' && line[4] != '2')) return 0;
     if (isDefault) *isDefault = Lower(line[5]) == 'd';
     return line[4] - '0';
 }
@@ -201,8 +211,9 @@ int32_t Air_BoxCount(const char *line, const AirRules &rules) {
 }
 
 int Air_ReadBox(const char *line, int32_t box[4]) {
-    if (!line || std::strlen(line) < 5 || !StartsNoCase(line, "clsn")) return 0;
-    const char *p = std::strchr(line + 5, '=');
+    // "clsn" and at least one character more, then an '=' after the fifth character
+    if (!line || !StartsNoCase(line, "clsn") || !line[4]) return 0;
+    const char *p = FindChar(line + 5, '=');
     if (!p) return 0;
     for (int i = 0; i < 4; ++i) {
         while (*p && !IsDigit(*p) && *p != '-')

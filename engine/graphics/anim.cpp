@@ -1,8 +1,10 @@
 // Animation reader (.air text through TXTPARSE) and playback.
 #include "engine/graphics/anim.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/graphics/airtext.h"
 #include "engine/graphics/clsn.h"
@@ -11,11 +13,20 @@
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
+#include "engine/support/txtcore.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 #include "engine/support/satmath.h"
 
 AnimObjList *g_AnimObjList = nullptr;
+
+// A block of an animation set's records, carved from its start; linked to the block made
+// before it.
+struct AnimBlock {
+    AnimBlock *next;
+    size_t size; // bytes after the head
+    size_t used;
+};
 
 // The engine's rules for animation lines: ten element fields, a comma at the end of an element
 // line opens an empty field, real offsets, the blend's letter opens its field, "AS<n>D<m>" reads a
@@ -47,6 +58,40 @@ bool IsActionHeader(const char *header) {
         if (kWord[i] == ' ' ? c != ' ' : (char)(c | 0x20) != kWord[i]) return false;
     }
     return true;
+}
+
+constexpr size_t kBlockHead = (sizeof(AnimBlock) + 15) & ~(size_t)15;
+constexpr size_t kBlockBytes = 32 << 10;
+
+// bytes (16-aligned) from the set's blocks, or null when memory runs out. A record too large for
+// a quarter of a block gets a block of its own, linked in behind the current one.
+void *Carve(AnimSet *set, size_t bytes) {
+    if (bytes > SIZE_MAX / 2) return nullptr;
+    bytes = (bytes + 15) & ~(size_t)15;
+    AnimBlock *b = set->blocks;
+    if (b && b->size - b->used >= bytes) {
+        void *p = reinterpret_cast<unsigned char *>(b) + kBlockHead + b->used;
+        b->used += bytes;
+        return p;
+    }
+    const bool own = bytes > kBlockBytes / 4;
+    const size_t size = own ? bytes : kBlockBytes;
+    AnimBlock *n = static_cast<AnimBlock *>(malloc(kBlockHead + size));
+    if (!n) return nullptr;
+    n->size = size;
+    n->used = bytes;
+    if (own && b) {
+        n->next = b->next;
+        b->next = n;
+    } else {
+        n->next = b;
+        set->blocks = n;
+    }
+    return reinterpret_cast<unsigned char *>(n) + kBlockHead;
+}
+
+void *CarveForSet(size_t bytes, void *set) {
+    return Carve(static_cast<AnimSet *>(set), bytes);
 }
 
 AnimElem *elemAt(const AnimAction *a, int i) {
@@ -187,13 +232,24 @@ int32_t clampTicks(int64_t v) {
 
 enum ParseResult { PARSE_OK, PARSE_FAIL };
 
-// Reads one action from the selected group. Fills `a`; on failure the library error text is
-// set and everything the action holds has been released.
-ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int count, float clsnScaleX,
-                        float clsnScaleY) {
+// An element as the reader starts one: zeroed, the draw parameters' defaults, no part given.
+AnimElem FreshElement() {
+    AnimElem e;
+    memset(&e, 0, sizeof(e));
+    DrawParams_Init(&e.params);
+    e.params.partMask = DP_MARK1000;
+    return e;
+}
+
+// Reads one action from the selected group into records of set's blocks. Fills `a`; on failure
+// the library error text is set and everything the action holds has been released.
+ParseResult parseAction(TxtParse *tp, AnimSet *set, const char *header, AnimAction *a, int count,
+                        float clsnScaleX, float clsnScaleY) {
     // Not zeroed: the elements are added in order from slot 0 and only those added are read
     // (elemAt stops at elementCount).
-    a->elements = SlotArray_CreateUnzeroed(count, sizeof(AnimElem));
+    const size_t bytes = SlotArray_BlockBytes(count, sizeof(AnimElem));
+    void *block = bytes ? Carve(set, bytes) : nullptr;
+    a->elements = block ? SlotArray_CreateIn(block, count, sizeof(AnimElem)) : nullptr;
     if (!a->elements) {
         LibError_Set("Out of memory.");
         return PARSE_FAIL;
@@ -207,11 +263,12 @@ ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int cou
     int prevStart = 0, prevTicks = 0;
     bool forever = false;
     TP_RewindGroup(tp);
+    static const AnimElem kFresh = FreshElement();
     for (int i = 0; i < count; ++i) {
-        AnimElem e;
-        memset(&e, 0, sizeof(e));
-        DrawParams_Init(&e.params);
-        e.params.partMask = DP_MARK1000;
+        // Read in place, in slot i, which the add below takes (the elements are added in order
+        // from slot 0), so that the element is not copied there.
+        AnimElem &e = *static_cast<AnimElem *>(SlotArray_At(a->elements, i));
+        e = kFresh;
         bool loopStart = false;
         const char *line = nullptr;
         bool failed = false;
@@ -237,7 +294,7 @@ ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int cou
                 const bool one = kind == 1;
                 ClsnList **own = one ? &e.clsn1 : &e.clsn2;
                 ClsnList_Release(*own);
-                *own = Clsn_Parse(line, tp, clsnScaleX, clsnScaleY);
+                *own = Clsn_ParseCarved(line, tp, clsnScaleX, clsnScaleY, CarveForSet, set);
                 if (!*own) {
                     LibError_Set(one ? "Error in clsn1 in %s elem %i" : "Error in clsn2 in %s elem %i",
                                  header, i);
@@ -285,7 +342,7 @@ ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int cou
         a->totalTicks = forever ? -1 : clampTicks(static_cast<int64_t>(a->totalTicks) + e.ticks);
         prevStart = e.startTick;
         prevTicks = e.ticks;
-        if (SlotArray_Add(a->elements, &e, 0, i) < 0) {
+        if (SlotArray_Add(a->elements, nullptr, 0, i) < 0) {
             ClsnList_Release(e.clsn1);
             ClsnList_Release(e.clsn2);
             ClsnList_Release(def1);
@@ -324,9 +381,11 @@ AnimSet *AIR_ParseScaled(TxtParse *tp, float clsnScaleX, float clsnScaleY) {
     if (!tp) return nullptr;
     // TP_CountGroups(tp, "begin action "), each header told by IsActionHeader (a header ends in
     // ']', which the prefix does not hold, before its end), the selection as that walk leaves it
-    int groups = 0;
+    // (the action groups are kept for the reading below)
+    std::vector<int> actionGroups;
     for (int g = 0; g < tp->groupCount; ++g)
-        groups += IsActionHeader(tp->lines[tp->groups[g]]);
+        if (IsActionHeader(tp->lines[tp->groups[g]])) actionGroups.push_back(g);
+    const int groups = (int)actionGroups.size();
     const int saved = tp->currentGroup;
     if (tp->groupCount > 0) TP_SelectGroup(tp, tp->groupCount - 1);
     tp->currentGroup = saved;
@@ -347,21 +406,22 @@ AnimSet *AIR_ParseScaled(TxtParse *tp, float clsnScaleX, float clsnScaleY) {
         LibError_Set("Out of memory.");
         return nullptr;
     }
-    for (int g = 0; g < tp->groupCount; ++g) {
+    for (const int g : actionGroups) {
         if (TP_SelectGroup(tp, g) < 0) continue;
         const char *header = tp->lines[tp->groups[g]];
-        if (!IsActionHeader(header)) continue;
         const int number = AtoiPlain(header + 1 + 13);
+        // the group's lines as TP_FirstLine and TP_NextLine walk them (parseAction rewinds)
         int count = 0;
-        for (const char *l = TP_FirstLine(tp); l; l = TP_NextLine(tp))
-            if (Air_StartsElement(l)) ++count;
+        for (int i = tp->groupFirstLine;
+             i < tp->lineCount && !TxtCore_EndsGroup(tp->lines[i], kEngineTextRules); ++i)
+            if (Air_StartsElement(tp->lines[i])) ++count;
         if (count == 0) {
             Log_Printf(5, "Action %i must have at least 1 element.", number);
             continue;
         }
         AnimAction a;
         memset(&a, 0, sizeof(a));
-        if (parseAction(tp, header, &a, count, clsnScaleX, clsnScaleY) != PARSE_OK) {
+        if (parseAction(tp, set, header, &a, count, clsnScaleX, clsnScaleY) != PARSE_OK) {
             AnimSet_Free(set);
             return nullptr;
         }
@@ -395,6 +455,11 @@ void AnimSet_Free(AnimSet *set) {
             freeAction(static_cast<AnimAction *>(SlotArray_At(set->actions, i)));
         }
         SlotArray_Free(set->actions);
+    }
+    for (AnimBlock *b = set->blocks; b;) { // after every record that lies in them
+        AnimBlock *next = b->next;
+        free(b);
+        b = next;
     }
     free(set);
 }

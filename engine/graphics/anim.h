@@ -41,9 +41,14 @@ struct AnimAction {
     int32_t loopStartElement;
 };
 
+struct AnimBlock;
+
 struct AnimSet {
     SlotArray *actions; // AnimAction keyed (0, action number)
     int32_t groupCount; // "begin action" groups the text declares
+    // The blocks the reader carves the actions' element arrays and box lists from (a file has
+    // hundreds of each), freed with the set; null before the first.
+    AnimBlock *blocks;
 };
 
 struct AnimInst {

@@ -11,16 +11,13 @@
 #include "engine/support/util.h"
 #include "engine/support/satmath.h"
 
-ClsnList *ClsnList_Create(int count) {
-    if (count <= 0) return nullptr;
-    // The record and its boxes in one zeroed block (an animation file makes thousands of lists):
-    // the boxes right after the record.
-    constexpr size_t kHead = (sizeof(ClsnList) + alignof(ClsnBox) - 1) / alignof(ClsnBox) * alignof(ClsnBox);
-    ClsnList *list = static_cast<ClsnList *>(calloc(1, kHead + (size_t)count * sizeof(ClsnBox)));
-    if (!list) {
-        SetOutOfMemory();
-        return nullptr;
-    }
+namespace {
+// The record and its boxes in one block (an animation file makes thousands of lists): the
+// boxes right after the record.
+constexpr size_t kHead = (sizeof(ClsnList) + alignof(ClsnBox) - 1) / alignof(ClsnBox) * alignof(ClsnBox);
+
+// The list in a zeroed block of ClsnList_Bytes(count) bytes.
+ClsnList *Init(ClsnList *list, int count) {
     list->boxes = reinterpret_cast<ClsnBox *>(reinterpret_cast<unsigned char *>(list) + kHead);
     list->active = 1;
     list->count = count;
@@ -28,11 +25,34 @@ ClsnList *ClsnList_Create(int count) {
     list->refs = 1;
     return list;
 }
+} // namespace
+
+size_t ClsnList_Bytes(int count) {
+    return count > 0 ? kHead + (size_t)count * sizeof(ClsnBox) : 0;
+}
+
+ClsnList *ClsnList_Create(int count) {
+    if (count <= 0) return nullptr;
+    ClsnList *list = static_cast<ClsnList *>(calloc(1, ClsnList_Bytes(count)));
+    if (!list) {
+        SetOutOfMemory();
+        return nullptr;
+    }
+    return Init(list, count);
+}
+
+ClsnList *ClsnList_CreateIn(void *block, int count) {
+    if (count <= 0 || !block) return nullptr;
+    memset(block, 0, ClsnList_Bytes(count));
+    ClsnList *list = Init(static_cast<ClsnList *>(block), count);
+    list->inBlock = 1;
+    return list;
+}
 
 void ClsnList_Release(ClsnList *list) {
     if (!list) return;
     if (--list->refs > 0) return;
-    free(list); // the boxes lie in the record's block
+    if (!list->inBlock) free(list); // the boxes lie in the record's block
 }
 
 int ClsnList_AddBox(ClsnList *list, int x1, int y1, int x2, int y2) {
@@ -52,6 +72,11 @@ int ClsnList_AddBox(ClsnList *list, int x1, int y1, int x2, int y2) {
 }
 
 ClsnList *Clsn_Parse(const char *first, TxtParse *tp, float scaleX, float scaleY) {
+    return Clsn_ParseCarved(first, tp, scaleX, scaleY, nullptr, nullptr);
+}
+
+ClsnList *Clsn_ParseCarved(const char *first, TxtParse *tp, float scaleX, float scaleY,
+                           void *(*carve)(size_t bytes, void *user), void *user) {
     const int32_t count = first ? Air_BoxCount(first, kEngineAir) : -1;
     if (count <= 0 || !tp) return nullptr;
     // Box lines are read before the list is made, so a count that the group cannot hold
@@ -73,7 +98,14 @@ ClsnList *Clsn_Parse(const char *first, TxtParse *tp, float scaleX, float scaleY
         }
         boxes.push_back(b);
     }
-    ClsnList *list = ClsnList_Create(static_cast<int>(count));
+    ClsnList *list = nullptr;
+    if (!carve) {
+        list = ClsnList_Create(static_cast<int>(count));
+    } else if (void *block = carve(ClsnList_Bytes(static_cast<int>(count)), user)) {
+        list = ClsnList_CreateIn(block, static_cast<int>(count));
+    } else {
+        SetOutOfMemory();
+    }
     if (!list) return nullptr;
     for (const ClsnBox &b : boxes)
         ClsnList_AddBox(list, b.x1, b.y1, b.x2, b.y2);

@@ -8,6 +8,7 @@
 #ifndef TK_ENGINE_GRAPHICS_CLSN_H
 #define TK_ENGINE_GRAPHICS_CLSN_H
 
+#include <cstddef>
 #include <cstdint>
 
 struct TxtParse;
@@ -27,12 +28,19 @@ struct ClsnList {
     // The bounds of the boxes added so far (the least x1 and y1, the greatest x2 and y2; 0
     // while none is), kept by ClsnList_AddBox: what the hit phase tests first.
     int32_t boundX1, boundY1, boundX2, boundY2;
+    int32_t inBlock; // 1: the list lies in a block its maker keeps (ClsnList_CreateIn)
 };
 
 // New list of `count` zeroed boxes, active, one reference; null for count <= 0 or when
 // memory runs out (the out-of-memory flag is set).
 ClsnList *ClsnList_Create(int count);
-// Drops one reference; frees the list with the last one. Null is ignored.
+// The bytes of a list of `count` boxes (0 for count <= 0), and ClsnList_Create in a block of
+// that many bytes (aligned for a pointer) that the caller gives and keeps: the last release
+// leaves it.
+size_t ClsnList_Bytes(int count);
+ClsnList *ClsnList_CreateIn(void *block, int count);
+// Drops one reference; frees the list with the last one (but one in a caller's block). Null is
+// ignored.
 void ClsnList_Release(ClsnList *list);
 // Appends a box as given; 0 when the list is full.
 int ClsnList_AddBox(ClsnList *list, int x1, int y1, int x2, int y2);
@@ -43,6 +51,10 @@ int ClsnList_AddBox(ClsnList *list, int x1, int y1, int x2, int y2);
 // the character loader passes its coordinate scale) and truncated. Returns the filled list,
 // or null when the header or any box line is malformed or the group ends early.
 ClsnList *Clsn_Parse(const char *first, TxtParse *tp, float scaleX, float scaleY);
+// Clsn_Parse with the list made in a block of ClsnList_Bytes(n) bytes that carve(bytes, user)
+// gives (ClsnList_CreateIn); null from carve reads as memory run out.
+ClsnList *Clsn_ParseCarved(const char *first, TxtParse *tp, float scaleX, float scaleY,
+                           void *(*carve)(size_t bytes, void *user), void *user);
 
 // 1 when a box of `a` (owner at the origin, facing flipA) overlaps a box of `b` (owner at
 // (dx, dy), facing flipB); touching boxes overlap. 0 for a null or inactive list or a flip

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/graphics/codecs.h"
@@ -616,6 +617,53 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, Ado
     // sprites
     std::vector<int32_t> slotOf(S, -1);
     const int decodeAtLoad = g_SpriteBackend.decodeAtLoad;
+    // Their row tables: a table depends on the length of a row alone, so the sprites of one row
+    // length (most of an archive's sprites have one size) share one, as long as the tallest of
+    // them, in one block of the set's, each made when a sprite first asks for it. A size
+    // without a table, or a block that cannot be had, leaves a sprite to make its own.
+    struct RowTable {
+        int32_t length; // the bytes of a row
+        uint32_t height;
+        int32_t *rows;
+    };
+    std::vector<RowTable> rowTables;
+    std::vector<int32_t> tableOf(S, -1); // of each data node
+    {
+        std::unordered_map<int32_t, int32_t> byLength;
+        int32_t last = -1; // the table of the node before (nodes of one size come together)
+        for (uint32_t k = 0; k < S; k++) {
+            const uint32_t r = root[k];
+            if (!want[k] || tableOf[r] >= 0) continue;
+            const SffSpriteNode &d = sprs[r];
+            const int32_t length = Sprite_RowBytes(d.width, d.height, d.depth);
+            if (length < 0) continue;
+            if (last < 0 || rowTables[(size_t)last].length != length) {
+                const auto at = byLength.emplace(length, (int32_t)rowTables.size());
+                if (at.second) rowTables.push_back({length, 0, nullptr});
+                last = at.first->second;
+            }
+            RowTable &t = rowTables[(size_t)last];
+            if (d.height > t.height) t.height = d.height;
+            tableOf[r] = last;
+        }
+    }
+    size_t rowRoom = 0;
+    for (const RowTable &t : rowTables)
+        rowRoom += t.height;
+    if (rowRoom > 0) set->rows = (int32_t *)malloc(rowRoom * sizeof(int32_t));
+    size_t rowsMade = 0;
+    bool rowsTaken = false;
+    // the table of data node r, made at its first use; null for none
+    auto rowsFor = [&](uint32_t r) -> int32_t * {
+        if (!set->rows || tableOf[r] < 0) return nullptr;
+        RowTable &t = rowTables[(size_t)tableOf[r]];
+        if (!t.rows) {
+            t.rows = set->rows + rowsMade;
+            rowsMade += t.height;
+            Sprite_FillRows(t.rows, (int)t.height, t.length);
+        }
+        return t.rows;
+    };
     for (uint32_t k = 0; k < S; k++) {
         if (!want[k]) continue;
         const SffSpriteNode &n = sprs[k];
@@ -639,7 +687,7 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, Ado
                 Report(5, "sprite %u,%u (#%u) uses compression code %u, which has no decoder\n", d.group,
                        d.number, r + 1, code);
                 if (!Sprite_Init(0, &rec, SPRITE_RAW, nullptr, 0, d.width, d.height, d.depth, n.axisX,
-                                 n.axisY))
+                                 n.axisY, rowsFor(r)))
                     return failSet();
             } else if (d.flags & 1) {
                 std::vector<uint8_t> buf(d.length);
@@ -650,7 +698,7 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, Ado
                 int size = (int)d.length;
                 if (code == 0) data = buf.data() + 4, size -= 4;
                 if (!Sprite_Init(SPR_DECODE | SPR_COPY, &rec, code, data, size, d.width, d.height, d.depth,
-                                 n.axisX, n.axisY)) {
+                                 n.axisX, n.axisY, rowsFor(r))) {
                     Report(3, "sprite %u,%u (#%u) cannot be decoded\n", d.group, d.number, r + 1);
                     return failSet();
                 }
@@ -659,12 +707,13 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, Ado
                 int size = (int)d.length;
                 if (code == 0) data += 4, size -= 4;
                 int mode = decodeAtLoad ? SPR_DECODE : 0;
-                if (!Sprite_Init(mode, &rec, code, data, size, d.width, d.height, d.depth, n.axisX,
-                                 n.axisY)) {
+                if (!Sprite_Init(mode, &rec, code, data, size, d.width, d.height, d.depth, n.axisX, n.axisY,
+                                 rowsFor(r))) {
                     Report(3, "sprite %u,%u (#%u) cannot be decoded\n", d.group, d.number, r + 1);
                     return failSet();
                 }
             }
+            if (rec.rows && !rec.ownsRows) rowsTaken = true;
             if (r != k) {
                 rec.axisX = n.axisX;
                 rec.axisY = n.axisY;
@@ -685,6 +734,11 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, Ado
         }
         NameUndrawable(k, n.group, n.number, rec.depth);
         slotOf[k] = slot;
+    }
+    if (set->rows && !rowsTaken) {
+        // no sprite took a table (they are textures)
+        free(set->rows);
+        set->rows = nullptr;
     }
     return set;
 }

@@ -43,18 +43,13 @@ static int64_t pixel_bytes(int width, int height, int depth) {
 // Sprite records
 // ---------------------------------------------------------------------------------
 
-int Sprite_BuildRowTable(SpriteRec *rec) {
-    if (!rec || rec->height <= 0 || rec->width < 0) return 0;
-    if (pixel_bytes(rec->width, rec->height, rec->depth) < 0) return 0;
-    int32_t *rows = (int32_t *)malloc(sizeof(int32_t) * (size_t)rec->height);
-    if (!rows) {
-        SetOutOfMemory();
-        return 0;
-    }
-    int32_t stride = rec->width * bytes_per_pixel(rec->depth);
-    // rows[y] = y * stride, four rows a step (a load builds the table of every sprite): one
-    // store of four offsets and one addition
-    const int h = rec->height;
+int32_t Sprite_RowBytes(int width, int height, int depth) {
+    if (height <= 0 || width < 0 || pixel_bytes(width, height, depth) < 0) return -1;
+    return width * bytes_per_pixel(depth);
+}
+
+void Sprite_FillRows(int32_t *rows, int h, int32_t stride) {
+    // rows[y] = y * stride, four rows a step: one store of four offsets and one addition
     int y = 0;
 #if defined(__SSE2__)
     {
@@ -75,9 +70,24 @@ int Sprite_BuildRowTable(SpriteRec *rec) {
 #endif
     for (; y < h; y++)
         rows[y] = y * stride;
+}
+
+int Sprite_BuildRowTable(SpriteRec *rec, int32_t *given) {
+    if (!rec) return 0;
+    const int32_t stride = Sprite_RowBytes(rec->width, rec->height, rec->depth);
+    if (stride < 0) return 0;
+    int32_t *rows = given;
+    if (!rows) {
+        rows = (int32_t *)malloc(sizeof(int32_t) * (size_t)rec->height);
+        if (!rows) {
+            SetOutOfMemory();
+            return 0;
+        }
+        Sprite_FillRows(rows, rec->height, stride);
+    }
     if (rec->ownsRows) free(rec->rows);
     rec->rows = rows;
-    rec->ownsRows = 1;
+    rec->ownsRows = given ? 0 : 1;
     return rec->height;
 }
 
@@ -102,7 +112,7 @@ uint8_t *Sprite_Downscale(const uint8_t *pixels, int width, int height, int fact
 }
 
 int Sprite_Init(int mode, SpriteRec *rec, int kind, void *data, int size, int width, int height, int depth,
-                int axisX, int axisY) {
+                int axisX, int axisY, int32_t *rows) {
     if (!rec) return 0;
     memset(rec, 0, sizeof *rec);
     rec->scaleX = rec->scaleY = 1.0f;
@@ -223,7 +233,7 @@ int Sprite_Init(int mode, SpriteRec *rec, int kind, void *data, int size, int wi
     rec->axisY = axisY;
     rec->colourCount = depth <= 8 ? 1 << depth : 0;
     if (rec->kind == SPRITE_TEXTURE) return 1;
-    if (Sprite_BuildRowTable(rec) == 0) {
+    if (Sprite_BuildRowTable(rec, rows) == 0) {
         owned = rec->ownsData != 0;
         data = rec->data;
         return fail();
@@ -288,7 +298,9 @@ SprSet *SprSet_Create(int paletteCapacity, int spriteCapacity) {
         }
     }
     if (spriteCapacity > 0) {
-        set->sprites = SlotArray_Create(spriteCapacity, (int)sizeof(SpriteRec));
+        // Not zeroed: the sprites read are those added (SprSet_GetSprite and the walks over a
+        // set's sprites look at the used slots only), each written whole.
+        set->sprites = SlotArray_CreateUnzeroed(spriteCapacity, (int)sizeof(SpriteRec));
         if (!set->sprites) {
             SetOutOfMemory();
             SlotArray_Free(set->palettes);
@@ -337,6 +349,7 @@ int SprSet_Free(SprSet *set) {
             SlotArray_Free(set->sprites);
         }
         free(set->data);
+        free(set->rows);
     } else {
         set->parent->refCount--;
     }

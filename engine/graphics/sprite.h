@@ -55,6 +55,9 @@ struct SprSet {
     SprSet *parent;      // set whose sprites and data this view shares, or null
     int32_t refCount;    // views of this set
     uint32_t version;    // archive version word, 0 for a single picture
+    // The row tables of sprites read from an archive, in one block (owned unless a view; the
+    // sprites' ownsRows is 0), or null.
+    int32_t *rows;
 };
 
 // The sprite services of the installed render backend (its `sprites` member), copied here by
@@ -101,10 +104,20 @@ struct SpriteBackend {
 extern SpriteBackend g_SpriteBackend;
 
 // ---- sprite records ----
+// rows (optional): a row table for the size made already, which the caller keeps (see
+// Sprite_BuildRowTable); else the record gets a table of its own.
 int Sprite_Init(int mode, SpriteRec *rec, int kind, void *data, int size, int width, int height, int depth,
-                int axisX, int axisY);
+                int axisX, int axisY, int32_t *rows = nullptr);
 void Sprite_Free(SpriteRec *rec);
-int Sprite_BuildRowTable(SpriteRec *rec);
+// The row table of the record's size (the byte offset of each row): rows when given, a table the
+// caller made already and keeps (Sprite_FillRows of the record's row length, at least its height
+// long: the sprites of one row length may share one), else a table of the record's own. The
+// height, or 0 when the size has none.
+int Sprite_BuildRowTable(SpriteRec *rec, int32_t *rows = nullptr);
+// The bytes of a row of a sprite of that size, when the size has a row table; else -1.
+int32_t Sprite_RowBytes(int width, int height, int depth);
+// rows[y] = y * rowBytes for y from 0 to height - 1.
+void Sprite_FillRows(int32_t *rows, int height, int32_t rowBytes);
 uint8_t *Sprite_Downscale(const uint8_t *pixels, int width, int height, int factorX, int factorY, int depth);
 // Pixels to read (raw, surface pixels, or the decoded copy in the pool, valid until the
 // next pool request); null for a texture, a missing sprite or when decoding fails.

@@ -356,24 +356,30 @@ char Param_Letter(const char *value) {
 
 // ---------------------------------------------------------------- TXTPARSE readers
 
-int Param_ReadInt(const TxtKey &key, TxtParse *tp, Expr *target, CharData *chr, int32_t def) {
+int Param_CompileInt(const char *value, Expr *target, CharData *chr, int32_t def) {
     Expr_SetInt(target, def);
-    const char *v = tp ? TP_GetValue(tp, key) : nullptr;
-    if (!v) return 1;
+    if (!value) return 1;
     Expr tmp = {};
-    if (!Expr_Compile(v, &tmp, chr, nullptr, EXPR_KIND_INT)) return 0;
+    if (!Expr_Compile(value, &tmp, chr, nullptr, EXPR_KIND_INT)) return 0;
     *target = tmp;
     return 1;
 }
 
-int Param_ReadFloat(const TxtKey &key, TxtParse *tp, Expr *target, CharData *chr, float def) {
+int Param_CompileFloat(const char *value, Expr *target, CharData *chr, float def) {
     Expr_SetFloat(target, def);
-    const char *v = tp ? TP_GetValue(tp, key) : nullptr;
-    if (!v) return 1;
+    if (!value) return 1;
     Expr tmp = {};
-    if (!Expr_Compile(v, &tmp, chr, nullptr, EXPR_KIND_FLOAT)) return 0;
+    if (!Expr_Compile(value, &tmp, chr, nullptr, EXPR_KIND_FLOAT)) return 0;
     *target = tmp;
     return 1;
+}
+
+int Param_ReadInt(const TxtKey &key, TxtParse *tp, Expr *target, CharData *chr, int32_t def) {
+    return Param_CompileInt(tp ? TP_GetValue(tp, key) : nullptr, target, chr, def);
+}
+
+int Param_ReadFloat(const TxtKey &key, TxtParse *tp, Expr *target, CharData *chr, float def) {
+    return Param_CompileFloat(tp ? TP_GetValue(tp, key) : nullptr, target, chr, def);
 }
 
 int Param_ReadIntPair(int *first, int *second, TxtParse *tp, const char *key) {

@@ -27,6 +27,9 @@ struct TxtParse;
 // the key's value (when present) is compiled over it. 1, or 0 on a compile failure.
 int Param_ReadInt(const TxtKey &key, TxtParse *tp, Expr *target, CharData *chr, int32_t def);
 int Param_ReadFloat(const TxtKey &key, TxtParse *tp, Expr *target, CharData *chr, float def);
+// The same for a value found already (null: the key is absent).
+int Param_CompileInt(const char *value, Expr *target, CharData *chr, int32_t def);
+int Param_CompileFloat(const char *value, Expr *target, CharData *chr, float def);
 // Reads up to strlen(letters) values into targets[i] (a null target: compiled
 // and checked, kept nowhere). Number of values read; *end (optional) the
 // position after the last value read, past blanks.

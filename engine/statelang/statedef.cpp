@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
@@ -69,25 +70,31 @@ int GroupName(TxtParse *tp, int g, char *out, size_t size) {
     return 1;
 }
 
-// TP_CountGroups(tp, "statedef "), each header's kind told by KindOf: the groups whose header
-// begins with "statedef " without case (a header ends in ']', which no prefix letter is, before
-// its end), the selection fields left as that walk leaves them.
-int CountStatedefs(TxtParse *tp) {
-    int count = 0;
+// The kind of each group of tp, told once for the file (the count of statedefs, the walk over
+// them and each statedef's look at the controller groups after it all ask).
+std::vector<uint8_t> GroupKinds(TxtParse *tp) {
+    std::vector<uint8_t> kinds((size_t)tp->groupCount);
     for (int g = 0; g < tp->groupCount; g++)
-        count += KindOf(tp->lines[tp->groups[g]]) == kStatedefGroup;
+        kinds[(size_t)g] = (uint8_t)KindOf(tp->lines[tp->groups[g]]);
+    return kinds;
+}
+
+// TP_CountGroups(tp, "statedef ") of the groups of those kinds: the groups whose header begins
+// with "statedef " without case (a header ends in ']', which no prefix letter is, before its end),
+// the selection fields left as that walk leaves them.
+int CountStatedefs(TxtParse *tp, const std::vector<uint8_t> &kinds) {
+    int count = 0;
+    for (uint8_t k : kinds)
+        count += k == kStatedefGroup;
     const int saved = tp->currentGroup;
     if (tp->groupCount > 0) TP_SelectGroup(tp, tp->groupCount - 1);
     tp->currentGroup = saved;
     return count;
 }
 
-bool IsStatedefGroup(TxtParse *tp, int g) {
-    return KindOf(tp->lines[tp->groups[g]]) == kStatedefGroup;
-}
-
-bool IsStateGroup(TxtParse *tp, int g) {
-    return KindOf(tp->lines[tp->groups[g]]) == kStateGroup;
+// The kind of group g: from kinds when given, else told from its header.
+GroupKind KindOfGroup(TxtParse *tp, const uint8_t *kinds, int g) {
+    return kinds ? (GroupKind)kinds[g] : KindOf(tp->lines[tp->groups[g]]);
 }
 
 void FreeDef(StateDef *d, const SCtrlReader *controllers) {
@@ -124,9 +131,15 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
     static const int moveCodes[] = {(int)MT::Idle, (int)MT::Attack, (int)MT::Hit, (int)MT::Unchanged};
     static const int physCodes[] = {(int)PH::None, (int)PH::Stand, (int)PH::Crouch, (int)PH::Air,
                                     (int)PH::Unchanged};
+    // The group's key filter: a statedef is asked for a dozen keys, most of them absent.
+    TxtKeyFilter filter;
+    const bool filtered = TP_GetKeyFilter(tp, &filter) != 0;
+    auto value = [&](const TxtKey &key) {
+        return filtered && !filter.MayHold(key) ? nullptr : TP_GetValue(tp, key);
+    };
     const char *v;
     def->type = ST::Stand;
-    if ((v = TP_GetValue(tp, "type"_key))) {
+    if ((v = value("type"_key))) {
         int code = LetterCode(v, "SCALU", typeCodes);
         if (code == -2) {
             SL_ErrorRing("Invalid state type: %s\n", v);
@@ -135,7 +148,7 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
         def->type = (ST)code;
     }
     def->movetype = MT::Idle;
-    if ((v = TP_GetValue(tp, "movetype"_key))) {
+    if ((v = value("movetype"_key))) {
         int code = LetterCode(v, "IAHU", moveCodes);
         if (code == -2) {
             SL_ErrorRing("Invalid state movetype: %s\n", v);
@@ -143,17 +156,17 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
         }
         def->movetype = (MT)code;
     }
-    if (!Param_ReadInt("juggle"_key, tp, &def->juggle, chr, -1)) return 0;
-    if (!Param_ReadInt("facep2"_key, tp, &def->facep2, chr, 0)) return 0;
-    if (!Param_ReadInt("hitdefpersist"_key, tp, &def->hitdefpersist, chr, 0)) return 0;
-    if (!Param_ReadInt("hitcountpersist"_key, tp, &def->hitcountpersist, chr, 0)) return 0;
-    if (!Param_ReadInt("movehitpersist"_key, tp, &def->movehitpersist, chr, 0)) return 0;
-    if (TP_GetValue(tp, "sprpriority"_key)) {
-        if (!Param_ReadInt("sprpriority"_key, tp, &def->sprpriority, chr, 0)) return 0;
+    if (!Param_CompileInt(value("juggle"_key), &def->juggle, chr, -1)) return 0;
+    if (!Param_CompileInt(value("facep2"_key), &def->facep2, chr, 0)) return 0;
+    if (!Param_CompileInt(value("hitdefpersist"_key), &def->hitdefpersist, chr, 0)) return 0;
+    if (!Param_CompileInt(value("hitcountpersist"_key), &def->hitcountpersist, chr, 0)) return 0;
+    if (!Param_CompileInt(value("movehitpersist"_key), &def->movehitpersist, chr, 0)) return 0;
+    if ((v = value("sprpriority"_key))) {
+        if (!Param_CompileInt(v, &def->sprpriority, chr, 0)) return 0;
         def->sprprioritySet = 1;
     }
     def->physics = PH::None;
-    if ((v = TP_GetValue(tp, "physics"_key))) {
+    if ((v = value("physics"_key))) {
         int code = LetterCode(v, "NSCAU", physCodes);
         if (code == -2) {
             SL_ErrorRing("Invalid state physics: %s\n", v);
@@ -163,7 +176,7 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
     }
     Expr_SetFloat(&def->velset[0], PARAM_NOVALUE_FLOAT);
     Expr_SetFloat(&def->velset[1], PARAM_NOVALUE_FLOAT);
-    if ((v = TP_GetValue(tp, "velset"_key))) {
+    if ((v = value("velset"_key))) {
         Expr *targets[2] = {&def->velset[0], &def->velset[1]};
         const char *end = nullptr;
         int n = Param_ReadList(v, "ff", chr, &end, targets);
@@ -171,18 +184,21 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
         // Older characters may write a third value; it is ignored.
         if (end && *end && (chr ? chr->tarkoversion : 0) >= TK_VERSION_1_0) return 0;
     }
-    if (!Param_ReadInt("ctrl"_key, tp, &def->ctrl, chr, -1)) return 0;
-    if (!Param_ReadInt("anim"_key, tp, &def->anim, chr, -1)) return 0;
-    if (!Param_ReadInt("poweradd"_key, tp, &def->poweradd, chr, 0)) return 0;
+    if (!Param_CompileInt(value("ctrl"_key), &def->ctrl, chr, -1)) return 0;
+    if (!Param_CompileInt(value("anim"_key), &def->anim, chr, -1)) return 0;
+    if (!Param_CompileInt(value("poweradd"_key), &def->poweradd, chr, 0)) return 0;
     return 1;
 }
 
-int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr) {
+int ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr,
+                 const SCtrlReader *controllers, const uint8_t *kinds);
+
+int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr, const std::vector<uint8_t> &kinds) {
     const SCtrlReader *controllers = table->controllers;
     int saved = tp->currentGroup;
     int ok = 1;
     for (int g = 0; g < tp->groupCount && ok; g++) {
-        if (!IsStatedefGroup(tp, g)) continue;
+        if (kinds[(size_t)g] != kStatedefGroup) continue;
         char name[STATEDEF_MAX_NAME + 1];
         if (!GroupName(tp, g, name, sizeof name)) {
             SL_ErrorRing("Statedef name longer than %d characters: %s...\n", STATEDEF_MAX_NAME, name);
@@ -191,16 +207,21 @@ int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr) {
         }
         int number = AtoiPlain(name + 9);
         TP_SelectGroup(tp, g);
-        StateDef def;
-        memset(&def, 0, sizeof def);
-        if (!State_ReadStatedef(name, number, &def, tp, chr, controllers)) {
-            FreeDef(&def, controllers);
+        // Read in place, in the slot the add below takes (the table's next free one), so that the
+        // record is not copied there; with the table full (never: it is sized to the file's
+        // statedefs) it is read into a record of its own, which the add refuses.
+        StateDef own;
+        const int slot = SlotArray_FindFree(table->defs);
+        StateDef *def = slot >= 0 ? (StateDef *)SlotArray_At(table->defs, slot) : &own;
+        memset(def, 0, sizeof *def);
+        if (!ReadStatedef(name, number, def, tp, chr, controllers, kinds.data())) {
+            FreeDef(def, controllers);
             SL_ErrorRing("Error in %s\n", name);
             ok = 0;
             break;
         }
-        if (SlotArray_Add(table->defs, &def, number, 0) < 0) {
-            FreeDef(&def, controllers);
+        if (SlotArray_Add(table->defs, nullptr, number, 0) < 0) {
+            FreeDef(def, controllers);
             ok = 0;
         }
     }
@@ -208,14 +229,14 @@ int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr) {
     return ok;
 }
 
-} // namespace
-
-int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr,
-                       const SCtrlReader *controllers) {
+// State_ReadStatedef, the kinds of the groups of tp given (null: told from the headers).
+int ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr,
+                 const SCtrlReader *controllers, const uint8_t *kinds) {
     int g = tp->currentGroup;
     if (g < 0 || g >= tp->groupCount) return 0;
     if (g_keepLines) {
-        def->debugInfo = (StateDebugInfo *)SL_Calloc(sizeof(StateDebugInfo), &def->debugInfoInArena);
+        // (its one field is written below)
+        def->debugInfo = (StateDebugInfo *)SL_Alloc(sizeof(StateDebugInfo), &def->debugInfoInArena);
         if (!def->debugInfo) {
             SL_OutOfMemory();
             return 0;
@@ -224,7 +245,7 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
         def->debugInfo->line = raw >= 0 ? raw + 1 : 0;
     }
     int count = 0;
-    while (g + 1 + count < tp->groupCount && IsStateGroup(tp, g + 1 + count))
+    while (g + 1 + count < tp->groupCount && KindOfGroup(tp, kinds, g + 1 + count) == kStateGroup)
         count++;
     if (count == 0) {
         SL_ErrorRing("Need at least one state controller\n");
@@ -240,10 +261,7 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
         return 0;
     }
     int ok = 1;
-    if (number >= 0) {
-        TP_SelectGroup(tp, g);
-        ok = ReadSettings(def, tp, chr);
-    }
+    if (number >= 0) ok = ReadSettings(def, tp, chr); // g is the current group
     // the count groups after g are state controller groups (counted above)
     for (int i = 0; i < count && ok; i++) {
         int cg = g + 1 + i;
@@ -259,9 +277,17 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
     return ok;
 }
 
+} // namespace
+
+int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr,
+                       const SCtrlReader *controllers) {
+    return ReadStatedef(header, number, def, tp, chr, controllers, nullptr);
+}
+
 StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *controllers) {
     if (!tp || !controllers) return nullptr;
-    int n = CountStatedefs(tp);
+    const std::vector<uint8_t> kinds = GroupKinds(tp);
+    int n = CountStatedefs(tp, kinds);
     if (n == 0) {
         SL_ErrorRing("Need at least one statedef\n");
         return nullptr;
@@ -272,7 +298,8 @@ StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *contro
         return nullptr;
     }
     table->controllers = controllers;
-    table->defs = SlotArray_Create(n, (int)sizeof(StateDef));
+    // Not zeroed: every reader of the table reads the statedefs added (each written whole).
+    table->defs = SlotArray_CreateUnzeroed(n, (int)sizeof(StateDef));
     if (!table->defs) {
         free(table);
         SL_OutOfMemory();
@@ -285,7 +312,7 @@ StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *contro
         return nullptr;
     }
     SLArenaScope scope(table->arena);
-    if (!ReadDefs(tp, table, chr)) {
+    if (!ReadDefs(tp, table, chr, kinds)) {
         State_FreeTable(table);
         return nullptr;
     }
@@ -294,14 +321,15 @@ StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *contro
 
 int State_ReadMore(TxtParse *tp, StateTable *table, CharData *chr) {
     if (!tp || !table || !table->defs) return 0;
-    int n = CountStatedefs(tp);
+    const std::vector<uint8_t> kinds = GroupKinds(tp);
+    int n = CountStatedefs(tp, kinds);
     if (n == 0) return 0;
-    if (!SlotArray_Grow(table->defs->capacity + n, table->defs)) {
+    if (!SlotArray_GrowUnzeroed(table->defs->capacity + n, table->defs)) {
         SL_OutOfMemory();
         return 0;
     }
     SLArenaScope scope(table->arena);
-    return ReadDefs(tp, table, chr);
+    return ReadDefs(tp, table, chr, kinds);
 }
 
 void State_FreeTable(StateTable *table) {

@@ -143,7 +143,9 @@ void SlotArray_Remove(int index, SlotArray *array) {
     }
 }
 
-int SlotArray_Grow(int newCapacity, SlotArray *array) {
+namespace {
+// SlotArray_Grow, the new elements zeroed when zero is set.
+int Grow(int newCapacity, SlotArray *array, bool zero) {
     if (!array || newCapacity < array->capacity) return 0;
     if (newCapacity == array->capacity) return 1;
     size_t es = (size_t)array->elementSize;
@@ -169,13 +171,24 @@ int SlotArray_Grow(int newCapacity, SlotArray *array) {
         if (!e) return 0;
         array->elements = e;
     }
-    memset(array->elements + (size_t)array->capacity * es, 0, (size_t)(newCapacity - array->capacity) * es);
+    if (zero)
+        memset(array->elements + (size_t)array->capacity * es, 0,
+               (size_t)(newCapacity - array->capacity) * es);
     SlotInfo *s = (SlotInfo *)realloc(array->slots, ((size_t)newCapacity + 1) * sizeof(SlotInfo));
     if (!s) return 0; // the element block is larger, the array is still valid at its old capacity
     array->slots = s;
     memset(s + array->capacity, 0, ((size_t)newCapacity + 1 - array->capacity) * sizeof(SlotInfo));
     array->capacity = newCapacity;
     return 1;
+}
+} // namespace
+
+int SlotArray_Grow(int newCapacity, SlotArray *array) {
+    return Grow(newCapacity, array, true);
+}
+
+int SlotArray_GrowUnzeroed(int newCapacity, SlotArray *array) {
+    return Grow(newCapacity, array, false);
 }
 
 int SlotArray_AddGrow(SlotArray *array, const void *element, int group, int number) {

@@ -59,6 +59,9 @@ int SlotArray_Add(SlotArray *array, const void *element, int group, int number);
 void SlotArray_Remove(int index, SlotArray *array);
 // 0 when smaller than the capacity or out of memory; 1 when equal or enlarged.
 int SlotArray_Grow(int newCapacity, SlotArray *array);
+// SlotArray_Grow without zeroing the new elements (each is written by its add), for the arrays
+// SlotArray_CreateUnzeroed makes.
+int SlotArray_GrowUnzeroed(int newCapacity, SlotArray *array);
 // Growing add: grows a full array by its growth step first; -1 when that fails.
 int SlotArray_AddGrow(SlotArray *array, const void *element, int group, int number);
 int SlotArray_FindFree(SlotArray *array);

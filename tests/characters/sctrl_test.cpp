@@ -12,6 +12,7 @@
 #include "engine/characters/ai.h"
 #include "engine/characters/aihints.h"
 #include "engine/support/slotarray.h"
+#include "engine/support/txtparse.h"
 #include "engine/statelang/params.h"
 #include "tests/common/sctrl_params.h"
 #include "tests/common/standins/calls.h"
@@ -229,6 +230,57 @@ TEST_F(ControllerTest, TriggerKeysAreMatchedWholeAndTheNumberedGroupsAreReadFirs
         EXPECT_EQ(c->groupCount, k.groups);
         EXPECT_EQ(c->triggers->capacity, k.triggers);
         EXPECT_EQ(TrigGroups_Test(c->triggers, p, c->groupCount), k.runs ? 1 : 0);
+    }
+}
+
+// The reader takes the type line as it walks the group for the trigger lines: it must find the
+// line and the value the text parser's own lookup of "type" gives (the key in any case, ended by
+// a blank, a tab, a carriage return or "=", the first such line of the group; the value past
+// the first "=" and the blanks after it), and refuse the group when that names no type.
+TEST_F(ControllerTest, TheTypeLineIsFoundAsTheParsersLookupFindsIt) {
+    CharData *chr = NewChar();
+    const char *const cases[] = {
+        "type = Null",
+        "Type=ChangeAnim\nvalue = 1",
+        "TYPE\t=\tnull",
+        "tYpE   =   ctrlset\nvalue = 1",
+        "type\r= null",
+        "type = null\ntype = changeanim",
+        "value = 1\ntype = CtrlSet\ntype = null",
+        "types = null",
+        "typ = null",
+        "ty pe = null",
+        "type: null",
+        "type null",
+        "type",
+        "type =",
+        "type == null",
+        "type = null, 2",
+        "type = change anim",
+        "types = changeanim\ntype = null",
+        "trigger2 = 1\ntype = null",
+        "typeall = null\nTYPE= Null",
+    };
+    for (const char *lines : cases) {
+        SCOPED_TRACE(lines);
+        const std::string text = OneController(lines);
+        // the type the parser's lookup names (-1: none)
+        TxtParse *tp = OpenText(text, "lookup.cns");
+        ASSERT_NE(tp, nullptr);
+        ASSERT_GE(TP_SelectGroup(tp, 1), 0);
+        const char *value = TP_GetValue(tp, "type");
+        std::string name = value ? value : "";
+        for (char &ch : name)
+            ch = (char)tolower((unsigned char)ch);
+        const int want = value ? SCtrl_TypeCode(name.c_str()) : -1;
+        ClearRings();
+        StateTable *t = LoadStates(text, chr);
+        if (want < 0) {
+            EXPECT_EQ(t, nullptr);
+            continue;
+        }
+        ASSERT_NE(t, nullptr) << Errors();
+        EXPECT_EQ(Controller(t, 200)->type, want);
     }
 }
 

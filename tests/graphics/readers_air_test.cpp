@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "animedit/base/boxlist.h"
 #include "editor/project/qanimations.h"
@@ -240,6 +245,92 @@ TEST(AirText, BoxLines) {
         if (!c.ok) continue;
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(box[i], c.box[i]) << i;
+    }
+}
+
+// The numbers of the fields read as the library's conversions read the field's text: a whole
+// number as strtoll does, held within the int range (tovrin's offsets within its limit), a real
+// one as strtod does, held within the float range; the reader's own reading of plain digits
+// must not differ anywhere (signs, leading zeros, digits past what a long long or a double holds
+// exactly, a point, an exponent, a hexadecimal mark, no digits at all).
+TEST(AirText, NumbersReadAsTheLibraryReadsThem) {
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "+0",
+                                      "7",
+                                      "-12",
+                                      "+12",
+                                      "007",
+                                      "-007",
+                                      "5.",
+                                      "-0.0",
+                                      "0.5",
+                                      "-.5",
+                                      ".5",
+                                      "1e3",
+                                      "1E3",
+                                      "12e",
+                                      "0x10",
+                                      "0X1f",
+                                      "-",
+                                      "+",
+                                      "",
+                                      "x",
+                                      "12x",
+                                      "2147483647",
+                                      "2147483648",
+                                      "-2147483648",
+                                      "-2147483649",
+                                      "999999999999999",
+                                      "1000000000000000",
+                                      "9999999999999999",
+                                      "123456789012345678",
+                                      "9223372036854775807",
+                                      "9223372036854775808",
+                                      "-9223372036854775809",
+                                      "99999999999999999999",
+                                      "1048576",
+                                      "-1048577"};
+    std::mt19937 random(2024);
+    for (int k = 0; k < 3000; ++k) {
+        std::string t = random() % 3 == 0 ? "-" : random() % 5 == 0 ? "+" : "";
+        const int digits = 1 + (int)(random() % 20);
+        for (int i = 0; i < digits; ++i)
+            t += (char)('0' + (i == 0 && random() % 2 ? 9 : random() % 10));
+        if (random() % 4 == 0) t += random() % 2 ? ".25" : "e1";
+        texts.push_back(t);
+    }
+    auto whole = [](const std::string &t, long long limit) {
+        const long long v = strtoll(t.c_str(), nullptr, 10);
+        return (int32_t)(v > limit ? limit : v < -limit - 1 ? -limit - 1 : v);
+    };
+    auto real = [](const std::string &t) {
+        double v = strtod(t.c_str(), nullptr);
+        if (!(v == v)) return 0.0f;
+        return (float)(v > 3.0e38 ? 3.0e38 : v < -3.0e38 ? -3.0e38 : v);
+    };
+    const int32_t tovrinLimit = kTovrinAir.offsetLimit;
+    for (const std::string &t : texts) {
+        SCOPED_TRACE(t);
+        // the first field is the one a line starts with (which the reader looks for): a plain zero
+        const std::string line = "0, " + t + ", " + t + "," + t + " ,\t" + t + ", H";
+        AirFrame f;
+        ASSERT_EQ(Air_ReadFrame(line.c_str(), kEngineAir, &f), 6);
+        EXPECT_EQ(f.number, whole(t, INT32_MAX));
+        EXPECT_EQ(f.ticks, whole(t, INT32_MAX));
+        const float x = real(t);
+        EXPECT_TRUE(f.x == x && std::signbit(f.x) == std::signbit(x)) << f.x << " " << x;
+        EXPECT_TRUE(f.y == x && std::signbit(f.y) == std::signbit(x)) << f.y << " " << x;
+        ASSERT_EQ(Air_ReadFrame(line.c_str(), kTovrinAir, &f), 6);
+        const int32_t held = whole(t, INT32_MAX);
+        EXPECT_EQ(f.x, (float)(held > tovrinLimit ? tovrinLimit : held < -tovrinLimit ? -tovrinLimit : held));
+        // a box's numbers start at their first digit or minus sign
+        if (t.empty() || !(isdigit((unsigned char)t[0]) || t[0] == '-')) continue;
+        const std::string box = "Clsn1[0] = " + t + ", " + t + ",\t" + t + " ," + t;
+        int32_t v[4] = {};
+        ASSERT_EQ(Air_ReadBox(box.c_str(), v), 1);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(v[i], whole(t, INT32_MAX)) << i;
     }
 }
 

@@ -122,6 +122,51 @@ TEST(ClsnList, CreateAddRelease) {
     ClsnList_Release(nullptr);
 }
 
+// A list made in its maker's block (an animation set's) is read as any list; its last release
+// leaves the block to its maker (a block on the stack here: freeing it would be caught).
+TEST(ClsnList, AListInItsMakersBlockIsLeftToIt) {
+    EXPECT_EQ(ClsnList_Bytes(0), 0u);
+    EXPECT_EQ(ClsnList_CreateIn(nullptr, 2), nullptr);
+    alignas(16) unsigned char block[256];
+    ASSERT_LE(ClsnList_Bytes(2), sizeof block);
+    memset(block, 0x5a, sizeof block);
+    ClsnList *l = ClsnList_CreateIn(block, 2);
+    ASSERT_EQ((void *)l, (void *)block);
+    EXPECT_EQ(l->active, 1);
+    EXPECT_EQ(l->filled, 0);
+    EXPECT_EQ(l->boxes[1].x2, 0) << "boxes zeroed";
+    EXPECT_EQ(ClsnList_AddBox(l, 0, 0, 10, 10), 1);
+    EXPECT_EQ(ClsnList_AddBox(l, -5, 2, 3, 20), 1);
+    EXPECT_EQ(l->boundX1, -5);
+    EXPECT_EQ(l->boundY2, 20);
+    ClsnList *other = box(9, 9, 12, 12);
+    EXPECT_EQ(Clsn_Overlap(0, 0, l, other, 0, 0), 1);
+    l->refs++;
+    ClsnList_Release(l);
+    ClsnList_Release(l);
+    ClsnList_Release(other);
+    // a parse into a maker's blocks: the list lies where the maker put it
+    struct Maker {
+        alignas(16) unsigned char bytes[256];
+        size_t asked = 0;
+    } maker;
+    auto carve = [](size_t bytes, void *user) -> void * {
+        Maker *m = static_cast<Maker *>(user);
+        m->asked = bytes;
+        return bytes <= sizeof m->bytes ? m->bytes : nullptr;
+    };
+    const char *first = nullptr;
+    TxtParse *tp = openBlock("[Begin Action 0]\nClsn2: 1\nClsn2[0] = 4, 5, -4, -5\n", &first);
+    ASSERT_NE(tp, nullptr);
+    ClsnList *parsed = Clsn_ParseCarved(first, tp, 1.0f, 1.0f, carve, &maker);
+    ASSERT_EQ((void *)parsed, (void *)maker.bytes);
+    EXPECT_EQ(maker.asked, ClsnList_Bytes(1));
+    EXPECT_EQ(parsed->boxes[0].x1, -4);
+    EXPECT_EQ(parsed->boxes[0].y2, 5);
+    ClsnList_Release(parsed);
+    TP_Free(tp);
+}
+
 TEST(ClsnOverlap, TouchingBoxesOverlap) {
     ClsnList *a = box(0, 0, 10, 10);
     ClsnList *b = box(10, 0, 20, 10);

@@ -135,6 +135,41 @@ TEST(SpriteArchive, Version2LoadsEveryCodeWithKeysAxesPalettesAndLinks) {
     }
 }
 
+// Each sprite's row table gives the offset of each of its rows, whatever the order of the sizes:
+// sprites of one row length (16 bytes here: 16 indexed pixels or 4 of 32 bits) may share a table,
+// which must then be as long as the tallest of them, the shorter ones coming first; linked
+// sprites take their data's.
+TEST(SpriteArchive, EachSpritesRowTableGivesTheOffsetOfEachRow) {
+    struct Size {
+        int w, h, depth;
+    } const sizes[] = {{16, 3, 8}, {16, 40, 8}, {5, 7, 8},   {4, 60, 32},
+                       {16, 1, 8}, {16, 9, 5},  {33, 2, 24}, {5, 9, 8}};
+    std::vector<Spr2> sprs;
+    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; i++) {
+        const Size &z = sizes[i];
+        Spr2 s{1, uint16_t(i), uint16_t(z.w), uint16_t(z.h), 0, 0, CODEC_RAW, uint8_t(z.depth), {}, 0, 0};
+        s.pixels = z.depth <= 8 ? Indices(z.w, z.h, z.depth == 5 ? 32 : 256, int(i))
+                                : Bytes(size_t(z.w) * z.h * size_t(z.depth / 8), uint8_t(i));
+        sprs.push_back(s);
+    }
+    Spr2 link{2, 0, 16, 40, 0, 0, CODEC_RAW, 8, {}, 0, 0, 1};
+    sprs.push_back(link);
+    std::vector<Pal2> pals = {{1, 1, 256, Colours(256, 1)}};
+    PoolScope pool;
+    SprSet *set = LoadBytes(WriteV2(0x02000100u, pals, sprs));
+    ASSERT_NE(set, nullptr);
+    for (const Spr2 &s : sprs) {
+        SCOPED_TRACE(std::to_string(s.group) + "," + std::to_string(s.number));
+        const SpriteRec *rec = SprSet_GetSprite(set, SprSet_FindSprite(set, s.group, s.number));
+        ASSERT_NE(rec, nullptr);
+        ASSERT_NE(rec->rows, nullptr);
+        const int rowBytes = rec->width * ((rec->depth + 7) / 8);
+        for (int y = 0; y < rec->height; y++)
+            ASSERT_EQ(rec->rows[y], y * rowBytes) << y;
+    }
+    EXPECT_EQ(SprSet_Free(set), 1);
+}
+
 TEST(SpriteArchive, Version200AlphaFixUpAnd201KeepsAlpha) {
     for (uint32_t version : {0x02000000u, 0x02000100u}) {
         SCOPED_TRACE(version);

@@ -191,10 +191,17 @@ constexpr bool SameTypeName(const char *a, const char *b) {
         ++a, ++b;
     return *a == *b;
 }
+constexpr uint8_t NameLength(const char *s) {
+    uint8_t n = 0;
+    while (s[n])
+        ++n;
+    return n;
+}
 struct TypeIndex {
     static constexpr uint32_t kMask = 255;
     short row[kMask + 1];
-    uint32_t hash[kMask + 1]; // the NameHash of the slot's name
+    uint32_t hash[kMask + 1];  // the NameHash of the slot's name
+    uint8_t length[kMask + 1]; // and its length
 };
 static_assert(kTypeCount * 2 <= (int)TypeIndex::kMask + 1, "the type index needs free slots");
 constexpr TypeIndex MakeTypeIndex() {
@@ -207,6 +214,7 @@ constexpr TypeIndex MakeTypeIndex() {
             if (index.row[at] < 0) {
                 index.row[at] = (short)i;
                 index.hash[at] = NameHash(kTypes[i].name);
+                index.length[at] = NameLength(kTypes[i].name);
                 break;
             }
             if (SameTypeName(kTypes[index.row[at]].name, kTypes[i].name)) break;
@@ -216,17 +224,27 @@ constexpr TypeIndex MakeTypeIndex() {
 }
 constexpr TypeIndex kRowOfName = MakeTypeIndex();
 
-// The row of a type name in lower case whose NameHash is hash, or null.
-const TypeEntry *FindType(const char *lowerName, uint32_t hash) {
+static_assert(
+    [] {
+        for (const TypeEntry &t : kTypes)
+            if (t.name && NameLength(t.name) > SCTRL_MAX_TYPE_NAME) return false;
+        return true;
+    }(),
+    "a type name is longer than the reader takes");
+
+// The row of the type name of n characters in lower case whose NameHash is hash, or null.
+const TypeEntry *FindType(const char *lowerName, size_t n, uint32_t hash) {
     for (uint32_t at = hash & TypeIndex::kMask;; at = (at + 1) & TypeIndex::kMask) {
         const int row = kRowOfName.row[at];
         if (row < 0) return nullptr;
-        if (kRowOfName.hash[at] == hash && SameTypeName(kTypes[row].name, lowerName)) return &kTypes[row];
+        if (kRowOfName.hash[at] == hash && kRowOfName.length[at] == n &&
+            !memcmp(kTypes[row].name, lowerName, n))
+            return &kTypes[row];
     }
 }
 
 const TypeEntry *FindType(const char *lowerName) {
-    return FindType(lowerName, NameHash(lowerName));
+    return FindType(lowerName, strlen(lowerName), NameHash(lowerName));
 }
 
 // What ends a key where a line is looked up by its key: a blank, a tab, a carriage return or "=".
@@ -273,6 +291,24 @@ struct TriggerLine {
     const char *value;
 };
 
+// The value of a "type" line, matched as a key lookup matches the key (in any case, followed by
+// a blank, a tab, a carriage return or "="): the text past the line's first "=" (or its end)
+// and the blanks after it, as the lookup gives it; null for any other line.
+const char *TypeValueOf(const char *line) {
+    static const char kKey[] = "type";
+    for (int i = 0; i < 4; i++)
+        if (ToLowerAscii(line[i]) != kKey[i]) return nullptr;
+    if (!EndsKey(line[4])) return nullptr;
+    const char *v = line + 4;
+    while (*v && *v != '=')
+        v++;
+    if (!*v) return v;
+    v++;
+    while (TxtCore_IsBlank(*v))
+        v++;
+    return v;
+}
+
 } // namespace
 
 int SCtrl_TypeCode(const char *lowerName) {
@@ -309,32 +345,44 @@ const char *SCtrl_ParamGroup(const char *name) {
 
 // ---------------------------------------------------------------- reading
 
-int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
-    const char *value = TP_GetValue(tp, "type"_key);
+namespace {
+
+// The value of key in the current group of tp, or null; a key the group's key filter rules out
+// (filter: null for none) is not searched for.
+const char *GroupValue(TxtParse *tp, const TxtKeyFilter *filter, const TxtKey &key) {
+    return filter && !filter->MayHold(key) ? nullptr : TP_GetValue(tp, key);
+}
+
+// The type of the controller group (value: its "type" value, null when the group has none) and
+// what the type reads; clearE: E1..E6 are set to int 0 (what they held freed) once the type
+// name is read, else they are so already.
+int ReadType(TxtParse *tp, StateController *c, CharData *chr, const TxtKeyFilter *filter, const char *value,
+             bool clearE) {
     if (!value) return 0;
     char name[SCTRL_MAX_TYPE_NAME + 1];
-    const size_t n = strlen(value);
-    if (n > SCTRL_MAX_TYPE_NAME) {
-        SL_ErrorRing("Controller type name longer than %d characters: %.40s...\n", SCTRL_MAX_TYPE_NAME,
-                     value);
-        return 0;
-    }
     // the name in lower case and its hash, in one pass
     uint32_t hash = kNameSeed;
-    for (size_t i = 0; i < n; i++) {
-        name[i] = (char)ToLowerAscii(value[i]);
-        hash = NameStep(hash, (unsigned char)name[i]);
+    size_t n = 0;
+    for (; value[n]; n++) {
+        if (n == SCTRL_MAX_TYPE_NAME) {
+            SL_ErrorRing("Controller type name longer than %d characters: %.40s...\n", SCTRL_MAX_TYPE_NAME,
+                         value);
+            return 0;
+        }
+        name[n] = (char)ToLowerAscii(value[n]);
+        hash = NameStep(hash, (unsigned char)name[n]);
     }
     name[n] = 0;
-    for (Expr &e : c->e)
-        Expr_SetInt(&e, 0); // frees what the expression held first
-    const TypeEntry *t = FindType(name, NameFinish(hash));
+    if (clearE)
+        for (Expr &e : c->e)
+            Expr_SetInt(&e, 0); // frees what the expression held first
+    const TypeEntry *t = FindType(name, n, NameFinish(hash));
     if (!t) {
         SL_ErrorRing("Not a valid elem type: %s\n", name);
         return 0;
     }
     c->type = t->code;
-    SCRead r{tp, c, chr, t->name};
+    SCRead r{tp, c, chr, t->name, filter};
 #ifndef NDEBUG
     r.listed = &ListedKeys()[(size_t)(t - kTypes)];
 #endif
@@ -352,31 +400,70 @@ int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
     return 1;
 }
 
+// Up to N entries in place, more on the heap: the lists a controller's trigger lines are sorted
+// with (a group holds a few such lines, and a list made for each group costs more than the
+// lines).
+template <class T, size_t N> class ShortList {
+  public:
+    ShortList() = default;
+    ShortList(const ShortList &) = delete;
+    ShortList &operator=(const ShortList &) = delete;
+    T *Data() { return data_; }
+    size_t Size() const { return size_; }
+    T &operator[](size_t i) { return data_[i]; }
+    void Push(const T &v) {
+        if (size_ == capacity_) Reserve(2 * capacity_);
+        data_[size_++] = v;
+    }
+    // n entries, each v
+    void Assign(size_t n, const T &v) {
+        if (n > capacity_) Reserve(n);
+        size_ = n;
+        std::fill(data_, data_ + n, v);
+    }
+
+  private:
+    void Reserve(size_t n) {
+        spill_.resize(n);
+        if (data_ == local_) std::copy(local_, local_ + size_, spill_.begin());
+        data_ = spill_.data();
+        capacity_ = n;
+    }
+    T local_[N];
+    std::vector<T> spill_;
+    T *data_ = local_;
+    size_t size_ = 0, capacity_ = N;
+};
+
 // The trigger lines of the controller's group, compiled into c->triggers in the order
 // TrigGroups_Test walks them: the triggerall lines, then the lines of trigger1, trigger2 ... up to
 // the first number without a line, each in the order of the file. The lines are sorted by their
 // group in one pass (a count per number), so that reading costs the same for every line however
-// many groups there are.
-static int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr) {
-    // lists of this thread's, kept from controller to controller
-    thread_local std::vector<TriggerLine> lines;
-    thread_local std::vector<int> starts;
-    thread_local std::vector<const TriggerLine *> order;
-    thread_local std::vector<Expr> exprs;
-    lines.clear();
-    for (const char *line = TP_FirstLine(tp); line; line = TP_NextLine(tp)) {
+// many groups there are. *type: the group's "type" value as TP_GetValue gives it (the walk
+// passes its line), or null.
+int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr, const char **type) {
+    ShortList<TriggerLine, 32> lines;
+    *type = nullptr;
+    // The group's lines as TP_FirstLine and TP_NextLine walk them (the cursor is not used).
+    for (int i = tp->groupFirstLine; i >= 0 && i < tp->lineCount; i++) {
+        const char *line = tp->lines[i];
+        if (TxtCore_EndsGroup(line, kEngineTextRules)) break;
         // Only keys beginning with "trigger" matter here.
         if (line[0] != 't' && line[0] != 'T') continue;
         const char *value = nullptr;
         int g = TriggerLineOf(line, &value);
-        if (g != 0) lines.push_back({g, value});
+        if (g != 0)
+            lines.Push({g, value});
+        else if (!*type)
+            *type = TypeValueOf(line);
     }
     // starts[k]: the lines of group k (0 for triggerall, k for trigger<k>); a group numbered
     // beyond the count of lines cannot follow an unbroken run of groups from 1
-    const size_t most = lines.size();
-    starts.assign(most + 2, 0);
-    for (const TriggerLine &l : lines) {
-        const size_t k = l.group == -1 ? 0 : (size_t)l.group;
+    const size_t most = lines.Size();
+    ShortList<int, 34> starts;
+    starts.Assign(most + 2, 0);
+    for (size_t i = 0; i < most; i++) {
+        const size_t k = lines[i].group == -1 ? 0 : (size_t)lines[i].group;
         if (k <= most) starts[k]++;
     }
     // Numbered groups: trigger1, trigger2 ... up to the first number without a line.
@@ -396,14 +483,17 @@ static int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr) {
     }
     // the numbered groups start past the triggerall lines
     const int allLines = starts[1];
-    order.assign((size_t)total, nullptr);
-    for (const TriggerLine &l : lines) {
+    ShortList<const TriggerLine *, 32> order;
+    order.Assign((size_t)total, nullptr);
+    for (size_t i = 0; i < most; i++) {
+        const TriggerLine &l = lines[i];
         const int k = l.group == -1 ? 0 : l.group;
         if (k <= groups) order[(size_t)starts[(size_t)k]++] = &l;
     }
     // Compiled as the groups are read: the numbered ones from trigger1 on, then the triggerall
     // lines, so that of two lines that fail the first numbered one is named.
-    exprs.assign((size_t)total, Expr{});
+    ShortList<Expr, 16> exprs;
+    exprs.Assign((size_t)total, Expr{});
     const int numbered = total - allLines;
     auto placeOf = [&](int n) { return (size_t)(n < numbered ? allLines + n : n - numbered); };
     for (int n = 0; n < total; n++) {
@@ -423,8 +513,8 @@ static int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr) {
     }
     c->triggers = SL_NewSlotArray(total, (int)sizeof(Expr));
     if (!c->triggers) {
-        for (Expr &e : exprs)
-            Expr_Free(&e);
+        for (int at = 0; at < total; at++)
+            Expr_Free(&exprs[(size_t)at]);
         SL_OutOfMemory();
         return 0;
     }
@@ -444,32 +534,60 @@ static int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr) {
     return 1;
 }
 
-int SCtrl_Read(TxtParse *tp, StateDef *def, int position, CharData *chr) {
+// A controller as the reader starts one: zeroed, E1..E6 int 0 (ReadType's clearing of them).
+StateController FreshController() {
     StateController c;
     memset(&c, 0, sizeof c);
+    for (Expr &e : c.e)
+        Expr_SetInt(&e, 0);
+    return c;
+}
+const StateController kFreshController = FreshController();
+
+} // namespace
+
+int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
+    TxtKeyFilter filter;
+    const TxtKeyFilter *f = TP_GetKeyFilter(tp, &filter) ? &filter : nullptr;
+    return ReadType(tp, c, chr, f, GroupValue(tp, f, "type"_key), true);
+}
+
+int SCtrl_Read(TxtParse *tp, StateDef *def, int position, CharData *chr) {
+    // Read in place, in the slot the add below takes (the array's next free one), so that the
+    // record is not copied there; with the array full (never, as the statedef reader sizes it)
+    // it is read into a record of its own, which the add refuses.
+    StateController own;
+    const int slot = SlotArray_FindFree(def->controllers);
+    StateController *c = slot >= 0 ? (StateController *)SlotArray_At(def->controllers, slot) : &own;
+    *c = kFreshController;
     TP_RewindGroup(tp);
     if (State_KeepLineNumbers()) {
-        c.source = (SCtrlSource *)SL_Calloc(sizeof(SCtrlSource), &c.sourceInArena);
-        if (!c.source) {
+        c->source = (SCtrlSource *)SL_Alloc(sizeof(SCtrlSource), &c->sourceInArena);
+        if (!c->source) {
+            c->sourceInArena = 0;
             SL_OutOfMemory();
             return 0;
         }
-        c.source->def = def;
+        c->source->def = def;
         int raw = tp->currentGroup >= 0 && tp->currentGroup < tp->groupCount
                       ? TP_RawLineIndex(tp->groups[tp->currentGroup], tp)
                       : -1;
-        c.source->line = raw >= 0 ? raw + 1 : 0;
+        c->source->line = raw >= 0 ? raw + 1 : 0;
     }
-    int ok = ReadTriggers(tp, &c, chr);
+    const char *type = nullptr;
+    int ok = ReadTriggers(tp, c, chr, &type);
     if (ok) {
-        const char *v = TP_GetValue(tp, "persistent"_key);
-        c.persistent = v ? atoi(v) : 1;
-        v = TP_GetValue(tp, "ignorehitpause"_key);
-        c.ignorehitpause = v ? atoi(v) : 0;
-        ok = SCtrl_ReadType(tp, &c, chr);
+        // The group's key filter: most of the keys a group is asked for are not in it.
+        TxtKeyFilter filter;
+        const TxtKeyFilter *f = TP_GetKeyFilter(tp, &filter) ? &filter : nullptr;
+        const char *v = GroupValue(tp, f, "persistent"_key);
+        c->persistent = v ? atoi(v) : 1;
+        v = GroupValue(tp, f, "ignorehitpause"_key);
+        c->ignorehitpause = v ? atoi(v) : 0;
+        ok = ReadType(tp, c, chr, f, type, false);
     }
-    if (ok && SlotArray_Add(def->controllers, &c, c.type, position) < 0) ok = 0;
-    if (!ok) SCtrl_Free(&c);
+    if (ok && SlotArray_Add(def->controllers, nullptr, c->type, position) < 0) ok = 0;
+    if (!ok) SCtrl_Free(c);
     return ok;
 }
 
@@ -549,10 +667,9 @@ void *SC_NewParams(StateController *c, size_t size) {
 
 // ---------------------------------------------------------------- shared helpers
 
-int SC_HasKeysFrom(TxtParse *tp, const char *prefix) {
+int SC_HasKeysFrom(TxtParse *tp, const TxtKeyFilter *filter, const char *prefix) {
     // The group's key filter rules out most prefixes its lines do not begin with.
-    TxtKeyFilter filter;
-    if (TP_GetKeyFilter(tp, &filter) && !filter.MayHoldKeysFrom(TxtKey::Of(prefix))) return 0;
+    if (filter && !filter->MayHoldKeysFrom(TxtKey::Of(prefix))) return 0;
     const size_t n = strlen(prefix);
     for (int i = tp->groupFirstLine; i >= 0 && i < tp->lineCount; i++) {
         const char *line = tp->lines[i];
@@ -563,26 +680,6 @@ int SC_HasKeysFrom(TxtParse *tp, const char *prefix) {
         if (k == n) return 1;
     }
     return 0;
-}
-
-const char *SC_Value(SCRead &r, const TxtKey &key) {
-    return r.Absent(key) ? nullptr : TP_GetValue(r.tp, key);
-}
-
-int SC_Int(SCRead &r, const TxtKey &key, Expr *target, int32_t def) {
-    if (r.Absent(key)) {
-        Expr_SetInt(target, def);
-        return 1;
-    }
-    return Param_ReadInt(key, r.tp, target, r.chr, def);
-}
-
-int SC_Float(SCRead &r, const TxtKey &key, Expr *target, float def) {
-    if (r.Absent(key)) {
-        Expr_SetFloat(target, def);
-        return 1;
-    }
-    return Param_ReadFloat(key, r.tp, target, r.chr, def);
 }
 
 void SC_JoinKey(char *out, size_t size, const char *prefix, const char *key) {
@@ -621,7 +718,11 @@ int SC_FloatP(SCRead &r, const char *prefix, const char *key, Expr *target, floa
 
 int SC_List(SCRead &r, const TxtKey &key, const char *fmt, Expr *const *targets, int *got) {
     *got = 0;
-    const char *v = SC_Value(r, key);
+    return SC_ListOf(r, SC_Value(r, key), fmt, targets, got);
+}
+
+int SC_ListOf(SCRead &r, const char *v, const char *fmt, Expr *const *targets, int *got) {
+    *got = 0;
     if (!v) return 1;
     const char *end = nullptr;
     int n = Param_ReadList(v, fmt, r.chr, &end, targets);

@@ -221,10 +221,10 @@ void SCtrl_FreeAfterImage(AfterImageParams *a) {
 int SC_ReadEnvShakeGroup(SCRead &outer, const char *prefix, EnvShakeParams *rec) {
     StateController none;
     memset(&none, 0, sizeof none);
-    SCRead r{outer.tp, &none, outer.chr, "envshake"};
+    SCRead r{outer.tp, &none, outer.chr, "envshake", outer.filter};
     r.listed = outer.listed;
     // Within another controller (a hit's envshake.* keys), most groups have none of them.
-    r.noKeys = !SC_HasKeysFrom(outer.tp, prefix);
+    r.noKeys = !SC_HasKeysFrom(outer.tp, outer.filter, prefix);
     const int ok = ReadEnvShakeParams(r, rec, prefix);
     outer.TakeUnlisted(r);
     return ok;
@@ -317,8 +317,9 @@ int ReadExplodRecord(SCRead &r, int modify) {
 
 // AfterImageTime's time (or value), given by one of the two keys.
 int ReadTimeOrValue(SCRead &r) {
-    const TxtKey key = SC_Value(r, "time"_key) ? "time"_key : "value"_key;
-    return SC_Value(r, key) && SC_Int(r, key, &r.c->e[0], 1);
+    const char *v = SC_Value(r, "time"_key);
+    if (!v) v = SC_Value(r, "value"_key);
+    return v && SC_IntOf(r, v, &r.c->e[0], 1);
 }
 
 } // namespace
@@ -337,8 +338,9 @@ int SC_ReadRemoveExplod(SCRead &r) {
 
 int SC_ReadExplodBindTime(SCRead &r) {
     StateController *c = r.c;
-    return SC_Int(r, "id"_key, &c->e[0], -1) &&
-           SC_Int(r, SC_Value(r, "time"_key) ? "time"_key : "value"_key, &c->e[1], 1);
+    if (!SC_Int(r, "id"_key, &c->e[0], -1)) return 0;
+    const char *v = SC_Value(r, "time"_key);
+    return SC_IntOf(r, v ? v : SC_Value(r, "value"_key), &c->e[1], 1);
 }
 
 int SC_ReadAfterImage(SCRead &r) {

@@ -25,7 +25,8 @@
 namespace {
 
 int Required(SCRead &r, const TxtKey &key, Expr *target) {
-    return SC_Value(r, key) && SC_Int(r, key, target, 0);
+    const char *v = SC_Value(r, key);
+    return v && SC_IntOf(r, v, target, 0);
 }
 
 int ReadHelperParams(SCRead &r, HelperParams *h) {

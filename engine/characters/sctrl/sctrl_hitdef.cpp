@@ -120,10 +120,11 @@ int CopyDefault(Expr *dst, const Expr *src, float factor = 1.0f) {
 int ReadPowerPair(SCRead &r, const TxtKey &key, Expr *pair, const Expr *damage, float mul) {
     if (!CopyDefault(&pair[0], damage, mul) || !SC_Copy(&pair[1], &pair[0]) || !Expr_Halve(&pair[1]))
         return 0;
-    if (!SC_Value(r, key)) return 1;
+    const char *v = SC_Value(r, key);
+    if (!v) return 1;
     Expr *t[2] = {&pair[0], &pair[1]};
     int got = 0;
-    if (!SC_List(r, key, "ii", t, &got)) return 0;
+    if (!SC_ListOf(r, v, "ii", t, &got)) return 0;
     if (got == 1) return SC_Copy(&pair[1], &pair[0]) && Expr_Halve(&pair[1]);
     return 1;
 }
@@ -202,11 +203,11 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     SC_SetInts(h->minDist, 2, -1025);
     SC_SetInts(h->maxDist, 2, -1025);
     Expr_SetInt(&h->p2BindTime, 0);
-    if (SC_Value(r, "snap"_key)) {
+    if (const char *v = SC_Value(r, "snap"_key)) {
         Expr snap[4] = {};
         SC_SetInts(snap, 4, -1025);
         Expr *t[4] = {&snap[0], &snap[1], &snap[2], &snap[3]};
-        int ok = SC_List(r, "snap"_key, old ? "iiii" : "iii", t, &got);
+        int ok = SC_ListOf(r, v, old ? "iiii" : "iii", t, &got);
         int timeAt = old ? 3 : 2;
         if (ok)
             ok = SC_Copy(&h->minDist[0], &snap[0]) && SC_Copy(&h->minDist[1], &snap[1]) &&
@@ -222,17 +223,20 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
              SC_List(r, "maxdist"_key, old ? "iii" : "ii", maxd, &got);
     Expr_Free(&ignored);
     if (!ok) return 0;
-    const TxtKey p1spr = SC_Value(r, "p1sprpriority"_key) ? "p1sprpriority"_key : "sprpriority"_key;
-    if (!SC_Int(r, p1spr, &h->p1SprPriority, 1) || !SC_Int(r, "p2sprpriority"_key, &h->p2SprPriority, 0))
+    const char *p1spr = SC_Value(r, "p1sprpriority"_key);
+    if (!p1spr) p1spr = SC_Value(r, "sprpriority"_key);
+    if (!SC_IntOf(r, p1spr, &h->p1SprPriority, 1) || !SC_Int(r, "p2sprpriority"_key, &h->p2SprPriority, 0))
         return 0;
     if (!SC_Int(r, "p1facing"_key, &h->p1Facing, 0) ||
         !SC_Int(r, "p1getp2facing"_key, &h->p1GetP2Facing, 0) || !SC_Int(r, "p2facing"_key, &h->p2Facing, 0))
         return 0;
-    if (!SC_Int(r, "p1stateno"_key, &h->p1StateNo, -1) || !SC_Int(r, "p2stateno"_key, &h->p2StateNo, -1))
+    const char *p2stateno = SC_Value(r, "p2stateno"_key);
+    if (!SC_Int(r, "p1stateno"_key, &h->p1StateNo, -1) || !SC_IntOf(r, p2stateno, &h->p2StateNo, -1))
         return 0;
-    if (!SC_Int(r, "p2getp1state"_key, &h->p2GetP1State, SC_Value(r, "p2stateno"_key) ? 1 : 0)) return 0;
-    h->forceStandGiven = SC_Value(r, "forcestand"_key) != nullptr;
-    if (!SC_Int(r, "forcestand"_key, &h->forceStand, 0) || !SC_Int(r, "forcenofall"_key, &h->forceNoFall, 0))
+    if (!SC_Int(r, "p2getp1state"_key, &h->p2GetP1State, p2stateno ? 1 : 0)) return 0;
+    const char *forcestand = SC_Value(r, "forcestand"_key);
+    h->forceStandGiven = forcestand != nullptr;
+    if (!SC_IntOf(r, forcestand, &h->forceStand, 0) || !SC_Int(r, "forcenofall"_key, &h->forceNoFall, 0))
         return 0;
     if (!SC_Int(r, "fall"_key, &h->fall, 0)) return 0;
     if (!CopyDefault(&h->airFall, &h->fall)) return 0;

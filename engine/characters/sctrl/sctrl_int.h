@@ -27,11 +27,9 @@ struct SCRead {
     // 1 when the group holds none of the keys the reads ask for (see SC_HasKeysFrom): each read
     // gives its default without searching the group.
     int noKeys = 0;
-    // The group's key filter (filtered: there is one): a read of a key the filter rules out
-    // gives its default without a search. A controller group is asked for many keys, most of
-    // them absent.
-    int filtered = 0;
-    TxtKeyFilter filter;
+    // The group's key filter (null: none): a read of a key the filter rules out gives its
+    // default without a search. A controller group is asked for many keys, most of them absent.
+    const TxtKeyFilter *filter = nullptr;
 
     // The hashes of the keys the type's row lists (sorted; null: not checked, as in an optimised
     // build), and the first key read that the row does not list (empty: none). Every read passes
@@ -39,15 +37,15 @@ struct SCRead {
     const std::vector<uint32_t> *listed = nullptr;
     mutable char unlisted[64] = {};
 
-    SCRead(TxtParse *tp, StateController *c, CharData *chr, const char *name)
-        : tp(tp), c(c), chr(chr), name(name) {
-        filtered = TP_GetKeyFilter(tp, &filter);
-    }
+    // filter: the key filter of the current group of tp (TP_GetKeyFilter), which outlives the
+    // read; null when there is none.
+    SCRead(TxtParse *tp, StateController *c, CharData *chr, const char *name, const TxtKeyFilter *filter)
+        : tp(tp), c(c), chr(chr), name(name), filter(filter) {}
     // Whether a read of key finds nothing, known without a search.
     bool Absent(const TxtKey &key) const {
         if (listed && !unlisted[0] && !std::binary_search(listed->begin(), listed->end(), key.hash))
             snprintf(unlisted, sizeof unlisted, "%.*s", (int)key.length, key.text);
-        return noKeys || (filtered && !filter.MayHold(key));
+        return noKeys || (filter && !filter->MayHold(key));
     }
     // The unlisted key of a read within this one's group.
     void TakeUnlisted(const SCRead &inner) {
@@ -61,13 +59,28 @@ struct SCRead {
 // is TxtKey::Of(text).
 
 // 1 when a line of the current group of tp begins with prefix (without ASCII case): only then
-// can the group hold a key that begins with it.
-int SC_HasKeysFrom(TxtParse *tp, const char *prefix);
+// can the group hold a key that begins with it. filter: the group's key filter, or null.
+int SC_HasKeysFrom(TxtParse *tp, const TxtKeyFilter *filter, const char *prefix);
+// (In line: a controller's reader asks for many keys, most of which its group does not hold.)
 // Value of key in the group, or null.
-const char *SC_Value(SCRead &r, const TxtKey &key);
-// Expression of key compiled as int / float over the default (absent: the default).
-int SC_Int(SCRead &r, const TxtKey &key, Expr *target, int32_t def);
-int SC_Float(SCRead &r, const TxtKey &key, Expr *target, float def);
+inline const char *SC_Value(SCRead &r, const TxtKey &key) {
+    return r.Absent(key) ? nullptr : TP_GetValue(r.tp, key);
+}
+// The expression of a value SC_Value found (null: absent) compiled as int / float over the
+// default (absent: the default).
+inline int SC_IntOf(SCRead &r, const char *value, Expr *target, int32_t def) {
+    return Param_CompileInt(value, target, r.chr, def);
+}
+inline int SC_FloatOf(SCRead &r, const char *value, Expr *target, float def) {
+    return Param_CompileFloat(value, target, r.chr, def);
+}
+// The same for the value of key.
+inline int SC_Int(SCRead &r, const TxtKey &key, Expr *target, int32_t def) {
+    return SC_IntOf(r, SC_Value(r, key), target, def);
+}
+inline int SC_Float(SCRead &r, const TxtKey &key, Expr *target, float def) {
+    return SC_FloatOf(r, SC_Value(r, key), target, def);
+}
 // out = prefix (null: none) + key, cut to size - 1 characters; the key of the readers below that
 // take a prefix.
 void SC_JoinKey(char *out, size_t size, const char *prefix, const char *key);
@@ -77,6 +90,7 @@ int SC_FloatP(SCRead &r, const char *prefix, const char *key, Expr *target, floa
 // The comma-separated list of key (format of Param_ReadList) into targets; *got values read
 // (0 when the key is absent). The whole value must be used: text after the values rejects.
 int SC_List(SCRead &r, const TxtKey &key, const char *fmt, Expr *const *targets, int *got);
+int SC_ListOf(SCRead &r, const char *value, const char *fmt, Expr *const *targets, int *got);
 int SC_ListP(SCRead &r, const char *prefix, const char *key, const char *fmt, Expr *const *targets, int *got);
 // Int defaults into n expressions.
 void SC_SetInts(Expr *e, int n, int32_t v);

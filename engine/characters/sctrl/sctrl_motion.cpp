@@ -17,11 +17,13 @@
 namespace {
 
 int Required(SCRead &r, const TxtKey &key, Expr *target) {
-    return SC_Value(r, key) && SC_Int(r, key, target, 0);
+    const char *v = SC_Value(r, key);
+    return v && SC_IntOf(r, v, target, 0);
 }
 
 int RequiredF(SCRead &r, const TxtKey &key, Expr *target) {
-    return SC_Value(r, key) && SC_Float(r, key, target, 0);
+    const char *v = SC_Value(r, key);
+    return v && SC_FloatOf(r, v, target, 0);
 }
 
 // x, y (and z) into E4, E5 (E6) with the written flags in E1, E2 (E3).
@@ -29,8 +31,9 @@ int ReadComponents(SCRead &r, int n) {
     static constexpr TxtKey keys[] = {"x"_key, "y"_key, "z"_key};
     StateController *c = r.c;
     for (int i = 0; i < n; i++) {
-        if (!SC_Value(r, keys[i])) continue;
-        if (!SC_Float(r, keys[i], &c->e[3 + i], 0)) return 0;
+        const char *v = SC_Value(r, keys[i]);
+        if (!v) continue;
+        if (!SC_FloatOf(r, v, &c->e[3 + i], 0)) return 0;
         Expr_SetInt(&c->e[i], 1);
     }
     return 1;
@@ -41,11 +44,12 @@ int ReadWidth(SCRead &r) {
     int got = 0;
     Expr *edge[2] = {&c->e[0], &c->e[1]};
     Expr *player[2] = {&c->e[2], &c->e[3]};
-    bool hasEdge = SC_Value(r, "edge"_key) != nullptr, hasPlayer = SC_Value(r, "player"_key) != nullptr;
-    if (hasEdge && !SC_List(r, "edge"_key, "ii", edge, &got)) return 0;
-    if (hasPlayer && !SC_List(r, "player"_key, "ii", player, &got)) return 0;
-    if (hasEdge || hasPlayer) return 1;
-    if (!SC_Value(r, "value"_key) || !SC_List(r, "value"_key, "ii", edge, &got)) return 0;
+    const char *edgeValue = SC_Value(r, "edge"_key), *playerValue = SC_Value(r, "player"_key);
+    if (edgeValue && !SC_ListOf(r, edgeValue, "ii", edge, &got)) return 0;
+    if (playerValue && !SC_ListOf(r, playerValue, "ii", player, &got)) return 0;
+    if (edgeValue || playerValue) return 1;
+    const char *v = SC_Value(r, "value"_key);
+    if (!v || !SC_ListOf(r, v, "ii", edge, &got)) return 0;
     return SC_Copy(&c->e[2], &c->e[0]) && SC_Copy(&c->e[3], &c->e[1]);
 }
 

@@ -87,10 +87,10 @@ int ReadPlaySndParams(SCRead &r, PlaySndParams *s) {
 int SC_ReadPalFXGroup(SCRead &outer, PalFXParams *rec) {
     StateController none;
     memset(&none, 0, sizeof none);
-    SCRead r{outer.tp, &none, outer.chr, "palfx"};
+    SCRead r{outer.tp, &none, outer.chr, "palfx", outer.filter};
     r.listed = outer.listed;
     // Within another controller (a hit's palfx.* keys), most groups have none of them.
-    r.noKeys = !SC_HasKeysFrom(outer.tp, "palfx.");
+    r.noKeys = !SC_HasKeysFrom(outer.tp, outer.filter, "palfx.");
     const int ok = ReadPalFXParams(r, rec, "palfx.");
     outer.TakeUnlisted(r);
     return ok;

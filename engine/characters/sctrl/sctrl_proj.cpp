@@ -37,10 +37,11 @@ int ReadProjectileParams(SCRead &r, ProjectileParams *pp) {
         !SC_Int(r, "projhitanim"_key, &pp->projHitAnim, -1))
         return 0;
     if (!SC_Copy(&pp->projRemAnim, &pp->projHitAnim)) return 0;
-    if (SC_Value(r, "projremanim"_key) && !SC_Int(r, "projremanim"_key, &pp->projRemAnim, 0)) return 0;
+    if (const char *v = SC_Value(r, "projremanim"_key))
+        if (!SC_IntOf(r, v, &pp->projRemAnim, 0)) return 0;
     if (!SC_Copy(&pp->projCancelAnim, &pp->projRemAnim)) return 0;
-    if (SC_Value(r, "projcancelanim"_key) && !SC_Int(r, "projcancelanim"_key, &pp->projCancelAnim, 0))
-        return 0;
+    if (const char *v = SC_Value(r, "projcancelanim"_key))
+        if (!SC_IntOf(r, v, &pp->projCancelAnim, 0)) return 0;
     if (!ReadList(r, "offset"_key, "ii", pp->offset, 2, 0, false)) return 0;
     pp->posType = POSTYPE_P1;
     if (const char *v = SC_Value(r, "postype"_key)) {

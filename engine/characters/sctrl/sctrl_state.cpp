@@ -21,8 +21,9 @@ namespace {
 enum { VK_VAR = 0, VK_FVAR = 1, VK_SYSVAR = 3, VK_SYSFVAR = 4 };
 
 int Required(SCRead &r, const TxtKey &key, Expr *target) {
-    if (!SC_Value(r, key)) return 0;
-    return SC_Int(r, key, target, 0);
+    const char *v = SC_Value(r, key);
+    if (!v) return 0;
+    return SC_IntOf(r, v, target, 0);
 }
 
 // The line form "var(index) = value" (and fvar, sysvar, sysfvar) of VarSet and VarAdd.
@@ -71,12 +72,13 @@ int ReadVarLine(SCRead &r, bool parentForm) {
 
 int ReadVarSet(SCRead &r, bool parentForm) {
     StateController *c = r.c;
-    if (!SC_Value(r, "value"_key)) return ReadVarLine(r, parentForm);
-    if (SC_Value(r, "v"_key)) {
-        if (!SC_Int(r, "value"_key, &c->e[0], 0) || !SC_Int(r, "v"_key, &c->e[1], 0)) return 0;
+    const char *value = SC_Value(r, "value"_key);
+    if (!value) return ReadVarLine(r, parentForm);
+    if (const char *v = SC_Value(r, "v"_key)) {
+        if (!SC_IntOf(r, value, &c->e[0], 0) || !SC_IntOf(r, v, &c->e[1], 0)) return 0;
         Expr_SetInt(&c->e[2], VK_VAR);
-    } else if (SC_Value(r, "fv"_key)) {
-        if (!SC_Float(r, "value"_key, &c->e[0], 0) || !SC_Int(r, "fv"_key, &c->e[1], 0)) return 0;
+    } else if (const char *fv = SC_Value(r, "fv"_key)) {
+        if (!SC_FloatOf(r, value, &c->e[0], 0) || !SC_IntOf(r, fv, &c->e[1], 0)) return 0;
         Expr_SetInt(&c->e[2], VK_FVAR);
     }
     return 1;
@@ -133,10 +135,10 @@ int SC_ReadParentVarSet(SCRead &r) {
 int SC_ReadVarRangeSet(SCRead &r) {
     StateController *c = r.c;
     int isFloat = 0;
-    if (SC_Value(r, "value"_key)) {
-        if (!SC_Int(r, "value"_key, &c->e[2], 0)) return 0;
-    } else if (SC_Value(r, "fvalue"_key)) {
-        if (!SC_Float(r, "fvalue"_key, &c->e[2], 0)) return 0;
+    if (const char *v = SC_Value(r, "value"_key)) {
+        if (!SC_IntOf(r, v, &c->e[2], 0)) return 0;
+    } else if (const char *fv = SC_Value(r, "fvalue"_key)) {
+        if (!SC_FloatOf(r, fv, &c->e[2], 0)) return 0;
         isFloat = 1;
     } else {
         // An ordinary reader error: characters also load on the pre-caching thread.
