@@ -245,7 +245,7 @@ TEST_F(ControllerTest, TheTypeLineIsFoundAsTheParsersLookupFindsIt) {
         "TYPE\t=\tnull",
         "tYpE   =   ctrlset\nvalue = 1",
         "type\r= null",
-        "type = null\ntype = changeanim",
+        "type = null\ntype = turn",
         "value = 1\ntype = CtrlSet\ntype = null",
         "types = null",
         "typ = null",
