@@ -20,25 +20,33 @@
 // times (the same reader on the same kind of text; linear: 1).
 //
 // Where the load of the generated character basic goes (callgrind on the release build of this
-// program, Char_Load alone, 44 loads: 2.42 million instructions a load; 2.75 million before the
-// changes named below, 2.84 million while the text files were split into lines eight bytes a step,
-// 2.89 million before the load stopped going through stdio streams for its text files, 3.5 million
-// before it stopped zeroing the AI lists, reading the command file twice and formatting keys): its
-// states and those of the common file, their controllers' parameters read and their expressions
-// compiled, 62 % (the text-group reader's key look-ups with the index builds they make 16 %, the
-// index builds alone 6 %; the expression compiler 23 %; the seven HitDefs 6 %); the animations,
-// their frames and boxes, 13 %; the five text files' loading into lines 11 % (nearly all of it their
-// splitting, sixteen bytes a step); the sprite file 6 % (a row table for each of its 125 sprites
-// 2 %); the constants 3 %; commands 2 %, palettes 1.7 %; the AI hints 1 %. No one function takes
-// more than a tenth. The 12 % cut from 2.75 million: controller types and trigger names found
-// through hash tables, the hash worked out as the name is put in lower case; a group header's kind
-// from one comparison of its first letters, the statedef and action headers counted by it; numbers
-// written plainly (values, tuple fields, group numbers) read in line as the C library reads them;
-// the keys of the constants and commands made at compile time; a key index made to its stretch's
-// size, a short stretch searched in line; commas and '=' looked for in line; an animation line
-// asked for a word only when it begins with the word's letter; no allocation for each Clsn block;
-// an action's elements not zeroed before they are added; a program's stack need worked out while
-// its steps are built.
+// program, Char_Load alone, 44 loads: 1.69 million instructions a load; 2.42 million before the
+// last three cuts named below, 2.75 million before the cut before them, 3.5 million before it stopped
+// zeroing the AI lists, reading the command file twice and formatting keys): its states and those
+// of the common file, their controllers' parameters read and their expressions compiled, 60 % (the
+// expression compiler 22 %, the HitDefs 7.5 %, the text-group reader's key lookups 6 %); the
+// animations, their frames and boxes, 13 %; the five text files' loading into lines 9 %; the
+// sprite file, the constants, commands, palettes and AI hints the rest. No one function takes more
+// than a tenth. The last three cuts, 2.42 to 1.69 million (-30 %):
+//   - the text-group reader: a line's key hashed sixteen bytes a step and told from a key by one
+//     comparison of its first sixteen bytes folded; a group's hashes in one list a handle keeps; a
+//     group's first lookup indexes it and searches in one call; the line walk deciding a group's
+//     end from the line at the cursor; the splitting of a text into lines in one loop per line-end
+//     kind, its lines written straight into their list;
+//   - the expression compiler: a text that begins with a trigger, alone or compared with a number,
+//     read at once; a token told by a look-up of its first byte; a trigger alone or against a
+//     constant (three in four of a load's programs) built straight into its program's block; names
+//     compared a word at a time;
+//   - the character's own readers: statedefs and controllers read in the slots they take, not
+//     built beside and copied; a key the group's filter rules out not looked up; a value found once
+//     compiled, not looked up again; an animation set's elements and boxes carved from blocks it
+//     frees with itself; sprites of one row length sharing one row table; no zeroing of what is
+//     written whole.
+// Each was checked for loading the same characters: the tests and the seeded runs of
+// scripts/compare-runs (every tick, log and screen alike); the readers' cut also by dumps of every
+// loaded record of the kit's characters and of damaged copies, and the compiler's by running the
+// old compiler beside the new on every compile of the tests and of random texts, both compared
+// with the build before while they were made.
 // The files' opens and reads are the peer's own work and lie within the load as well, and here a
 // system call is dear: an open, one look at the file and a close take about 5 us (a loop in C over
 // these files), half the plain read's time for each file. The load makes 48 a load (strace; 63
@@ -54,11 +62,11 @@
 // minor page faults a load (getrusage over 200 to 500 loads; about 2 without the policy, whose
 // blocks above the C library's mapping threshold, the sprite file's 197 KB and the state arena's
 // 128 and 256 KB, are then mapped afresh at each load) and makes no mmap, munmap or brk call
-// (strace). It asks the allocator for 1.07 MB a load in about 490 blocks (341 malloc, 133 calloc,
-// 12 realloc; the state arena's three blocks 448 KB, the sprite file 197 KB, the AI lists 147 KB,
-// which it does not touch) and zeroes 136 KB in 1143 memsets, most of it the controllers'
-// parameter records in the arena; the allocator's own work is about 4 % of the instructions.
-// The slower state is the processor's, and it slows the load most: timed in the same rounds as
+// (strace). Before the last three cuts (which allocate and zero less) it asked the allocator for 1.07 MB a
+// load in about 490 blocks (341 malloc, 133 calloc, 12 realloc; the state arena's three blocks 448 KB, the
+// sprite file 197 KB, the AI lists 147 KB, which it does not touch) and zeroes 136 KB in 1143 memsets, most
+// of it the controllers' parameter records in the arena; the allocator's own work is about 4 % of the
+// instructions. The slower state is the processor's, and it slows the load most: timed in the same rounds as
 // the read and the load (60 runs of a driver at a load of 25 to 38), a fixed loop of 1.2 million
 // dependent multiply-adds took 370 to 430 us (median 381) with the read at about 110 us and 440
 // to 490 us (15 to 28 % more) in the five runs with the read at 145 to 181 us (29 to 61 % more),
@@ -76,6 +84,9 @@
 // 5.23), the load 0.54 to 0.81 ms (before 0.63 to 0.89 ms). Again, 16 runs at a load of 29, all
 // with the read at 97 to 117 us: basic 3.62 to 3.88 (median 3.70), second 3.57 to 4.23 (median
 // 3.72), the load 0.36 to 0.50 ms.
+// After the last three cuts, 40 runs alternating with the build before them at a load of 7.5 to 8,
+// all with the read at about 150 us: basic 3.03 to 3.87 (median 3.68; before 3.79 to 4.86, median
+// 4.54), second 3.01 to 3.85 (median 3.67; before 3.85 to 4.95, median 4.57).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

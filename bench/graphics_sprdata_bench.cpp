@@ -77,7 +77,11 @@ std::vector<char> Lz4Compressed(const std::vector<uint8_t> &px, bool hc) {
 // to mispredicted branches on the packets' kinds and lengths: the whole-block copies cut the
 // conditional branches by 15 % and the simulated mispredictions with them. Measured on 8 cores
 // at a load of 27 to 31, eleven runs: 0.71 to 1.00, median 0.89 (against LZ4's optimal parse,
-// whose fewer and longer matches decode faster, 1.38 to 2.18, median 1.84: no target).
+// whose fewer and longer matches decode faster, 1.38 to 2.18, median 1.84: no target). The row
+// also moves with where the decoder's loops lie: once the character loader's code grew, the link
+// placed them so that the row took 1.40 to 1.72 at a load of 9, where the build before took 1.01
+// to 1.44 in the same runs; with codecs.cpp's loops on 64-byte lines (engine/graphics's
+// CMakeLists.txt) 1.02 to 1.49, median 1.30, in 18 runs at a load of 9 to 10 alternating with it.
 void Decode(benchmark::State &state, int code, bool hc) {
     std::vector<uint8_t> px = Picture(code == CODEC_RLE8 || code == CODEC_PNG8 ? 256 : 32);
     int len = 0;
