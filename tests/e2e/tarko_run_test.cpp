@@ -1075,7 +1075,11 @@ TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
         ExpectInOrder(log, {"Match RNG seed: ", "Round 1 state 2 at tick", "Round 1 state 3 at tick",
                             "Round 1 state 4 at tick", "End of match loop\n", "Finishing match\n"});
         EXPECT_EQ(log.find("CloseWindow"), std::string::npos) << "the round ended by itself\n" << log;
-        EXPECT_EQ(log.find("Round 2 state"), std::string::npos) << log;
+        // A seeded match is known to end in one round; an unseeded one may end its first round in a
+        // double KO, a draw, and play another.
+        if (!seed.empty()) {
+            EXPECT_EQ(log.find("Round 2 state"), std::string::npos) << log;
+        }
         std::string hashes = shelltest::ReadFile(hashFile);
         EXPECT_GT(std::count(hashes.begin(), hashes.end(), '\n'), 300) << "one line per tick";
         return Run{LogWithoutTimes(log), hashes};
