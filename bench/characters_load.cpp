@@ -84,9 +84,12 @@
 // 5.23), the load 0.54 to 0.81 ms (before 0.63 to 0.89 ms). Again, 16 runs at a load of 29, all
 // with the read at 97 to 117 us: basic 3.62 to 3.88 (median 3.70), second 3.57 to 4.23 (median
 // 3.72), the load 0.36 to 0.50 ms.
-// After the last three cuts, 40 runs alternating with the build before them at a load of 7.5 to 8,
-// all with the read at about 150 us: basic 3.03 to 3.87 (median 3.68; before 3.79 to 4.86, median
-// 4.54), second 3.01 to 3.85 (median 3.67; before 3.85 to 4.95, median 4.57).
+// After the last three cuts, alternating with the build before them: 40 runs at a load of 7.5 to 8,
+// 34 of them with the read at 130 to 211 us: basic 3.32 to 3.87 (median 3.70; before 3.90 to 4.86,
+// median 4.59), second 3.24 to 3.85 (median 3.69; before 3.93 to 4.95, median 4.60); the six with
+// the read at about 107 us: basic 3.03 to 3.42, second 3.01 to 3.21 (before 3.79 to 4.04). Again,
+// 40 runs at a load of 10, all with the read at 91 to 108 us: basic 2.91 to 3.11 (median 3.01;
+// before 3.56 to 3.87), second 2.86 to 3.13 (median 2.95; before 3.57 to 3.87).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
