@@ -775,6 +775,10 @@ const Area kPlayButton = {242, 92, 74, 10};
 const Area kViewTitle = {3, 16, 120, 7};
 const Area kView = {3, 24, 234, 200};
 const Area kOptions = {199, 105, 120, 80};
+// The dialog's lower frame, over an empty stretch of the window: the window's look there does not
+// hang on which object has the focus once the dialog is gone (the view takes it when the pointer
+// comes onto it, and the window sees the pointer come from Cancel or not as its moves are read).
+const Area kOptionsLowerFrame = {199, 145, 120, 40};
 
 } // namespace
 
@@ -854,7 +858,8 @@ TEST(TovrinRun, WhatAKeyStartsAKeyAndTheMouseStop) {
     ASSERT_TRUE(focusPlay());
     ASSERT_TRUE(tovrin.Keys({"Tab", "Tab", "Tab", "Tab"}));
     ASSERT_TRUE(tovrin.Becomes(kPlayButton, idle, false)) << "the focus leaves Play Anim";
-    const std::vector<uint8_t> noOptions = tovrin.Shows(kOptions);
+    const std::vector<uint8_t> noOptions = tovrin.Shows(kOptions),
+                               noLowerFrame = tovrin.Shows(kOptionsLowerFrame);
     const struct {
         const char *name;
         std::function<bool()> close;
@@ -870,7 +875,8 @@ TEST(TovrinRun, WhatAKeyStartsAKeyAndTheMouseStop) {
         ASSERT_TRUE(tovrin.Keys({"Return"}));
         ASSERT_TRUE(tovrin.Becomes(kOptions, noOptions, false)) << "the Clsn2 Options dialog opens";
         ASSERT_TRUE(c.close());
-        ASSERT_TRUE(tovrin.Becomes(kOptions, noOptions)) << "the dialog stays";
+        ASSERT_TRUE(tovrin.Becomes(kOptionsLowerFrame, noLowerFrame))
+            << "the dialog stays: " << tovrin.Keep("stays");
     }
 
     // playing, the window's close button ends the play and the program (nothing to save)
