@@ -58,8 +58,10 @@ TEST(FormatScript, CheckNamesEveryUnformattedFileAndFormatFixesThem) {
             if (unformatted) bad.push_back(name);
         }
         const std::string script = root + "/scripts/format";
+        // the script's scratch folder under the test's own
+        const std::string tmp = tkt::FreshDir("tmp");
         tkt::ToolOptions options;
-        options.env = {"TK_JOBS=8"};
+        options.env = {"TK_JOBS=8", "TMPDIR=" + tmp};
 
         tkt::ToolRun check = tkt::RunTool("/bin/bash", {script, "--check"}, root, options);
         EXPECT_EQ(check.exitCode, 1) << check.out << check.err;
@@ -81,6 +83,7 @@ TEST(FormatScript, CheckNamesEveryUnformattedFileAndFormatFixesThem) {
         tkt::ToolRun again = tkt::RunTool("/bin/bash", {script, "--check"}, root, options);
         EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
         EXPECT_EQ(again.err, "");
+        EXPECT_TRUE(tkt::ListDir(tmp).empty()) << "the batches' reports are left behind";
     }
 }
 
