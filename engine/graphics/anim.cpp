@@ -412,8 +412,7 @@ AnimSet *AIR_ParseScaled(TxtParse *tp, float clsnScaleX, float clsnScaleY) {
         const int number = AtoiPlain(header + 1 + 13);
         // the group's lines as TP_FirstLine and TP_NextLine walk them (parseAction rewinds)
         int count = 0;
-        for (int i = tp->groupFirstLine;
-             i < tp->lineCount && !TxtCore_EndsGroup(tp->lines[i], kEngineTextRules); ++i)
+        for (int i = tp->groupFirstLine; TP_InGroupWalk(tp, i); ++i)
             if (Air_StartsElement(tp->lines[i])) ++count;
         if (count == 0) {
             Log_Printf(5, "Action %i must have at least 1 element.", number);

@@ -77,8 +77,7 @@ bool EndsKey(char c) {
 
 // The search line by line: the first line from `from` to the group end that holds key, or -1.
 __attribute__((noinline)) int ScanLines(const TxtParse *h, int from, const char *key, int n) {
-    if (from < 0) return -1;
-    for (int i = from; i < h->lineCount && !TxtCore_EndsGroup(h->lines[i], kEngineTextRules); ++i)
+    for (int i = from; TP_InGroupWalk(h, i); ++i)
         if (TxtCore_LineHasKey(h->lines[i], key, n, kEngineTextRules)) return i;
     return -1;
 }

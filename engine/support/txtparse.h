@@ -17,6 +17,8 @@
 
 #include <string>
 
+#include "engine/support/txtcore.h"
+
 struct Stream;
 
 // Source-line bookkeeping of modes 1 and 2.
@@ -213,6 +215,12 @@ int TP_Unquote(char *text);
 // Line walks of the current group.
 const char *TP_FirstLine(TxtParse *handle);
 const char *TP_NextLine(TxtParse *handle);
+// Whether line i is still in the current group as TP_FirstLine and TP_NextLine walk it, for a
+// walk over handle->lines that counts up from handle->groupFirstLine without the cursor: the
+// first line that ends the group ends the walk.
+inline bool TP_InGroupWalk(const TxtParse *handle, int i) {
+    return i >= 0 && i < handle->lineCount && !TxtCore_EndsGroup(handle->lines[i], kEngineTextRules);
+}
 const char *TP_PrevLine(TxtParse *handle);
 // Splits the line at the cursor into key and value (256 bytes each).
 int TP_NextKeyValue(TxtParse *handle, char *key, char *value);

@@ -445,9 +445,8 @@ int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr, const char **t
     ShortList<TriggerLine, 32> lines;
     *type = nullptr;
     // The group's lines as TP_FirstLine and TP_NextLine walk them (the cursor is not used).
-    for (int i = tp->groupFirstLine; i >= 0 && i < tp->lineCount; i++) {
+    for (int i = tp->groupFirstLine; TP_InGroupWalk(tp, i); i++) {
         const char *line = tp->lines[i];
-        if (TxtCore_EndsGroup(line, kEngineTextRules)) break;
         // Only keys beginning with "trigger" matter here.
         if (line[0] != 't' && line[0] != 'T') continue;
         const char *value = nullptr;
@@ -671,9 +670,8 @@ int SC_HasKeysFrom(TxtParse *tp, const TxtKeyFilter *filter, const char *prefix)
     // The group's key filter rules out most prefixes its lines do not begin with.
     if (filter && !filter->MayHoldKeysFrom(TxtKey::Of(prefix))) return 0;
     const size_t n = strlen(prefix);
-    for (int i = tp->groupFirstLine; i >= 0 && i < tp->lineCount; i++) {
+    for (int i = tp->groupFirstLine; TP_InGroupWalk(tp, i); i++) {
         const char *line = tp->lines[i];
-        if (TxtCore_EndsGroup(line, kEngineTextRules)) break;
         size_t k = 0;
         while (k < n && line[k] && ToLowerAscii(line[k]) == ToLowerAscii(prefix[k]))
             k++;
