@@ -217,6 +217,11 @@ class QProjectFile {
     // file to read (the animation model empties its text first), and a damaged
     // archive leaves its document empty.
     virtual bool open(const QString &path, const OpenOptions &options, QString *error) = 0;
+    // Empties the document of what it holds from a file: its contents, its file name and its
+    // undo history, as a document just made holds nothing (the sprite archive keeps its
+    // palettes, which its project gives it from the definition's palette files). A project
+    // loaded over one it held leaves so every document whose file it could not read.
+    virtual void clear() = 0;
     // Writes the document as `options` says; false, with the file that was
     // there as it was, when it could not be written.
     virtual bool save(const SaveOptions &options, QString *error) = 0;

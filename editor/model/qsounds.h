@@ -60,7 +60,7 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     static const QProjectFileKind &fileKind();
 
     // Empties the document and its undo history.
-    void clear();
+    void clear() override;
     QString fileName() const { return fileName_; }
     // Writes the archive to its own file when that file exists.
     bool save();

@@ -816,7 +816,13 @@ bool QSprites::canSave(quint32 version) {
 }
 
 bool QSprites::open(const QString &path, const OpenOptions &options, QString *error) {
-    return fromFile(path, options.keepName) || failed(error, readFailure(path));
+    if (fromFile(path, options.keepName)) return true;
+    // a file that was read but refused is no archive the editor takes (its damage, where there
+    // is one to name, was said as it was read)
+    const QFileInfo info(path);
+    if (info.isFile() && info.isReadable())
+        return failed(error, tr("%1: it is no sprite archive the editor reads").arg(path));
+    return failed(error, readFailure(path));
 }
 
 bool QSprites::save(const SaveOptions &options, QString *error) {

@@ -282,7 +282,8 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     // --- image operations and save checks
     void cropAll(bool all, quint32 group, bool wholeGroup, int first, int last);
     bool paste();
-    void clear();
+    // Sprites, file name, cached image data and undo history go; the palettes stay.
+    void clear() override;
     quint32 groupCount() const;
     bool hasIndexedSprites() const;
     bool validateForSave(bool strict);

@@ -341,7 +341,8 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
 
     bool fromFile(const QString &path, int codePage, bool keepName);
     bool toFile(const QString &path, bool forceUtf8, bool asCopy);
-    void clear();
+    // Empties the text the model reads, which becomes the empty, unnamed document.
+    void clear() override;
 
     // Editing (text edits; the model follows through its update).
     QAnimation *add(int number);

@@ -114,6 +114,27 @@ QSyntaxTextEditor *stateNamed(const QList<QProjectFile *> &states, const QString
         if (stateOf(doc)->fileName().isEmpty() && stateOf(doc)->documentTitle() == name) return stateOf(doc);
     return nullptr;
 }
+
+// Whether a file of common states that is not in the character's folder is missing from every
+// game the character can be played in as well: the engine then seeks it in the folder it runs in
+// and in its "data" folder. The games are those of the engines set in the options and the one the
+// character's folder lies in ("<game>/chars/<name>"). False when no game is known.
+bool missingFromGame(const QString &characterFolder, const QString &name) {
+    QStringList games;
+    for (int row = 0; row < tarkoModel()->rowCount(); ++row) {
+        const QString exe = tarkoModel()->entry(row).exe;
+        if (!exe.isEmpty()) games << QFileInfo(exe).absolutePath();
+    }
+    QDir chars(characterFolder);
+    if (chars.cdUp() && chars.dirName().compare(QLatin1String("chars"), Qt::CaseInsensitive) == 0 &&
+        chars.cdUp())
+        games << chars.absolutePath();
+    for (const QString &game : games)
+        for (const QString &where : {game + QLatin1Char('/'), game + QStringLiteral("/data/")})
+            if (isThere(dataPath(where + name))) return false;
+    return !games.isEmpty();
+}
+
 } // namespace
 
 void makeFileDir(const QString &path) {
@@ -301,7 +322,8 @@ QProjectFile *QProject::documentToOpen(QProjectFileType type, const QString &pat
 
 // ------------------------------------------------------------------ loading
 
-bool QProject::fromFile(const QString &path, int codePage, bool backup, bool keepName, QStringList *unread) {
+bool QProject::fromFile(const QString &path, int codePage, bool backup, bool keepName,
+                        QList<UnreadFile> *unread) {
     QString backupFolder;
     if (backup) {
         const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
@@ -318,14 +340,26 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
         ensureFolders(target);
         copyFile(source, target);
     };
+    // A file not read: named in `unread`.
+    auto notRead = [&](const QString &name, const QString &what, const QString &source, const QString &why) {
+        if (unread) *unread << UnreadFile{name, what, isThere(source), why};
+    };
 
-    if (!definitions()->fromFile(path, codePage, keepName)) return false;
+    QString why;
+    if (!definitions()->open(path, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName},
+                             &why)) {
+        notRead(path, QCoreApplication::translate("QProject", "the definition"), path, why);
+        return false;
+    }
     // A load over documents already open (a backup loaded into the project)
     // replaces them: the palettes and the state files come anew from the files
     // the definition names, never beside the ones held.
     // The state documents held are filled again in order (keeping their names
     // when asked to); the ones left over go when the load ends.
     if (sprites()->paletteCount() > 0) sprites()->clearPalettes();
+    // The animations are read from their own text, whatever the project held before (a stage's
+    // model reads its definition's).
+    animations()->setDocument(animationText_);
     struct Leftover {
         QList<QProjectFile *> states;
         QMessageList *messages;
@@ -350,14 +384,23 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     for (const auto &palette : f.colorPalettes()) {
         const QString &name = palette.second;
         const QString source = dataPath(base + name);
-        if (!isThere(source)) continue;
+        const QString what =
+            QCoreApplication::translate("QProject", "the palette file of colour %1").arg(palette.first);
+        if (!isThere(source)) {
+            notRead(name, what, source,
+                    QCoreApplication::translate("QProject", "%1: there is no such file")
+                        .arg(QDir::toNativeSeparators(source)));
+            continue;
+        }
         backupCopy(source, name);
         QRGBPal pal;
         QRGBPalette reader(&pal);
         if (reader.fromFile(source))
             sprites()->addDefinitionPalette(&pal, quint32(palette.first));
-        else if (unread)
-            *unread << name;
+        else
+            notRead(name, what, source,
+                    QCoreApplication::translate("QProject", "%1: it is no palette file")
+                        .arg(QDir::toNativeSeparators(source)));
         allow = true;
         emit progress(n, total, allow);
         ++n;
@@ -369,7 +412,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     // has none: their model reads no file. A document the definition names no
     // file for (a stage's commands, a character without sounds) is opened on the
     // project's folder as ever, which leaves it empty, and is no file of the
-    // project that cannot be read.
+    // project that cannot be read. Every document not read is left empty.
     const QList<QProjectFile *> named = namedOnce();
     for (int i = 0; i < named.size(); ++i) {
         QProjectFile *doc = named.at(i);
@@ -377,12 +420,19 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
             const QString name = f.name(doc->fileType());
             const QString source = dataPath(base + name);
             backupCopy(source, name);
+            QString reason;
             if (!doc->open(source, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName},
-                           nullptr) &&
-                unread && !name.isEmpty() && isThere(source))
-                *unread << name;
-        } else if (type() == QProjectType::Stage || type() == QProjectType::Storyboard) {
-            animations()->setDocument(definitions());
+                           &reason)) {
+                doc->clear();
+                if (!name.isEmpty())
+                    notRead(name, QCoreApplication::translate("QProject", projectFileKind(doc).what), source,
+                            reason);
+            }
+        } else {
+            // no animation file of its own: the text the model reads holds nothing of before
+            animationText_->clear();
+            if (type() == QProjectType::Stage || type() == QProjectType::Storyboard)
+                animations()->setDocument(definitions());
         }
         allow = true;
         emit progress(n + uint(i), total, allow);
@@ -392,14 +442,24 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
 
     for (const QString &name : f.names(QProjectFileType::StateFile)) {
         const QString source = dataPath(base + name);
-        if (!isThere(source)) continue;
+        const QString what = QCoreApplication::translate("QProject", "the state file");
+        if (!isThere(source)) {
+            // the engine seeks a file of common states in the game too
+            if (name.compare(f.commonStates, Qt::CaseInsensitive) != 0 || missingFromGame(f.folder, name))
+                notRead(name, what, source,
+                        QCoreApplication::translate("QProject", "%1: there is no such file")
+                            .arg(QDir::toNativeSeparators(source)));
+            continue;
+        }
         backupCopy(source, name);
         QProjectFile *doc = leftover.states.isEmpty() ? newStateDocument() : leftover.states.takeFirst();
         doc->messages.setDocumentIndex(states().size());
+        QString reason;
         if (!doc->open(source, QProjectFile::OpenOptions{.codePage = codePage, .keepName = keepName},
-                       nullptr) &&
-            unread)
-            *unread << name;
+                       &reason)) {
+            doc->clear();
+            notRead(name, what, source, reason);
+        }
         states().append(doc);
         allow = true;
         emit progress(n, total, allow);
@@ -407,6 +467,24 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
         if (!allow) return true;
     }
     return true;
+}
+
+bool QProject::load(const QString &path, int codePage, bool backup, bool keepName, QString *error) {
+    QList<UnreadFile> unread;
+    const bool read = fromFile(path, codePage, backup, keepName, &unread);
+    if (read && unread.isEmpty()) return true;
+    if (error) {
+        QStringList files;
+        for (const UnreadFile &u : unread)
+            files << tr("%1 \"%2\" (%3)").arg(u.what, u.name, u.reason);
+        *error = read ? tr("The project %1 was not loaded whole: the definition names files that cannot be "
+                           "read, and their documents are empty: %2.")
+                            .arg(QDir::toNativeSeparators(path), files.join(QStringLiteral("; ")))
+                      : tr("The project %1 could not be loaded: its definition cannot be read (%2).")
+                            .arg(QDir::toNativeSeparators(path),
+                                 unread.isEmpty() ? QString() : unread.first().reason);
+    }
+    return false;
 }
 
 // ------------------------------------------------------------------ a backup taken in
@@ -440,13 +518,17 @@ bool QProject::loadBackup(const QString &path, int codePage, QString *error) {
     // the whole backup is read apart first: a part that cannot be read takes nothing in
     QProject backup(cacheType_, compression_);
     connect(&backup, &QProject::progress, this, &QProject::progress);
-    QStringList unread;
-    if (!backup.fromFile(path, codePage, false, false, &unread)) {
+    QList<UnreadFile> notRead;
+    if (!backup.fromFile(path, codePage, false, false, &notRead)) {
         if (error)
             *error = tr("The backup could not be loaded: its definition file %1 cannot be read.")
                          .arg(QDir::toNativeSeparators(path));
         return false;
     }
+    // a file the backup does not hold keeps what the project holds; one it holds must read
+    QStringList unread;
+    for (const UnreadFile &u : notRead)
+        if (u.there) unread << u.name;
     if (!unread.isEmpty()) {
         if (error)
             *error = tr("The backup could not be loaded: these files of it cannot be read:\n%1\nThe project "
@@ -685,30 +767,6 @@ QStringList QProject::unnamedFiles(const QList<QProjectFile *> &among) {
     }
     return out;
 }
-
-namespace {
-
-// Whether a file of common states that is not in the character's folder is missing from every
-// game the character can be played in as well: the engine then seeks it in the folder it runs in
-// and in its "data" folder. The games are those of the engines set in the options and the one the
-// character's folder lies in ("<game>/chars/<name>"). False when no game is known.
-bool missingFromGame(const QString &characterFolder, const QString &name) {
-    QStringList games;
-    for (int row = 0; row < tarkoModel()->rowCount(); ++row) {
-        const QString exe = tarkoModel()->entry(row).exe;
-        if (!exe.isEmpty()) games << QFileInfo(exe).absolutePath();
-    }
-    QDir chars(characterFolder);
-    if (chars.cdUp() && chars.dirName().compare(QLatin1String("chars"), Qt::CaseInsensitive) == 0 &&
-        chars.cdUp())
-        games << chars.absolutePath();
-    for (const QString &game : games)
-        for (const QString &where : {game + QLatin1Char('/'), game + QStringLiteral("/data/")})
-            if (isThere(dataPath(where + name))) return false;
-    return !games.isEmpty();
-}
-
-} // namespace
 
 QStringList QProject::missingFiles() {
     QStringList out;

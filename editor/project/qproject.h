@@ -78,15 +78,34 @@ class QProject : public QObject {
     void moveState(int from, int to);
     void removeState(int i);
 
+    // A file the definition names (or the definition itself) that a load did
+    // not read: its name as the definition gives it, what it is for the
+    // project ("the sprite archive"), whether anything is there at that name,
+    // and why it was not read.
+    struct UnreadFile {
+        QString name;
+        QString what;
+        bool there;
+        QString reason;
+    };
     // Loads the project from its definition file. False only when the
     // definition file cannot be read; a load the user stops (a progress
     // listener clearing its `allow`) ends there, with the files read so far,
     // and returns true. With `backup` every file is first copied
     // into a dated folder under "backup/" beside the definition file.
-    // `unread` (when given) receives the names of the files the definition
-    // names that are there but could not be read.
+    // A load over a project that holds documents replaces each of them: a
+    // document whose file is not read is left empty, as in a project opened
+    // afresh, never holding what it held before. `unread` (when given)
+    // receives every file the definition names that was not read, whether it
+    // is there or not (a file of common states the game holds is no file the
+    // character misses), and the definition itself when it cannot be read.
     bool fromFile(const QString &path, int codePage, bool backup, bool keepName,
-                  QStringList *unread = nullptr);
+                  QList<UnreadFile> *unread = nullptr);
+    // A load as fromFile does, which fails when the definition or a file it
+    // names was not read, with `error` saying which and why: a tool script's
+    // load. The documents hold what fromFile leaves (of the previous project,
+    // nothing once the definition was read).
+    bool load(const QString &path, int codePage, bool backup, bool keepName, QString *error);
     // Takes the backup whose definition is `path` into the project, whole or
     // not at all: the backup is read first, and when its definition or a file
     // it names and holds cannot be read, nothing changes and `error` says

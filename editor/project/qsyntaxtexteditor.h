@@ -77,7 +77,7 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     // the file was not there to read or could not be written.
     QString errorString() const { return errorString_; }
     // Back to the empty, unnamed document.
-    virtual void clear();
+    void clear() override;
     // Runs after every outline refresh.
     virtual void outlineUpdated();
     // The question asked before unsaved changes are thrown away.

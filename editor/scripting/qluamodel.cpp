@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <stdexcept>
+
 namespace {
 
 // Project
@@ -55,8 +57,13 @@ QPointer<QAnimations> projectAnimations(const QProject *project) {
     return QPointer<QAnimations>(project->animations());
 }
 
+// A load that cannot read the definition, or a file it names, is an error of the script's call,
+// which names the files and why (the documents of those files are left empty).
 bool projectFromFile(QProject *project, const QString &path, quint32 codePage, bool backup, bool keepName) {
-    return project->fromFile(path, static_cast<int>(codePage), backup, keepName);
+    QString error;
+    if (!project->load(path, static_cast<int>(codePage), backup, keepName, &error))
+        throw std::runtime_error(error.toUtf8().toStdString());
+    return true;
 }
 
 void projectToFile(QProject *project, const QString &path, bool forceUtf8) {

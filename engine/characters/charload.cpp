@@ -517,15 +517,8 @@ bool ReadPalettes(Files &f, TxtParse *def, CharData *chr) {
 // (1, n). Without pal1, colour 1 is the archive's own palette, that of the first sprite: palette
 // (1, 1) is a copy of it, so that the colours of pal2 to pal12 reach those sprites all the same.
 void FixOldPalettes(SprSet *set) {
-    if (Sff_Body(set->version) != 1) return;
-    int own[2] = {-1, -1}; // the palettes of the first sprite and of the portrait
-    const int ownSprites[2][2] = {{0, 0}, {9000, 0}};
-    for (int k = 0; k < 2; ++k) {
-        if (!CharColour_V1GivesOwnPalette(ownSprites[k][0], ownSprites[k][1])) continue;
-        const int slot = SprSet_FindSprite(set, ownSprites[k][0], ownSprites[k][1]);
-        if (slot >= 0) own[k] = SprSet_GetSprite(set, slot)->paletteSlot;
-    }
-    if (SprSet_FindSprite(set, 0, 0) < 0) return;
+    int own[2]; // the palettes of the first sprite and of the portrait
+    if (!SprSet_V1OwnPalettes(set, own)) return;
     if (!SprSet_FindPalette(set, 1, 1)) {
         if (CharColour_V1Source(1, 0) != CHARCOLOUR_FROM_ARCHIVE || own[0] < 0) return;
         const Palette *archive = SprSet_GetPalette(set, own[0]);
@@ -543,8 +536,7 @@ void FixOldPalettes(SprSet *set) {
     for (int i = 0; i < set->sprites->capacity; ++i) {
         if (!set->sprites->slots[i].used) continue;
         SpriteRec *s = SprSet_GetSprite(set, i);
-        if (s->paletteSlot != -1 && (s->paletteSlot == own[0] || s->paletteSlot == own[1]))
-            s->paletteSlot = target;
+        if (SprSet_V1DrawnInOwnColour(own, s->paletteSlot)) s->paletteSlot = target;
     }
 }
 

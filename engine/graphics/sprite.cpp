@@ -12,6 +12,8 @@
 
 #include "engine/graphics/codecs.h"
 #include "engine/graphics/decomppool.h"
+#include "engine/graphics/sff2.h"
+#include "engine/support/charcolours.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/util.h"
@@ -429,6 +431,22 @@ void SprSet_EstimateMemory(const SprSet *set, uint32_t *sysBytes, uint32_t *texB
 int SprSet_FindSprite(SprSet *set, int group, int number) {
     if (!set || !set->sprites) return -1;
     return SlotArray_FindIndex(set->sprites, group, number);
+}
+
+int SprSet_V1OwnPalettes(SprSet *set, int own[2]) {
+    own[0] = own[1] = -1;
+    if (!set || Sff_Body(set->version) != 1 || SprSet_FindSprite(set, 0, 0) < 0) return 0;
+    const int gives[2][2] = {{0, 0}, {9000, 0}};
+    for (int k = 0; k < 2; ++k) {
+        if (!CharColour_V1GivesOwnPalette(gives[k][0], gives[k][1])) continue;
+        const SpriteRec *s = SprSet_GetSprite(set, SprSet_FindSprite(set, gives[k][0], gives[k][1]));
+        if (s) own[k] = s->paletteSlot;
+    }
+    return 1;
+}
+
+int SprSet_V1DrawnInOwnColour(const int own[2], int paletteSlot) {
+    return paletteSlot != -1 && (paletteSlot == own[0] || paletteSlot == own[1]);
 }
 
 SpriteRec *SprSet_GetSprite(SprSet *set, int index) {

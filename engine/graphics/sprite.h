@@ -142,6 +142,18 @@ Palette *SprSet_GetPalette(SprSet *set, int slot);
 Palette *SprSet_GetPaletteFX(int slot, SprSet *set);
 Palette *SprSet_FindPalette(SprSet *set, int group, int number);
 int Sprite_SetPalette(int number, SpriteRec *rec, SprSet *set, int group);
+
+// The colour of a character in a version-1.01 archive: the palettes of the sprites that give the
+// character's own palette (CharColour_V1GivesOwnPalette: the first sprite 0,0 and the portrait
+// 9000,0), in `own`, -1 where there is no such sprite or it has none. 1 when the sprites that share
+// them are drawn in the character's colour (palette 1,1, which the colour chosen replaces): a
+// version-1.01 archive with a sprite 0,0; else 0, both -1. The engine as it loads a character and
+// dravik as it unpacks one ask it, so that an archive rebuilt from dravik's files draws its sprites
+// in the colours the engine drew them in.
+int SprSet_V1OwnPalettes(SprSet *set, int own[2]);
+// Whether a sprite of palette slot `paletteSlot` is drawn in the character's colour, given the
+// palettes SprSet_V1OwnPalettes answered.
+int SprSet_V1DrawnInOwnColour(const int own[2], int paletteSlot);
 // The palette a sprite draws with (remap and effects applied), or null when the sprite
 // has no colour table (palette slot -1, or not indexed): such a sprite is not drawn.
 Palette *Sprite_DrawPalette(SprSet *set, int index);

@@ -51,16 +51,19 @@ inline std::vector<std::pair<int, int>> SpritesShown(const std::string &air) {
 
 // A version-1.01 archive of the sprites `ids`, each a 24x64 figure of colour 1 with its axis at
 // the middle of its feet: the first carries a palette with colour 1 blue and every other says it
-// takes the palette before it.
-inline sfftest::Bytes BlueArchiveV1(const std::vector<std::pair<int, int>> &ids) {
+// takes the palette before it. With `portrait`, the portrait 9000,0 carries a palette of its own,
+// colour 1 that colour, which the sprites after it take.
+inline sfftest::Bytes BlueArchiveV1(const std::vector<std::pair<int, int>> &ids,
+                                    const Rgb *portrait = nullptr) {
     std::vector<sfftest::Spr1> sprites;
     for (const auto &id : ids) {
         sfftest::Spr1 s;
         s.group = uint16_t(id.first), s.number = uint16_t(id.second), s.axisX = 12, s.axisY = 64;
         s.w = 24, s.h = 64;
         s.pixels.assign(size_t(s.w) * s.h, 1);
-        s.palette = ColourOne(kBlue, false);
-        s.samePalette = !sprites.empty();
+        const bool ownPortrait = portrait && id == std::make_pair(9000, 0);
+        s.palette = ColourOne(ownPortrait ? *portrait : kBlue, false);
+        s.samePalette = !sprites.empty() && !ownPortrait;
         sprites.push_back(s);
     }
     return sfftest::WriteV1(sprites);

@@ -497,6 +497,99 @@ TEST(CharacterColours, AVersion1ArchiveTakenApartKeepsItsOwnPaletteAsColour1) {
     EXPECT_EQ(PixelsOf(r.shots[0], kBlue), 0);
 }
 
+// A version-1.01 character taken apart by dravik and built again by kelbin2 as the README's recipe
+// says: every colour is drawn as before, frame for frame of the same seeded match. The engine draws
+// the sprites that share the palette of sprite 0,0 or of the portrait 9000,0 in the character's
+// colour, whose colour 1 is the definition's pal1 (pink, which the archive does not hold), or
+// without pal1 the palette of sprite 0,0 (blue); in two cases the portrait carries a palette of its
+// own (violet) that the sprites after it take. Given the definition, dravik takes pal1 as the
+// engine does; given the archive alone, it names the step that keeps pal1's colours.
+TEST(CharacterColours, AVersion1CharacterTakenApartAndBuiltAgainDrawsEveryColourAsBefore) {
+    const struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, Rgb>> pals;
+        bool ownPortrait; // the portrait 9000,0 carries a violet palette of its own
+        bool definition;  // dravik is given the definition, else the archive
+        std::vector<int> colours;
+    } cases[] = {
+        {"pal1 and pal2, the definition given", {{"pal1", kPink}, {"pal2", kGreen}}, false, true, {1, 2, 3}},
+        {"pal1 and pal2, the portrait's own palette, the definition given",
+         {{"pal1", kPink}, {"pal2", kGreen}},
+         true,
+         true,
+         {1, 2}},
+        {"pal2 alone, the portrait's own palette, the archive given",
+         {{"pal2", kGreen}},
+         true,
+         false,
+         {1, 2}},
+    };
+    const std::string step = "give dravik the character's definition in place of its archive";
+    // each case on its own: one that stops leaves the others to run
+    auto rebuild = [&](const Case &c) {
+        const std::string name = "rebuilt_v1_" + std::to_string(&c - cases);
+        const std::string dir = MakeGame(name, false);
+        AddBlueCharacter(dir, "hero", c.pals, 1, c.ownPortrait ? &kViolet : nullptr);
+        const std::string folder = dir + "/chars/hero";
+        const int frame = 200;
+        auto run = [&](int colour) {
+            tkt::RemoveTree(dir + "/tarko000.png");
+            return RunTarko(dir,
+                            {"-p1", "hero", "-p1.color", std::to_string(colour), "-p2", "basic", "-s",
+                             "stage0", "-rounds", "1", "-sessionseed", "7", "-nosound"},
+                            false,
+                            {"TK_TEST_QUIT_TICK=" + std::to_string(frame + 60),
+                             "TK_TEST_CAPTURE=4:" + std::to_string(frame + 1)});
+        };
+        std::vector<tkt::Picture> before;
+        for (int colour : c.colours) {
+            const GameRun r = run(colour);
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+            ASSERT_EQ(r.shots.size(), 1u) << r.output;
+            // the figure is in sight, in one of the colours
+            long figure = 0;
+            for (Rgb colour : {kBlue, kGreen, kPink, kViolet})
+                figure += PixelsOf(r.shots[0], colour);
+            EXPECT_GT(figure, 48L * 128 * 3 / 4);
+            before.push_back(r.shots[0]);
+        }
+        // the recipe, run in the character's folder
+        const tkt::ToolRun apart =
+            tkt::RunTool("dravik", {c.definition ? "hero.def" : "basic.sff", "parts/hero"}, folder);
+        ASSERT_EQ(apart.exitCode, 0) << apart.out << apart.err;
+        EXPECT_EQ(apart.out.find(step) != std::string::npos, !c.definition) << apart.out;
+        std::string def = tkt::ReadFile(folder + "/parts/hero-sff.def");
+        const std::string output = "filename = parts/hero.sff";
+        ASSERT_NE(def.find(output), std::string::npos) << def;
+        def.replace(def.find(output), output.size(), "filename = basic.sff");
+        ASSERT_TRUE(tkt::WriteFile(folder + "/parts/hero-sff.def", def));
+        const tkt::ToolRun built = tkt::RunTool("kelbin2", {"parts/hero-sff.def"}, folder);
+        ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+        for (size_t k = 0; k < c.colours.size(); ++k) {
+            SCOPED_TRACE("colour " + std::to_string(c.colours[k]));
+            const GameRun after = run(c.colours[k]);
+            ASSERT_EQ(after.exitCode, 0) << after.output;
+            ASSERT_EQ(after.shots.size(), 1u) << after.output;
+            const int differing = Differing(before[k], after.shots[0], 0, 0, kW, kH);
+            const std::string pictures = tkt::CurrentDir() + "/" + name + "_" + std::to_string(c.colours[k]);
+            if (differing) {
+                tkt::WritePNG(pictures + "_before.png", before[k]);
+                tkt::WritePNG(pictures + "_after.png", after.shots[0]);
+            }
+            EXPECT_EQ(differing, 0) << "pink " << PixelsOf(before[k], kPink) << " to "
+                                    << PixelsOf(after.shots[0], kPink) << ", blue "
+                                    << PixelsOf(before[k], kBlue) << " to " << PixelsOf(after.shots[0], kBlue)
+                                    << ", violet " << PixelsOf(before[k], kViolet) << " to "
+                                    << PixelsOf(after.shots[0], kViolet) << "; see " << pictures << "_*.png\n"
+                                    << apart.out;
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rebuild(c);
+    }
+}
+
 // A training match chosen on the title (the select screen chooses by itself in a stress test):
 // paused twice to step the menu (Down to "Guard mode", Right to "Auto"), and paused a third time
 // for the picture of the menu (four keys of nobody's, q, e, o and p, take a frame each before

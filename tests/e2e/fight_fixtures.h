@@ -104,14 +104,16 @@ inline const uint8_t *At(const tkt::Picture &p, int x, int y) {
 // figure of colour 1 in blue. Of version 1.01 (`body` 1): the first sprite (0,0) carries a palette
 // with colour 1 blue and the others take the palette before them; of version 2.01 (`body` 2): the
 // archive's one palette, 1,1, has colour 1 blue and every sprite takes it. Its definition names
-// the palette files `pals` (key, colour).
+// the palette files `pals` (key, colour). With `portrait` (version 1.01), the portrait 9000,0
+// carries a palette of its own in that colour, which the sprites after it take.
 inline void AddBlueCharacter(const std::string &dir, const std::string &name,
-                             const std::vector<std::pair<std::string, Rgb>> &pals, int body = 1) {
+                             const std::vector<std::pair<std::string, Rgb>> &pals, int body = 1,
+                             const Rgb *portrait = nullptr) {
     AddCharacter(dir, name, "");
     const std::string folder = dir + "/chars/" + name + "/";
     const std::vector<std::pair<int, int>> ids = SpritesShown(tkt::ReadFile(folder + "basic.air"));
     if (body == 1) {
-        ASSERT_TRUE(tkt::WriteFile(folder + "basic.sff", BlueArchiveV1(ids)));
+        ASSERT_TRUE(tkt::WriteFile(folder + "basic.sff", BlueArchiveV1(ids, portrait)));
     } else {
         sfftest::Pal2 own{1, 1, 256, sfftest::Bytes(256 * 4, 0)};
         for (size_t c = 1; c < 256; ++c)

@@ -247,6 +247,11 @@ class TestDocument : public QOrganizableObject, public QProjectFile {
     }
     bool reload(int, QString *error) override { return open(file, OpenOptions{}, error); }
     QString filePath() override { return file; }
+    void clear() override {
+        names.clear();
+        file.clear();
+        modified = false;
+    }
 
     QStringList names;
     QString file;

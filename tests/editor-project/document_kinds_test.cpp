@@ -65,6 +65,13 @@ class QNotes : public QObject, public QProjectFile {
         return open(path_, OpenOptions{}, error);
     }
     QString filePath() override { return path_; }
+    void clear() override {
+        text_.clear();
+        path_.clear();
+        modified_ = false;
+        check();
+        emitChanged();
+    }
 
     static const QProjectFileKind kind;
 

@@ -470,10 +470,15 @@ TEST(Project, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
             ASSERT_TRUE(QFile::remove(dir.filePath(file)));
             kind.make(dir.filePath(file));
             QProject p(0, false);
-            QStringList unread;
+            QList<QProject::UnreadFile> unread;
             AnswerPrompt prompt;
             ASSERT_TRUE(p.fromFile(def, codecIndex("UTF-8"), false, false, &unread));
-            EXPECT_EQ(unread, QStringList({file}));
+            QStringList names;
+            for (const QProject::UnreadFile &u : unread) {
+                names << u.name;
+                EXPECT_TRUE(u.there) << u.name.toStdString(); // something is at the name
+            }
+            EXPECT_EQ(names, QStringList({file}));
             if (file == "hero.sff") {
                 EXPECT_EQ(p.sprites()->count(), 0);
             }

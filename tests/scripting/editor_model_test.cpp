@@ -3,12 +3,18 @@
 // modified flag after each.
 #include "tests/scripting/editor_model_support.h"
 
+#include "editor/model/qmessages.h"
+#include "editor/model/qsounds.h"
+#include "editor/model/qsprites.h"
 #include "editor/project/qcommands.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 
+#include <QFileInfo>
 #include <QTextDocument>
+
+#include <cstring>
 
 namespace {
 
@@ -140,6 +146,100 @@ TEST_F(ModelTest, OutlineAndFiles) {
             ok(std::string("print(project().definitions:findValue('") + v.section + "', '" + v.key + "'))"),
             v.value)
             << v.section << "." << v.key;
+}
+
+// What the problem check (F7) lists for a project: each message of its list as the list shows it.
+QStringList problemsOf(QProject *project) {
+    project->checkFiles();
+    QStringList out;
+    QMessageList *list = project->messages();
+    for (int i = 0; i < list->rowCount(); ++i) {
+        int document = 0;
+        const QMessage m = list->message(i, document);
+        out << QMessageList::prefixedText(m, document);
+    }
+    return out;
+}
+
+// A tool script's load of a project over the one it holds: a definition that names a file which
+// cannot be read (not there, or no file of its kind) fails the call with an error naming that
+// file and why, and the project keeps nothing of the one before: the documents of those files are
+// empty and the problem check (F7) lists what it lists for the same definition opened afresh (as
+// Project, Open opens it), never the previous project's archive.
+TEST_F(ModelTest, ALoadThatCannotReadAFileNamesItAndKeepsNothingOfBefore) {
+    const std::string dir = tkt::FreshDir("loads");
+    ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR "/chars/basic", dir + "/basic"));
+    const std::string first = dir + "/basic/basic.def";
+    const std::string kit = tkt::ReadFile(first);
+    ASSERT_FALSE(kit.empty());
+    const struct Case {
+        const char *name;
+        const char *from, *to; // the line of the definition changed
+        const char *named;     // what the error names
+        const char *why;
+    } cases[] = {
+        {"sprite archive not there", "sprite = basic.sff", "sprite = gone.sff",
+         "the sprite archive \"gone.sff\"", "there is no such file"},
+        {"sound archive not there", "sound = basic.snd", "sound = gone.snd", "the sound archive \"gone.snd\"",
+         "there is no such file"},
+        {"sprite archive that is none", "sprite = basic.sff", "sprite = notes.sff",
+         "the sprite archive \"notes.sff\"", "it is no sprite archive the editor reads"},
+        {"command file not there", "cmd = basic.cmd", "cmd = gone.cmd", "the commands \"gone.cmd\"",
+         "there is no such file"},
+        {"palette file not there", "pal2 = pal2.act", "pal2 = gone2.act",
+         "the palette file of colour 2 \"gone2.act\"", "there is no such file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ok("print(project():fromFile('" + first + "', 0, false, false))"), "true");
+        ASSERT_GT(project->sprites()->count(), 0);
+        ASSERT_GT(project->sounds()->count(), 0);
+        // the same character in a folder of its own, its definition naming a file it cannot read
+        const std::string folder = dir + "/" + std::to_string(&c - cases);
+        ASSERT_TRUE(tkt::CopyTree(dir + "/basic", folder));
+        std::string def = kit;
+        ASSERT_NE(def.find(c.from), std::string::npos);
+        def.replace(def.find(c.from), std::strlen(c.from), c.to);
+        ASSERT_TRUE(tkt::WriteFile(folder + "/second.def", def));
+        ASSERT_TRUE(tkt::WriteFile(folder + "/notes.sff", "a few notes, not a sprite archive\n"));
+        const std::string second = folder + "/second.def";
+        const std::string said = ok("local done, why = pcall(function() return project():fromFile('" +
+                                    second + "', 0, false, false) end) print(done) print(why)");
+        EXPECT_EQ(said.substr(0, 6), "false\n") << said;
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+        // the documents hold the second project: the definition and nothing of the first
+        EXPECT_EQ(QFileInfo(project->definitions()->fileName()).canonicalFilePath().toStdString(),
+                  QFileInfo(QString::fromStdString(second)).canonicalFilePath().toStdString());
+        for (QProjectFile *doc : project->documents()) {
+            if (doc->filePath().isEmpty()) continue;
+            EXPECT_TRUE(doc->filePath().startsWith(QString::fromStdString(folder)))
+                << doc->filePath().toStdString();
+        }
+        QProject opened(0, false);
+        ASSERT_TRUE(opened.fromFile(QString::fromStdString(second), 0, false, false));
+        EXPECT_EQ(project->sprites()->count(), opened.sprites()->count());
+        EXPECT_EQ(project->sounds()->count(), opened.sounds()->count());
+        EXPECT_EQ(project->sprites()->paletteCount(), opened.sprites()->paletteCount());
+        EXPECT_EQ(project->commands()->toPlainText(), opened.commands()->toPlainText());
+        const QStringList problems = problemsOf(project.get());
+        EXPECT_EQ(problems, problemsOf(&opened));
+        for (const QString &p : problems) {
+            EXPECT_FALSE(p.contains(QLatin1String("outside the folder of the definition")))
+                << p.toStdString();
+            EXPECT_FALSE(p.contains(QLatin1String("without palette"))) << p.toStdString();
+        }
+    }
+    // A definition that is not there loads nothing: the error says so, and the project is the
+    // one it was.
+    EXPECT_EQ(ok("print(project():fromFile('" + first + "', 0, false, false))"), "true");
+    const int sprites = project->sprites()->count();
+    const std::string said = ok("local done, why = pcall(function() return project():fromFile('" + dir +
+                                "/gone.def', 0, false, false) end) print(done) print(why)");
+    EXPECT_EQ(said.substr(0, 6), "false\n") << said;
+    EXPECT_NE(said.find("gone.def"), std::string::npos) << said;
+    EXPECT_NE(said.find("there is no such file"), std::string::npos) << said;
+    EXPECT_EQ(project->sprites()->count(), sprites);
 }
 
 TEST_F(ModelTest, WrongArgumentsMatchNoOverload) {

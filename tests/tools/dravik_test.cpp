@@ -34,6 +34,8 @@ const char *kUsage = "\n"
                      "Usage: dravik [options] <infilename[.sff]> <outfilestr>\n"
                      "\n"
                      "Note: <outfilestr> should not have an extension.\n"
+                     "      <infilename> may be a character's .def: its archive is unpacked with the\n"
+                     "      character's colour 1 (pal1), as the engine draws it.\n"
                      "Warning: DRAVIK will overwrite files without confirmation.\n"
                      "\n"
                      "Options:\n"
@@ -269,6 +271,170 @@ TEST(Dravik, ForcedPalette) {
             char name[32];
             snprintf(name, sizeof name, "/x%03zu.png", k);
             ExpectPngIsSprite(dir + name, sprites[k], &pal);
+        }
+    }
+}
+
+namespace {
+
+// A palette of 256 colours, colour 1 (r, g, b) and the rest black: in the order of its entries (a
+// PCX picture's) or reversed (an ACT file's, whose first triplet is colour 255).
+sfftest::Bytes ColourOneOf(uint8_t r, uint8_t g, uint8_t b, bool reversed) {
+    sfftest::Bytes p(768, 0);
+    const size_t at = reversed ? 3 * 254 : 3;
+    p[at] = r, p[at + 1] = g, p[at + 2] = b;
+    return p;
+}
+
+// A version-1.01 archive of a character: sprite 0,0 with colour 1 red, the portrait 9000,0 with a
+// palette of its own (colour 1 green), sprite 5,0 taking the portrait's, and sprite 6,0 with a
+// palette of its own (colour 1 blue). Each a 2x2 picture of colour 1.
+std::string CharacterArchiveV1() {
+    std::vector<sfftest::Spr1> sprites;
+    const struct {
+        int group;
+        sfftest::Bytes palette;
+        bool same;
+    } rows[] = {{0, ColourOneOf(200, 0, 0, false), false},
+                {9000, ColourOneOf(0, 200, 0, false), false},
+                {5, ColourOneOf(0, 0, 0, false), true},
+                {6, ColourOneOf(0, 0, 200, false), false}};
+    for (const auto &row : rows) {
+        sfftest::Spr1 sp;
+        sp.group = uint16_t(row.group), sp.number = 0, sp.axisX = 1, sp.axisY = 2;
+        sp.w = 2, sp.h = 2;
+        sp.pixels.assign(4, 1);
+        sp.palette = row.palette;
+        sp.samePalette = row.same;
+        sprites.push_back(sp);
+    }
+    const sfftest::Bytes bytes = sfftest::WriteV1(sprites);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Colour 1 of an archive's sprite as the engine reads it.
+std::vector<uint8_t> ColourOneOfSprite(const EngineSprite &s) {
+    return s.palette.size() >= 8 ? std::vector<uint8_t>(s.palette.begin() + 4, s.palette.begin() + 7)
+                                 : std::vector<uint8_t>();
+}
+
+} // namespace
+
+// Given a character's definition in place of its archive, dravik unpacks the archive the
+// definition names (its names read as the engine reads them: any letter case, either separator),
+// and of a version-1.01 archive lists colour 1 as the engine draws it: the definition's pal1, as
+// palette 1,1, which the sprites sharing the palette of sprite 0,0 or of the portrait 9000,0 name.
+// kelbin2 builds an archive whose sprites the engine draws in those colours. Given the archive
+// alone, colour 1 is the palette of sprite 0,0, and dravik names the step that takes pal1.
+TEST(Dravik, ACharactersDefinitionGivesItsColourOne) {
+    std::string dir = ScratchDir();
+    ASSERT_EQ(mkdir((dir + "/c").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((dir + "/c/colours").c_str(), 0777), 0);
+    WriteFile(dir + "/c/hero.sff", CharacterArchiveV1());
+    const sfftest::Bytes pink = ColourOneOf(230, 40, 150, true);
+    WriteFile(dir + "/c/colours/one.act", std::string(pink.begin(), pink.end()));
+    WriteFile(dir + "/c/hero.def",
+              "[Info]\nname = \"hero\"\n[Files]\nsprite = HERO.sff\npal1 = colours\\one.act\n");
+    const std::string step = "give dravik the character's definition in place of its archive";
+    const struct Case {
+        const char *input, *prefix;
+        std::string said;
+        std::vector<uint8_t> colourOne; // of the sprites drawn in the character's colour
+    } cases[] = {
+        {"c/hero.def",
+         "out/d",
+         "Colour 1 of c/hero.def is its pal1, colours\\one.act: it is listed as palette 1,1, the number "
+         "colour 1 has in a version-2 archive, and the sprites the engine draws in it name it.\n",
+         {230, 40, 150}},
+        {"c/hero.sff",
+         "out/a",
+         "Palette 0,0 of the version-1.01 archive (that of sprite 0,0: the character's own palette, colour "
+         "1) is listed as palette 1,1, the number colour 1 has in a version-2 archive.\n",
+         {200, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        ToolRun r = RunTool("dravik", {c.input, c.prefix}, dir);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(step) != std::string::npos,
+                  std::string(c.input).find(".sff") != std::string::npos)
+            << r.out;
+        const std::string p = c.prefix;
+        const std::string pal11 = p + "pal1_1.act, 0,255\n";
+        // palette 0,0 takes the number 1,1; the others keep theirs
+        EXPECT_EQ(ReadFile(dir + "/" + p + "-sff.def"),
+                  DefHead(p, "1,1, " + pal11 + "0,1, " + p + "pal0_1.act, 0,255\n0,2, " + p +
+                                 "pal0_2.act, 0,255\n") +
+                      Line(0, 0, (p + "000.png").c_str(), 1, 2, "1,1") +
+                      Line(9000, 0, (p + "001.png").c_str(), 1, 2, "1,1") +
+                      Line(5, 0, (p + "002.png").c_str(), 1, 2, "1,1") +
+                      Line(6, 0, (p + "003.png").c_str(), 1, 2, "0,2"));
+        // the PNG of a sprite drawn in colour 1 carries its colours
+        Picture first;
+        ASSERT_TRUE(ReadPNG(dir + "/" + p + "002.png", &first));
+        ASSERT_GE(first.palette.size(), 2u);
+        EXPECT_EQ(std::vector<uint8_t>(first.palette[1].begin(), first.palette[1].begin() + 3), c.colourOne);
+        // built again, the engine draws them in those colours, and sprite 6,0 in its own
+        std::string def = ReadFile(dir + "/" + p + "-sff.def");
+        ToolRun built = RunTool("kelbin2", {p + "-sff.def"}, dir);
+        ASSERT_EQ(built.exitCode, 0) << built.out;
+        std::vector<EngineSprite> sprites;
+        ASSERT_TRUE(EngineReadArchive(dir + "/" + p + ".sff", &sprites));
+        ASSERT_EQ(sprites.size(), 4u);
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(ColourOneOfSprite(sprites[size_t(k)]), c.colourOne) << k;
+        EXPECT_EQ(ColourOneOfSprite(sprites[3]), (std::vector<uint8_t>{0, 0, 200}));
+    }
+    // pal1's file is listed as it was read: the same 256 colours
+    EXPECT_EQ(ReadFile(dir + "/out/dpal1_1.act"), std::string(pink.begin(), pink.end()));
+}
+
+// A definition that cannot give what the run needs stops it before anything is written, with
+// the reason: no such file, no [Files], no sprite archive named, an archive or a pal1 that is not
+// there or too short, an output that is the definition.
+TEST(Dravik, ADefinitionThatCannotBeUsedIsNamed) {
+    std::string dir = ScratchDir();
+    ASSERT_EQ(mkdir((dir + "/c").c_str(), 0777), 0);
+    WriteFile(dir + "/c/hero.sff", CharacterArchiveV1());
+    WriteFile(dir + "/c/short.act", std::string(700, '\x10'));
+    const struct Case {
+        const char *name;
+        const char *text; // of c/x.def, or null for none
+        const char *prefix;
+        std::string said; // after the banner
+    } cases[] = {
+        {"no definition", nullptr, "out/x", "Can't read c/x.def: "},
+        {"no [Files]", "[Info]\nname = \"x\"\n", "out/x",
+         "Can't read c/x.def: it has no [Files] group, which names a character's files\n"},
+        {"no sprite archive", "[Files]\ncmd = x.cmd\n", "out/x",
+         "Can't read c/x.def: its [Files] group names no sprite archive (sprite)\n"},
+        {"archive not there", "[Files]\nsprite = gone.sff\n", "out/x",
+         "Loading...Can't load c/gone.sff (the sprite archive of c/x.def): no such file\n"},
+        {"pal1 not there", "[Files]\nsprite = hero.sff\npal1 = gone.act\n", "out/x",
+         "Loading... done.\nCan't read c/gone.act (pal1 of c/x.def, its colour 1): "},
+        {"pal1 too short", "[Files]\nsprite = hero.sff\npal1 = short.act\n", "out/x",
+         "Loading... done.\nCan't read c/short.act (pal1 of c/x.def, its colour 1): it holds less than the "
+         "256 "
+         "colours (768 bytes) of a palette\n"},
+        {"the output is the definition", "[Files]\nsprite = hero.sff\n", "c/x",
+         "Loading... done.\nCan't write c/x-sff.def: it is c/x-sff.def, which this run reads\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string def =
+            std::string("c/x") + (std::strcmp(c.prefix, "c/x") == 0 ? "-sff" : "") + ".def";
+        RemoveTree(dir + "/c/x.def");
+        RemoveTree(dir + "/c/x-sff.def");
+        if (c.text) WriteFile(dir + "/" + def, c.text);
+        ToolRun r = RunTool("dravik", {def, c.prefix}, dir);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        const std::string expected = kBanner + c.said;
+        EXPECT_EQ(r.out.compare(0, expected.size(), expected), 0) << r.out;
+        EXPECT_EQ(r.out.back(), '\n') << r.out;
+        EXPECT_FALSE(FileExists(dir + "/out")) << r.out;
+        if (c.text) {
+            EXPECT_EQ(ReadFile(dir + "/" + def), c.text);
         }
     }
 }

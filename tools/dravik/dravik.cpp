@@ -4,6 +4,7 @@
 
 #include <SDL/SDL.h>
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
 #define DRAVIK_NAME_SIZE 256
@@ -42,6 +45,8 @@ void PrintExtractorUsage() {
         "Usage: dravik [options] <infilename[.sff]> <outfilestr>\n"
         "\n"
         "Note: <outfilestr> should not have an extension.\n"
+        "      <infilename> may be a character's .def: its archive is unpacked with the\n"
+        "      character's colour 1 (pal1), as the engine draws it.\n"
         "Warning: DRAVIK will overwrite files without confirmation.\n"
         "\n"
         "Options:\n"
@@ -165,8 +170,9 @@ int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Palette *p
     return ok;
 }
 
-// Why an archive could not be loaded under either name: the file is missing, is no sprite
-// archive, is cut short (at which byte), or what the archive reader found wrong (readerSays).
+// Why an archive could not be loaded under either name (withExt null: under its one name): the
+// file is missing, is no sprite archive, is cut short (at which byte), or what the archive reader
+// found wrong (readerSays).
 static void DescribeLoadFailure(const char *input, const char *withExt, const std::string &readerSays,
                                 char *why, size_t whySize) {
     // The file is opened as the reader opens it (only a regular file, never waited on) and what was
@@ -174,6 +180,7 @@ static void DescribeLoadFailure(const char *input, const char *withExt, const st
     const char *path = nullptr;
     FILE *f = nullptr;
     for (const char *name : {input, withExt}) {
+        if (!name) continue;
         f = Platform_FOpen(name, "rb");
         if (f || (errno != ENOENT && errno != ENOTDIR)) {
             path = name;
@@ -181,7 +188,10 @@ static void DescribeLoadFailure(const char *input, const char *withExt, const st
         }
     }
     if (!path) {
-        snprintf(why, whySize, "no such file (tried %s and %s)", input, withExt);
+        if (withExt)
+            snprintf(why, whySize, "no such file (tried %s and %s)", input, withExt);
+        else
+            snprintf(why, whySize, "no such file");
         return;
     }
     if (!f) {
@@ -308,22 +318,128 @@ static int MakeOutputFolder(const char *prefix, std::vector<std::string> *made, 
     return 1;
 }
 
+// The files a run reads: the archive, and when it was named by a character's definition, the
+// definition and its palette file of colour 1. No output may reach one of them.
+struct ReadFiles {
+    const char *names[3];
+    PlatformFileId ids[3];
+    int count = 0;
+    void Add(const char *name) {
+        if (name && name[0] && count < 3 && Platform_FileIdentity(name, &ids[count])) names[count++] = name;
+    }
+    // The file read that `output` reaches (through another spelling, a link or another letter
+    // case), or null when it reaches none.
+    const char *ReachedBy(const char *output) const {
+        for (int i = 0; i < count; i++)
+            if (Platform_NamesFile(output, &ids[i])) return names[i];
+        return nullptr;
+    }
+};
+
 // The name of the first output (the definition file, then the PNG files of count sprites) that
-// reaches the archive that was read (through another spelling, a link or another letter case), or
-// null when none does: the run then writes over nothing it reads.
-static const char *OutputThatIsTheArchive(const char *archive, const char *prefix, const char *defName,
-                                          int count) {
-    PlatformFileId read;
-    if (!Platform_FileIdentity(archive, &read)) return nullptr;
+// reaches a file the run reads, with that file in *read, or null when none does: the run then
+// writes over nothing it reads.
+static const char *OutputThatIsRead(const ReadFiles &files, const char *prefix, const char *defName,
+                                    int count, const char **read) {
     static char name[DRAVIK_NAME_SIZE + 16];
     for (int k = -1; k < count; k++) {
         if (k < 0)
             snprintf(name, sizeof name, "%s", defName);
         else
             snprintf(name, sizeof name, "%s%03i.png", prefix, k);
-        if (Platform_NamesFile(name, &read)) return name;
+        if ((*read = files.ReachedBy(name))) return name;
     }
     return nullptr;
+}
+
+// A character's definition given in place of its archive: the archive its [Files] names and the
+// palette file of its colour 1, both joined to its folder as the engine joins them.
+struct Character {
+    bool given = false; // the input was a definition
+    char definition[DRAVIK_NAME_SIZE] = "";
+    char archive[TK_PATH_MAX] = "";       // the file of the [Files] key sprite
+    char colourOneKey[8] = "";            // "pal1"
+    char colourOneName[TK_PATH_MAX] = ""; // its value as written, "" when the definition names none
+    char colourOne[TK_PATH_MAX] = "";     // that file joined to the definition's folder
+};
+
+// Whether a name given is a character's definition rather than an archive: it ends in ".def" (in
+// any letter case) and its file does not begin as a sprite archive does (an archive is unpacked
+// whatever its name).
+static bool IsDefinitionName(const char *name) {
+    const size_t n = strlen(name);
+    if (n <= 4 || strcasecmp(name + n - 4, ".def") != 0) return false;
+    FILE *f = Platform_FOpen(name, "rb");
+    if (!f) return true; // the definition's reader says why it cannot be read
+    uint8_t head[SFF_HEADER_SIZE];
+    const size_t got = fread(head, 1, sizeof head, f);
+    fclose(f);
+    return Sff_Identify(head, got, SFF_READER_DRAVIK).verdict == SFF_NOT_ARCHIVE;
+}
+
+// Reads the character's definition `path` into *c. 1, or 0 with why (whySize bytes) saying what
+// is missing.
+static int ReadCharacter(const char *path, Character *c, char *why, size_t whySize) {
+    c->given = true;
+    snprintf(c->definition, sizeof c->definition, "%s", path);
+    TxtParse *def = TP_OpenEx(path, TP_MODE_PLAIN);
+    if (!def) {
+        snprintf(why, whySize, "%s", Platform_FileError());
+        return 0;
+    }
+    char folder[TK_PATH_MAX];
+    SplitPath(nullptr, folder, path);
+    int ok = 0;
+    const char *sprite = nullptr;
+    if (TP_FindGroup(def, "Files") < 0) {
+        snprintf(why, whySize, "it has no [Files] group, which names a character's files");
+    } else if (!(sprite = TP_GetValue(def, "sprite")) || !sprite[0]) {
+        snprintf(why, whySize, "its [Files] group names no sprite archive (sprite)");
+    } else if (strlen(sprite) + strlen(folder) + 2 > TK_PATH_MAX) {
+        snprintf(why, whySize, "the path of its sprite archive is too long");
+    } else {
+        JoinPath(sprite, folder, c->archive);
+        CharColour_Key(1, c->colourOneKey);
+        const char *one = TP_GetValue(def, c->colourOneKey);
+        ok = 1;
+        if (one && one[0]) {
+            if (strlen(one) + strlen(folder) + 2 > TK_PATH_MAX) {
+                snprintf(why, whySize, "the path of its %s is too long", c->colourOneKey);
+                ok = 0;
+            } else {
+                snprintf(c->colourOneName, sizeof c->colourOneName, "%s", one);
+                JoinPath(one, folder, c->colourOne);
+            }
+        }
+    }
+    TP_Free(def);
+    return ok;
+}
+
+// Colour 1 of a character drawn from a version-1.01 archive, as the engine takes it: the palette
+// file the definition names for it, read into `colours` (1024 bytes, RGBA) and made `pal`. 1, or
+// 0 with why; 1 with nothing made when the definition names no such file.
+static int ReadColourOne(const Character &c, uint8_t *colours, Palette *pal, bool *made, char *why,
+                         size_t whySize) {
+    *made = false;
+    if (!c.colourOneName[0]) return 1;
+    Stream *s = Stream_OpenFile(c.colourOne, "rb");
+    if (!s) {
+        snprintf(why, whySize, "%s", Platform_FileError());
+        return 0;
+    }
+    const int read = Pal_ReadACT(s, colours);
+    Stream_Close(s);
+    if (!read) {
+        snprintf(why, whySize, "it holds less than the 256 colours (768 bytes) of a palette");
+        return 0;
+    }
+    if (!Pal_Init(pal, 256, colours, PAL_COPY)) {
+        snprintf(why, whySize, "out of memory");
+        return 0;
+    }
+    *made = true;
+    return 1;
 }
 
 int ExtractorMain(int argc, char **argv) {
@@ -367,7 +483,17 @@ int ExtractorMain(int argc, char **argv) {
         PrintExtractorUsage();
         return 2;
     }
-    if (GetFileType(input) == FILETYPE_SFF) input[strlen(input) - 4] = 0;
+    // A character's definition: its archive, with colour 1 as the engine takes it.
+    Character character;
+    if (IsDefinitionName(input)) {
+        char why[DRAVIK_NAME_SIZE + 64];
+        if (!ReadCharacter(input, &character, why, sizeof why)) {
+            Say("Can't read %s: %s\n", input, why);
+            return 1;
+        }
+    } else if (GetFileType(input) == FILETYPE_SFF) {
+        input[strlen(input) - 4] = 0;
+    }
 
     setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
     if (SDL_Init(0) != 0) {
@@ -387,11 +513,13 @@ int ExtractorMain(int argc, char **argv) {
     snprintf(withExt, sizeof withExt, "%s.sff", input);
     std::string readerSays;
     SprSet *set = nullptr;
-    const char *archive = input; // the name the archive was read from
+    // the name the archive was read from; a definition's is read under its one name, as the
+    // engine reads it
+    const char *archive = character.given ? character.archive : input;
     {
         ReaderDiagnostics diagnostics;
-        set = SFF_Load(input);
-        if (!set) {
+        set = SFF_Load(archive);
+        if (!set && !character.given) {
             archive = withExt;
             set = SFF_Load(withExt);
         }
@@ -399,14 +527,50 @@ int ExtractorMain(int argc, char **argv) {
     }
     if (!set) {
         char why[DRAVIK_NAME_SIZE * 3];
-        DescribeLoadFailure(input, withExt, readerSays, why, sizeof why);
-        Say("Can't load %s: %s\n", input, why);
+        if (character.given) {
+            DescribeLoadFailure(character.archive, nullptr, readerSays, why, sizeof why);
+            Say("Can't load %s (the sprite archive of %s): %s\n", character.archive, input, why);
+        } else {
+            DescribeLoadFailure(input, withExt, readerSays, why, sizeof why);
+            Say("Can't load %s: %s\n", input, why);
+        }
         DecompPool_Free(g_DecompPool);
         g_DecompPool = nullptr;
         SDL_Quit();
         return 1;
     }
     Say(" done.\n");
+
+    // The colour of the character: of a version-1.01 archive, the sprites that share the palette
+    // of sprite 0,0 or of the portrait 9000,0 are drawn in palette 1,1, which the colour chosen
+    // replaces (SprSet_V1OwnPalettes); colour 1 is the definition's pal1, or without it the
+    // palette of sprite 0,0 (CharColour_V1Source). A version-2 archive keeps its colour 1 as its
+    // own palette 1,1.
+    int own[2] = {-1, -1};
+    const bool ownColour = SprSet_V1OwnPalettes(set, own) != 0;
+    uint8_t colourOneRgba[1024];
+    Palette colourOnePal;
+    memset(&colourOnePal, 0, sizeof colourOnePal);
+    bool colourOneRead = false;
+    if (ownColour && character.given) {
+        char why[DRAVIK_NAME_SIZE + 64];
+        if (!ReadColourOne(character, colourOneRgba, &colourOnePal, &colourOneRead, why, sizeof why)) {
+            Say("Can't read %s (%s of %s, its colour 1): %s\n", character.colourOne, character.colourOneKey,
+                input, why);
+            SprSet_Free(set);
+            DecompPool_Free(g_DecompPool);
+            g_DecompPool = nullptr;
+            SDL_Quit();
+            return 1;
+        }
+    }
+    // where colour 1 takes its colours from: the palette file, the archive's palette of sprite 0,0,
+    // or nowhere (the engine then draws no sprite in the character's colour)
+    const Palette *colourOne = nullptr;
+    if (colourOneRead)
+        colourOne = &colourOnePal;
+    else if (ownColour && own[0] >= 0 && CharColour_V1Source(1, 0) == CHARCOLOUR_FROM_ARCHIVE)
+        colourOne = SprSet_GetPalette(set, own[0]);
 
     char defName[DRAVIK_NAME_SIZE + 8];
     snprintf(defName, sizeof defName, "%s-sff.def", prefix);
@@ -415,8 +579,19 @@ int ExtractorMain(int argc, char **argv) {
     int spriteCount = 0;
     for (int slot = 0; slot < capacity; slot++)
         if (SprSet_GetSprite(set, slot)) spriteCount++;
-    if (const char *clash = OutputThatIsTheArchive(archive, prefix, defName, spriteCount)) {
-        Say("Can't write %s: it is the archive being extracted (%s)\n", clash, archive);
+    ReadFiles reads;
+    reads.Add(archive);
+    if (character.given) {
+        reads.Add(character.definition);
+        if (colourOneRead) reads.Add(character.colourOne);
+    }
+    const char *clashRead = nullptr;
+    if (const char *clash = OutputThatIsRead(reads, prefix, defName, spriteCount, &clashRead)) {
+        if (clashRead == archive)
+            Say("Can't write %s: it is the archive being extracted (%s)\n", clash, clashRead);
+        else
+            Say("Can't write %s: it is %s, which this run reads\n", clash, clashRead);
+        if (colourOneRead) Pal_Free(&colourOnePal);
         SprSet_Free(set);
         DecompPool_Free(g_DecompPool);
         g_DecompPool = nullptr;
@@ -445,14 +620,14 @@ int ExtractorMain(int argc, char **argv) {
         FILE *def = defOut.file;
         WriteDefHeader(def, prefix);
 
-        const Palette *forcedPal = nullptr;
         int forcedSlot = -1;
+        bool forcing = false;
         if (forced >= 0 && forced < spriteCount) {
             for (int slot = 0, k = 0; slot < capacity; slot++) {
                 const SpriteRec *rec = SprSet_GetSprite(set, slot);
                 if (!rec) continue;
                 if (k++ == forced) {
-                    if (rec->paletteSlot >= 0) forcedPal = SprSet_GetPalette(set, rec->paletteSlot);
+                    forcing = rec->paletteSlot >= 0 && SprSet_GetPalette(set, rec->paletteSlot);
                     forcedSlot = rec->paletteSlot;
                     break;
                 }
@@ -460,43 +635,83 @@ int ExtractorMain(int argc, char **argv) {
         }
         // Every palette is listed with its number, and every indexed sprite names its own: the
         // builder makes the archive's palettes again under the numbers the engine draws the
-        // colours by. A version-1.01 archive numbers its palettes 0,0, 0,1 ... as they come; the one
-        // the first sprite gives is the character's own, colour 1 (the engine draws what shares it
-        // in the chosen colour), which a version-2 archive keeps as 1,1: that number changes, and
-        // is said.
+        // colours by. A version-1.01 archive numbers its palettes 0,0, 0,1 ... as they come; the
+        // sprites the engine draws in the character's colour name palette 1,1, the number colour
+        // 1 has in a version-2 archive, which holds colour 1 (the palette of sprite 0,0 takes that
+        // number): that number changes, and is said.
         std::vector<PalOut> pals;
-        int ownSlot = -1;
-        if (Sff_Body(set->version) == 1) {
-            const int first = SprSet_FindSprite(set, 0, 0);
-            if (first >= 0 && CharColour_V1GivesOwnPalette(0, 0))
-                ownSlot = SprSet_GetSprite(set, first)->paletteSlot;
-        }
-        for (int slot = 0; set->palettes && slot < set->palettes->capacity && status == 0; slot++) {
+        auto listed = [](PalOut *p, const char *prefixName) {
+            snprintf(p->file, sizeof p->file, "%spal%i_%i.act", prefixName, p->group, p->number);
+        };
+        for (int slot = 0; set->palettes && slot < set->palettes->capacity; slot++) {
             const Palette *pal = SprSet_GetPalette(set, slot);
             if (!pal) continue;
             PalOut p;
             p.slot = slot;
+            p.pal = pal;
             p.group = SlotArray_KeyGroup(set->palettes, slot);
             p.number = SlotArray_KeyNumber(set->palettes, slot);
             // listed whole: every sprite comes out as an 8-bit PNG, which takes a palette of 256
             // colours (those the archive's palette does not hold are black and unused)
             p.colours = 256;
-            if (slot == ownSlot && !(p.group == 1 && p.number == 1)) {
-                Say("Palette %i,%i of the version-1.01 archive (that of sprite 0,0: the character's own "
-                    "palette, colour 1) is listed as palette 1,1, the number colour 1 has in a version-2 "
-                    "archive.\n",
-                    p.group, p.number);
+            if (colourOne && slot == own[0]) {
+                p.pal = colourOne;
                 p.group = 1;
                 p.number = 1;
             }
-            snprintf(p.file, sizeof p.file, "%spal%i_%i.act", prefix, p.group, p.number);
+            listed(&p, prefix);
+            pals.push_back(p);
+        }
+        if (colourOne && own[0] < 0) { // no palette of sprite 0,0 to take the number: one of its own
+            PalOut p;
+            p.slot = -1;
+            p.pal = colourOne;
+            p.group = 1;
+            p.number = 1;
+            p.colours = 256;
+            listed(&p, prefix);
+            pals.push_back(p);
+        }
+        if (colourOne) {
+            if (colourOneRead)
+                Say("Colour 1 of %s is its %s, %s: it is listed as palette 1,1, the number colour 1 has in a "
+                    "version-2 archive, and the sprites the engine draws in it name it.\n",
+                    input, character.colourOneKey, character.colourOneName);
+            else
+                Say("Palette %i,%i of the version-1.01 archive (that of sprite 0,0: the character's own "
+                    "palette, colour 1) is listed as palette 1,1, the number colour 1 has in a version-2 "
+                    "archive.\n",
+                    SlotArray_KeyGroup(set->palettes, own[0]), SlotArray_KeyNumber(set->palettes, own[0]));
+        }
+        if (ownColour && !character.given)
+            Say("A character whose definition names pal1 is drawn in pal1's colours, not the archive's: "
+                "give dravik the character's definition in place of its archive (dravik <name>.def "
+                "%s) to keep them.\n",
+                prefix);
+        // the palette listed for a sprite of palette slot `slot`
+        auto listedFor = [&](int slot) -> const PalOut * {
+            if (slot < 0) return nullptr;
+            if (colourOne && SprSet_V1DrawnInOwnColour(own, slot)) {
+                for (const PalOut &p : pals)
+                    if (p.group == 1 && p.number == 1 && p.pal == colourOne) return &p;
+            }
+            for (const PalOut &p : pals)
+                if (p.slot == slot) return &p;
+            return nullptr;
+        };
+        for (const PalOut &p : pals) {
+            const char *read = nullptr;
             char why[300];
-            if (!WritePaletteACT(pal, p.file, outputs, why, sizeof why)) {
+            if ((read = reads.ReachedBy(p.file))) {
+                Say("Can't write %s: it is %s, which this run reads\n", p.file, read);
+                status = 1;
+                break;
+            }
+            if (!WritePaletteACT(p.pal, p.file, outputs, why, sizeof why)) {
                 Say("Can't write %s: %s\n", p.file, why);
                 status = 1;
                 break;
             }
-            pals.push_back(p);
         }
         WriteDefPalSection(def, pals);
         WriteDefSpriteHeader(def);
@@ -508,20 +723,20 @@ int ExtractorMain(int argc, char **argv) {
             snprintf(name, sizeof name, "%s%03i.png", prefix, k);
             k++;
             Say("Writing %s...\n", name);
-            const Palette *pal = rec->paletteSlot >= 0 ? SprSet_GetPalette(set, rec->paletteSlot) : nullptr;
-            if (forcedPal) pal = forcedPal;
+            // an indexed sprite is written in the colours of the palette it names
+            const PalOut *named =
+                rec->depth <= 8 ? listedFor(forcing ? forcedSlot : rec->paletteSlot) : nullptr;
+            const Palette *pal =
+                named ? named->pal
+                      : (rec->paletteSlot >= 0 ? SprSet_GetPalette(set, rec->paletteSlot) : nullptr);
             char why[300];
             if (!WriteSpritePNG(set, slot, rec, pal, name, outputs, why, sizeof why)) {
                 Say("Can't write %s: %s\n", name, why);
                 status = 1;
                 break;
             }
-            const PalOut *own = nullptr;
-            const int palSlot = forcedPal ? forcedSlot : rec->paletteSlot;
-            for (const PalOut &p : pals)
-                if (rec->depth <= 8 && p.slot == palSlot) own = &p;
             WriteDefSpriteLine(def, SlotArray_KeyGroup(set->sprites, slot),
-                               SlotArray_KeyNumber(set->sprites, slot), name, rec->axisX, rec->axisY, own);
+                               SlotArray_KeyNumber(set->sprites, slot), name, rec->axisX, rec->axisY, named);
             Say(" done.\n");
         }
         if (status == 0 && !SafeOutputSet_Add(outputs, &defOut)) {
@@ -544,6 +759,7 @@ int ExtractorMain(int argc, char **argv) {
         Say("Nothing was written: the files that were there are as they were.\n");
     }
     SafeOutputSet_Free(outputs);
+    if (colourOneRead) Pal_Free(&colourOnePal);
     SprSet_Free(set);
     DecompPool_Free(g_DecompPool);
     g_DecompPool = nullptr;

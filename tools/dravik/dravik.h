@@ -11,15 +11,19 @@ struct SpriteRec;
 struct SprSet;
 struct SafeOutputSet;
 
-// Runs the extractor: dravik [options] input[.sff] output-prefix.
+// Runs the extractor: dravik [options] input[.sff] output-prefix, where the input may also be a
+// character's definition (.def): the archive its [Files] names is unpacked, and its colour 1 is
+// taken as the engine takes it (pal1).
 // Returns 0 when every PNG and the definition file were written, 1 otherwise.
 int ExtractorMain(int argc, char **argv);
 void PrintExtractorUsage();
 void WriteDefHeader(FILE *file, const char *prefix);
-// A palette of the archive as the definition lists it: the archive's palette `slot`, written to
-// `file` as palette group,number of `colours` colours.
+// A palette as the definition lists it: the archive's palette `slot` (-1 for colour 1 of a
+// character that the archive does not hold), its colours `pal`, written to `file` as palette
+// group,number of `colours` colours.
 struct PalOut {
     int slot;
+    const Palette *pal;
     int group, number;
     char file[1024 + 32];
     int colours;
