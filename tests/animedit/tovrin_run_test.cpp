@@ -354,6 +354,46 @@ TEST(TovrinRun, FilesThatCannotBeLoadedEndWithTheirReason) {
     }
 }
 
+// A command that cannot act on what is shown says why on the status line: Clsn1 Option on an
+// element without Clsn1 boxes (the action has default Clsn2 boxes only), and Clsn1 Option and Play
+// Anim with no animation open. Each message is seen in the window.
+TEST(TovrinRun, ACommandThatCannotActSaysWhy) {
+    // Clsn1's Option button at (286, 116), Play Anim at (242, 92); a click, then the pointer back
+    // over the view for the picture
+    auto click = [](int x, int y, const std::string &status, const std::string &shot) {
+        return "move " + std::to_string(x) + " " + std::to_string(y) +
+               "\nwait 30\ndown\nwait 30\nup\nstatus " + status + "\nmove 150 120\nwait 100\ncapture " +
+               shot + "\n";
+    };
+    const struct {
+        const char *name;
+        std::vector<std::string> files;
+        std::string script;
+        std::vector<std::string> shots;
+    } runs[] = {
+        {"an element without Clsn1 boxes",
+         {"test.sff", "test.air"},
+         click(300, 121, "Clsn1 Option: no Clsn1 boxes here (Set writes them)", "why_no_clsn1"),
+         {"why_no_clsn1"}},
+        {"no animation open",
+         {},
+         click(300, 121, "Clsn1 Option: no animation is open", "why_option_nothing_open") +
+             click(279, 97, "Play Anim: no animation is open", "why_play_nothing_open"),
+         {"why_option_nothing_open", "why_play_nothing_open"}},
+    };
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string dir = tkt::FreshDir(run.shots[0]); // each run's pictures kept apart
+        MakeGameFolder(dir);
+        WriteFixtures(dir);
+        RunCapturing(display, dir,
+                     "wait 400\nmove 150 120\nwait 100\n" + run.script + "key 27 59\nwait 100000\n",
+                     run.files, run.shots);
+    }
+}
+
 // As the README's step 3 says: in the game folder, tovrin opens the kit's own character
 // (its version-2.01 archive, as the build writes it) and shows its first animation.
 TEST(TovrinRun, OpensTheKitsCharacter) {
