@@ -998,6 +998,104 @@ TEST_F(FightDrawTest, TheKitsNamesCoverNothingInAnyTeamMode) {
     }
 }
 
+// The kit's fight screen in each team mode lays every face and name inside the screen, on both
+// sides: the fighters' faces and names, and in turns the faces of the members waiting (two a side,
+// of a team of three). What an element draws is the difference it makes to the frame; it must keep
+// clear of the screen's edges (one cut by an edge reaches it). The frames are written to
+// fight_faces_<mode>.png.
+TEST_F(FightDrawTest, EveryFaceAndNameLiesInsideTheScreenInEveryTeamMode) {
+    MatchState *ms = &tkt::Match();
+    ASSERT_NO_FATAL_FAILURE(ReadKit());
+    const struct Mode {
+        const char *name;
+        int players;   // seated in slots 1..players
+        int teamCount; // records of each side
+    } modes[] = {{"single", 2, 1}, {"simul", 4, 2}, {"turns", 2, 3}};
+    const int w = surface->w, h = surface->h;
+    for (const Mode &mode : modes) {
+        SCOPED_TRACE(mode.name);
+        std::vector<std::unique_ptr<ft::TestPlayer>> players;
+        std::vector<ft::TestPlayer *> seated;
+        for (int slot = 1; slot <= mode.players; ++slot) {
+            players.push_back(std::make_unique<ft::TestPlayer>(slot, "", 1000, 1000));
+            seated.push_back(players.back().get());
+        }
+        ft::SeatPlayers(seated);
+        const bool turns = mode.teamCount > 2;
+        for (int s = 0; s < 2; ++s) {
+            ms->teams.side[s].count = mode.teamCount;
+            ms->teams.side[s].current = 0;
+            for (int r = 0; r < TEAM_RECORDS; ++r) {
+                ms->teammateFaces[s].sets[r] = turns && r > 0 && r < mode.teamCount ? kitSprites : nullptr;
+                ms->teammateFaces[s].scale[r] = 1.0f;
+            }
+        }
+        ms->round.roundTimer = 45 * 60;
+        for (int i = 0; i < 4; ++i)
+            ms->fightScreen.bars[i] = FightBarValues{1000, 1000, 0, 0};
+        // The frame with the elements `shown` picks: a fighter's face (0..3), its name (4..7), a
+        // waiting member's face (8 + 4 * side + record).
+        constexpr int kEvery = -1, kNone = -2;
+        auto frame = [&](int shown) {
+            for (int k = 0; k < mode.players; ++k) {
+                const bool face = shown == kEvery || shown == k, name = shown == kEvery || shown == 4 + k;
+                players[k]->rec.sprites = players[k]->chr.sprites = face ? kitSprites : nullptr;
+                std::snprintf(players[k]->chr.displayname, sizeof players[k]->chr.displayname, "%s",
+                              name ? "NAME" : "");
+            }
+            TeammateFaces kept[2];
+            for (int s = 0; s < 2; ++s) {
+                kept[s] = ms->teammateFaces[s];
+                for (int r = 0; r < TEAM_RECORDS; ++r)
+                    if (shown != kEvery && shown != 8 + 4 * s + r) ms->teammateFaces[s].sets[r] = nullptr;
+            }
+            Explod_ClearList(ms->fightScreen.sysExplods);
+            fillTarget(rt::rgb(3, 10, 8));
+            for (int layer = 0; layer < 3; ++layer)
+                Fight_DrawBars(Match_FightDrawing(ms), layer);
+            for (int s = 0; s < 2; ++s)
+                ms->teammateFaces[s] = kept[s];
+            std::vector<uint16_t> out;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    out.push_back(px(x, y));
+            return out;
+        };
+        frame(kEvery);
+        rt::writePng565(std::string("fight_faces_") + mode.name + ".png", surface);
+        const std::vector<uint16_t> none = frame(kNone);
+        std::vector<std::pair<std::string, int>> elements;
+        for (int k = 0; k < mode.players; ++k) {
+            elements.emplace_back("the face of player " + std::to_string(k + 1), k);
+            elements.emplace_back("the name of player " + std::to_string(k + 1), 4 + k);
+        }
+        for (int s = 0; turns && s < 2; ++s)
+            for (int r = 1; r < mode.teamCount; ++r)
+                elements.emplace_back("side " + std::to_string(s + 1) + "'s waiting member " +
+                                          std::to_string(r),
+                                      8 + 4 * s + r);
+        for (const auto &[what, shown] : elements) {
+            const std::vector<uint16_t> one = frame(shown);
+            int x1 = w, y1 = h, x2 = -1, y2 = -1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (one[y * w + x] != none[y * w + x])
+                        x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x),
+                        y2 = std::max(y2, y);
+            if (x2 < 0) {
+                ADD_FAILURE() << what << " is not drawn";
+                continue;
+            }
+            EXPECT_TRUE(x1 > 0 && y1 > 0 && x2 < w - 1 && y2 < h - 1)
+                << what << " (" << x1 << "," << y1 << ")-(" << x2 << "," << y2
+                << ") reaches the screen's edge";
+        }
+        for (int s = 0; s < 2; ++s)
+            ms->teammateFaces[s] = TeammateFaces{};
+        ft::ClearTable();
+    }
+}
+
 // The kit's fight screen with one fighter a side, each side single or taking turns (a team of
 // two): every name lies on a plate, the same plate on both sides, whatever the layouts. A plate's
 // pixels are the difference the name plates make to the frame without names; a name's, the
