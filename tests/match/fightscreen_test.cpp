@@ -35,6 +35,7 @@
 #include "tests/common/sound_fixtures.h"
 #include "engine/support/stream.h"
 #include "tests/match/fight_fixture.h"
+#include "tests/match/name_letters.h"
 #include "tests/match/match_fixture.h"
 #include "engine/match/matchstate.h"
 #include "tests/common/testmatch.h"
@@ -1180,11 +1181,12 @@ TEST_F(FightDrawTest, EveryNameLiesOnItsPlateSingleOrTakingTurns) {
     ft::ClearTable();
 }
 
-// A display name with letters beyond ASCII (UTF-8) takes the room of an ASCII name of as many
-// letters: player 2's name, right-aligned, shows "Bäsic Ωmega" exactly as "B sic  mega" (the
-// font's letters are those of ASCII: a blank for each of the others), ending where it is
-// aligned. The frame is written to fight_name_beyond.png.
-TEST_F(FightDrawTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
+// A display name with letters beyond ASCII, in UTF-8 or in Latin-1, is drawn by its letters on
+// the fight screen's plates, in capitals as every name there: "Élodie Ñandú Ω" shows as
+// "ÉLODIE ÑANDÚ" and a blank (Ω, which the kit's fonts lack), the same in either writing and as
+// the name written in capitals. Player 2's name, right-aligned, ends where it is aligned and lies on
+// its plate. The frame is written to fight_name_letters.png.
+TEST_F(FightDrawTest, ANameInUtf8OrLatin1IsDrawnByItsLettersInCapitals) {
     MatchState *ms = &tkt::Match();
     ASSERT_NO_FATAL_FAILURE(ReadKit());
     ft::TestPlayer one(1, "Basic", 1000, 1000), two(2, "", 1000, 1000);
@@ -1195,13 +1197,17 @@ TEST_F(FightDrawTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
     for (int i = 0; i < 2; ++i)
         ms->fightScreen.bars[i] = FightBarValues{1000, 1000, 0, 0};
     ms->teams.side[0].count = ms->teams.side[1].count = 1;
+    FightName &plate = ms->fightScreen.screen.nameSingle[1];
     const int w = surface->w, h = surface->h;
-    auto frame = [&](const char *name, const char *png = nullptr) {
-        std::snprintf(two.chr.displayname, sizeof two.chr.displayname, "%s", name);
+    auto frame = [&](const std::string &name, bool plates = true, const char *png = nullptr) {
+        std::snprintf(two.chr.displayname, sizeof two.chr.displayname, "%s", name.c_str());
+        const FightName kept = plate;
+        if (!plates) plate.bg.kind = ELEM_EMPTY;
         Explod_ClearList(ms->fightScreen.sysExplods);
         fillTarget(rt::rgb(3, 10, 8));
         for (int layer = 0; layer < 3; ++layer)
             Fight_DrawBars(Match_FightDrawing(ms), layer);
+        plate = kept;
         if (png) rt::writePng565(png, surface);
         std::vector<uint16_t> out;
         for (int y = 0; y < h; ++y)
@@ -1209,19 +1215,31 @@ TEST_F(FightDrawTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
                 out.push_back(px(x, y));
         return out;
     };
-    const std::vector<uint16_t> beyond = frame("B\xC3\xA4sic \xCE\xA9mega", "fight_name_beyond.png");
-    const std::vector<uint16_t> ascii = frame("B sic  mega"), none = frame("");
-    int x1 = w, x2 = -1, apart = 0;
+    nameletters::ExpectDrawnByItsLetters([&](const std::string &name) { return frame(name); });
+    EXPECT_TRUE(frame("\xC9LODIE \xD1"
+                      "AND\xDA  ") == frame(nameletters::kUtf8))
+        << "drawn otherwise than the name in capitals";
+    // the name without the blank at its end, which ends with a letter
+    const std::vector<uint16_t> named = frame("\xC3\x89lodie \xC3\x91"
+                                              "and\xC3\xBA",
+                                              true, "fight_name_letters.png");
+    const std::vector<uint16_t> none = frame(""), bare = frame("", false);
+    std::array<int, 4> name{w, h, -1, -1}, back{w, h, -1, -1};
+    auto grow = [](std::array<int, 4> &b, int x, int y) {
+        b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+    };
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (beyond[y * w + x] != none[y * w + x]) x1 = std::min(x1, x), x2 = std::max(x2, x);
-            if (beyond[y * w + x] != ascii[y * w + x]) ++apart;
+        for (int x = w / 2; x < w; ++x) {
+            if (named[y * w + x] != none[y * w + x]) grow(name, x, y);
+            if (none[y * w + x] != bare[y * w + x]) grow(back, x, y);
         }
-    ASSERT_GE(x2, 0) << "player 2's name is drawn";
-    EXPECT_EQ(apart, 0) << "pixels drawn otherwise than with the ASCII name";
-    const FightName &name = ms->fightScreen.screen.nameSingle[1];
-    EXPECT_EQ(x2, name.posX) << "the name ends where it is aligned";
-    EXPECT_GT(x1, w / 2);
+    ASSERT_GE(name[2], 0) << "player 2's name is drawn";
+    ASSERT_GE(back[2], 0) << "player 2's plate is drawn";
+    EXPECT_EQ(name[2], plate.posX) << "the name ends where it is aligned";
+    EXPECT_TRUE(back[0] <= name[0] && back[1] <= name[1] && name[2] <= back[2] && name[3] <= back[3])
+        << "the name (" << name[0] << "," << name[1] << ")-(" << name[2] << "," << name[3]
+        << ") lies beyond its plate (" << back[0] << "," << back[1] << ")-(" << back[2] << "," << back[3]
+        << ")";
     ft::ClearTable();
 }
 
