@@ -214,7 +214,8 @@ bool user_busy() {
 // thread go through the timer driver's copy below: a round of theirs ends there, and while the
 // user is not at work it waits for input as the editor's own dialogs do.
 TIMER_DRIVER s_restingDriver;
-TIMER_DRIVER *s_realDriver = nullptr;
+TIMER_DRIVER *s_realDriver = nullptr; // kept once taken: a rest begun on another thread ends in it
+bool s_resting = false;
 std::thread::id s_dialogThread;
 
 void rest_until_input(unsigned ms, void (*callback)()) {
@@ -256,16 +257,17 @@ void EndOfRound() {
 }
 
 void RestUntilInput(bool on) {
-    if (on && !s_realDriver && timer_driver && timer_driver->rest) {
+    if (on && !s_resting && timer_driver && timer_driver != &s_restingDriver && timer_driver->rest) {
         s_realDriver = timer_driver;
         s_restingDriver = *timer_driver;
         s_restingDriver.rest = rest_until_input;
         s_dialogThread = std::this_thread::get_id();
         timer_driver = &s_restingDriver;
-    } else if (!on && s_realDriver) {
+        s_resting = true;
+    } else if (!on && s_resting) {
         // the timer removed meanwhile (a fatal report) stays removed
         if (timer_driver == &s_restingDriver) timer_driver = s_realDriver;
-        s_realDriver = nullptr;
+        s_resting = false;
     }
 }
 
