@@ -2,6 +2,7 @@
 // with the Clsn Options dialogs, and the play dialog.
 #include <allegro.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,19 @@ static void write_fields() {
     SetField(s_element, g_editor->elementIndex + 1);
 }
 
+// The status line says why a command does nothing: no files are open, or the element shown has
+// nothing for it. Redraws the status line.
+static void say_why(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void say_why(const char *format, ...) {
+    char text[STATUS_SIZE];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    SetStatus("%s", text);
+    StatusChanged = 1;
+}
+
 // ---- navigation panel --------------------------------------------------------------------------
 
 static int s_zone = 1, s_navRedraw = 0, s_armed = 0;
@@ -195,7 +209,10 @@ int NavigatorProc(int msg, DIALOG *d, int c) {
     }
     case MSG_KEY:
     case MSG_CLICK: {
-        if (!files_loaded()) return D_O_K;
+        if (!files_loaded()) {
+            if (msg == MSG_KEY || LeftDown()) say_why("%s", "Action/Elem: no animation is open");
+            return D_O_K;
+        }
         if (msg == MSG_KEY)
             s_zone = 2;
         else if (!gui_mouse_b())
@@ -355,8 +372,17 @@ void GetElementBoxes(const BoxList *list) {
     }
 }
 
+static const char *clsn_command(int d1) {
+    static const char *const names[] = {"Set Clsn1", "Set Clsn2",    "Get boxes",
+                                        "Get boxes", "Clsn1 Option", "Clsn2 Option"};
+    return d1 >= 0 && d1 < 6 ? names[d1] : "";
+}
+
 static int clsn_action(DIALOG *d) {
-    if (!files_loaded()) return 0;
+    if (!files_loaded()) {
+        say_why("%s: no animation is open", clsn_command(d->d1));
+        return 0;
+    }
     AnimationElement *el = CurrentElement();
     switch (d->d1) {
     case 0:
@@ -365,8 +391,18 @@ static int clsn_action(DIALOG *d) {
         return 1;
     case 4:
     case 5: {
-        BoxList *list = el ? (d->d1 == 4 ? el->clsn1 : el->clsn2) : nullptr;
-        if (!list) return 1;
+        const int kind = d->d1 == 4 ? 1 : 2;
+        BoxList *list = el ? (kind == 1 ? el->clsn1 : el->clsn2) : nullptr;
+        if (!el) {
+            say_why("%s: action %i has no element %i", clsn_command(d->d1), g_editor->actionNumber,
+                    g_editor->elementIndex + 1);
+            return 1;
+        }
+        if (!list) {
+            // nothing to set as the default or to get: Set writes the element's boxes first
+            say_why("%s: no Clsn%i boxes here (Set writes them)", clsn_command(d->d1), kind);
+            return 1;
+        }
         DIALOG *dlg = d->d1 == 4 ? Clsn1OptionsDialog : Clsn2OptionsDialog;
         int on = d->d1 == 4 ? g_editor->clsn1Default : g_editor->clsn2Default;
         if (on)
@@ -412,7 +448,10 @@ int ClsnOptionsOkProc(int msg, DIALOG *d, int c) {
 
 static int play_action(DIALOG *d) {
     if (d->d1 == 0) {
-        if (!files_loaded()) return 1;
+        if (!files_loaded()) {
+            say_why("%s", "Play Anim: no animation is open");
+            return 1;
+        }
         // the ticks that pace the frames count while the play runs
         if (!TickTimer_Resume()) {
             SetStatus("Can't play: %s", Lib_Message());

@@ -279,7 +279,9 @@ int RunMainDialog() {
     Target_Clear(0);
     Clip_Set(0, 0, g_editor->width - 1, g_editor->height - 1);
     PrepareDialogColours();
+    RestUntilInput(true);
     int result = do_dialog(MainDialog, -1);
+    RestUntilInput(false);
     DiscardWorkingCopies();
     return result;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "animedit/app/editor.h"
 #include "animedit/data/spriteset.h"
@@ -145,20 +146,89 @@ namespace {
 
 std::mutex s_inputLock;
 std::condition_variable s_inputCame;
-unsigned s_inputs = 0, s_inputsSeen = 0; // under s_inputLock
-unsigned s_draws = 0, s_drawsSeen = 0;   // the dialogs' thread only
+unsigned s_inputs = 0, s_inputsSeen = 0;           // under s_inputLock
+std::chrono::steady_clock::time_point s_lastInput; // under s_inputLock
+// Buttons pressed that the dialogs have not yet had whole rounds to see, and the rounds ended
+// since the last press (under s_inputLock).
+int s_held = 0, s_heldRounds = 0;
+unsigned s_draws = 0, s_drawsSeen = 0; // the dialogs' thread only
 int s_wakeWithin = -1;
 
 // How long a round that drew nothing waits when nobody asked for less: what comes without input
 // (a frame of the play view) asks for its time itself.
 constexpr int kIdleWaitMs = 250;
+// A press is shown held until this many rounds of the dialogs have ended after it: at least one
+// whole round, whose first look at the buttons sees it, however soon it was released.
+constexpr int kHeldRounds = 3;
+// For this long after input Allegro's own loops (a menu, the file selector) poll as they were
+// written to: what they do in answer may take them a few rounds.
+constexpr auto kBusyAfterInput = std::chrono::milliseconds(250);
 
-void on_mouse(int) {
+// The buttons as the GUI read them before the pressed ones were added (Allegro's own reading,
+// or what a harness installed).
+int (*s_readButtons)() = nullptr;
+
+void on_mouse(int flags) {
+    const int pressed = ((flags & MOUSE_FLAG_LEFT_DOWN) ? 1 : 0) | ((flags & MOUSE_FLAG_RIGHT_DOWN) ? 2 : 0) |
+                        ((flags & MOUSE_FLAG_MIDDLE_DOWN) ? 4 : 0);
+    if (pressed) {
+        std::lock_guard<std::mutex> hold(s_inputLock);
+        s_held |= pressed;
+        s_heldRounds = 0;
+    }
     InputArrived();
 }
 
 void on_key(int) {
     InputArrived();
+}
+
+int read_buttons() {
+    if (s_readButtons) return s_readButtons();
+    if (mouse_needs_poll()) poll_mouse();
+    return mouse_b;
+}
+
+// The GUI's reading of the buttons: those down, and those pressed that it may not have seen yet.
+int buttons_with_presses() {
+    const int down = read_buttons();
+    std::lock_guard<std::mutex> hold(s_inputLock);
+    return down | s_held;
+}
+
+bool press_held() {
+    std::lock_guard<std::mutex> hold(s_inputLock);
+    return s_held != 0;
+}
+
+// Whether the user is at work: a button down or a press not yet seen whole, or input a moment
+// ago.
+bool user_busy() {
+    if (read_buttons() || CloseRequested) return true;
+    std::lock_guard<std::mutex> hold(s_inputLock);
+    return s_held != 0 || std::chrono::steady_clock::now() - s_lastInput < kBusyAfterInput;
+}
+
+// Allegro's own loops that wait for the user (an open menu of the main dialog, the file
+// selector, a list held by the mouse) sleep a millisecond a round. Their rests on the dialogs'
+// thread go through the timer driver's copy below: a round of theirs ends there, and while the
+// user is not at work it waits for input as the editor's own dialogs do.
+TIMER_DRIVER s_restingDriver;
+TIMER_DRIVER *s_realDriver = nullptr; // kept once taken: a rest begun on another thread ends in it
+bool s_resting = false;
+std::thread::id s_dialogThread;
+
+void rest_until_input(unsigned ms, void (*callback)()) {
+    if (callback || std::this_thread::get_id() != s_dialogThread || !g_ui.waitForInput) {
+        s_realDriver->rest(ms, callback);
+        return;
+    }
+    EndOfRound();
+    if (user_busy()) {
+        s_realDriver->rest(ms, nullptr);
+        return;
+    }
+    g_ui.waitForInput(kIdleWaitMs);
 }
 
 } // namespace
@@ -167,6 +237,7 @@ void InputArrived() {
     {
         std::lock_guard<std::mutex> hold(s_inputLock);
         s_inputs++;
+        s_lastInput = std::chrono::steady_clock::now();
     }
     s_inputCame.notify_one();
 }
@@ -174,6 +245,30 @@ void InputArrived() {
 void InstallInputWakeups() {
     mouse_callback = on_mouse;
     keyboard_lowlevel_callback = on_key;
+    if (gui_mouse_b != buttons_with_presses) {
+        s_readButtons = gui_mouse_b;
+        gui_mouse_b = buttons_with_presses;
+    }
+}
+
+void EndOfRound() {
+    std::lock_guard<std::mutex> hold(s_inputLock);
+    if (s_held && ++s_heldRounds >= kHeldRounds) s_held = 0;
+}
+
+void RestUntilInput(bool on) {
+    if (on && !s_resting && timer_driver && timer_driver != &s_restingDriver && timer_driver->rest) {
+        s_realDriver = timer_driver;
+        s_restingDriver = *timer_driver;
+        s_restingDriver.rest = rest_until_input;
+        s_dialogThread = std::this_thread::get_id();
+        timer_driver = &s_restingDriver;
+        s_resting = true;
+    } else if (!on && s_resting) {
+        // the timer removed meanwhile (a fatal report) stays removed
+        if (timer_driver == &s_restingDriver) timer_driver = s_realDriver;
+        s_resting = false;
+    }
 }
 
 void NoteDrawn() {
@@ -209,10 +304,12 @@ static void show_title() {
 int IdleProc(int msg, DIALOG *, int) {
     if (msg != MSG_IDLE) return D_O_K;
     show_title();
+    EndOfRound();
     int ms = kIdleWaitMs;
     if (s_wakeWithin >= 0 && s_wakeWithin < ms) ms = s_wakeWithin;
     s_wakeWithin = -1;
-    if (s_draws != s_drawsSeen || CloseRequested) ms = 0;
+    // a press the dialogs are still to see, or a request to close, is worked on at once
+    if (s_draws != s_drawsSeen || CloseRequested || press_held()) ms = 0;
     s_drawsSeen = s_draws;
     if (ms > 0 && g_ui.waitForInput) g_ui.waitForInput(ms);
     return D_O_K;

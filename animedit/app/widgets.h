@@ -68,8 +68,16 @@ void CentredCaption(DIALOG *d, bool pressed);
 // key, the mouse, the window's close button, or the time an object asked to be woken within.
 // Tells the waiting that input came (from any thread: the input drivers' callbacks).
 void InputArrived();
-// The mouse and keyboard drivers tell of their input (after they are installed).
+// The mouse and keyboard drivers tell of their input (after they are installed), and the GUI reads
+// a button pressed as down until the dialogs have seen it: a click released before the next look
+// at the buttons still reaches the object under the pointer.
 void InstallInputWakeups();
+// A round of the dialogs has ended (their last object's idle message, or a rest of Allegro's own
+// loops): a press shown held for rounds enough is let go.
+void EndOfRound();
+// While on, Allegro's own loops on this thread (an open menu, the file selector) wait for input
+// when the user is not at work, instead of polling a thousand times a second.
+void RestUntilInput(bool on);
 // Something was drawn: the next round runs at once (what an idle round set is done in the next).
 void NoteDrawn();
 // The next wait ends within ms milliseconds (0: no wait).

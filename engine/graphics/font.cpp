@@ -69,27 +69,95 @@ bool IsBlank(int c) {
     return c == ' ' || c == '\t';
 }
 
+// Codes a bitmap font has glyphs for: those of Latin-1, ASCII among them.
+const int kGlyphCodes = 256;
+
 // Slot of glyph `code` of `group`, or -1.
 int GlyphIndex(const Font *font, int group, int code) {
-    if (!font->glyphs || code < 0 || code > 127) return -1;
+    if (!font->glyphs || code < 0 || code >= kGlyphCodes) return -1;
     return SprSet_FindSprite(font->glyphs, group, code);
 }
 
-// Bytes of the letter at text, at most `avail` (< 0: to the end of the text): a whole UTF-8
-// sequence is one letter, any other byte (ASCII, or a byte of another code page) one of its own.
+// A letter of a text, as every text the engine draws is read: its bytes and its code. A valid
+// UTF-8 sequence of two to four bytes is one letter, its code point; any other byte is a letter of
+// its own, its code the byte's: ASCII, and Latin-1 for a byte of 0x80 and above that starts no
+// valid sequence. So a name written in UTF-8 ("\xC3\x89lodie") and the same name written in
+// Latin-1 ("\xC9lodie") read as the same letters. A Latin-1 text whose bytes happen to form a
+// valid sequence (a capital A with tilde followed by a copyright sign) reads as UTF-8.
+struct Letter {
+    int bytes;
+    int code;
+};
+
+// At most `avail` bytes are read (< 0: to the end of the text).
+Letter ReadLetter(const char *text, int avail) {
+    const unsigned char *t = (const unsigned char *)text;
+    const unsigned c = t[0];
+    if (c < 0x80) return Letter{1, (int)c};
+    // the sequence's length and the range of its second byte (no overlong form, no surrogate, no
+    // code beyond U+10FFFF)
+    int n = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    }
+    if (n == 0 || (avail >= 0 && avail < n)) return Letter{1, (int)c};
+    if (t[1] < lo || t[1] > hi) return Letter{1, (int)c};
+    int code = (int)(c & (0x7F >> n));
+    for (int k = 1; k < n; ++k) {
+        if ((t[k] & 0xC0) != 0x80) return Letter{1, (int)c};
+        code = (code << 6) | (t[k] & 0x3F);
+    }
+    return Letter{n, code};
+}
+
+// Bytes of the letter at text (as ReadLetter reads it).
 int LetterBytes(const char *text, int avail) {
-    const unsigned char c = (unsigned char)text[0];
-    const int n = c >= 0xF5 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
-    if (n == 1 || (avail >= 0 && avail < n)) return 1;
-    for (int k = 1; k < n; ++k)
-        if (((unsigned char)text[k] & 0xC0) != 0x80) return 1;
-    return n;
+    return ReadLetter(text, avail).bytes;
+}
+
+// The code as UTF-8 (for TrueType fonts, which take UTF-8, and for the status log).
+void AppendUtf8(std::string &out, int code) {
+    if (code < 0x80) {
+        out += (char)code;
+    } else if (code < 0x800) {
+        out += (char)(0xC0 | (code >> 6));
+        out += (char)(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += (char)(0xE0 | (code >> 12));
+        out += (char)(0x80 | ((code >> 6) & 0x3F));
+        out += (char)(0x80 | (code & 0x3F));
+    } else {
+        out += (char)(0xF0 | (code >> 18));
+        out += (char)(0x80 | ((code >> 12) & 0x3F));
+        out += (char)(0x80 | ((code >> 6) & 0x3F));
+        out += (char)(0x80 | (code & 0x3F));
+    }
+}
+
+// The first n bytes of a text (to its end when n < 0) with every letter in UTF-8.
+std::string AsUtf8(const char *text, int n) {
+    std::string out;
+    for (int i = 0; text[i] && (n < 0 || i < n);) {
+        const Letter l = ReadLetter(text + i, n < 0 ? -1 : n - i);
+        AppendUtf8(out, l.code);
+        i += l.bytes;
+    }
+    return out;
 }
 
 // One letter of a line in a bitmap font, as drawing takes it: its bytes, the glyph it draws
 // (-1: none) and how far it moves the pen (unscaled, spacing included). Measuring and fitting
-// step through a line the same way, so that a text is as wide as what is drawn of it. The glyphs
-// are those of ASCII: a letter beyond it, like a missing glyph, is one blank of the size width.
+// step through a line the same way, so that a text is as wide as what is drawn of it. A letter
+// the font has no glyph for (any beyond Latin-1 among them) is one blank of the size width.
 struct LetterStep {
     int bytes;
     int glyph;
@@ -102,11 +170,11 @@ LetterStep StepLetter(const Font *font, int group, const char *text, int avail) 
     if (c == '\t') return LetterStep{1, -1, 4 * cell};
     if (c == '\r') return LetterStep{1, -1, 0};
     if (c == ' ') return LetterStep{1, -1, cell};
-    const int bytes = LetterBytes(text, avail);
-    const int glyph = bytes == 1 ? GlyphIndex(font, group, c) : -1;
+    const Letter letter = ReadLetter(text, avail);
+    const int glyph = GlyphIndex(font, group, letter.code);
     const SpriteRec *rec = glyph >= 0 ? SprSet_GetSprite(font->glyphs, glyph) : nullptr;
-    if (!rec) return LetterStep{bytes, -1, cell};
-    return LetterStep{bytes, glyph, (long)rec->width + font->spacingX};
+    if (!rec) return LetterStep{letter.bytes, -1, cell};
+    return LetterStep{letter.bytes, glyph, (long)rec->width + font->spacingX};
 }
 
 // ---- version 1 ----
@@ -116,9 +184,9 @@ struct MapEntry {
     int width;
 };
 
-// Reads [Map]: per code 0..127 the glyph's x position and width in the strip.
-void ReadMap(TxtParse *tp, const Font *font, MapEntry map[128]) {
-    for (int i = 0; i < 128; ++i)
+// Reads [Map]: per code 0..255 the glyph's x position and width in the strip.
+void ReadMap(TxtParse *tp, const Font *font, MapEntry map[kGlyphCodes]) {
+    for (int i = 0; i < kGlyphCodes; ++i)
         map[i] = MapEntry{0, 0};
     int runningX = 0;
     for (const char *line = TP_FirstLine(tp); line; line = TP_NextLine(tp)) {
@@ -137,14 +205,16 @@ void ReadMap(TxtParse *tp, const Font *font, MapEntry map[128]) {
                 code = (int)v;
                 rest = p;
             } else {
-                code = (unsigned char)line[0];
+                code = '0';
                 rest = line + 1;
             }
         } else {
-            code = (unsigned char)line[0];
-            rest = line + 1;
+            // the character itself, read as every text is ("\xC3\xA9" or "\xE9" for e acute)
+            const Letter letter = ReadLetter(line, -1);
+            code = letter.code;
+            rest = line + letter.bytes;
         }
-        if (code >= 128) continue;
+        if (code >= kGlyphCodes) continue;
         long values[2];
         int count = 0;
         const char *p = rest;
@@ -172,9 +242,9 @@ void ReadMap(TxtParse *tp, const Font *font, MapEntry map[128]) {
 // Cuts the strip into one sprite per character into a new glyph set with the given palettes.
 // A glyph whose columns lie partly outside the strip keeps the part inside it; one wholly
 // outside gets no sprite.
-SprSet *BuildGlyphSet(const uint8_t *strip, int stripW, int stripH, int depth, const MapEntry map[128],
-                      const Palette *banks, int bankCount) {
-    SprSet *set = SprSet_Create(bankCount, 128);
+SprSet *BuildGlyphSet(const uint8_t *strip, int stripW, int stripH, int depth,
+                      const MapEntry map[kGlyphCodes], const Palette *banks, int bankCount) {
+    SprSet *set = SprSet_Create(bankCount, kGlyphCodes);
     if (!set) return nullptr;
     for (int k = 0; k < bankCount; ++k) {
         Palette pal;
@@ -186,7 +256,7 @@ SprSet *BuildGlyphSet(const uint8_t *strip, int stripW, int stripH, int depth, c
             return nullptr;
         }
     }
-    for (int code = 1; code < 128; ++code) {
+    for (int code = 1; code < kGlyphCodes; ++code) {
         long x0 = map[code].x, x1 = (long)map[code].x + map[code].width;
         if (map[code].width <= 0) continue;
         if (x0 < 0) x0 = 0;
@@ -253,7 +323,7 @@ void DrawLineTTF(const DrawParams *params, const Font *font, const char *text, i
                  int blue) {
     int n = LineLength(text, limit);
     if (n <= 0) return;
-    std::string line(text, (size_t)n);
+    const std::string line = AsUtf8(text, n);
     SDL_Color colour;
     colour.r = (Uint8)(red > 255 ? 255 : (red < 0 ? 0 : red));
     colour.g = (Uint8)(green > 255 ? 255 : (green < 0 ? 0 : green));
@@ -321,7 +391,7 @@ int TextWidthTTF(const char *text, const Font *font) {
     const char *p = text;
     while (*p) {
         int n = LineLength(p, 4095);
-        std::string line(p, (size_t)n);
+        const std::string line = AsUtf8(p, n);
         int w = 0, h = 0;
         if (n > 0 && TTF_SizeUTF8(font->ttf, line.c_str(), &w, &h) == 0 && w > widest) widest = w;
         p += n;
@@ -336,9 +406,12 @@ int FitCharsTTF(const char *text, const Font *font, int width, int wordFlag) {
     int n = LineLength(text, -1);
     int longest = 0, afterBreak = -1;
     bool whole = true;
-    for (int i = 1; i <= n; ++i) {
-        if (i < n && ((unsigned char)text[i] & 0xC0) == 0x80) continue; // inside a character
-        std::string prefix(text, (size_t)i);
+    // prefix by prefix, a letter at a time (as ReadLetter reads them)
+    std::string prefix;
+    for (int i = 0; i < n;) {
+        const Letter l = ReadLetter(text + i, n - i);
+        AppendUtf8(prefix, l.code);
+        i += l.bytes;
         int w = 0, h = 0;
         if (TTF_SizeUTF8(font->ttf, prefix.c_str(), &w, &h) != 0 || w > width) {
             whole = false;
@@ -465,7 +538,7 @@ Font *Font_ReadV1(Stream *stream, const FontHeaderV1 *header) {
         return fail(font, strip, tp);
     }
     if (TP_FindGroup(tp, "Map") < 0) return fail(font, strip, tp);
-    MapEntry map[128];
+    MapEntry map[kGlyphCodes];
     ReadMap(tp, font, map);
     TP_Free(tp);
     tp = nullptr;
@@ -654,16 +727,21 @@ void Font_LoadList(TxtParse *parser, Font *fonts[10], const char *const *folders
 // Measuring
 // ---------------------------------------------------------------------------------
 
+int Font_Baseline(const Font *font, int top) {
+    return font ? top + font->sizeHeight - 1 : top;
+}
+
 int Font_CharWidth(int character, const Font *font) {
     if (!font) return 0;
     if (font->type == FONT_TRUETYPE) {
-        if (!font->ttf) return 0;
-        char text[2] = {(char)character, 0};
+        if (!font->ttf || character <= 0) return 0;
+        std::string text;
+        AppendUtf8(text, character);
         int w = 0, h = 0;
-        return TTF_SizeUTF8(font->ttf, text, &w, &h) == 0 ? w : 0;
+        return TTF_SizeUTF8(font->ttf, text.c_str(), &w, &h) == 0 ? w : 0;
     }
     if (character == ' ') return font->sizeWidth;
-    // A character without a glyph (any beyond ASCII among them) is drawn as a blank as wide.
+    // A character without a glyph (any beyond Latin-1 among them) is drawn as a blank as wide.
     int index = GlyphIndex(font, 0, character);
     SpriteRec *rec = index >= 0 ? SprSet_GetSprite(font->glyphs, index) : nullptr;
     return rec ? rec->width : font->sizeWidth;
@@ -738,47 +816,35 @@ int Font_LinesDrawn(void) {
     return g_linesDrawn;
 }
 
-// The glyphs of a bitmap font are those of ASCII: a letter beyond it (UTF-8 in a definition,
-// "Bäsic Ωmega") shows as a blank of the size width, one per letter. The status log names the
-// letters the font draws so, with the line, once per font and line.
+// A letter beyond ASCII that a bitmap font has no glyph for ("\xCE\xA9" in "B\xC3\xA4sic
+// \xCE\xA9mega" for the kit's fonts, whose glyphs are those of Latin-1) shows as a blank of the
+// size width. The status log names those letters, with the line (both in UTF-8, however the text
+// was written), once per font and line.
 static void NoteLettersNotDrawn(const Font *font, const char *text, int limit) {
-    std::string line, missing;
+    int n = 0;
     bool beyond = false;
-    for (int i = 0; text[i] && text[i] != '\n' && (limit < 0 || i < limit); ++i) {
-        line += text[i];
-        if ((unsigned char)text[i] >= 0x80) beyond = true;
-    }
+    for (; text[n] && text[n] != '\n' && (limit < 0 || n < limit); ++n)
+        if ((unsigned char)text[n] >= 0x80) beyond = true;
     if (!beyond) return;
-    for (size_t i = 0; i < line.size();) {
-        const unsigned char c = (unsigned char)line[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const size_t n = (size_t)LetterBytes(line.c_str() + i, (int)(line.size() - i));
-        std::string letter = line.substr(i, n);
-        if (n == 1) {
-            if (GlyphIndex(font, 0, c) >= 0) {
-                ++i;
-                continue;
-            }
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            letter = hex;
-        }
-        const std::string quoted = "\"" + letter + "\"";
+    std::string missing;
+    for (int i = 0; i < n;) {
+        const Letter l = ReadLetter(text + i, n - i);
+        i += l.bytes;
+        if (l.code < 0x80 || GlyphIndex(font, 0, l.code) >= 0) continue;
+        std::string quoted = "\"";
+        AppendUtf8(quoted, l.code);
+        quoted += "\"";
         if (missing.find(quoted) == std::string::npos) missing += (missing.empty() ? "" : ", ") + quoted;
-        i += n;
     }
     if (missing.empty()) return;
     static std::set<std::string> said;
     // bounded: a game that draws ever new lines says no more than this many
     if (said.size() >= 256) return;
+    const std::string line = AsUtf8(text, n);
     const std::string key = std::string(font->name) + '\n' + line;
     if (!said.insert(key).second) return;
-    StatusLog_Printf("Font \"%s\" has no letters %s of \"%s\": they show as blanks (its letters are "
-                     "those of ASCII)\n",
-                     font->name, missing.c_str(), line.c_str());
+    StatusLog_Printf("Font \"%s\" has no letters %s of \"%s\": they show as blanks\n", font->name,
+                     missing.c_str(), line.c_str());
 }
 
 void Font_DrawLine(const DrawParams *params, const Font *font, const char *text, int limit, int bank, int red,

@@ -8,6 +8,11 @@
 // sprites (bank, code) (sprite banks); red, green and blue tint them (255 unchanged). For a
 // TrueType font they are the text colour. Main thread only; the wrap mode, the line counter
 // and the current extra palette effect are process-wide.
+// Every text is read here, letter by letter, in one way for every screen: a valid UTF-8 sequence
+// is one letter (its code point), any other byte a letter of its own (ASCII, or Latin-1 above
+// 0x7F), so that a definition written in UTF-8 and one written in Latin-1 show the same letters.
+// A bitmap font has glyphs for the codes 1 to 255 (Latin-1); a letter it has no glyph for is a
+// blank of the size width. A TrueType font is handed the letters in UTF-8.
 #ifndef TK_ENGINE_GRAPHICS_FONT_H
 #define TK_ENGINE_GRAPHICS_FONT_H
 
@@ -67,6 +72,10 @@ void Font_LoadList(TxtParse *parser, Font *fonts[10], const char *const *folders
 void Font_SetSystemFolder(const char *folder);
 
 // ---- measuring ----
+// The baseline of a line whose cell (the size height) starts at `top`: its letters stand in the
+// rows from `top` down. A font's offset moves what it draws from there, as wherever it draws (the
+// kit's small font lifts its glyph strip by the rows of its accents, which then lie above `top`).
+int Font_Baseline(const Font *font, int top);
 int Font_CharWidth(int character, const Font *font);
 // Width in pixels of the widest line.
 int Font_TextWidth(const char *text, const Font *font);

@@ -1,5 +1,5 @@
 // tovrin driven by an input script, for the whole-program test only:
-//   tovrin_scripted <script> <sff> <air>
+//   tovrin_scripted <script> [<sff> <air>]
 // The script stands in for the mouse (through the GUI's mouse hooks) and the keyboard
 // (simulated key presses); it advances one step each time the dialog manager polls the
 // mouse buttons. Lines:
@@ -158,8 +158,8 @@ bool load_script(const char *path) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4 || !load_script(argv[1])) {
-        fprintf(stderr, "usage: tovrin_scripted <script> <sff> <air>\n");
+    if ((argc != 2 && argc != 4) || !load_script(argv[1])) {
+        fprintf(stderr, "usage: tovrin_scripted <script> [<sff> <air>]\n");
         return 2;
     }
     s_dialogThread = pthread_self();
@@ -171,7 +171,7 @@ int main(int argc, char **argv) {
     // the script is the input: it moves on as the dialogs ask for the mouse, which they do
     // without waiting
     g_ui.waitForInput = nullptr;
-    char *args[] = {argv[0], argv[2], argv[3], nullptr};
-    return Tovrin_Main(3, args);
+    char *args[] = {argv[0], argc == 4 ? argv[2] : nullptr, argc == 4 ? argv[3] : nullptr, nullptr};
+    return Tovrin_Main(argc == 4 ? 3 : 1, args);
 }
 END_OF_MAIN()

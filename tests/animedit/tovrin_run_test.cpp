@@ -354,6 +354,46 @@ TEST(TovrinRun, FilesThatCannotBeLoadedEndWithTheirReason) {
     }
 }
 
+// A command that cannot act on what is shown says why on the status line: Clsn1 Option on an
+// element without Clsn1 boxes (the action has default Clsn2 boxes only), and Clsn1 Option and Play
+// Anim with no animation open. Each message is seen in the window.
+TEST(TovrinRun, ACommandThatCannotActSaysWhy) {
+    // Clsn1's Option button at (286, 116), Play Anim at (242, 92); a click, then the pointer back
+    // over the view for the picture
+    auto click = [](int x, int y, const std::string &status, const std::string &shot) {
+        return "move " + std::to_string(x) + " " + std::to_string(y) +
+               "\nwait 30\ndown\nwait 30\nup\nstatus " + status + "\nmove 150 120\nwait 100\ncapture " +
+               shot + "\n";
+    };
+    const struct {
+        const char *name;
+        std::vector<std::string> files;
+        std::string script;
+        std::vector<std::string> shots;
+    } runs[] = {
+        {"an element without Clsn1 boxes",
+         {"test.sff", "test.air"},
+         click(300, 121, "Clsn1 Option: no Clsn1 boxes here (Set writes them)", "why_no_clsn1"),
+         {"why_no_clsn1"}},
+        {"no animation open",
+         {},
+         click(300, 121, "Clsn1 Option: no animation is open", "why_option_nothing_open") +
+             click(279, 97, "Play Anim: no animation is open", "why_play_nothing_open"),
+         {"why_option_nothing_open", "why_play_nothing_open"}},
+    };
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string dir = tkt::FreshDir(run.shots[0]); // each run's pictures kept apart
+        MakeGameFolder(dir);
+        WriteFixtures(dir);
+        RunCapturing(display, dir,
+                     "wait 400\nmove 150 120\nwait 100\n" + run.script + "key 27 59\nwait 100000\n",
+                     run.files, run.shots);
+    }
+}
+
 // As the README's step 3 says: in the game folder, tovrin opens the kit's own character
 // (its version-2.01 archive, as the build writes it) and shows its first animation.
 TEST(TovrinRun, OpensTheKitsCharacter) {
@@ -891,10 +931,11 @@ TEST(TovrinRun, WhatAKeyStartsAKeyAndTheMouseStop) {
 }
 
 // Waiting for the user, tovrin takes next to no processor time: its own thread sleeps until
-// input comes (in the window, before and after a play, and with a question or a dialog of its own
-// open), and nothing of its own wakes a thread hundreds of times a second (the tick counter runs
-// only while an animation plays, and stops with it). Allegro's input thread polls the display a
-// thousand times a second whatever a program does: it is the one thread allowed to wake that often.
+// input comes (in the window, before and after a play, with a question or a dialog of its own
+// open, and with the File menu or the file selector open, which are Allegro's own), and nothing of
+// its own wakes a thread hundreds of times a second (the tick counter runs only while an animation
+// plays, and stops with it). Allegro's input thread polls the display a thousand times a second
+// whatever a program does: it is the one thread allowed to wake that often.
 TEST(TovrinRun, WaitsForInputWithoutSpendingTheProcessor) {
     const std::string dir = tkt::ScratchDir();
     MakeGameFolder(dir);
@@ -932,6 +973,8 @@ TEST(TovrinRun, WaitsForInputWithoutSpendingTheProcessor) {
         {"the window after a play", {}, playOnce},
         {"Action/Elem Select", {"a"}, nullptr},
         {"the question of File, Save", {"Escape", "alt+f", "s"}, nullptr},
+        {"the File menu", {"Escape", "alt+f"}, nullptr},
+        {"the file selector", {"o"}, nullptr},
         // an action the file does not have, typed in Action/Elem Select: the status line says so
         {"an action that is not there", {"Escape", "a", "BackSpace", "9", "Return"}, nullptr},
     };
@@ -949,6 +992,54 @@ TEST(TovrinRun, WaitsForInputWithoutSpendingTheProcessor) {
         const IdleUse use = MeasureIdle(tovrin.pid(), 3);
         EXPECT_LT(use.mainShare, 0.03) << use.detail;
         EXPECT_LE(use.busyThreads, 1) << use.detail;
+    }
+    ASSERT_TRUE(tovrin.AskToClose());
+    const tkt::ToolRun run = tovrin.Finish();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+}
+
+// Every click stops a play, however short: a press and its release a millisecond apart (sooner
+// than tovrin looks at the buttons between two frames), in the view or on Stop Anim, end the play
+// each time, as a click held until it shows does.
+TEST(TovrinRun, AClickStopsAPlayHoweverShort) {
+    const std::string dir = tkt::ScratchDir();
+    MakeGameFolder(dir);
+    WriteFixtures(dir);
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    LiveTovrin tovrin(display, dir, {"test.sff", "test.air"});
+    ASSERT_TRUE(tovrin.shown()) << tovrin.Finish().err;
+    ASSERT_TRUE(tovrin.MoveTo(150, 120));
+    ASSERT_TRUE(tovrin.Drawn(kPlayButton));
+    const std::vector<uint8_t> still = tovrin.Settled(kViewTitle);
+    const struct {
+        const char *where;
+        int x, y;
+    } clicks[] = {{"in the view", 100, 100}, {"on Stop Anim", 279, 97}};
+    for (const auto &click : clicks) {
+        SCOPED_TRACE(click.where);
+        int lost = 0;
+        for (int i = 0; i < 6; ++i) {
+            // Play Anim, clicked as a hand clicks it (held until it shows pressed)
+            ASSERT_TRUE(tovrin.MoveTo(279, 97));
+            const std::vector<uint8_t> up = tovrin.Settled(kPlayButton);
+            ASSERT_TRUE(tovrin.Xdo({"mousedown", "1"}));
+            ASSERT_TRUE(tovrin.Becomes(kPlayButton, up, false)) << "Play Anim is not pressed";
+            ASSERT_TRUE(tovrin.Release());
+            ASSERT_TRUE(tovrin.Becomes(kViewTitle, still, false)) << "no play";
+            const std::vector<uint8_t> frame = tovrin.Shows(kView);
+            ASSERT_TRUE(tovrin.Becomes(kView, frame, false)) << "the frames stand";
+            // the short click: one run of xdotool sends the press and the release at once
+            ASSERT_TRUE(tovrin.Xdo({"mousemove", std::to_string(click.x), std::to_string(click.y),
+                                    "mousedown", "1", "mouseup", "1"}));
+            if (!tovrin.Becomes(kViewTitle, still, true, 10)) {
+                ++lost;
+                ASSERT_TRUE(tovrin.Keys({"Escape"}));
+                ASSERT_TRUE(tovrin.Becomes(kViewTitle, still)) << "Esc stops the play";
+            }
+        }
+        EXPECT_EQ(lost, 0) << "clicks of 6 that left the animation playing";
     }
     ASSERT_TRUE(tovrin.AskToClose());
     const tkt::ToolRun run = tovrin.Finish();

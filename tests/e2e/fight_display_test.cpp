@@ -189,6 +189,65 @@ TEST_P(FightDisplay, APaletteEffectShowsOnItsPlayer) {
     ExpectGolden("fight_palfx", a, gl());
 }
 
+// A character's display name written in its definition in UTF-8 or in Latin-1 shows its letters on
+// the fight screen's plate, in capitals as every name there: the frames of the same seeded match
+// are the same with either writing, and differ from those of the name without its accents in
+// player 1's plate alone (the kit's plate at (31, 23) of 60 x 9, on a screen twice the fight
+// screen's size), where the accents add to the letters (each accented capital is its letter
+// under its accent: a blank in its place would take pixels away). The plates are written to
+// fight_name_plates.png, one under the other.
+TEST(FightNames, ANameInUtf8OrLatin1ShowsItsLettersOnThePlate) {
+    const struct Writing {
+        const char *folder, *displayname;
+    } writings[] = {{"utf8", "\xC3\x89lodie \xC3\x91"
+                             "and\xC3\xBA"},
+                    {"latin1", "\xC9lodie \xD1"
+                               "and\xFA"},
+                    {"bare", "Elodie Nandu"}};
+    std::vector<tkt::Picture> frames;
+    for (const Writing &w : writings) {
+        SCOPED_TRACE(w.folder);
+        const std::string dir = MakeGame(w.folder, false);
+        AddCharacter(dir, "elodie", "");
+        const std::string defPath = dir + "/chars/elodie/elodie.def";
+        std::string def = tkt::ReadFile(defPath);
+        const size_t at = def.find("displayname = \"Basic\"");
+        ASSERT_NE(at, std::string::npos) << def;
+        def.replace(at, std::strlen("displayname = \"Basic\""),
+                    std::string("displayname = \"") + w.displayname + "\"");
+        ASSERT_TRUE(tkt::WriteFile(defPath, def));
+        const GameRun run = QuickMatch(dir, "elodie", false, 150);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        ASSERT_EQ(run.shots.size(), 1u) << run.output;
+        frames.push_back(run.shots[0]);
+    }
+    const int px1 = 62, py1 = 46, px2 = 182, py2 = 64;
+    tkt::Picture plates;
+    plates.width = px2 - px1;
+    plates.height = 3 * (py2 - py1);
+    plates.bpp = 24;
+    for (const tkt::Picture &f : frames)
+        for (int y = py1; y < py2; ++y)
+            for (int x = px1; x < px2; ++x)
+                plates.pixels.insert(plates.pixels.end(), At(f, x, y), At(f, x, y) + 3);
+    tkt::WritePNG("fight_name_plates.png", plates);
+    // the frame less the corner of the frame rate, which depends on the machine
+    auto apart = [](const tkt::Picture &a, const tkt::Picture &b) {
+        return Differing(a, b, 0, 24, kW, kH) + Differing(a, b, 0, 0, kW - 64, 24);
+    };
+    EXPECT_EQ(apart(frames[0], frames[1]), 0) << "the name in Latin-1 shows otherwise than in UTF-8";
+    const int inPlate = Differing(frames[0], frames[2], px1, py1, px2, py2);
+    EXPECT_GT(inPlate, 0) << "the accents are not drawn";
+    int darker = 0; // pixels of the plate where the accented name shows less than the bare one
+    for (int y = py1; y < py2; ++y)
+        for (int x = px1; x < px2; ++x) {
+            const uint8_t *a = At(frames[0], x, y), *b = At(frames[2], x, y);
+            darker += a[0] + a[1] + a[2] < b[0] + b[1] + b[2];
+        }
+    EXPECT_EQ(darker, 0) << "letters of the name are missing under their accents";
+    EXPECT_EQ(apart(frames[0], frames[2]), inPlate) << "the name changes the frame beyond its plate";
+}
+
 // Player 1 makes the fight effects' big spark above its head every 10 ticks (GameMakeAnim):
 // the animation shows there, over the same frame of the match without it.
 TEST_P(FightDisplay, AnAnimationOfTheFightEffectsShowsWhereItWasMade) {

@@ -1200,7 +1200,7 @@ const std::vector<LimitCase> &LimitCases() {
         {"stage start",
          {{"stages/stage0.def", "p1startx = -30", "p1startx = -2147483648"},
           {"stages/stage0.def", "p2startx = 30", "p2startx = 2147483647"}}},
-        {"font offset", {{"font/sys-small.def", "offset = 0,0", "offset = -2147483648,-2147483648"}}},
+        {"font offset", {{"font/sys-small.def", "offset = ", "offset = -2147483648,-2147483648 ;"}}},
         {"explod position",
          {{"chars/basic/common.cns", "[State 0, anim]",
            "[State 0, far]\ntype = GameMakeAnim\ntrigger1 = 1\nvalue = 0\npos = 2147483647, 2147483647\n"

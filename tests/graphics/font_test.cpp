@@ -167,8 +167,9 @@ TEST_F(FontEnv, MapLinesAndStripEdges) {
     FontFile f;
     // 'a' takes the running x (0) and the size width (4); 'b' is given x 8 and width 2; 'c'
     // reaches 2 columns left of the strip and keeps the 2 inside it; 'd' lies beyond the strip;
-    // 'e' by code in hexadecimal; codes of 128 and above are ignored.
-    f.map = "a\nb 8 2\nc -2 4\nd 30 4\n0x65 12 3\n0xC8 0 4\n";
+    // 'e' by code in hexadecimal; a Latin-1 letter (0xC8) takes its glyph, and codes of 256 and
+    // above are ignored (0x1C8 is no 0xC8).
+    f.map = "a\nb 8 2\nc -2 4\nd 30 4\n0x65 12 3\n0xC8 0 3\n0x1C8 0 1\n";
     Font *font = LoadFixture(f);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(Font_CharWidth('a', font), 4);
@@ -176,6 +177,7 @@ TEST_F(FontEnv, MapLinesAndStripEdges) {
     EXPECT_EQ(Font_CharWidth('c', font), 2);
     EXPECT_EQ(Font_CharWidth('d', font), 4) << "no glyph: drawn as a blank of the size width";
     EXPECT_EQ(Font_CharWidth('e', font), 3);
+    EXPECT_EQ(Font_CharWidth(0xC8, font), 3);
     EXPECT_EQ(Font_CharWidth(' ', font), 4);
     EXPECT_EQ(Font_TextWidth("ab\nabc", font), 4 + 1 + 2 + 1 + 2);
     // A missing glyph advances by the size width and draws nothing.
@@ -400,10 +402,11 @@ TEST_F(FontEnv, NothingDrawnForNoFontNoScaleNoText) {
     Font_Free(f);
 }
 
-// A bitmap font holds the letters of ASCII: a line with letters beyond them (UTF-8, as a
-// character's display name "Bäsic Ωmega") shows its ASCII letters where they belong and a blank
-// for each of the others, and the status log names those letters with the line and the font,
-// once however often the line is drawn; a byte that is no UTF-8 is named as such.
+// A line with letters the font has no glyphs for (this one holds "abcdef": "ä" and "Ω" of a
+// display name "Bäsic Ωmega" in UTF-8) shows the letters it has where they belong and a blank for
+// each of the others, and the status log names those letters with the line and the font, once
+// however often the line is drawn; a byte that starts no UTF-8 sequence is a Latin-1 letter, named
+// in UTF-8 as the line is.
 TEST_F(FontEnv, LettersBeyondAsciiAreNamedOnceInTheStatusLog) {
     Font *f = LoadFixture(FontFile{}, "named.fnt");
     ASSERT_NE(f, nullptr);
@@ -431,8 +434,8 @@ TEST_F(FontEnv, LettersBeyondAsciiAreNamedOnceInTheStatusLog) {
     const size_t at = log.find(said);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(said, at + 1), std::string::npos) << "said once: " << log;
-    EXPECT_NE(log.find("has no letters \"\\xFF\" of \"e\xFF"
-                       "f\""),
+    EXPECT_NE(log.find("has no letters \"\xC3\xBF\" of \"e\xC3\xBF"
+                       "f\": they show as blanks\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("of \"abcd\""), std::string::npos) << log;
@@ -514,6 +517,89 @@ TEST_F(FontEnv, ALineIsAsWideAsWhatIsDrawnOfIt) {
     Font_Free(f);
 }
 
+// A letter is read the same way wherever a text comes from: a valid UTF-8 sequence is one
+// letter, a byte that starts none a Latin-1 letter of its own. With a glyph for "ä" (0xE4, two
+// columns wide), "aäc" in UTF-8 and in Latin-1 measures and draws alike, the glyph in its place;
+// "Ω" (beyond Latin-1) is a blank as wide as a space, and so is a sequence cut short or an
+// overlong form, each of whose bytes is a letter of its own. A TrueType line takes the Latin-1
+// letter as the UTF-8 one.
+TEST_F(FontEnv, ALetterReadsTheSameInUtf8AndLatin1) {
+    FontFile file;
+    file.map = "a\nb\nc\n0xE4 12 2\n";
+    // the same glyph mapped by the letter itself, written in UTF-8 or in Latin-1
+    for (const char *byLetter : {"a\nb\nc\n\xC3\xA4 12 2\n", "a\nb\nc\n\xE4 12 2\n"}) {
+        FontFile mapped;
+        mapped.map = byLetter;
+        Font *m = LoadFixture(mapped, "mapped.fnt");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(Font_CharWidth(0xE4, m), 2) << byLetter;
+        Font_Free(m);
+    }
+    Font *f = LoadFixture(file, "latin.fnt");
+    ASSERT_NE(f, nullptr);
+    // The picture of a line drawn left-aligned at (10, 20), and its columns.
+    auto drawn = [&](const char *text) {
+        fillTarget(0);
+        Font_Print(text, f, 10, 20, FONT_ALIGN_LEFT, 0, 255, 255, 255);
+        std::vector<uint16_t> out;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 60; ++x)
+                out.push_back(px(x, y));
+        return out;
+    };
+    const struct Case {
+        const char *what, *text, *same; // `same` draws and measures as `text`
+        int width;
+    } cases[] = {
+        {"UTF-8",
+         "a\xC3\xA4"
+         "c",
+         "a\xE4"
+         "c",
+         4 + 1 + 2 + 1 + 4},
+        {"beyond Latin-1",
+         "a\xCE\xA9"
+         "c",
+         "a c", 4 + 1 + 4 + 1 + 4},
+        {"a sequence cut short",
+         "a\xC3"
+         "c",
+         "a c", 4 + 1 + 4 + 1 + 4},
+        {"an overlong form of 'a'", "\xC1\xA1", "  ", 4 + 1 + 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Font_TextWidth(c.text, f), c.width);
+        EXPECT_EQ(Font_TextWidth(c.same, f), c.width);
+        EXPECT_TRUE(drawn(c.text) == drawn(c.same));
+    }
+    // the glyph of "ä" is drawn: two columns of colour 1 of bank 0 after "a" and its spacing
+    drawn("\xC3\xA4");
+    int x1, y1, x2, y2;
+    ASSERT_TRUE(bounds(0, x1, y1, x2, y2));
+    EXPECT_EQ(x1, 10);
+    EXPECT_EQ(x2, 11);
+    Font_Free(f);
+
+    Font *sans = Font_Load(TK_GAME_DIR "/font/sans.def", 0);
+    ASSERT_NE(sans, nullptr);
+    EXPECT_EQ(Font_TextWidth("\xE4", sans), Font_TextWidth("\xC3\xA4", sans));
+    EXPECT_GT(Font_TextWidth("\xE4", sans), 0);
+    EXPECT_EQ(Font_FitChars("\xE4\xE4\xE4", sans, Font_TextWidth("\xC3\xA4\xC3\xA4", sans), 0), 2);
+    fillTarget(0);
+    Font_Print("\xC3\xA4", sans, 10, 30, FONT_ALIGN_LEFT, 0, 255, 255, 255);
+    const int utf8 = countNot(0);
+    std::vector<uint16_t> first;
+    for (int i = 0; i < 60 * 40; ++i)
+        first.push_back(px(i % 60, i / 60));
+    fillTarget(0);
+    Font_Print("\xE4", sans, 10, 30, FONT_ALIGN_LEFT, 0, 255, 255, 255);
+    EXPECT_GT(utf8, 0);
+    for (int i = 0; i < 60 * 40; ++i)
+        ASSERT_EQ(px(i % 60, i / 60), first[(size_t)i]) << i % 60 << "," << i / 60;
+    Font_Free(sans);
+}
+
 // The kit's fonts, as laid out in the game folder by the build: each alphabet, the banks of
 // the menu font, alignment, a scaled line and a TrueType line.
 TEST_F(FontEnv, KitFontsGolden) {
@@ -547,6 +633,44 @@ TEST_F(FontEnv, KitFontsGolden) {
     Font_Free(large);
     Font_Free(menu);
     Font_Free(sans);
+}
+
+// The kit's fonts draw the Latin-1 letters from A grave to y diaeresis (the multiplication and
+// division signs among them): each alphabet's capitals and small letters (the 3 x 5 one's small
+// letters are its capitals, with their accents above the cell), then a name written in UTF-8 in
+// each font, as they stand in the game folder.
+TEST_F(FontEnv, KitFontsLatin1Golden) {
+    const std::string dir = TK_GAME_DIR "/font/";
+    Font *small = Font_Load((dir + "sys-small.def").c_str(), 0);
+    Font *large = Font_Load((dir + "sys-large.def").c_str(), 0);
+    Font *menu = Font_Load((dir + "menu.fnt").c_str(), 0);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(menu, nullptr);
+    // the letters of codes from..to, in Latin-1
+    auto letters = [](int from, int to) {
+        std::string out;
+        for (int c = from; c <= to; ++c)
+            out += (char)c;
+        return out;
+    };
+    const char *const name = "\xC3\x89lodie \xC3\x91"
+                             "and\xC3\xBA";
+    fillTarget(rt::rgb(2, 4, 6));
+    Font_Print(letters(0xC0, 0xDF).c_str(), small, 4, 10, 1, 0, 255, 255, 255);
+    Font_Print(letters(0xE0, 0xFF).c_str(), small, 4, 22, 1, 0, 255, 255, 255);
+    Font_Print(letters(0xC0, 0xDF).c_str(), large, 4, 38, 1, 0, 255, 255, 255);
+    Font_Print(letters(0xE0, 0xFF).c_str(), large, 4, 50, 1, 0, 255, 255, 255);
+    for (int k = 0; k < 4; ++k)
+        Font_Print(letters(0xC0 + 16 * k, 0xCF + 16 * k).c_str(), menu, 4, 76 + 20 * k, 1, k == 0 ? 0 : 1,
+                   255, 255, 255);
+    Font_Print(name, small, 4, 170, 1, 0, 255, 255, 255);
+    Font_Print(name, large, 4, 186, 1, 0, 255, 255, 255);
+    Font_Print(name, menu, 4, 214, 1, 0, 255, 255, 255);
+    rt::expectGolden("kit_fonts_latin1", surface);
+    Font_Free(small);
+    Font_Free(large);
+    Font_Free(menu);
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "tests/common/sound_fixtures.h"
 #include "engine/support/stream.h"
 #include "tests/match/fight_fixture.h"
+#include "tests/match/name_letters.h"
 #include "tests/match/match_fixture.h"
 #include "engine/match/matchstate.h"
 #include "tests/common/testmatch.h"
@@ -998,6 +999,104 @@ TEST_F(FightDrawTest, TheKitsNamesCoverNothingInAnyTeamMode) {
     }
 }
 
+// The kit's fight screen in each team mode lays every face and name inside the screen, on both
+// sides: the fighters' faces and names, and in turns the faces of the members waiting (two a side,
+// of a team of three). What an element draws is the difference it makes to the frame; it must keep
+// clear of the screen's edges (one cut by an edge reaches it). The frames are written to
+// fight_faces_<mode>.png.
+TEST_F(FightDrawTest, EveryFaceAndNameLiesInsideTheScreenInEveryTeamMode) {
+    MatchState *ms = &tkt::Match();
+    ASSERT_NO_FATAL_FAILURE(ReadKit());
+    const struct Mode {
+        const char *name;
+        int players;   // seated in slots 1..players
+        int teamCount; // records of each side
+    } modes[] = {{"single", 2, 1}, {"simul", 4, 2}, {"turns", 2, 3}};
+    const int w = surface->w, h = surface->h;
+    for (const Mode &mode : modes) {
+        SCOPED_TRACE(mode.name);
+        std::vector<std::unique_ptr<ft::TestPlayer>> players;
+        std::vector<ft::TestPlayer *> seated;
+        for (int slot = 1; slot <= mode.players; ++slot) {
+            players.push_back(std::make_unique<ft::TestPlayer>(slot, "", 1000, 1000));
+            seated.push_back(players.back().get());
+        }
+        ft::SeatPlayers(seated);
+        const bool turns = mode.teamCount > 2;
+        for (int s = 0; s < 2; ++s) {
+            ms->teams.side[s].count = mode.teamCount;
+            ms->teams.side[s].current = 0;
+            for (int r = 0; r < TEAM_RECORDS; ++r) {
+                ms->teammateFaces[s].sets[r] = turns && r > 0 && r < mode.teamCount ? kitSprites : nullptr;
+                ms->teammateFaces[s].scale[r] = 1.0f;
+            }
+        }
+        ms->round.roundTimer = 45 * 60;
+        for (int i = 0; i < 4; ++i)
+            ms->fightScreen.bars[i] = FightBarValues{1000, 1000, 0, 0};
+        // The frame with the elements `shown` picks: a fighter's face (0..3), its name (4..7), a
+        // waiting member's face (8 + 4 * side + record).
+        constexpr int kEvery = -1, kNone = -2;
+        auto frame = [&](int shown) {
+            for (int k = 0; k < mode.players; ++k) {
+                const bool face = shown == kEvery || shown == k, name = shown == kEvery || shown == 4 + k;
+                players[k]->rec.sprites = players[k]->chr.sprites = face ? kitSprites : nullptr;
+                std::snprintf(players[k]->chr.displayname, sizeof players[k]->chr.displayname, "%s",
+                              name ? "NAME" : "");
+            }
+            TeammateFaces kept[2];
+            for (int s = 0; s < 2; ++s) {
+                kept[s] = ms->teammateFaces[s];
+                for (int r = 0; r < TEAM_RECORDS; ++r)
+                    if (shown != kEvery && shown != 8 + 4 * s + r) ms->teammateFaces[s].sets[r] = nullptr;
+            }
+            Explod_ClearList(ms->fightScreen.sysExplods);
+            fillTarget(rt::rgb(3, 10, 8));
+            for (int layer = 0; layer < 3; ++layer)
+                Fight_DrawBars(Match_FightDrawing(ms), layer);
+            for (int s = 0; s < 2; ++s)
+                ms->teammateFaces[s] = kept[s];
+            std::vector<uint16_t> out;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    out.push_back(px(x, y));
+            return out;
+        };
+        frame(kEvery);
+        rt::writePng565(std::string("fight_faces_") + mode.name + ".png", surface);
+        const std::vector<uint16_t> none = frame(kNone);
+        std::vector<std::pair<std::string, int>> elements;
+        for (int k = 0; k < mode.players; ++k) {
+            elements.emplace_back("the face of player " + std::to_string(k + 1), k);
+            elements.emplace_back("the name of player " + std::to_string(k + 1), 4 + k);
+        }
+        for (int s = 0; turns && s < 2; ++s)
+            for (int r = 1; r < mode.teamCount; ++r)
+                elements.emplace_back("side " + std::to_string(s + 1) + "'s waiting member " +
+                                          std::to_string(r),
+                                      8 + 4 * s + r);
+        for (const auto &[what, shown] : elements) {
+            const std::vector<uint16_t> one = frame(shown);
+            int x1 = w, y1 = h, x2 = -1, y2 = -1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (one[y * w + x] != none[y * w + x])
+                        x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x),
+                        y2 = std::max(y2, y);
+            if (x2 < 0) {
+                ADD_FAILURE() << what << " is not drawn";
+                continue;
+            }
+            EXPECT_TRUE(x1 > 0 && y1 > 0 && x2 < w - 1 && y2 < h - 1)
+                << what << " (" << x1 << "," << y1 << ")-(" << x2 << "," << y2
+                << ") reaches the screen's edge";
+        }
+        for (int s = 0; s < 2; ++s)
+            ms->teammateFaces[s] = TeammateFaces{};
+        ft::ClearTable();
+    }
+}
+
 // The kit's fight screen with one fighter a side, each side single or taking turns (a team of
 // two): every name lies on a plate, the same plate on both sides, whatever the layouts. A plate's
 // pixels are the difference the name plates make to the frame without names; a name's, the
@@ -1082,11 +1181,12 @@ TEST_F(FightDrawTest, EveryNameLiesOnItsPlateSingleOrTakingTurns) {
     ft::ClearTable();
 }
 
-// A display name with letters beyond ASCII (UTF-8) takes the room of an ASCII name of as many
-// letters: player 2's name, right-aligned, shows "Bäsic Ωmega" exactly as "B sic  mega" (the
-// font's letters are those of ASCII: a blank for each of the others), ending where it is
-// aligned. The frame is written to fight_name_beyond.png.
-TEST_F(FightDrawTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
+// A display name with letters beyond ASCII, in UTF-8 or in Latin-1, is drawn by its letters on
+// the fight screen's plates, in capitals as every name there: "Élodie Ñandú Ω" shows as
+// "ÉLODIE ÑANDÚ" and a blank (Ω, which the kit's fonts lack), the same in either writing and as
+// the name written in capitals. Player 2's name, right-aligned, ends where it is aligned and lies on
+// its plate. The frame is written to fight_name_letters.png.
+TEST_F(FightDrawTest, ANameInUtf8OrLatin1IsDrawnByItsLettersInCapitals) {
     MatchState *ms = &tkt::Match();
     ASSERT_NO_FATAL_FAILURE(ReadKit());
     ft::TestPlayer one(1, "Basic", 1000, 1000), two(2, "", 1000, 1000);
@@ -1097,13 +1197,17 @@ TEST_F(FightDrawTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
     for (int i = 0; i < 2; ++i)
         ms->fightScreen.bars[i] = FightBarValues{1000, 1000, 0, 0};
     ms->teams.side[0].count = ms->teams.side[1].count = 1;
+    FightName &plate = ms->fightScreen.screen.nameSingle[1];
     const int w = surface->w, h = surface->h;
-    auto frame = [&](const char *name, const char *png = nullptr) {
-        std::snprintf(two.chr.displayname, sizeof two.chr.displayname, "%s", name);
+    auto frame = [&](const std::string &name, bool plates = true, const char *png = nullptr) {
+        std::snprintf(two.chr.displayname, sizeof two.chr.displayname, "%s", name.c_str());
+        const FightName kept = plate;
+        if (!plates) plate.bg.kind = ELEM_EMPTY;
         Explod_ClearList(ms->fightScreen.sysExplods);
         fillTarget(rt::rgb(3, 10, 8));
         for (int layer = 0; layer < 3; ++layer)
             Fight_DrawBars(Match_FightDrawing(ms), layer);
+        plate = kept;
         if (png) rt::writePng565(png, surface);
         std::vector<uint16_t> out;
         for (int y = 0; y < h; ++y)
@@ -1111,19 +1215,31 @@ TEST_F(FightDrawTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
                 out.push_back(px(x, y));
         return out;
     };
-    const std::vector<uint16_t> beyond = frame("B\xC3\xA4sic \xCE\xA9mega", "fight_name_beyond.png");
-    const std::vector<uint16_t> ascii = frame("B sic  mega"), none = frame("");
-    int x1 = w, x2 = -1, apart = 0;
+    nameletters::ExpectDrawnByItsLetters([&](const std::string &name) { return frame(name); });
+    EXPECT_TRUE(frame("\xC9LODIE \xD1"
+                      "AND\xDA  ") == frame(nameletters::kUtf8))
+        << "drawn otherwise than the name in capitals";
+    // the name without the blank at its end, which ends with a letter
+    const std::vector<uint16_t> named = frame("\xC3\x89lodie \xC3\x91"
+                                              "and\xC3\xBA",
+                                              true, "fight_name_letters.png");
+    const std::vector<uint16_t> none = frame(""), bare = frame("", false);
+    std::array<int, 4> name{w, h, -1, -1}, back{w, h, -1, -1};
+    auto grow = [](std::array<int, 4> &b, int x, int y) {
+        b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+    };
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (beyond[y * w + x] != none[y * w + x]) x1 = std::min(x1, x), x2 = std::max(x2, x);
-            if (beyond[y * w + x] != ascii[y * w + x]) ++apart;
+        for (int x = w / 2; x < w; ++x) {
+            if (named[y * w + x] != none[y * w + x]) grow(name, x, y);
+            if (none[y * w + x] != bare[y * w + x]) grow(back, x, y);
         }
-    ASSERT_GE(x2, 0) << "player 2's name is drawn";
-    EXPECT_EQ(apart, 0) << "pixels drawn otherwise than with the ASCII name";
-    const FightName &name = ms->fightScreen.screen.nameSingle[1];
-    EXPECT_EQ(x2, name.posX) << "the name ends where it is aligned";
-    EXPECT_GT(x1, w / 2);
+    ASSERT_GE(name[2], 0) << "player 2's name is drawn";
+    ASSERT_GE(back[2], 0) << "player 2's plate is drawn";
+    EXPECT_EQ(name[2], plate.posX) << "the name ends where it is aligned";
+    EXPECT_TRUE(back[0] <= name[0] && back[1] <= name[1] && name[2] <= back[2] && name[3] <= back[3])
+        << "the name (" << name[0] << "," << name[1] << ")-(" << name[2] << "," << name[3]
+        << ") lies beyond its plate (" << back[0] << "," << back[1] << ")-(" << back[2] << "," << back[3]
+        << ")";
     ft::ClearTable();
 }
 

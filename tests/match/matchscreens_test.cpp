@@ -29,6 +29,7 @@
 #include "engine/runtime/loop/matchrun.h"
 #include "engine/runtime/screens/matchscreens.h"
 #include "engine/runtime/base/matchvars.h"
+#include "tests/match/name_letters.h"
 #include "tests/match/screen_fixture.h"
 #include "tests/match/screen_players.h"
 #include "engine/match/matchstate.h"
@@ -620,19 +621,18 @@ TEST_F(MatchScreensTest, VersusNamesCoverNoPortraitNorEachOther) {
     }
 }
 
-// A display name with letters beyond ASCII (UTF-8 in the character's definition) takes the room
-// of an ASCII name of as many letters: player 2's name, centred under its portrait, shows
-// "Bäsic Ωmega" exactly as "B sic  mega" (the font's letters are those of ASCII: a blank for each
-// of the others), and within the screen. The picture is written to versus_name_beyond.png.
-TEST_F(MatchScreensTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
+// A display name with letters beyond ASCII, written in the character's definition in UTF-8 or in
+// Latin-1, is drawn by its letters on the versus and the victory screens: "Élodie Ñandú Ω" shows
+// its accented letters (Ω, which the kit's fonts lack, as a blank), the same in either writing,
+// and within the screen. The pictures are written to versus_name_letters.png and
+// victory_name_letters.png.
+TEST_F(MatchScreensTest, ANameInUtf8OrLatin1IsDrawnByItsLetters) {
     struct Shot {
         std::vector<uint16_t> pixels;
         int w = 0, h = 0;
     };
-    auto shoot = [](const std::string &name, const char *png = nullptr) {
-        RenameSecond(name);
+    auto take = [](SDL_Surface *s, const char *png) {
         Shot shot;
-        SDL_Surface *s = VersusShot(false, nullptr);
         if (!s) return shot;
         if (png) rt::writePng565(png, s);
         shot.w = s->w;
@@ -641,24 +641,60 @@ TEST_F(MatchScreensTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
             const uint16_t *row = (const uint16_t *)((const uint8_t *)s->pixels + (size_t)y * s->pitch);
             shot.pixels.insert(shot.pixels.end(), row, row + s->w);
         }
-        SDL_FreeSurface(s);
         return shot;
     };
-    const Shot beyond = shoot("B\xC3\xA4sic \xCE\xA9mega", "versus_name_beyond.png");
-    const Shot ascii = shoot("B sic  mega"), none = shoot("");
-    ASSERT_FALSE(beyond.pixels.empty());
-    ASSERT_EQ(ascii.pixels.size(), beyond.pixels.size());
-    ASSERT_EQ(none.pixels.size(), beyond.pixels.size());
-    int x1 = beyond.w, x2 = -1, apart = 0;
-    for (size_t i = 0; i < beyond.pixels.size(); ++i) {
-        const int x = (int)(i % beyond.w);
-        if (beyond.pixels[i] != none.pixels[i]) x1 = std::min(x1, x), x2 = std::max(x2, x);
-        if (beyond.pixels[i] != ascii.pixels[i]) ++apart;
+    // The victory screen of player 2's win.
+    auto victory = []() -> SDL_Surface * {
+        MatchState *ms = &tkt::Match();
+        teams::Reset();
+        teams::Single(0, 0, 0);
+        teams::Single(1, 1, 2);
+        ms->round.matchWinner = 2;
+        ms->round.winnerRecord = 0;
+        Script script({20});
+        script.at[30] = [](LoopContext *c) { c->menuCommands = 0x10; };
+        LoopContext ctx;
+        EXPECT_EQ(MatchScreen_InitContext(GAMEFLOW_VICTORY, &ctx, ScreenFor(GAMEFLOW_VICTORY)), 1);
+        script.Run(&ctx);
+        SDL_Surface *shot = script.shots[20];
+        script.shots[20] = nullptr;
+        return shot;
+    };
+    const struct Screen {
+        const char *name;
+        std::function<SDL_Surface *()> shoot;
+        bool secondHalf; // the name lies on player 2's half
+    } screens[] = {
+        {"versus", [] { return VersusShot(false, nullptr); }, true},
+        {"victory", victory, false},
+    };
+    for (const Screen &screen : screens) {
+        SCOPED_TRACE(screen.name);
+        auto shoot = [&](const std::string &name, const char *png = nullptr) {
+            RenameSecond(name);
+            SDL_Surface *s = screen.shoot();
+            Shot shot = take(s, png);
+            if (s) SDL_FreeSurface(s);
+            return shot;
+        };
+        nameletters::ExpectDrawnByItsLetters([&](const std::string &name) { return shoot(name).pixels; });
+        const std::string png = std::string(screen.name) + "_name_letters.png";
+        const Shot named = shoot(nameletters::kUtf8, png.c_str()), none = shoot("");
+        ASSERT_FALSE(named.pixels.empty());
+        ASSERT_EQ(none.pixels.size(), named.pixels.size());
+        int x1 = named.w, x2 = -1, y1 = named.h, y2 = -1;
+        for (size_t i = 0; i < named.pixels.size(); ++i)
+            if (named.pixels[i] != none.pixels[i]) {
+                const int x = (int)(i % named.w), y = (int)(i / named.w);
+                x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+            }
+        ASSERT_GE(x2, 0) << "player 2's name is drawn";
+        if (screen.secondHalf) {
+            EXPECT_GT(x1, named.w / 2) << "the name starts on player 2's half";
+        }
+        EXPECT_TRUE(x1 > 0 && y1 > 0 && x2 < named.w - 1 && y2 < named.h - 1)
+            << "the name (" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ") reaches the screen's edge";
     }
-    ASSERT_GE(x2, 0) << "player 2's name is drawn";
-    EXPECT_EQ(apart, 0) << "pixels drawn otherwise than with the ASCII name";
-    EXPECT_GT(x1, beyond.w / 2) << "the name starts on player 2's half";
-    EXPECT_LT(x2, beyond.w - 1) << "the name reaches the screen's right edge";
 }
 
 // ---- victory ------------------------------------------------------------------------

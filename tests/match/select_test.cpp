@@ -29,6 +29,7 @@
 #include "engine/runtime/screens/selectinfo.h"
 #include "engine/runtime/screens/selectscreen.h"
 #include "engine/runtime/base/matchvars.h"
+#include "tests/match/name_letters.h"
 #include "tests/match/screen_fixture.h"
 #include "engine/match/matchstate.h"
 #include "tests/common/testmatch.h"
@@ -804,11 +805,11 @@ std::ostream &operator<<(std::ostream &o, const Box &b) {
     return o << "(" << b.x1 << "," << b.y1 << ")-(" << b.x2 << "," << b.y2 << ")";
 }
 
-// A display name with letters beyond ASCII (UTF-8 in the character's definition) takes the room
-// of an ASCII name of as many letters: player 2's name, right-aligned at the screen's right side,
-// shows "Bäsic Ωmega" exactly as "B sic  mega" (the font's letters are those of ASCII: a blank for
-// each of the others), and within the screen. The picture is written to select_name_beyond.png.
-TEST_F(SelectTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
+// A display name with letters beyond ASCII, written in the character's definition in UTF-8 or in
+// Latin-1, is drawn by its letters: "Élodie Ñandú Ω" shows its accented letters (Ω, which the kit's
+// fonts lack, as a blank), the same in either writing. Player 2's name, right-aligned at the
+// screen's right side, lies within the screen. The picture is written to select_name_letters.png.
+TEST_F(SelectTest, ANameInUtf8OrLatin1IsDrawnByItsLetters) {
     SharedScreen().gameMode = 1;
     SharedScreen().startSide = 0;
     auto shoot = [](const std::string &name, const char *png = nullptr) {
@@ -820,17 +821,15 @@ TEST_F(SelectTest, ANameBeyondAsciiFitsWhereAnAsciiNameFits) {
         script.Run(&ctx);
         return Take(script.shots[20], png);
     };
-    const Shot beyond = shoot("B\xC3\xA4sic \xCE\xA9mega", "select_name_beyond.png");
-    const Shot ascii = shoot("B sic  mega"), none = shoot("");
-    ASSERT_FALSE(beyond.pixels.empty());
-    ASSERT_FALSE(ascii.pixels.empty());
+    nameletters::ExpectDrawnByItsLetters([&](const std::string &name) { return shoot(name).pixels; });
+    const Shot named = shoot(nameletters::kUtf8, "select_name_letters.png"), none = shoot("");
+    ASSERT_FALSE(named.pixels.empty());
     ASSERT_FALSE(none.pixels.empty());
-    const Box name = Difference(beyond, none, 0, beyond.w);
+    const Box name = Difference(named, none, 0, named.w);
     ASSERT_FALSE(name.empty()) << "player 2's name is drawn";
-    EXPECT_GT(name.x1, beyond.w / 2) << name;
-    EXPECT_LT(name.x2, beyond.w - 1) << name << " reaches the screen's right edge";
-    const Box apart = Difference(beyond, ascii, 0, beyond.w);
-    EXPECT_TRUE(apart.empty()) << "drawn otherwise than the ASCII name at " << apart;
+    EXPECT_GT(name.x1, named.w / 2) << name;
+    EXPECT_LT(name.x2, named.w - 1) << name << " reaches the screen's right edge";
+    EXPECT_GT(name.y1, 0) << name << " reaches the screen's top";
 }
 
 // Team Versus with player 1's team of four taking turns and player 2's simultaneous team of two,

@@ -5,6 +5,7 @@
 // Writes into the folder:
 //   font/sys-small.def, font/sys-large.def  the system fonts (bitmap font files, "VandelorFnt",
 //                                           16 colour banks), 3 x 5 and 5 x 7 pixel alphabets
+//                                           of printable ASCII and the Latin-1 letters
 //   font/menu.fnt                           the menu font: the 5 x 7 alphabet doubled, with a
 //                                           drop shadow in the bank's second colour
 //   font/sans.def                           a TrueType font definition naming "DejaVuSans.ttf"
@@ -207,24 +208,52 @@ std::vector<Rgb> FontPalette() {
 }
 
 // A bitmap font file: the glyph strip (pixel 241 for the body, 242 for the shadow, the first
-// two colours of every bank) and the text part mapping each character to its columns.
+// two colours of every bank) and the text part mapping each character to its columns: the
+// printable ASCII characters and the Latin-1 letters (0xC0 .. 0xFF). Rows a letter takes above
+// the cell (the 3 x 5 alphabet's accents) lie at the strip's top, and the offset lifts the strip
+// by them, so that every cell stands where it would without them.
 void WriteBitmapFont(const std::string &rel, int glyphW, int glyphH, int scale, bool shadow, int sizeW,
                      int sizeH, int spacingX, int spacingY) {
+    const bool small = glyphW == 3;
+    const int above = small ? gen::kLatinRowsAbove3x5 : 0, below = small ? gen::kLatinRowsBelow3x5 : 0;
+    const int rows = above + glyphH + below;
+    std::vector<int> codes;
+    for (int c = 33; c <= 126; ++c)
+        codes.push_back(c);
+    for (int c = 0xC0; c <= 0xFF; ++c)
+        codes.push_back(c);
+    // the rows of a character over the strip's height, bits from the leftmost column down
+    auto glyph = [&](int c, std::vector<unsigned char> &out) {
+        out.assign((size_t)rows, 0);
+        if (c >= 0xC0) {
+            unsigned char latin[8] = {};
+            if (small)
+                gen::LatinGlyph3x5(c, latin);
+            else
+                gen::LatinGlyph5x7(c, latin);
+            for (int r = 0; r < rows; ++r)
+                out[(size_t)r] = latin[r];
+            return;
+        }
+        for (int r = 0; r < glyphH; ++r)
+            out[(size_t)(above + r)] = small ? gen::kGlyphs3x5[c - 32][r] : gen::kGlyphs5x7[c - 32][r];
+    };
     int cellW = glyphW * scale + (shadow ? 1 : 0) + 1;
-    int stripH = glyphH * scale + (shadow ? 1 : 0);
-    Image strip(cellW * 95, stripH);
+    int stripH = rows * scale + (shadow ? 1 : 0);
+    Image strip(cellW * (int)codes.size(), stripH);
     std::string map;
-    for (int c = 33; c <= 126; ++c) {
-        int base = (c - 32) * cellW;
+    std::vector<unsigned char> bits;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const int c = codes[i];
+        glyph(c, bits);
+        int base = (int)i * cellW;
         int minCol = glyphW, maxCol = -1;
         for (int pass = 0; pass < (shadow ? 2 : 1); ++pass) {
             int off = shadow && pass == 0 ? 1 : 0;
             int v = shadow && pass == 0 ? 242 : 241;
-            for (int r = 0; r < glyphH; ++r)
+            for (int r = 0; r < rows; ++r)
                 for (int col = 0; col < glyphW; ++col) {
-                    bool on = glyphW == 5 ? (gen::kGlyphs5x7[c - 32][r] & (0x10 >> col)) != 0
-                                          : (gen::kGlyphs3x5[c - 32][r] & (0x4 >> col)) != 0;
-                    if (!on) continue;
+                    if (!(bits[(size_t)r] & ((1 << (glyphW - 1)) >> col))) continue;
                     if (col < minCol) minCol = col;
                     if (col > maxCol) maxCol = col;
                     strip.fill(base + col * scale + off, r * scale + off, base + (col + 1) * scale - 1 + off,
@@ -241,8 +270,8 @@ void WriteBitmapFont(const std::string &rel, int glyphW, int glyphH, int scale, 
     char def[256];
     std::snprintf(
         def, sizeof def,
-        "[Def]\nsize = %i,%i\nspacing = %i,%i\ncolors = 16\noffset = 0,0\ntype = variable\n\n[Map]\n", sizeW,
-        sizeH, spacingX, spacingY);
+        "[Def]\nsize = %i,%i\nspacing = %i,%i\ncolors = 16\noffset = 0,%i\ntype = variable\n\n[Map]\n", sizeW,
+        sizeH, spacingX, spacingY, above * scale);
     std::string text = std::string("; Made by the kit's font generator.\n") + def + map;
     std::vector<uint8_t> pcx = EncodePCX(strip, FontPalette());
     const char sig[12] = "VandelorFnt";

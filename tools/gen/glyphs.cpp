@@ -1,6 +1,8 @@
 // The kit's pixel alphabets (see glyphs.h).
 #include "tools/gen/glyphs.h"
 
+#include <cctype>
+
 namespace gen {
 
 const unsigned char kGlyphs5x7[95][7] = {
@@ -198,5 +200,198 @@ const unsigned char kGlyphs3x5[95][5] = {
     {6, 2, 3, 2, 6}, // }
     {0, 3, 6, 0, 0}, // ~
 };
+
+namespace {
+
+enum Accent { kNone, kGrave, kAcute, kCircumflex, kTilde, kDiaeresis, kRing };
+
+// The letter each code from 0xC0 to 0xFF puts an accent on, and the accent; 0 for the letters and
+// signs drawn whole.
+const struct {
+    char base;
+    Accent accent;
+} kLatin[64] = {
+    {'A', kGrave},      // 0xC0 A grave
+    {'A', kAcute},      // 0xC1 A acute
+    {'A', kCircumflex}, // 0xC2 A circumflex
+    {'A', kTilde},      // 0xC3 A tilde
+    {'A', kDiaeresis},  // 0xC4 A diaeresis
+    {'A', kRing},       // 0xC5 A ring
+    {0, kNone},         // 0xC6 AE
+    {0, kNone},         // 0xC7 C cedilla
+    {'E', kGrave},      // 0xC8 E grave
+    {'E', kAcute},      // 0xC9 E acute
+    {'E', kCircumflex}, // 0xCA E circumflex
+    {'E', kDiaeresis},  // 0xCB E diaeresis
+    {'I', kGrave},      // 0xCC I grave
+    {'I', kAcute},      // 0xCD I acute
+    {'I', kCircumflex}, // 0xCE I circumflex
+    {'I', kDiaeresis},  // 0xCF I diaeresis
+    {0, kNone},         // 0xD0 Eth
+    {'N', kTilde},      // 0xD1 N tilde
+    {'O', kGrave},      // 0xD2 O grave
+    {'O', kAcute},      // 0xD3 O acute
+    {'O', kCircumflex}, // 0xD4 O circumflex
+    {'O', kTilde},      // 0xD5 O tilde
+    {'O', kDiaeresis},  // 0xD6 O diaeresis
+    {0, kNone},         // 0xD7 multiplication sign
+    {0, kNone},         // 0xD8 O stroke
+    {'U', kGrave},      // 0xD9 U grave
+    {'U', kAcute},      // 0xDA U acute
+    {'U', kCircumflex}, // 0xDB U circumflex
+    {'U', kDiaeresis},  // 0xDC U diaeresis
+    {'Y', kAcute},      // 0xDD Y acute
+    {0, kNone},         // 0xDE Thorn
+    {0, kNone},         // 0xDF sharp s
+    {'a', kGrave},      // 0xE0 a grave
+    {'a', kAcute},      // 0xE1 a acute
+    {'a', kCircumflex}, // 0xE2 a circumflex
+    {'a', kTilde},      // 0xE3 a tilde
+    {'a', kDiaeresis},  // 0xE4 a diaeresis
+    {'a', kRing},       // 0xE5 a ring
+    {0, kNone},         // 0xE6 ae
+    {0, kNone},         // 0xE7 c cedilla
+    {'e', kGrave},      // 0xE8 e grave
+    {'e', kAcute},      // 0xE9 e acute
+    {'e', kCircumflex}, // 0xEA e circumflex
+    {'e', kDiaeresis},  // 0xEB e diaeresis
+    {'i', kGrave},      // 0xEC i grave
+    {'i', kAcute},      // 0xED i acute
+    {'i', kCircumflex}, // 0xEE i circumflex
+    {'i', kDiaeresis},  // 0xEF i diaeresis
+    {0, kNone},         // 0xF0 eth
+    {'n', kTilde},      // 0xF1 n tilde
+    {'o', kGrave},      // 0xF2 o grave
+    {'o', kAcute},      // 0xF3 o acute
+    {'o', kCircumflex}, // 0xF4 o circumflex
+    {'o', kTilde},      // 0xF5 o tilde
+    {'o', kDiaeresis},  // 0xF6 o diaeresis
+    {0, kNone},         // 0xF7 division sign
+    {0, kNone},         // 0xF8 o stroke
+    {'u', kGrave},      // 0xF9 u grave
+    {'u', kAcute},      // 0xFA u acute
+    {'u', kCircumflex}, // 0xFB u circumflex
+    {'u', kDiaeresis},  // 0xFC u diaeresis
+    {'y', kAcute},      // 0xFD y acute
+    {0, kNone},         // 0xFE thorn
+    {'y', kDiaeresis},  // 0xFF y diaeresis
+};
+
+// ---- 5 x 7 ----
+
+// The accents over a body five rows high: two rows.
+const unsigned char kAccents5x7[7][2] = {
+    {0x00, 0x00}, // none
+    {0x08, 0x04}, // grave
+    {0x02, 0x04}, // acute
+    {0x04, 0x0A}, // circumflex
+    {0x0D, 0x12}, // tilde
+    {0x0A, 0x00}, // diaeresis
+    {0x0E, 0x0A}, // ring (closed by the letter's top)
+};
+
+// The capitals that take an accent, five rows high.
+const struct {
+    char letter;
+    unsigned char rows[5];
+} kLowCapitals5x7[] = {
+    {'A', {0x0E, 0x11, 0x1F, 0x11, 0x11}}, {'E', {0x1F, 0x10, 0x1E, 0x10, 0x1F}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x0E}}, {'N', {0x11, 0x19, 0x15, 0x13, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x0E}}, {'U', {0x11, 0x11, 0x11, 0x11, 0x0E}},
+    {'Y', {0x11, 0x0A, 0x04, 0x04, 0x04}},
+};
+
+// The letters and signs drawn whole.
+const struct {
+    int code;
+    unsigned char rows[7];
+} kWhole5x7[] = {
+    {0xC6, {0x0F, 0x14, 0x14, 0x1F, 0x14, 0x14, 0x17}}, // AE
+    {0xC7, {0x0E, 0x11, 0x10, 0x10, 0x11, 0x0E, 0x04}}, // C cedilla
+    {0xD0, {0x0E, 0x09, 0x09, 0x1D, 0x09, 0x09, 0x0E}}, // Eth
+    {0xD7, {0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x00}}, // multiplication sign
+    {0xD8, {0x0E, 0x13, 0x13, 0x15, 0x19, 0x19, 0x0E}}, // O stroke
+    {0xDE, {0x10, 0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10}}, // Thorn
+    {0xDF, {0x0C, 0x12, 0x12, 0x14, 0x12, 0x11, 0x16}}, // sharp s
+    {0xE6, {0x00, 0x00, 0x1A, 0x05, 0x0F, 0x14, 0x0B}}, // ae
+    {0xE7, {0x00, 0x00, 0x0E, 0x10, 0x10, 0x0E, 0x04}}, // c cedilla
+    {0xF0, {0x0C, 0x07, 0x0F, 0x11, 0x11, 0x11, 0x0E}}, // eth
+    {0xF7, {0x00, 0x04, 0x00, 0x1F, 0x00, 0x04, 0x00}}, // division sign
+    {0xF8, {0x00, 0x00, 0x0E, 0x13, 0x15, 0x19, 0x0E}}, // o stroke
+    {0xFE, {0x10, 0x10, 0x1E, 0x11, 0x1E, 0x10, 0x10}}, // thorn
+};
+
+// ---- 3 x 5 ----
+
+// The accents over the cell: the two rows above it.
+const unsigned char kAccents3x5[7][2] = {
+    {0, 0}, // none
+    {4, 2}, // grave
+    {1, 2}, // acute
+    {2, 5}, // circumflex
+    {6, 3}, // tilde
+    {5, 0}, // diaeresis
+    {7, 5}, // ring
+};
+
+// The letters and signs drawn whole: the cell's five rows and the row below it.
+const struct {
+    int code;
+    unsigned char rows[6];
+} kWhole3x5[] = {
+    {0xC6, {3, 6, 7, 6, 7, 0}}, // AE
+    {0xC7, {3, 4, 4, 4, 3, 2}}, // C cedilla
+    {0xD0, {6, 5, 7, 5, 6, 0}}, // Eth
+    {0xD7, {0, 5, 2, 5, 0, 0}}, // multiplication sign
+    {0xD8, {3, 5, 7, 5, 6, 0}}, // O stroke
+    {0xDE, {4, 6, 5, 6, 4, 0}}, // Thorn
+    {0xDF, {2, 5, 6, 5, 6, 4}}, // sharp s
+    {0xF7, {2, 0, 7, 0, 2, 0}}, // division sign
+};
+
+} // namespace
+
+void LatinGlyph5x7(int code, unsigned char rows[7]) {
+    for (int r = 0; r < 7; ++r)
+        rows[r] = 0;
+    if (code < 0xC0 || code > 0xFF) return;
+    for (const auto &w : kWhole5x7)
+        if (w.code == code) {
+            for (int r = 0; r < 7; ++r)
+                rows[r] = w.rows[r];
+            return;
+        }
+    const char base = kLatin[code - 0xC0].base;
+    const unsigned char *accent = kAccents5x7[kLatin[code - 0xC0].accent];
+    rows[0] = accent[0];
+    rows[1] = accent[1];
+    // the body: a capital five rows high, a small letter as in ASCII (i without its dot)
+    static const unsigned char kDotlessI[5] = {0x0C, 0x04, 0x04, 0x04, 0x0E};
+    const unsigned char *body = base == 'i' ? kDotlessI : kGlyphs5x7[base - 32] + 2;
+    for (const auto &c : kLowCapitals5x7)
+        if (c.letter == base) body = c.rows;
+    for (int r = 0; r < 5; ++r)
+        rows[2 + r] = body[r];
+}
+
+void LatinGlyph3x5(int code, unsigned char rows[8]) {
+    for (int r = 0; r < 8; ++r)
+        rows[r] = 0;
+    if (code < 0xC0 || code > 0xFF) return;
+    // the small letters are the capitals, but for the division sign and y diaeresis
+    const int shared = code >= 0xE0 && code != 0xF7 && code != 0xFF ? code - 0x20 : code;
+    for (const auto &w : kWhole3x5)
+        if (w.code == shared) {
+            for (int r = 0; r < 6; ++r)
+                rows[2 + r] = w.rows[r];
+            return;
+        }
+    const char base = (char)std::toupper((unsigned char)kLatin[shared - 0xC0].base);
+    const unsigned char *accent = kAccents3x5[kLatin[shared - 0xC0].accent];
+    rows[0] = accent[0];
+    rows[1] = accent[1];
+    for (int r = 0; r < 5; ++r)
+        rows[2 + r] = kGlyphs3x5[base - 32][r];
+}
 
 } // namespace gen

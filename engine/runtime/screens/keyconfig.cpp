@@ -65,10 +65,6 @@ uint32_t Colour(int r, int g, int b) {
     return Video_MapRGB(r, g, b);
 }
 
-int Baseline(const Font *font, int top) {
-    return top + font->sizeHeight - 1 - font->offsetY;
-}
-
 int *SetOf(int joystick, int player) {
     InputVars *in = GameVars->input;
     return joystick ? in->joyConfigured[player] : in->keysConfigured[player];
@@ -170,17 +166,17 @@ void Draw(const KeyConfigState *s, const MotifVars *motif) {
                       Colour(64, 48, 32));
     Font *f = s->font;
     Font_Print(s->joystick ? "JOYSTICK CONFIG" : "KEY CONFIG", f, g_RenderTarget.width / 2,
-               Baseline(f, s->boxY - 30 - s->lineHeight / 2), FONT_ALIGN_CENTER, 0, 256, 256, 256);
+               Font_Baseline(f, s->boxY - 30 - s->lineHeight / 2), FONT_ALIGN_CENTER, 0, 256, 256, 256);
     static const int kColumnColours[2][3] = {{128, 256, 256}, {256, 128, 128}};
     const int half = s->boxWidth / 2;
     for (int col = 0; col < 2; ++col)
-        Font_Print(col ? "PLAYER 2" : "PLAYER 1", f, s->boxX + half / 2 + col * half, Baseline(f, s->boxY),
-                   FONT_ALIGN_CENTER, 0, kColumnColours[col][0], kColumnColours[col][1],
-                   kColumnColours[col][2]);
+        Font_Print(col ? "PLAYER 2" : "PLAYER 1", f, s->boxX + half / 2 + col * half,
+                   Font_Baseline(f, s->boxY), FONT_ALIGN_CENTER, 0, kColumnColours[col][0],
+                   kColumnColours[col][1], kColumnColours[col][2]);
     char text[64];
     for (int row = 0; row <= KEYCONFIG_ROW_EXIT; ++row) {
         const int top = s->boxY + LineOfRow(row) * s->lineStep;
-        const int base = Baseline(f, top);
+        const int base = Font_Baseline(f, top);
         for (int col = 0; col < 2; ++col) {
             if (row == KEYCONFIG_ROW_EXIT && col == 1) break;
             const int left = s->boxX + col * half, right = left + half - c;
@@ -219,7 +215,7 @@ void Draw(const KeyConfigState *s, const MotifVars *motif) {
         static const char *const kHelp[3] = {"Press a key to assign to entry",
                                              "Press spacebar to disable entry", "Press esc to cancel"};
         const char *help = kHelp[(s->frame % 450) / 150];
-        const int base = Baseline(f, s->boxY + s->boxHeight + s->lineGap);
+        const int base = Font_Baseline(f, s->boxY + s->boxHeight + s->lineGap);
         if (s->column == 0)
             Font_Print(help, f, s->boxX, base, FONT_ALIGN_LEFT, 0, 256, 256, 256);
         else

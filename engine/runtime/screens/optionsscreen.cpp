@@ -83,10 +83,6 @@ uint32_t Colour(int r, int g, int b) {
     return Video_MapRGB(r, g, b);
 }
 
-int Baseline(const Font *font, int top) {
-    return top + font->sizeHeight - 1 - font->offsetY;
-}
-
 // The line of an item on its page (empty lines counted).
 int LineOf(int page, int item) {
     const PageInfo &p = kPages[page];
@@ -305,15 +301,15 @@ void DrawDialog(const OptionsState *s, int frame) {
     int y = s->boxY + s->boxHeight + s->lineStep;
     if (y + h >= g_RenderTarget.height - 4) y = g_RenderTarget.height - 4 - h;
     DrawBox(x, y, x + w, y + h, Colour(84, 84, 136), Colour(56, 56, 96));
-    const int top = y + s->lineStep, base = Baseline(s->font, top);
+    const int top = y + s->lineStep, base = Font_Baseline(s->font, top);
     if (refused) {
         Font_Print("Options Not Saved", s->font, x + w / 2, base, FONT_ALIGN_CENTER, 0, 256, 256, 256);
         // (what the box cannot hold is left out: the status log has the whole reason)
         char line[sizeof s->saveError];
         const int fit = std::max(0, Font_FitChars(s->saveError, s->font, w - 2 * c, 0));
         std::snprintf(line, sizeof line, "%.*s", fit, s->saveError);
-        Font_Print(line, s->font, x + c, Baseline(s->font, top + s->lineStep), FONT_ALIGN_LEFT, 0, 256, 256,
-                   256);
+        Font_Print(line, s->font, x + c, Font_Baseline(s->font, top + s->lineStep), FONT_ALIGN_LEFT, 0, 256,
+                   256, 256);
         return;
     }
     if (s->dialog == OPT_DIALOG_MESSAGE) {
@@ -633,11 +629,12 @@ int Options_Draw(LoopContext *ctx, void *user) {
         DrawTitleText(ctx->screen->motif, ctx->match->state, title, page.title);
     else
         Font_Print(page.title, s->font, g_RenderTarget.width / 2,
-                   Baseline(s->font, s->boxY - 30 - s->lineHeight / 2), FONT_ALIGN_CENTER, 0, 256, 256, 256);
+                   Font_Baseline(s->font, s->boxY - 30 - s->lineHeight / 2), FONT_ALIGN_CENTER, 0, 256, 256,
+                   256);
     // One-column pages keep half a line free above and below their items.
     const int top = s->boxY + (page.columns == 1 ? s->lineStep / 2 : 0);
     if (s->page == OPTIONS_PAGE_INPUT) {
-        const int base = Baseline(s->font, top);
+        const int base = Font_Baseline(s->font, top);
         Font_Print("PLAYER 1", s->font, s->boxX + s->boxWidth / 4, base, FONT_ALIGN_CENTER, 0, 128, 256, 256);
         Font_Print("PLAYER 2", s->font, s->boxX + s->boxWidth * 3 / 4, base, FONT_ALIGN_CENTER, 0, 256, 128,
                    128);
@@ -648,7 +645,7 @@ int Options_Draw(LoopContext *ctx, void *user) {
         const int right = left + s->columnWidth - c;
         for (int i = 0; i < page.items; ++i) {
             const int lineTop = top + LineOf(s->page, i) * s->lineStep;
-            const int base = Baseline(s->font, lineTop);
+            const int base = Font_Baseline(s->font, lineTop);
             const bool current = s->cursor[col] == i && (page.columns == 2 || col == 0);
             if (current && g_Render.FillAdd) {
                 const int level = PulseLevel(ctx->frameCount);

@@ -65,11 +65,6 @@ void StartDemo(TitleState *s) {
     s->player = 1;
 }
 
-// The baseline y of a text whose top is at `top`.
-int Baseline(const Font *font, int top) {
-    return top + font->sizeHeight - 1 - font->offsetY;
-}
-
 uint32_t Colour(int r, int g, int b) {
     return Video_MapRGB(r, g, b);
 }
@@ -105,7 +100,7 @@ void DrawInfoBox(const TitleState *s, const MotifVars *m) {
             spec.index >= 0 && spec.index <= 9 && m->fonts[spec.index] ? m->fonts[spec.index] : system;
         if (font) {
             Render_SetClip(x + 9, y, x2 - 8, y + h * 3 / 4);
-            Font_Print(m->infoboxText, font, x + 9, Baseline(font, textY), FONT_ALIGN_LEFT, spec.bank,
+            Font_Print(m->infoboxText, font, x + 9, Font_Baseline(font, textY), FONT_ALIGN_LEFT, spec.bank,
                        spec.red, spec.green, spec.blue);
             int lines = Font_LinesDrawn();
             textY += lines * (font->sizeHeight + font->spacingY) + 2;
@@ -126,16 +121,16 @@ void DrawInfoBox(const TitleState *s, const MotifVars *m) {
         while (*para) {
             const char *end = std::strchr(para, '\n');
             const std::string line(para, end ? (size_t)(end - para) : std::strlen(para));
-            Font_Print(line.c_str(), system, x + 9, Baseline(system, textY), FONT_ALIGN_LEFT, 0, 256, 256,
-                       256);
+            Font_Print(line.c_str(), system, x + 9, Font_Baseline(system, textY), FONT_ALIGN_LEFT, 0, 256,
+                       256, 256);
             const int lines = Font_LinesDrawn();
             textY += (lines > 0 ? lines : 1) * lineHeight + lineHeight / 2;
             if (!end) break;
             para = end + 1;
         }
         Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
-        Font_Print("Press F1 to continue.", system, x + 9, Baseline(system, y + h - 21), FONT_ALIGN_LEFT, 0,
-                   256, 256, 256);
+        Font_Print("Press F1 to continue.", system, x + 9, Font_Baseline(system, y + h - 21), FONT_ALIGN_LEFT,
+                   0, 256, 256, 256);
     }
     Font_SetWrapMode(oldWrap);
 }
@@ -150,7 +145,7 @@ void DrawBottomBar(const TitleState *s) {
     Font *font = g->systemFont[0];
     if (!font) return;
     Render_SetClip(0, barY, W, H);
-    const int base = Baseline(font, barY + 1);
+    const int base = Font_Baseline(font, barY + 1);
     if (g->match->demoMode && s->chosen) {
         Font_Print("Loading demo", font, W - 2, base, FONT_ALIGN_RIGHT, 0, 192, 192, 192);
     } else {
