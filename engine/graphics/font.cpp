@@ -727,6 +727,12 @@ void Font_LoadList(TxtParse *parser, Font *fonts[10], const char *const *folders
 // Measuring
 // ---------------------------------------------------------------------------------
 
+int Font_ReadLetter(const char *text, int avail, int *code) {
+    const Letter letter = ReadLetter(text, avail);
+    if (code) *code = letter.code;
+    return letter.bytes;
+}
+
 int Font_Baseline(const Font *font, int top) {
     return font ? top + font->sizeHeight - 1 : top;
 }

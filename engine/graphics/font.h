@@ -72,6 +72,11 @@ void Font_LoadList(TxtParse *parser, Font *fonts[10], const char *const *folders
 void Font_SetSystemFolder(const char *folder);
 
 // ---- measuring ----
+// The letter at `text`, as every text is read when drawn: a valid UTF-8 sequence of two to four
+// bytes is one letter, any other byte a letter of its own (ASCII, or Latin-1). Reads at most
+// `avail` bytes (< 0: to the end of the text); returns the letter's bytes, its code in *code
+// when code is not null. text must not be empty.
+int Font_ReadLetter(const char *text, int avail, int *code);
 // The baseline of a line whose cell (the size height) starts at `top`: its letters stand in the
 // rows from `top` down. A font's offset moves what it draws from there, as wherever it draws (the
 // kit's small font lifts its glyph strip by the rows of its accents, which then lie above `top`).

@@ -412,20 +412,15 @@ void Storyboard_Draw(Storyboard *sb) {
 
 size_t Storyboard_TextLen(const char *text, int n) {
     if (!text) return 0;
-    const unsigned char *p = (const unsigned char *)text;
     size_t i = 0;
     int counted = 0;
-    while (p[i]) {
-        // One character: its first byte and the continuation bytes after it.
-        size_t len = 1;
-        while (p[i + len] && (p[i + len] & 0xC0) == 0x80)
-            ++len;
-        const bool ideographicSpace = len == 3 && p[i] == 0xE3 && p[i + 1] == 0x80 && p[i + 2] == 0x80;
-        const bool stray = (p[i] & 0xC0) == 0x80; // a continuation byte with no first byte
-        // Characters that do not count come with the next one that does.
+    while (text[i]) {
+        // One letter as the font reads it; the ideographic space comes with the letter after it.
+        int code = 0;
+        const int len = Font_ReadLetter(text + i, -1, &code);
         if (counted == n) break;
-        if (!ideographicSpace && !stray) ++counted;
-        i += len;
+        if (code != 0x3000) ++counted;
+        i += (size_t)len;
     }
     return i;
 }

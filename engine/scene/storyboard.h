@@ -96,7 +96,7 @@ int Storyboard_Tick(Storyboard *sb);
 void Storyboard_ApplyFade(Storyboard *sb);
 // Clear colour, background layer 0, the layers, background layer 1.
 void Storyboard_Draw(Storyboard *sb);
-// Byte length of the first n characters of a UTF-8 text: continuation bytes and the
-// ideographic space (E3 80 80, shown with the character after it) do not count; the length
-// never ends inside a character.
+// Byte length of the first n letters of a text, read as the fonts read it (a valid UTF-8
+// sequence is one letter, any other byte a Latin-1 letter): the ideographic space (E3 80 80,
+// shown with the letter after it) does not count; the length never ends inside a letter.
 size_t Storyboard_TextLen(const char *text, int n);

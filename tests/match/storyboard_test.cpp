@@ -1,4 +1,4 @@
-// Storyboards: text lengths in UTF-8 characters, the reader's refusals, scene values carried
+// Storyboards: text lengths in letters as drawn, the reader's refusals, scene values carried
 // over, the tick through scenes and layers, fades, and the kit's intro drawn at two moments.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-TEST(StoryboardTextLen, CountsUtf8Characters) {
+TEST(StoryboardTextLen, CountsLettersAsTheFontReadsThem) {
     const char *ideo = "A\xE3\x80\x80"
                        "B";                     // A, ideographic space, B
     const char *accented = "\xC3\xA9t\xC3\xA9"; // é t é
@@ -41,8 +41,15 @@ TEST(StoryboardTextLen, CountsUtf8Characters) {
         {ideo, 2, 5},
         {"\xE3\x80\x80X", 0, 0},
         {"\xE3\x80\x80X", 1, 4},
-        // A continuation byte with no first byte does not count either.
-        {"\x80\x80Z", 1, 3},
+        // Any byte that starts no valid sequence is a Latin-1 letter of its own, as drawn:
+        // "Élodie" written in Latin-1 types out a letter a tick as in UTF-8.
+        {"\xC9lodie", 1, 1},
+        {"\xC9lodie", 2, 2},
+        {"\xC3\x89lodie", 1, 2},
+        {"\xBFQu\xE9?", 1, 1},
+        {"\xBFQu\xE9?", 4, 4},
+        {"\xE3\x80", 1, 1}, // a sequence cut short: its bytes are letters
+        {"\x80\x80Z", 1, 1},
         {"", 4, 0},
     };
     for (const Case &c : cases) {
