@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/audio/bgmthread.h"
-#include "engine/audio/resample.h"
+#include "engine/support/resample.h"
 #include "engine/audio/sound.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"

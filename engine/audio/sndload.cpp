@@ -214,6 +214,15 @@ void WavReader_Free(WavReader *reader) {
 // ---------------------------------------------------------------------------
 // WAV to mixer chunk
 
+namespace {
+
+// The engine's conversion reads the samples where the check found them, a frame at a time.
+long ReadWavFrames(void *reader, void *to, long frames) {
+    return WavReader_Read(static_cast<WavReader *>(reader), to, frames);
+}
+
+} // namespace
+
 Mix_Chunk *Sound_LoadWavResampled(Stream *stream, int *status) {
     const long start = Stream_Tell(stream);
     WavInfo info;
@@ -233,81 +242,22 @@ Mix_Chunk *Sound_LoadWavResampled(Stream *stream, int *status) {
         *status = WAV_UNKNOWN;
         return nullptr;
     }
-    const double factor = m.format.rate / info.rate;
     WavReader *reader = WavReader_Open(&info, stream, &st);
     if (!reader) {
         *status = st;
         return nullptr;
     }
-    const long targetFrameBytes = SampleFormat_Bytes(m.format.format, m.format.channels);
-    const long sourceFrameBytes = SampleFormat_Bytes(info.format, info.channels);
-    // Estimated length, computed in 64 bits; the mixer's chunk length is 32-bit.
-    const long long estimate =
-        (long long)std::ceil((double)info.frames * factor) + 2LL * (long long)std::ceil(factor);
-    const long long pcmBytes = estimate * targetFrameBytes;
+    // the kit's one conversion of a sound, which the character editor's Play goes through too
+    const PcmFormat source = {info.rate, info.format, info.channels};
     unsigned char *pcm = nullptr;
-    if (estimate > 0 && targetFrameBytes > 0 && pcmBytes <= (long long)UINT32_MAX)
-        pcm = static_cast<unsigned char *>(malloc((size_t)pcmBytes));
-    if (!pcm) {
-        SetOutOfMemory();
-        WavReader_Free(reader);
-        *status = WAV_NO_MEMORY;
-        return nullptr;
-    }
-    PcmFormat source = {info.rate, info.format, info.channels};
-    ResampleStream *conv = Resampler_OpenStream(m.resampler, &source);
-    unsigned char *input = nullptr;
-    if (conv)
-        input = static_cast<unsigned char *>(
-            malloc((size_t)ResampleStream_InputBlock(conv) * (size_t)sourceFrameBytes));
-    if (!conv || !input) {
-        if (conv) SetOutOfMemory();
-        ResampleStream_Free(conv);
-        free(pcm);
-        WavReader_Free(reader);
-        *status = WAV_NO_MEMORY;
-        return nullptr;
-    }
-
-    long long produced = 0;
-    const int block = ResampleStream_InputBlock(conv);
-    for (;;) {
-        int state = ResampleStream_State(conv);
-        if (state == RESAMPLE_FINISHED) break;
-        if (state == RESAMPLE_OUTPUT_READY) {
-            if (produced >= estimate) {
-                Log_Printf(3,
-                           "Warning: Resampled PCM data exceeds estimated length %ld (engine's fault); "
-                           "truncating...\n",
-                           (long)estimate);
-                break;
-            }
-            long long want = estimate - produced;
-            int n = ResampleStream_Pull(conv, pcm + produced * targetFrameBytes,
-                                        want > 0x7fffffff ? 0x7fffffff : (int)want);
-            produced += n;
-        } else {
-            long have = 0, got = 1;
-            while (have < block) {
-                got = WavReader_Read(reader, input + have * sourceFrameBytes, block - have);
-                if (got == 0) break;
-                have += got;
-            }
-            ResampleStream_Push(conv, input, (int)have, got == 0);
-        }
-    }
-    ResampleStream_Free(conv);
+    size_t bytes = 0;
+    const int converted =
+        Pcm_ConvertSound(m.resampler, &source, info.frames, ReadWavFrames, reader, &pcm, &bytes);
     WavReader_Free(reader);
-    free(input);
     Stream_Seek(stream, start, 0);
-
-    const size_t bytes = (size_t)(produced * targetFrameBytes);
-    if (bytes == 0) {
-        free(pcm);
-        pcm = nullptr;
-    } else {
-        unsigned char *shrunk = static_cast<unsigned char *>(realloc(pcm, bytes));
-        if (shrunk) pcm = shrunk;
+    if (!converted) {
+        *status = WAV_NO_MEMORY;
+        return nullptr;
     }
     Mix_Chunk *chunk = Mix_QuickLoad_RAW(pcm, (Uint32)bytes);
     if (!chunk) {

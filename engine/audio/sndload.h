@@ -4,7 +4,7 @@
 // ("VandelorSnd") becomes a set with every sound under its (group, number).
 // Every sound ends up as a mixer chunk in the mixer's own format, so playing
 // never converts. Two conversion paths exist, chosen at sound start-up: the
-// engine's WAV reader with the resampler of engine/audio/pcm.h (method 1) or
+// engine's WAV reader with the resampler of engine/support/pcm.h (method 1) or
 // SDL_mixer's own WAV loader (method 0).
 #ifndef TK_ENGINE_AUDIO_SNDLOAD_H
 #define TK_ENGINE_AUDIO_SNDLOAD_H

@@ -13,6 +13,7 @@
 #include "engine/graphics/sprarchive.h"
 #include "engine/runtime/input/input.h"
 #include "engine/support/log.h"
+#include "engine/support/pcm.h"
 #include "engine/support/platform.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/runtime/motif/motif.h"
@@ -352,8 +353,10 @@ int ReadSound(TxtParse *tp, GameVarsRec *g) {
     int reverse = 0;
     if (TP_GetInt(tp, "reversestereo", &reverse)) Sound_SetStereoSign(reverse ? -1 : 1);
     g->sfxResampleMethod = ResampleMethod(tp, "SFXResampleMethod");
-    g->sfxResampleQuality = 0;
-    if (g->sfxResampleMethod == 1) TP_GetIntDef(tp, "SFXResampleQuality", &g->sfxResampleQuality, 0);
+    // the defaults are the conversion the character editor plays a sound with (engine/support/pcm.h)
+    g->sfxResampleQuality = PCM_SFX_DEFAULT_QUALITY;
+    if (g->sfxResampleMethod == 1)
+        TP_GetIntDef(tp, "SFXResampleQuality", &g->sfxResampleQuality, PCM_SFX_DEFAULT_QUALITY);
     g->bgmResampleMethod = ResampleMethod(tp, "BGMResampleMethod");
     g->bgmResampleQuality = 0;
     if (g->bgmResampleMethod == 1) TP_GetIntDef(tp, "BGMResampleQuality", &g->bgmResampleQuality, 0);
@@ -372,7 +375,7 @@ int ReadSound(TxtParse *tp, GameVarsRec *g) {
         StatusLog_Printf("Warning: [Sound] bitdepth %i is neither 8 nor 16, using 16\n", g->bitDepth);
         g->bitDepth = 16;
     }
-    TP_GetIntDef(tp, "buffersize", &g->bufferSize, 11);
+    TP_GetIntDef(tp, "buffersize", &g->bufferSize, PCM_SFX_DEFAULT_BLOCK_EXPONENT);
     g->bufferSize = InRange("Sound", "buffersize", g->bufferSize, 8, 15);
     g->wavChannels = 8;
     GetIntInRange(tp, "Sound", "wavchannels", &g->wavChannels, 1, kMaxWavChannels);
