@@ -318,7 +318,7 @@ void PlayerFree(BGMPlayer *p) {
 void WarnUnplayable(const char *path, const char *why) {
     static std::set<std::string> warned;
     if (warned.size() < 256 && warned.insert(path).second)
-        StatusLog_Printf("Warning: music %s cannot be played: %s\n", path, why);
+        StatusLog_Message("Warning: music %s cannot be played: %s\n", path, why);
 }
 
 // Whether the track is a WAV file: by its extension, or by its first bytes ("RIFF", a size,

@@ -74,9 +74,6 @@ void ReportLeftOut(const std::string &what, Stream *s, int status) {
     if (s_reportHook) s_reportHook(5, t_loadName, text.c_str());
 }
 
-// The sounds of one archive named in the reports; the rest are counted.
-const int kMaxReports = 16;
-
 } // namespace
 
 const char *Wav_StatusText(int status) {
@@ -474,7 +471,6 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
     // as often as the count allows) or lays the sounds over one another ends it.
     std::unordered_map<uint32_t, int32_t> read; // where each sound read starts, and its index
     long long taken = 0;                        // the bytes of the sounds read
-    int leftOut = 0;                            // sounds that could not be decoded
 
     if (base < 0 || Stream_Read(header, 1, sizeof header, stream) != sizeof header) goto fail;
     why = "not a sound archive";
@@ -537,9 +533,7 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
         if (!chunk) {
             Log_Printf(5, "ERROR loading wave file %d, %d: %s\n", group, number, Wav_StatusText(wavStatus));
             overall = SND_SOME_SOUNDS_FAILED;
-            if (++leftOut <= kMaxReports)
-                ReportLeftOut("sound " + std::to_string(group) + "," + std::to_string(number), mem,
-                              wavStatus);
+            ReportLeftOut("sound " + std::to_string(group) + "," + std::to_string(number), mem, wavStatus);
         }
         Stream_Close(mem);
         if (chunk && !SoundSet_Add(set, group, number, chunk)) {
@@ -547,10 +541,6 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
             goto fail;
         }
         offset = next;
-    }
-    if (leftOut > kMaxReports && s_reportHook) {
-        snprintf(reason, sizeof reason, "%d more sounds left out (not listed)", leftOut - kMaxReports);
-        s_reportHook(5, t_loadName, reason);
     }
     Stream_Seek(stream, base, 0);
     *status = overall;

@@ -72,7 +72,8 @@ SoundSet *Snd_Load(Stream *stream, int *status);
 SoundSet *Snd_LoadNamed(Stream *stream, const char *name, int *status);
 
 // Reports of the loaders that reach the user: a sound of an archive, or a WAV
-// file, left out, with its group and number and the reason (level 5). name is
+// file, left out, with its group and number and the reason, each one however
+// many (level 5). name is
 // the file's path, or null when the loader was handed a stream only; text has
 // no line feed. Set once at start-up, before any thread loads; null (the
 // default) keeps them in the leveled log only.

@@ -76,8 +76,8 @@ int AtLeast(int v, int low) {
 int InRange(const char *group, const char *key, int v, int low, int high) {
     if (v >= low && v <= high) return v;
     const int to = v < low ? low : high;
-    StatusLog_Printf("Warning: [%s] %s %i is out of range (%i to %i), using %i\n", group, key, v, low, high,
-                     to);
+    StatusLog_Message("Warning: [%s] %s %i is out of range (%i to %i), using %i\n", group, key, v, low, high,
+                      to);
     return to;
 }
 
@@ -91,8 +91,8 @@ template <class Real>
 Real RealInRange(const char *group, const char *key, Real v, Real def, double low, double high) {
     if (v >= low && v <= high) return v;
     const double to = std::isnan((double)v) ? (double)def : v < low ? low : high;
-    StatusLog_Printf("Warning: [%s] %s %g is out of range (%g to %g), using %g\n", group, key, (double)v, low,
-                     high, to);
+    StatusLog_Message("Warning: [%s] %s %g is out of range (%g to %g), using %g\n", group, key, (double)v,
+                      low, high, to);
     return (Real)to;
 }
 
@@ -272,8 +272,8 @@ int ReadVideo(TxtParse *tp, GameVarsRec *g) {
     for (int i = 0; i < 2; ++i) {
         if (!TP_GetInt(tp, sizeKeys[i], window[i])) continue;
         if (*window[i] < 1) {
-            StatusLog_Printf("Warning: [Video] %s %i is out of range (1 to %i), using %i\n", sizeKeys[i],
-                             *window[i], maxSize[i], size[i]);
+            StatusLog_Message("Warning: [Video] %s %i is out of range (1 to %i), using %i\n", sizeKeys[i],
+                              *window[i], maxSize[i], size[i]);
             *window[i] = size[i];
         }
         *window[i] = InRange("Video", sizeKeys[i], *window[i], 1, maxSize[i]);
@@ -372,7 +372,7 @@ int ReadSound(TxtParse *tp, GameVarsRec *g) {
     g->channels = InRange("Sound", "channels", g->channels, 1, 2);
     TP_GetIntDef(tp, "bitdepth", &g->bitDepth, 16);
     if (g->bitDepth != 8 && g->bitDepth != 16) {
-        StatusLog_Printf("Warning: [Sound] bitdepth %i is neither 8 nor 16, using 16\n", g->bitDepth);
+        StatusLog_Message("Warning: [Sound] bitdepth %i is neither 8 nor 16, using 16\n", g->bitDepth);
         g->bitDepth = 16;
     }
     TP_GetIntDef(tp, "buffersize", &g->bufferSize, PCM_SFX_DEFAULT_BLOCK_EXPONENT);
