@@ -171,6 +171,22 @@ std::string Wav_RefusalText(Stream *stream) {
     return Wav_CheckReason(&c, text, sizeof text);
 }
 
+namespace {
+
+// A sound loaded with nothing to hear, in the reports: `what` names it, the stream holds its WAV
+// image. Said of a sound the check finds no samples in, as the character editor says it.
+void ReportSilent(const std::string &what, Stream *s) {
+    const long at = Stream_Tell(s);
+    WavCheck c;
+    CheckStream(s, &c);
+    Stream_Seek(s, at, 0);
+    char text[256];
+    if (s_reportHook && Wav_CheckSilence(&c, text, sizeof text))
+        s_reportHook(5, t_loadName, (what + " has " + text).c_str());
+}
+
+} // namespace
+
 WavReader *WavReader_Open(const WavInfo *info, Stream *stream, int *status) {
     if (info->formatTag != 1) {
         *status = WAV_UNKNOWN;
@@ -534,6 +550,8 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
             Log_Printf(5, "ERROR loading wave file %d, %d: %s\n", group, number, Wav_StatusText(wavStatus));
             overall = SND_SOME_SOUNDS_FAILED;
             ReportLeftOut("sound " + std::to_string(group) + "," + std::to_string(number), mem, wavStatus);
+        } else if (chunk->alen == 0) {
+            ReportSilent("sound " + std::to_string(group) + "," + std::to_string(number), mem);
         }
         Stream_Close(mem);
         if (chunk && !SoundSet_Add(set, group, number, chunk)) {
@@ -580,7 +598,10 @@ SoundSet *Sound_LoadFile(const char *path) {
         if (!chunk) {
             Log_Printf(5, "Error loading wave file <%s>: %s\n", path, Wav_StatusText(st));
             ReportLeftOut("the sound", stream, st);
-        } else if (!SoundSet_Add(set, 0, 0, chunk)) {
+            break;
+        }
+        if (chunk->alen == 0) ReportSilent("the sound", stream);
+        if (!SoundSet_Add(set, 0, 0, chunk)) {
             Sound_FreeChunk(chunk);
             SoundSet_Free(set);
             set = nullptr;

@@ -73,7 +73,8 @@ SoundSet *Snd_LoadNamed(Stream *stream, const char *name, int *status);
 
 // Reports of the loaders that reach the user: a sound of an archive, or a WAV
 // file, left out, with its group and number and the reason, each one however
-// many (level 5). name is
+// many, and a sound loaded with no samples to hear, which plays as silence
+// ("sound 1,0 has no samples (...), so it plays as silence"; level 5). name is
 // the file's path, or null when the loader was handed a stream only; text has
 // no line feed. Set once at start-up, before any thread loads; null (the
 // default) keeps them in the leveled log only.

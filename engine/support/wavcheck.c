@@ -167,6 +167,19 @@ const char *Wav_CheckKindText(int verdict) {
     }
 }
 
+const char *Wav_CheckSilence(const WavCheck *c, char *text, size_t size) {
+    if (!c || c->verdict != WAVCHECK_OK || c->frames != 0 || !text || size == 0) return NULL;
+    const unsigned long long data = (unsigned long long)c->dataSize;
+    if (data == 0)
+        snprintf(text, size, "no samples (its data chunk holds 0 bytes), so it plays as silence");
+    else
+        snprintf(text, size,
+                 "no samples (its data chunk holds %llu byte%s, less than one frame of %u), so it "
+                 "plays as silence",
+                 data, data == 1 ? "" : "s", (unsigned)c->blockAlign);
+    return text;
+}
+
 const char *Wav_CheckReason(const WavCheck *c, char *text, size_t size) {
     if (!text || size == 0) return text;
     char detail[160] = "";

@@ -83,6 +83,12 @@ int Wav_CheckFormatChunk(const unsigned char body[16], uint32_t chunkSize, WavCh
  * "Unsupported sample rate (1 Hz; sounds of 1000 to 384000 Hz are played)". "OK" for a file
  * that passed. Returns `text`. */
 const char *Wav_CheckReason(const WavCheck *check, char *text, size_t size);
+/* What a user is told of a file that passes the check and holds no sample to hear (its data
+ * chunk holds no whole frame), as the engine, which plays it as silence, and the character
+ * editor say it after "sound 1,0 has " or "the sound has ": "no samples (its data chunk holds 0
+ * bytes), so it plays as silence". In `text` as Wav_CheckReason; null (and `text` untouched) for
+ * any other file. */
+const char *Wav_CheckSilence(const WavCheck *check, char *text, size_t size);
 /* The kind of problem alone, such as "Unsupported sample rate". */
 const char *Wav_CheckKindText(int verdict);
 
