@@ -46,6 +46,11 @@ enum {
     WAVCORRUPT_NO_DATA        /* no data chunk */
 };
 
+/* Whether the `n` bytes at `head`, the first of a file, begin a RIFF/WAVE file: "RIFF", a length,
+ * "WAVE". The kit's one test of it, for every place that tells a WAV file by its bytes (the check
+ * itself, the music host and its players, the sound archive builder, the character editor). */
+int Wav_IsRiffWave(const void *head, size_t n);
+
 /* Reads `n` bytes at `offset` of the file into `to`; the bytes read (fewer at the end). */
 typedef size_t (*WavReadAt)(void *user, uint64_t offset, void *to, size_t n);
 

@@ -386,11 +386,13 @@ TEST(RefusedSounds, SoundsOfNoRateOrChannelsAreNamedAndHeldToTheirSize) {
 
 namespace {
 
-// Music of every kind the kit or a user brings (WAV, Ogg Vorbis, MP3, a tracker module, MIDI) under
-// the names of each built-in music subsystem and of the WAV plug-in: a storyboard scene per file,
-// with sonrel, sdlmix and mpg123 loaded. Each file is heard or named in tarko.log with the reason
-// it cannot be played, and the run ends as the storyboard does (SDL_mixer's reader of a WAV or Ogg
-// stream named as a module once read a stream closed under it).
+// Music of every kind the kit or a user brings (WAV, Ogg Vorbis, MP3, a tracker module, MIDI, and
+// the heads of FLAC and AIFF files) under the names of each built-in music subsystem and of the WAV
+// plug-in: a storyboard scene per file, with sonrel, sdlmix and mpg123 loaded. Each file is heard
+// or named in tarko.log with the reason it cannot be played, every subsystem saying in the same
+// words what a file of another kind holds (the WAV plug-in once gave the WAV check's "not a
+// RIFF/WAVE file" for all of them), and the run ends as the storyboard does (SDL_mixer's reader of
+// a WAV or Ogg stream named as a module once read a stream closed under it).
 TEST(MusicKinds, EverySubsystemPlaysOrRefusesEveryKindUnderEveryName) {
     const std::string dir = MakeGame(
         "music_kinds",
@@ -411,6 +413,15 @@ TEST(MusicKinds, EverySubsystemPlaysOrRefusesEveryKindUnderEveryName) {
 
     const std::string notModule = ", not a tracker module or MIDI file (sdlmix plays those)";
     const std::string notMp3 = ", not MPEG audio (mpg123 plays MP3 files)";
+    const std::string notWav = ", not a WAV sound (sonrel plays those)";
+    // the heads of a FLAC and an AIFF file (their signatures and room after them), and bytes of no
+    // kind at all
+    Bytes flac = {'f', 'L', 'a', 'C'}, aiff = {'F', 'O', 'R', 'M', 200, 0, 0, 0, 'A', 'I', 'F', 'F'};
+    flac.resize(200, 0);
+    aiff.resize(208, 0);
+    Bytes noise(500);
+    for (size_t i = 0; i < noise.size(); i++)
+        noise[i] = uint8_t(i * 37 + 11);
     struct Case {
         std::string name; // the file's name in data/
         Bytes bytes;
@@ -431,8 +442,13 @@ TEST(MusicKinds, EverySubsystemPlaysOrRefusesEveryKindUnderEveryName) {
         {"j.mp3", ogg, "it holds an Ogg stream" + notMp3, false},
         {"k.mp3", modBytes, "it holds a tracker module" + notMp3, false},
         {"l.mp3", midiBytes, "it holds a MIDI file" + notMp3, false},
-        {"m.wav", ogg, "Unsupported sample format (only PCM supported) (not a RIFF/WAVE file)", false},
-        {"n.wav", mp3, "Unsupported sample format (only PCM supported) (not a RIFF/WAVE file)", false},
+        {"m.wav", ogg, "it holds an Ogg stream" + notWav, false},
+        {"n.wav", mp3, "it holds MPEG audio (MP3)" + notWav, false},
+        {"p.wav", modBytes, "it holds a tracker module" + notWav, false},
+        {"q.wav", midiBytes, "it holds a MIDI file" + notWav, false},
+        {"r.wav", flac, "it holds a FLAC sound" + notWav, false},
+        {"s.wav", aiff, "it holds an AIFF sound" + notWav, false},
+        {"t.wav", noise, "Unsupported sample format (only PCM supported) (not a RIFF/WAVE file)", false},
         {"o.ogg", ogg, "no music plug-in plays it", false},
     };
     std::string sb = "[Info]\nlocalcoord = 320,240\n\n[SceneDef]\nspr = intro.sff\n\n";
