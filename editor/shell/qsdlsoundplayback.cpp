@@ -22,7 +22,8 @@ bool QSdlSoundPlayback::openDevice() {
                     .arg(QString::fromLocal8Bit(SDL_GetError()));
         return false;
     }
-    // CD quality: the mixer converts every sound to it as it loads
+    // CD quality, the engine's shipped mixer format: each sound is converted to it as the engine
+    // converts the sounds it loads (playSound)
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         error = QCoreApplication::translate("QSounds", "no audio device could be opened (%1).")
                     .arg(QString::fromLocal8Bit(Mix_GetError()));
