@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "engine/audio/pcm.h"
+#include "engine/support/pcm.h"
 
 namespace {
 

@@ -446,6 +446,14 @@ void QSounds::check() {
         if (!s->info.refusal.isEmpty())
             messages.add(0, trS("The engine does not play %1").arg(refusalText(s->id, s->info.refusal)), i,
                          0);
+        // in the words of the engine's log, which names it too
+        if (!s->info.silence.isEmpty())
+            messages.add(1,
+                         trS("Sound %1,%2 has %3")
+                             .arg(qint32(s->id.group))
+                             .arg(qint32(s->id.number))
+                             .arg(s->info.silence),
+                         i, 0);
         QVector<int> &same = seen[(quint64(s->id.group) << 32) | s->id.number];
         for (int k = same.size() - 1; k >= 0 && k >= same.size() - QMessages::MaxEarlierHoldersNamed; --k)
             messages.add(1,

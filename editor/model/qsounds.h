@@ -26,10 +26,11 @@ struct QSoundInfo {
     quint32 sampleRate = 0;
     quint16 bits = 0;
     float seconds = 0; // length of the samples the file holds
-    QString refusal;
+    QString refusal;   // why the engine does not play it (the check's reason), or empty
+    QString silence;   // why the engine, which takes it, plays silence (no samples), or empty
     bool operator==(const QSoundInfo &o) const {
         return channels == o.channels && sampleRate == o.sampleRate && bits == o.bits &&
-               seconds == o.seconds && refusal == o.refusal;
+               seconds == o.seconds && refusal == o.refusal && silence == o.silence;
     }
     bool operator!=(const QSoundInfo &o) const { return !(*this == o); }
 };

@@ -34,10 +34,11 @@ void parseWavInfo(const QByteArray &wav, QSoundInfo *info) {
     *info = QSoundInfo();
     if (wav.isEmpty()) return; // an empty sound is an error of its own
     WavCheck check;
-    if (Wav_CheckMemory(wav.constData(), size_t(wav.size()), &check) != WAVCHECK_OK) {
-        char why[256];
+    char why[256];
+    if (Wav_CheckMemory(wav.constData(), size_t(wav.size()), &check) != WAVCHECK_OK)
         info->refusal = QString::fromUtf8(Wav_CheckReason(&check, why, sizeof why));
-    }
+    else if (Wav_CheckSilence(&check, why, sizeof why))
+        info->silence = QString::fromUtf8(why);
     // what the check read, also of a sound it refuses (ffmpeg's 96000 Hz stereo WAVE_FORMAT_EXTENSIBLE
     // is 2 channels at 96000 Hz); the length is of the samples the file holds, whatever its data
     // chunk says (ffmpeg writing to a pipe cannot go back to write it)

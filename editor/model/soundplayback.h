@@ -17,9 +17,29 @@ struct QWavSamples {
     quint16 channels = 0;       // 1 or 2
     quint16 bits = 0;           // 8 (unsigned) or 16 (signed, little-endian)
 };
-// True with `out` filled when the check passes the WAV image of `size` bytes at `wav`; false
-// with the check's reason in `why` ("Unsupported number of channels (...) (0 channels)").
-bool checkedWavSamples(const char *wav, qint64 size, QWavSamples *out, QString *why);
+// What the check makes of a WAV image that is to be played.
+enum class QWavVerdict {
+    Plays,   // samples to hear (`out` filled)
+    NotWav,  // no RIFF/WAVE image
+    Refused, // the engine does not play it: the check's reason in `why` ("Unsupported number of
+             // channels (...) (0 channels)")
+    Silent   // the engine takes it and plays silence: why, in the words of the engine's log, in
+             // `why` ("no samples (its data chunk holds 0 bytes), so it plays as silence")
+};
+QWavVerdict checkedWavSamples(const char *wav, qint64 size, QWavSamples *out, QString *why);
+
+// An audio device's sample format.
+struct QDeviceFormat {
+    int rate = 0;     // Hz
+    int channels = 0; // 1 or 2
+    int bits = 0;     // 8 (unsigned) or 16 (signed, little-endian)
+};
+// The samples in the device's format as the engine converts a sound it loads, with its shipped
+// settings, through the kit's one conversion (engine/support/pcm.h): a sound of any rate the
+// check takes sounds at its pitch and for its length, and a mixer of the engine's format gets
+// the very bytes the engine's does. True with `out` filled (empty when the samples make no whole
+// frame at the device's rate); false when there is no memory for them.
+bool convertedForDevice(const QWavSamples &samples, const QDeviceFormat &device, QByteArray *out);
 
 class QSoundPlayback {
   public:

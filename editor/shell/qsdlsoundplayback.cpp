@@ -6,8 +6,6 @@
 #include <SDL_mixer.h>
 
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 
 QSdlSoundPlayback::~QSdlSoundPlayback() {
     halt();
@@ -24,7 +22,8 @@ bool QSdlSoundPlayback::openDevice() {
                     .arg(QString::fromLocal8Bit(SDL_GetError()));
         return false;
     }
-    // CD quality: the mixer converts every sound to it as it loads
+    // CD quality, the engine's shipped mixer format: each sound is converted to it as the engine
+    // converts the sounds it loads (playSound)
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         error = QCoreApplication::translate("QSounds", "no audio device could be opened (%1).")
                     .arg(QString::fromLocal8Bit(Mix_GetError()));
@@ -40,8 +39,7 @@ void QSdlSoundPlayback::halt() {
     Mix_HaltChannel(channel); // the mixer no longer reads the chunk after this
     Mix_FreeChunk(chunk);
     chunk = nullptr;
-    free(samples);
-    samples = nullptr;
+    samples.clear();
     channel = -1;
 }
 
@@ -50,51 +48,58 @@ bool QSdlSoundPlayback::playSound(const char *sound, qint64 size, quint32 flags)
     error.clear();
     if (!sound) return true;
     // the original call plays WAV images; the mixer's other loaders are not offered the bytes
-    if (!(flags & Memory) || size < 12 || size > INT_MAX || std::memcmp(sound, "RIFF", 4) != 0 ||
-        std::memcmp(sound + 8, "WAVE", 4) != 0) {
-        error = QCoreApplication::translate("QSounds", "it is not a WAV sound.");
-        return false;
-    }
     QWavSamples pcm;
     QString why;
-    if (!checkedWavSamples(sound, size, &pcm, &why)) {
+    const QWavVerdict verdict = (flags & Memory) && size <= INT_MAX
+                                    ? checkedWavSamples(sound, size, &pcm, &why)
+                                    : QWavVerdict::NotWav;
+    switch (verdict) {
+    case QWavVerdict::NotWav:
+        error = QCoreApplication::translate("QSounds", "it is not a WAV sound.");
+        return false;
+    case QWavVerdict::Refused:
         error = QCoreApplication::translate("QSounds", "the engine does not play it: %1").arg(why);
         return false;
+    case QWavVerdict::Silent:
+        // nothing to hear, as in the engine, which says so in its log in the same words
+        error = QCoreApplication::translate("QSounds", "it has %1.").arg(why);
+        return false;
+    case QWavVerdict::Plays:
+        break;
     }
     if (!openDevice()) return false;
-    // the samples the check found, converted to the device's format as they are: no reader of
-    // SDL's own sees the file
+    // the samples the check found, converted to the device's format as the engine converts them:
+    // no reader or converter of SDL's own sees the file
     int mixRate = 0, mixChannels = 0;
     Uint16 mixFormat = 0;
-    SDL_AudioCVT cvt;
-    const Uint16 format = pcm.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-    if (!Mix_QuerySpec(&mixRate, &mixFormat, &mixChannels) || pcm.size > INT_MAX / 16 ||
-        SDL_BuildAudioCVT(&cvt, format, Uint8(pcm.channels), int(pcm.rate), mixFormat, Uint8(mixChannels),
-                          mixRate) < 0) {
-        error = QCoreApplication::translate("QSounds", "the sound cannot be converted for the device (%1).")
-                    .arg(QString::fromLocal8Bit(SDL_GetError()));
+    if (!Mix_QuerySpec(&mixRate, &mixFormat, &mixChannels) ||
+        (mixFormat != AUDIO_U8 && mixFormat != AUDIO_S16LSB) || (mixChannels != 1 && mixChannels != 2)) {
+        error = QCoreApplication::translate(
+                    "QSounds", "the sound cannot be converted for the device (it plays %1 channels "
+                               "of sample format 0x%2 at %3 Hz).")
+                    .arg(mixChannels)
+                    .arg(mixFormat, 4, 16, QLatin1Char('0'))
+                    .arg(mixRate);
         return false;
     }
-    cvt.len = int(pcm.size);
-    cvt.buf = static_cast<Uint8 *>(calloc(1, size_t(cvt.len) * size_t(cvt.len_mult) + 1));
-    if (!cvt.buf) {
+    const QDeviceFormat device{mixRate, mixChannels, mixFormat == AUDIO_U8 ? 8 : 16};
+    if (!convertedForDevice(pcm, device, &samples)) {
         error = QCoreApplication::translate("QSounds", "there is not enough memory to play it.");
         return false;
     }
-    if (pcm.size) std::memcpy(cvt.buf, pcm.data, size_t(pcm.size));
-    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
-        free(cvt.buf);
-        error = QCoreApplication::translate("QSounds", "the sound cannot be converted for the device (%1).")
-                    .arg(QString::fromLocal8Bit(SDL_GetError()));
+    if (samples.isEmpty()) {
+        error = QCoreApplication::translate("QSounds",
+                                            "its %n sample frame(s) make no frame at the device's %1 Hz: "
+                                            "nothing is heard.",
+                                            "", int(pcm.size / (pcm.channels * (pcm.bits / 8))))
+                    .arg(mixRate);
         return false;
     }
-    samples = cvt.buf;
-    chunk = Mix_QuickLoad_RAW(samples, Uint32(cvt.needed ? cvt.len_cvt : cvt.len));
+    chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8 *>(samples.data()), Uint32(samples.size()));
     if (!chunk) {
         error = QCoreApplication::translate("QSounds", "the sound cannot be read (%1).")
                     .arg(QString::fromLocal8Bit(Mix_GetError()));
-        free(samples);
-        samples = nullptr;
+        samples.clear();
         return false;
     }
     channel = Mix_PlayChannel(-1, chunk, (flags & Loop) ? -1 : 0);
@@ -103,8 +108,7 @@ bool QSdlSoundPlayback::playSound(const char *sound, qint64 size, quint32 flags)
                     .arg(QString::fromLocal8Bit(Mix_GetError()));
         Mix_FreeChunk(chunk);
         chunk = nullptr;
-        free(samples);
-        samples = nullptr;
+        samples.clear();
         return false;
     }
     return true;

@@ -6,6 +6,8 @@
 #ifndef PM3_SHELL_QSDLSOUNDPLAYBACK_H
 #define PM3_SHELL_QSDLSOUNDPLAYBACK_H
 
+#include <QByteArray>
+
 #include "editor/model/soundplayback.h"
 
 struct Mix_Chunk;
@@ -19,9 +21,11 @@ class QSdlSoundPlayback : public QSoundPlayback {
 
     // Plays RIFF/WAVE images only (the Memory flag is required), and of them
     // what the kit's check passes, as it reads them (the samples where it found
-    // them, in the format it read); a sound it refuses is refused with its
-    // reason and never reaches SDL. Every sound plays in the background,
-    // whether Async is given or not.
+    // them, in the format it read), converted to the device's format as the
+    // engine converts the sounds it loads (convertedForDevice); a sound it
+    // refuses is refused with its reason and never reaches SDL, and a sound with
+    // no samples, which the engine plays as silence, says so. Every sound plays
+    // in the background, whether Async is given or not.
     bool playSound(const char *sound, qint64 size, quint32 flags) override;
     QString errorString() const override { return error; }
     // A sound is still sounding.
@@ -34,7 +38,7 @@ class QSdlSoundPlayback : public QSoundPlayback {
     QString error;
     bool opened = false;
     Mix_Chunk *chunk = nullptr;
-    unsigned char *samples = nullptr; // the chunk's samples, in the device's format
+    QByteArray samples; // the chunk's samples, in the device's format
     int channel = -1;
 };
 

@@ -7,13 +7,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/audio/bgmthread.h"
-#include "engine/audio/resample.h"
+#include "engine/support/resample.h"
+#include "engine/support/soundkind.h"
 #include "engine/audio/sound.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
@@ -382,54 +382,11 @@ void BGMHost_StreamIO(Stream *stream, BGMStreamIO *out) {
 }
 
 int BGMHost_ContentKind(const BGMStreamIO *io) {
-    unsigned char h[1084];
-    memset(h, 0, sizeof h);
-    if (!io || !io->read || !io->seek || io->seek(io->user, 0, 0) != 0) return BGM_CONTENT_OTHER;
+    unsigned char h[SOUNDKIND_HEAD_BYTES];
+    if (!io || !io->read || !io->seek || io->seek(io->user, 0, 0) != 0) return SOUNDKIND_OTHER;
     const size_t n = io->read(h, 1, sizeof h, io->user);
     io->seek(io->user, 0, 0);
-    auto at = [&](size_t offset, const char *sig) {
-        const size_t len = strlen(sig);
-        return offset + len <= n && memcmp(h + offset, sig, len) == 0;
-    };
-    if (at(0, "RIFF") && at(8, "WAVE")) return BGM_CONTENT_WAV;
-    if (at(0, "RIFF") && at(8, "RMID")) return BGM_CONTENT_MIDI;
-    if (at(0, "MThd")) return BGM_CONTENT_MIDI;
-    if (at(0, "OggS")) return BGM_CONTENT_OGG;
-    if (at(0, "fLaC")) return BGM_CONTENT_FLAC;
-    if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) return BGM_CONTENT_AIFF;
-    if (at(0, "Extended Module: ") || at(0, "IMPM") || at(44, "SCRM")) return BGM_CONTENT_MODULE;
-    static const char *const kModTags[] = {"M.K.", "M!K!", "FLT4", "FLT8", "4CHN", "6CHN", "8CHN"};
-    for (const char *tag : kModTags)
-        if (at(1080, tag)) return BGM_CONTENT_MODULE;
-    if (n >= 1084 && isdigit(h[1080]) && isdigit(h[1081]) && (at(1082, "CH") || at(1082, "CN")))
-        return BGM_CONTENT_MODULE;
-    if (at(0, "ID3")) return BGM_CONTENT_MP3;
-    // an MPEG audio frame header: the sync, a version and layer, a bit rate and a sample rate
-    if (n >= 4 && h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && ((h[1] >> 3) & 3) != 1 && ((h[1] >> 1) & 3) != 0 &&
-        (h[2] >> 4) != 0xF && ((h[2] >> 2) & 3) != 3)
-        return BGM_CONTENT_MP3;
-    return BGM_CONTENT_OTHER;
-}
-
-const char *BGMHost_ContentName(int kind) {
-    switch (kind) {
-    case BGM_CONTENT_WAV:
-        return "a WAV sound (RIFF/WAVE)";
-    case BGM_CONTENT_OGG:
-        return "an Ogg stream";
-    case BGM_CONTENT_MP3:
-        return "MPEG audio (MP3)";
-    case BGM_CONTENT_MIDI:
-        return "a MIDI file";
-    case BGM_CONTENT_MODULE:
-        return "a tracker module";
-    case BGM_CONTENT_AIFF:
-        return "an AIFF sound";
-    case BGM_CONTENT_FLAC:
-        return "a FLAC sound";
-    default:
-        return "bytes of no kind known";
-    }
+    return SoundKind_Identify(h, n);
 }
 
 // ---- Start-up and shutdown ----------------------------------------------------------------

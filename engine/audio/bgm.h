@@ -104,23 +104,11 @@ void BGMHost_LoopInfo(const BGMDesc *desc, BGMLoopInfo *out);
 // The stream record over an open engine stream (read, seek, tell, end-of-file).
 void BGMHost_StreamIO(Stream *stream, BGMStreamIO *out);
 
-// What a music file holds, as its first bytes tell, whatever its name: the built-in subsystems
-// play only the kinds they are made for and name the kind of a file they refuse.
-enum {
-    BGM_CONTENT_OTHER = 0, // no signature known (a module of a kind without one, or anything)
-    BGM_CONTENT_WAV,       // RIFF/WAVE
-    BGM_CONTENT_OGG,       // an Ogg stream
-    BGM_CONTENT_MP3,       // MPEG audio (an ID3 tag or a frame header first)
-    BGM_CONTENT_MIDI,      // a standard MIDI file (or RIFF/RMID)
-    BGM_CONTENT_MODULE,    // a tracker module with a signature (MOD, XM, S3M, IT)
-    BGM_CONTENT_AIFF,      // FORM/AIFF or AIFC
-    BGM_CONTENT_FLAC       // fLaC
-};
-// The kind of the file the record reads, from its first 1084 bytes; the record stands at the
-// file's start afterwards.
+// The kind of the file the record reads (SOUNDKIND_* of engine/support/soundkind.h, the kit's one
+// identification), from its first SOUNDKIND_HEAD_BYTES bytes; the record stands at the file's
+// start afterwards. The built-in subsystems play only the kinds they are made for and name the
+// kind of a file they refuse (SoundKind_Name).
 int BGMHost_ContentKind(const BGMStreamIO *io);
-// The kind for a reason: "a WAV sound (RIFF/WAVE)", "an Ogg stream" ...
-const char *BGMHost_ContentName(int kind);
 
 // ---- Track descriptions ------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "engine/audio/bgm.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
+#include "engine/support/soundkind.h"
 #include "engine/support/util.h"
 
 namespace {
@@ -394,9 +395,9 @@ int Open(void *inst, const BGMStreamIO *io, const BGMDesc *desc, BGMOutFormat *o
     if (m->io.user) Close(m);
     // the decoder finds frame headers in anything; a file of another kind it would play as noise
     const int kind = BGMHost_ContentKind(io);
-    if (kind != BGM_CONTENT_MP3 && kind != BGM_CONTENT_OTHER) {
+    if (kind != SOUNDKIND_MP3 && kind != SOUNDKIND_OTHER) {
         snprintf(m->why, sizeof m->why, "it holds %s, not MPEG audio (mpg123 plays MP3 files)",
-                 BGMHost_ContentName(kind));
+                 SoundKind_Name(kind));
         return MP3_ERR_KIND;
     }
     m->io = *io;

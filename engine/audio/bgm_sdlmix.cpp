@@ -11,6 +11,7 @@
 #include "engine/audio/bgm.h"
 #include "engine/audio/streamrw.h"
 #include "engine/support/log.h"
+#include "engine/support/soundkind.h"
 #include "engine/support/stream.h"
 #include "engine/support/util.h"
 
@@ -190,13 +191,13 @@ int Open(void *inst, const BGMStreamIO *io, const BGMDesc *desc, BGMOutFormat *o
     // readers are no player of the kit's (a WAV is played as the kit's check reads it), so this
     // subsystem takes modules and MIDI files alone, and says what it was given instead
     const int kind = BGMHost_ContentKind(io);
-    if (kind != BGM_CONTENT_MODULE && kind != BGM_CONTENT_MIDI && kind != BGM_CONTENT_OTHER) {
+    if (kind != SOUNDKIND_MODULE && kind != SOUNDKIND_MIDI && kind != SOUNDKIND_OTHER) {
         snprintf(m->why, sizeof m->why, "it holds %s, not a tracker module or MIDI file (sdlmix plays those)",
-                 BGMHost_ContentName(kind));
+                 SoundKind_Name(kind));
         return SDLMIX_ERR_LOAD;
     }
-    if (kind == BGM_CONTENT_MIDI) m->type = TYPE_MIDI;
-    if (kind == BGM_CONTENT_MODULE) m->type = TYPE_MODULE;
+    if (kind == SOUNDKIND_MIDI) m->type = TYPE_MIDI;
+    if (kind == SOUNDKIND_MODULE) m->type = TYPE_MODULE;
     m->rw = Stream_ToRWops(static_cast<Stream *>(io->user));
     if (!m->rw) return SDLMIX_ERR_LOAD;
     SDL_ClearError();
@@ -204,7 +205,7 @@ int Open(void *inst, const BGMStreamIO *io, const BGMDesc *desc, BGMOutFormat *o
     if (!m->music) {
         const char *e = Mix_GetError();
         snprintf(m->why, sizeof m->why, "SDL_mixer cannot read it as %s: %s",
-                 kind == BGM_CONTENT_MIDI ? "MIDI" : "a tracker module", e && *e ? e : "no reason given");
+                 kind == SOUNDKIND_MIDI ? "MIDI" : "a tracker module", e && *e ? e : "no reason given");
         FreeMusic(m);
         return SDLMIX_ERR_LOAD;
     }

@@ -21,6 +21,7 @@
 #include "engine/support/platform.h"
 #include "engine/support/stream.h"
 #include "engine/support/util.h"
+#include "engine/support/wavcheck.h"
 
 namespace {
 
@@ -318,20 +319,16 @@ void PlayerFree(BGMPlayer *p) {
 void WarnUnplayable(const char *path, const char *why) {
     static std::set<std::string> warned;
     if (warned.size() < 256 && warned.insert(path).second)
-        StatusLog_Printf("Warning: music %s cannot be played: %s\n", path, why);
+        StatusLog_Message("Warning: music %s cannot be played: %s\n", path, why);
 }
 
-// Whether the track is a WAV file: by its extension, or by its first bytes ("RIFF", a size,
-// "WAVE") whatever its name. The stream stands at its start afterwards.
-bool IsWavFile(Stream *stream, const char *path) {
-    const char *ext = BGMHost_FileExtension(path);
-    if (ext && (BGMExtensionListHas(ext, "wav") || BGMExtensionListHas(ext, "wave"))) return true;
+// Whether the track holds a WAV file: by its first bytes ("RIFF", a size, "WAVE", the kit's one
+// test of them), whatever its name. The stream stands at its start afterwards.
+bool HoldsWav(Stream *stream) {
     unsigned char head[12];
-    const bool riff = Stream_Seek(stream, 0, 0) == 0 &&
-                      Stream_Read(head, 1, sizeof head, stream) == sizeof head &&
-                      memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0;
+    const size_t n = Stream_Seek(stream, 0, 0) == 0 ? Stream_Read(head, 1, sizeof head, stream) : 0;
     Stream_Seek(stream, 0, 0);
-    return riff;
+    return Wav_IsRiffWave(head, n);
 }
 
 // 1 success (also a missing subsystem or a file the subsystem refuses: the
@@ -362,8 +359,10 @@ int PlayerOpen(BGMPlayer *p, const BGMDesc *given) {
         WarnUnplayable(given->path, Platform_FileError());
         return 0;
     }
-    // A WAV file reaches no subsystem before the kit's one check of a WAV file passes it.
-    if (IsWavFile(stream, given->path)) {
+    // A WAV file reaches no subsystem before the kit's one check of a WAV file passes it; a file
+    // of another kind under a WAV file's name goes to the subsystem of its name, which says what
+    // the file holds.
+    if (HoldsWav(stream)) {
         const std::string why = Wav_RefusalText(stream);
         if (why != "OK") {
             Log_Printf(3, "Error loading file %s: %s\n", given->path, why.c_str());

@@ -12,7 +12,7 @@
 #define TK_ENGINE_AUDIO_BGMTHREAD_H
 
 #include "engine/audio/bgm_plugin.h"
-#include "engine/audio/pcm.h"
+#include "engine/support/pcm.h"
 
 enum {
     BGM_CMD_LOAD = 0,

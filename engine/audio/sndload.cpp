@@ -74,9 +74,6 @@ void ReportLeftOut(const std::string &what, Stream *s, int status) {
     if (s_reportHook) s_reportHook(5, t_loadName, text.c_str());
 }
 
-// The sounds of one archive named in the reports; the rest are counted.
-const int kMaxReports = 16;
-
 } // namespace
 
 const char *Wav_StatusText(int status) {
@@ -174,6 +171,22 @@ std::string Wav_RefusalText(Stream *stream) {
     return Wav_CheckReason(&c, text, sizeof text);
 }
 
+namespace {
+
+// A sound loaded with nothing to hear, in the reports: `what` names it, the stream holds its WAV
+// image. Said of a sound the check finds no samples in, as the character editor says it.
+void ReportSilent(const std::string &what, Stream *s) {
+    const long at = Stream_Tell(s);
+    WavCheck c;
+    CheckStream(s, &c);
+    Stream_Seek(s, at, 0);
+    char text[256];
+    if (s_reportHook && Wav_CheckSilence(&c, text, sizeof text))
+        s_reportHook(5, t_loadName, (what + " has " + text).c_str());
+}
+
+} // namespace
+
 WavReader *WavReader_Open(const WavInfo *info, Stream *stream, int *status) {
     if (info->formatTag != 1) {
         *status = WAV_UNKNOWN;
@@ -214,6 +227,15 @@ void WavReader_Free(WavReader *reader) {
 // ---------------------------------------------------------------------------
 // WAV to mixer chunk
 
+namespace {
+
+// The engine's conversion reads the samples where the check found them, a frame at a time.
+long ReadWavFrames(void *reader, void *to, long frames) {
+    return WavReader_Read(static_cast<WavReader *>(reader), to, frames);
+}
+
+} // namespace
+
 Mix_Chunk *Sound_LoadWavResampled(Stream *stream, int *status) {
     const long start = Stream_Tell(stream);
     WavInfo info;
@@ -233,81 +255,22 @@ Mix_Chunk *Sound_LoadWavResampled(Stream *stream, int *status) {
         *status = WAV_UNKNOWN;
         return nullptr;
     }
-    const double factor = m.format.rate / info.rate;
     WavReader *reader = WavReader_Open(&info, stream, &st);
     if (!reader) {
         *status = st;
         return nullptr;
     }
-    const long targetFrameBytes = SampleFormat_Bytes(m.format.format, m.format.channels);
-    const long sourceFrameBytes = SampleFormat_Bytes(info.format, info.channels);
-    // Estimated length, computed in 64 bits; the mixer's chunk length is 32-bit.
-    const long long estimate =
-        (long long)std::ceil((double)info.frames * factor) + 2LL * (long long)std::ceil(factor);
-    const long long pcmBytes = estimate * targetFrameBytes;
+    // the kit's one conversion of a sound, which the character editor's Play goes through too
+    const PcmFormat source = {info.rate, info.format, info.channels};
     unsigned char *pcm = nullptr;
-    if (estimate > 0 && targetFrameBytes > 0 && pcmBytes <= (long long)UINT32_MAX)
-        pcm = static_cast<unsigned char *>(malloc((size_t)pcmBytes));
-    if (!pcm) {
-        SetOutOfMemory();
-        WavReader_Free(reader);
-        *status = WAV_NO_MEMORY;
-        return nullptr;
-    }
-    PcmFormat source = {info.rate, info.format, info.channels};
-    ResampleStream *conv = Resampler_OpenStream(m.resampler, &source);
-    unsigned char *input = nullptr;
-    if (conv)
-        input = static_cast<unsigned char *>(
-            malloc((size_t)ResampleStream_InputBlock(conv) * (size_t)sourceFrameBytes));
-    if (!conv || !input) {
-        if (conv) SetOutOfMemory();
-        ResampleStream_Free(conv);
-        free(pcm);
-        WavReader_Free(reader);
-        *status = WAV_NO_MEMORY;
-        return nullptr;
-    }
-
-    long long produced = 0;
-    const int block = ResampleStream_InputBlock(conv);
-    for (;;) {
-        int state = ResampleStream_State(conv);
-        if (state == RESAMPLE_FINISHED) break;
-        if (state == RESAMPLE_OUTPUT_READY) {
-            if (produced >= estimate) {
-                Log_Printf(3,
-                           "Warning: Resampled PCM data exceeds estimated length %ld (engine's fault); "
-                           "truncating...\n",
-                           (long)estimate);
-                break;
-            }
-            long long want = estimate - produced;
-            int n = ResampleStream_Pull(conv, pcm + produced * targetFrameBytes,
-                                        want > 0x7fffffff ? 0x7fffffff : (int)want);
-            produced += n;
-        } else {
-            long have = 0, got = 1;
-            while (have < block) {
-                got = WavReader_Read(reader, input + have * sourceFrameBytes, block - have);
-                if (got == 0) break;
-                have += got;
-            }
-            ResampleStream_Push(conv, input, (int)have, got == 0);
-        }
-    }
-    ResampleStream_Free(conv);
+    size_t bytes = 0;
+    const int converted =
+        Pcm_ConvertSound(m.resampler, &source, info.frames, ReadWavFrames, reader, &pcm, &bytes);
     WavReader_Free(reader);
-    free(input);
     Stream_Seek(stream, start, 0);
-
-    const size_t bytes = (size_t)(produced * targetFrameBytes);
-    if (bytes == 0) {
-        free(pcm);
-        pcm = nullptr;
-    } else {
-        unsigned char *shrunk = static_cast<unsigned char *>(realloc(pcm, bytes));
-        if (shrunk) pcm = shrunk;
+    if (!converted) {
+        *status = WAV_NO_MEMORY;
+        return nullptr;
     }
     Mix_Chunk *chunk = Mix_QuickLoad_RAW(pcm, (Uint32)bytes);
     if (!chunk) {
@@ -524,7 +487,6 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
     // as often as the count allows) or lays the sounds over one another ends it.
     std::unordered_map<uint32_t, int32_t> read; // where each sound read starts, and its index
     long long taken = 0;                        // the bytes of the sounds read
-    int leftOut = 0;                            // sounds that could not be decoded
 
     if (base < 0 || Stream_Read(header, 1, sizeof header, stream) != sizeof header) goto fail;
     why = "not a sound archive";
@@ -587,9 +549,9 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
         if (!chunk) {
             Log_Printf(5, "ERROR loading wave file %d, %d: %s\n", group, number, Wav_StatusText(wavStatus));
             overall = SND_SOME_SOUNDS_FAILED;
-            if (++leftOut <= kMaxReports)
-                ReportLeftOut("sound " + std::to_string(group) + "," + std::to_string(number), mem,
-                              wavStatus);
+            ReportLeftOut("sound " + std::to_string(group) + "," + std::to_string(number), mem, wavStatus);
+        } else if (chunk->alen == 0) {
+            ReportSilent("sound " + std::to_string(group) + "," + std::to_string(number), mem);
         }
         Stream_Close(mem);
         if (chunk && !SoundSet_Add(set, group, number, chunk)) {
@@ -597,10 +559,6 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
             goto fail;
         }
         offset = next;
-    }
-    if (leftOut > kMaxReports && s_reportHook) {
-        snprintf(reason, sizeof reason, "%d more sounds left out (not listed)", leftOut - kMaxReports);
-        s_reportHook(5, t_loadName, reason);
     }
     Stream_Seek(stream, base, 0);
     *status = overall;
@@ -640,7 +598,10 @@ SoundSet *Sound_LoadFile(const char *path) {
         if (!chunk) {
             Log_Printf(5, "Error loading wave file <%s>: %s\n", path, Wav_StatusText(st));
             ReportLeftOut("the sound", stream, st);
-        } else if (!SoundSet_Add(set, 0, 0, chunk)) {
+            break;
+        }
+        if (chunk->alen == 0) ReportSilent("the sound", stream);
+        if (!SoundSet_Add(set, 0, 0, chunk)) {
             Sound_FreeChunk(chunk);
             SoundSet_Free(set);
             set = nullptr;

@@ -4,7 +4,7 @@
 // ("VandelorSnd") becomes a set with every sound under its (group, number).
 // Every sound ends up as a mixer chunk in the mixer's own format, so playing
 // never converts. Two conversion paths exist, chosen at sound start-up: the
-// engine's WAV reader with the resampler of engine/audio/pcm.h (method 1) or
+// engine's WAV reader with the resampler of engine/support/pcm.h (method 1) or
 // SDL_mixer's own WAV loader (method 0).
 #ifndef TK_ENGINE_AUDIO_SNDLOAD_H
 #define TK_ENGINE_AUDIO_SNDLOAD_H
@@ -72,7 +72,9 @@ SoundSet *Snd_Load(Stream *stream, int *status);
 SoundSet *Snd_LoadNamed(Stream *stream, const char *name, int *status);
 
 // Reports of the loaders that reach the user: a sound of an archive, or a WAV
-// file, left out, with its group and number and the reason (level 5). name is
+// file, left out, with its group and number and the reason, each one however
+// many, and a sound loaded with no samples to hear, which plays as silence
+// ("sound 1,0 has no samples (...), so it plays as silence"; level 5). name is
 // the file's path, or null when the loader was handed a stream only; text has
 // no line feed. Set once at start-up, before any thread loads; null (the
 // default) keeps them in the leveled log only.

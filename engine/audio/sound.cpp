@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/audio/resample.h"
+#include "engine/support/resample.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/util.h"

@@ -8,7 +8,7 @@
 #ifndef TK_ENGINE_AUDIO_SOUND_H
 #define TK_ENGINE_AUDIO_SOUND_H
 
-#include "engine/audio/pcm.h"
+#include "engine/support/pcm.h"
 
 struct Mix_Chunk;
 struct SlotArray;

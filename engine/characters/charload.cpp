@@ -438,10 +438,10 @@ bool ReadSounds(Files &f, TxtParse *def, CharData *chr) {
         return false;
     }
     if (status == SND_SOME_SOUNDS_FAILED)
-        StatusLog_Printf("SND file loaded with errors: %s\n", sound);
+        StatusLog_Message("SND file loaded with errors: %s\n", sound);
     else if (status != SND_OK)
-        StatusLog_Printf("Invalid status code %d returned while loading SND file (engine's fault): %s\n",
-                         status, sound);
+        StatusLog_Message("Invalid status code %d returned while loading SND file (engine's fault): %s\n",
+                          status, sound);
     StatusLog_Printf("OK\n");
     return true;
 }
@@ -757,7 +757,7 @@ CharData *Char_Load(const char *base, const char *defName) {
         Stream_Close(s);
     }
     if (chr) StatusLog_Printf("  %i expressions (%i on trigger lines)\n", chr->exprCount, chr->trigExprCount);
-    StatusLog_Printf("Character %s %s", defName, chr ? "loaded OK" : "failed to load");
+    StatusLog_Message("Character %s %s", defName, chr ? "loaded OK" : "failed to load");
     StatusLog_Printf("\n");
     return chr;
 }

@@ -259,8 +259,8 @@ void Team_ResetRound(const SideScene &sc, bool refill) {
             int power = c.launch.power[n - 1];
             const int most = p->powerMax ? *p->powerMax : power;
             if (power > most) {
-                StatusLog_Printf("Warning: -p%i.power %i is more than %s holds: %i\n", n, power, p->name,
-                                 most);
+                StatusLog_Message("Warning: -p%i.power %i is more than %s holds: %i\n", n, power, p->name,
+                                  most);
                 power = most;
             }
             *p->power = power;

@@ -424,8 +424,8 @@ BGDef *BG_ReadDef(TxtParse *tp, const char *prefix, const char *directory, SprSe
     // Every element is drawn every frame, tiled ones many times: a background keeps at most
     // kMaxElements of them, and says so when it had more.
     if (plan.elements.size() > (size_t)kMaxElements) {
-        StatusLog_Printf("Warning: the background [%sDef] has %zu elements; the first %d are kept\n", prefix,
-                         plan.elements.size(), kMaxElements);
+        StatusLog_Message("Warning: the background [%sDef] has %zu elements; the first %d are kept\n", prefix,
+                          plan.elements.size(), kMaxElements);
         plan.elements.resize(kMaxElements);
         plan.elementNames.resize(kMaxElements);
     }

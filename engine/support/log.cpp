@@ -246,6 +246,22 @@ void Log_VPrintf(va_list args, int level, LogFile *log, const char *format) {
     WriteLogText(log, kept);
 }
 
+void StatusLog_Message(const char *format, ...) {
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    LogFile *log = g_statusLog;
+    if (!log || !log->file || !format) return;
+    // a step's line left open for its result ("  Loading snd x.snd...") ends before the message
+    if (log->lineLength > 0) {
+        char kept[kMarkRoom + 2];
+        CutLongLines(log, "\n", kept);
+        WriteLogText(log, kept);
+    }
+    va_list ap;
+    va_start(ap, format);
+    Log_VPrintf(ap, 1, log, format);
+    va_end(ap);
+}
+
 // The status log's file: a new file, made under a temporary name beside the name and put in its
 // place by a rename before anything more is written (SafeOutput_Place), as every file the engine
 // writes under a name of its own is; what lies at the name (a link, a file with other names, a
@@ -416,17 +432,25 @@ static void KeepEarlyError(const char *text, bool printed) {
 // fatal: the report follows at once and shows the text; before the error ring exists it does
 // not go to standard error on its own as well.
 static void ErrorVPrintf(const char *format, va_list ap, bool fatal) {
+    // Every message stands on a line of its own: one given while the last left its line unended
+    // ("Can't find file %s") starts the next line (one that begins with a line feed starts it
+    // itself), so that no message runs on into another.
     char buf[kMessageSize];
-    vsnprintf(buf, sizeof buf, format, ap);
+    buf[0] = '\n';
+    vsnprintf(buf + 1, sizeof buf - 1, format, ap);
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    const size_t early = strlen(g_earlyErrors);
+    const bool unended = g_errorRing ? g_errorRing->lines[g_errorRing->current][0] != 0
+                                     : early > 0 && g_earlyErrors[early - 1] != '\n';
+    const char *message = unended && buf[1] && buf[1] != '\n' ? buf : buf + 1;
     if (g_errorRing) {
-        TextRing_Append(g_errorRing, buf);
+        TextRing_Append(g_errorRing, message);
     } else {
         if (!fatal) {
-            fputs(buf, stderr);
+            fputs(message, stderr);
             fflush(stderr);
         }
-        KeepEarlyError(buf, !fatal);
+        KeepEarlyError(message, !fatal);
     }
 }
 

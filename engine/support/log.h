@@ -81,8 +81,12 @@ LogFile *StatusLog_Get(void);
 TextRing *StatusLog_Ring(void);
 // Replaces the status log's mirror ring (the old one is freed when owned); the new one is owned.
 void StatusLog_AttachRing(TextRing *ring);
-// Level-1 message to the status log (nothing without one).
+// Level-1 text to the status log (nothing without one): a step's progress, which may leave its
+// line open ("  Loading snd x.snd...") for the step's result ("OK\n"), written next.
 void StatusLog_Printf(const char *format, ...) TK_FORMAT(1, 2);
+// A message of its own to the status log, such as a warning a step gives on its way: a line left
+// open by a step ends first, so that the message starts a line of its own and joins no other.
+void StatusLog_Message(const char *format, ...) TK_FORMAT(1, 2);
 // Frees the owned mirror ring, flushes and closes the file, frees the object.
 void StatusLog_Close(void);
 
@@ -111,6 +115,8 @@ void MessagePrintf(const char *format, ...) TK_FORMAT(1, 2);
 void WarnPlayerText(int tick, const char *name, int id, int state, int line, const char *text);
 // Appends to the error ring when there is one, else writes to standard error and keeps the
 // text for a fatal report (the report gives these texts before the error ring's). Not fatal.
+// Each message starts a line of its own: one that follows a message without a line feed at its
+// end begins on the next line.
 void ErrorPrintf(const char *format, ...) TK_FORMAT(1, 2);
 // ErrorPrintf, then FatalErrorExit. Before the error ring exists the text goes to standard error
 // once, within the report.

@@ -5,8 +5,6 @@
 #include <stdio.h>
 #include <string.h>
 
-static const uint32_t kRiff = 0x46464952; // "RIFF"
-static const uint32_t kWave = 0x45564157; // "WAVE"
 static const uint32_t kFmt = 0x20746d66;  // "fmt "
 static const uint32_t kData = 0x61746164; // "data"
 
@@ -15,6 +13,11 @@ static uint32_t Le32(const unsigned char *p) {
 }
 static uint32_t Le16(const unsigned char *p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
+}
+
+int Wav_IsRiffWave(const void *head, size_t n) {
+    const unsigned char *h = (const unsigned char *)head;
+    return h && n >= 12 && memcmp(h, "RIFF", 4) == 0 && memcmp(h + 8, "WAVE", 4) == 0;
 }
 
 static int Corrupt(WavCheck *c, int why) {
@@ -73,7 +76,7 @@ int Wav_Check(WavReadAt read, void *user, uint64_t size, WavCheck *out) {
     // so that the file's length can be told beside the reason.
     int refused = WAVCHECK_OK, refusedCorrupt = WAVCORRUPT_NONE;
     uint64_t offset = 12;
-    if (size < 12 || read(user, 0, head, 12) != 12 || Le32(head) != kRiff || Le32(head + 8) != kWave) {
+    if (size < 12 || read(user, 0, head, 12) != 12 || !Wav_IsRiffWave(head, 12)) {
         Refuse(&c, WAVCHECK_NOT_WAV);
         goto done;
     }
@@ -165,6 +168,19 @@ const char *Wav_CheckKindText(int verdict) {
     default:
         return "Corrupted or unrecognized WAV file";
     }
+}
+
+const char *Wav_CheckSilence(const WavCheck *c, char *text, size_t size) {
+    if (!c || c->verdict != WAVCHECK_OK || c->frames != 0 || !text || size == 0) return NULL;
+    const unsigned long long data = (unsigned long long)c->dataSize;
+    if (data == 0)
+        snprintf(text, size, "no samples (its data chunk holds 0 bytes), so it plays as silence");
+    else
+        snprintf(text, size,
+                 "no samples (its data chunk holds %llu byte%s, less than one frame of %u), so it "
+                 "plays as silence",
+                 data, data == 1 ? "" : "s", (unsigned)c->blockAlign);
+    return text;
 }
 
 const char *Wav_CheckReason(const WavCheck *c, char *text, size_t size) {

@@ -46,6 +46,11 @@ enum {
     WAVCORRUPT_NO_DATA        /* no data chunk */
 };
 
+/* Whether the `n` bytes at `head`, the first of a file, begin a RIFF/WAVE file: "RIFF", a length,
+ * "WAVE". The kit's one test of it, for every place that tells a WAV file by its bytes (the check
+ * itself, the music host and its players, the sound archive builder, the character editor). */
+int Wav_IsRiffWave(const void *head, size_t n);
+
 /* Reads `n` bytes at `offset` of the file into `to`; the bytes read (fewer at the end). */
 typedef size_t (*WavReadAt)(void *user, uint64_t offset, void *to, size_t n);
 
@@ -83,6 +88,12 @@ int Wav_CheckFormatChunk(const unsigned char body[16], uint32_t chunkSize, WavCh
  * "Unsupported sample rate (1 Hz; sounds of 1000 to 384000 Hz are played)". "OK" for a file
  * that passed. Returns `text`. */
 const char *Wav_CheckReason(const WavCheck *check, char *text, size_t size);
+/* What a user is told of a file that passes the check and holds no sample to hear (its data
+ * chunk holds no whole frame), as the engine, which plays it as silence, and the character
+ * editor say it after "sound 1,0 has " or "the sound has ": "no samples (its data chunk holds 0
+ * bytes), so it plays as silence". In `text` as Wav_CheckReason; null (and `text` untouched) for
+ * any other file. */
+const char *Wav_CheckSilence(const WavCheck *check, char *text, size_t size);
 /* The kind of problem alone, such as "Unsupported sample rate". */
 const char *Wav_CheckKindText(int verdict);
 

@@ -4,13 +4,17 @@
  * record; the plug-in takes the file only when the kit's one check of a WAV
  * file passes it (engine/support/wavcheck.h), then hands out interleaved
  * 32-bit float frames from its read operation, looping inside the read when
- * the track loops. Only the C runtime is used.
+ * the track loops. A file it does not take is refused with the reason: what a
+ * file of another kind holds (the kit's one identification of a sound file's
+ * kind, engine/support/soundkind.h, in the words of the built-in players), or
+ * why the check refuses a WAV file. Only the C runtime is used.
  */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "engine/audio/bgm_plugin.h"
+#include "engine/support/soundkind.h"
 #include "engine/support/wavcheck.h"
 
 #if defined(__GNUC__)
@@ -71,6 +75,7 @@ typedef struct WavBGMInstance {
     int32_t loopEnd;
     uint32_t effStart;
     uint32_t effEnd;
+    char why[320]; /* why the last open refused its file, or empty */
 } WavBGMInstance;
 
 static int g_Initialised;
@@ -95,14 +100,25 @@ static size_t ReadAt(void *user, uint64_t offset, void *to, size_t n) {
 /* The file through the kit's one check of a WAV file (engine/support/wavcheck.h): plain PCM,
  * mono or stereo, 8 or 16 bits, 1000 to 384000 Hz, its block alignment, the format chunk before
  * a data chunk that lies inside the file. On success the format is filled and the stream stands
- * at the first byte of the data body. */
-static int WavFile_Parse(BGMStreamIO *io, WavFormat *f) {
+ * at the first byte of the data body; a refusal fills `why` (at most `size` bytes): what a file
+ * of another kind holds, or the check's reason. */
+static int WavFile_Parse(BGMStreamIO *io, WavFormat *f, char *why, size_t size) {
     memset(f, 0, sizeof *f);
+    unsigned char head[SOUNDKIND_HEAD_BYTES];
+    const size_t n = io->seek(io->user, 0, 0) == 0 ? io->read(head, 1, sizeof head, io->user) : 0;
+    const int kind = SoundKind_Identify(head, n > sizeof head ? sizeof head : n);
+    if (kind != SOUNDKIND_WAV && kind != SOUNDKIND_OTHER) {
+        snprintf(why, size, "it holds %s, not a WAV sound (sonrel plays those)", SoundKind_Name(kind));
+        return 0;
+    }
     if (io->seek(io->user, 0, 2) != 0) return 0;
-    long size = io->tell(io->user);
-    if (size < 0) return 0;
+    long fileSize = io->tell(io->user);
+    if (fileSize < 0) return 0;
     WavCheck c;
-    if (Wav_Check(ReadAt, io, (uint64_t)size, &c) != WAVCHECK_OK) return 0;
+    if (Wav_Check(ReadAt, io, (uint64_t)fileSize, &c) != WAVCHECK_OK) {
+        Wav_CheckReason(&c, why, size);
+        return 0;
+    }
     if (c.dataOffset > 0xFFFFFFFFu) return 0;
     f->bits = (uint16_t)c.bits;
     f->channels = (uint16_t)c.channels;
@@ -281,7 +297,8 @@ static int WavBGM_Open(void *inst, const BGMStreamIO *io, const BGMDesc *desc, B
         w->position = 0;
     }
     BGMStreamIO local = *io;
-    if (!WavFile_Parse(&local, &w->format)) return WAV_ERR_UNSUPPORTED;
+    w->why[0] = 0;
+    if (!WavFile_Parse(&local, &w->format, w->why, sizeof w->why)) return WAV_ERR_UNSUPPORTED;
     w->io = local;
     if (!w->buffer) {
         w->buffer = (unsigned char *)malloc(WAV_BUFFER_BYTES);
@@ -373,7 +390,8 @@ static void WavBGM_SetEndCallback(void *inst, BGMEndCallback callback, void *use
 }
 
 static const char *WavBGM_GetErrorString(void *inst, int code) {
-    (void)inst;
+    const WavBGMInstance *w = (const WavBGMInstance *)inst;
+    if (code == WAV_ERR_UNSUPPORTED && w && w->why[0]) return w->why;
     if (code < 0 || code > WAV_ERR_UNKNOWN) code = WAV_ERR_UNKNOWN;
     return kErrorText[code];
 }

@@ -427,10 +427,15 @@ TEST_F(Sonrel, AReusedInstanceTakesEachFileWithItsOwnFormat) {
         ASSERT_EQ(v[i], Expect(pcm, 16, (long)i, 1.0)) << i;
 }
 
-TEST_F(Sonrel, UnsupportedFiles) {
+// A file the plug-in does not take is refused (code 3) with the reason, as its error text: the
+// kit's one check of a WAV file says why it refuses a WAV file, and a file of another kind under
+// the WAV file's name is named for what it holds, in the words of the built-in music players (the
+// check's "not a RIFF/WAVE file" once stood for all of them).
+TEST_F(Sonrel, UnsupportedFilesSayWhy) {
     struct Case {
         const char *what;
         Bytes image;
+        std::string why;
     };
     Bytes pcm = Pcm16(10, 1);
     std::vector<Case> cases;
@@ -439,37 +444,74 @@ TEST_F(Sonrel, UnsupportedFiles) {
         change(s);
         return s;
     };
-    cases.push_back({"not PCM", MakeWav(spec([](WavSpec &s) { s.tag = 3; }), pcm)});
-    cases.push_back({"three channels", MakeWav(spec([](WavSpec &s) { s.channels = 3; }), pcm)});
-    cases.push_back({"24 bits", MakeWav(spec([](WavSpec &s) { s.bits = 24; }), pcm)});
-    cases.push_back({"rate 0", MakeWav(spec([](WavSpec &s) { s.rate = 0; }), pcm)});
+    const std::string format = "Unsupported sample format (only PCM supported) (";
+    const std::string rate = "Unsupported sample rate (";
+    const std::string rates = " Hz; sounds of 1000 to 384000 Hz are played)";
+    const std::string corrupt = "Corrupted or unrecognized WAV file (";
+    cases.push_back({"not PCM", MakeWav(spec([](WavSpec &s) { s.tag = 3; }), pcm), format + "format tag 3)"});
+    cases.push_back({"three channels", MakeWav(spec([](WavSpec &s) { s.channels = 3; }), pcm),
+                     "Unsupported number of channels (only mono or stereo supported) (3 channels)"});
+    cases.push_back({"24 bits", MakeWav(spec([](WavSpec &s) { s.bits = 24; }), pcm),
+                     "Unsupported sample size (only 8-bit or 16-bit supported) (24 bits)"});
+    cases.push_back({"rate 0", MakeWav(spec([](WavSpec &s) { s.rate = 0; }), pcm), rate + "0" + rates});
     // what the kit's one check of a WAV file refuses for every program
     cases.push_back({"rate 1 (a tune of a few kilobytes took gigabytes to resample)",
-                     MakeWav(spec([](WavSpec &s) { s.rate = 1; }), Pcm16(12000, 1))});
-    cases.push_back({"rate 999", MakeWav(spec([](WavSpec &s) { s.rate = 999; }), pcm)});
-    cases.push_back({"rate 384001", MakeWav(spec([](WavSpec &s) { s.rate = 384001; }), pcm)});
-    cases.push_back({"WAVE_FORMAT_EXTENSIBLE", MakeWav(spec([](WavSpec &s) { s.tag = 0xFFFE; }), pcm)});
-    cases.push_back({"data before fmt", MakeWav(spec([](WavSpec &s) { s.dataFirst = true; }), pcm)});
+                     MakeWav(spec([](WavSpec &s) { s.rate = 1; }), Pcm16(12000, 1)), rate + "1" + rates});
+    cases.push_back({"rate 999", MakeWav(spec([](WavSpec &s) { s.rate = 999; }), pcm), rate + "999" + rates});
+    cases.push_back(
+        {"rate 384001", MakeWav(spec([](WavSpec &s) { s.rate = 384001; }), pcm), rate + "384001" + rates});
+    cases.push_back(
+        {"WAVE_FORMAT_EXTENSIBLE", MakeWav(spec([](WavSpec &s) { s.tag = 0xFFFE; }), pcm),
+         format + "format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1)"});
+    cases.push_back({"data before fmt", MakeWav(spec([](WavSpec &s) { s.dataFirst = true; }), pcm),
+                     corrupt + "its data chunk comes before its format chunk)"});
     cases.push_back({"data chunk longer than the file",
-                     MakeWav(spec([](WavSpec &s) { s.claimedData = 1000000; }), Pcm16(700, 1))});
+                     MakeWav(spec([](WavSpec &s) { s.claimedData = 1000000; }), Pcm16(700, 1)),
+                     corrupt + "its data chunk says 1000000 bytes; the file holds 1400 after its start)"});
     {
         Bytes misaligned = MakeWav(WavSpec{}, pcm);
         misaligned[12 + 8 + 12] = 4; // one channel of 16 bits takes 2
-        cases.push_back({"block alignment", misaligned});
+        cases.push_back({"block alignment", misaligned,
+                         corrupt + "its block alignment is 4 bytes; 1 channels of 16 bits take 2)"});
     }
     Bytes good = MakeWav(WavSpec{}, pcm);
     Bytes noWave = good;
     std::copy_n("AVI ", 4, noWave.begin() + 8);
-    cases.push_back({"not WAVE", noWave});
-    cases.push_back({"header cut", Bytes(good.begin(), good.begin() + 14)});
-    cases.push_back({"fmt cut", Bytes(good.begin(), good.begin() + 30)});
-    cases.push_back({"no data chunk", Bytes(good.begin(), good.begin() + 36)});
-    cases.push_back({"empty", Bytes()});
+    cases.push_back({"not WAVE", noWave, format + "not a RIFF/WAVE file)"});
+    cases.push_back({"header cut", Bytes(good.begin(), good.begin() + 14), corrupt + "no format chunk)"});
+    cases.push_back({"fmt cut", Bytes(good.begin(), good.begin() + 30),
+                     corrupt + "its format chunk runs past the end of the file)"});
+    cases.push_back({"no data chunk", Bytes(good.begin(), good.begin() + 36), corrupt + "no data chunk)"});
+    cases.push_back({"empty", Bytes(), format + "not a RIFF/WAVE file)"});
+    // files of other kinds, by their first bytes (the rest of each is of no matter)
+    auto head = [](std::initializer_list<uint8_t> first, size_t size) {
+        Bytes b(first);
+        b.resize(size, 0);
+        return b;
+    };
+    const std::string notWav = ", not a WAV sound (sonrel plays those)";
+    cases.push_back({"Ogg", head({'O', 'g', 'g', 'S'}, 300), "it holds an Ogg stream" + notWav});
+    cases.push_back({"MP3 with a tag", head({'I', 'D', '3', 4}, 300), "it holds MPEG audio (MP3)" + notWav});
+    cases.push_back(
+        {"MP3 frames", head({0xFF, 0xFB, 0x90, 0x64}, 300), "it holds MPEG audio (MP3)" + notWav});
+    cases.push_back({"FLAC", head({'f', 'L', 'a', 'C'}, 300), "it holds a FLAC sound" + notWav});
+    cases.push_back({"AIFF", head({'F', 'O', 'R', 'M', 0, 0, 1, 0, 'A', 'I', 'F', 'F'}, 300),
+                     "it holds an AIFF sound" + notWav});
+    cases.push_back({"MIDI", head({'M', 'T', 'h', 'd', 0, 0, 0, 6}, 300), "it holds a MIDI file" + notWav});
+    {
+        Bytes mod(1500, 0);
+        std::copy_n("M.K.", 4, mod.begin() + 1080);
+        cases.push_back({"a tracker module", mod, "it holds a tracker module" + notWav});
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         WithoutHanging(c.what, [&] { EXPECT_EQ(Open(c.image), 3); });
+        EXPECT_STREQ(g_Wav->getErrorString(inst, 3), c.why.c_str());
         EXPECT_EQ(Read(4), 1); // no file open
     }
+    // a file taken leaves no reason behind
+    ASSERT_EQ(Open(good), 0);
+    EXPECT_STREQ(g_Wav->getErrorString(inst, 3), "Unsupported file");
 }
 
 TEST_F(Sonrel, ErrorCodesAndTexts) {

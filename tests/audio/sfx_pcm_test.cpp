@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/audio/pcm.h"
-#include "engine/audio/resample.h"
+#include "engine/support/pcm.h"
+#include "engine/support/resample.h"
 
 namespace {
 

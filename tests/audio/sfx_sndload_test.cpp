@@ -392,7 +392,7 @@ TEST_F(SndLoad, ASoundLeftOutIsReportedWithItsGroupNumberAndReason) {
     }
     g_SoundMixer.resampleMethod = SOUND_RESAMPLE_LIBRESAMPLE;
 
-    // a stream without a name, and an archive of twenty refused sounds
+    // a stream without a name, and an archive of twenty refused sounds: each is named
     Reports().clear();
     std::vector<SndSound> many;
     for (int i = 0; i < 20; i++)
@@ -402,10 +402,11 @@ TEST_F(SndLoad, ASoundLeftOutIsReportedWithItsGroupNumberAndReason) {
     SoundSet *set = Snd_Load(m.s, &st);
     ASSERT_NE(set, nullptr);
     SoundSet_Free(set);
-    ASSERT_EQ(Reports().size(), 17u);
-    EXPECT_EQ(Reports()[15], "5 (none): sound 15,0 left out: Unsupported sample size (only 8-bit or 16-bit "
-                             "supported) (24 bits)");
-    EXPECT_EQ(Reports()[16], "5 (none): 4 more sounds left out (not listed)");
+    ASSERT_EQ(Reports().size(), 20u);
+    for (int i = 0; i < 20; i++)
+        EXPECT_EQ(Reports()[size_t(i)], "5 (none): sound " + std::to_string(i) +
+                                            ",0 left out: Unsupported sample size (only 8-bit or 16-bit "
+                                            "supported) (24 bits)");
 
     // a WAV file of its own is named by its path
     Reports().clear();

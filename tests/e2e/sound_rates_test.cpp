@@ -249,6 +249,67 @@ TEST(RefusedSounds, ASoundTheLoaderRefusesIsNamedWithItsReason) {
     }
 }
 
+// However many of a character's sounds the loader refuses, tarko.log names every one with its
+// reason (it once named 16 and counted the rest), each on a line of its own (the first once ran on
+// into the line of the archive's load); a sound with no samples, which plays as silence, is named
+// too, in the words pm3 uses; and the archive's load goes on to its end. Either resampling method.
+TEST(RefusedSounds, EveryRefusedSoundIsNamedOnALineOfItsOwn) {
+    std::vector<SndSound> sounds = {{0, 0, ToneWav(22050, 16, 1, 0.1, 600)}};
+    std::vector<std::string> lines;
+    const std::string prefix = "Warning: SND chars/basic/basic.snd: ";
+    for (int k = 0; k < 20; k++) {
+        Bytes wav;
+        std::string reason;
+        switch (k % 4) {
+        case 0:
+            wav = MakeWav(uint32_t(10 + k), 16, 1, Bytes(60, 0));
+            reason = "Unsupported sample rate (" + std::to_string(10 + k) +
+                     " Hz; sounds of 1000 to 384000 Hz are played)";
+            break;
+        case 1:
+            wav = MakeWav(22050, 16, 3, Bytes(60, 0));
+            reason = "Unsupported number of channels (only mono or stereo supported) (3 channels)";
+            break;
+        case 2:
+            wav = MakeWav(22050, 24, 1, Bytes(60, 0));
+            reason = "Unsupported sample size (only 8-bit or 16-bit supported) (24 bits)";
+            break;
+        default:
+            wav = ToneWavExtensible(96000, 16, 1, 0.01, 600);
+            reason =
+                "Unsupported sample format (only PCM supported) (format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: "
+                "save it as plain PCM, format tag 1)";
+            break;
+        }
+        sounds.push_back({1, k, wav});
+        lines.push_back(prefix + "sound 1," + std::to_string(k) + " left out: " + reason);
+    }
+    sounds.push_back({2, 0, MakeWav(22050, 16, 1, Bytes())});
+    lines.push_back(prefix +
+                    "sound 2,0 has no samples (its data chunk holds 0 bytes), so it plays as silence");
+    sounds.push_back({2, 1, MakeWav(44100, 16, 2, Bytes(2, 0))});
+    lines.push_back(
+        prefix + "sound 2,1 has no samples (its data chunk holds 2 bytes, less than one frame of 4), so it "
+                 "plays as silence");
+    for (const char *method : {"libresample", "SDL"}) {
+        SCOPED_TRACE(method);
+        const std::string dir =
+            MakeGame(std::string("every_refused_") + method,
+                     {{"SFXResampleMethod = libresample", std::string("SFXResampleMethod = ") + method}});
+        ASSERT_TRUE(WriteFile(dir + "/chars/basic/basic.snd", MakeSnd(sounds)));
+        const GameRun r =
+            RunTarko(dir, {"-p1", "basic", "-p2", "second", "-s", "stage0", "-rounds", "1", "-nomusic"},
+                     {"SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=30"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string expected = "\n  Loading snd basic.snd...\n";
+        for (const std::string &line : lines)
+            expected += line + "\n";
+        expected += "SND file loaded with errors: basic.snd\nOK\n";
+        EXPECT_NE(r.log.find(expected), std::string::npos) << expected << "\n---\n" << r.log;
+        EXPECT_EQ(r.log.find("not listed"), std::string::npos) << r.log;
+    }
+}
+
 // Sounds whose format chunks say what no sound is, in a character's archive and as a stage's music,
 // with either resampling method of the effects: a rate of 0 Hz (SDL's conversion divided by it),
 // 0 and 256 channels (SDL's conversion set-up recursed without end), 24 kilobytes that say 1 Hz
@@ -325,11 +386,13 @@ TEST(RefusedSounds, SoundsOfNoRateOrChannelsAreNamedAndHeldToTheirSize) {
 
 namespace {
 
-// Music of every kind the kit or a user brings (WAV, Ogg Vorbis, MP3, a tracker module, MIDI) under
-// the names of each built-in music subsystem and of the WAV plug-in: a storyboard scene per file,
-// with sonrel, sdlmix and mpg123 loaded. Each file is heard or named in tarko.log with the reason
-// it cannot be played, and the run ends as the storyboard does (SDL_mixer's reader of a WAV or Ogg
-// stream named as a module once read a stream closed under it).
+// Music of every kind the kit or a user brings (WAV, Ogg Vorbis, MP3, a tracker module, MIDI, and
+// the heads of FLAC and AIFF files) under the names of each built-in music subsystem and of the WAV
+// plug-in: a storyboard scene per file, with sonrel, sdlmix and mpg123 loaded. Each file is heard
+// or named in tarko.log with the reason it cannot be played, every subsystem saying in the same
+// words what a file of another kind holds (the WAV plug-in once gave the WAV check's "not a
+// RIFF/WAVE file" for all of them), and the run ends as the storyboard does (SDL_mixer's reader of
+// a WAV or Ogg stream named as a module once read a stream closed under it).
 TEST(MusicKinds, EverySubsystemPlaysOrRefusesEveryKindUnderEveryName) {
     const std::string dir = MakeGame(
         "music_kinds",
@@ -350,6 +413,15 @@ TEST(MusicKinds, EverySubsystemPlaysOrRefusesEveryKindUnderEveryName) {
 
     const std::string notModule = ", not a tracker module or MIDI file (sdlmix plays those)";
     const std::string notMp3 = ", not MPEG audio (mpg123 plays MP3 files)";
+    const std::string notWav = ", not a WAV sound (sonrel plays those)";
+    // the heads of a FLAC and an AIFF file (their signatures and room after them), and bytes of no
+    // kind at all
+    Bytes flac = {'f', 'L', 'a', 'C'}, aiff = {'F', 'O', 'R', 'M', 200, 0, 0, 0, 'A', 'I', 'F', 'F'};
+    flac.resize(200, 0);
+    aiff.resize(208, 0);
+    Bytes noise(500);
+    for (size_t i = 0; i < noise.size(); i++)
+        noise[i] = uint8_t(i * 37 + 11);
     struct Case {
         std::string name; // the file's name in data/
         Bytes bytes;
@@ -370,8 +442,13 @@ TEST(MusicKinds, EverySubsystemPlaysOrRefusesEveryKindUnderEveryName) {
         {"j.mp3", ogg, "it holds an Ogg stream" + notMp3, false},
         {"k.mp3", modBytes, "it holds a tracker module" + notMp3, false},
         {"l.mp3", midiBytes, "it holds a MIDI file" + notMp3, false},
-        {"m.wav", ogg, "Unsupported sample format (only PCM supported) (not a RIFF/WAVE file)", false},
-        {"n.wav", mp3, "Unsupported sample format (only PCM supported) (not a RIFF/WAVE file)", false},
+        {"m.wav", ogg, "it holds an Ogg stream" + notWav, false},
+        {"n.wav", mp3, "it holds MPEG audio (MP3)" + notWav, false},
+        {"p.wav", modBytes, "it holds a tracker module" + notWav, false},
+        {"q.wav", midiBytes, "it holds a MIDI file" + notWav, false},
+        {"r.wav", flac, "it holds a FLAC sound" + notWav, false},
+        {"s.wav", aiff, "it holds an AIFF sound" + notWav, false},
+        {"t.wav", noise, "Unsupported sample format (only PCM supported) (not a RIFF/WAVE file)", false},
         {"o.ogg", ogg, "no music plug-in plays it", false},
     };
     std::string sb = "[Info]\nlocalcoord = 320,240\n\n[SceneDef]\nspr = intro.sff\n\n";

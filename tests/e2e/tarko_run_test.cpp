@@ -859,6 +859,31 @@ TEST(TarkoRun, RefusedFilesAreNamedWithTheirReason) {
     }
 }
 
+// Each message of the status log stands on a line of its own: a definition whose common states
+// cannot be found gives two errors, the file not found and the definition that does not load,
+// each on its line of the report (the first once ran on into the second), and the step that
+// failed leaves its line before the character's verdict.
+TEST(TarkoRun, EveryMessageOfTheLogStandsOnALineOfItsOwn) {
+    const std::string dir = MakeGame("gone_common");
+    const std::string def = dir + "/chars/basic/basic.def";
+    std::string text = shelltest::ReadFile(def);
+    const size_t at = text.find("stcommon = common.cns");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 21, "stcommon = gone_common.cns");
+    shelltest::WriteFile(def, text);
+    const RunResult r = RunTarko(dir, "-nosound -p1 basic -p2 second -s stage0 -rounds 1", {}, 3000);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    ExpectInOrder(Log(dir),
+                  {"\n  Loading common states gone_common.cns...\nCharacter basic.def failed to load\n",
+                   "Error detected.\n\nCan't find file gone_common.cns\nError loading "
+                   "chars/basic/basic.def\nError loading p1\n",
+                   "Exit with an error.\n"});
+    // the report shown says it alike
+    EXPECT_NE(r.output.find("\nCan't find file gone_common.cns\nError loading chars/basic/basic.def\n"),
+              std::string::npos)
+        << r.output;
+}
+
 // A fatal error met during the match (a state that changes to itself without end) is written to
 // the status log in full, not only to standard error; the run ends with exit code 1.
 TEST(TarkoRun, AFatalErrorInTheMatchReachesTheLog) {

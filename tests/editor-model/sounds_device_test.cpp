@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "editor/shell/qsdlsoundplayback.h"
+#include "sounds_engine_reader.h"
 #include "tests/common/tones.h"
 
 using namespace snd;
@@ -159,6 +160,94 @@ TEST_F(SoundDevice, PlayTakesWhatTheCheckReads) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return written().mid(before).contains(samples); }, 10000))
             << "the device did not hear the tone";
         ASSERT_TRUE(QTest::qWaitFor([&] { return !backend->isPlaying(); }, 10000));
+    }
+}
+
+// Play converts a sound as the engine converts the sounds it loads: a tone of every rate the kit's
+// check takes, 8 and 16 bits, mono and stereo, is heard on the device (44100 Hz stereo) at its
+// pitch on both channels and for its length, and what the device is handed is, byte for byte, the
+// chunk the engine's loader makes of the same file with its shipped settings. (SDL 1.2's own
+// conversion only doubles or halves a rate: a 48000 Hz tone of 1000 Hz was heard at 919 Hz for
+// 0.544 s, one of 24000 Hz at 1837 Hz.)
+TEST_F(SoundDevice, PlayHearsEverySoundAtItsPitchAndLengthAsTheEngineDoes) {
+    const double seconds = 0.5;
+    const int mixRate = 44100;
+    const struct {
+        quint32 rate;
+        int bits, channels;
+        double hz;
+    } tones[] = {
+        {1000, 16, 1, 230},   {8000, 8, 1, 1000},   {11025, 16, 2, 1000},  {12345, 8, 2, 1000},
+        {16000, 16, 1, 1000}, {22050, 8, 1, 1000},  {24000, 16, 2, 1000},  {32000, 8, 2, 1000},
+        {44100, 16, 1, 1000}, {48000, 16, 1, 1000}, {48000, 8, 2, 1000},   {64000, 16, 2, 1000},
+        {88200, 8, 1, 1000},  {96000, 16, 2, 1000}, {192000, 16, 1, 1000}, {384000, 8, 2, 1000},
+    };
+    std::vector<sfxtest::Bytes> files;
+    std::vector<std::vector<uint8_t>> engine;
+    // what the engine makes of each, before the device opens (the engine's mixer opens SDL's audio)
+    for (const auto &t : tones) {
+        files.push_back(sfxtest::ToneWav(t.rate, t.bits, t.channels, seconds, t.hz));
+        engine.push_back(sndtest::EngineChunk(files.back()));
+    }
+    QSounds sounds(nullptr, 0, false);
+    for (const sfxtest::Bytes &f : files)
+        addSound(sounds, 1, sounds.count(),
+                 QByteArray(reinterpret_cast<const char *>(f.data()), int(f.size())));
+    for (int i = 0; i < sounds.count(); ++i) {
+        const auto &t = tones[i];
+        SCOPED_TRACE(testing::Message()
+                     << t.rate << " Hz, " << t.bits << " bits, " << t.channels << " channels");
+        const qint64 before = written().size();
+        QString error;
+        ASSERT_TRUE(sounds.play(i, false, &error)) << error.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !backend->isPlaying(); }, 20000));
+        // the buffer the sound ended in, and one more, reach the file
+        const qint64 ended = written().size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return written().size() >= ended + 3 * 4096; }, 10000));
+        const QByteArray heard = written().mid(before);
+        ASSERT_FALSE(engine[size_t(i)].empty());
+        EXPECT_TRUE(heard.contains(QByteArray(reinterpret_cast<const char *>(engine[size_t(i)].data()),
+                                              int(engine[size_t(i)].size()))))
+            << "the device was not handed the engine's samples";
+        std::vector<int16_t> v(size_t(heard.size() / 4) * 2);
+        std::memcpy(v.data(), heard.constData(), v.size() * 2);
+        const std::vector<sfxtest::Span> spans = sfxtest::Spans(v, 2, mixRate / 100);
+        ASSERT_EQ(spans.size(), 1u);
+        const sfxtest::Span &s = spans[0];
+        EXPECT_NEAR(s.Seconds(mixRate), seconds, 0.01);
+        const long from = s.first + (s.last - s.first) / 10, to = s.last - (s.last - s.first) / 10;
+        const double right = t.channels == 2 ? t.hz * sfxtest::kRightPitch : t.hz;
+        EXPECT_NEAR(sfxtest::Frequency(v, 2, 0, from, to, mixRate), t.hz, t.hz * 0.005);
+        EXPECT_NEAR(sfxtest::Frequency(v, 2, 1, from, to, mixRate), right, right * 0.005);
+    }
+}
+
+// A sound whose data chunk holds no whole frame passes the check, and the engine plays it as
+// silence: Play says so in the words of the engine's log, instead of a reason of the mixer's.
+TEST_F(SoundDevice, ASoundWithNoSamplesSaysWhyNothingIsHeard) {
+    const struct {
+        const char *name;
+        QByteArray wav;
+        QString said;
+    } cases[] = {
+        {"no data", wavImage(1, 1, 22050, 16, QByteArray()),
+         QStringLiteral("it has no samples (its data chunk holds 0 bytes), so it plays as silence.")},
+        {"one byte of a 16-bit frame", wavImage(1, 1, 22050, 16, QByteArray(1, '\x10')),
+         QStringLiteral("it has no samples (its data chunk holds 1 byte, less than one frame of 2), so it "
+                        "plays as silence.")},
+        {"three bytes of a stereo frame", wavImage(1, 2, 48000, 16, QByteArray(3, '\x10')),
+         QStringLiteral("it has no samples (its data chunk holds 3 bytes, less than one frame of 4), so it "
+                        "plays as silence.")},
+    };
+    QSounds sounds(nullptr, 0, false);
+    for (const auto &c : cases)
+        addSound(sounds, 2, sounds.count(), c.wav);
+    for (int i = 0; i < sounds.count(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        QString error;
+        EXPECT_FALSE(sounds.play(i, false, &error));
+        EXPECT_EQ(error.toStdString(), cases[i].said.toStdString());
+        EXPECT_FALSE(backend->isPlaying());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/audio/sndload.h"
 #include "engine/audio/sound.h"
 #include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
 
 namespace sndtest {
 
@@ -43,6 +44,28 @@ bool EngineLoadSounds(const std::string &path, const std::vector<std::pair<int, 
     Sound_Shutdown();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return set != nullptr;
+}
+
+std::vector<uint8_t> EngineChunk(const std::vector<uint8_t> &wav) {
+    const char *was = getenv("SDL_AUDIODRIVER");
+    const std::string driver = was ? was : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<uint8_t> pcm;
+    if (Sound_Init(8, 44100, SOUND_RESAMPLE_LIBRESAMPLE, 0, 11, 2, 16) == 1) {
+        Stream *s = Stream_OpenMemory(wav.data(), (long)wav.size());
+        int status = -1;
+        Mix_Chunk *chunk = s ? Sound_LoadWav(s, &status) : nullptr;
+        if (s) Stream_Close(s);
+        if (chunk) pcm.assign(chunk->abuf, chunk->abuf + chunk->alen);
+        Sound_FreeChunk(chunk);
+        Sound_Shutdown();
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (was)
+        setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    return pcm;
 }
 
 } // namespace sndtest

@@ -26,6 +26,12 @@ bool EngineLoadSounds(const std::string &path, const std::vector<std::pair<int, 
                       std::vector<EngineSound> *sounds, int *count, int method = 1,
                       std::vector<std::string> *reports = nullptr);
 
+// The mixer chunk the engine's loader makes of one WAV image with its shipped settings
+// (SFXResampleMethod = libresample, SFXResampleQuality = 0, BufferSize = 11) for a mixer of
+// 44100 Hz, 16-bit stereo, opened on SDL's dummy driver and closed again (SDL_AUDIODRIVER is put
+// back as it was). Empty when the loader refuses the image.
+std::vector<uint8_t> EngineChunk(const std::vector<uint8_t> &wav);
+
 } // namespace sndtest
 
 #endif

@@ -77,7 +77,9 @@ QByteArray bytesOf(const sfxtest::Bytes &b) {
 // What the editor says of a sound the engine leaves out is what the engine's log says of it, for
 // the same sounds: the editor's problem check names each with its group, number and the engine's
 // reason, the save names them all, and the engine, with either resampling method, leaves out
-// those and only those (the kit's one check of a WAV file stands before every one of them).
+// those and only those (the kit's one check of a WAV file stands before every one of them), every
+// one named however many they are. A sound with no samples, which the engine takes and plays as
+// silence, is said alike by both, and the panel shows it.
 TEST(SoundEngine, TheEditorNamesTheSoundsTheEngineLeavesOutWithTheEnginesReasons) {
     using sfxtest::MakeWav;
     QTemporaryDir dir;
@@ -85,11 +87,13 @@ TEST(SoundEngine, TheEditorNamesTheSoundsTheEngineLeavesOutWithTheEnginesReasons
     misaligned[12 + 8 + 12] = 3;
     sfxtest::Bytes pastEnd = MakeWav(22050, 16, 1, sfxtest::Bytes(100, 0));
     sfxtest::PatchU32(&pastEnd, pastEnd.size() - 100 - 4, 1000);
-    const struct {
+    struct Case {
         qint32 group, number;
         sfxtest::Bytes wav;
         bool plays;
-    } cases[] = {
+        bool silent = false; // plays, with nothing to hear
+    };
+    std::vector<Case> cases = {
         {1, 0, sfxtest::ToneWav(22050, 16, 1, 0.05, 440), true},
         {1, 1, sfxtest::ToneWav(96000, 8, 2, 0.05, 440), true},
         {1, 2, sfxtest::ToneWav(1000, 16, 1, 0.05, 110), true},
@@ -106,7 +110,12 @@ TEST(SoundEngine, TheEditorNamesTheSoundsTheEngineLeavesOutWithTheEnginesReasons
          sfxtest::Riff({sfxtest::Chunk("data", sfxtest::Bytes(8, 0)),
                         sfxtest::Chunk("fmt ", sfxtest::FmtBody(22050, 16, 1))}),
          false},
+        {3, 0, MakeWav(22050, 16, 1, sfxtest::Bytes()), true, true},
+        {3, 1, MakeWav(44100, 16, 2, sfxtest::Bytes(3, 0)), true, true},
     };
+    // more sounds refused than the engine's log once named
+    for (int k = 0; k < 8; ++k)
+        cases.push_back({4, k, MakeWav(uint32_t(1 + 100 * k), 16, 1, sfxtest::Bytes(60, 0)), false});
     QSounds sounds(nullptr, 0, false);
     for (const auto &c : cases)
         addSound(sounds, c.group, c.number, bytesOf(c.wav));
@@ -134,12 +143,20 @@ TEST(SoundEngine, TheEditorNamesTheSoundsTheEngineLeavesOutWithTheEnginesReasons
             engineSays << QString::fromStdString(r).replace(QStringLiteral(" left out: "),
                                                             QStringLiteral(": "));
         QStringList editorSays;
-        for (size_t i = 0; i < std::size(cases); ++i) {
+        for (size_t i = 0; i < cases.size(); ++i) {
             const auto &c = cases[i];
             SCOPED_TRACE(testing::Message() << c.group << "," << c.number);
             EXPECT_EQ(got[i].found, c.plays);
-            const QString reason = sounds.info(int(i)).refusal;
+            const QString reason = sounds.info(int(i)).refusal, silence = sounds.info(int(i)).silence;
             EXPECT_EQ(reason.isEmpty(), c.plays) << reason.toStdString();
+            EXPECT_EQ(silence.isEmpty(), !c.silent) << silence.toStdString();
+            if (c.silent) {
+                EXPECT_TRUE(got[i].pcm.empty());
+                editorSays << QStringLiteral("sound %1,%2 has %3").arg(c.group).arg(c.number).arg(silence);
+                EXPECT_TRUE(checked.contains(
+                    QStringLiteral("Sound %1,%2 has %3").arg(c.group).arg(c.number).arg(silence)))
+                    << checked.join('\n').toStdString();
+            }
             if (c.plays) continue;
             const QString named = QStringLiteral("sound %1,%2: %3").arg(c.group).arg(c.number).arg(reason);
             editorSays << named;

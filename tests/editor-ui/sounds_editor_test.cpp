@@ -138,6 +138,7 @@ TEST(SoundsEditor, ShowsThePositionAndTheSampleProperties) {
     addSound(*s, 7, 1, wavImage(3, 2, 8000, 32, QByteArray(64, '\x01')));    // not PCM
     addSound(*s, 8, 0, wavImage(1, 1, 11025, 8, QByteArray(12345, '\x10'))); // 1.119728... s
     addSound(*s, 9, 3, wavImage(1, 3, 22050, 16, QByteArray(13230, '\0')));  // three channels: 0.1 s
+    addSound(*s, 9, 4, wavImage(1, 1, 48000, 16, QByteArray()));             // no samples: silence
     QSoundsTestAccess::history(*s).clear();
     w.editor->refresh();
     struct Case {
@@ -146,20 +147,25 @@ TEST(SoundsEditor, ShowsThePositionAndTheSampleProperties) {
         int group, number;
         const char *info;
     } cases[] = {
-        {0, "1 / 5", 5, 2,
+        {0, "1 / 6", 5, 2,
          "Channels: 2 (Stereo)\nSample rate: 44100 Hz\nBits per sample: 16 bits\nDuration: 0.5 seconds"},
-        {1, "2 / 5", 6, 9,
+        {1, "2 / 6", 6, 9,
          "Channels: 1 (Mono)\nSample rate: 22050 Hz\nBits per sample: 8 bits\nDuration: 0.0453515 seconds"},
         // what the check read of a sample that is not plain PCM, and why the engine does not play it
-        {2, "3 / 5", 7, 1,
+        {2, "3 / 6", 7, 1,
          "Channels: 2 (Stereo)\nSample rate: 8000 Hz\nBits per sample: 32 bits\nDuration: 0.001 seconds\nThe "
          "engine does not play it: Unsupported sample format (only PCM supported) (format tag 3)"},
-        {3, "4 / 5", 8, 0,
+        {3, "4 / 6", 8, 0,
          "Channels: 1 (Mono)\nSample rate: 11025 Hz\nBits per sample: 8 bits\nDuration: 1.11973 seconds"},
-        {4, "5 / 5", 9, 3,
+        {4, "5 / 6", 9, 3,
          "Channels: 3\nSample rate: 22050 Hz\nBits per sample: 16 bits\nDuration: 0.1 seconds\nThe engine "
          "does "
          "not play it: Unsupported number of channels (only mono or stereo supported) (3 channels)"},
+        // taken by the engine, which plays it as silence, and said in the words of its log
+        {5, "6 / 6", 9, 4,
+         "Channels: 1 (Mono)\nSample rate: 48000 Hz\nBits per sample: 16 bits\nDuration: 0 seconds\nThe "
+         "sound "
+         "has no samples (its data chunk holds 0 bytes), so it plays as silence"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.index);
@@ -169,12 +175,14 @@ TEST(SoundsEditor, ShowsThePositionAndTheSampleProperties) {
         EXPECT_EQ(w.control<QSpinBox>("snd_grp")->value(), c.group);
         EXPECT_EQ(w.control<QSpinBox>("snd_num")->value(), c.number);
         EXPECT_EQ(w.infoText(), QLatin1String(c.info));
-        // the text wraps in the panel, and the reason of a refusal is in the tooltip whole
+        // the text wraps in the panel, and the reason of a refusal or of silence is in the tooltip whole
         auto *label = w.control<QLabel>("snd_info_lb");
         ASSERT_NE(label, nullptr);
         EXPECT_TRUE(label->wordWrap());
-        EXPECT_EQ(label->toolTip(), QString::fromLatin1(c.info).contains(QLatin1String("does not play"))
-                                        ? QString::fromLatin1(c.info)
+        const QString info = QString::fromLatin1(c.info);
+        EXPECT_EQ(label->toolTip(), info.contains(QLatin1String("does not play")) ||
+                                            info.contains(QLatin1String("plays as silence"))
+                                        ? info
                                         : QString());
     }
     // showing never writes back into the archive

@@ -951,6 +951,65 @@ TEST(Layers, CallsThatOpenAFileOutsideTheKitsReaderAndWriterFail) {
         << r.out;
 }
 
+// A sound is converted through the kit's one conversion: SDL's conversion of samples (which
+// changes a rate only by doublings and halvings: pm3's Play once played a 48000 Hz sound a twelfth
+// low through it) is referred to by the built code of the shipped programs only in the library of
+// the engine's WAV loader, whose SDL method takes it where it is exact; anywhere else it is reported
+// with the library or object and the call.
+TEST(Layers, SdlsConversionOfSamplesOutsideTheEnginesWavLoaderFails) {
+    const std::string root = tkt::FreshDir("tree");
+    const std::string build = tkt::FreshDir("build");
+    const std::string sdl =
+        "struct SDL_AudioCVT;\n"
+        "extern \"C\" int SDL_BuildAudioCVT(SDL_AudioCVT *, unsigned short, unsigned char, "
+        "int, unsigned short, unsigned char, int);\n"
+        "extern \"C\" int SDL_ConvertAudio(SDL_AudioCVT *);\n";
+    const std::string sfx =
+        Library(build, "engine/audio", "tk_sfx",
+                {{"sndload.cpp",
+                  sdl + "int Loaded(SDL_AudioCVT *c) { return SDL_BuildAudioCVT(c, 8, 1, 22050, 16, 2, "
+                        "44100) + SDL_ConvertAudio(c); }\n"},
+                 {"sound.cpp", "int Slot(int x) { return x; }\n"}});
+    const std::string support =
+        Library(build, "engine/support", "tk_pcm", {{"pcm.cpp", "int Converted(int x) { return x; }\n"}});
+    auto shell = [&](bool planted) {
+        return Library(build, "editor/shell", "pm3_shell",
+                       {{"qsdlsoundplayback.cpp",
+                         sdl + (planted ? "int Played(SDL_AudioCVT *c) { return SDL_BuildAudioCVT(c, 8, 1, "
+                                          "48000, 16, 2, 44100) + SDL_ConvertAudio(c); }\n"
+                                        : "int Played(int x) { return x; }\n")}});
+    };
+    for (bool planted : {true, false}) {
+        SCOPED_TRACE(planted ? "planted" : "clean");
+        Program(build, "tarko", "int main() { return 0; }\n", {sfx, support});
+        Program(build, "pm3", "int main() { return 0; }\n", {shell(planted), support});
+        const tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+        if (planted) {
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            for (const char *call : {"SDL_BuildAudioCVT", "SDL_ConvertAudio"})
+                EXPECT_NE(
+                    r.out.find(std::string("editor/shell/libpm3_shell.a calls ") + call +
+                               ", SDL's conversion of samples: a sound converts through the kit's one "
+                               "conversion (engine/support/pcm.h), SDL's only in engine/audio/sndload.cpp\n"),
+                    std::string::npos)
+                    << call << "\n"
+                    << r.out;
+            EXPECT_NE(
+                r.out.find("check-layers: 2 call(s) of SDL's conversion of samples outside the engine's "
+                           "WAV loader\n"),
+                std::string::npos)
+                << r.out;
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            EXPECT_NE(r.out.find("check-layers: the shipped programs convert sounds through the kit's one "
+                                 "conversion\n"),
+                      std::string::npos)
+                << r.out;
+        }
+        EXPECT_EQ(r.out.find("libtk_sfx.a calls"), std::string::npos) << r.out;
+    }
+}
+
 // Objects of a target whose link line the build does not hold are said: their names are not
 // checked.
 TEST(Layers, ObjectsNoLinkLineNamesAreSaid) {

@@ -298,7 +298,8 @@ TEST(ErrorReports, ErrorRingOrStandardError) {
     testing::internal::CaptureStderr();
     ErrorPrintf("early %s", "problem");
     LogOutOfMemory();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "early problemOut of memory");
+    // each message on a line of its own, also when the one before left its line unended
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "early problem\nOut of memory");
     TextRing *ring = TextRing_Create(32, 1024);
     Log_SetErrorRing(ring);
     ErrorPrintf("Can't open %s\n", "x.def");
@@ -314,6 +315,49 @@ TEST(ErrorReports, ErrorRingOrStandardError) {
     EXPECT_EQ(strlen(LibError_Text()), 255u);
     LibError_Clear();
     EXPECT_STREQ(LibError_Text(), "");
+}
+
+// No message of the log runs on into another: an error given without a line feed at its end
+// ("Can't find file %s") is followed by the next error on a line of its own, in the error ring
+// and in what is kept before the ring exists; a message of the status log (a warning a step
+// gives on its way) starts a line of its own after a step's line left open for its result, while
+// the step's result still goes on with the step's own line.
+TEST(ErrorReports, EveryMessageStandsOnItsOwnLine) {
+    TextRing *ring = TextRing_Create(32, 1024);
+    Log_SetErrorRing(ring);
+    ErrorPrintf("Can't find file %s", "gone_common.cns");
+    ErrorPrintf("Error loading %s\n", "chars/basic/basic.def");
+    ErrorPrintf("no line feed");
+    ErrorPrintf("\n[Characters]: On line: %s", "x, y"); // begins its own line
+    ErrorPrintf("%s", "");                              // nothing: no empty line
+    ErrorPrintf("last\n");
+    EXPECT_EQ(RingLines(ring), (std::vector<std::string>{
+                                   "Can't find file gone_common.cns", "Error loading chars/basic/basic.def",
+                                   "no line feed", "[Characters]: On line: x, y", "last", ""}));
+    Log_SetErrorRing(nullptr);
+    TextRing_Free(ring);
+
+    tkt::TempDir dir;
+    InDir in(dir.path());
+    ASSERT_EQ(StatusLog_Open(), 1);
+    StatusLog_Printf("  Loading snd %s...", "basic.snd");
+    StatusLog_Message("Warning: SND %s: sound 1,0 left out: why\n", "basic.snd");
+    StatusLog_Message("Warning: SND %s: sound 1,1 left out: why\n", "basic.snd");
+    StatusLog_Printf("OK\n");
+    StatusLog_Printf("  Loading sff %s...", "basic.sff");
+    StatusLog_Printf("OK\n");
+    StatusLog_Message("Character %s %s", "basic.def", "loaded OK");
+    StatusLog_Printf("\n");
+    StatusLog_Close();
+    const std::string text = tkt::ReadFile("tarko.log");
+    const std::string expected = "  Loading snd basic.snd...\n"
+                                 "Warning: SND basic.snd: sound 1,0 left out: why\n"
+                                 "Warning: SND basic.snd: sound 1,1 left out: why\n"
+                                 "OK\n"
+                                 "  Loading sff basic.sff...OK\n"
+                                 "Character basic.def loaded OK\n";
+    ASSERT_GE(text.size(), expected.size());
+    EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << text;
 }
 
 namespace {

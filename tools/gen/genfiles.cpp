@@ -78,33 +78,41 @@ std::vector<uint8_t> EncodeACT(const std::vector<Rgb> &pal) {
     return b;
 }
 
-// 16-bit mono PCM at 22050 Hz: a tone gliding from f0 to f1 with a decaying envelope.
-std::vector<uint8_t> ToneWav(double f0, double f1, double seconds, double volume) {
-    const int rate = 22050;
-    int n = (int)(rate * seconds);
+std::vector<uint8_t> MonoWav16(uint32_t rate, const std::vector<int16_t> &samples) {
+    const uint32_t bytes = (uint32_t)(samples.size() * 2);
     std::vector<uint8_t> b;
     b.insert(b.end(), {'R', 'I', 'F', 'F'});
-    Put32(b, (uint32_t)(36 + n * 2));
+    Put32(b, 36 + bytes);
     b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     Put32(b, 16);
-    Put16(b, 1);
-    Put16(b, 1);
+    Put16(b, 1); // plain PCM
+    Put16(b, 1); // mono
     Put32(b, rate);
     Put32(b, rate * 2);
     Put16(b, 2);
     Put16(b, 16);
     b.insert(b.end(), {'d', 'a', 't', 'a'});
-    Put32(b, (uint32_t)(n * 2));
+    Put32(b, bytes);
+    for (int16_t v : samples)
+        Put16(b, (unsigned)(uint16_t)v);
+    return b;
+}
+
+// 16-bit mono PCM at 22050 Hz: a tone gliding from f0 to f1 with a decaying envelope.
+std::vector<uint8_t> ToneWav(double f0, double f1, double seconds, double volume) {
+    const int rate = 22050;
+    int n = (int)(rate * seconds);
+    std::vector<int16_t> samples;
+    samples.reserve((size_t)n);
     double phase = 0;
     for (int i = 0; i < n; ++i) {
         double t = (double)i / n;
         double f = f0 + (f1 - f0) * t;
         phase += 2 * M_PI * f / rate;
         double env = (1 - t) * (i < 200 ? i / 200.0 : 1.0);
-        int v = (int)(std::sin(phase) * env * volume * 32767);
-        Put16(b, (unsigned)(uint16_t)(int16_t)v);
+        samples.push_back((int16_t)(int)(std::sin(phase) * env * volume * 32767));
     }
-    return b;
+    return MonoWav16(rate, samples);
 }
 
 void WriteSpriteSet(const std::string &name, const std::vector<std::pair<SpriteEntry, Image>> &sprites,

@@ -60,6 +60,8 @@ std::vector<uint8_t> EncodePCX(const Image &img, const std::vector<Rgb> &pal);
 // A 768-byte ACT palette: the colours written from the last to the first, as the engine reads them.
 std::vector<uint8_t> EncodeACT(const std::vector<Rgb> &pal);
 
+// The generator's one WAV writer: 16-bit mono plain PCM samples at `rate` Hz as a WAV file.
+std::vector<uint8_t> MonoWav16(uint32_t rate, const std::vector<int16_t> &samples);
 // 16-bit mono PCM at 22050 Hz: a tone gliding from f0 to f1 with a decaying envelope.
 std::vector<uint8_t> ToneWav(double f0, double f1, double seconds, double volume);
 

@@ -189,25 +189,14 @@ std::vector<uint8_t> TuneWav(const Tune &tune) {
         mix[(size_t)i] += lead[(size_t)i] + e;
     }
 
-    std::vector<uint8_t> b;
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
-    Put32(b, (uint32_t)(36 + total * 2));
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(b, 16);
-    Put16(b, 1);
-    Put16(b, 1);
-    Put32(b, kRate);
-    Put32(b, kRate * 2);
-    Put16(b, 2);
-    Put16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    Put32(b, (uint32_t)(total * 2));
+    std::vector<int16_t> samples;
+    samples.reserve(mix.size());
     for (double v : mix) {
         // A soft limit keeps loud chords from clipping hard.
         int s = (int)std::lround(std::tanh(v) * 0.85 * 32767);
-        Put16(b, (unsigned)(uint16_t)(int16_t)s);
+        samples.push_back((int16_t)s);
     }
-    return b;
+    return MonoWav16(kRate, samples);
 }
 
 } // namespace gen

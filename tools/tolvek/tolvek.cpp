@@ -116,13 +116,13 @@ static void ReadNumberAnswer(const char *prompt, int *value) {
     }
 }
 
-/* Whether the file starts like a WAV file: "RIFF", a length, "WAVE". The file
- * position is put back at the start. */
+/* Whether the file starts like a WAV file: "RIFF", a length, "WAVE" (the kit's one test of
+ * them). The file position is put back at the start. */
 static int IsWavFile(FILE *f) {
     unsigned char head[12];
     size_t n = fread(head, 1, sizeof head, f);
     rewind(f);
-    return n == sizeof head && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0;
+    return Wav_IsRiffWave(head, n);
 }
 
 static void PrintUsage(void) {

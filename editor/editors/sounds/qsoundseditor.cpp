@@ -375,11 +375,12 @@ void QSoundsEditor::selPosChanged(int index) {
                        .arg(double(info.seconds), 0, 'g', 6);
     if (!info.refusal.isEmpty())
         text += QStringLiteral("\n") + tr("The engine does not play it: %1").arg(info.refusal);
+    if (!info.silence.isEmpty()) text += QStringLiteral("\n") + tr("The sound has %1").arg(info.silence);
     QInterface *frame = QInterface::instance();
     if (auto *label = qobject_cast<QLabel *>(frame ? frame->controlWidget(QStringLiteral("snd_info_lb"), 0)
                                                    : nullptr)) {
         label->setWordWrap(true);
-        label->setToolTip(info.refusal.isEmpty() ? QString() : text);
+        label->setToolTip(info.refusal.isEmpty() && info.silence.isEmpty() ? QString() : text);
     }
     emit setInfoText(text);
 }

@@ -13,6 +13,7 @@
 #include "engine/graphics/sprarchive.h"
 #include "engine/runtime/input/input.h"
 #include "engine/support/log.h"
+#include "engine/support/pcm.h"
 #include "engine/support/platform.h"
 #include "engine/runtime/base/matchvars.h"
 #include "engine/runtime/motif/motif.h"
@@ -75,8 +76,8 @@ int AtLeast(int v, int low) {
 int InRange(const char *group, const char *key, int v, int low, int high) {
     if (v >= low && v <= high) return v;
     const int to = v < low ? low : high;
-    StatusLog_Printf("Warning: [%s] %s %i is out of range (%i to %i), using %i\n", group, key, v, low, high,
-                     to);
+    StatusLog_Message("Warning: [%s] %s %i is out of range (%i to %i), using %i\n", group, key, v, low, high,
+                      to);
     return to;
 }
 
@@ -90,8 +91,8 @@ template <class Real>
 Real RealInRange(const char *group, const char *key, Real v, Real def, double low, double high) {
     if (v >= low && v <= high) return v;
     const double to = std::isnan((double)v) ? (double)def : v < low ? low : high;
-    StatusLog_Printf("Warning: [%s] %s %g is out of range (%g to %g), using %g\n", group, key, (double)v, low,
-                     high, to);
+    StatusLog_Message("Warning: [%s] %s %g is out of range (%g to %g), using %g\n", group, key, (double)v,
+                      low, high, to);
     return (Real)to;
 }
 
@@ -271,8 +272,8 @@ int ReadVideo(TxtParse *tp, GameVarsRec *g) {
     for (int i = 0; i < 2; ++i) {
         if (!TP_GetInt(tp, sizeKeys[i], window[i])) continue;
         if (*window[i] < 1) {
-            StatusLog_Printf("Warning: [Video] %s %i is out of range (1 to %i), using %i\n", sizeKeys[i],
-                             *window[i], maxSize[i], size[i]);
+            StatusLog_Message("Warning: [Video] %s %i is out of range (1 to %i), using %i\n", sizeKeys[i],
+                              *window[i], maxSize[i], size[i]);
             *window[i] = size[i];
         }
         *window[i] = InRange("Video", sizeKeys[i], *window[i], 1, maxSize[i]);
@@ -352,8 +353,10 @@ int ReadSound(TxtParse *tp, GameVarsRec *g) {
     int reverse = 0;
     if (TP_GetInt(tp, "reversestereo", &reverse)) Sound_SetStereoSign(reverse ? -1 : 1);
     g->sfxResampleMethod = ResampleMethod(tp, "SFXResampleMethod");
-    g->sfxResampleQuality = 0;
-    if (g->sfxResampleMethod == 1) TP_GetIntDef(tp, "SFXResampleQuality", &g->sfxResampleQuality, 0);
+    // the defaults are the conversion the character editor plays a sound with (engine/support/pcm.h)
+    g->sfxResampleQuality = PCM_SFX_DEFAULT_QUALITY;
+    if (g->sfxResampleMethod == 1)
+        TP_GetIntDef(tp, "SFXResampleQuality", &g->sfxResampleQuality, PCM_SFX_DEFAULT_QUALITY);
     g->bgmResampleMethod = ResampleMethod(tp, "BGMResampleMethod");
     g->bgmResampleQuality = 0;
     if (g->bgmResampleMethod == 1) TP_GetIntDef(tp, "BGMResampleQuality", &g->bgmResampleQuality, 0);
@@ -369,10 +372,10 @@ int ReadSound(TxtParse *tp, GameVarsRec *g) {
     g->channels = InRange("Sound", "channels", g->channels, 1, 2);
     TP_GetIntDef(tp, "bitdepth", &g->bitDepth, 16);
     if (g->bitDepth != 8 && g->bitDepth != 16) {
-        StatusLog_Printf("Warning: [Sound] bitdepth %i is neither 8 nor 16, using 16\n", g->bitDepth);
+        StatusLog_Message("Warning: [Sound] bitdepth %i is neither 8 nor 16, using 16\n", g->bitDepth);
         g->bitDepth = 16;
     }
-    TP_GetIntDef(tp, "buffersize", &g->bufferSize, 11);
+    TP_GetIntDef(tp, "buffersize", &g->bufferSize, PCM_SFX_DEFAULT_BLOCK_EXPONENT);
     g->bufferSize = InRange("Sound", "buffersize", g->bufferSize, 8, 15);
     g->wavChannels = 8;
     GetIntInRange(tp, "Sound", "wavchannels", &g->wavChannels, 1, kMaxWavChannels);

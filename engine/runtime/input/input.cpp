@@ -461,8 +461,8 @@ int RemapKeys(void) {
                 if (cfg == none || cfg == 0) {
                     code = INPUT_CODE_NONE;
                 } else if (joy ? !ConfiguredJoyInRange(cfg) : !ConfiguredKeyInRange(cfg)) {
-                    StatusLog_Printf("Warning: [%s] slot %i has key code %i out of range, using none\n",
-                                     kSetNames[joy][p], slot, cfg);
+                    StatusLog_Message("Warning: [%s] slot %i has key code %i out of range, using none\n",
+                                      kSetNames[joy][p], slot, cfg);
                     code = INPUT_CODE_NONE;
                 } else {
                     code = joy ? JoyCode_Normalize(cfg) : KeyCode_Normalize(cfg);
@@ -686,7 +686,8 @@ static void AskTestQuit(void) {
     if (!waited) {
         waited = true;
         if (GameVars->musicHostUp && !BGMWaitForWorker(30000))
-            StatusLog_Printf("Warning: the music worker had not run its commands 30 s after the quit tick\n");
+            StatusLog_Message(
+                "Warning: the music worker had not run its commands 30 s after the quit tick\n");
     }
     g_CloseWindow = 1;
 }

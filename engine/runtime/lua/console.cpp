@@ -712,7 +712,7 @@ VarDesc VarAccess(const RunningMatch *match, int playerIndex) {
     VarDesc d{};
     PlayerRec *p = ActivePlayer(match, playerIndex);
     if (!p) {
-        StatusLog_Printf("Warning: VarAccess invalid pidx %i\n", playerIndex);
+        StatusLog_Message("Warning: VarAccess invalid pidx %i\n", playerIndex);
         return d;
     }
     d.kind = 2;
@@ -725,7 +725,7 @@ VarDesc VarAccess(const RunningMatch *match, int playerIndex) {
 double ValGet(int index, const VarDesc *desc) {
     int i = index - desc->first;
     if (i < 0 || i >= desc->count) {
-        StatusLog_Printf("Warning: ValGet invalid index %i\n", index);
+        StatusLog_Message("Warning: ValGet invalid index %i\n", index);
         return 0;
     }
     switch (desc->kind) {
@@ -745,7 +745,7 @@ double ValGet(int index, const VarDesc *desc) {
 int DoubleToChar(double value, signed char *out) {
     *out = (signed char)SatTrunc(value);
     if (value != std::trunc(value)) {
-        StatusLog_Printf("Warning: Truncating value to char\n");
+        StatusLog_Message("Warning: Truncating value to char\n");
         return -1;
     }
     return 0;
@@ -754,7 +754,7 @@ int DoubleToChar(double value, signed char *out) {
 int DoubleToInt(double value, int32_t *out) {
     *out = SatTrunc(value);
     if (value != std::trunc(value)) {
-        StatusLog_Printf("Warning: Truncating value to int\n");
+        StatusLog_Message("Warning: Truncating value to int\n");
         return -1;
     }
     return 0;
@@ -763,7 +763,7 @@ int DoubleToInt(double value, int32_t *out) {
 int ValSet(int index, const VarDesc *desc, double value) {
     int i = index - desc->first;
     if (i < 0 || i >= desc->count) {
-        StatusLog_Printf("Warning: ValSet invalid index %i\n", index);
+        StatusLog_Message("Warning: ValSet invalid index %i\n", index);
         return -2;
     }
     switch (desc->kind) {

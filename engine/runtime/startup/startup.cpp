@@ -109,14 +109,14 @@ void FreeMatchAssets(RunningMatch *m) {
 // Problems of sprite archives (a refusal's reason, a sprite that cannot be drawn) reach the
 // status log with the archive's name.
 void SffReportToLog(int level, const char *name, const char *text) {
-    StatusLog_Printf("%s: SFF%s%s: %s\n", level <= 3 ? "Error" : "Warning", name ? " " : "", name ? name : "",
-                     text);
+    StatusLog_Message("%s: SFF%s%s: %s\n", level <= 3 ? "Error" : "Warning", name ? " " : "",
+                      name ? name : "", text);
 }
 
 // Sounds left out of their set (a sound of an archive or a WAV file the loader refuses) reach
 // the status log with the file's name and the reason.
 void SndReportToLog(int, const char *name, const char *text) {
-    StatusLog_Printf("Warning: SND%s%s: %s\n", name ? " " : "", name ? name : "", text);
+    StatusLog_Message("Warning: SND%s%s: %s\n", name ? " " : "", name ? name : "", text);
 }
 
 void FatalBeforeReport(void) {
@@ -1026,11 +1026,7 @@ int EngineMain(int argc, char **argv) {
             char why[512];
             std::snprintf(why, sizeof why, "%s", LibError_Text()[0] ? LibError_Text() : "it does not load");
             LibError_Clear();
-            // on a line of its own after an error left unended ("Can't find file %s")
-            const TextRing *errors = Log_ErrorRing();
-            const bool unended = errors && errors->lines[errors->current][0];
-            ErrorPrintf("%sCan't play the storyboard %s: %s\n", unended ? "\n" : "",
-                        g_LaunchOptions->storyboard, why);
+            ErrorPrintf("Can't play the storyboard %s: %s\n", g_LaunchOptions->storyboard, why);
             Fatal();
         }
     } else {

@@ -1,5 +1,5 @@
 // Multi-channel adapter over the single-channel libresample.
-#include "engine/audio/resample.h"
+#include "engine/support/resample.h"
 
 #include <libresample.h>
 

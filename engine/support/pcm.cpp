@@ -1,12 +1,13 @@
 // PCM sample converters and the block-wise resampling stream.
-#include "engine/audio/pcm.h"
+#include "engine/support/pcm.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/audio/resample.h"
+#include "engine/support/log.h"
+#include "engine/support/resample.h"
 #include "engine/support/util.h"
 
 long SampleFormat_Bytes(int code, long count) {
@@ -384,6 +385,83 @@ void Resampler_Free(Resampler *r) {
 ResampleStream *Resampler_OpenStream(Resampler *r, const PcmFormat *source) {
     if (!r) return nullptr;
     return r->ops->open(&r->target, source, r->outputBlock, *r->quality);
+}
+
+// ---------------------------------------------------------------------------
+// A whole sound
+
+int Pcm_ConvertSound(Resampler *r, const PcmFormat *source, long frames, PcmFrameReader read, void *user,
+                     unsigned char **pcm, size_t *bytes) {
+    *pcm = nullptr;
+    *bytes = 0;
+    if (!r || !source || frames < 0) return 0;
+    if (frames == 0) return 1;
+    const PcmFormat &target = r->target;
+    const double factor = target.rate / source->rate;
+    const long targetFrameBytes = SampleFormat_Bytes(target.format, target.channels);
+    const long sourceFrameBytes = SampleFormat_Bytes(source->format, source->channels);
+    // Estimated length, computed in 64 bits; a mixer's chunk length is 32-bit.
+    const long long estimate =
+        (long long)std::ceil((double)frames * factor) + 2LL * (long long)std::ceil(factor);
+    const long long pcmBytes = estimate * targetFrameBytes;
+    unsigned char *out = nullptr;
+    if (estimate > 0 && targetFrameBytes > 0 && pcmBytes <= (long long)UINT32_MAX)
+        out = static_cast<unsigned char *>(malloc((size_t)pcmBytes));
+    if (!out) {
+        SetOutOfMemory();
+        return 0;
+    }
+    ResampleStream *conv = Resampler_OpenStream(r, source);
+    unsigned char *input = nullptr;
+    if (conv)
+        input = static_cast<unsigned char *>(
+            malloc((size_t)ResampleStream_InputBlock(conv) * (size_t)sourceFrameBytes));
+    if (!conv || !input) {
+        if (conv) SetOutOfMemory();
+        ResampleStream_Free(conv);
+        free(out);
+        return 0;
+    }
+
+    long long produced = 0;
+    const int block = ResampleStream_InputBlock(conv);
+    for (;;) {
+        int state = ResampleStream_State(conv);
+        if (state == RESAMPLE_FINISHED) break;
+        if (state == RESAMPLE_OUTPUT_READY) {
+            if (produced >= estimate) {
+                Log_Printf(3,
+                           "Warning: Resampled PCM data exceeds estimated length %ld (engine's fault); "
+                           "truncating...\n",
+                           (long)estimate);
+                break;
+            }
+            long long want = estimate - produced;
+            int n = ResampleStream_Pull(conv, out + produced * targetFrameBytes,
+                                        want > 0x7fffffff ? 0x7fffffff : (int)want);
+            produced += n;
+        } else {
+            long have = 0, got = 1;
+            while (have < block) {
+                got = read(user, input + have * sourceFrameBytes, block - have);
+                if (got == 0) break;
+                have += got;
+            }
+            ResampleStream_Push(conv, input, (int)have, got == 0);
+        }
+    }
+    ResampleStream_Free(conv);
+    free(input);
+
+    const size_t size = (size_t)(produced * targetFrameBytes);
+    if (size == 0) {
+        free(out);
+        return 1;
+    }
+    unsigned char *shrunk = static_cast<unsigned char *>(realloc(out, size));
+    *pcm = shrunk ? shrunk : out;
+    *bytes = size;
+    return 1;
 }
 
 const ResamplerOps g_ResamplerOps = {

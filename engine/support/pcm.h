@@ -7,9 +7,12 @@
 //
 // A `Resampler` is a factory for one target format and output block (one for
 // sound effects, one for music); every file or track opens its own
-// `ResampleStream` from it.
-#ifndef TK_ENGINE_AUDIO_PCM_H
-#define TK_ENGINE_AUDIO_PCM_H
+// `ResampleStream` from it. Pcm_ConvertSound converts a whole sound through
+// one: the engine's sound effects, and the character editor's Play, which so
+// hears a sound as the engine plays it. No SDL: the module stands on the C
+// runtime and libresample alone.
+#ifndef TK_ENGINE_SUPPORT_PCM_H
+#define TK_ENGINE_SUPPORT_PCM_H
 
 #include <cstddef>
 
@@ -141,6 +144,24 @@ Resampler *Resampler_Create(const PcmFormat *target, int outputBlock, const int 
 void Resampler_Free(Resampler *r);
 // Opens a stream from `source` to the factory's target format, output block and quality.
 ResampleStream *Resampler_OpenStream(Resampler *r, const PcmFormat *source);
+
+// The effect conversion of the engine's shipped settings ([Sound] SFXResampleQuality = 0,
+// BufferSize = 11): the quality and the output block, in frames, of its resampler. The output
+// block shapes the stream's pushes, and so the last bits of the converted samples.
+enum { PCM_SFX_DEFAULT_QUALITY = 0, PCM_SFX_DEFAULT_BLOCK_EXPONENT = 11 };
+
+// Reads up to `frames` whole frames of a sound's source samples into `to`; the frames read, 0
+// at the end of the samples.
+typedef long (*PcmFrameReader)(void *user, void *to, long frames);
+
+// Converts a whole sound: `frames` frames of `source` (8- or 16-bit, 1 or 2 channels) read
+// through `read`, through a stream of the factory (its target format, output block and
+// quality), into one buffer as a mixer plays it. 1 with *pcm a buffer of *bytes bytes
+// (free()), or null with *bytes 0 when the conversion gives no frame; 0 when there is no
+// memory for it or the sound would convert to more than 4 GB (the out-of-memory flag set),
+// or the factory cannot convert from `source`.
+int Pcm_ConvertSound(Resampler *r, const PcmFormat *source, long frames, PcmFrameReader read, void *user,
+                     unsigned char **pcm, size_t *bytes);
 
 ResampleStream *ResampleStream_Open(const PcmFormat *target, const PcmFormat *source, int outputBlock,
                                     int quality);
