@@ -878,6 +878,26 @@ TEST_F(EditorTest, WorkingCopiesNeverTakeAUsersFile) {
     }
 }
 
+// Throwing the edits away removes the working copy the editor wrote, and only a file: a folder
+// put at its name meanwhile (empty, so that a plain remove would take it) stays, and is said.
+TEST_F(EditorTest, ThrowingTheEditsAwayRemovesOnlyTheWorkingCopy) {
+    const std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
+    Open(text, 0, 0);
+    Slots({{1, 1, 2, 2}});
+    WriteElementBoxes(1);
+    ASSERT_STREQ(g_editor->copyPath[0], "walk.tmp");
+    ASSERT_TRUE(std::filesystem::remove("walk.tmp"));
+    ASSERT_TRUE(std::filesystem::create_directory("walk.tmp"));
+    testing::internal::CaptureStderr();
+    g_answers = {1};
+    RevertCommand();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadText("walk.air"), text);
+    EXPECT_TRUE(std::filesystem::is_directory("walk.tmp"));
+    EXPECT_EQ(said, "tovrin: the working copy walk.tmp is left: not a regular file (folder)\n");
+    std::filesystem::remove("walk.tmp");
+}
+
 TEST_F(EditorTest, SavingPutsTheCopyInTheFilesPlace) {
     std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
     Open(text, 0, 0);
