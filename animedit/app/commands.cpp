@@ -262,10 +262,15 @@ int WriteWorkingCopy(const std::string &bytes, const std::string &base, char *wh
 }
 
 void DiscardWorkingCopies() {
-    for (int i = 0; i < 2; i++)
-        if (g_editor->copyModified[i] && g_editor->copyPath[i][0] &&
-            strcasecmp(g_editor->copyPath[i], g_editor->airPath) != 0)
-            remove(resolved(g_editor->copyPath[i]).c_str());
+    for (int i = 0; i < 2; i++) {
+        if (!g_editor->copyModified[i] || !g_editor->copyPath[i][0] ||
+            strcasecmp(g_editor->copyPath[i], g_editor->airPath) == 0)
+            continue;
+        // the copy it wrote goes; anything else put at its name stays, and is said
+        char why[256];
+        if (!Platform_RemoveFile(resolved(g_editor->copyPath[i]).c_str(), why, sizeof why))
+            fprintf(stderr, "tovrin: the working copy %s is left: %s\n", g_editor->copyPath[i], why);
+    }
     g_editor->currentCopy = 0;
     g_editor->copyModified[0] = g_editor->copyModified[1] = 0;
     s_copyBase.clear();

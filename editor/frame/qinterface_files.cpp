@@ -148,7 +148,7 @@ bool QInterface::openPendingFiles() {
     } else {
         const QString file =
             parts().handoffFile.isEmpty() ? QDir::tempPath() + "/open.pm3" : parts().handoffFile;
-        QFile in(file);
+        QFile in;
         if (!openKitReadFile(in, file)) return false;
         QTextStream stream(&in);
         lines = stream.readAll().split(QLatin1Char('\n'));

@@ -1,5 +1,6 @@
 #include "editor/language/qluasyntax.h"
 
+#include <QFileInfo>
 #include <QDomDocument>
 #include <QFile>
 #include <QIcon>
@@ -10,8 +11,8 @@
 // ------------------------------------------------------------------ definition
 
 bool QLuaSyntaxProperties::load(const QString &fileName) {
-    QFile file(fileName);
-    if (!file.exists() || !openKitReadFile(file, fileName)) return false;
+    QFile file;
+    if (!QFileInfo::exists(fileName) || !openKitReadFile(file, fileName)) return false;
     QDomDocument doc(QStringLiteral("ZWQSyntaxML"));
     if (!loadXmlDocument(doc, &file)) return false;
     const QDomElement root = doc.documentElement();

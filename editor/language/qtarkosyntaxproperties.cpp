@@ -1,5 +1,6 @@
 #include "editor/language/qtarkosyntaxproperties.h"
 
+#include <QFileInfo>
 #include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
@@ -132,8 +133,8 @@ QSyntaxParamTable *QTarkoSyntaxProperties::sectionTable(const QString &tag) {
 
 bool QTarkoSyntaxProperties::load(const QString &path) {
     QDomDocument doc(QStringLiteral("ZWQSyntaxML"));
-    QFile file(path);
-    if (!file.exists() || !openKitReadFile(file, path)) return false;
+    QFile file;
+    if (!QFileInfo::exists(path) || !openKitReadFile(file, path)) return false;
     if (!loadXmlDocument(doc, &file)) return false;
     file.close();
 

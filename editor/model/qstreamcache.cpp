@@ -285,7 +285,7 @@ void QStreamCache::release(const QVector<QStreamCacheEntry *> &gone) {
             e->offset = at;
             at += e->storedSize;
         }
-        file.resize(at);
+        resizeKitScratchFile(file, at);
         file.flush();
     }
     for (QStreamCacheEntry *e : qAsConst(released)) {
@@ -300,7 +300,7 @@ void QStreamCache::removeFromFile(QStreamCacheEntry *entry) {
     const qint64 end = qint64(entry->offset) + entry->storedSize;
     QByteArray tail;
     if (end < size && file.seek(end)) tail = file.read(size - end);
-    file.resize(entry->offset);
+    resizeKitScratchFile(file, entry->offset);
     if (!tail.isEmpty()) {
         file.seek(entry->offset);
         file.write(tail);
@@ -316,7 +316,7 @@ void QStreamCache::clear() {
         entryPool.free.append(e);
     }
     entries_.clear();
-    if (mode_ == TemporaryFile) file.resize(0);
+    if (mode_ == TemporaryFile) resizeKitScratchFile(file, 0);
 }
 
 void QStreamCache::purgeFreeEntries() {

@@ -993,6 +993,11 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
     };
 
     QString spriteFile = f.name(QProjectFileType::SffFile);
+    // every file the copy writes is the caller's to delete, written or not
+    auto wrote = [&created](const QString &target) {
+        if (!created.contains(target)) created << target;
+    };
+    wrote(definitionTarget);
     if (type() == QProjectType::Stage) {
         static const QRegularExpression spr(QStringLiteral("spr\\s*=\\s*[^\\r\\n]*"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -1000,7 +1005,6 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         QString text = definitions()->toPlainText();
         text.replace(spr, QStringLiteral("spr = ") + spriteFile);
         writeWholeFile(definitionTarget, encodeText(text, definitions()->codePage()));
-        created << definitionTarget << folder + spriteFile;
     } else {
         definitions()->save(copyTo(definitionTarget), nullptr);
     }
@@ -1016,6 +1020,7 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
     // A document is written from its current contents; one that holds nothing
     // takes the project's own file when there is one.
     auto copyOf = [&](QProjectFile *doc, const QString &fileName, const QString &target) {
+        wrote(target);
         ensureFolders(target);
         if (doc->hasContent())
             doc->save(copyTo(target), nullptr);
@@ -1035,6 +1040,7 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         if (!isFile(dataPath(base + palette))) continue;
         if (staysInside(palette)) {
             const QString target = folder + palette;
+            wrote(target);
             ensureFolders(target);
             if (const QSpritePalette *held = sprites()->colorPalette(quint32(colour.first)))
                 held->toFile(target);
@@ -1055,6 +1061,7 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
     for (const QString &state : f.names(QProjectFileType::StateFile)) {
         if (!staysInside(state)) continue;
         const QString target = folder + state;
+        wrote(target);
         ensureFolders(target);
         if (QSyntaxTextEditor *doc = stateNamed(documents_.value(QProjectFileType::StateFile), state))
             doc->save(copyTo(target), nullptr);

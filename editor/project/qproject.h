@@ -167,8 +167,9 @@ class QProject : public QObject {
     // or one of the files could not be written.
     bool backup(QString *made = nullptr);
     // Writes the copy of the project for an engine test run into `folder` (ending
-    // with "/") under the file stem `name`; `created` receives the files the
-    // caller deletes after the run.
+    // with "/") under the file stem `name`; `created` receives every file the
+    // copy writes (the folders it makes for them lie between them and
+    // `folder`), which the caller deletes after the run.
     bool saveCopy(const QString &folder, const QString &name, QStringList &created);
     // The names the definition gives the files such a copy writes beside it, in
     // the order it writes them: the sprite archive, then for a character its

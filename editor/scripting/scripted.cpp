@@ -239,7 +239,7 @@ void ScriptEd::currChanged(QModelIndex current, QModelIndex previous) {
 // Script files are read and written as UTF-8, the encoding in which the runs
 // read them.
 bool ScriptEd::readScript(const QString &path) {
-    QFile in(path);
+    QFile in;
     if (!openKitReadFile(in, path)) return false;
     in.setTextModeEnabled(true);
     QTextStream stream(&in);

@@ -114,7 +114,8 @@ class QActionManager : public QAbstractTableModel {
     // (document type "ZWQShortcutML", root "shortcuts"). False, with the reason
     // in `error` when given, when the file cannot be written; the old file then
     // stays as it was. A file that lies there and would not load is first kept
-    // as "<file>.bad", and a warning says so.
+    // aside under a name of its own ("<file>.bad", "<file>.bad-2", ...), and a
+    // warning names it.
     bool saveShortcuts(const QString &fileName, QString *error = nullptr);
     // Assigns the shortcuts of the file. False, changing nothing, when the file
     // is missing, unreadable, malformed or not a shortcut file; elements naming

@@ -1,15 +1,21 @@
 #include "editor/settings/qkitsavefile.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "engine/support/platform.h"
 
@@ -213,5 +219,93 @@ bool openKitScratchFile(QFile &file, const QString &prefix, QString *name) {
         return false;
     }
     if (name) *name = QFile::decodeName(made);
+    return true;
+}
+
+bool keepKitFileAside(const QString &path, const QString &suffix, QString *kept, QString *why) {
+    char name[4096 + 64], reason[512];
+    if (!Platform_KeepAside(QFile::encodeName(path).constData(), QFile::encodeName(suffix).constData(), name,
+                            sizeof name, reason, sizeof reason)) {
+        if (why) *why = QString::fromLocal8Bit(reason);
+        return false;
+    }
+    if (kept) *kept = QFile::decodeName(name);
+    return true;
+}
+
+bool removeKitFile(const QString &path, QString *why) {
+    char reason[512];
+    if (Platform_RemoveFile(QFile::encodeName(path).constData(), reason, sizeof reason)) return true;
+    if (why) *why = QString::fromLocal8Bit(reason);
+    return false;
+}
+
+QStringList removeKitMade(const QStringList &files, const QStringList &folders) {
+    QStringList left;
+    for (const QString &file : files) {
+        QString why;
+        if (!removeKitFile(file, &why)) left << file + QStringLiteral(": ") + why;
+    }
+    // the deepest first: a folder holds the ones inside it
+    QStringList order;
+    for (const QString &folder : folders) {
+        QString clean = folder;
+        while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+            clean.chop(1);
+        if (!clean.isEmpty() && !order.contains(clean)) order << clean;
+    }
+    std::stable_sort(order.begin(), order.end(), [](const QString &a, const QString &b) {
+        return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/'));
+    });
+    QStringList leftFolders;
+    for (const QString &folder : qAsConst(order)) {
+        char held[1024];
+        if (Platform_RemoveFolder(QFile::encodeName(folder).constData(), held, sizeof held)) continue;
+        leftFolders << folder;
+        // a folder that holds only folders named already as left is said with them
+        const QStringList inside =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const bool said =
+            !inside.isEmpty() && std::all_of(inside.begin(), inside.end(), [&](const QString &name) {
+                return leftFolders.contains(folder + QLatin1Char('/') + name);
+            });
+        if (!said) left << folder + QStringLiteral(": ") + QString::fromLocal8Bit(held);
+    }
+    return left;
+}
+
+QString makeKitTemporaryFolder(const QString &prefix, QString *why) {
+    char made[4096];
+    if (!Platform_MakeTemporaryFolder(QFile::encodeName(QDir::tempPath()).constData(),
+                                      QFile::encodeName(prefix).constData(), made, sizeof made)) {
+        if (why) *why = QString::fromLocal8Bit(strerror(errno));
+        return QString();
+    }
+    return QFile::decodeName(made);
+}
+
+bool removeKitMarker(int fd, const QByteArray &path) {
+    struct stat open, named;
+    if (fd < 0 || fstat(fd, &open) != 0 || ::lstat(path.constData(), &named) != 0 ||
+        open.st_dev != named.st_dev || open.st_ino != named.st_ino)
+        return false;
+    return ::unlink(path.constData()) == 0;
+}
+
+QProcess *makeKitProcess(QObject *parent) {
+    return new QProcess(parent);
+}
+
+void startKitProgram(QProcess &process, const QString &path, const QStringList &arguments) {
+    process.start(QFileInfo(path).absoluteFilePath(), arguments, QIODevice::ReadWrite);
+}
+
+bool openKitDocument(const QString &path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool resizeKitScratchFile(QFile &file, qint64 size) {
+    if (!file.isOpen() || !file.flush() || ::ftruncate(file.handle(), off_t(size)) != 0) return false;
+    if (file.pos() > size) file.seek(size);
     return true;
 }

@@ -19,10 +19,13 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class QFile;
+class QObject;
+class QProcess;
 
 // Opens the file at path for reading as every program of the kit does (Platform_FOpen): only a
 // regular file is opened, and what is opened is looked at before anything reads it and without
@@ -63,11 +66,49 @@ int openKitOwnFile(const QString &path, int flags, int mode, QString *why = null
 // gone from the folder at once, so that nothing is left of it however pm3 ends). The name it was
 // made under in *name. False when it cannot be made.
 bool openKitScratchFile(QFile &file, const QString &prefix, QString *name = nullptr);
+// resizeKitScratchFile cuts or lengthens such a file, open in file, to size bytes, through its
+// descriptor (what was written is flushed first; a position past the end goes to the end). False
+// when it cannot be.
+bool resizeKitScratchFile(QFile &file, qint64 size);
 // openKitMarker opens what is at the name without following a link there or waiting on it
 // (O_NOFOLLOW, O_NONBLOCK, O_NOCTTY and O_CLOEXEC added; a file opened for reading or writing
 // blocks again), whatever it is: for a marker whose caller looks at what it opened itself. The
 // descriptor, or -1 with errno set.
 int openKitMarker(const QByteArray &path, int flags, int mode = 0);
+
+// Files and folders by name, beside the files pm3 reads and writes (over the kit's own functions,
+// Platform_KeepAside, Platform_RemoveFile, Platform_RemoveFolder):
+// keepKitFileAside gives the file at path a name of its own beside it, for a copy kept for the user
+// (a settings file that would not load, kept before pm3 writes its own in its place):
+// "<path><suffix>", else "<path><suffix>-2", "-3" and on, the first that nothing has; a copy kept
+// before is never replaced. True with that name in *kept; false with the reason in *why.
+bool keepKitFileAside(const QString &path, const QString &suffix, QString *kept, QString *why = nullptr);
+// removeKitFile removes a file pm3 made or the user asked to delete, by its name: a regular file or a
+// symbolic link (the link, never what it names); anything else there is left. False with the reason
+// in *why ("not a regular file (folder)", "Permission denied"); true when nothing is there.
+bool removeKitFile(const QString &path, QString *why = nullptr);
+// removeKitMade removes what pm3 made for a while (an engine run's copies): the files it wrote, then
+// the folders it made, the deepest first, each only once it holds nothing; a folder that holds what
+// pm3 did not put there stays with it. What is left, each with what it holds or why
+// ("/games/tarko/chars/pm3_1: notes.txt"), in the order met (a folder left only for holding
+// folders named before it is not named again); empty when everything went.
+QStringList removeKitMade(const QStringList &files, const QStringList &folders);
+// makeKitTemporaryFolder: a new folder of pm3's own in the temporary folder, made where nothing is
+// (named prefix and six letters, 0700); its path, or empty with the reason in *why.
+QString makeKitTemporaryFolder(const QString &prefix, QString *why = nullptr);
+// removeKitMarker removes the name of a marker pm3 holds open at fd (a lock it made), and only while
+// the name is still that file's: a file put at the name meanwhile stays. Whether it was removed.
+bool removeKitMarker(int fd, const QByteArray &path);
+
+// Other programs: makeKitProcess makes the process through which pm3 starts a program (the engine of a
+// test run), owned by parent; startKitProgram starts the program at path (a name without a folder is
+// taken as a file of the working folder, never looked up on the search path) with the arguments as
+// they are, in the process's working folder. openKitDocument hands the file at path to the program
+// the system opens such files with (the reference documentation to a web browser): false when none
+// took it.
+QProcess *makeKitProcess(QObject *parent);
+void startKitProgram(QProcess &process, const QString &path, const QStringList &arguments);
+bool openKitDocument(const QString &path);
 
 class QKitSaveFile : public QIODevice {
   public:

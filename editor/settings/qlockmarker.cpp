@@ -61,7 +61,7 @@ QLockMarker::Result QLockMarker::take(const QByteArray &content, QString *error)
             if (!locked && errno != EWOULDBLOCK) {
                 // A file system without locks: no marker can be kept there.
                 if (error) *error = QStringLiteral("Cannot lock '%1': %2").arg(file, reason());
-                ::unlink(path.constData());
+                removeKitMarker(made, path);
                 ::close(made);
                 return Failed;
             }
@@ -103,7 +103,7 @@ QLockMarker::Result QLockMarker::take(const QByteArray &content, QString *error)
             return held ? Held : Failed;
         }
         // Nobody holds it: left by a process that is gone.
-        if (samePlace(old, path)) ::unlink(path.constData());
+        removeKitMarker(old, path);
         ::close(old);
     }
     return Held;
@@ -112,7 +112,7 @@ QLockMarker::Result QLockMarker::take(const QByteArray &content, QString *error)
 void QLockMarker::release() {
     if (fd < 0) return;
     const QByteArray path = QFile::encodeName(file);
-    if (samePlace(fd, path)) ::unlink(path.constData());
+    removeKitMarker(fd, path);
     ::close(fd);
     fd = -1;
 }

@@ -70,8 +70,9 @@ class QTarkoModel : public QAbstractListModel {
     // rewritten from the list (numbered from 0, mirrored into the settings), then
     // one "config" element per setting in ascending key order. The file is
     // replaced only once complete. A file that lies there and would not load is
-    // first kept as "<path>.bad" (a box says so), so a configuration the editor
-    // could not read is never overwritten. False, with the reason in
+    // first kept aside under a name of its own ("<path>.bad", "<path>.bad-2",
+    // ...; a box names it), so a configuration the editor could not read, or
+    // one kept before, is never overwritten. False, with the reason in
     // errorString(), when it cannot be written (or such a file cannot be set
     // aside).
     bool save(const QString &path);

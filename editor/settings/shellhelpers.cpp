@@ -136,12 +136,11 @@ QString tooLarge(const QString &path, qint64 maxSize) {
 }
 } // namespace
 
-bool openBoundedFile(QFile &file, qint64 maxSize, QString *error) {
+bool openBoundedFile(QFile &file, const QString &path, qint64 maxSize, QString *error) {
     auto fail = [error](const QString &why) {
         if (error) *error = why;
         return false;
     };
-    const QString path = file.fileName();
     const QFileInfo info(path);
     if (!info.exists()) return fail(QObject::tr("%1 does not exist").arg(path));
     if (!info.isFile()) return fail(QObject::tr("%1 is not a regular file").arg(path));
@@ -153,8 +152,8 @@ bool openBoundedFile(QFile &file, qint64 maxSize, QString *error) {
 }
 
 bool readBoundedFile(const QString &path, qint64 maxSize, QByteArray *bytes, QString *error) {
-    QFile file(path);
-    if (!openBoundedFile(file, maxSize, error)) return false;
+    QFile file;
+    if (!openBoundedFile(file, path, maxSize, error)) return false;
     // One byte past the limit: a file that grew since it was looked at is not
     // taken whole either.
     *bytes = file.read(qMin(file.size(), maxSize) + 1);
@@ -171,8 +170,8 @@ bool readBoundedFile(const QString &path, qint64 maxSize, QByteArray *bytes, QSt
 }
 
 bool isUsablePicture(const QString &path, QString *error) {
-    QFile file(path);
-    if (!openBoundedFile(file, MaxPictureFileSize, error)) return false;
+    QFile file;
+    if (!openBoundedFile(file, path, MaxPictureFileSize, error)) return false;
     // Only the header is read: a picture that would take more memory than any
     // view needs is refused before it is decoded.
     QImageReader reader(&file);
@@ -223,13 +222,10 @@ bool keepUnreadable(const QString &path, const std::function<bool(const QString 
     // A link is followed: the file it names is the one kept aside.
     const QString file = target.exists() ? target.canonicalFilePath() : QString();
     if (file.isEmpty() || !QFileInfo(file).isFile() || readable(file)) return true;
-    const QString bad = file + QStringLiteral(".bad");
-    if (QFileInfo(bad).isFile() && !QFile::remove(bad)) {
-        if (error) *error = QObject::tr("%1 could not be replaced").arg(bad);
-        return false;
-    }
-    if (!QFile::rename(file, bad)) {
-        if (error) *error = QObject::tr("%1 could not be renamed to %2").arg(file, bad);
+    // under a name of its own: a copy kept by an earlier save stays
+    QString bad, why;
+    if (!keepKitFileAside(file, QStringLiteral(".bad"), &bad, &why)) {
+        if (error) *error = QObject::tr("%1 could not be kept aside: %2").arg(file, why);
         return false;
     }
     if (kept) *kept = bad;

@@ -90,10 +90,10 @@ bool loadXmlDocument(QDomDocument &doc, const QString &text);
 // never stops giving bytes) of at most a bounded size; what is not is refused
 // without being opened.
 constexpr qint64 MaxXmlFileSize = 16 << 20;
-// Opens `file` (its name set) for reading when it is a regular file of at most
-// `maxSize` bytes. False with the reason in `error`, the file's name first; a
-// missing file gives "<file> does not exist".
-bool openBoundedFile(QFile &file, qint64 maxSize, QString *error);
+// Opens the file at `path` for reading in `file` when it is a regular file of
+// at most `maxSize` bytes. False with the reason in `error`, the file's name
+// first; a missing file gives "<file> does not exist".
+bool openBoundedFile(QFile &file, const QString &path, qint64 maxSize, QString *error);
 // Reads the whole of such a file into `bytes`; false with the reason as above
 // (also when the file grew past the limit since it was looked at).
 bool readBoundedFile(const QString &path, qint64 maxSize, QByteArray *bytes, QString *error);
@@ -123,8 +123,9 @@ bool loadXmlFile(QDomDocument &doc, const QString &path, QString *error);
 // Before a settings file is replaced by the editor's own: the file that lies
 // at `path` now is checked with `readable` (what its load takes), and one that
 // exists but would not load (damaged, cut short, another root, unreadable, too
-// large) is renamed to "<file>.bad" (an older one of that name is replaced),
-// so a file the editor cannot read is never lost to the file it writes. It is
+// large) is kept aside under a name of its own beside it: "<file>.bad", or
+// "<file>.bad-2", "<file>.bad-3" and on when that is taken, so that neither it
+// nor a copy kept by an earlier save is ever lost to the file it writes. It is
 // checked on disk at the time of the save, so the file kept is always the one
 // that is damaged, never one that another pm3 wrote meanwhile. `kept` then
 // holds the new name (empty otherwise). False, with the reason in `error`,

@@ -1,6 +1,7 @@
 #include "editor/settings/dialogowner.h"
 #include "editor/shell/options.h"
 
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -349,8 +350,9 @@ void Options::on_langName_currentIndexChanged(int index) {
 void Options::on_preset_currentIndexChanged(const QString &name) {
     if (!ready) return;
     presetRead = true;
-    QFile file(appFolder + QStringLiteral("/presets/") + name + QStringLiteral(".xml"));
-    if (!file.exists() || !openKitReadFile(file, file.fileName())) return;
+    const QString path = appFolder + QStringLiteral("/presets/") + name + QStringLiteral(".xml");
+    QFile file;
+    if (!QFileInfo::exists(path) || !openKitReadFile(file, path)) return;
     QDomDocument doc(QStringLiteral("ZWQPresetML"));
     if (!loadXmlDocument(doc, &file)) return;
     file.close();

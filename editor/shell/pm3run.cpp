@@ -85,7 +85,9 @@ QString configurationReport(const QString &config, bool loaded, const QStringLis
     else if (writes && QFileInfo(config).isFile())
         then = QCoreApplication::translate(
                    "MainWindow", "pm3 starts with its default settings. When it closes, the file is "
-                                 "kept as %1.bad and the settings are saved in its place.")
+                                 "kept beside it under a name of its own (%1.bad, or %1.bad-2 and on "
+                                 "when that is taken), which a box names, and the settings are saved "
+                                 "in its place.")
                    .arg(config);
     else
         then =

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
@@ -44,7 +43,7 @@ void showEngineError(const QEngineRun &run, const QString &logPath, const QDateT
     // a log that the run did not write is another run's
     QStringList errors;
     if (info.isFile() && (!logBefore.isValid() || info.lastModified() != logBefore)) {
-        QFile log(logPath);
+        QFile log;
         if (openKitReadFile(log, logPath)) errors = engineLogErrors(log.readAll());
     }
     for (QString &line : errors)
@@ -83,23 +82,6 @@ QString replacePlaceholders(const QString &params, const QMap<int, QString> &nam
 
 QStringList splitParameters(const QString &line) {
     return line.split(QLatin1Char(' '));
-}
-
-bool removeDirectory(const QString &path) {
-    QString folder = path;
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    const QFileInfo info(folder);
-    if (info.isSymLink()) return QFile::remove(folder); // a link goes, not what it names
-    if (!info.exists()) return true;
-    if (!info.isDir()) return false;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Files | QDir::AllDirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::DirsFirst);
-    for (const QFileInfo &e : entries) {
-        const bool ok = e.isDir() ? removeDirectory(e.filePath()) : QFile::remove(e.filePath());
-        if (!ok) return false;
-    }
-    return QDir().rmdir(folder);
 }
 
 QString engineFolderProblem(const QString &exe, bool checkProgram) {
@@ -196,11 +178,10 @@ QString QEngineRun::freeName(int from) {
 
 QString QEngineRun::runFolder() {
     if (runFolder_.isEmpty()) {
-        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/pm3_run-XXXXXX"));
-        if (!dir.isValid()) return QString();
-        dir.setAutoRemove(false);
-        runFolder_ = dir.path() + QLatin1Char('/');
-        created_.append(runFolder_);
+        const QString made = makeKitTemporaryFolder(QStringLiteral("pm3_run-"));
+        if (made.isEmpty()) return QString();
+        runFolder_ = made + QLatin1Char('/');
+        roots_.append(runFolder_);
     }
     return runFolder_;
 }
@@ -228,7 +209,7 @@ void QEngineRun::copyProjects(QProject *current, const QList<QProject *> &projec
         switch (project->type()) {
         case QProjectType::Character:
             target = kindFolder("chars") + name + QLatin1Char('/');
-            created_.append(target);
+            roots_.append(target);
             break;
         case QProjectType::Stage:
             target = kindFolder("stages");
@@ -274,7 +255,7 @@ void QEngineRun::copyProjects(QProject *current, const QList<QProject *> &projec
 
 bool QEngineRun::execute() {
     if (running_ || process_) return false;
-    process_ = new QProcess(this);
+    process_ = makeKitProcess(this);
     // The engine's output is not read: it goes where the editor's goes rather
     // than piling up in memory during a long run.
     process_->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -287,7 +268,7 @@ bool QEngineRun::execute() {
     running_ = true;
     // The engine is named by its path: a bare name is a file in the current
     // folder, never one looked up on the search path.
-    process_->start(QFileInfo(exe_).absoluteFilePath(), arguments(), QIODevice::ReadWrite);
+    startKitProgram(*process_, exe_, arguments());
     while (!ended_ && !failed_ && process_->state() != QProcess::NotRunning) {
         process_->waitForFinished(10);
         QCoreApplication::processEvents();
@@ -316,17 +297,21 @@ QString QEngineRun::userNames(const QString &line) const {
 }
 
 void QEngineRun::cleanUp() {
-    for (const QString &path : qAsConst(created_)) {
-        if (path.endsWith(QLatin1Char('/')))
-            removeDirectory(path);
-        else
-            QFile::remove(path);
+    // The folders the copies made: each root, and the folders inside one that hold a file a copy
+    // wrote (a character's "pal/", "states/"); then the "chars" or "stages" folder a copy made.
+    QStringList folders;
+    for (const QString &file : qAsConst(created_)) {
+        for (const QString &root : qAsConst(roots_)) {
+            if (!file.startsWith(root)) continue;
+            for (QString at = QFileInfo(file).path(); at.size() >= root.size(); at = QFileInfo(at).path())
+                if (!folders.contains(at)) folders << at;
+        }
     }
+    folders << roots_ << madeFolders_;
+    left_ << removeKitMade(created_, folders);
     created_.clear();
+    roots_.clear();
     runFolder_.clear();
-    // only when nothing else was put there meanwhile
-    for (const QString &folder : qAsConst(madeFolders_))
-        QDir().rmdir(folder);
     madeFolders_.clear();
 }
 
@@ -385,6 +370,11 @@ QEngineRunner::Result QEngineRunner::run(QProject *current, const QList<QProject
     const QDateTime logBefore = logInfo.isFile() ? logInfo.lastModified() : QDateTime();
     const bool started = run.execute();
     run.cleanUp();
+    if (!run.left().isEmpty())
+        promptWarning(title, interfaceText("Some of the test copies were left where they are, with what "
+                                           "they hold that the test did not write there, or why they could "
+                                           "not be removed:") +
+                                 QLatin1Char('\n') + run.left().join(QLatin1Char('\n')));
     Result result = started ? Ran : NotStarted;
     if (!started) {
         promptWarning(title, interfaceText("could not start %1").arg(exe) + QStringLiteral(" (") +

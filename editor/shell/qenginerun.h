@@ -4,7 +4,8 @@
 // into the engine's "chars" or "stages" folder under a free name "pm3_<k>",
 // puts those names into the line, starts the engine in its own folder, keeps
 // the editor responsive until the engine has ended, then deletes exactly what
-// it wrote.
+// it wrote: a folder it made goes only once it holds nothing else, and what
+// the run put there is left and named.
 #ifndef PM3_SHELL_QENGINERUN_H
 #define PM3_SHELL_QENGINERUN_H
 
@@ -30,11 +31,6 @@ QString replacePlaceholders(const QString &params, const QMap<int, QString> &nam
 // The engine's arguments: the line split at every single space, empty parts
 // kept; nothing is quoted or unquoted.
 QStringList splitParameters(const QString &line);
-// Removes the folder with everything in it. Symbolic links are removed
-// themselves, never followed (also when `path` is one). True when the folder
-// is gone or never existed; the first failure stops and gives false.
-bool removeDirectory(const QString &path);
-
 // Why the engine at `exe` cannot play in its folder, or an empty string when it
 // can: the engine runs with its own folder as the working folder and reads its
 // game data from there ("data/tarko.cfg"), so a program without that file
@@ -83,14 +79,23 @@ class QEngineRun : public QObject {
     // editor's events every 10 milliseconds until it has ended. False when it
     // could not be started (errorString() says why).
     bool execute();
-    // Deletes what this run wrote, in the order it was written.
+    // Deletes what this run wrote: the files of its copies, then the folders it
+    // made for them (the deepest first), each only once it holds nothing more.
+    // What stays (a folder that holds files the run did not write, such as
+    // what the engine put there) is listed in left().
     void cleanUp();
 
     QString engineFolder() const { return folder_; }
     // The arguments the engine is started with (after copyProjects).
     QStringList arguments() const { return splitParameters(line_); }
-    // The paths to delete after the run: a path ending with "/" is a folder.
+    // The files the copies wrote, which the clean-up deletes.
     const QStringList &created() const { return created_; }
+    // The folders the copies made (a character's "chars/<name>", the run's own
+    // temporary folder), which the clean-up deletes once they hold nothing.
+    const QStringList &madeRoots() const { return roots_; }
+    // What the clean-up left, each with what it holds or why
+    // (".../chars/pm3_0: learned.ai").
+    const QStringList &left() const { return left_; }
     // "<test name>: <file name>" for each name of a definition that was not copied.
     const QStringList &skippedNames() const { return skipped_; }
     QString errorString() const { return error_; }
@@ -117,9 +122,11 @@ class QEngineRun : public QObject {
     QString line_;
     QList<int> numbers_;
     QStringList created_;
+    QStringList roots_;
     // The engine's "chars" and "stages" folders when a copy made them; removed
     // by the clean-up when they are empty again.
     QStringList madeFolders_;
+    QStringList left_;
     QStringList skipped_;
     QStringList names_;
     // What each copy is called in the engine's folder, and the user's file or folder it stands

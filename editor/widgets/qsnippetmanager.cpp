@@ -146,7 +146,7 @@ QString QSnippetManager::codeText(const QString &text) {
 QString QSnippetManager::snippetCode(int row) {
     const QString path = snippetFile(row);
     if (path.isEmpty()) return QString();
-    QFile file(path);
+    QFile file;
     if (!openKitReadFile(file, path)) return QString();
     const QString text = QString::fromUtf8(file.readAll());
     return fillSnippet(text, names.at(row));

@@ -2,6 +2,7 @@
 // completion popup, bracket matching, tool tips with the problems of a line,
 // and the mouse in the text and in the gutter (folding, line selection,
 // auto-scroll).
+#include <QFileInfo>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -33,8 +34,8 @@ const QString &endOfWord() {
 // ------------------------------------------------------------------ completion
 
 bool QTextEditor::loadCompletion(const QString &fileName) {
-    QFile file(fileName);
-    if (!file.exists() || !openKitReadFile(file, fileName)) return false;
+    QFile file;
+    if (!QFileInfo::exists(fileName) || !openKitReadFile(file, fileName)) return false;
     QDomDocument doc(QStringLiteral("ZWQCompletionML"));
     if (!loadXmlDocument(doc, &file)) return false;
     file.close();

@@ -183,7 +183,7 @@ void SnipDlg::build() {
 }
 
 void SnipDlg::readFile() {
-    QFile in(file);
+    QFile in;
     if (!openKitReadFile(in, file)) return;
     QDomDocument xml;
     if (!loadXmlDocument(xml, &in)) return;

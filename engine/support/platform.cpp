@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -910,6 +911,200 @@ int FollowLinks(const char *path, char *out, size_t size, const char **why) {
     return 1;
 }
 
+// ---- What a replaced file keeps ----
+
+const char kAccessList[] = "system.posix_acl_access";
+
+// Whether an extended attribute carries access to its file: its access list and its security
+// attributes (labels, capabilities), but for the records of its bytes the system computes itself
+// (ima, evm), which the new bytes would not match.
+bool CarriesAccess(const char *name) {
+    if (strcmp(name, kAccessList) == 0) return true;
+    return strncmp(name, "security.", 9) == 0 && strcmp(name, "security.ima") != 0 &&
+           strcmp(name, "security.evm") != 0;
+}
+
+// Reads the attributes that carry access of the file open at fd (fd >= 0), else of what is at
+// path (a link there is not followed), into buf (cap bytes: each a name ending in '\0', the
+// value's size in 4 bytes and the value) and its size into *size: 1, or 0 with the reason in why.
+// A file system that keeps no such attributes has none.
+int ReadAccessAttrs(const char *path, int fd, unsigned char *buf, size_t cap, unsigned *size, char *why,
+                    size_t whySize) {
+    *size = 0;
+    auto list = [&](char *names, size_t n) {
+        return fd >= 0 ? flistxattr(fd, names, n) : llistxattr(path, names, n);
+    };
+    auto get = [&](const char *name, void *value, size_t n) {
+        return fd >= 0 ? fgetxattr(fd, name, value, n) : lgetxattr(path, name, value, n);
+    };
+    std::vector<char> names;
+    ssize_t got;
+    for (int attempt = 0;; attempt++) {
+        got = list(nullptr, 0);
+        if (got > 0) {
+            names.resize((size_t)got);
+            got = list(names.data(), names.size());
+        }
+        if (got >= 0 || errno != ERANGE || attempt == 4) break; // (ERANGE: the list grew meanwhile)
+    }
+    if (got < 0) {
+        if (errno == ENOTSUP) return 1;
+        snprintf(why, whySize, "its extended attributes cannot be read: %s", strerror(errno));
+        return 0;
+    }
+    std::vector<unsigned char> value;
+    for (size_t at = 0; at < (size_t)got;) {
+        const char *name = names.data() + at;
+        const size_t nameSize = strnlen(name, (size_t)got - at);
+        at += nameSize + 1;
+        if (!CarriesAccess(name)) continue;
+        ssize_t n = get(name, nullptr, 0);
+        if (n > 0) {
+            value.resize((size_t)n);
+            n = get(name, value.data(), value.size());
+        }
+        if (n < 0 && errno == ENODATA) continue; // gone meanwhile
+        if (n < 0) {
+            snprintf(why, whySize, "its attribute %s cannot be read: %s", name, strerror(errno));
+            return 0;
+        }
+        const uint32_t valueSize = (uint32_t)n;
+        if (*size + nameSize + 1 + sizeof valueSize + valueSize > cap) {
+            snprintf(why, whySize,
+                     "its extended attributes that carry access are too large to keep (more than %zu bytes)",
+                     cap);
+            return 0;
+        }
+        memcpy(buf + *size, name, nameSize + 1);
+        *size += (unsigned)(nameSize + 1);
+        memcpy(buf + *size, &valueSize, sizeof valueSize);
+        *size += (unsigned)sizeof valueSize;
+        memcpy(buf + *size, value.data(), valueSize);
+        *size += valueSize;
+    }
+    return 1;
+}
+
+// Calls each(name, value, size) for the attributes read by ReadAccessAttrs, up to the first that
+// answers false: whether every one did.
+template <class Each> bool EachAccessAttr(const unsigned char *buf, unsigned size, Each each) {
+    for (unsigned at = 0; at < size;) {
+        const char *name = (const char *)buf + at;
+        at += (unsigned)strlen(name) + 1;
+        uint32_t valueSize;
+        memcpy(&valueSize, buf + at, sizeof valueSize);
+        at += (unsigned)sizeof valueSize;
+        if (!each(name, buf + at, (size_t)valueSize)) return false;
+        at += valueSize;
+    }
+    return true;
+}
+
+// What a file had that the file put in its place takes: its owner and group, its permission bits
+// (set-ID and sticky bits included) and its attributes that carry access.
+struct FileAccess {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    const unsigned char *attrs;
+    unsigned attrsSize;
+};
+
+// What the owning group of a file may do (read 4, write 2, run 1): its access list's entry for the
+// group, within the list's mask, or the permission bits of the group.
+unsigned OwningGroupRights(const FileAccess &was) {
+    unsigned rights = (unsigned)(was.mode >> 3) & 07;
+    EachAccessAttr(was.attrs, was.attrsSize, [&](const char *name, const unsigned char *value, size_t n) {
+        if (strcmp(name, kAccessList) != 0) return true;
+        // a version word, then entries of 8 bytes: tag, rights (16 bits each), id; little-endian
+        unsigned group = rights, mask = 07;
+        for (size_t at = 4; at + 8 <= n; at += 8) {
+            const unsigned tag = value[at] | value[at + 1] << 8,
+                           perm = (value[at + 2] | value[at + 3] << 8) & 07;
+            if (tag == 0x04) group = perm; // the owning group
+            if (tag == 0x10) mask = perm;  // the mask
+        }
+        rights = group & mask;
+        return false;
+    });
+    return rights;
+}
+
+// Gives the file open at fd what `was` had, in the order that keeps it: the owner and group first
+// (giving a file away clears its set-ID bits and its capabilities), then the permission bits, then
+// the attributes. Where this user may not give the owner (a user replacing another's file), the
+// file stays this user's, and keeps the group where this user may give it. 1, or 0 with the
+// reason in why where something the file had cannot be kept and the file would be open to more
+// than it was, or would lose a right it gave.
+int GiveAccess(int fd, const FileAccess &was, char *why, size_t size) {
+    struct stat now;
+    if (fstat(fd, &now) != 0) {
+        snprintf(why, size, "%s", strerror(errno));
+        return 0;
+    }
+    if ((now.st_uid != was.uid || now.st_gid != was.gid) && fchown(fd, was.uid, was.gid) != 0 &&
+        fchown(fd, (uid_t)-1, was.gid) != 0) {
+        // stays this user's, of this user's group
+    }
+    if (fstat(fd, &now) != 0) {
+        snprintf(why, size, "%s", strerror(errno));
+        return 0;
+    }
+    const mode_t mode = was.mode & 07777;
+    const bool ownerKept = now.st_uid == was.uid, groupKept = now.st_gid == was.gid;
+    if ((mode & S_ISUID) && !ownerKept) {
+        snprintf(why, size, "it is set-user-ID (mode %04o) and its owner (uid %u) cannot be kept",
+                 (unsigned)mode, (unsigned)was.uid);
+        return 0;
+    }
+    if ((mode & S_ISGID) && !groupKept) {
+        snprintf(why, size, "it is set-group-ID (mode %04o) and its group (gid %u) cannot be kept",
+                 (unsigned)mode, (unsigned)was.gid);
+        return 0;
+    }
+    // What the file's group may do goes to this user's group: only where it is no more than what
+    // others may.
+    if (!groupKept && (OwningGroupRights(was) & ~(mode & 07)) != 0) {
+        snprintf(why, size,
+                 "its group (gid %u) cannot be kept, and its group may do more than others (mode %04o)",
+                 (unsigned)was.gid, (unsigned)mode);
+        return 0;
+    }
+    // An access list the new file took from its folder's default one is none of the file's.
+    bool hadList = false;
+    EachAccessAttr(was.attrs, was.attrsSize, [&](const char *name, const unsigned char *, size_t) {
+        hadList = hadList || strcmp(name, kAccessList) == 0;
+        return true;
+    });
+    if (!hadList && fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        snprintf(why, size, "the access list its folder gives a new file cannot be taken off: %s",
+                 strerror(errno));
+        return 0;
+    }
+    if (fchmod(fd, mode) != 0) {
+        snprintf(why, size, "its permission bits (mode %04o) cannot be kept: %s", (unsigned)mode,
+                 strerror(errno));
+        return 0;
+    }
+    if (fstat(fd, &now) == 0 && (now.st_mode & 07777) != mode) {
+        snprintf(why, size, "its permission bits (mode %04o) cannot be kept: they would be %04o",
+                 (unsigned)mode, (unsigned)(now.st_mode & 07777));
+        return 0;
+    }
+    return EachAccessAttr(was.attrs, was.attrsSize,
+                          [&](const char *name, const unsigned char *value, size_t n) {
+                              if (fsetxattr(fd, name, value, n, 0) == 0) return true;
+                              if (strcmp(name, kAccessList) == 0)
+                                  snprintf(why, size, "its access list cannot be kept: %s", strerror(errno));
+                              else
+                                  snprintf(why, size, "its attribute %s cannot be kept: %s", name,
+                                           strerror(errno));
+                              return false;
+                          })
+               ? 1
+               : 0;
+}
+
 // Whether a regular file of this mode at path may not be written by this user: the reason in
 // why, or null.
 const char *WriteProtection(const char *path, mode_t mode, char *why, size_t size) {
@@ -959,15 +1154,24 @@ const char *SafeOutput_TargetProblem(const char *path) {
     return WriteProtection(path, st.st_mode, why, sizeof why);
 }
 
-// Makes the temporary file of out beside out->finalPath, with the permission bits a replaced file
-// had (those of `replaced`, when out->targetExisted) or the usual ones; a replaced file's owner and
-// group are kept for the commit.
+// Makes the temporary file of out beside out->finalPath (this user's alone while it is written);
+// what a replaced file had that the new one takes (its owner and group, its permission bits, its
+// attributes that carry access) is kept for the commit, as `replaced` shows it and as its
+// attributes are now.
 static int OpenTemporary(SafeOutput *out, const struct stat &replaced, const char *mode) {
-    mode_t keepMode = replaced.st_mode & 0777;
-    if (out->targetExisted && (replaced.st_uid != geteuid() || replaced.st_gid != getegid())) {
-        out->keepOwner = 1;
+    if (out->targetExisted) {
+        out->keepMode = (unsigned)(replaced.st_mode & 07777);
         out->ownerUid = (unsigned)replaced.st_uid;
         out->ownerGid = (unsigned)replaced.st_gid;
+        out->keepOwner = replaced.st_uid != geteuid() || replaced.st_gid != getegid();
+        if (!ReadAccessAttrs(out->finalPath, -1, out->keepAttrs, sizeof out->keepAttrs, &out->keepAttrsSize,
+                             out->error, sizeof out->error))
+            return 0;
+    } else {
+        // a new file gets the usual bits
+        const mode_t mask = umask(0);
+        umask(mask);
+        out->keepMode = (unsigned)(0666 & ~mask);
     }
     std::string temp;
     const int fd = CreateTemporary(FolderOf(out->finalPath), &temp, out->error, sizeof out->error);
@@ -979,13 +1183,6 @@ static int OpenTemporary(SafeOutput *out, const struct stat &replaced, const cha
         return 0;
     }
     memcpy(out->tempPath, temp.c_str(), temp.size() + 1);
-    // The file is made 0600: a replaced file keeps its permission bits, a new one gets the usual ones.
-    if (!out->targetExisted) {
-        mode_t mask = umask(0);
-        umask(mask);
-        keepMode = 0666 & ~mask;
-    }
-    fchmod(fd, keepMode);
     out->file = fdopen(fd, mode);
     if (!out->file) {
         SetError(out, strerror(errno));
@@ -1056,17 +1253,22 @@ void SafeOutput_Discard(SafeOutput *out) {
     out->tempPath[0] = 0;
 }
 
-// Gives the new file of out the owner and group of the file it replaces, once its bytes are written
-// (so that the other user never holds a file the program is still writing). Where this user may not
-// give the file away (a user replacing another's file in a folder of their own), it keeps the group
-// where it may, and stays this user's.
-static void KeepOwner(SafeOutput *out) {
-    if (!out->keepOwner || !out->file) return;
+// Gives the new file of out what the file it replaces had (GiveAccess), once its bytes are written
+// (so that the other user never holds a file the program is still writing, and no write after
+// clears a set-ID bit); a new file its usual bits. 1, or 0 with the reason in out->error.
+static int KeepAccess(SafeOutput *out) {
     const int fd = fileno(out->file);
-    if (fchown(fd, (uid_t)out->ownerUid, (gid_t)out->ownerGid) != 0 &&
-        fchown(fd, (uid_t)-1, (gid_t)out->ownerGid) != 0) {
-        // stays this user's
+    if (!out->targetExisted) {
+        if (fchmod(fd, (mode_t)out->keepMode) == 0) return 1;
+        SetError(out, strerror(errno));
+        return 0;
     }
+    const FileAccess was = {(uid_t)out->ownerUid, (gid_t)out->ownerGid, (mode_t)out->keepMode, out->keepAttrs,
+                            out->keepAttrsSize};
+    char why[sizeof out->error];
+    if (GiveAccess(fd, was, why, sizeof why)) return 1;
+    SetError(out, why);
+    return 0;
 }
 
 // Flushes and closes the temporary file of out (to disk when it replaces a file): 1 when its bytes
@@ -1085,9 +1287,10 @@ static int FinishTemporary(SafeOutput *out) {
     } else if (fflush(out->file) != 0) {
         SetError(out, strerror(errno));
         ok = 0;
+    } else if (!KeepAccess(out)) {
+        // every byte is written: the file takes what the one it replaces had, or is not placed
+        ok = 0;
     } else {
-        // every byte is written: the file may now become the other user's
-        KeepOwner(out);
         if (out->targetExisted && fsync(fileno(out->file)) != 0) {
             // The flush to disk protects the file being replaced: without it a crash soon after
             // the rename could leave an empty file in its place. A new file has nothing to lose.
@@ -1152,7 +1355,7 @@ int SafeOutput_Place(SafeOutput *out) {
         SetError(out, errno ? strerror(errno) : "write error");
         ok = 0;
     }
-    if (ok) KeepOwner(out);
+    if (ok) ok = KeepAccess(out);
     if (ok) ok = RenameIntoPlace(out);
     if (!ok) {
         fclose(out->file);
@@ -1177,6 +1380,130 @@ int SafeOutput_CommitNew(SafeOutput *out) {
     if (!placed) unlink(out->tempPath);
     out->tempPath[0] = 0;
     return placed;
+}
+
+// ---- Files and folders by name ---------------------------------------------------------------
+
+// Gives the file at `from` the name `base`, else "<base>-2", "<base>-3" and on, the first that
+// nothing has (never replacing anything there): 1 with that name in kept, or 0 with the reason.
+static int KeepUnder(const char *from, const char *base, char *kept, size_t size, char *why, size_t whySize) {
+    for (int n = 1; n <= 1000; n++) {
+        const std::string name = n == 1 ? std::string(base) : std::string(base) + "-" + std::to_string(n);
+        if (name.size() >= size) {
+            snprintf(why, whySize, "%s", strerror(ENAMETOOLONG));
+            return 0;
+        }
+        int placed = renameat2(AT_FDCWD, from, AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0;
+        if (!placed && (errno == EINVAL || errno == ENOSYS)) {
+            // a file system without that rename: a second name made only where nothing is
+            placed = link(from, name.c_str()) == 0;
+            if (placed && unlink(from) != 0) {
+                const int e = errno;
+                unlink(name.c_str());
+                errno = e;
+                placed = 0;
+            }
+        }
+        if (placed) {
+            snprintf(kept, size, "%s", name.c_str());
+            return 1;
+        }
+        if (errno != EEXIST) {
+            snprintf(why, whySize, "%s", strerror(errno));
+            return 0;
+        }
+    }
+    snprintf(why, whySize, "every name from %s to %s-1000 is taken", base, base);
+    return 0;
+}
+
+int Platform_KeepAside(const char *path, const char *suffix, char *kept, size_t size, char *why,
+                       size_t whySize) {
+    if (kept && size) kept[0] = 0;
+    if (why && whySize) why[0] = 0;
+    if (!path || !path[0] || !kept || !size || !why || !whySize) {
+        if (why && whySize) snprintf(why, whySize, "no file name");
+        return 0;
+    }
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        snprintf(why, whySize, "%s", strerror(errno));
+        return 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        snprintf(why, whySize, "%s",
+                 S_ISLNK(st.st_mode) ? "a symbolic link" : Platform_FileKind((unsigned)st.st_mode));
+        return 0;
+    }
+    return KeepUnder(path, (std::string(path) + (suffix ? suffix : "")).c_str(), kept, size, why, whySize);
+}
+
+int Platform_RemoveFile(const char *path, char *why, size_t size) {
+    if (why && size) why[0] = 0;
+    struct stat st;
+    if (!path || !path[0] || lstat(path, &st) != 0) return 1;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        if (why && size) snprintf(why, size, "%s", Platform_FileKind((unsigned)st.st_mode));
+        return 0;
+    }
+    if (unlink(path) == 0 || errno == ENOENT) return 1;
+    if (why && size) snprintf(why, size, "%s", strerror(errno));
+    return 0;
+}
+
+int Platform_RemoveFolder(const char *path, char *left, size_t size) {
+    if (left && size) left[0] = 0;
+    struct stat st;
+    if (!path || !path[0] || lstat(path, &st) != 0) return 1;
+    if (!S_ISDIR(st.st_mode)) {
+        if (left && size)
+            snprintf(left, size, "%s", S_ISLNK(st.st_mode) ? "a symbolic link" : "not a folder");
+        return 0;
+    }
+    // rmdir takes a folder that holds nothing, and only such a one
+    if (rmdir(path) == 0 || errno == ENOENT) return 1;
+    const int e = errno;
+    std::vector<std::string> names;
+    if (e == ENOTEMPTY || e == EEXIST) {
+        if (DIR *d = opendir(path)) {
+            while (struct dirent *entry = readdir(d)) {
+                if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+                std::string name = entry->d_name;
+                struct stat inner;
+                if (lstat((std::string(path) + "/" + name).c_str(), &inner) == 0 && S_ISDIR(inner.st_mode))
+                    name += "/";
+                names.push_back(name);
+            }
+            closedir(d);
+        }
+    }
+    if (!left || !size) return 0;
+    if (names.empty()) {
+        snprintf(left, size, "%s", strerror(e));
+        return 0;
+    }
+    std::sort(names.begin(), names.end());
+    const size_t shown = std::min<size_t>(names.size(), 5);
+    std::string text;
+    for (size_t i = 0; i < shown; i++)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    if (names.size() > shown) text += " and " + std::to_string(names.size() - shown) + " more";
+    snprintf(left, size, "%s", text.c_str());
+    return 0;
+}
+
+int Platform_MakeTemporaryFolder(const char *folder, const char *prefix, char *out, size_t size) {
+    const char *base = folder && folder[0] ? folder : getenv("TMPDIR");
+    if (!base || !base[0]) base = "/tmp";
+    std::string path = std::string(base) + "/" + (prefix ? prefix : "tmp") + "XXXXXX";
+    if (!mkdtemp(&path[0])) return 0;
+    if (!out || path.size() >= size) {
+        rmdir(path.c_str());
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    memcpy(out, path.c_str(), path.size() + 1);
+    return 1;
 }
 
 // ---- Outputs replaced together -------------------------------------------------------------
@@ -1238,8 +1565,10 @@ static int LinkAside(const std::string &target, std::string *name) {
     return 0;
 }
 
-// Copies the file at target to a new temporary file beside it, with its permission bits and
-// times, flushed to disk: 1 and the copy's name, or 0 with the reason in why.
+// Copies the file at target to a new temporary file beside it, with what it had that a file put in
+// its place takes (its owner and group, permission bits and attributes that carry access, as
+// GiveAccess gives them) and its times, flushed to disk: 1 and the copy's name, or 0 with the
+// reason in why (a copy that cannot keep them all would not stand for the file).
 static int CopyAside(const std::string &target, std::string *name, char *why, size_t size) {
     const int in = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
@@ -1284,8 +1613,15 @@ static int CopyAside(const std::string &target, std::string *name, char *why, si
         if (!ok) break;
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (ok && (fchmod(out, st.st_mode & 07777) != 0 || futimens(out, times) != 0 || fsync(out) != 0)) ok = 0;
     if (!ok) snprintf(why, size, "%s", strerror(errno));
+    unsigned char attrs[4096];
+    unsigned attrsSize = 0;
+    if (ok) ok = ReadAccessAttrs(nullptr, in, attrs, sizeof attrs, &attrsSize, why, size);
+    if (ok) ok = GiveAccess(out, FileAccess{st.st_uid, st.st_gid, st.st_mode, attrs, attrsSize}, why, size);
+    if (ok && (futimens(out, times) != 0 || fsync(out) != 0)) {
+        snprintf(why, size, "%s", strerror(errno));
+        ok = 0;
+    }
     close(in);
     if (close(out) != 0 && ok) {
         snprintf(why, size, "%s", strerror(errno));
@@ -1299,12 +1635,10 @@ static int CopyAside(const std::string &target, std::string *name, char *why, si
 // one (which a next run would remove): "<target>.old", else "<target>.old-2" and on, whichever
 // nothing has. That name, or spare when none could be given.
 static std::string KeepOld(const std::string &spare, const std::string &target) {
-    for (int n = 1; n <= 100; n++) {
-        const std::string name = target + (n == 1 ? std::string(".old") : ".old-" + std::to_string(n));
-        if (renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return name;
-        if (errno != EEXIST) break;
-    }
-    return spare;
+    char kept[4096 + 16], why[256];
+    if (!KeepUnder(spare.c_str(), (target + ".old").c_str(), kept, sizeof kept, why, sizeof why))
+        return spare;
+    return kept;
 }
 
 int SafeOutputSet_Commit(SafeOutputSet *set) {

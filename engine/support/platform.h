@@ -111,10 +111,17 @@ int Platform_WasRead(const char *path);
 // and is anything else (a folder, a device, a FIFO, a socket, or a symbolic link to one) is refused by Open
 // and again by Commit, and is never opened; so is a file with other names (hard links, which would keep the
 // old file) and a write-protected one (no write permission bit, or none for this user). A symbolic link
-// stays where it is: the file it names (or, when it names nothing, the name it gives) is the target. The
-// new file keeps the permission bits of the file it replaces (a new target gets 0666 less the umask), and
-// its owner and group where this user may give them (root saving over another user's file leaves it
-// that user's; another user's file that a user may replace becomes that user's).
+// stays where it is: the file it names (or, when it names nothing, the name it gives) is the target.
+// The new file is this user's alone (0600) while it is written; once its bytes are all there it takes
+// what the file it replaces had, as that file was when Open looked at it: its owner and group where this
+// user may give them (root saving over another user's file leaves it that user's; another user's file
+// that a user may replace becomes that user's), then its permission bits with the set-user-ID,
+// set-group-ID and sticky bits, then its extended attributes that carry access (its access list,
+// system.posix_acl_access, and its security attributes: labels, capabilities). A new target gets 0666
+// less the umask. Where one of these cannot be kept, the file is not replaced and the reason says which
+// ("it is set-user-ID (mode 4755) and its owner (uid 1000) cannot be kept", "its group (gid 50) cannot be
+// kept, and its group may do more than others (mode 0664)", "its access list cannot be kept: ..."),
+// rather than leave the file open to more than it was.
 // SafeOutput_Discard, or a failed commit, removes the temporary file.
 // SafeOutput_OpenOwn is for a file the program writes under a name of its own (the engine's match log,
 // learned AI, screenshots and settings): no link is followed there, whatever lies at the name. The name
@@ -138,6 +145,11 @@ typedef struct SafeOutput {
     int own;           // opened by SafeOutput_OpenOwn: the name is the target, no link is followed
     int keepOwner;     // 1 when the new file is to take the owner and group below (those it replaces)
     unsigned ownerUid, ownerGid;
+    unsigned keepMode; // the permission bits the new file takes (set-ID and sticky bits included)
+    // The replaced file's extended attributes that carry access, which the new file takes: each a
+    // name ending in '\0', its value's size (4 bytes, the machine's order) and its value.
+    unsigned keepAttrsSize;
+    unsigned char keepAttrs[4096];
     char error[256];
 } SafeOutput;
 int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode);
@@ -216,6 +228,28 @@ int Platform_OpenScratchFile(const char *folder, const char *prefix, char *name,
 // Platform_OpenTerminal: the terminal the program runs in (/dev/tty), for writing what is shown there
 // alone (a progress line), or null when it has none.
 FILE *Platform_OpenTerminal(void);
+
+// Files and folders by name, beside the files a program reads and writes:
+// Platform_KeepAside: gives the file at path a name of its own beside it, for a copy kept for the
+// user (a file that would not load, kept before another is written in its place): "<path><suffix>",
+// else "<path><suffix>-2", "<path><suffix>-3" and on, the first that nothing has; nothing at any of
+// those names is ever replaced (the rename takes a name only where nothing is). 1 with that name in
+// kept (size bytes), or 0 with the reason in why (whySize bytes).
+int Platform_KeepAside(const char *path, const char *suffix, char *kept, size_t size, char *why,
+                       size_t whySize);
+// Platform_RemoveFile: removes a file the program made, by its name: a regular file, or a symbolic
+// link (the link goes, never what it names). Anything else there (a folder, a FIFO, a device) is left,
+// 0 with the reason in why ("not a regular file (folder)"); 1 when it was removed or nothing is there.
+int Platform_RemoveFile(const char *path, char *why, size_t size);
+// Platform_RemoveFolder: removes a folder the program made once it holds nothing: a folder that
+// holds anything is left as it is, 0 with what it holds in left ("notes.txt, save/ and 3 more");
+// 1 when it was removed or nothing is there; 0 with the reason in left when it cannot be removed
+// or is no folder.
+int Platform_RemoveFolder(const char *path, char *left, size_t size);
+// Platform_MakeTemporaryFolder: a new folder of the program's own, made only where nothing is, in
+// folder (the system's temporary folder when null or ""), named prefix and six letters; 0700. 1
+// with its path in out (size bytes), or 0 with errno set.
+int Platform_MakeTemporaryFolder(const char *folder, const char *prefix, char *out, size_t size);
 
 // The modal text dialog of the engine's help and error reports: writes the title and the text
 // to standard error and returns at once (there is no window system dialog).

@@ -36,6 +36,8 @@
 #include "engine/support/slotarray.h"
 #include "tests/animedit/fixtures.h"
 #include "tests/animedit/render_util.h"
+#include "tests/common/file_access.h"
+#include "tests/common/files.h"
 
 using namespace aetest;
 
@@ -876,6 +878,26 @@ TEST_F(EditorTest, WorkingCopiesNeverTakeAUsersFile) {
     }
 }
 
+// Throwing the edits away removes the working copy the editor wrote, and only a file: a folder
+// put at its name meanwhile (empty, so that a plain remove would take it) stays, and is said.
+TEST_F(EditorTest, ThrowingTheEditsAwayRemovesOnlyTheWorkingCopy) {
+    const std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
+    Open(text, 0, 0);
+    Slots({{1, 1, 2, 2}});
+    WriteElementBoxes(1);
+    ASSERT_STREQ(g_editor->copyPath[0], "walk.tmp");
+    ASSERT_TRUE(std::filesystem::remove("walk.tmp"));
+    ASSERT_TRUE(std::filesystem::create_directory("walk.tmp"));
+    testing::internal::CaptureStderr();
+    g_answers = {1};
+    RevertCommand();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadText("walk.air"), text);
+    EXPECT_TRUE(std::filesystem::is_directory("walk.tmp"));
+    EXPECT_EQ(said, "tovrin: the working copy walk.tmp is left: not a regular file (folder)\n");
+    std::filesystem::remove("walk.tmp");
+}
+
 TEST_F(EditorTest, SavingPutsTheCopyInTheFilesPlace) {
     std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
     Open(text, 0, 0);
@@ -993,6 +1015,50 @@ TEST_F(EditorTest, SaveGoesThroughTheKitsWriter) {
             EXPECT_NE(e.path().filename().string().rfind(".tmp-", 0), 0u) << e.path();
         chmod("walk.air", 0644);
     }
+}
+
+// The animation file Save replaces keeps who may do what with it: its access list (a named user or
+// group keeps the access it gives them, the owning group none more), its owner and group (tovrin
+// run as root leaves another user's file that user's), its set-user-ID, set-group-ID and sticky
+// bits.
+TEST_F(EditorTest, ASavedAnimationKeepsWhoMayDoWhatWithIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    if (!tkt::FolderTakesAccessLists(tkt::CurrentDir()))
+        GTEST_SKIP() << "the file system of " << tkt::CurrentDir() << " keeps no access lists";
+    const std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n",
+                      edited = "[Begin Action 0]\nClsn1: 1\n Clsn1[0] =   1,  1,  2,  2\n0,0, 0,0, 5\n";
+    const struct {
+        const char *what;
+        mode_t mode;
+        unsigned uid, gid;
+        const char *list;
+    } cases[] = {
+        {"an access list with a named user", 0660, 0, 0,
+         "user::rw- user:1:rw- group::--- mask::rw- other::---"},
+        {"set-user-ID, another user's", 04755, 4321, 4322, nullptr},
+        {"set-group-ID and sticky, another group's, with a list", 03664, 0, 4322,
+         "user::rw- group::r-- group:7:rw- mask::rw- other::r--"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        std::filesystem::remove("walk.air");
+        Open(text, 0, 0);
+        Slots({{1, 1, 2, 2}});
+        WriteElementBoxes(1);
+        ASSERT_EQ(chown("walk.air", c.uid, c.gid), 0);
+        ASSERT_EQ(chmod("walk.air", c.mode), 0);
+        if (c.list) {
+            ASSERT_TRUE(tkt::SetAccessList("walk.air", c.list)) << strerror(errno);
+        }
+        const std::string before = tkt::AccessOf("walk.air");
+        SaveAnimationFile();
+        EXPECT_STREQ(StatusText, "File saved: walk.air");
+        EXPECT_EQ(ReadText("walk.air"), edited);
+        EXPECT_EQ(tkt::AccessOf("walk.air"), before);
+    }
+    std::filesystem::remove("walk.air");
 }
 
 // The working copy is the editor's own file: a link put at its name is replaced by nothing and

@@ -1,6 +1,7 @@
 #include "tests/common/tool_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -202,7 +203,8 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
     // Without a file-size limit (which the child sets for itself) the program is spawned; its
     // time limit is then kept from here, with the same signal.
     pid_t pid = -1;
-    if (options.fileSizeLimit < 0)
+    const bool asOther = options.uid >= 0 || options.gid >= 0;
+    if (options.fileSizeLimit < 0 && !asOther)
         pid =
             Spawn(exe, argv.data(), RunEnvironment(env), dir, inFd, outFd, options.mergeErr ? outFd : errFd);
     const bool spawned = pid > 0;
@@ -219,6 +221,11 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
             signal(SIGXFSZ, options.fileSizeSignal ? SIG_DFL : SIG_IGN);
             const rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+        }
+        if (asOther) {
+            if (setgroups(0, nullptr) != 0) _exit(124);
+            if (options.gid >= 0 && setgid((gid_t)options.gid) != 0) _exit(124);
+            if (options.uid >= 0 && setuid((uid_t)options.uid) != 0) _exit(124);
         }
         if (options.timeoutSeconds) alarm(options.timeoutSeconds); // the alarm survives exec
         execv(exe.c_str(), argv.data());

@@ -41,6 +41,9 @@ struct ToolOptions {
     // A program still running after this many seconds is ended by SIGALRM, and two seconds
     // later by SIGKILL (a crash: a hang fails the test instead of blocking it). 0: no limit.
     unsigned timeoutSeconds = 0;
+    // The user and group the program runs as (only root may give them; the groups it belongs to
+    // besides are none): a user replacing another's file. -1: the test's own.
+    long uid = -1, gid = -1;
 };
 
 // Runs `program` (a name in the build's program folder, or a path with a '/') in `dir`.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/common/display_probe.h"
+#include "tests/common/file_access.h"
 #include "tests/common/files.h"
 #include "tests/common/image_fixtures.h"
 #include "tests/common/tool_runner.h"
@@ -630,6 +631,55 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReadsOrWrites) {
         }
         for (const std::string &name : tkt::ListDir(dir))
             EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
+    }
+}
+
+// A file the engine replaces keeps who may do what with it: the match log (an empty file of its
+// own), the status log and the learned AI of the computer's fighter keep their access lists,
+// owners and groups, and their set-ID and sticky bits.
+TEST(TarkoRun, AFileTheEngineReplacesKeepsWhoMayDoWhatWithIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    const std::string dir = MakeGame("access");
+    if (!tkt::FolderTakesAccessLists(dir))
+        GTEST_SKIP() << "the file system of " << dir << " keeps no access lists";
+    const struct {
+        const char *file;
+        mode_t mode;
+        unsigned uid, gid;
+        const char *list;
+    } files[] = {
+        {"match.txt", 01660, 0, 0, "user::rw- user:1:rw- group::--- mask::rw- other::---"},
+        {"tarko.log", 02640, 4321, 4322, "user::rw- user:1:r-- group::r-- mask::r-- other::---"},
+        {"chars/second/second.aib", 04660, 4321, 4322,
+         "user::rw- group::rw- group:7:r-- mask::rw- other::---"},
+    };
+    // a first run writes the learned AI the second replaces
+    const RunResult first = RunTarko(dir, "-nosound -s stage0 -p1 basic -p2 second", {}, 120, 120);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    ASSERT_TRUE(tkt::FileExists(dir + "/chars/second/second.aib")) << first.output;
+    shelltest::WriteFile(dir + "/match.txt", "");
+    std::map<std::string, std::string> before;
+    std::map<std::string, ino_t> inode;
+    for (const auto &f : files) {
+        const std::string path = dir + "/" + f.file;
+        ASSERT_EQ(chown(path.c_str(), f.uid, f.gid), 0);
+        ASSERT_EQ(chmod(path.c_str(), f.mode), 0);
+        ASSERT_TRUE(tkt::SetAccessList(path, f.list)) << f.file;
+        before[f.file] = tkt::AccessOf(path);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        inode[f.file] = st.st_ino;
+    }
+    const RunResult run =
+        RunTarko(dir, "-log match.txt -nosound -s stage0 -p1 basic -p2 second", {}, 120, 120);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.file);
+        const std::string path = dir + "/" + f.file;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_NE(st.st_ino, inode[f.file]) << "not replaced";
+        EXPECT_EQ(tkt::AccessOf(path), before[f.file]);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "editor/settings/qtarkomodel.h"
+#include "tests/common/file_access.h"
 #include "tests/editor-project/project_support.h"
 
 using namespace fixture;
@@ -443,6 +444,53 @@ TEST(Project, SaveRefusesAWriteProtectedFileForEveryUserAndKeepsModes) {
     }
 }
 
+// Every file a save replaces keeps who may do what with it: its access list (a named user keeps
+// the access it gives them), its owner and group (pm3 run as root leaves another user's file that
+// user's), its set-user-ID, set-group-ID and sticky bits.
+TEST(Project, ASavedFileKeepsWhoMayDoWhatWithIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    QTemporaryDir dir;
+    if (!tkt::FolderTakesAccessLists(dir.path().toStdString()))
+        GTEST_SKIP() << "the file system of " << dir.path().toStdString() << " keeps no access lists";
+    const QString def = writeCharacter(dir.path());
+    const struct {
+        const char *file;
+        mode_t mode;
+        unsigned uid, gid;
+        const char *list;
+    } files[] = {
+        {"hero.cns", 0660, 0, 0, "user::rw- user:1:rw- group::--- mask::rw- other::---"},
+        {"hero.sff", 02640, 4321, 4322, nullptr},
+        {"hero.air", 01664, 0, 0, "user::rw- group::r-- group:7:rw- mask::rw- other::r--"},
+        {"hero.def", 0640, 4321, 4322, "user::rw- user:1:r-- group::r-- mask::r-- other::---"},
+        {"hero.snd", 04644, 4321, 4322, nullptr},
+        {"states/extra.cns", 0644, 0, 0, nullptr},
+    };
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    modifyAll(p);
+    ageFiles(dir.path());
+    QMap<QString, std::string> before;
+    for (const auto &f : files) {
+        const QByteArray path = QFile::encodeName(dir.filePath(QLatin1String(f.file)));
+        ASSERT_EQ(::chown(path.constData(), f.uid, f.gid), 0);
+        ASSERT_EQ(::chmod(path.constData(), f.mode), 0);
+        if (f.list) {
+            ASSERT_TRUE(tkt::SetAccessList(path.toStdString(), f.list)) << f.file;
+        }
+        before[QLatin1String(f.file)] = tkt::AccessOf(path.toStdString());
+    }
+    AnswerPrompt prompt;
+    EXPECT_TRUE(p.save()) << prompt.texts.join('|').toStdString();
+    const QStringList written = writtenSince2001(dir.path());
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.file);
+        EXPECT_TRUE(written.contains(QLatin1String(f.file)));
+        EXPECT_EQ(tkt::AccessOf(QFile::encodeName(dir.filePath(QLatin1String(f.file))).toStdString()),
+                  before[QLatin1String(f.file)]);
+    }
+}
+
 // A file of the character that is there but is no regular file (a FIFO that no one writes, a
 // link to a device, a folder, a link in a loop) is refused at once, never waited on or read
 // without end: the load goes on and names it among the files it could not read, and the
@@ -745,10 +793,16 @@ TEST(Project, CopyForAnEngineRun) {
     // the reports end at the end they announced, state files and all
     ASSERT_FALSE(log.reports.isEmpty());
     EXPECT_EQ(log.reports.last().pos, log.reports.first().max) << log.positions().join(' ').toStdString();
-    EXPECT_EQ(created, QStringList()); // the caller removes a character's folder
-    EXPECT_EQ(filesUnder(folder),
-              QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.sff", "hero.snd", "pal/hero1.act",
-                           "pal/hero2.act", "pm3_hero.def", "states/extra.cns"}));
+    const QStringList written = {"hero.air",      "hero.cmd",     "hero.cns",
+                                 "hero.sff",      "hero.snd",     "pal/hero1.act",
+                                 "pal/hero2.act", "pm3_hero.def", "states/extra.cns"};
+    EXPECT_EQ(filesUnder(folder), written);
+    // every file it wrote is named for the caller to remove, and nothing else
+    QStringList named;
+    for (const QString &file : created)
+        named << (file.startsWith(folder) ? file.mid(folder.size()) : file);
+    named.sort();
+    EXPECT_EQ(named, written);
     EXPECT_EQ(readFile(folder + "pm3_hero.def"), crlf(p.definitions()->toPlainText()));
     EXPECT_TRUE(readFile(folder + "hero.air").contains("0,0, 0,0, 11\r\n"));
     EXPECT_TRUE(readFile(folder + "hero.cmd").endsWith("\r\n; changed"));

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "editor/shell/qenginerun.h"
+#include "editor/settings/qkitsavefile.h"
 #include "editor/shell/qmessageboxprompt.h"
 #include "editor/shell/tarkodlg.h"
 #include "tests/common/files.h"
@@ -29,6 +30,13 @@ bool copyTree(const QString &from, const QString &to) {
 
 QString here() {
     return QDir::currentPath();
+}
+
+// Removes a folder of the test's with everything in it (links removed, never followed): true when
+// nothing is there afterwards.
+bool removeTree(const QString &path) {
+    tkt::RemoveTree(path.toStdString());
+    return !QFileInfo::exists(path);
 }
 
 // The game data an engine looks for in its folder.
@@ -157,29 +165,39 @@ TEST(EnginePlaceholders, OnePassFromLeftToRight) {
     EXPECT_EQ(splitParameters("a  b -x "), QStringList({"a", "", "b", "-x", ""}));
 }
 
-TEST(EngineRemoval, RemovesTheFolderButNeverFollowsALink) {
+// What a run made goes, and only that: the files it wrote (a link among them goes itself, never
+// what it names), then the folders it made, the deepest first, each once it holds nothing more. A
+// folder that holds what the run did not write stays with it, and is named with what it holds; so
+// is a name that now holds something else than a file.
+TEST(EngineRemoval, RemovesWhatTheRunMadeAndNamesWhatItLeaves) {
     const QString root = here() + "/removal";
     writeFile(root + "/outside/keep.txt", "keep");
-    const QString folder = root + "/test/";
-    writeFile(folder + "a.txt", "a");
-    writeFile(folder + ".hidden/deep/b.txt", "b");
-    ASSERT_TRUE(QFile::link(root + "/outside", folder + "to-folder"));
-    ASSERT_TRUE(QFile::link(root + "/outside/keep.txt", folder + ".hidden/to-file"));
-    ASSERT_TRUE(QFile::link(root + "/nothing", folder + "dangling"));
-
-    EXPECT_TRUE(removeDirectory(folder));
-    EXPECT_FALSE(QFileInfo::exists(root + "/test"));
-    EXPECT_EQ(entries(root), QStringList({"outside"}));
+    const QString made = root + "/made";
+    writeFile(made + "/a.txt", "a");
+    writeFile(made + "/deep/er/b.txt", "b");
+    writeFile(made + "/other/c.txt", "c");
+    ASSERT_TRUE(QFile::link(root + "/outside/keep.txt", made + "/to-file"));
+    ASSERT_TRUE(QFile::link(root + "/outside", made + "/other/to-folder"));
+    // put there by someone else: a file, and a folder at the name of a file the run wrote
+    writeFile(made + "/other/notes.txt", "the user's");
+    ASSERT_TRUE(QDir().mkpath(made + "/was-a-file"));
+    const QStringList files = {
+        made + "/a.txt",           made + "/deep/er/b.txt", made + "/other/c.txt",      made + "/to-file",
+        made + "/other/to-folder", made + "/was-a-file",    made + "/never-written.txt"};
+    const QStringList folders = {made, made + "/deep", made + "/deep/er/", made + "/other"};
+    const QStringList left = removeKitMade(files, folders);
+    EXPECT_EQ(left, QStringList({made + "/was-a-file: not a regular file (folder)",
+                                 made + "/other: notes.txt", made + ": other/ and was-a-file/"}));
+    EXPECT_EQ(entries(made), QStringList({"other", "was-a-file"}));
+    EXPECT_EQ(entries(made + "/other"), QStringList({"notes.txt"}));
+    EXPECT_EQ(readFile(made + "/other/notes.txt"), "the user's");
     EXPECT_EQ(entries(root + "/outside"), QStringList({"keep.txt"}));
     EXPECT_EQ(readFile(root + "/outside/keep.txt"), "keep");
-
-    // a folder path that is itself a link: the link goes, not what it names
-    ASSERT_TRUE(QFile::link(root + "/outside", root + "/link"));
-    EXPECT_TRUE(removeDirectory(root + "/link/"));
+    // what was left, once the user takes it away, goes with the next removal
+    ASSERT_TRUE(QFile::remove(made + "/other/notes.txt"));
+    ASSERT_TRUE(QDir().rmdir(made + "/was-a-file"));
+    EXPECT_EQ(removeKitMade({}, folders), QStringList());
     EXPECT_EQ(entries(root), QStringList({"outside"}));
-    EXPECT_EQ(entries(root + "/outside"), QStringList({"keep.txt"}));
-    // nothing there is nothing to do
-    EXPECT_TRUE(removeDirectory(root + "/none/"));
 }
 
 TEST(EngineRun, CopiesWhatThePlaceholdersNameForTheRunOnly) {
@@ -242,7 +260,7 @@ TEST(EngineRun, CopiesWhatThePlaceholdersNameForTheRunOnly) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.params);
         const QString engine = here() + "/engine";
-        removeDirectory(engine);
+        removeTree(engine);
         QDir().mkpath(engine + "/chars");
         QDir().mkpath(engine + "/stages");
         Session r;
@@ -447,20 +465,33 @@ TEST(EngineRun, NeverWritesOverOrDeletesWhatWasThere) {
     EXPECT_TRUE(QFileInfo(engine + "/chars/pm3_3").isSymLink());
 }
 
-TEST(EngineRun, CleanUpRemovesLinksInTheCopyNotWhatTheyName) {
+// The clean-up takes away the copy's own files and leaves what the engine put into the copy's
+// folder during the run (its learned AI, a link to a folder outside, a file in a folder of the
+// copy), and a box names the folders that stay with what they hold; what a link names is never
+// touched.
+TEST(EngineRun, TheCleanUpLeavesWhatTheRunPutInTheCopyAndNamesIt) {
     Projects p;
     const QString engine = here() + "/engine";
     const QString outside = here() + "/outside";
     writeFile(outside + "/keep.txt", "keep");
     Session r;
-    r.store.addEntry("Fake",
-                     writeEngine(engine, "ln -s " + outside + " chars/pm3_0/linked; ln -s " + outside +
-                                             "/keep.txt chars/pm3_0/pal/keep.txt"),
-                     "%0", QString());
+    r.store.addEntry(
+        "Fake",
+        writeEngine(engine, "ln -s " + outside + " chars/pm3_0/linked; ln -s " + outside +
+                                "/keep.txt chars/pm3_0/pal/keep.txt; echo learned > chars/pm3_0/hero.aib"),
+        "%0", QString());
     EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::Ran);
-    EXPECT_EQ(entries(engine + "/chars"), QStringList());
+    const QString copy = engine + "/chars/pm3_0";
+    EXPECT_EQ(entries(engine + "/chars"), QStringList({"pm3_0"}));
+    EXPECT_EQ(entries(copy), QStringList({"hero.aib", "linked", "pal"}));
+    EXPECT_EQ(entries(copy + "/pal"), QStringList({"keep.txt"}));
+    EXPECT_EQ(readFile(copy + "/hero.aib"), "learned\n");
     EXPECT_EQ(entries(outside), QStringList({"keep.txt"}));
     EXPECT_EQ(readFile(outside + "/keep.txt"), "keep");
+    ASSERT_EQ(r.prompt.texts.size(), 1) << r.prompt.texts.join('\n').toStdString();
+    EXPECT_TRUE(
+        r.prompt.texts[0].endsWith(":\n" + copy + "/pal: keep.txt\n" + copy + ": hero.aib, linked and pal/"))
+        << r.prompt.texts[0].toStdString();
 }
 
 TEST(EngineRun, NamesLeavingTheProjectFolderAreSkippedWithAMessage) {
@@ -492,8 +523,8 @@ TEST(EngineRun, StoryboardAndFontCopiesGoToTheRunsFolderAndAreRemoved) {
         p.forest.setType(type);
         QEngineRun run(writeEngine(engine), "%0");
         run.copyProjects(&p.forest, {});
-        ASSERT_EQ(run.created().size(), 1);
-        const QString folder = run.created().first();
+        ASSERT_EQ(run.madeRoots().size(), 1);
+        const QString folder = run.madeRoots().first();
         EXPECT_TRUE(folder.endsWith('/'));
         EXPECT_TRUE(folder.startsWith(QDir::tempPath() + "/pm3_run-")) << folder.toStdString();
         EXPECT_TRUE(QFileInfo::exists(folder + "pm3_0.def"));
@@ -510,7 +541,7 @@ TEST(EngineRun, AnEngineThatCannotFindItsGameDataIsRefusedBeforeAnythingIsWritte
     Projects p;
     const QString bin = here() + "/bin";
     const QString exe = writeEngine(bin);
-    ASSERT_TRUE(removeDirectory(bin + "/data"));
+    ASSERT_TRUE(removeTree(bin + "/data"));
     Session r;
     r.store.addEntry("Program folder", exe, "%0 basic", QString());
     EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::NoGameData);
@@ -537,7 +568,7 @@ TEST(EngineRun, TheFoldersTheCopiesMadeGoWithThem) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString engine = here() + "/engine";
-        removeDirectory(engine);
+        removeTree(engine);
         Session r;
         r.store.addEntry("Fake", writeEngine(engine, c.before), "%0 %1", QString());
         EXPECT_EQ(r.runner.run(&p.hero, {&p.forest}), QEngineRunner::Ran);
@@ -571,7 +602,7 @@ TEST(EngineRun, AnEngineThatEndsWithAnErrorIsShownWithTheErrorLinesOfItsLog) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString engine = here() + "/engine";
-        removeDirectory(engine);
+        removeTree(engine);
         if (c.staleLog) writeFile(engine + "/tarko.log", "Error detected.\n\nOld error\n\nClipboard tail:\n");
         Session r;
         r.store.addEntry("Fake", writeEngine(engine, c.before), "%0", QString());
@@ -640,7 +671,7 @@ TEST(EngineEntries, TheKitsEngineIsTheEngineOfAnEditorWithoutOne) {
         // no game folder beside the editor, or one without its data: nothing to add
         QTarkoModel store;
         EXPECT_FALSE(addKitEngine(&store, here() + "/elsewhere/bin"));
-        ASSERT_TRUE(removeDirectory(kit + "/game/data"));
+        ASSERT_TRUE(removeTree(kit + "/game/data"));
         EXPECT_FALSE(addKitEngine(&store, kit + "/bin"));
         EXPECT_EQ(store.rowCount(), 0);
     }

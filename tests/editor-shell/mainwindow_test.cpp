@@ -259,15 +259,18 @@ TEST(MainWindow, CloseSavesTheLayoutAndTheNextStartRestoresIt) {
 // lost: one box names it and says why, the window goes on with the shortcuts
 // the editor ships with (Ctrl+Q still closes it) and an empty history, and the
 // close keeps the file as "<name>.bad", byte for byte, before writing the new
-// one. What is not a regular file is refused without waiting on it and left,
-// and the close says that it could not be saved.
+// one; a copy kept there by an earlier close stays, and this one takes a name of
+// its own ("<name>.bad-2"), which the box names. What is not a regular file is
+// refused without waiting on it and left, and the close says that it could not
+// be saved.
 TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
     struct Case {
         const char *file;
         const char *what;
         QByteArray content;
         bool fifo;
-        QString said; // the load's box, after the file's name
+        QString said;            // the load's box, after the file's name
+        bool keptBefore = false; // "<name>.bad" holds a copy an earlier close kept
     };
     const Case cases[] = {
         {"shortcuts.xml", "damaged",
@@ -280,6 +283,13 @@ TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
         {"history.xml", "cut short", "<!DOCTYPE ZWQHistoryML>\n<history>\n    <entry file=\"/a.def\"", false,
          QStringLiteral(", line 3, column 25: Premature end of document.")},
         {"history.xml", "a FIFO", QByteArray(), true, QStringLiteral(" is not a regular file")},
+        {"shortcuts.xml", "damaged, a copy kept before",
+         "<!DOCTYPE ZWQShortcutML>\n<shortcuts>\n    <shortcut action=\"file_exit\" keys=\"Ctrl+Q\">\n"
+         "</shortcuts>\n",
+         false, QStringLiteral(", line 4, column 13: Opening and ending tag mismatch."), true},
+        {"history.xml", "cut short, a copy kept before",
+         "<!DOCTYPE ZWQHistoryML>\n<history>\n    <entry file=\"/a.def\"", false,
+         QStringLiteral(", line 3, column 25: Premature end of document."), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + ", " + c.what);
@@ -289,7 +299,10 @@ TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
         for (const QString &name : {QStringLiteral("shortcuts.xml"), QStringLiteral("history.xml")}) {
             QFile::remove(program.folder + "/" + name);
             QFile::remove(program.folder + "/" + name + ".bad");
+            QFile::remove(program.folder + "/" + name + ".bad-2");
         }
+        const QByteArray keptBefore = "the copy an earlier close kept";
+        if (c.keptBefore) writeText(file + ".bad", keptBefore);
         ASSERT_TRUE(QFile::copy(TK_BIN_DIR "/shortcuts.xml", program.folder + "/shortcuts.xml") ||
                     QFileInfo(file).fileName() == "shortcuts.xml");
         QFile::remove(file);
@@ -326,9 +339,13 @@ TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
                 << prompt.boxes[1].text.toStdString();
             continue;
         }
-        EXPECT_EQ(readText(file + ".bad").toUtf8(), c.content);
+        const QString kept = file + (c.keptBefore ? ".bad-2" : ".bad");
+        EXPECT_EQ(readText(kept).toUtf8(), c.content);
+        if (c.keptBefore) {
+            EXPECT_EQ(readText(file + ".bad").toUtf8(), keptBefore);
+        }
         ASSERT_EQ(prompt.boxes.size(), 2);
-        EXPECT_TRUE(prompt.boxes[1].text.contains(file + ".bad")) << prompt.boxes[1].text.toStdString();
+        EXPECT_TRUE(prompt.boxes[1].text.contains(kept + " ")) << prompt.boxes[1].text.toStdString();
         const QString written = readText(file);
         if (QLatin1String(c.file) == QLatin1String("shortcuts.xml"))
             EXPECT_TRUE(written.contains("<shortcut action=\"file_exit\" keys=\"Ctrl+Q\"/>"))

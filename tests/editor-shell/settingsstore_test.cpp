@@ -647,7 +647,8 @@ TEST(SettingsStore, KeepsAConfigurationItCouldNotReadBeforeSaving) {
 // what the store failed to read earlier: two stores (two windows over one
 // program folder) that both failed to read one damaged file keep it once, and
 // the second never takes the first one's good settings for damaged; a file
-// damaged anew by someone else meanwhile is the one kept.
+// damaged anew by someone else meanwhile is kept too, under a name of its own
+// (config.xml.bad-2, then -3), which the box names: no copy kept before is lost.
 TEST(SettingsStore, TheFileKeptAsideIsTheOneDamagedOnDisk) {
     const QString path = here(QStringLiteral("config.xml"));
     const QString bad = path + QStringLiteral(".bad");
@@ -670,13 +671,28 @@ TEST(SettingsStore, TheFileKeptAsideIsTheOneDamagedOnDisk) {
     ASSERT_TRUE(reread.load(path));
     EXPECT_EQ(reread.settings.value(QStringLiteral("undo_limit")).toInt(), 11);
 
-    // Damaged again by someone else: that file is kept, though this store read the last one.
+    // Damaged again by someone else: that file is kept, though this store read the last one, beside
+    // the one kept before; and so is the next, past a name that something else holds.
     const QByteArray other = "<configuration><config name=\"zoom_level\" value=\"3\"></configuration>";
     writeAll(path, other);
     ASSERT_TRUE(reread.save(path));
-    EXPECT_EQ(readAll(bad), other);
+    EXPECT_EQ(readAll(bad), damaged);
+    EXPECT_EQ(readAll(bad + QStringLiteral("-2")), other);
     ASSERT_EQ(prompt.boxes.size(), 2);
-    EXPECT_TRUE(prompt.boxes[1].text.contains(bad)) << prompt.boxes[1].text.toStdString();
+    EXPECT_TRUE(prompt.boxes[1].text.contains(bad + QStringLiteral("-2 ")))
+        << prompt.boxes[1].text.toStdString();
+    ASSERT_TRUE(QDir().mkdir(bad + QStringLiteral("-3")));
+    writeAll(path, "<configuration>");
+    ASSERT_TRUE(reread.save(path));
+    EXPECT_EQ(readAll(bad), damaged);
+    EXPECT_EQ(readAll(bad + QStringLiteral("-2")), other);
+    EXPECT_TRUE(QFileInfo(bad + QStringLiteral("-3")).isDir());
+    EXPECT_EQ(readAll(bad + QStringLiteral("-4")), QByteArray("<configuration>"));
+    ASSERT_EQ(prompt.boxes.size(), 3);
+    EXPECT_TRUE(prompt.boxes[2].text.contains(bad + QStringLiteral("-4 ")))
+        << prompt.boxes[2].text.toStdString();
+    QTarkoModel last;
+    EXPECT_TRUE(last.load(path));
 }
 
 // A write that fails part-way (here: the file size limit, as a full disk would)

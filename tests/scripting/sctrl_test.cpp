@@ -213,6 +213,26 @@ TEST_F(SCtrlTest, DeleteAsksUnlessConfirmationIsOff) {
     EXPECT_EQ(prompt.boxes.size(), 2);
 }
 
+// A template that is no longer a file when Delete comes (a folder put at its
+// name since the list was read) is left as it is, and a box says why.
+TEST_F(SCtrlTest, ADeleteThatCannotBeMadeIsSaid) {
+    write("a.sctrl", "a");
+    write("b.sctrl", "b");
+    tarkoModel()->settings[QStringLiteral("confirm_delete")] = false;
+    QSCtrlManager m(folder);
+    QSCtrlCommands commands(&m, &window);
+    commands.select(m.index(1));
+    ASSERT_TRUE(QFile::remove(folder + "/b.sctrl"));
+    ASSERT_TRUE(QDir(folder).mkpath("b.sctrl/inside"));
+    commands.deleteSelected();
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, "Delete");
+    EXPECT_EQ(prompt.boxes[0].text, "The state controller template " + folder +
+                                        "/b.sctrl could not be deleted: not a regular file (folder)");
+    EXPECT_TRUE(QFileInfo(folder + "/b.sctrl/inside").isDir());
+    EXPECT_EQ(names(m), QStringList({"a"}));
+}
+
 // The list is read again after a delete: the row clicked before names another
 // template now, and a second Delete must not remove it.
 TEST_F(SCtrlTest, ASelectionDoesNotOutliveARefresh) {

@@ -5,6 +5,7 @@
 // below a folder, and the committed picture is the one the table draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,8 +37,10 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("every dialog pm3 asks is placed by its dialog owner"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("the shipped programs open files only through the kit's reader and writer"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("the shipped programs open and change files, start programs and load libraries by name "
+                   "only through the kit's reader and writer"),
+        std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("cannot be placed"), std::string::npos) << r.out;
     // every program of the build was read from its link line
@@ -255,6 +258,17 @@ TEST(Layers, WritesOutsideTheKitsWriterFail) {
         {"engine/support/util.cpp", "static FILE *Planted(int fd) { return fdopen(fd, \"r+\"); }\n",
          "fopen for writing"},
         {"engine/graphics/font.cpp", "static FILE *Planted() { return fopen(\"x\", \"rb\"); }\n", nullptr},
+        // a mode that is an expression may write, whatever literals the line holds after it
+        {"engine/graphics/font.cpp",
+         "static FILE *PlantedChoice(int fd, bool w) { return fdopen(fd, w ? \"wb\" : \"rb\"); }\n",
+         "fopen for writing"},
+        {"engine/audio/sound.cpp",
+         "static FILE *PlantedName(int fd, const char *m) { return fdopen(fd, m) ? nullptr : fopen(\"x\", "
+         "\"rb\"); }\n",
+         "fopen for writing"},
+        // a plain mode that reads on the call's next line is read as the compiler reads it
+        {"engine/audio/sound.cpp",
+         "static FILE *PlantedLines(int fd) {\n    return fdopen(fd,\n\"rb\");\n}\n", nullptr},
         {"tools/tolvek/tolvek.cpp", "static std::ofstream planted;\n", "a C++ output file stream"},
         {"animedit/app/commands.cpp",
          "static int Planted() { return open(\"x\", O_WRONLY | O_CREAT, 0644); }\n", "open() for writing"},
@@ -271,8 +285,11 @@ TEST(Layers, WritesOutsideTheKitsWriterFail) {
     std::vector<Planted> planted;
     int said = 0;
     for (const Case &c : cases) {
-        // (the QFile's open is the third line of its lines)
-        planted.push_back({c.file, c.lines, std::strstr(c.lines, "QFile planted") ? 2 : 0,
+        // (the QFile's open is the third line of its lines, the call over two lines the second)
+        planted.push_back({c.file, c.lines,
+                           std::strstr(c.lines, "QFile planted")  ? 2
+                           : std::strstr(c.lines, "PlantedLines") ? 1
+                                                                  : 0,
                            c.kind ? std::string(c.kind) + ", not the kit's writer: " : ""});
         said += c.kind != nullptr;
     }
@@ -911,10 +928,13 @@ TEST(Layers, CallsThatOpenAFileOutsideTheKitsReaderAndWriterFail) {
         "which opens a file",
         "engine/audio/libtk_music.a (",
         "bgm.cpp:3) calls Mix_LoadMUS, which opens a file",
-        "bgm.cpp:4) calls dlopen, which opens a file",
+        "bgm.cpp:4) calls dlopen, which loads a library: only the kit's reader and writer may "
+        "(engine/support/)",
         "CMakeFiles/kelbin2.dir/main.cpp.o (",
         "main.cpp:2) calls fopen, which opens a file",
-        "check-layers: 7 call(s) that open a file outside the kit's reader and writer\n",
+        "check-layers: 7 call(s) that open or change a file, start a program or load a library by name "
+        "outside "
+        "the kit's reader and writer\n",
     };
     for (const char *line : reported)
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
@@ -937,16 +957,16 @@ TEST(Layers, CallsThatOpenAFileOutsideTheKitsReaderAndWriterFail) {
     EXPECT_NE(r.out.find("engine/audio/libtk_music.a calls Mix_LoadMUS (pending: a call the test lists)\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(
-        r.out.find("check-layers: the shipped programs open files only through the kit's reader and writer"),
-        std::string::npos)
+    EXPECT_NE(r.out.find("check-layers: the shipped programs open and change files, start programs and load "
+                         "libraries by name only through the kit's reader and writer"),
+              std::string::npos)
         << r.out;
     // A pending call no longer made is said, and fails until it is taken off the list.
     music(false, false);
     r = tkt::RunTool("/usr/bin/perl", {copy, "--build", build, root}, tkt::CurrentDir());
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("check-layers: tk_music : Mix_LoadMUS is no longer called: take it off the pending "
-                         "calls that open a file"),
+                         "calls by name"),
               std::string::npos)
         << r.out;
 }
@@ -1008,6 +1028,151 @@ TEST(Layers, SdlsConversionOfSamplesOutsideTheEnginesWavLoaderFails) {
         }
         EXPECT_EQ(r.out.find("libtk_sfx.a calls"), std::string::npos) << r.out;
     }
+}
+
+// Every call that renames, removes, truncates or changes the permissions of a file by its name, starts
+// another program or loads a library, planted in a library of an ordinary module of a shipped
+// program, is named with its line and what it does; the same calls in the kit's modules pass, but
+// a library is loaded by the engine's support layer alone. A QFile given a name outside them is
+// named too: a call through its device opens it where no symbol shows the open.
+TEST(Layers, CallsByNameOutsideTheKitsModulesFail) {
+    const std::string root = tkt::FreshDir("tree");
+    const std::string build = tkt::FreshDir("build");
+    // Qt's classes as far as their names go
+    const std::string qt =
+        "template <class E> class QFlags { int i; };\n"
+        "class QString; class QStringList; class QObject; class QByteArray; class QUrl;\n"
+        "class QIODevice { public: enum OpenModeFlag { ReadOnly = 1 }; };\n"
+        "class QFileDevice { public: enum Permission { ReadOwner = 0x4000 }; };\n"
+        "class QFile { public: QFile(const QString &); void setFileName(const QString &);\n"
+        "  bool rename(const QString &); static bool rename(const QString &, const QString &);\n"
+        "  bool remove(); static bool remove(const QString &); bool resize(long long);\n"
+        "  static bool setPermissions(const QString &, QFlags<QFileDevice::Permission>); };\n"
+        "class QDir { public: QDir(); bool remove(const QString &); bool rename(const QString &, const "
+        "QString &);\n"
+        "  bool rmdir(const QString &) const; bool removeRecursively(); };\n"
+        "class QSettings { public: enum Format { NativeFormat }; QSettings(const QString &, Format); };\n"
+        "class QTextDocumentWriter { public: QTextDocumentWriter(const QString &, const QByteArray &); };\n"
+        "class QLockFile { public: QLockFile(const QString &); };\n"
+        "class QProcess { public: QProcess(QObject *); void start(const QString &, const QStringList &,\n"
+        "  QFlags<QIODevice::OpenModeFlag>); static int execute(const QString &, const QStringList &); };\n"
+        "class QDesktopServices { public: static bool openUrl(const QUrl &); };\n"
+        "class QTemporaryDir { public: QTemporaryDir(const QString &); };\n";
+    const std::string c = "#include <cstdio>\n#include <cstdlib>\n#include <spawn.h>\n#include <unistd.h>\n"
+                          "#include <sys/stat.h>\n#include <dlfcn.h>\n#include <filesystem>\n"
+                          "extern \"C\" int renameat2(int, const char *, int, const char *, unsigned);\n"
+                          "extern \"C\" void *SDL_LoadObject(const char *);\n";
+    const struct Case {
+        const char *call;  // the line that makes it, in a function of its own
+        const char *named; // the call as the report names it (its beginning)
+        const char *what;
+    } cases[] = {
+        {"return rename(a, b);", "rename,", "changes a file by its name"},
+        {"return renameat2(-100, a, -100, b, 1);", "renameat2,", "changes a file by its name"},
+        {"return unlink(a);", "unlink,", "changes a file by its name"},
+        {"return remove(a);", "remove,", "changes a file by its name"},
+        {"return truncate(a, 0);", "truncate,", "changes a file by its name"},
+        {"return chmod(a, 0600);", "chmod,", "changes a file by its name"},
+        {"return std::filesystem::copy_file(a, b, std::filesystem::copy_options::none);",
+         "std::filesystem::copy_file(", "changes a file by its name"},
+        {"std::filesystem::rename(a, b); return 0;", "std::filesystem::rename(",
+         "changes a file by its name"},
+        {"return std::filesystem::remove(a);", "std::filesystem::remove(", "changes a file by its name"},
+        {"return (int)std::filesystem::remove_all(a);", "std::filesystem::remove_all(",
+         "changes a file by its name"},
+        {"return QFile::rename(*q, *q);", "QFile::rename(QString const&, QString const&)",
+         "changes a file by its name"},
+        {"return QFile::remove(*q);", "QFile::remove(QString const&)", "changes a file by its name"},
+        {"return f->resize(0);", "QFile::resize(long long)", "changes a file by its name"},
+        {"return QFile::setPermissions(*q, QFlags<QFileDevice::Permission>());", "QFile::setPermissions(",
+         "changes a file by its name"},
+        {"return d->remove(*q);", "QDir::remove(QString const&)", "changes a file by its name"},
+        {"return d->rename(*q, *q);", "QDir::rename(", "changes a file by its name"},
+        {"return d->rmdir(*q);", "QDir::rmdir(", "changes a file by its name"},
+        {"return d->removeRecursively();", "QDir::removeRecursively()", "changes a file by its name"},
+        {"return new QTemporaryDir(*q) != nullptr;", "QTemporaryDir::QTemporaryDir(",
+         "changes a file by its name"},
+        {"return new QSettings(*q, QSettings::NativeFormat) != nullptr;", "QSettings::QSettings(",
+         "opens a file"},
+        {"return new QTextDocumentWriter(*q, *bytes) != nullptr;",
+         "QTextDocumentWriter::QTextDocumentWriter(", "opens a file"},
+        {"return new QLockFile(*q) != nullptr;", "QLockFile::QLockFile(", "opens a file"},
+        // a QFile a factory names, which a caller opens through its device
+        {"return new QFile(*q) != nullptr;", "QFile::QFile(QString const&)", "opens a file"},
+        {"f->setFileName(*q); return 0;", "QFile::setFileName(", "opens a file"},
+        {"return popen(a, \"r\") != nullptr;", "popen,", "starts another program"},
+        {"return system(a);", "system,", "starts another program"},
+        {"pid_t pid; return posix_spawnp(&pid, a, nullptr, nullptr, nullptr, nullptr);", "posix_spawnp,",
+         "starts another program"},
+        {"char *v[] = {nullptr}; return execvp(a, v);", "execvp,", "starts another program"},
+        {"return execl(a, a, (char *)nullptr);", "execl,", "starts another program"},
+        {"return new QProcess(nullptr) != nullptr;", "QProcess::QProcess(", "starts another program"},
+        {"p->start(*q, *list, QFlags<QIODevice::OpenModeFlag>()); return 0;", "QProcess::start(",
+         "starts another program"},
+        {"return QProcess::execute(*q, *list);", "QProcess::execute(", "starts another program"},
+        {"return QDesktopServices::openUrl(*url);", "QDesktopServices::openUrl(", "starts another program"},
+        {"return SDL_LoadObject(a) != nullptr;", "SDL_LoadObject,", "loads a library"},
+        {"return dlopen(a, RTLD_NOW) != nullptr;", "dlopen,", "loads a library"},
+    };
+    // one source, each call in a function of its own, on a line of its own
+    const std::string args =
+        "(const char *a, const char *b, const QString *q, QFile *f, QDir *d,\n"
+        "  const QByteArray *bytes, QProcess *p, const QStringList *list, const QUrl *url) {\n";
+    std::string text = c + qt;
+    std::vector<int> lineOf;
+    auto lines = [](const std::string &t) { return (int)std::count(t.begin(), t.end(), '\n'); };
+    for (size_t i = 0; i < std::size(cases); i++) {
+        text += "int Call" + std::to_string(i) + args;
+        lineOf.push_back(lines(text) + 1);
+        text += "    " + std::string(cases[i].call) + "\n}\n";
+    }
+    const std::string model = Library(build, "editor/model", "pm3_model", {{"calls.cpp", text}}, true);
+    // the kit's modules: the support layer may make every call; pm3's may not load a library
+    const std::string support = Library(
+        build, "engine/support", "tk_support",
+        {{"platform.cpp", c + "int Kept(const char *a, const char *b) { return rename(a, b) + unlink(a) +\n"
+                              "  system(a) + (dlopen(a, RTLD_NOW) != nullptr) + chmod(a, 0600); }\n"}},
+        true);
+    const std::string kitFiles = Library(
+        build, "editor/settings", "pm3_kitfiles",
+        {{"qkitsavefile.cpp", c + qt +
+                                  "int Kit(const char *a, const QString *q, QProcess *p, const QStringList "
+                                  "*list) {\n  p->start(*q, *list, QFlags<QIODevice::OpenModeFlag>());\n"
+                                  "  return QFile::remove(*q) + rename(a, a) +\n"
+                                  "  (dlopen(a, RTLD_NOW) != nullptr); }\n"}},
+        true);
+    Program(build, "pm3", "int main() { return 0; }\n", {model, kitFiles, support});
+    tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case &k = cases[i];
+        SCOPED_TRACE(k.call);
+        const std::string at = "/calls.cpp:" + std::to_string(lineOf[i]) + ") calls " + k.named;
+        const size_t found = r.out.find(at);
+        EXPECT_NE(found, std::string::npos) << at << "\n" << r.out;
+        if (found == std::string::npos) continue;
+        const size_t start = r.out.rfind('\n', found) + 1;
+        const std::string line = r.out.substr(start, r.out.find('\n', found) - start);
+        EXPECT_EQ(line.rfind("editor/model/libpm3_model.a (", 0), 0u) << line;
+        EXPECT_NE(line.find(std::string(", which ") + k.what + ": only the kit's reader and writer may ("),
+                  std::string::npos)
+            << line;
+    }
+    // the kit's modules: only pm3's load of a library is named
+    EXPECT_EQ(r.out.find("libtk_support.a ("), std::string::npos) << r.out;
+    const size_t kit = r.out.find("editor/settings/libpm3_kitfiles.a (");
+    ASSERT_NE(kit, std::string::npos) << r.out;
+    const std::string kitLine = r.out.substr(kit, r.out.find('\n', kit) - kit);
+    EXPECT_NE(kitLine.find("qkitsavefile.cpp:"), std::string::npos) << kitLine;
+    EXPECT_NE(kitLine.find(") calls dlopen, which loads a library: only the kit's reader and writer may "
+                           "(engine/support/)"),
+              std::string::npos)
+        << kitLine;
+    EXPECT_EQ(r.out.find("libpm3_kitfiles.a (", kit + kitLine.size()), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.find("check-layers: " + std::to_string(std::size(cases) + 1) + " call(s) that open or change"),
+        std::string::npos)
+        << r.out;
 }
 
 // Objects of a target whose link line the build does not hold are said: their names are not

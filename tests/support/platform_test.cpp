@@ -3,6 +3,7 @@
 #include "engine/support/platform.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
+#include "tests/common/file_access.h"
 #include "tests/common/files.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#include <grp.h>
 #include <unistd.h>
 
 TEST(Platform, ResolvesSeparatorsAndLetterCase) {
@@ -649,6 +652,203 @@ TEST(Platform, SafeOutputKeepsPermissionBits) {
         EXPECT_EQ(tkt::ReadFile(c.name), "new");
     }
     umask(mask);
+}
+
+namespace {
+
+// A replace of the file at path with "new", as SafeOutput_Open (or, own, SafeOutput_OpenOwn) and
+// Commit make it, in a process of its own run as the user uid of the group gid and of the groups
+// besides (root may give them): "" when it was saved, else the reason, or "cannot run" when the
+// process could not take that user.
+std::string SaveAs(unsigned uid, unsigned gid, const std::vector<gid_t> &groups, const std::string &path,
+                   bool own = false) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "cannot run";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        std::string said;
+        if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+            said = "cannot run";
+        } else {
+            SafeOutput out;
+            if (!(own ? SafeOutput_OpenOwn : SafeOutput_Open)(&out, path.c_str(), "w")) {
+                said = out.error;
+            } else {
+                fputs("new", out.file);
+                if (!SafeOutput_Commit(&out)) said = out.error;
+            }
+        }
+        if (write(pipeFds[1], said.data(), said.size()) < 0) {
+        }
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, (size_t)n);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return said;
+}
+
+// The bytes of a file's attribute ("" when it has none).
+std::string Attribute(const std::string &path, const char *name) {
+    char value[256];
+    const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+    return n > 0 ? std::string(value, (size_t)n) : std::string();
+}
+
+} // namespace
+
+// A replaced file keeps what it had that the writer may give: its owner and group, its permission
+// bits with the set-user-ID, set-group-ID and sticky bits, its access list (whose mask the group
+// bits show) and its capabilities; an access list the folder would give a new file is none of a
+// replaced file's. Run as root, which may give each of them.
+TEST(Platform, SafeOutputKeepsWhatTheReplacedFileHad) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user and set a capability";
+    tkt::TempDir dir;
+    if (!tkt::FolderTakesAccessLists(dir.path()))
+        GTEST_SKIP() << "the file system of " << dir.path() << " keeps no access lists";
+    // a capability: the version-2 record, binding a low port (bit 10) allowed
+    const std::string capability(
+        "\x00\x00\x00\x02\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 20);
+    const struct Case {
+        const char *what;
+        mode_t mode;
+        unsigned uid, gid;
+        const char *list; // the access list it carries, or null
+        bool own = false; // written under a name of the program's own
+        bool capability = false;
+    } cases[] = {
+        {"an access list with a named user", 0660, 0, 0,
+         "user::rw- user:1:rw- group::--- mask::rw- other::---"},
+        {"set-user-ID, another user's", 04755, 4321, 4322, nullptr},
+        {"set-group-ID, another group's", 02775, 0, 4322, nullptr},
+        {"sticky", 01644, 0, 0, nullptr},
+        {"another user's access list", 0640, 4321, 4322,
+         "user::rw- group::r-- group:7:rw- mask::rw- other::---"},
+        {"a capability", 0755, 0, 0, nullptr, false, true},
+        {"a file of the program's own name with an access list", 0640, 0, 0,
+         "user::rw- user:1:r-- group::r-- mask::r-- other::---", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir / "file";
+        unlink(path.c_str());
+        ASSERT_TRUE(tkt::WriteFile(path, "old"));
+        ASSERT_EQ(chown(path.c_str(), c.uid, c.gid), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        if (c.list) {
+            ASSERT_TRUE(tkt::SetAccessList(path, c.list)) << strerror(errno);
+        }
+        if (c.capability) {
+            ASSERT_EQ(setxattr(path.c_str(), "security.capability", capability.data(), capability.size(), 0),
+                      0)
+                << strerror(errno);
+        }
+        const std::string before = tkt::AccessOf(path);
+        SafeOutput out;
+        ASSERT_EQ((c.own ? SafeOutput_OpenOwn : SafeOutput_Open)(&out, path.c_str(), "w"), 1) << out.error;
+        fputs("new", out.file);
+        ASSERT_EQ(SafeOutput_Commit(&out), 1) << out.error;
+        EXPECT_EQ(tkt::ReadFile(path), "new");
+        EXPECT_EQ(tkt::AccessOf(path), before);
+        if (c.capability) {
+            EXPECT_EQ(Attribute(path, "security.capability"), capability);
+        }
+    }
+
+    // A file without an access list in a folder that gives new files one stays without.
+    const std::string plain = dir / "plain";
+    ASSERT_TRUE(tkt::WriteFile(plain, "old"));
+    ASSERT_EQ(chmod(plain.c_str(), 0644), 0);
+    ASSERT_TRUE(tkt::SetAccessList(dir.path(), "user::rwx user:1:rwx group::r-x mask::rwx other::r-x", true));
+    SafeOutput out;
+    ASSERT_EQ(SafeOutput_Open(&out, plain.c_str(), "w"), 1) << out.error;
+    fputs("new", out.file);
+    ASSERT_EQ(SafeOutput_Commit(&out), 1) << out.error;
+    EXPECT_EQ(tkt::AccessOf(plain), "mode 0644 uid 0 gid 0");
+}
+
+// A user who may replace another user's file but may not give it back to its owner or group
+// saves only where the file is left open to no more than it was: a set-ID bit that would go to
+// this user or group, and rights of the file's group that would go to this user's group, refuse
+// the save with the reason and leave the file as it was; a file open to others and one whose list
+// names this user become this user's, their bits and list kept.
+TEST(Platform, SafeOutputRefusesWhatItCannotKeepRatherThanOpenTheFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may run a save as other users";
+    tkt::TempDir dir;
+    if (!tkt::FolderTakesAccessLists(dir.path()))
+        GTEST_SKIP() << "the file system of " << dir.path() << " keeps no access lists";
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const struct Case {
+        const char *what;
+        mode_t mode;
+        const char *list;
+        std::vector<gid_t> groups; // the writer's groups besides its own (4322)
+        const char *refusal;       // null: saved
+        const char *after;         // what the saved file lets whom do
+    } cases[] = {
+        {"set-user-ID",
+         04766,
+         nullptr,
+         {},
+         "it is set-user-ID (mode 4766) and its owner (uid 4400) cannot be kept",
+         nullptr},
+        {"set-group-ID",
+         02766,
+         nullptr,
+         {},
+         "it is set-group-ID (mode 2766) and its group (gid 4401) cannot be kept",
+         nullptr},
+        {"a group that may do more than others",
+         0664,
+         "user::rw- user:4321:rw- group::rw- mask::rw- other::r--",
+         {},
+         "its group (gid 4401) cannot be kept, and its group may do more than others (mode 0664)",
+         nullptr},
+        {"open to others", 0666, nullptr, {}, nullptr, "mode 0666 uid 4321 gid 4322"},
+        {"a list that names this user",
+         0660,
+         "user::rw- user:4321:rw- group::--- mask::rw- other::---",
+         {},
+         nullptr,
+         "mode 0660 uid 4321 gid 4322 acl user::rw- user:4321:rw- group::--- mask::rw- other::---"},
+        {"set-group-ID of a group this user is in",
+         02664,
+         nullptr,
+         {4401},
+         nullptr,
+         "mode 2664 uid 4321 gid 4401"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir / "theirs";
+        unlink(path.c_str());
+        ASSERT_TRUE(tkt::WriteFile(path, "old"));
+        ASSERT_EQ(chown(path.c_str(), 4400, 4401), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        if (c.list) {
+            ASSERT_TRUE(tkt::SetAccessList(path, c.list)) << strerror(errno);
+        }
+        const std::string before = tkt::AccessOf(path);
+        const std::string said = SaveAs(4321, 4322, c.groups, path);
+        ASSERT_NE(said, "cannot run");
+        if (c.refusal) {
+            EXPECT_EQ(said, c.refusal);
+            EXPECT_EQ(tkt::ReadFile(path), "old");
+            EXPECT_EQ(tkt::AccessOf(path), before);
+        } else {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(tkt::ReadFile(path), "new");
+            EXPECT_EQ(tkt::AccessOf(path), c.after);
+        }
+        for (const std::string &name : tkt::ListDir(dir.path()))
+            EXPECT_NE(name.rfind(".tmp-", 0), 0u) << "a temporary file was left: " << name;
+    }
 }
 
 namespace {

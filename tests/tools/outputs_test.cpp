@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/file_access.h"
 #include "tests/common/files.h"
 #include "tests/common/image_fixtures.h"
 #include "tests/common/sound_fixtures.h"
@@ -252,6 +253,88 @@ TEST(ToolOutputs, AnOutputNamedAfterAnInputIsRefused) {
     }
 }
 
+// ---- what a replaced output keeps ------------------------------------------------------------
+//
+// An output a tool replaces keeps what it had: its access list (a named user keeps the access the
+// list gives them, and the owning group none), its owner and group with the set-user-ID,
+// set-group-ID and sticky bits. A user who may replace another user's file but not give it back
+// to its owner has the run refused with the reason, where the file would be left set-user-ID for
+// that user, and the file is as it was.
+
+// A run of a tool that replaces one output of a folder made by MakeInputs: the program, its
+// arguments and standard input.
+struct Replacing {
+    const char *program;
+    const char *output;
+    std::vector<std::string> args;
+    std::string input;
+};
+
+const std::vector<Replacing> &ReplacingRuns() {
+    static const std::vector<Replacing> runs = {
+        {"kelbin2", "out.sff", {"-o", "out.sff", "k.def"}, ""},
+        {"kelbin2", "list.def", {"-txt2def", "-o", "list.def", "list.txt"}, ""},
+        {"dravik", "ex-sff.def", {"x000.png", "ex"}, ""},
+        {"tolvek", "hits.snd", {}, "hits.snd\nhit.wav\n0\n1\n"},
+    };
+    return runs;
+}
+
+TEST(ToolOutputs, AReplacedOutputKeepsWhoMayDoWhatWithIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give an output to another user and run a tool as one";
+    if (!FolderTakesAccessLists(CurrentDir()))
+        GTEST_SKIP() << "the file system of " << CurrentDir() << " keeps no access lists";
+    const struct Case {
+        const char *what;
+        mode_t mode;
+        unsigned uid, gid;
+        const char *list;
+        bool runAsOther = false; // the run is user 4321's: it may write the file, never give it back
+        const char *refusal = nullptr;
+    } cases[] = {
+        {"an access list", 0660, 0, 0, "user::rw- user:1:rw- group::--- mask::rw- other::---"},
+        {"set-user-ID, another user's", 04755, 4321, 4322, nullptr},
+        {"set-group-ID and sticky, another group's", 03775, 0, 4322, nullptr},
+        {"set-user-ID, replaced by another user", 04766, 4400, 4401, nullptr, true,
+         "it is set-user-ID (mode 4766) and its owner (uid 4400) cannot be kept"},
+    };
+    for (const Replacing &tool : ReplacingRuns()) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(tool.program) + " " + tool.output + ", " + c.what);
+            const std::string dir = FreshDir("case");
+            ASSERT_NO_FATAL_FAILURE(MakeInputs(dir, "self.sff"));
+            const std::string output = dir + "/" + tool.output;
+            WriteFile(output, "the user's old output");
+            ASSERT_EQ(chown(output.c_str(), c.uid, c.gid), 0);
+            ASSERT_EQ(chmod(output.c_str(), c.mode), 0);
+            if (c.list) {
+                ASSERT_TRUE(SetAccessList(output, c.list));
+            }
+            const std::string before = AccessOf(output);
+            ToolOptions options;
+            options.input = tool.input;
+            options.timeoutSeconds = 60;
+            if (c.runAsOther) {
+                ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+                options.uid = 4321;
+                options.gid = 4322;
+            }
+            const ToolRun run = RunTool(tool.program, tool.args, dir, options);
+            EXPECT_EQ(AccessOf(output), before) << run.out;
+            if (c.refusal) {
+                EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+                EXPECT_NE(run.out.find(c.refusal), std::string::npos) << run.out << run.err;
+                EXPECT_EQ(ReadFile(output), "the user's old output");
+            } else {
+                EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+                EXPECT_NE(ReadFile(output), "the user's old output");
+            }
+            for (const std::string &name : ListDir(dir))
+                EXPECT_NE(name.rfind(".tmp-", 0), 0u) << "a temporary file was left: " << name;
+        }
+    }
+}
+
 // ---- runs killed while they place their outputs --------------------------------------------
 //
 // The shipped programs run with faults of the file system preloaded (fsfaults.cpp): in a folder
@@ -429,6 +512,51 @@ TEST(ToolOutputsKilled, EveryOutputIsOldOrNewWhereverTheRunIsKilled) {
                       std::string::npos)
                 << failed.out;
             ExpectOldOrNew(dir, outputs, true);
+            EXPECT_TRUE(Temporaries(dir).empty()) << Temporaries(dir)[0];
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// An old output put back after a failed rename (from its second name, or from a copy in a folder
+// without hard links and for another user's file) keeps who may do what with it: its owner and
+// group, its set-group-ID bit and its access list.
+TEST(ToolOutputsKilled, AnOutputPutBackKeepsWhoMayDoWhatWithIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give an output to another user";
+    if (!FolderTakesAccessLists(CurrentDir()))
+        GTEST_SKIP() << "the file system of " << CurrentDir() << " keeps no access lists";
+    const std::map<std::string, std::string> outputs = DravikOutputs();
+    for (const bool noLinks : {true, false}) {
+        SCOPED_TRACE(noLinks ? "a folder without hard links" : "a folder with hard links");
+        const std::string renames = CurrentDir() + (noLinks ? "/renames-nolinks.txt" : "/renames-links.txt");
+        const ToolRun whole =
+            RunWithFaults("dravik", {"a.sff", "x"}, FolderWithOldOutputs("counted", outputs),
+                          Faults(noLinks, {"TK_FAULT_RENAMES=" + renames}));
+        ASSERT_EQ(whole.exitCode, 0) << whole.out;
+        const int count = (int)SplitLines(ReadFile(renames)).size();
+        for (int at = 1; at <= count; at++) {
+            SCOPED_TRACE("rename " + std::to_string(at) + " of " + std::to_string(count) + " fails");
+            const std::string dir = FolderWithOldOutputs("failed", outputs);
+            std::map<std::string, std::string> before;
+            int n = 0;
+            for (const auto &o : outputs) {
+                const std::string path = dir + "/" + o.first;
+                // every other output another user's, set-group-ID, with an access list
+                if (n++ % 2 == 0) {
+                    ASSERT_EQ(chown(path.c_str(), 4321, 4322), 0);
+                    ASSERT_EQ(chmod(path.c_str(), 02640), 0);
+                    ASSERT_TRUE(SetAccessList(path, "user::rw- user:1:rw- group::r-- mask::rw- other::---"));
+                }
+                before[o.first] = AccessOf(path);
+            }
+            const ToolRun failed =
+                RunWithFaults("dravik", {"a.sff", "x"}, dir,
+                              Faults(noLinks, {"TK_FAULT_FAIL_RENAME=" + std::to_string(at)}));
+            EXPECT_EQ(failed.exitCode, 1) << failed.out;
+            for (const auto &o : outputs) {
+                EXPECT_EQ(ReadFile(dir + "/" + o.first), "the user's edited " + o.first);
+                EXPECT_EQ(AccessOf(dir + "/" + o.first), before[o.first]) << o.first;
+            }
             EXPECT_TRUE(Temporaries(dir).empty()) << Temporaries(dir)[0];
             if (HasFailure()) return;
         }

@@ -754,8 +754,12 @@ int ExtractorMain(int argc, char **argv) {
         SafeOutput_Discard(&defOut);
         SafeOutputSet_Free(outputs);
         outputs = nullptr;
-        for (auto f = madeFolders.rbegin(); f != madeFolders.rend(); ++f)
-            rmdir(f->c_str());
+        for (auto f = madeFolders.rbegin(); f != madeFolders.rend(); ++f) {
+            // a folder that holds what this run did not write stays, and is said
+            char held[512];
+            if (!Platform_RemoveFolder(f->c_str(), held, sizeof held))
+                Say("The folder %s stays: it holds %s\n", f->c_str(), held);
+        }
         Say("Nothing was written: the files that were there are as they were.\n");
     }
     SafeOutputSet_Free(outputs);

@@ -279,10 +279,11 @@ void PalFXDlg::templClick(const QModelIndex &index) {
         timer.start();
         return;
     }
-    QFile file(folder + QLatin1Char('/') + model->name(index.row()) + QStringLiteral(".xml"));
+    QFile file;
     QDomDocument doc(QStringLiteral("ZWQPalFXML"));
-    if (openKitReadFile(file, file.fileName()) && loadXmlDocument(doc, &file) &&
-        doc.documentElement().tagName() == QLatin1String("palfx")) {
+    if (openKitReadFile(file,
+                        folder + QLatin1Char('/') + model->name(index.row()) + QStringLiteral(".xml")) &&
+        loadXmlDocument(doc, &file) && doc.documentElement().tagName() == QLatin1String("palfx")) {
         for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull();
              e = e.nextSiblingElement()) {
             auto number = [&e](const char *name, const char *fallback) {

@@ -67,8 +67,9 @@ QString QSCtrlManager::path(int row) const {
 
 QString QSCtrlManager::readTemplate(const QModelIndex &index, int codePage) const {
     if (!index.isValid() || index.model() != this || index.row() >= names.size()) return QString();
-    QFile file(path(index.row()));
-    if (!QFileInfo(file).isFile() || file.size() > maxTemplateSize || !openKitReadFile(file, file.fileName()))
+    const QString name = path(index.row());
+    QFile file;
+    if (!QFileInfo(name).isFile() || QFileInfo(name).size() > maxTemplateSize || !openKitReadFile(file, name))
         return QString();
     return decodeText(file.readAll(), codePage);
 }
@@ -196,7 +197,11 @@ void QSCtrlCommands::deleteSelected() {
             QUserPrompt::Yes | QUserPrompt::No, QUserPrompt::Yes) != QUserPrompt::Yes)
         return;
     if (!selection.isValid()) return;
-    QFile::remove(manager->path(selection.row()));
+    const QString path = manager->path(selection.row());
+    QString why;
+    if (!removeKitFile(path, &why))
+        promptWarning(tr("Delete"),
+                      tr("The state controller template %1 could not be deleted: %2").arg(path, why));
     manager->refresh();
 }
 

@@ -323,7 +323,7 @@ struct RemapRowZero {
 bool ExpHtmlDlg::exportPage(const QString &pagePath) {
     const QString layout = layoutPath();
     if (pagePath.isEmpty() || layout.isEmpty() || !project) return false;
-    QFile in(layout);
+    QFile in;
     if (!QFileInfo(layout).isFile() || !openKitReadFile(in, layout)) return false;
     QString page = QTextStream(&in).readAll();
     in.close();

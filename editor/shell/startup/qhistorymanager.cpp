@@ -28,8 +28,8 @@ int historyLimit() {
 bool readHistory(const QString &fileName, int limit, QStringList *entries, QString *why) {
     if (why) why->clear();
     if (!QFileInfo::exists(fileName)) return false;
-    QFile file(fileName);
-    if (!openBoundedFile(file, MaxXmlFileSize, why)) return false;
+    QFile file;
+    if (!openBoundedFile(file, fileName, MaxXmlFileSize, why)) return false;
     QXmlStreamReader reader(&file);
     QStringList read;
     int depth = 0;

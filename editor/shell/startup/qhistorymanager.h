@@ -23,7 +23,8 @@ class QHistoryManager : public QObject {
     bool load();
     // Writes the list; false, with the reason in `error` when given, when the
     // file cannot be written. A file that lies there and would not load is
-    // first kept as "<file>.bad", and a warning says so.
+    // first kept aside under a name of its own ("<file>.bad", "<file>.bad-2",
+    // ...), and a warning names it.
     bool save(QString *error = nullptr);
     // Records an opened definition: first in the list, without duplicates,
     // the list cut to the setting "max_history".

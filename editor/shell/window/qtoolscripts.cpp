@@ -1,8 +1,8 @@
 #include "editor/shell/window/qtoolscripts.h"
+#include "editor/settings/qkitsavefile.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMap>
 #include <QMenu>
@@ -134,7 +134,7 @@ void QToolScripts::helpRefDocs() {
         return;
     }
     // The system hands the page to its web browser; without one nothing opens.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+    if (!openKitDocument(file))
         promptWarning(title, tr("The reference documentation cannot be shown: no web browser was found to "
                                 "open %1. Install a browser, or open the file in one yourself.")
                                  .arg(file));
