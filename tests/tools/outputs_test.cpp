@@ -217,41 +217,43 @@ const std::vector<ToolCase> &ToolCases() {
     return cases;
 }
 
-TEST(ToolOutputs, AnOutputNamedAfterAnInputIsRefused) {
-    for (const ToolCase &tool : ToolCases()) {
-        for (const Way &way : Ways()) {
-            SCOPED_TRACE(std::string(tool.what) + ", by " + way.what);
-            const std::string dir = FreshDir("case");
-            const std::string output = way.name(tool.input);
-            ASSERT_NO_FATAL_FAILURE(MakeInputs(dir, output));
-            ASSERT_NO_FATAL_FAILURE(way.prepare(dir, tool.input, output));
-            std::string program, input;
-            std::vector<std::string> args;
-            tool.make(output, &program, &args, &input);
-            const Listing before = Snapshot(dir);
-            ToolOptions options;
-            options.input = input;
-            options.timeoutSeconds = 60;
-            const ToolRun run = RunTool(program, args, dir, options);
-            if (!way.reachesInput) {
-                // the check refuses no output of its own: the run writes it
-                EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-                const Listing after = Snapshot(dir);
-                for (const auto &b : before)
-                    EXPECT_TRUE(after.at(b.first) == b.second) << b.first;
-                EXPECT_TRUE(FileExists(dir + "/" + output)) << run.out;
-                continue;
-            }
-            EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-            const bool hard = std::string(way.what) == "a hard link" && tool.hardLinkRefusal;
-            EXPECT_NE(run.out.find(hard ? tool.hardLinkRefusal(output) : tool.refusal(output)),
-                      std::string::npos)
-                << run.out;
+// One entry a tool's case: each case runs its tool once a way, under the sanitizers.
+class ToolOutputsNamedAfterAnInput : public ::testing::TestWithParam<int> {};
+
+TEST_P(ToolOutputsNamedAfterAnInput, IsRefused) {
+    const ToolCase &tool = ToolCases()[(size_t)GetParam()];
+    for (const Way &way : Ways()) {
+        SCOPED_TRACE(std::string(tool.what) + ", by " + way.what);
+        const std::string dir = FreshDir("case");
+        const std::string output = way.name(tool.input);
+        ASSERT_NO_FATAL_FAILURE(MakeInputs(dir, output));
+        ASSERT_NO_FATAL_FAILURE(way.prepare(dir, tool.input, output));
+        std::string program, input;
+        std::vector<std::string> args;
+        tool.make(output, &program, &args, &input);
+        const Listing before = Snapshot(dir);
+        ToolOptions options;
+        options.input = input;
+        options.timeoutSeconds = 60;
+        const ToolRun run = RunTool(program, args, dir, options);
+        if (!way.reachesInput) {
+            // the check refuses no output of its own: the run writes it
+            EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
             const Listing after = Snapshot(dir);
-            EXPECT_TRUE(after == before) << "the folder changed:\n" << Differences(before, after) << run.out;
+            for (const auto &b : before)
+                EXPECT_TRUE(after.at(b.first) == b.second) << b.first;
+            EXPECT_TRUE(FileExists(dir + "/" + output)) << run.out;
+            continue;
         }
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        const bool hard = std::string(way.what) == "a hard link" && tool.hardLinkRefusal;
+        EXPECT_NE(run.out.find(hard ? tool.hardLinkRefusal(output) : tool.refusal(output)), std::string::npos)
+            << run.out;
+        const Listing after = Snapshot(dir);
+        EXPECT_TRUE(after == before) << "the folder changed:\n" << Differences(before, after) << run.out;
     }
 }
+INSTANTIATE_TEST_SUITE_P(Tools, ToolOutputsNamedAfterAnInput, ::testing::Range(0, (int)ToolCases().size()));
 
 // ---- what a replaced output keeps ------------------------------------------------------------
 //
