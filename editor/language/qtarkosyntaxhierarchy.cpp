@@ -3,47 +3,29 @@
 #include <QIcon>
 #include <QRegularExpression>
 
+#include "editor/model/qobjectpool.h"
 #include "editor/model/qtextlexer.h"
 
 namespace {
 
-// A pool of records: every record ever made, and the free ones.
-template <class T> struct Pool {
-    QList<T *> all;
-    QList<T *> free;
-
-    // At program exit nothing uses the records any more.
-    ~Pool() { deleteAll(); }
+// The pool of a tree's records: a record it hands out is as new, and the pool's records go at
+// program exit.
+template <class T> struct Pool : QObjectPool<T> {
+    ~Pool() { this->deleteAll(); }
 
     T *take() {
-        if (!free.isEmpty()) {
-            T *r = free.takeLast();
-            *r = T();
-            return r;
-        }
-        T *r = new T;
-        all.append(r);
+        const bool reused = !this->free.isEmpty();
+        T *r = QObjectPool<T>::take();
+        if (reused) *r = T();
         return r;
     }
     // Returns every record below root to the free list, deepest first.
     void releaseBelow(T *root) {
         for (T *child : root->children) {
             releaseBelow(child);
-            free.append(child);
+            this->put(child);
         }
         root->children.clear();
-    }
-    void purge() {
-        for (T *r : free) {
-            all.removeOne(r);
-            delete r;
-        }
-        free.clear();
-    }
-    void deleteAll() {
-        qDeleteAll(all);
-        all.clear();
-        free.clear();
     }
 };
 
@@ -81,8 +63,8 @@ QTarkoSyntaxHierarchy::QTarkoSyntaxHierarchy(QObject *parent)
 
 QTarkoSyntaxHierarchy::~QTarkoSyntaxHierarchy() {
     releaseTrees();
-    variablePool().free.append(variableRoot);
-    outlinePool().free.append(outlineRoot);
+    variablePool().put(variableRoot);
+    outlinePool().put(outlineRoot);
 }
 
 void QTarkoSyntaxHierarchy::purgePools() {

@@ -117,7 +117,7 @@ QStreamCache::~QStreamCache() {
     file.close();
     for (QStreamCacheEntry *e : qAsConst(entries_)) {
         e->data.clear();
-        entryPool.free.append(e);
+        entryPool.put(e);
     }
     entries_.clear();
 }
@@ -158,13 +158,7 @@ static quint64 initialCrc(int id, const QByteArray &data, quint64 known) {
 }
 
 QStreamCacheEntry *QStreamCache::store(const QByteArray &data, int id, quint64 param, quint64 crc) {
-    QStreamCacheEntry *entry;
-    if (!entryPool.free.isEmpty()) {
-        entry = entryPool.free.takeLast();
-    } else {
-        entry = new QStreamCacheEntry;
-        entryPool.all.append(entry);
-    }
+    QStreamCacheEntry *entry = entryPool.take();
     entry->format = id;
     entry->param = param;
     entry->crc = initialCrc(id, data, crc);
@@ -253,7 +247,7 @@ void QStreamCache::release(QStreamCacheEntry *entry) {
         return; // releasing twice would put one entry twice in the free list
     if (mode_ == TemporaryFile) removeFromFile(entry);
     entry->data.clear();
-    entryPool.free.append(entry);
+    entryPool.put(entry);
     entries_.removeOne(entry);
 }
 
@@ -290,7 +284,7 @@ void QStreamCache::release(const QVector<QStreamCacheEntry *> &gone) {
     }
     for (QStreamCacheEntry *e : qAsConst(released)) {
         e->data.clear();
-        entryPool.free.append(e);
+        entryPool.put(e);
     }
     entries_.swap(kept);
 }
@@ -313,12 +307,12 @@ void QStreamCache::removeFromFile(QStreamCacheEntry *entry) {
 void QStreamCache::clear() {
     for (QStreamCacheEntry *e : qAsConst(entries_)) {
         e->data.clear();
-        entryPool.free.append(e);
+        entryPool.put(e);
     }
     entries_.clear();
     if (mode_ == TemporaryFile) resizeKitScratchFile(file, 0);
 }
 
 void QStreamCache::purgeFreeEntries() {
-    purgeObjectPool(entryPool);
+    entryPool.purge();
 }

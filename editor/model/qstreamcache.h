@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QVector>
 
+#include "editor/model/qobjectpool.h"
+
 struct QStreamCacheEntry {
     QByteArray data;    // stored bytes in memory mode; empty in file mode and when free
     quint64 crc = 0;    // CRC-64 of the decoded contents; 0: not computed yet (see QStreamCache::crc)
@@ -57,12 +59,6 @@ class QPNGCacheFilter : public QStreamCacheFilter {
     QByteArray decode(const QByteArray &data, quint64 param) override;
 };
 
-// A pool of reusable objects: every object ever allocated and the free ones.
-template <class T> struct QObjectPool {
-    QList<T *> all;
-    QList<T *> free;
-};
-
 class QStreamCache {
   public:
     enum Mode { Memory = 0, TemporaryFile = 1 };
@@ -100,19 +96,6 @@ class QStreamCache {
     void clear();
 
     static void purgeFreeEntries();
-    template <class T> static void purgeObjectPool(QObjectPool<T> &pool) {
-        // each free object leaves the list of all objects (in one pass) and is deleted
-        QSet<T *> free;
-        for (T *object : qAsConst(pool.free))
-            free.insert(object);
-        QList<T *> kept;
-        kept.reserve(pool.all.size());
-        for (T *object : qAsConst(pool.all))
-            if (!free.remove(object)) kept.append(object);
-        pool.all.swap(kept);
-        qDeleteAll(pool.free);
-        pool.free.clear();
-    }
     static quint64 crc64(const void *bytes, qint64 length);
     static quint64 crc64(const QByteArray &bytes) { return crc64(bytes.constData(), bytes.size()); }
 

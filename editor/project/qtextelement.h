@@ -16,6 +16,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "editor/model/qobjectpool.h"
+
 class QTextDocument;
 class QElementTextEditor;
 class QTextElement;
@@ -105,40 +107,12 @@ class QElementCursor {
     QElementTextEditor *editor_ = nullptr;
 };
 
-// Element pools: every object ever made, and the free ones.
-template <class T> struct QElementPool {
-    QList<T *> all;
-    QList<T *> free;
-
+// The pool of an element class: an element it hands out is living.
+template <class T> struct QElementPool : QObjectPool<T> {
     T *take() {
-        T *e;
-        if (!free.isEmpty()) {
-            e = free.takeLast();
-        } else {
-            e = new T;
-            all.append(e);
-        }
+        T *e = QObjectPool<T>::take();
         e->living = true;
         return e;
-    }
-    void put(T *e) { free.append(e); }
-    // Deletes the free objects.
-    void purge() {
-        if (free.isEmpty()) return;
-        const QSet<T *> gone(free.begin(), free.end());
-        QList<T *> kept;
-        kept.reserve(all.size() - free.size());
-        for (T *e : all)
-            if (!gone.contains(e)) kept.append(e);
-        all.swap(kept);
-        qDeleteAll(free);
-        free.clear();
-    }
-    // Deletes every object (at program exit).
-    void deleteAll() {
-        qDeleteAll(all);
-        all.clear();
-        free.clear();
     }
 };
 

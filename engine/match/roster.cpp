@@ -13,6 +13,7 @@
 #include "engine/characters/charcache.h"
 #include "engine/characters/charload.h"
 #include "engine/characters/sctrl/sctrl.h"
+#include "engine/support/charcolours.h"
 #include "engine/support/log.h"
 #include "engine/support/stream.h"
 #include "engine/support/stream_zip.h"
@@ -335,10 +336,11 @@ int ReadCharacter(RosterTable &r, SelectCell *cell, int cellIndex, const char *n
     }
     cell->rosterIndex = r.count;
     if (e->paletteMask == 0) {
+        static_assert((int)ROSTER_PALETTES == (int)CHAR_COLOURS,
+                      "a palette of the roster is a colour of the character");
         for (int n = 1; n <= ROSTER_PALETTES; ++n) {
-            char key[16];
-            std::snprintf(key, sizeof key, "pal%i", n);
-            if (TP_GetValue(def, key)) e->paletteMask |= 1u << (n - 1);
+            char key[8];
+            if (CharColour_Key(n, key) && TP_GetValue(def, key)) e->paletteMask |= 1u << (n - 1);
         }
         e->availablePalettes = e->paletteMask;
     }

@@ -109,9 +109,7 @@ template <int OP> inline bool TakesNow(int lt, int rt) {
 // A 32-bit field of a record read as an int (copied: some of them are kinds stored as their
 // scoped enumerations).
 inline int32_t IntAt(const void *record, int offset) {
-    int32_t v;
-    std::memcpy(&v, (const char *)record + offset, sizeof v);
-    return v;
+    return TrigField_IntAt(record, offset);
 }
 inline int32_t FieldI(const PlayerRec *rp, int offset) {
     return IntAt(rp, offset);
@@ -365,9 +363,7 @@ TV NLoadRelR(const Node *n, PlayerRec *p) {
 // The move-contact counters: the counter plus 1 when the contact kind is one of the bits of k.
 template <bool R> TV NContact(const Node *n, PlayerRec *p) {
     TARGET;
-    const uint32_t kind = (uint32_t)rp->moveContact;
-    return TvI(kind < 32 && ((uint32_t)n->k.i >> kind & 1) ? (int32_t)((uint32_t)rp->moveContactTime + 1u)
-                                                           : 0);
+    return TvI(TrigField_Contact(rp, n->k.i));
 }
 // An int field of the fight record, and of the round it points at (n->offset: the field's).
 template <bool R> TV NFight(const Node *n, PlayerRec *p) {
@@ -900,109 +896,50 @@ __attribute__((always_inline)) inline Plan PlanTrigger(const TriggerItem *t, int
     auto generic = [&pl, r, args, literal, literalArg](int type) {
         GenericReading(pl, type, r, args, literal, literalArg);
     };
+    // a trigger that reads a field: the step its row of the table makes (no bottom, no warning
+    // but an array's index outside it)
+    auto fromRow = [&](const TrigField &f) {
+        switch (f.how) {
+        case TrigHow::Value:
+            if (f.of == TrigOf::Player)
+                field(f.type, f.offset);
+            else if (f.of == TrigOf::Fight)
+                fightField(f.offset);
+            else
+                round(f.offset);
+            break;
+        case TrigHow::Plus:
+            pl.fn = TK_R(NLoadPlus);
+            pl.offset = f.offset;
+            pl.k = TvI(f.k);
+            pl.type = I;
+            break;
+        case TrigHow::Is:
+            pl.fn = TK_R(NLoadEq);
+            pl.offset = f.offset;
+            pl.k = TvI(t->operand);
+            pl.flag = t->cmpOp == CMP_EQ;
+            pl.type = I;
+            if (!r) pl.leafRel = pl.flag ? OP_EQ : OP_NE;
+            break;
+        case TrigHow::Relation:
+            relation(f.offset, f.op, f.k);
+            break;
+        case TrigHow::Contact:
+            contact(f.k);
+            break;
+        case TrigHow::Element:
+            if (!litArg || litInt < 0 || litInt >= f.k) {
+                generic(-1); // a computed index, or a warning and bottom
+                break;
+            }
+            pl.dropArg = true;
+            field(f.type, f.offset + (size_t)litInt * sizeof(int32_t));
+            break;
+        }
+    };
     const int axis = t->operand;
     switch (t->code) {
-    // fields: no bottom, no warning
-    case TRIG_TIME:
-        field(I, offsetof(PlayerRec, stateTime));
-        break;
-    case TRIG_STATENO:
-        field(I, offsetof(PlayerRec, stateno));
-        break;
-    case TRIG_PREVSTATENO:
-        field(I, offsetof(PlayerRec, prevstateno));
-        break;
-    case TRIG_CTRL:
-        field(I, offsetof(PlayerRec, ctrl));
-        break;
-    case TRIG_LIFE:
-        field(I, offsetof(PlayerRec, life));
-        break;
-    case TRIG_LIFEMAX:
-        field(I, offsetof(PlayerRec, lifeMax));
-        break;
-    case TRIG_ALIVE:
-        field(I, offsetof(PlayerRec, alive));
-        break;
-    case TRIG_HITCOUNT:
-        field(I, offsetof(PlayerRec, hitCount));
-        break;
-    case TRIG_UNIQHITCOUNT:
-        field(I, offsetof(PlayerRec, uniqHitCount));
-        break;
-    case TRIG_HITPAUSETIME:
-        field(I, offsetof(PlayerRec, hitPauseTime));
-        break;
-    case TRIG_FACING:
-        field(I, offsetof(PlayerRec, facing));
-        break;
-    case TRIG_ROUNDSEXISTED:
-        field(I, offsetof(PlayerRec, roundsExisted));
-        break;
-    case TRIG_TEAMSIDE:
-        field(I, offsetof(PlayerRec, teamSide));
-        break;
-    case TRIG_STANDBY:
-        field(I, offsetof(PlayerRec, standby));
-        break;
-    case TRIG_ID:
-        field(I, offsetof(PlayerRec, id));
-        break;
-    case TRIG_PALNO:
-        pl.fn = TK_R(NLoadPlus);
-        pl.offset = (int32_t)offsetof(PlayerRec, palNo);
-        pl.k = TvI(1);
-        pl.type = I;
-        break;
-    case TRIG_STATETYPE:
-    case TRIG_MOVETYPE:
-        pl.fn = TK_R(NLoadEq);
-        pl.offset = (int32_t)(t->code == TRIG_STATETYPE ? offsetof(PlayerRec, stateType)
-                                                        : offsetof(PlayerRec, moveType));
-        pl.k = TvI(t->operand);
-        pl.flag = t->cmpOp == CMP_EQ;
-        pl.type = I;
-        if (!r) pl.leafRel = pl.flag ? OP_EQ : OP_NE;
-        break;
-    case TRIG_HITSHAKEOVER:
-        relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, hitshaketime), OP_LT, 1);
-        break;
-    case TRIG_HITOVER:
-        relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, hittime), OP_LT, 0);
-        break;
-    case TRIG_HITFALL:
-        relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, fall), OP_NE, 0);
-        break;
-    case TRIG_ISHELPER:
-        relation(offsetof(PlayerRec, kind), OP_EQ, 1);
-        break;
-    case TRIG_MOVEHIT:
-        contact(1 << 2);
-        break;
-    case TRIG_MOVEGUARDED:
-        contact(1 << 1);
-        break;
-    case TRIG_MOVEREVERSED:
-        contact(1 << 4);
-        break;
-    case TRIG_MOVECONTACT:
-        contact(1 << 1 | 1 << 2);
-        break;
-    case TRIG_GAMETIME:
-        fightField(offsetof(FightRec, tick));
-        break;
-    case TRIG_ROUNDNO:
-        round(offsetof(RoundState, roundNo));
-        break;
-    case TRIG_ROUNDSTATE:
-        round(offsetof(RoundState, state));
-        break;
-    case TRIG_MATCHNO:
-        fightField(offsetof(FightRec, matchNo));
-        break;
-    case TRIG_TICKSPERSECOND:
-        fightField(offsetof(FightRec, ticksPerSecond));
-        break;
     // readings of their own
     case TRIG_POS:
         if (axis == 0 || axis == 1) {
@@ -1123,27 +1060,6 @@ __attribute__((always_inline)) inline Plan PlanTrigger(const TriggerItem *t, int
             pl.type = F;
         }
         break;
-    case TRIG_VAR:
-    case TRIG_FVAR:
-    case TRIG_SYSVAR:
-    case TRIG_SYSFVAR: {
-        const int count = t->code == TRIG_VAR ? 60 : t->code == TRIG_FVAR ? 40 : 5;
-        if (!litArg || litInt < 0 || litInt >= count) {
-            generic(-1); // a computed index, or a warning and bottom
-            break;
-        }
-        pl.dropArg = true;
-        const size_t at = (size_t)litInt * sizeof(int32_t);
-        if (t->code == TRIG_VAR)
-            field(I, offsetof(PlayerRec, var) + at);
-        else if (t->code == TRIG_FVAR)
-            field(F, offsetof(PlayerRec, fvar) + at);
-        else if (t->code == TRIG_SYSVAR)
-            field(I, offsetof(PlayerRec, sysvar) + at);
-        else
-            field(F, offsetof(PlayerRec, sysfvar) + at);
-        break;
-    }
     // no bottom, no warning: a value of the trigger's type
     case TRIG_SCREENPOS:
     case TRIG_FRONTEDGEDIST:
@@ -1271,7 +1187,10 @@ __attribute__((always_inline)) inline Plan PlanTrigger(const TriggerItem *t, int
             pl.fn = &NCond;
         break;
     default:
-        generic(-1); // bottom, warnings, or a code without a reading
+        if (const TrigField *f = TrigField_Of(t->code))
+            fromRow(*f);
+        else
+            generic(-1); // bottom, warnings, or a code without a reading
         break;
     }
     // a redirection may find no player: bottom

@@ -267,8 +267,6 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     const FightRec *w = p->fight;
     switch (t->code) {
     // ---- state and animation
-    case TRIG_TIME:
-        return TvI(rp->stateTime);
     case TRIG_ANIMTIME:
         return Trig_ReadAnimTime(rp);
     case TRIG_ANIMELEM:
@@ -277,20 +275,8 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return Trig_ReadAnim(rp);
     case TRIG_TIMEMOD:
         return Trig_ReadTimeMod(rp, t);
-    case TRIG_STATENO:
-        return TvI(rp->stateno);
-    case TRIG_PREVSTATENO:
-        return TvI(rp->prevstateno);
-    case TRIG_STATETYPE:
-        return TvI(((int32_t)rp->stateType == t->operand) == (t->cmpOp == CMP_EQ));
-    case TRIG_MOVETYPE:
-        return TvI(((int32_t)rp->moveType == t->operand) == (t->cmpOp == CMP_EQ));
-    case TRIG_CTRL:
-        return TvI(rp->ctrl);
     case TRIG_HITDEFATTR:
         return Trig_ReadHitDefAttr(rp, t);
-    case TRIG_PALNO:
-        return TvI(rp->palNo + 1);
 
     // ---- position and space
     case TRIG_POS:
@@ -323,8 +309,6 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return TvLocal(p, t->operand == 0 ? CameraX(w) : CameraY(w));
     case TRIG_CAMERAZOOM:
         return TvF((float)FightRec_CameraZoom(w));
-    case TRIG_FACING:
-        return TvI(rp->facing);
     case TRIG_HITVEL:
         return TvF(t->operand == 0 ? rp->ghv.xvel * rp->facing : rp->ghv.yvel);
     case TRIG_INGUARDDIST:
@@ -355,37 +339,11 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return TvLocal(p, Trig_BottomEdge(p->fight));
 
     // ---- life, power and hits
-    case TRIG_LIFE:
-        return TvI(rp->life);
-    case TRIG_LIFEMAX:
-        return TvI(rp->lifeMax);
     case TRIG_POWER:
     case TRIG_POWERMAX:
         return Trig_ReadPower(rp, t->code == TRIG_POWERMAX);
-    case TRIG_ALIVE:
-        return TvI(rp->alive);
     case TRIG_P2LIFE:
         return Trig_ReadP2Life(rp);
-    case TRIG_HITCOUNT:
-        return TvI(rp->hitCount);
-    case TRIG_UNIQHITCOUNT:
-        return TvI(rp->uniqHitCount);
-    case TRIG_MOVEHIT:
-        return TvI(rp->moveContact == 2 ? rp->moveContactTime + 1 : 0);
-    case TRIG_MOVEGUARDED:
-        return TvI(rp->moveContact == 1 ? rp->moveContactTime + 1 : 0);
-    case TRIG_MOVEREVERSED:
-        return TvI(rp->moveContact == 4 ? rp->moveContactTime + 1 : 0);
-    case TRIG_MOVECONTACT:
-        return TvI((rp->moveContact == 1 || rp->moveContact == 2) ? rp->moveContactTime + 1 : 0);
-    case TRIG_HITFALL:
-        return TvI(rp->ghv.fall != 0);
-    case TRIG_HITSHAKEOVER:
-        return TvI(rp->ghv.hitshaketime < 1);
-    case TRIG_HITOVER:
-        return TvI(rp->ghv.hittime < 0);
-    case TRIG_HITPAUSETIME:
-        return TvI(rp->hitPauseTime);
     case TRIG_CANRECOVER:
         return TvI(rp->ghv.fallRecover && rp->ghv.fallTime >= rp->ghv.fallRecovertime);
     case TRIG_GETHITVAR: {
@@ -414,18 +372,6 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return TvI(FightRec_RoundEnded(w) && w->round->winner == 0);
     case TRIG_MATCHOVER:
         return TvI(w->matchIsOver ? w->matchIsOver(w) != 0 : 0);
-    case TRIG_GAMETIME:
-        return TvI(w->tick);
-    case TRIG_ROUNDNO:
-        return TvI(w->round->roundNo);
-    case TRIG_ROUNDSTATE:
-        return TvI((int32_t)w->round->state);
-    case TRIG_MATCHNO:
-        return TvI(w->matchNo);
-    case TRIG_ROUNDSEXISTED:
-        return TvI(rp->roundsExisted);
-    case TRIG_TEAMSIDE:
-        return TvI(rp->teamSide);
     case TRIG_TEAMMODE: {
         int side = (rp->teamSide == 1 || rp->teamSide == 2) ? rp->teamSide : 0;
         int mode = side ? w->teams[side - 1].mode : 0;
@@ -433,8 +379,6 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     }
     case TRIG_ISHOMETEAM:
         return TvI(w->homeSide == 0 ? rp->teamSide == 1 : rp->teamSide == 3 - w->homeSide);
-    case TRIG_TICKSPERSECOND:
-        return TvI(w->ticksPerSecond);
     case TRIG_RANDOM:
         return Trig_ReadRandom(p->fight);
     case TRIG_AILEVEL:
@@ -443,10 +387,6 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return Trig_ReadCommand(rp, t->operand, t->cmpOp == CMP_EQ);
 
     // ---- players, helpers, projectiles
-    case TRIG_ID:
-        return TvI(rp->id);
-    case TRIG_ISHELPER:
-        return TvI(rp->kind == PlayerKind::Helper);
     case TRIG_NUMHELPER:
         return TvI(Trig_HelperCount(rp, 0));
     case TRIG_NUMEXPLOD:
@@ -482,8 +422,6 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
                                                 : Trig_P4(rp);
         return StringCmp(t, q ? (q->chr ? q->chr->name : q->name) : nullptr);
     }
-    case TRIG_STANDBY:
-        return TvI(rp->standby);
     case TRIG_STAGEVAR: {
         const char *s = t->param == 0 ? w->stageName : t->param == 1 ? w->stageDisplayName : w->stageAuthor;
         return StringCmp(t, s ? s : "");
@@ -503,6 +441,10 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return Trig_EvalCond(p, t);
     default:
         break;
+    }
+    // a field of the player or the fight, as the trigger's row in the table says
+    if (const TrigField *f = TrigField_Of(t->code)) {
+        if (f->how != TrigHow::Element) return Trig_ReadField(p, rp, t, *f);
     }
     SL_Fatal("Missing trigger code %i\n", t->code);
 }
@@ -535,22 +477,6 @@ TV Trig_ReadArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t, const TV *ar
     int32_t a;
     if (Trig_ArgInt(p, args[0], &a) == 3) return TvBottom();
     switch (t->code) {
-    case TRIG_VAR:
-        if (a >= 0 && a < 60) return TvI(rp->var[a]);
-        TWARN(rp, p, "var index out of range");
-        return TvBottom();
-    case TRIG_FVAR:
-        if (a >= 0 && a < 40) return TvF(rp->fvar[a]);
-        TWARN(rp, p, "fvar index out of range");
-        return TvBottom();
-    case TRIG_SYSVAR:
-        if (a >= 0 && a < 5) return TvI(rp->sysvar[a]);
-        TWARN(rp, p, "sysvar index out of range");
-        return TvBottom();
-    case TRIG_SYSFVAR:
-        if (a >= 0 && a < 5) return TvF(rp->sysfvar[a]);
-        TWARN(rp, p, "sysfvar index out of range");
-        return TvBottom();
     case TRIG_ANIMELEMTIME: {
         int32_t et = 0;
         // elements are counted from 1 (the lowest number has no element before it)
@@ -603,6 +529,14 @@ TV Trig_ReadArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t, const TV *ar
                        : -1);
     default:
         break;
+    }
+    // an element of an array of the player's fields
+    if (const TrigField *f = TrigField_Of(t->code)) {
+        if (f->how == TrigHow::Element) {
+            if (a >= 0 && a < f->k) return Trig_ReadElement(rp, *f, a);
+            TWARN(rp, p, "%s", f->warning);
+            return TvBottom();
+        }
     }
     SL_Fatal("Missing trigger code %i\n", t->code);
 }
@@ -688,49 +622,73 @@ void Trig_Eval(PlayerRec *p, const TriggerItem *t) {
 // ---------------------------------------------------------------- get-hit fields
 
 namespace {
+// How a get-hit field is read of the received-hit data.
+enum class Ghv : uint8_t {
+    Int,       // an int field
+    Float,     // a float field
+    Truncated, // a float field given as an int, truncated
+    Bound,     // whether boundBy names a player
+    Zero,      // none: 0.0 (zoff, of the characters before 1.0)
+};
 struct GhvField {
     const char *name;
-    int isFloat;
-    int converted;
+    int isFloat;   // the value is a float
+    int converted; // kept in game units, given in the evaluating player's
+    Ghv how;
+    uint16_t offset; // the field's in GetHitData
 };
-const GhvField kGhv[36] = {
-    {"xveladd", 0, 1},
-    {"yveladd", 0, 1},
-    {"type", 0, 0},
-    {"animtype", 0, 0},
-    {"airtype", 0, 0},
-    {"groundtype", 0, 0},
-    {"damage", 0, 0},
-    {"hitcount", 0, 0},
-    {"fallcount", 0, 0},
-    {"hitshaketime", 0, 0},
-    {"hittime", 0, 0},
-    {"slidetime", 0, 0},
-    {"ctrltime", 0, 0},
-    {"recovertime", 0, 0},
-    {"xoff", 1, 1},
-    {"yoff", 1, 1},
-    {"zoff", 1, 1},
-    {"xvel", 1, 1},
-    {"yvel", 1, 1},
-    {"yaccel", 1, 1},
-    {"chainid", 0, 0},
-    {"guarded", 0, 0},
-    {"isbound", 0, 0},
-    {"fall", 0, 0},
-    {"fall.damage", 0, 0},
-    {"fall.xvel", 1, 1},
-    {"fall.yvel", 1, 1},
-    {"fall.recover", 0, 0},
-    {"fall.time", 0, 0},
-    {"fall.recovertime", 0, 0},
-    {"fall.kill", 0, 0},
-    {"fall.envshake.time", 0, 0},
-    {"fall.envshake.dir", 0, 0},
-    {"fall.envshake.ampl", 0, 1},
-    {"fall.envshake.freq", 1, 0},
-    {"fall.envshake.phase", 1, 0},
+#define TK_GHV(name, isFloat, converted, how, member)                                                        \
+    GhvField {                                                                                               \
+        name, isFloat, converted, Ghv::how,                                                                  \
+            trigtable::At<sizeof(GetHitData::member)>(offsetof(GetHitData, member))                          \
+    }
+constexpr GhvField kGhv[36] = {
+    TK_GHV("xveladd", 0, 1, Truncated, xveladd),
+    TK_GHV("yveladd", 0, 1, Truncated, yveladd),
+    TK_GHV("type", 0, 0, Int, type),
+    TK_GHV("animtype", 0, 0, Int, animtype),
+    TK_GHV("airtype", 0, 0, Int, airtype),
+    TK_GHV("groundtype", 0, 0, Int, groundtype),
+    TK_GHV("damage", 0, 0, Int, damage),
+    TK_GHV("hitcount", 0, 0, Int, hitcount),
+    TK_GHV("fallcount", 0, 0, Int, fallcount),
+    TK_GHV("hitshaketime", 0, 0, Int, hitshaketime),
+    TK_GHV("hittime", 0, 0, Int, hittime),
+    TK_GHV("slidetime", 0, 0, Int, slidetime),
+    TK_GHV("ctrltime", 0, 0, Int, ctrltime),
+    TK_GHV("recovertime", 0, 0, Int, recovertime),
+    TK_GHV("xoff", 1, 1, Float, xoff),
+    TK_GHV("yoff", 1, 1, Float, yoff),
+    GhvField{"zoff", 1, 1, Ghv::Zero, 0},
+    TK_GHV("xvel", 1, 1, Float, xvel),
+    TK_GHV("yvel", 1, 1, Float, yvel),
+    TK_GHV("yaccel", 1, 1, Float, yaccel),
+    TK_GHV("chainid", 0, 0, Int, chainid),
+    TK_GHV("guarded", 0, 0, Int, guarded),
+    GhvField{"isbound", 0, 0, Ghv::Bound, 0},
+    TK_GHV("fall", 0, 0, Int, fall),
+    TK_GHV("fall.damage", 0, 0, Int, fallDamage),
+    TK_GHV("fall.xvel", 1, 1, Float, fallXvel),
+    TK_GHV("fall.yvel", 1, 1, Float, fallYvel),
+    TK_GHV("fall.recover", 0, 0, Int, fallRecover),
+    TK_GHV("fall.time", 0, 0, Int, fallTime),
+    TK_GHV("fall.recovertime", 0, 0, Int, fallRecovertime),
+    TK_GHV("fall.kill", 0, 0, Int, fallKill),
+    TK_GHV("fall.envshake.time", 0, 0, Int, fallEnvshakeTime),
+    TK_GHV("fall.envshake.dir", 0, 0, Int, fallEnvshakeDir),
+    TK_GHV("fall.envshake.ampl", 0, 1, Truncated, fallEnvshakeAmpl),
+    TK_GHV("fall.envshake.freq", 1, 0, Float, fallEnvshakeFreq),
+    TK_GHV("fall.envshake.phase", 1, 0, Float, fallEnvshakePhase),
 };
+#undef TK_GHV
+// (a field read as it is has the value's type)
+constexpr bool GhvRowsHold() {
+    for (const GhvField &g : kGhv)
+        if ((g.how == Ghv::Int || g.how == Ghv::Truncated || g.how == Ghv::Bound) == (g.isFloat != 0))
+            return false;
+    return true;
+}
+static_assert(GhvRowsHold(), "a get-hit field of the wrong type");
 } // namespace
 
 int GetHitVar_Lookup(const char *name, int oldNames, int *index, int *isFloat) {
@@ -747,119 +705,28 @@ int GetHitVar_Lookup(const char *name, int oldNames, int *index, int *isFloat) {
 
 int GetHitVar_Get(PlayerRec *p, int index, int32_t *outInt, float *outFloat, int *isFloat, int *converted) {
     if (index < 0 || index >= 36) return 0;
-    const GetHitData &g = p->ghv;
-    *isFloat = kGhv[index].isFloat;
-    *converted = kGhv[index].converted;
+    const GhvField &g = kGhv[index];
+    *isFloat = g.isFloat;
+    *converted = g.converted;
     int32_t i = 0;
     float f = 0.0f;
-    switch (index) {
-    case 0:
-        i = Trig_TruncF(g.xveladd);
+    const char *const at = (const char *)&p->ghv + g.offset;
+    switch (g.how) {
+    case Ghv::Int:
+        std::memcpy(&i, at, sizeof i);
         break;
-    case 1:
-        i = Trig_TruncF(g.yveladd);
+    case Ghv::Float:
+        std::memcpy(&f, at, sizeof f);
         break;
-    case 2:
-        i = g.type;
-        break;
-    case 3:
-        i = g.animtype;
-        break;
-    case 4:
-        i = g.airtype;
-        break;
-    case 5:
-        i = g.groundtype;
-        break;
-    case 6:
-        i = g.damage;
-        break;
-    case 7:
-        i = g.hitcount;
-        break;
-    case 8:
-        i = g.fallcount;
-        break;
-    case 9:
-        i = g.hitshaketime;
-        break;
-    case 10:
-        i = g.hittime;
-        break;
-    case 11:
-        i = g.slidetime;
-        break;
-    case 12:
-        i = g.ctrltime;
-        break;
-    case 13:
-        i = g.recovertime;
-        break;
-    case 14:
-        f = g.xoff;
-        break;
-    case 15:
-        f = g.yoff;
-        break;
-    case 16:
+    case Ghv::Truncated:
+        std::memcpy(&f, at, sizeof f);
+        i = Trig_TruncF(f);
         f = 0.0f;
         break;
-    case 17:
-        f = g.xvel;
+    case Ghv::Bound:
+        i = p->ghv.boundBy != nullptr;
         break;
-    case 18:
-        f = g.yvel;
-        break;
-    case 19:
-        f = g.yaccel;
-        break;
-    case 20:
-        i = g.chainid;
-        break;
-    case 21:
-        i = g.guarded;
-        break;
-    case 22:
-        i = g.boundBy != nullptr;
-        break;
-    case 23:
-        i = g.fall;
-        break;
-    case 24:
-        i = g.fallDamage;
-        break;
-    case 25:
-        f = g.fallXvel;
-        break;
-    case 26:
-        f = g.fallYvel;
-        break;
-    case 27:
-        i = g.fallRecover;
-        break;
-    case 28:
-        i = g.fallTime;
-        break;
-    case 29:
-        i = g.fallRecovertime;
-        break;
-    case 30:
-        i = g.fallKill;
-        break;
-    case 31:
-        i = g.fallEnvshakeTime;
-        break;
-    case 32:
-        i = g.fallEnvshakeDir;
-        break;
-    case 33:
-        i = Trig_TruncF(g.fallEnvshakeAmpl);
-        break;
-    case 34:
-        f = g.fallEnvshakeFreq;
-        break;
-    case 35:
-        f = g.fallEnvshakePhase;
+    case Ghv::Zero:
         break;
     }
     *outInt = i;
@@ -867,123 +734,19 @@ int GetHitVar_Get(PlayerRec *p, int index, int32_t *outInt, float *outFloat, int
     return 1;
 }
 
-// The fields GetHitVar_Get reads as they are (keep the two together).
 int GetHitVar_PlainField(int index, int *offset, int *isFloat) {
-    const size_t g = offsetof(PlayerRec, ghv);
-    size_t at;
-    int f = 0;
-    switch (index) {
-    case 2:
-        at = offsetof(GetHitData, type);
-        break;
-    case 3:
-        at = offsetof(GetHitData, animtype);
-        break;
-    case 4:
-        at = offsetof(GetHitData, airtype);
-        break;
-    case 5:
-        at = offsetof(GetHitData, groundtype);
-        break;
-    case 6:
-        at = offsetof(GetHitData, damage);
-        break;
-    case 7:
-        at = offsetof(GetHitData, hitcount);
-        break;
-    case 8:
-        at = offsetof(GetHitData, fallcount);
-        break;
-    case 9:
-        at = offsetof(GetHitData, hitshaketime);
-        break;
-    case 10:
-        at = offsetof(GetHitData, hittime);
-        break;
-    case 11:
-        at = offsetof(GetHitData, slidetime);
-        break;
-    case 12:
-        at = offsetof(GetHitData, ctrltime);
-        break;
-    case 13:
-        at = offsetof(GetHitData, recovertime);
-        break;
-    case 20:
-        at = offsetof(GetHitData, chainid);
-        break;
-    case 21:
-        at = offsetof(GetHitData, guarded);
-        break;
-    case 23:
-        at = offsetof(GetHitData, fall);
-        break;
-    case 24:
-        at = offsetof(GetHitData, fallDamage);
-        break;
-    case 27:
-        at = offsetof(GetHitData, fallRecover);
-        break;
-    case 28:
-        at = offsetof(GetHitData, fallTime);
-        break;
-    case 29:
-        at = offsetof(GetHitData, fallRecovertime);
-        break;
-    case 30:
-        at = offsetof(GetHitData, fallKill);
-        break;
-    case 31:
-        at = offsetof(GetHitData, fallEnvshakeTime);
-        break;
-    case 32:
-        at = offsetof(GetHitData, fallEnvshakeDir);
-        break;
-    case 34:
-        at = offsetof(GetHitData, fallEnvshakeFreq);
-        f = 1;
-        break;
-    case 35:
-        at = offsetof(GetHitData, fallEnvshakePhase);
-        f = 1;
-        break;
-    default:
-        return 0;
-    }
-    if (kGhv[index].isFloat != f || kGhv[index].converted) return 0;
-    *offset = (int)(g + at);
-    *isFloat = f;
+    if (index < 0 || index >= 36) return 0;
+    const GhvField &g = kGhv[index];
+    if ((g.how != Ghv::Int && g.how != Ghv::Float) || g.converted) return 0;
+    *offset = (int)(offsetof(PlayerRec, ghv) + g.offset);
+    *isFloat = g.isFloat;
     return 1;
 }
 
 int GetHitVar_ConvertedFloat(int index, int *offset) {
-    size_t at;
-    switch (index) {
-    case 14:
-        at = offsetof(GetHitData, xoff);
-        break;
-    case 15:
-        at = offsetof(GetHitData, yoff);
-        break;
-    case 17:
-        at = offsetof(GetHitData, xvel);
-        break;
-    case 18:
-        at = offsetof(GetHitData, yvel);
-        break;
-    case 19:
-        at = offsetof(GetHitData, yaccel);
-        break;
-    case 25:
-        at = offsetof(GetHitData, fallXvel);
-        break;
-    case 26:
-        at = offsetof(GetHitData, fallYvel);
-        break;
-    default:
-        return 0;
-    }
-    if (!kGhv[index].isFloat || !kGhv[index].converted) return 0;
-    *offset = (int)(offsetof(PlayerRec, ghv) + at);
+    if (index < 0 || index >= 36) return 0;
+    const GhvField &g = kGhv[index];
+    if (g.how != Ghv::Float || !g.converted) return 0;
+    *offset = (int)(offsetof(PlayerRec, ghv) + g.offset);
     return 1;
 }

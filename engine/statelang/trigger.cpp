@@ -12,6 +12,7 @@
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_alloc.h"
 #include "engine/statelang/sl_report.h"
+#include "engine/support/namehash.h"
 #include "engine/support/util.h"
 
 namespace {
@@ -295,12 +296,6 @@ bool EqNoCase(const char *a, const char *b) {
     return *a == *b;
 }
 
-// The hash of a name (FNV-1a) the name index goes by, worked out a character at a time.
-constexpr uint32_t kNameSeed = 2166136261u;
-inline uint32_t NameStep(uint32_t h, unsigned char c) {
-    return (h ^ c) * 16777619u;
-}
-
 // A name read into a buffer is compared with the names of an index a word at a time: the
 // buffer has a word of room after the longest name it takes (what lies there past the name's
 // end is not looked at).
@@ -311,12 +306,12 @@ constexpr size_t kNameCap = 128;
 
 // Reads an identifier of at most TRIG_MAX_IDENT characters into out (lower case; out has
 // TRIG_MAX_IDENT + 1 + kNameRoom bytes), its length into *len and the hash of what it wrote into
-// *hash (NameStep from kNameSeed). Returns the end, or null for an over-long identifier (with a
+// *hash (NameHash_Step from kNameHashSeed). Returns the end, or null for an over-long identifier (with a
 // message).
 const char *ReadIdent(const char *s, char *out, size_t *len, uint32_t *hash) {
     int n = 0;
     const char *start = s;
-    uint32_t h = kNameSeed;
+    uint32_t h = kNameHashSeed;
     while (const char lower = kIdentByte.v[(unsigned char)*s]) {
         if (n >= TRIG_MAX_IDENT) {
             SL_ErrorRing("Identifier too long (over %d characters): %.40s...\n", TRIG_MAX_IDENT, start);
@@ -324,7 +319,7 @@ const char *ReadIdent(const char *s, char *out, size_t *len, uint32_t *hash) {
             return nullptr;
         }
         out[n++] = lower;
-        h = NameStep(h, (unsigned char)lower);
+        h = NameHash_Step(h, (unsigned char)lower);
         ++s;
     }
     out[n] = 0;
@@ -406,7 +401,7 @@ template <int Bits> class NameIndex {
         slots[at] = {h, (uint32_t)word, (uint32_t)len, index, true};
     }
     // The index of the name of length len at name (readable in whole words past its end, as
-    // kNameRoom gives), or -1; raw is its hash (NameStep over its characters from kNameSeed).
+    // kNameRoom gives), or -1; raw is its hash (NameHash_Step over its characters from kNameHashSeed).
     int Find(const char *name, size_t len, uint32_t raw) const {
         for (size_t at = Spread(raw) & kMask;; at = (at + 1) & kMask) {
             const Slot &s = slots[at];
@@ -417,12 +412,7 @@ template <int Bits> class NameIndex {
 
   private:
     static constexpr size_t kMask = ((size_t)1 << Bits) - 1;
-    static uint32_t Raw(const char *s) {
-        uint32_t h = kNameSeed;
-        for (; *s; ++s)
-            h = NameStep(h, (unsigned char)*s);
-        return h;
-    }
+    static uint32_t Raw(const char *s) { return NameHash_Of(s); }
     static size_t Spread(uint32_t h) { return (size_t)(h ^ (h >> Bits)); }
     struct Slot {
         uint32_t raw;
@@ -505,7 +495,7 @@ const char *ReadCmpNumber(const char *s, int isFloat, int32_t *i, float *f) {
 }
 
 // "(" name ")" for const, gethitvar and stagevar. Writes the lower-cased name (out has cap +
-// kNameRoom bytes), its length into *len and its hash (NameStep from kNameSeed) into *hash.
+// kNameRoom bytes), its length into *len and its hash (NameHash_Step from kNameHashSeed) into *hash.
 const char *ReadNameArg(const char *s, const char *trig, char *out, size_t cap, const char *whole,
                         size_t *len, uint32_t *hash) {
     s = SkipBlanks(s);
@@ -515,14 +505,14 @@ const char *ReadNameArg(const char *s, const char *trig, char *out, size_t cap, 
     }
     s = SkipBlanks(s + 1);
     size_t n = 0;
-    uint32_t h = kNameSeed;
+    uint32_t h = kNameHashSeed;
     while (const char lower = kNameByte.v[(unsigned char)*s]) {
         if (n + 1 >= cap) {
             SL_ErrorRing("Name too long in: %s\n", whole);
             return nullptr;
         }
         out[n++] = lower;
-        h = NameStep(h, (unsigned char)lower);
+        h = NameHash_Step(h, (unsigned char)lower);
         ++s;
     }
     out[n] = 0;
@@ -593,7 +583,7 @@ int Const_IsScaled(int i) {
 
 namespace {
 
-// The constant named lowerName, of length len and hash `hash` (NameStep over it from kNameSeed),
+// The constant named lowerName, of length len and hash `hash` (NameHash_Step over it from kNameHashSeed),
 // in a buffer with kNameRoom bytes of room after it.
 int ConstLookup(const char *lowerName, size_t len, uint32_t hash, int *index, int *isFloat) {
     // The index of each name (its first, as a scan finds), made once: a state file names
@@ -617,12 +607,12 @@ int ConstLookup(const char *lowerName, size_t len, uint32_t hash, int *index, in
 int Const_Lookup(const char *lowerName, int *index, int *isFloat) {
     // a copy with room after it; every constant's name is shorter than the copy takes
     char name[kNameCap + kNameRoom];
-    uint32_t h = kNameSeed;
+    uint32_t h = kNameHashSeed;
     size_t len = 0;
     for (; lowerName[len]; ++len) {
         if (len + 1 >= kNameCap) return 0;
         name[len] = lowerName[len];
-        h = NameStep(h, (unsigned char)lowerName[len]);
+        h = NameHash_Step(h, (unsigned char)lowerName[len]);
     }
     name[len] = 0;
     return ConstLookup(name, len, h, index, isFloat);

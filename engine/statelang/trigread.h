@@ -16,6 +16,7 @@
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
+#include "engine/statelang/trigtable.h"
 #include "engine/support/satmath.h"
 
 // A value with its type (EXPR_INT, EXPR_FLOAT or EXPR_BOTTOM); a float is held by its bits.
@@ -194,6 +195,27 @@ inline int Trig_ArgFloat(TV v, float *out) {
 }
 
 // ---------------------------------------------------------------- readings
+
+// A trigger that reads a field (its row f of the table, not an array's): rp's, or the fight's.
+inline TV Trig_ReadField(const PlayerRec *p, const PlayerRec *rp, const TriggerItem *t, const TrigField &f) {
+    const int32_t v = TrigField_IntAt(TrigField_Record(f, p, rp), f.offset);
+    switch (f.how) {
+    case TrigHow::Plus:
+        return TvI((int32_t)((uint32_t)v + (uint32_t)f.k));
+    case TrigHow::Is:
+        return TvI((v == t->operand) == (t->cmpOp == CMP_EQ));
+    case TrigHow::Relation:
+        return TvI(TrigField_Relate(f, v));
+    case TrigHow::Contact:
+        return TvI(TrigField_Contact(rp, f.k));
+    default:
+        return TV{v, f.type};
+    }
+}
+// Element i (within the array) of rp's array of row f.
+inline TV Trig_ReadElement(const PlayerRec *rp, const TrigField &f, int32_t i) {
+    return TV{TrigField_IntAt(rp, f.offset + i * 4), f.type};
+}
 
 // pos and vel, axes x (0) and y (1).
 inline TV Trig_ReadPos(PlayerRec *p, PlayerRec *rp, int axis) {

@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/support/namehash.h"
+
 // ---- Files read ----------------------------------------------------------------------------
 
 namespace {
@@ -760,13 +762,8 @@ const char kPartLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxy
 const size_t kPartSize = 6;
 
 uint32_t NameCheck(const char *text, size_t n) {
-    static const char kKey[] = "tarko kit temporary file ";
-    uint32_t h = 2166136261u;
-    for (const char *c = kKey; *c; ++c)
-        h = (h ^ (unsigned char)*c) * 16777619u;
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ (unsigned char)text[i]) * 16777619u;
-    return h;
+    static constexpr uint32_t kKey = NameHash_Of("tarko kit temporary file ");
+    return NameHash_Of(text, n, kKey);
 }
 
 std::string TemporaryName(const std::string &folder) {

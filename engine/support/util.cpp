@@ -98,6 +98,24 @@ static int IsIdentChar(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigitAscii(c) || c == '_';
 }
 
+int ReadTextLine(char *buf, size_t size, FILE *in) {
+    if (!fgets(buf, (int)size, in)) {
+        buf[0] = 0;
+        return 0;
+    }
+    size_t n = strlen(buf);
+    if (n > 0 && buf[n - 1] == '\n') {
+        buf[--n] = 0;
+    } else if (!feof(in)) {
+        // (at the end of typed input a further read would wait for more)
+        int c;
+        while ((c = fgetc(in)) != EOF && c != '\n') {
+        }
+    }
+    if (n > 0 && buf[n - 1] == '\r') buf[--n] = 0;
+    return 1;
+}
+
 int ReadIdentifier(const char *text, char out[64]) {
     int i = 0;
     while (IsSpaceAscii((unsigned char)text[i]))

@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include <atomic>
 
@@ -77,6 +78,12 @@ void StrAppendBounded(char *destination, const char *source, int size);
 // Skips ASCII blanks, copies the following run of letters, digits and '_' (at most 63
 // characters, always terminated) into out; returns the characters consumed from text.
 int ReadIdentifier(const char *text, char out[64]);
+
+// Reads one line of a text file or of typed input into buf (size bytes, size > 1) without its
+// line end (a carriage return before the line feed is dropped too); the rest of a longer line is
+// skipped so that it cannot become the next line. 1 when a line was read, 0 at the end of the
+// input (buf empty).
+int ReadTextLine(char *buf, size_t size, FILE *in);
 
 // Paths: both '/' and '\' are separators.
 // name: everything after the last separator; directory: everything up to and including it.

@@ -331,3 +331,42 @@ TEST_F(StreamCacheTest, EntriesAreRecycled) {
 }
 
 } // namespace
+
+// The pool the cache's entries and the editor's elements recycle through: take() gives back the
+// object put last, as it was left, before it makes a new one; purge() deletes exactly the free
+// objects and keeps the others in the order they were made; deleteAll() deletes everything.
+TEST(ObjectPool, ReusesTheLastPutAndPurgesOnlyTheFree) {
+    static int alive = 0;
+    struct Counted {
+        int value = 0;
+        Counted() { ++alive; }
+        ~Counted() { --alive; }
+    };
+    QObjectPool<Counted> pool;
+    Counted *made[5];
+    for (int i = 0; i < 5; i++) {
+        made[i] = pool.take();
+        made[i]->value = i;
+    }
+    EXPECT_EQ(alive, 5);
+    pool.put(made[1]);
+    pool.put(made[3]);
+    Counted *again = pool.take();
+    EXPECT_EQ(again, made[3]);
+    EXPECT_EQ(again->value, 3);
+    EXPECT_EQ(alive, 5);
+    pool.put(made[3]);
+    pool.put(made[0]);
+    pool.purge();
+    EXPECT_EQ(alive, 2);
+    EXPECT_EQ(pool.all, (QList<Counted *>{made[2], made[4]}));
+    EXPECT_TRUE(pool.free.isEmpty());
+    pool.purge(); // nothing free: nothing goes
+    EXPECT_EQ(alive, 2);
+    Counted *fresh = pool.take();
+    EXPECT_EQ(pool.all.size(), 3);
+    EXPECT_EQ(pool.all.last(), fresh);
+    pool.deleteAll();
+    EXPECT_EQ(alive, 0);
+    EXPECT_TRUE(pool.all.isEmpty());
+}

@@ -1,6 +1,7 @@
-// Support utilities: file types, ASCII helpers, strings, paths, numbers, scaled vectors and
-// the growable array.
+// Support utilities: file types, ASCII helpers, strings, paths, numbers, scaled vectors, the
+// growable array, the name hash and the line reader.
 #include "engine/support/util.h"
+#include "engine/support/namehash.h"
 #include "engine/support/satmath.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,64 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
+
+// The name hash is FNV-1a (the published values of the 32-bit variant), the same whole, counted,
+// stepped a byte at a time and continued from a hash taken so far; bytes above 127 count as
+// unsigned.
+TEST(Util, NameHashIsFnv1a) {
+    const struct {
+        const char *text;
+        uint32_t hash;
+    } cases[] = {
+        {"", 0x811c9dc5u},       {"a", 0xe40c292cu},    {"b", 0xe70c2de5u},
+        {"foobar", 0xbf9cf968u}, {"\xff", 0x7a0b824eu}, {"chongo was here!\n", 0xd49930d5u},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(NameHash_Of(c.text), c.hash);
+        EXPECT_EQ(NameHash_Of(c.text, strlen(c.text)), c.hash);
+        uint32_t h = kNameHashSeed;
+        for (const char *s = c.text; *s; ++s)
+            h = NameHash_Step(h, (unsigned char)*s);
+        EXPECT_EQ(h, c.hash);
+        const size_t half = strlen(c.text) / 2;
+        EXPECT_EQ(NameHash_Of(c.text + half, NameHash_Of(c.text, half)), c.hash);
+    }
+    static_assert(NameHash_Of("foobar") == 0xbf9cf968u, "the hash is made at compile time");
+}
+
+// Lines come without their line ends (a carriage return before the line feed goes too, a lone
+// one inside a line stays); the rest of a line longer than the buffer is skipped, not taken for
+// the next line; a last line without a line feed is a line; the end gives 0 and an empty buffer.
+TEST(Util, ReadTextLine) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines; // with a buffer of 8 bytes
+    } cases[] = {
+        {"", {}},
+        {"abc\n", {"abc"}},
+        {"abc\r\ndef\r\n", {"abc", "def"}},
+        {"a\rb\n\n\r\nlast", {"a\rb", "", "", "last"}},
+        {"1234567\nnext\n", {"1234567", "next"}},
+        {"12345678\nnext\n", {"1234567", "next"}},
+        {"far too long a line\r\nnext", {"far too", "next"}},
+        {"far too long at the end", {"far too"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        FILE *in = fmemopen(text.empty() ? nullptr : &text[0], text.size(), "r");
+        ASSERT_NE(in, nullptr);
+        std::vector<std::string> got;
+        char buf[8];
+        while (ReadTextLine(buf, sizeof buf, in))
+            got.push_back(buf);
+        EXPECT_EQ(buf[0], 0);
+        EXPECT_EQ(got, c.lines);
+        fclose(in);
+    }
+}
 
 TEST(Util, FileTypeByExtension) {
     const struct {

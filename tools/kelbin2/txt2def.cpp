@@ -5,31 +5,15 @@
 #include <cstring>
 
 #include "engine/support/platform.h"
+#include "engine/support/util.h"
 #include "tools/kelbin2/kelbin2.h"
 
 #define TXT_LINE_SIZE 4096
 
-// Reads one line without its line end (a carriage return before it is also
-// dropped); the rest of an over-long line is skipped so that it cannot become
-// the next line. Null at the end of the file.
-static char *ReadTxtLine(char *buffer, int size, FILE *file) {
-    if (!fgets(buffer, size, file)) return nullptr;
-    size_t n = strlen(buffer);
-    if (n > 0 && buffer[n - 1] == '\n') {
-        buffer[--n] = 0;
-    } else {
-        int c;
-        while ((c = fgetc(file)) != EOF && c != '\n') {
-        }
-    }
-    if (n > 0 && buffer[n - 1] == '\r') buffer[--n] = 0;
-    return buffer;
-}
-
 // The next line that is neither empty nor a ';' comment.
 static char *ReadTxtEntryLine(char *buffer, int size, FILE *file) {
     for (;;) {
-        if (!ReadTxtLine(buffer, size, file)) return nullptr;
+        if (!ReadTextLine(buffer, (size_t)size, file)) return nullptr;
         if (buffer[0] != 0 && buffer[0] != ';') return buffer;
     }
 }

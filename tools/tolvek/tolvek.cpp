@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include "engine/support/platform.h"
+#include "engine/support/util.h"
 #include "engine/support/wavcheck.h"
 #include "tools/tolvek/tolvek.h"
 
@@ -47,31 +48,10 @@ static void Flush(void) {
     fflush(stdout);
 }
 
-/* Reads one answer line (at most ANSWER_SIZE - 1 characters kept; the rest of
- * a longer line is dropped so that it cannot become the next answer).
- * The line feed and a carriage return before it are removed.
- * Returns 1 when a line was read, 0 at the end of input. */
-static int ReadAnswer(char *buf, size_t size, FILE *in) {
-    if (!fgets(buf, (int)size, in)) {
-        buf[0] = 0;
-        return 0;
-    }
-    size_t n = strlen(buf);
-    if (n > 0 && buf[n - 1] == '\n') {
-        buf[--n] = 0;
-    } else if (!feof(in)) {
-        int c;
-        while ((c = fgetc(in)) != EOF && c != '\n') {
-        }
-    }
-    if (n > 0 && buf[n - 1] == '\r') buf[--n] = 0;
-    return 1;
-}
-
 /* Reads answer lines until one that does not start with ';'. */
 static int ReadAnswerSkippingComments(char *buf, size_t size, FILE *in) {
     for (;;) {
-        if (!ReadAnswer(buf, size, in)) return 0;
+        if (!ReadTextLine(buf, size, in)) return 0;
         if (buf[0] != ';') return 1;
     }
 }
@@ -155,7 +135,7 @@ static int MayReplace(const char *name) {
     char line[ANSWER_SIZE];
     printf("%s exists. Replace it? (y/n)  ", name);
     Flush();
-    if (!ReadAnswer(line, sizeof line, stdin)) return 0;
+    if (!ReadTextLine(line, sizeof line, stdin)) return 0;
     return (line[0] == 'y' || line[0] == 'Y') && (line[1] == 0 || strcmp(line + 1, "es") == 0);
 }
 
@@ -235,7 +215,7 @@ int SoundBuilderMain(int argc, char **argv) {
     printf("Running in interactive mode.\n");
     printf("Enter filename of output SND file:  ");
     Flush();
-    if (!ReadAnswer(outName, sizeof outName, stdin) || outName[0] == 0) {
+    if (!ReadTextLine(outName, sizeof outName, stdin) || outName[0] == 0) {
         printf("Canceled.");
         Flush();
         return 1;

@@ -12,6 +12,7 @@
 
 #include "engine/records/playerrec.h"
 #include "engine/support/log.h"
+#include "engine/support/namehash.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtcore.h"
 #include "engine/support/txtparse.h"
@@ -173,18 +174,11 @@ const std::vector<std::vector<uint32_t>> &ListedKeys() {
 // The type names to their rows, open-addressed over 256 slots and made at compile time (every
 // controller of a load looks its type up): the first row of a name, as a scan in table order
 // finds it.
-constexpr uint32_t kNameSeed = 2166136261u;
-constexpr uint32_t NameStep(uint32_t h, unsigned char c) {
-    return (h ^ c) * 16777619u;
-}
 constexpr uint32_t NameFinish(uint32_t h) {
     return h ^ (h >> 8);
 }
 constexpr uint32_t NameHash(const char *s) {
-    uint32_t h = kNameSeed;
-    for (; *s; ++s)
-        h = NameStep(h, (unsigned char)*s);
-    return NameFinish(h);
+    return NameFinish(NameHash_Of(s));
 }
 constexpr bool SameTypeName(const char *a, const char *b) {
     while (*a && *a == *b)
@@ -361,7 +355,7 @@ int ReadType(TxtParse *tp, StateController *c, CharData *chr, const TxtKeyFilter
     if (!value) return 0;
     char name[SCTRL_MAX_TYPE_NAME + 1];
     // the name in lower case and its hash, in one pass
-    uint32_t hash = kNameSeed;
+    uint32_t hash = kNameHashSeed;
     size_t n = 0;
     for (; value[n]; n++) {
         if (n == SCTRL_MAX_TYPE_NAME) {
@@ -370,7 +364,7 @@ int ReadType(TxtParse *tp, StateController *c, CharData *chr, const TxtKeyFilter
             return 0;
         }
         name[n] = (char)ToLowerAscii(value[n]);
-        hash = NameStep(hash, (unsigned char)name[n]);
+        hash = NameHash_Step(hash, (unsigned char)name[n]);
     }
     name[n] = 0;
     if (clearE)

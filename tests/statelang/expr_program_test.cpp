@@ -1,9 +1,9 @@
-// Expression evaluation through the compiled programs against the item-by-item evaluation it
-// replaced (tests/statelang/expr_reference) and against the engine's own item evaluation (what
+// Expression evaluation through the compiled programs against the engine's item evaluation (what
 // runs when an expression has no program, or not enough stack for it): random expressions over
 // the whole trigger and operator set, and every trigger name in each of its forms, on random
 // players and matches, must give the same value of the same type, the same warnings in the same
-// order, and leave players and the match random generator alike, by all three ways.
+// order, and leave players and the match random generator alike, both ways. And every trigger
+// that reads a field reads the field its name says, both ways.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/statelang/exprprog.h"
+#include "engine/statelang/trigtable.h"
 #include "engine/support/log.h"
-#include "tests/statelang/expr_reference.h"
 #include "tests/statelang/statelang_fixture.h"
 
 namespace {
@@ -84,7 +84,7 @@ int MatchIsOver(const FightRec *) {
     return g_matchOver;
 }
 
-class ExprReference : public SlTest {
+class ExprProgram : public SlTest {
   protected:
     std::mt19937 rng{20240601};
     PlayerRec *p1 = nullptr, *p2 = nullptr, *p3 = nullptr, *p4 = nullptr, *helper = nullptr;
@@ -124,11 +124,6 @@ class ExprReference : public SlTest {
         fight.stageDisplayName = "The Temple";
         fight.stageAuthor = "Stage Maker";
         fight.camera = &camera;
-        exprref::Trig_SetWorld(&fight);
-    }
-    void TearDown() override {
-        exprref::Trig_SetWorld(nullptr);
-        SlTest::TearDown();
     }
 
     int Pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
@@ -267,7 +262,7 @@ class ExprReference : public SlTest {
 
     std::string Atom(int depth);
     void EvaluateAlike(const Expr &form, PlayerRec *who);
-    // EvaluateAlike's buffers: the players before an evaluation and after the reference one.
+    // EvaluateAlike's buffers: the players before an evaluation and after the item evaluation.
     std::vector<PlayerRec> before_, after_;
     std::vector<char> changed_;
     std::string Gen(int depth);
@@ -287,7 +282,7 @@ class ExprReference : public SlTest {
     }
 };
 
-std::string ExprReference::Atom(int depth) {
+std::string ExprProgram::Atom(int depth) {
     static const char *const plain[] = {
         "time", "stateno", "prevstateno", "ctrl", "life", "lifemax", "power", "powermax", "alive", "facing",
         "palno", "id", "hitcount", "uniqhitcount", "hitpausetime", "roundsexisted", "teamside", "standby",
@@ -359,7 +354,7 @@ std::string ExprReference::Atom(int depth) {
     }
 }
 
-std::string ExprReference::Gen(int depth) {
+std::string ExprProgram::Gen(int depth) {
     if (depth <= 0 || Pick(4) == 0) return Atom(depth);
     static const char *const any[] = {
         "+", "-", "*", "/", "**", "=", "!=", "<", ">", "<=", ">=", "&&", "||", "^^"};
@@ -436,10 +431,11 @@ struct Outcome {
     int top;
 };
 
-// Evaluates form for who with the reference, with Expr_Eval (its program, when it has one) and
-// with the engine's item evaluation, each from the same state of the players, the match and its
-// random generator: value, type, warnings, players, generator and stack must come out alike.
-void ExprReference::EvaluateAlike(const Expr &form, PlayerRec *who) {
+// Evaluates form for who with Expr_Eval (its program, when it has one) and with the engine's item
+// evaluation (an inline literal, which has no item list, is its own value), each from the same
+// state of the players, the match and its random generator: value, type, warnings, players,
+// generator and stack must come out alike.
+void ExprProgram::EvaluateAlike(const Expr &form, PlayerRec *who) {
     // A snapshot of everything an evaluation may change. The player records are large: they are
     // copied once into buffers the test keeps, put back only where an evaluation changed them,
     // and the later evaluations' players are compared in place with what the first left.
@@ -454,7 +450,7 @@ void ExprReference::EvaluateAlike(const Expr &form, PlayerRec *who) {
     const RoundState roundBefore = round;
     const CameraVars cameraBefore = camera;
     const uint32_t randBefore = g_randState;
-    enum Way { kReference, kProgram, kItems };
+    enum Way { kProgram, kItems };
     auto run = [&](Way way) {
         for (size_t k = 0; k < n; k++)
             if (memcmp(players[k], &before_[k], size) != 0) memcpy(players[k], &before_[k], size);
@@ -464,26 +460,30 @@ void ExprReference::EvaluateAlike(const Expr &form, PlayerRec *who) {
         g_randState = randBefore;
         ClearRings();
         Outcome o{};
-        o.r = way == kReference ? exprref::Expr_Eval(who, &form, &o.i, &o.f)
-              : way == kProgram ? Expr_Eval(who, &form, &o.i, &o.f)
-                                : Expr_EvalItems(who, &form, &o.i, &o.f);
+        o.r = way == kProgram ? Expr_Eval(who, &form, &o.i, &o.f) : Expr_EvalItems(who, &form, &o.i, &o.f);
         o.messages = RingText(msgRing);
         o.rand = g_randState;
         o.top = ExprStack_Depth();
         return o;
     };
-    const Outcome want = run(kReference);
+    Outcome want{};
+    if (form.count > 0) {
+        want = run(kItems);
+    } else {
+        ASSERT_EQ(form.count, -1);
+        want.r = form.types.one == EXPR_INT ? 1 : 2;
+        want.i = form.values.one.i;
+        want.f = form.values.one.f;
+        want.rand = randBefore;
+        want.top = ExprStack_Depth();
+    }
     for (size_t k = 0; k < n; k++)
         if (memcmp(players[k], &before_[k], size) != 0) {
             changed_[k] = 1;
             memcpy(&after_[k], players[k], size);
         }
-    // the item evaluation takes item lists (an inline literal is no list)
-    const bool items = form.count > 0;
-    for (Way way : {kProgram, kItems}) {
-        if (way == kItems && !items) continue;
-        SCOPED_TRACE(way == kProgram ? "Expr_Eval" : "the item evaluation");
-        const Outcome got = run(way);
+    {
+        const Outcome got = run(kProgram);
         ASSERT_EQ(got.r, want.r);
         if (want.r == 1) {
             ASSERT_EQ(got.i, want.i);
@@ -499,7 +499,7 @@ void ExprReference::EvaluateAlike(const Expr &form, PlayerRec *who) {
     }
 }
 
-TEST_F(ExprReference, RandomExpressionsEvaluateAsTheItemEvaluation) {
+TEST_F(ExprProgram, RandomExpressionsEvaluateAsTheItemEvaluation) {
     int compiled = 0, evaluated = 0, withProgram = 0;
     for (int t = 0; t < 5000; t++) {
         const std::string text = Gen(Range(0, 4));
@@ -542,8 +542,8 @@ TEST_F(ExprReference, RandomExpressionsEvaluateAsTheItemEvaluation) {
 // comparisons, readings that give bottom or warn), with every operator against the constants
 // the operators treat apart, in ranges with constant bounds, under the prefix operators, the
 // functions and the assignments: each step and each operator, operand type and constant form a
-// fused step takes is evaluated against the reference.
-TEST_F(ExprReference, EveryStepWithEdgeValues) {
+// fused step takes is evaluated against the item evaluation.
+TEST_F(ExprProgram, EveryStepWithEdgeValues) {
     static const char *const readings[] = {"time",
                                            "var(3)",
                                            "fvar(2)",
@@ -886,8 +886,8 @@ const char *const kGetHitVars[] = {"xveladd",
 // Every trigger name of the table, in each of its forms, plain, redirected to each kind of
 // related player and taken into the operators and functions around it (the program's steps
 // differ by context), is read alike by the compiled program and by the engine's item evaluation,
-// and as the reference reads it, on random players and matches.
-TEST_F(ExprReference, EveryTriggerReadsAlikeThroughTheProgramAndTheItems) {
+// on random players and matches.
+TEST_F(ExprProgram, EveryTriggerReadsAlikeThroughTheProgramAndTheItems) {
     const std::map<std::string, std::vector<std::string>> &table = TriggerForms();
     // every name has its forms, and the table names no trigger the engine does not have
     std::set<std::string> names;
@@ -973,10 +973,174 @@ TEST_F(ExprReference, EveryTriggerReadsAlikeThroughTheProgramAndTheItems) {
     EXPECT_GT(redirected, 2000);
 }
 
+// Every trigger that reads a field (a row of the trigger table) reads the field its name says, of
+// the player it reads (its own, or the one its redirection names) or of the fight and its round,
+// through the program and through the item evaluation alike: each case sets one field by its
+// name, to a value no other field holds, on records otherwise random. Every row has a case.
+TEST_F(ExprProgram, EveryFieldTriggerReadsItsField) {
+    struct FieldCase {
+        const char *text;
+        void (*set)(PlayerRec *q, FightRec &f, RoundState &r);
+        int type; // 1 int, 2 float
+        double value;
+    };
+#define TK_SET(body) [](PlayerRec *q, FightRec &f, RoundState &r) { (void)q, (void)f, (void)r, body; }
+    static const FieldCase cases[] = {
+        {"time", TK_SET(q->stateTime = 4321), 1, 4321},
+        {"stateno", TK_SET(q->stateno = 1234), 1, 1234},
+        {"prevstateno", TK_SET(q->prevstateno = 2345), 1, 2345},
+        {"ctrl", TK_SET(q->ctrl = 7), 1, 7},
+        {"life", TK_SET(q->life = 987), 1, 987},
+        {"lifemax", TK_SET(q->lifeMax = 1999), 1, 1999},
+        {"alive", TK_SET(q->alive = 3), 1, 3},
+        {"hitcount", TK_SET(q->hitCount = 41), 1, 41},
+        {"uniqhitcount", TK_SET(q->uniqHitCount = 42), 1, 42},
+        {"hitpausetime", TK_SET(q->hitPauseTime = 43), 1, 43},
+        {"facing", TK_SET(q->facing = 5), 1, 5},
+        {"roundsexisted", TK_SET(q->roundsExisted = 44), 1, 44},
+        {"teamside", TK_SET(q->teamSide = 6), 1, 6},
+        {"standby", TK_SET(q->standby = 45), 1, 45},
+        {"id", TK_SET(q->id = 4242), 1, 4242},
+        {"palno", TK_SET(q->palNo = 46), 1, 47}, // colours counted from 1
+        {"statetype = A", TK_SET(q->stateType = StateType::Air), 1, 1},
+        {"statetype != A", TK_SET(q->stateType = StateType::Air), 1, 0},
+        {"statetype = L", TK_SET(q->stateType = StateType::Air), 1, 0},
+        {"movetype = H", TK_SET(q->moveType = MoveType::Hit), 1, 1},
+        {"movetype != H", TK_SET(q->moveType = MoveType::Hit), 1, 0},
+        {"movetype = A", TK_SET(q->moveType = MoveType::Hit), 1, 0},
+        {"hitshakeover", TK_SET(q->ghv.hitshaketime = 0), 1, 1},
+        {"hitshakeover", TK_SET(q->ghv.hitshaketime = 1), 1, 0},
+        {"hitover", TK_SET(q->ghv.hittime = -1), 1, 1},
+        {"hitover", TK_SET(q->ghv.hittime = 0), 1, 0},
+        {"hitfall", TK_SET(q->ghv.fall = 1), 1, 1},
+        {"hitfall", TK_SET(q->ghv.fall = 0), 1, 0},
+        {"ishelper", TK_SET(q->kind = PlayerKind::Helper), 1, 1},
+        {"ishelper", TK_SET(q->kind = PlayerKind::Root), 1, 0},
+        {"movehit", TK_SET((q->moveContact = 2, q->moveContactTime = 47)), 1, 48},
+        {"movehit", TK_SET((q->moveContact = 1, q->moveContactTime = 47)), 1, 0},
+        {"moveguarded", TK_SET((q->moveContact = 1, q->moveContactTime = 48)), 1, 49},
+        {"moveguarded", TK_SET((q->moveContact = 2, q->moveContactTime = 48)), 1, 0},
+        {"movereversed", TK_SET((q->moveContact = 4, q->moveContactTime = 49)), 1, 50},
+        {"movereversed", TK_SET((q->moveContact = 2, q->moveContactTime = 49)), 1, 0},
+        {"movecontact", TK_SET((q->moveContact = 1, q->moveContactTime = 50)), 1, 51},
+        {"movecontact", TK_SET((q->moveContact = 2, q->moveContactTime = 50)), 1, 51},
+        {"movecontact", TK_SET((q->moveContact = 4, q->moveContactTime = 50)), 1, 0},
+        {"var(7)", TK_SET(q->var[7] = 777), 1, 777},
+        {"var(59)", TK_SET(q->var[59] = 759), 1, 759},
+        {"fvar(3)", TK_SET(q->fvar[3] = 3.75f), 2, 3.75},
+        {"fvar(39)", TK_SET(q->fvar[39] = 39.75f), 2, 39.75},
+        {"sysvar(2)", TK_SET(q->sysvar[2] = 222), 1, 222},
+        {"sysvar(4)", TK_SET(q->sysvar[4] = 444), 1, 444},
+        {"sysfvar(0)", TK_SET(q->sysfvar[0] = 0.125f), 2, 0.125},
+        {"sysfvar(4)", TK_SET(q->sysfvar[4] = 4.125f), 2, 4.125},
+        {"gametime", TK_SET(f.tick = 5555), 1, 5555},
+        {"matchno", TK_SET(f.matchNo = 66), 1, 66},
+        {"tickspersecond", TK_SET(f.ticksPerSecond = 75), 1, 75},
+        {"roundno", TK_SET(r.roundNo = 77), 1, 77},
+        {"roundstate", TK_SET(r.state = RoundPhase::Over), 1, 4},
+        // the fields of the received hit (the fight's unit scale off: the fields kept in game units
+        // read as they are)
+        {"gethitvar(xveladd)", TK_SET((f.coordScale = 0, q->ghv.xveladd = 7.75f)), 1, 7},
+        {"gethitvar(yveladd)", TK_SET((f.coordScale = 0, q->ghv.yveladd = -8.75f)), 1, -8},
+        {"gethitvar(type)", TK_SET(q->ghv.type = 102), 1, 102},
+        {"gethitvar(animtype)", TK_SET(q->ghv.animtype = 103), 1, 103},
+        {"gethitvar(airtype)", TK_SET(q->ghv.airtype = 104), 1, 104},
+        {"gethitvar(groundtype)", TK_SET(q->ghv.groundtype = 105), 1, 105},
+        {"gethitvar(damage)", TK_SET(q->ghv.damage = 106), 1, 106},
+        {"gethitvar(hitcount)", TK_SET(q->ghv.hitcount = 107), 1, 107},
+        {"gethitvar(fallcount)", TK_SET(q->ghv.fallcount = 108), 1, 108},
+        {"gethitvar(hitshaketime)", TK_SET(q->ghv.hitshaketime = 109), 1, 109},
+        {"gethitvar(hittime)", TK_SET(q->ghv.hittime = 110), 1, 110},
+        {"gethitvar(slidetime)", TK_SET(q->ghv.slidetime = 111), 1, 111},
+        {"gethitvar(ctrltime)", TK_SET(q->ghv.ctrltime = 112), 1, 112},
+        {"gethitvar(recovertime)", TK_SET(q->ghv.recovertime = 113), 1, 113},
+        {"gethitvar(xoff)", TK_SET((f.coordScale = 0, q->ghv.xoff = 14.25f)), 2, 14.25},
+        {"gethitvar(yoff)", TK_SET((f.coordScale = 0, q->ghv.yoff = 15.25f)), 2, 15.25},
+        {"gethitvar(zoff)", TK_SET(f.coordScale = 0), 2, 0},
+        {"gethitvar(xvel)", TK_SET((f.coordScale = 0, q->ghv.xvel = 17.25f)), 2, 17.25},
+        {"gethitvar(yvel)", TK_SET((f.coordScale = 0, q->ghv.yvel = 18.25f)), 2, 18.25},
+        {"gethitvar(yaccel)", TK_SET((f.coordScale = 0, q->ghv.yaccel = 19.25f)), 2, 19.25},
+        {"gethitvar(chainid)", TK_SET(q->ghv.chainid = 120), 1, 120},
+        {"gethitvar(guarded)", TK_SET(q->ghv.guarded = 121), 1, 121},
+        {"gethitvar(isbound)", TK_SET(q->ghv.boundBy = q), 1, 1},
+        {"gethitvar(isbound)", TK_SET(q->ghv.boundBy = nullptr), 1, 0},
+        {"gethitvar(fall)", TK_SET(q->ghv.fall = 123), 1, 123},
+        {"gethitvar(fall.damage)", TK_SET(q->ghv.fallDamage = 124), 1, 124},
+        {"gethitvar(fall.xvel)", TK_SET((f.coordScale = 0, q->ghv.fallXvel = 25.25f)), 2, 25.25},
+        {"gethitvar(fall.yvel)", TK_SET((f.coordScale = 0, q->ghv.fallYvel = 26.25f)), 2, 26.25},
+        {"gethitvar(fall.recover)", TK_SET(q->ghv.fallRecover = 127), 1, 127},
+        {"gethitvar(fall.time)", TK_SET(q->ghv.fallTime = 128), 1, 128},
+        {"gethitvar(fall.recovertime)", TK_SET(q->ghv.fallRecovertime = 129), 1, 129},
+        {"gethitvar(fall.kill)", TK_SET(q->ghv.fallKill = 130), 1, 130},
+        {"gethitvar(fall.envshake.time)", TK_SET(q->ghv.fallEnvshakeTime = 131), 1, 131},
+        {"gethitvar(fall.envshake.dir)", TK_SET(q->ghv.fallEnvshakeDir = 132), 1, 132},
+        {"gethitvar(fall.envshake.ampl)", TK_SET((f.coordScale = 0, q->ghv.fallEnvshakeAmpl = -33.5f)), 1,
+         -33},
+        {"gethitvar(fall.envshake.freq)", TK_SET(q->ghv.fallEnvshakeFreq = 34.25f), 2, 34.25},
+        {"gethitvar(fall.envshake.phase)", TK_SET(q->ghv.fallEnvshakePhase = 35.25f), 2, 35.25},
+    };
+#undef TK_SET
+    // (a case changes fields that Shuffle leaves alone: each trial starts from the records as
+    // they were)
+    std::vector<PlayerRec> saved(players.size());
+    for (size_t k = 0; k < players.size(); k++)
+        memcpy(&saved[k], players[k], sizeof(PlayerRec));
+    const FightRec fightSaved = fight;
+    const RoundState roundSaved = round;
+    CharData *old = NewChar(TK_VERSION_1_0 - 1, 320.0, "Old");
+    std::set<int> covered, gethit;
+    int evaluated = 0;
+    for (const FieldCase &c : cases) {
+        for (const bool redirected : {false, true}) {
+            // p1 reads its own field, or its enemy's (p2's); a field of the fight is the fight's
+            const std::string text = redirected ? std::string("enemy, ") + c.text : c.text;
+            SCOPED_TRACE(text);
+            Expr e = Compile(text.c_str(), EXPR_KIND_ANY,
+                             std::strstr(c.text, "zoff") ? old : nullptr); // (of the characters before 1.0)
+            // the trigger is the last item (an array's index comes before it)
+            ASSERT_GT(e.count, 0);
+            ASSERT_EQ(e.types.items[e.count - 1], EXPR_TRIG);
+            const TriggerItem *trig = e.values.items[e.count - 1].trig;
+            if (trig->code == TRIG_GETHITVAR)
+                gethit.insert(trig->operand);
+            else
+                covered.insert(trig->code);
+            for (int trial = 0; trial < 3; trial++) {
+                for (size_t k = 0; k < players.size(); k++)
+                    memcpy(players[k], &saved[k], sizeof(PlayerRec));
+                fight = fightSaved;
+                round = roundSaved;
+                Shuffle();
+                p2->enabled = 1;
+                c.set(redirected ? p2 : p1, fight, round);
+                for (const bool program : {true, false}) {
+                    SCOPED_TRACE(program ? "the program" : "the item evaluation");
+                    ClearRings();
+                    int32_t i = 0;
+                    float f = 0.0f;
+                    const int r = program ? Expr_Eval(p1, &e, &i, &f) : Expr_EvalItems(p1, &e, &i, &f);
+                    ASSERT_EQ(r, c.type) << Messages();
+                    if (c.type == 1) {
+                        EXPECT_EQ(i, (int32_t)c.value);
+                    } else {
+                        EXPECT_EQ(f, (float)c.value);
+                    }
+                    EXPECT_EQ(Messages().find("Warning"), std::string::npos) << Messages();
+                    evaluated++;
+                }
+            }
+        }
+    }
+    for (const TrigField &row : kTrigFields)
+        EXPECT_TRUE(covered.count(row.code)) << "no case reads the field of trigger code " << row.code;
+    EXPECT_EQ(gethit.size(), sizeof kGetHitVars / sizeof kGetHitVars[0]);
+    EXPECT_EQ(evaluated, (int)(sizeof cases / sizeof cases[0]) * 2 * 3 * 2);
+}
+
 // An int-only operator that meets a float only at run time (a value whose type the program
 // cannot know in advance, or a float constant) ends the program with the type mismatch and the
 // dump of the expression, as the item evaluation does.
-TEST_F(ExprReference, TypeMismatchesEndTheProgramAsBefore) {
+TEST_F(ExprProgram, TypeMismatchesEndTheProgramAsTheItemEvaluationDoes) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     static const struct {
         const char *text;
@@ -995,7 +1159,7 @@ TEST_F(ExprReference, TypeMismatchesEndTheProgramAsBefore) {
         ASSERT_NE(e.program, nullptr);
         // the expression's dump (its items), then the operator
         const std::string dump = "Types: .*Type mismatch detected: " + std::to_string(c.op);
-        EXPECT_EXIT(exprref::Expr_Eval(p1, &e, nullptr, nullptr), ::testing::ExitedWithCode(1), dump);
+        EXPECT_EXIT(Expr_EvalItems(p1, &e, nullptr, nullptr), ::testing::ExitedWithCode(1), dump);
         EXPECT_EXIT(Expr_Eval(p1, &e, nullptr, nullptr), ::testing::ExitedWithCode(1), dump);
     }
 }
@@ -1003,7 +1167,7 @@ TEST_F(ExprReference, TypeMismatchesEndTheProgramAsBefore) {
 // With the stack nearly full, an expression that needs more room than is left ends the program
 // with the stack overflow where the item evaluation ends it (the program never runs past the
 // stack), and one that fits evaluates through its program.
-TEST_F(ExprReference, NearlyFullStackOverflowsAsBefore) {
+TEST_F(ExprProgram, NearlyFullStackOverflowsWhereTheItemEvaluationDoes) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Expr deep = Compile("1 + (2 + (3 + (4 + (time + helper(1 + 2 * 3), var(2)))))");
     Expr flat = Compile("time + 1");
