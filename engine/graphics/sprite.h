@@ -164,7 +164,7 @@ struct SprListItem {
     int32_t index;
     const PalFX *palFX;
     PalFX palFXCopy;
-    PalRemapList *remap;
+    const PalRemapList *remap;
     PalRemapList remapCopy;
     DrawParams params;
 };

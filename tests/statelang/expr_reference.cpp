@@ -445,7 +445,7 @@ namespace {
 FightRec *g_world = nullptr; // null: the neutral one
 
 FightRec *World() {
-    return g_world ? g_world : FightRec_Neutral();
+    return g_world ? g_world : FightRec_NeutralForPlayers();
 }
 double CamX(const FightRec *w) {
     return w->camera ? w->camera->x : 0.0;
@@ -532,7 +532,7 @@ double CharScale(const CharData *c) {
 }
 
 PlayerRec *RootOf(PlayerRec *p) {
-    return p->kind == PlayerKind::Helper ? p->root : p;
+    return p->kind == PlayerKind::Helper ? p->root.get() : p;
 }
 
 int SlotOf(PlayerRec *p) {
@@ -631,8 +631,8 @@ PlayerRec *FromId(int id) {
     return nullptr;
 }
 
-const TargetEntry *FindTarget(PlayerRec *p, int hitId) {
-    for (const TargetEntry &t : p->targets)
+TargetEntry *FindTarget(PlayerRec *p, int hitId) {
+    for (TargetEntry &t : p->targets)
         if (t.target && (hitId == -1 || t.hitId == hitId)) return &t;
     return nullptr;
 }
@@ -692,9 +692,9 @@ PlayerRec *Redirect(PlayerRec *p, const TriggerItem *t) {
             SL_Warn(p, "Illegal target ID in retargeted trigger");
             id = -1;
         }
-        const TargetEntry *e = FindTarget(p, id);
+        TargetEntry *e = FindTarget(p, id);
         if (!e) SL_Warn(p, "has no target with hit ID %i", id);
-        return e ? e->target : nullptr;
+        return e ? e->target.get() : nullptr;
     }
     case REDIR_PARTNER: {
         int n = exprref::Expr_EvalInt(p, &t->redirArg, 1);
@@ -852,7 +852,7 @@ bool ProjKindMatches(int code, int kind) {
 }
 
 void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
-    const FightRec *w = World();
+    FightRec *w = World();
     switch (t->code) {
     // ---- state and animation
     case TRIG_TIME:
