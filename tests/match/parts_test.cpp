@@ -1,10 +1,11 @@
 // The match's parts, each handed a record the test makes of its own records alone, without a
 // match state: the round machine (a button's skip, the end-of-match test, the round's timer, the
 // win icons, a round run from its intro to its end under the controllers' flags), the arcade
-// rules over a roster and a generator of their own, the camera's conversions and the fight
-// screen's combo counter.
+// rules over a roster and a generator of their own, the camera following players of its own
+// table on a stage of its own, the camera's conversions and the fight screen's combo counter.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/match/roster.h"
 #include "engine/match/round.h"
 #include "engine/match/stage.h"
+#include "engine/records/chardata.h"
 #include "engine/records/playerrec.h"
 
 namespace {
@@ -338,6 +340,79 @@ TEST(ArcadeRulesAlone, OpponentsAndPalettesOfTheirOwnRoster) {
     EXPECT_EQ(run.count, runBefore.count);
     EXPECT_EQ(run.entries, runBefore.entries);
     EXPECT_EQ(run.order.entries, runBefore.order.entries);
+}
+
+// The camera moves its own values after the players of the table it is handed, within the stage
+// it is handed: a reset takes that stage's start, and two players running off one side take the
+// view to that stage's bound; a second scene over the same players with a stage of other bounds
+// stops at those, its camera moved apart from the first.
+TEST(CameraSceneAlone, FollowsItsOwnPlayersToItsOwnStagesBound) {
+    struct Scene {
+        CameraVars camera{};
+        StageVars stage{};
+        RoundState round{};
+        Scene(int bound, float startX) {
+            camera.zoom = camera.zoomFactor = 1.0f;
+            stage.screenZOffset = 190;
+            StageRec &s = stage.stage;
+            s.loaded = 1;
+            s.localW = 320, s.localH = 240;
+            s.boundLeft = -bound, s.boundRight = bound, s.boundHigh = -25, s.boundLow = 0;
+            s.verticalFollow = 0.2f;
+            s.tension = 50;
+            s.zoomOut = s.zoomIn = s.startZoom = 1.0f;
+            s.zOffset = 190;
+            s.cameraStartX = startX;
+            round.state = RoundPhase::Fight;
+        }
+        CameraScene Of(PlayerTable *players) {
+            return CameraScene{&camera, &stage, players, &round, MatchHost_Neutral()};
+        }
+    };
+    for (const int direction : {1, -1}) {
+        SCOPED_TRACE(direction > 0 ? "running right" : "running left");
+        CharData chr{};
+        chr.localcoordW = 320;
+        PlayerTable table{};
+        PlayerTable_Clear(&table);
+        PlayerRec p[2]{};
+        for (int i = 0; i < 2; ++i) {
+            p[i].fight = FightRec_NeutralForPlayers();
+            p[i].chr = &chr;
+            p[i].kind = PlayerKind::Root;
+            p[i].slot = i + 1;
+            p[i].index = i + 1;
+            p[i].moveCameraX = p[i].moveCameraY = 1;
+            p[i].consts.v[CONST_SIZE_GROUND_FRONT].i = 16;
+            p[i].consts.v[CONST_SIZE_GROUND_BACK].i = 15;
+            p[i].facing = direction;
+            p[i].pos.x = i * 60 * direction;
+            table.slots[i + 1] = &p[i];
+            Player_SetActive(&table, i + 1, 1);
+        }
+        Scene narrow(75, 20), wide(200, -40);
+        Camera_Reset(narrow.Of(&table));
+        Camera_Reset(wide.Of(&table));
+        EXPECT_FLOAT_EQ(narrow.camera.x, 20) << "its stage's start";
+        EXPECT_FLOAT_EQ(wide.camera.x, -40) << "its stage's start";
+        narrow.round.tickCount = wide.round.tickCount = 2;
+        for (int t = 0; t < 300; ++t) {
+            for (PlayerRec &q : p)
+                q.pos.x += 4.6 * direction;
+            for (Scene *sc : {&narrow, &wide}) {
+                Camera_Update(sc->Of(&table));
+                Camera_UpdateZoom(sc->Of(&table), ZoomRequest{});
+                ++sc->round.tickCount;
+            }
+            ASSERT_LE(std::fabs(narrow.camera.x), 75 + 1e-3f) << "tick " << t;
+            ASSERT_LE(std::fabs(wide.camera.x), 200 + 1e-3f) << "tick " << t;
+        }
+        for (const auto &[sc, bound] : {std::make_pair(&narrow, 75), std::make_pair(&wide, 200)}) {
+            EXPECT_NEAR(sc->camera.x, bound * direction, 1e-3) << "at the bound of " << bound;
+            EXPECT_NEAR(sc->camera.left, bound * direction - 160, 1e-3);
+            EXPECT_NEAR(sc->camera.right, bound * direction + 160, 1e-3);
+        }
+    }
 }
 
 // The camera's conversions read the camera, the stage and the host alone: a stage position and
