@@ -1,7 +1,8 @@
 // The match's parts, each handed a record the test makes of its own records alone, without a
 // match state: the round machine (a button's skip, the end-of-match test, the round's timer, the
 // win icons, a round run from its intro to its end under the controllers' flags), the arcade
-// rules over a roster and a generator of their own, the camera following players of its own
+// rules over a roster and a generator of their own, the sides' life over teams and players of
+// their own, the camera following players of its own
 // table on a stage of its own, the camera's conversions and the fight screen's combo counter.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "engine/match/matchrng.h"
 #include "engine/match/roster.h"
 #include "engine/match/round.h"
+#include "engine/match/sides.h"
 #include "engine/match/stage.h"
 #include "engine/records/chardata.h"
 #include "engine/records/playerrec.h"
@@ -340,6 +342,84 @@ TEST(ArcadeRulesAlone, OpponentsAndPalettesOfTheirOwnRoster) {
     EXPECT_EQ(run.count, runBefore.count);
     EXPECT_EQ(run.entries, runBefore.entries);
     EXPECT_EQ(run.order.entries, runBefore.order.entries);
+}
+
+// The sides' life works on the teams, the match copies, the players and the rules it is handed:
+// a simultaneous pair against one fighter gets the life ratio Team.1VS2Life gives (held to 100 ..
+// 300), each member's life maximum is the character's life by that ratio and the Life option,
+// and a life above it (or any life, when forced) is set to it with the copies the bars show.
+TEST(SideSceneAlone, LifeMaximumFromTheTeamsStrengthAndTheLifeOption) {
+    struct Case {
+        const char *name;
+        int team1VS2Life, lifeOption, force;
+        int max0, max1;   // the pair's members', the single fighter's
+        int life0, life1; // after, from 1000 and 600
+    } cases[] = {
+        {"a pair at three times the strength", 300, 100, 0, 333, 1000, 333, 600},
+        {"a pair at twice, forced", 200, 100, 1, 500, 1000, 500, 1000},
+        {"a pair as strong as one, life at 150 %", 100, 150, 0, 1500, 1500, 1000, 600},
+        {"below 100 counts as 100, forced", 20, 150, 1, 1500, 1500, 1500, 1500},
+        {"above 300 counts as 300", 900, 100, 0, 333, 1000, 333, 600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CharData chr{};
+        PlayerTable table{};
+        PlayerTable_Clear(&table);
+        PlayerRec p[3]{};
+        MatchTeams teams{};
+        TeamRec copies[2]{};
+        // side index 0: two members in slots 1 and 3; side index 1: one in slot 2
+        const int slots[3] = {1, 3, 2};
+        for (int i = 0; i < 3; ++i) {
+            p[i].fight = FightRec_NeutralForPlayers();
+            p[i].chr = &chr;
+            p[i].kind = PlayerKind::Root;
+            p[i].slot = p[i].index = slots[i];
+            p[i].consts.v[CONST_DATA_LIFE].i = 1000;
+            p[i].life = i < 2 ? 1000 : 600;
+            p[i].lifeCopy[0] = p[i].lifeCopy[1] = -1;
+            table.slots[slots[i]] = &p[i];
+        }
+        for (int s = 0; s < 2; ++s) {
+            TeamSide &side = teams.side[s];
+            side.count = 1;
+            side.winsNeeded = 2;
+            side.lifeRatio = 1.0f;
+            TeamRec &r = side.records[0];
+            r.mode = s == 0 ? TEAM_SIMUL : TEAM_SINGLE;
+            r.memberCount = s == 0 ? 2 : 1;
+            r.members[0].slot = s + 1;
+            r.members[1].slot = s + 3;
+            copies[s] = r;
+        }
+        MatchConfig config{};
+        config.rules.lifeOption = c.lifeOption;
+        const SideScene sc{&teams,
+                           copies,
+                           &table,
+                           nullptr,
+                           FightRec_NeutralForPlayers(),
+                           nullptr,
+                           nullptr,
+                           &config,
+                           MatchHost_Neutral()};
+        Match_LifeRatios(&teams, c.team1VS2Life);
+        Team_SetLife(sc, &teams.side[0], c.force);
+        Team_SetLife(sc, &teams.side[1], c.force);
+        EXPECT_EQ(p[0].lifeMax, c.max0);
+        EXPECT_EQ(p[1].lifeMax, c.max0);
+        EXPECT_EQ(p[2].lifeMax, c.max1);
+        EXPECT_EQ(p[0].life, c.life0);
+        EXPECT_EQ(p[1].life, c.life0);
+        EXPECT_EQ(p[2].life, c.life1);
+        for (int i = 0; i < 3; ++i) {
+            const bool set = p[i].life != (i < 2 ? 1000 : 600);
+            EXPECT_EQ(p[i].lifeCopy[0], set ? p[i].life : -1)
+                << "the copies follow a life set, slot " << slots[i];
+            EXPECT_EQ(p[i].lifeCopy[1], p[i].lifeCopy[0]);
+        }
+    }
 }
 
 // The camera moves its own values after the players of the table it is handed, within the stage
