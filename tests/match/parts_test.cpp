@@ -291,7 +291,9 @@ TEST(RoundMachineAlone, RoundRunsToATimeOverUnderTheControllersFlags) {
 // that roster, the opponents are placed from it with palettes reserved in it, and the run's roster
 // is left as it was; the same seed gives the same opponents.
 TEST(ArcadeRulesAlone, OpponentsAndPalettesOfTheirOwnRoster) {
-    const RosterTable runBefore = *Roster_Table();
+    const int runCount = Roster_Table()->count;
+    const RosterEntry *const runEntries = Roster_Table()->entries;
+    const int32_t *const runOrder = Roster_Table()->order.entries;
     struct Own {
         std::vector<RosterEntry> entries = std::vector<RosterEntry>(6);
         std::vector<int32_t> order;
@@ -339,9 +341,9 @@ TEST(ArcadeRulesAlone, OpponentsAndPalettesOfTheirOwnRoster) {
     ASSERT_EQ(Select_NextTeamChars(&a.teams, &a.roster, chars, 1), 1);
     EXPECT_EQ(chars[0], a.order[1]) << "the team after the next one";
     const RosterTable &run = *Roster_Table();
-    EXPECT_EQ(run.count, runBefore.count);
-    EXPECT_EQ(run.entries, runBefore.entries);
-    EXPECT_EQ(run.order.entries, runBefore.order.entries);
+    EXPECT_EQ(run.count, runCount);
+    EXPECT_EQ(run.entries, runEntries);
+    EXPECT_EQ(run.order.entries, runOrder);
 }
 
 // The sides' life works on the teams, the match copies, the players and the rules it is handed:

@@ -583,8 +583,9 @@ TEST(Layers, CallsPastTheMatchsFaceFail) {
 // What the runtime is handed of the match's records through match.h is read only all the way
 // down: a source that includes match.h alone, as the runtime's do, compiles when it reads the
 // teams, the player table, a player of it and what the player is linked to, the fight in force,
-// its round and its players, and each write through any of them is refused by the compiler at
-// the line that makes it (so that no other fault of the source passes for the refusal).
+// its round and its players, the roster (its entries, arcade list, stage list and select cells),
+// and each write through any of them is refused by the compiler at the line that makes it (so that no other
+// fault of the source passes for the refusal).
 TEST(Layers, TheRuntimeCannotWriteTheMatchsRecords) {
     const std::string dir = tkt::FreshDir("views");
     // The reads every write below goes the way of, through the headers the runtime's sources
@@ -606,7 +607,9 @@ TEST(Layers, TheRuntimeCannotWriteTheMatchsRecords) {
         "           p->animInst->clock + FightRec_SlotPlayer(f, 1)->life + (FightRec_Explods(f) != nullptr) "
         "+\n"
         "           f->hitScratch->partCount + (f->host != nullptr) + f->matchIsOver(f) +\n"
-        "           FightRec_Neutral()->round->roundNo;\n"
+        "           FightRec_Neutral()->round->roundNo + Roster_Table()->entries[0].order +\n"
+        "           Roster_Table()->order.entries[0] + Roster_Table()->stages[0].includeStage +\n"
+        "           Roster_Table()->cells[0].rosterIndex;\n"
         "}\n"
         "void Pose(MatchState *ms) {\n"
         "    const PlayerRec *l, *p;\n"
@@ -649,6 +652,10 @@ TEST(Layers, TheRuntimeCannotWriteTheMatchsRecords) {
         {"a hook that changes the match",
          "int F(MatchState *ms) { return Match_Fight(ms)->rand(Match_Fight(ms)); }"},
         {"the neutral fight's round", "void F() { FightRec_Neutral()->round->roundTimer = 0; }"},
+        {"a roster entry", "void F() { Roster_Table()->entries[0].availablePalettes = 0; }"},
+        {"the arcade list", "void F() { Roster_Table()->order.entries[0] = -1; }"},
+        {"a stage of the list", "void F() { Roster_Table()->stages[0].includeStage = 0; }"},
+        {"a select cell", "void F() { Roster_Table()->cells[0].rosterIndex = 0; }"},
     };
     const int line = 1 + (int)std::count(head.begin(), head.end(), '\n'); // the write's line
     for (const Case &c : cases) {
