@@ -142,7 +142,7 @@ bool BoxesMeet(const PlayerRec *a, const ClsnList *la, const PlayerRec *b, const
     return false;
 }
 
-int PeerPhase(const PlayerTable *t) {
+int PeerPhase(PlayerTable *t) {
     PlayerRec *ps[PLAYER_TABLE_SLOTS];
     size_t n = 0;
     for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {

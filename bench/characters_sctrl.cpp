@@ -38,7 +38,7 @@ std::vector<Expr> g_bare;
 unsigned g_seed = 7;
 int g_power[2] = {500, 3000};
 
-int BenchRand(const FightRec *) {
+int BenchRand(FightRec *) {
     g_seed = g_seed * 1103515245u + 12345u;
     return (int)(g_seed >> 1) & 0x7fffffff;
 }

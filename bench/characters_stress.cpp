@@ -27,7 +27,7 @@ using chartest::PlayerHarness;
 namespace {
 
 uint32_t g_seed = 7;
-int Rand(const FightRec *) {
+int Rand(FightRec *) {
     g_seed = g_seed * 1103515245u + 12345u;
     return (int)((g_seed >> 16) & 0x7fff);
 }

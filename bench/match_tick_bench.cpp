@@ -72,7 +72,7 @@ bool SetUpGame(benchmark::State &state, MatchState *ms, char *cwd, size_t size) 
         state.SkipWithError("the fight screen or the roster cannot be set up");
         return false;
     }
-    RosterEntry &e = g_Roster.entries[g_Roster.count++];
+    RosterEntry &e = Roster_Writable()->entries[Roster_Writable()->count++];
     std::memset(&e, 0, sizeof e);
     std::snprintf(e.folder, sizeof e.folder, "chars/basic/");
     std::snprintf(e.defName, sizeof e.defName, "basic.def");
@@ -134,7 +134,7 @@ void FreeSlotVisits(MatchState *ms) {
             if (!list->items[i].active) benchmark::DoNotOptimize(&list->items[i]);
     const PlayerTable *t = &ms->players;
     for (int p = 0; p < PLAYER_TABLE_SLOTS; ++p) {
-        PlayerRec *r = t->slots[p];
+        const PlayerRec *r = t->slots[p];
         if (!Player_IsEnabled(r) || !r->projs || !r->projs->projs) continue;
         const SlotArray *a = r->projs->projs;
         for (int walk = 0; walk < 3; ++walk)

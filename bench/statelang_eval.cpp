@@ -44,7 +44,7 @@ PlayerRec *g_p2 = nullptr;
 PlayerRec *g_helper = nullptr;
 unsigned g_seed = 1;
 
-int BenchRand(const FightRec *) {
+int BenchRand(FightRec *) {
     g_seed = g_seed * 1103515245u + 12345u;
     return (int)(g_seed >> 1);
 }

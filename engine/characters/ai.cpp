@@ -22,7 +22,7 @@
 
 namespace {
 
-unsigned R(const FightRec *fight) {
+unsigned R(FightRec *fight) {
     return (unsigned)Trig_Rand(fight);
 }
 
@@ -417,7 +417,7 @@ void PickCounter(PlayerRec *p, AIBlock *b) {
     }
 }
 
-bool Perform(const FightRec *fight, AIBlock *b) {
+bool Perform(FightRec *fight, AIBlock *b) {
     if (b->candidateCount < 1) return false;
     b->chosenMove = b->candidates[R(fight) % (unsigned)b->candidateCount];
     b->requiredStateType = StateType::None;

@@ -37,7 +37,7 @@ void MarkLive(ExplodList *list, int i) {
     list->live[i / 64] |= (uint64_t)1 << (i % 64);
 }
 
-void MarkFree(ExplodList *list, int i) {
+void MarkFree(const ExplodList *list, int i) {
     list->live[i / 64] &= ~((uint64_t)1 << (i % 64));
 }
 
@@ -58,9 +58,9 @@ int FreeSlot(const ExplodList *list) {
 }
 
 // The player the reference names while it is live and still carries the reference's id.
-PlayerRec *BoundPlayer(const FightRec *fight, const PlayerRef &ref) {
+const PlayerRec *BoundPlayer(const FightRec *fight, const PlayerRef &ref) {
     if (!ref.valid || ref.slot < 0 || ref.slot >= PLAYER_TABLE_SLOTS) return nullptr;
-    PlayerRec *p = Player_TableOf(fight)->slots[ref.slot];
+    const PlayerRec *p = Player_TableOf(fight)->slots[ref.slot];
     return Player_IsEnabled(p) && p->id == ref.id ? p : nullptr;
 }
 
@@ -93,7 +93,7 @@ class ExplodPalette {
 
   private:
     const PalFX *fx_;
-    PalRemapList *remap_;
+    const PalRemapList *remap_;
 };
 
 } // namespace
@@ -181,7 +181,7 @@ int Explod_AllocAnim(SprSet *sprites, ExplodList *list, int action, AnimSet *ani
 }
 
 Explod *Explod_NewForPlayer(PlayerRec *p, int action, int fightFx) {
-    const FightRec *w = p->fight;
+    FightRec *w = p->fight;
     SprSet *sprites = fightFx ? w->fightFxSprites : p->sprites;
     AnimSet *anims = fightFx ? w->fightFxAnims : (p->chr ? p->chr->anims : nullptr);
     ExplodList *list = w->explods;
@@ -231,7 +231,7 @@ void Explod_RemoveAt(ExplodList *list, int index) {
     list->count--;
 }
 
-int Explod_NextLive(ExplodList *list, int index) {
+int Explod_NextLive(const ExplodList *list, int index) {
     if (!list || !list->live) return -1;
     const int from = index < 0 ? 0 : index + 1;
     if (from >= list->capacity) return -1;
@@ -273,7 +273,7 @@ int Explod_FindIndex(ExplodList *list, int id, int ownerId) {
     return -1;
 }
 
-int Explod_CountById(ExplodList *list, int id, int ownerId) {
+int Explod_CountById(const ExplodList *list, int id, int ownerId) {
     int n = 0;
     for (int i = Explod_NextLive(list, -1); i >= 0; i = Explod_NextLive(list, i)) {
         const Explod &e = list->items[i];
@@ -334,7 +334,7 @@ void Explod_Update(const FightRec *fight, ExplodList *list, int index) {
         e->vel = ScaledVec_AddScaled(e->vel, e->accel);
     }
     if (e->bindTime != 0) {
-        PlayerRec *bound = BoundPlayer(fight, e->bind);
+        const PlayerRec *bound = BoundPlayer(fight, e->bind);
         if (bound) {
             double x = bound->pos.x, y = bound->pos.y;
             if (e->bind.value) {

@@ -57,11 +57,11 @@ void Explod_RemoveAt(ExplodList *list, int index);
 
 // The walk over the live explods in slot order: the live slot after `index` (-1: the first),
 // or -1. A slot made live behind the walk's position is met, one freed ahead of it skipped.
-int Explod_NextLive(ExplodList *list, int index);
+int Explod_NextLive(const ExplodList *list, int index);
 // The first live slot of that owner and id (-1: any id), or -1.
 int Explod_FindIndex(ExplodList *list, int id, int ownerId);
 // Live explods of that owner and id (-1: all of the owner's): the trigger numexplod.
-int Explod_CountById(ExplodList *list, int id, int ownerId);
+int Explod_CountById(const ExplodList *list, int id, int ownerId);
 // A player leaves: the explods bound to it are unbound (bind and bind time cleared), and those
 // that share its palette effect or remap list by pointer get their own copies.
 void Explod_UnlinkPlayer(PlayerRec *p, ExplodList *list);

@@ -12,17 +12,22 @@ namespace {
 double g_effectsLevel = 100.0;
 
 // master / 100 x effects / 100 x volume.
-double Scaled(const FightRec *w, double volume) {
-    return w->rules->masterVolume / 100.0 * w->rules->sfxVolume / 100.0 * volume;
+double Scaled(const MatchRules *rules, double volume) {
+    return rules->masterVolume / 100.0 * rules->sfxVolume / 100.0 * volume;
 }
 
 } // namespace
 
-void GameSnd_Play(const FightRec *fight, int group, int number, double volume, SoundSet *set, int key) {
-    if (!fight->rules->soundOn || !set) return;
-    double v = Scaled(fight, volume);
+void GameSnd_PlayByRules(const MatchRules *rules, int group, int number, double volume, SoundSet *set,
+                         int key) {
+    if (!rules->soundOn || !set) return;
+    double v = Scaled(rules, volume);
     v = v < 0 ? 0 : v > 100 ? 100 : v;
     Sound_Play(key, set, group, number, v);
+}
+
+void GameSnd_Play(const FightRec *fight, int group, int number, double volume, SoundSet *set, int key) {
+    GameSnd_PlayByRules(fight->rules, group, number, volume, set, key);
 }
 
 void GameSnd_PlayPanned(const FightRec *fight, int group, SoundSet *set, double x, int number,
@@ -31,7 +36,7 @@ void GameSnd_PlayPanned(const FightRec *fight, int group, SoundSet *set, double 
     int slot = Sound_Prepare(-1, set, group, number);
     if (slot < 0) return;
     int pan = fight->rules->stereoEffects ? GameSnd_PanFromX(fight, x - fight->screenWidth / 2) : 0;
-    Sound_SetSlotVolume(slot, (double)SatTrunc64(Scaled(fight, volume)));
+    Sound_SetSlotVolume(slot, (double)SatTrunc64(Scaled(fight->rules, volume)));
     Sound_SetSlotPan(slot, pan);
     Sound_SetSlotLoop(slot, 0);
     Sound_StartSlot(slot);

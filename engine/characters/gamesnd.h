@@ -16,6 +16,10 @@ struct PlayerRec;
 // ask for) at the volume scaled by the master and effects volumes (0..100 after scaling).
 // Nothing while sound is off or for a null set.
 void GameSnd_Play(const FightRec *fight, int group, int number, double volume, SoundSet *set, int key);
+// The same with the rules a fight is played by (what the fight screen and the round machine,
+// which are handed the rules alone, play with).
+void GameSnd_PlayByRules(const MatchRules *rules, int group, int number, double volume, SoundSet *set,
+                         int key);
 // On any free channel, panned by x, the sound's screen x in pixels; nothing while sound is off,
 // for a null set or group -1.
 void GameSnd_PlayPanned(const FightRec *fight, int group, SoundSet *set, double x, int number, double volume);

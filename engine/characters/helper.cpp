@@ -29,9 +29,9 @@ void Helper_Destroy(PlayerRec *h, int recursive, int removeExplods) {
     if (removeExplods) Explod_RemoveById(explods, h->id, -1);
     Explod_UnlinkPlayer(h, explods);
     // 4.
-    const PlayerTable *t = Player_TableOf(h->fight);
+    PlayerTable *t = Player_TableOf(h->fight);
     for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
-        PlayerRec *q = i >= 0 ? t->slots[i] : nullptr;
+        PlayerRec *q = i >= 0 ? t->slots[i].get() : nullptr;
         if (!Player_IsEnabled(q) || q == h) continue;
         if (q->bindTarget.valid && q->bindTarget.id == h->id && q->bindTime != 0) {
             std::memset(&q->bindTarget, 0, sizeof q->bindTarget);
@@ -60,7 +60,7 @@ void Helper_Destroy(PlayerRec *h, int recursive, int removeExplods) {
     Player_SetActive(h->fight->players, h->index, 0);
 }
 
-int Helper_Count(PlayerRec *p, int id) {
+int Helper_Count(const PlayerRec *p, int id) {
     // the count the trigger numhelper gives
     return p ? Trig_HelperCount(p, id) : 0;
 }

@@ -13,7 +13,7 @@ enum { HELPER_FIRST_SLOT = 5 };
 
 // Live helpers whose root is the player or the player's root, with helper id `id` (0: any); none
 // for a helper without a root. What the trigger numhelper counts.
-int Helper_Count(PlayerRec *player, int id);
+int Helper_Count(const PlayerRec *player, int id);
 // The first such helper in player-table order, or null.
 PlayerRec *Helper_FindById(PlayerRec *player, int id);
 

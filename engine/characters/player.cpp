@@ -67,7 +67,7 @@ double LocalWidth(const CharData *c) {
     return c && c->localcoordW > 0 ? c->localcoordW : 320.0;
 }
 
-const CharData *UnitChar(PlayerRec *p) {
+const CharData *UnitChar(const PlayerRec *p) {
     if (p->customOwner >= 0 && p->customChar) {
         const PlayerTable *t = Player_TableOf(p->fight);
         if (p->customOwner < PLAYER_TABLE_SLOTS && Player_IsEnabled(t->slots[p->customOwner]))
@@ -83,11 +83,11 @@ int Player_LifeMaximum(const PlayerRec *p, int lifeOption, float ratio) {
     return life < 1 ? 1 : (int)life;
 }
 
-double Player_LocalToGame(PlayerRec *p, double x) {
+double Player_LocalToGame(const PlayerRec *p, double x) {
     return x * Players_GameWidth(p->fight) / LocalWidth(UnitChar(p));
 }
 
-double Player_GameToLocal(PlayerRec *p, double x) {
+double Player_GameToLocal(const PlayerRec *p, double x) {
     return x * LocalWidth(UnitChar(p)) / Players_GameWidth(p->fight);
 }
 
@@ -109,9 +109,10 @@ float Math_Sign(float x) {
 void Player_Reset(PlayerRec *p) {
     if (!p || !p->chr) return;
     const ConstBlock &k = p->consts;
-    const PlayerTable *t = Player_TableOf(p->fight);
-    PlayerRec *leader =
-        p->teamSide >= 1 && p->teamSide <= 2 && t->leaders[p->teamSide - 1] ? t->leaders[p->teamSide - 1] : p;
+    PlayerTable *t = Player_TableOf(p->fight);
+    PlayerRec *leader = p->teamSide >= 1 && p->teamSide <= 2 && t->leaders[p->teamSide - 1]
+                            ? t->leaders[p->teamSide - 1].get()
+                            : p;
     // 1. Facing, power, multipliers.
     p->held = 0;
     p->facing = 1;
@@ -224,12 +225,12 @@ void Player_Reset(PlayerRec *p) {
 
 // ---------------------------------------------------------------- warnings
 
-void WarnPlayer(PlayerRec *p, const char *text) {
+void WarnPlayer(const PlayerRec *p, const char *text) {
     if (!p) return;
     WarnPlayerText(p->fight->tick, p->name, p->id, p->stateno, -1, text);
 }
 
-void WarnPlayerf(PlayerRec *p, const char *format, ...) {
+void WarnPlayerf(const PlayerRec *p, const char *format, ...) {
     if (!p) return;
     char buf[2048];
     va_list ap;

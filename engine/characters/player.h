@@ -40,21 +40,23 @@ void Player_SetActive(PlayerTable *table, int index, int on);
 int Player_IsEnabled(const PlayerRec *player);
 // Table index of the active player with this id, or -1; its record, or null.
 int Player_IndexById(const PlayerTable *table, int id);
-PlayerRec *Player_FromId(const PlayerTable *table, int id);
+PlayerRec *Player_FromId(PlayerTable *table, int id);
 // An empty table: no slots, no active one (first 0, last -1).
 void PlayerTable_Clear(PlayerTable *table);
 // Walks the table's active players: each enabled player of the slots firstActive..lastActive
 // (within the table; the range as the walk begins, so that a player made during the walk waits
 // for the next one), first to last, or last to first with `lastFirst`. `f` takes the player, or
 // its slot and the player; when it returns a bool, false ends the walk.
-template <class F> void PlayerTable_ForActive(const PlayerTable *table, F &&f, bool lastFirst = false);
+// The players are handed as the table is: a table that may be changed hands players that may be.
+template <class Table, class F> void PlayerTable_ForActive(Table *table, F &&f, bool lastFirst = false);
 // The table of the fight's players; an empty one when the fight has none (a player made
 // without a match).
 const PlayerTable *Player_TableOf(const FightRec *fight);
+PlayerTable *Player_TableOf(FightRec *fight);
 
 // Player references (PlayerRef, engine/records/playerref.h): a player's table slot and id.
 // 1 when the player exists and is active (the reference is filled), else 0 (left unchanged).
-int PlayerRef_Init(PlayerRef *ref, PlayerRec *player, int value);
+int PlayerRef_Init(PlayerRef *ref, const PlayerRec *player, int value);
 // The active player of that id in the table, value 1.
 int PlayerRef_InitById(const PlayerTable *table, PlayerRef *ref, int id);
 // 1 when the reference is valid and its slot of the table holds the active player of its id
@@ -73,8 +75,8 @@ void Player_SetLife(int value, PlayerRec *player);
 void Player_SetPower(PlayerRec *player, int value);
 // Local units of the player (of its custom-state owner while it runs one) to game units and
 // back.
-double Player_LocalToGame(PlayerRec *player, double value);
-double Player_GameToLocal(PlayerRec *player, double value);
+double Player_LocalToGame(const PlayerRec *player, double value);
+double Player_GameToLocal(const PlayerRec *player, double value);
 ScaledVec ScaledVec_Make2DFromLocal(const FightRec *fight, const CharData *chr, double x, double y);
 float Math_Sign(float x);
 // The life maximum of a player: data.life x the team's life ratio x the [Options] Life percent /
@@ -86,8 +88,8 @@ void Player_Reset(PlayerRec *player);
 // Player warnings into the message ring: "%-4i: Warning: Player %s (%i) in state %i: %s\n"
 // with the game tick, name, id and state; with a controller that knows its line, the line
 // too. Nothing for a null player.
-void WarnPlayer(PlayerRec *player, const char *text);
-void WarnPlayerf(PlayerRec *player, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void WarnPlayer(const PlayerRec *player, const char *text);
+void WarnPlayerf(const PlayerRec *player, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void WarnPlayerLinef(const StateController *controller, PlayerRec *player, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
@@ -144,14 +146,14 @@ void Player_ReleaseTargets(PlayerRec *player, PlayerRec *except);
 
 namespace player_table_detail {
 // Calls f with the slot and the player or with the player alone; false when f asks to stop.
-template <class F> bool Visit(F &f, int slot, PlayerRec *p) {
-    if constexpr (std::is_invocable_v<F &, int, PlayerRec *>) {
-        if constexpr (std::is_same_v<std::invoke_result_t<F &, int, PlayerRec *>, bool>)
+template <class F, class P> bool Visit(F &f, int slot, P *p) {
+    if constexpr (std::is_invocable_v<F &, int, P *>) {
+        if constexpr (std::is_same_v<std::invoke_result_t<F &, int, P *>, bool>)
             return f(slot, p);
         else
             f(slot, p);
     } else {
-        if constexpr (std::is_same_v<std::invoke_result_t<F &, PlayerRec *>, bool>)
+        if constexpr (std::is_same_v<std::invoke_result_t<F &, P *>, bool>)
             return f(p);
         else
             f(p);
@@ -160,17 +162,17 @@ template <class F> bool Visit(F &f, int slot, PlayerRec *p) {
 }
 } // namespace player_table_detail
 
-template <class F> void PlayerTable_ForActive(const PlayerTable *table, F &&f, bool lastFirst) {
+template <class Table, class F> void PlayerTable_ForActive(Table *table, F &&f, bool lastFirst) {
     const int first = table->firstActive < 0 ? 0 : table->firstActive;
     const int last = table->lastActive < PLAYER_TABLE_SLOTS ? table->lastActive : PLAYER_TABLE_SLOTS - 1;
     if (!lastFirst) {
         for (int i = first; i <= last; ++i) {
-            PlayerRec *p = table->slots[i];
+            auto *p = table->slots[i].get();
             if (p && p->enabled && !player_table_detail::Visit(f, i, p)) return;
         }
     } else {
         for (int i = last; i >= first; --i) {
-            PlayerRec *p = table->slots[i];
+            auto *p = table->slots[i].get();
             if (p && p->enabled && !player_table_detail::Visit(f, i, p)) return;
         }
     }

@@ -102,7 +102,7 @@ PlayerRec *Player_Create(CharData *chr, FightRec *fight) {
         return nullptr;
     }
     // 2.
-    p->fight = fight ? fight : FightRec_Neutral();
+    p->fight = fight ? fight : FightRec_NeutralForPlayers();
     p->chr = chr;
     p->bare = chr ? 0 : 1;
     p->commands = chr ? &chr->commands : nullptr;
@@ -213,9 +213,9 @@ int Player_Unlink(PlayerRec *p) {
     Player_ReleaseTargets(p, nullptr);
     Players_DetachAfterImage(p);
     // 2.
-    const PlayerTable *t = Player_TableOf(p->fight);
+    PlayerTable *t = Player_TableOf(p->fight);
     for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
-        PlayerRec *q = i >= 0 ? t->slots[i] : nullptr;
+        PlayerRec *q = i >= 0 ? t->slots[i].get() : nullptr;
         if (!q || q == p) continue;
         if (q->root == p) {
             Helper_Destroy(q, 0, 1);

@@ -112,8 +112,8 @@ void NoteAttacker(PlayerRec *d, PlayerRec *a, const HitDefRec *h) {
 
 } // namespace
 
-PlayerRec **Hit_Participants(const FightRec *fight, int *count) {
-    HitScratch *s = fight->hitScratch;
+const DeepPtr<PlayerRec> *Hit_Participants(const FightRec *fight, int *count) {
+    const HitScratch *s = fight->hitScratch;
     if (count) *count = s ? s->partCount : 0;
     return s ? s->parts : nullptr;
 }
@@ -634,7 +634,7 @@ inline int AffectsOf(const PlayerRec *p) {
 
 } // namespace
 
-void Player_ResolveHits(const FightRec *fight) {
+void Player_ResolveHits(FightRec *fight) {
     if (!fight->hitScratch) return;
     HitScratch &s = *fight->hitScratch;
     // 1. Participants, with what the steps below read of each (its projectiles, whether it

@@ -36,7 +36,7 @@ struct HitScratch {
         int facing, side;
         int affects;
     };
-    PlayerRec *parts[HIT_PARTICIPANTS_MAX + 1]; // null-terminated
+    DeepPtr<PlayerRec> parts[HIT_PARTICIPANTS_MAX + 1]; // null-terminated
     int partCount;
     // Per participant: it holds a ReversalDef, it has projectiles.
     bool reverses[HIT_PARTICIPANTS_MAX], projs[HIT_PARTICIPANTS_MAX];
@@ -45,10 +45,10 @@ struct HitScratch {
 };
 
 // The hit phase of the tick, in the fight's hit scratch (a fight without one has no hit phase).
-void Player_ResolveHits(const FightRec *fight);
+void Player_ResolveHits(FightRec *fight);
 // The players of the fight's last hit phase (null-terminated) and their count (none without a
 // hit scratch: null and 0).
-PlayerRec **Hit_Participants(const FightRec *fight, int *count);
+const DeepPtr<PlayerRec> *Hit_Participants(const FightRec *fight, int *count);
 
 // 1 when the attacker's armed HitDef can hit the defender now (boxes, flags, teams, once per
 // activation, juggle points, attributes). Captures the attacker's juggle cost and sets the

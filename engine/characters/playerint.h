@@ -11,7 +11,10 @@ struct FightRec;
 void Player_EnterDirect(PlayerRec *p, int state);
 // The root player of a helper; a root player itself.
 inline PlayerRec *Player_RootOf(PlayerRec *p) {
-    return p->kind == PlayerKind::Helper && p->root ? p->root : p;
+    return p->kind == PlayerKind::Helper && p->root ? p->root.get() : p;
+}
+inline const PlayerRec *Player_RootOf(const PlayerRec *p) {
+    return p->kind == PlayerKind::Helper && p->root ? p->root.get() : p;
 }
 
 // The configured game width (the triggers' coordinate scale; 320 when none is set).

@@ -53,10 +53,10 @@ PlayerRec *NthRoot(PlayerRec *p, int n, bool partner) {
     return found;
 }
 
-int CountRoots(PlayerRec *p, bool partner) {
-    PlayerRec *root = Player_RootOf(p);
+int CountRoots(const PlayerRec *p, bool partner) {
+    const PlayerRec *root = Player_RootOf(p);
     int n = 0;
-    PlayerTable_ForActive(Player_TableOf(p->fight), [&](PlayerRec *q) {
+    PlayerTable_ForActive(Player_TableOf(p->fight), [&](const PlayerRec *q) {
         if (q->kind == PlayerKind::Root && q != p && q != root &&
             (partner ? q->teamSide == root->teamSide : Enemies(root, q)))
             n++;
@@ -97,7 +97,7 @@ PlayerRec *Player_GetPartner(PlayerRec *p, int n) {
     return NthRoot(p, n, true);
 }
 
-int Player_NumPartner(PlayerRec *p) {
+int Player_NumPartner(const PlayerRec *p) {
     return CountRoots(p, true);
 }
 
@@ -105,7 +105,7 @@ PlayerRec *Player_GetEnemy(PlayerRec *p, int n) {
     return NthRoot(p, n, false);
 }
 
-int Player_NumEnemy(PlayerRec *p) {
+int Player_NumEnemy(const PlayerRec *p) {
     return CountRoots(p, false);
 }
 
@@ -114,7 +114,7 @@ PlayerRec *Player_GetEnemyNear(PlayerRec *p, int n) {
     int side = Player_RootOf(p)->teamSide;
     if (side != 1 && side != 2) return nullptr;
     int other = 3 - side;
-    const FightRec *w = p->fight;
+    FightRec *w = p->fight;
     PlayerRec *leader = FightRec_SlotPlayer(w, other);
     PlayerRec *second = FightRec_SlotPlayer(w, other + 2);
     if (!Player_IsEnabled(leader)) leader = nullptr;
@@ -164,7 +164,7 @@ float Player_BodyDistX(PlayerRec *p, PlayerRec *q) {
     return (float)p->facing * ((float)nearPoint - (float)front);
 }
 
-int Player_InGuardDist(PlayerRec *a, PlayerRec *p) {
+int Player_InGuardDist(const PlayerRec *a, const PlayerRec *p) {
     double k = Players_OwnScale(a);
     if (a->moveType == MoveType::Attack) {
         double d = (p->pos.x - a->pos.x) * a->facing;
@@ -182,9 +182,9 @@ int Player_InGuardDist(PlayerRec *a, PlayerRec *p) {
     return 0;
 }
 
-int Player_EnemyInGuardDist(PlayerRec *p) {
+int Player_EnemyInGuardDist(const PlayerRec *p) {
     int in = 0;
-    PlayerTable_ForActive(Player_TableOf(p->fight), [&](PlayerRec *q) {
+    PlayerTable_ForActive(Player_TableOf(p->fight), [&](const PlayerRec *q) {
         if (q != p && Enemies(p, q) && Player_InGuardDist(q, p)) in = 1;
         return !in;
     });
@@ -199,12 +199,12 @@ int AffectTeam_MatchSide2(const HitDefRec *h, int side) {
 
 // ---------------------------------------------------------------- actions and targets
 
-int Player_AnimExist(PlayerRec *p, int action) {
+int Player_AnimExist(const PlayerRec *p, int action) {
     AnimSet *set = p->animInst ? p->animInst->set : nullptr;
     return set && AnimSet_FindAction(set, action) ? 1 : 0;
 }
 
-int Player_SelfAnimExist(PlayerRec *p, int action) {
+int Player_SelfAnimExist(const PlayerRec *p, int action) {
     AnimSet *set = p->chr ? p->chr->anims : p->anims;
     return set && AnimSet_FindAction(set, action) ? 1 : 0;
 }
@@ -221,7 +221,7 @@ TargetEntry *Player_FindTarget(TargetEntry *list, int id) {
     return nullptr;
 }
 
-int Player_NumTarget(TargetEntry *list, int id) {
+int Player_NumTarget(const TargetEntry *list, int id) {
     int n = 0;
     for (int i = 0; i < PLAYER_MAX_TARGETS; i++)
         if (list[i].target && (id == -1 || list[i].target->ghv.chainid == id)) n++;
@@ -348,7 +348,7 @@ double TrigBodyDistX(PlayerRec *p, PlayerRec *q) {
 
 } // namespace
 
-int Player_NumProj(PlayerRec *player, int id) {
+int Player_NumProj(const PlayerRec *player, int id) {
     // Only flying projectiles count: those playing their hit, cancel or remove animation do not.
     return id == -1 ? Proj_Count(player->projs) : Proj_CountById(player->projs, id);
 }

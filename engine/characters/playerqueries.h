@@ -22,10 +22,10 @@ PlayerRec *Player_FindP2(PlayerRec *player);
 // The n-th (from 0) enabled root player of the player's side other than it and its root, in
 // table order, and how many there are.
 PlayerRec *Player_GetPartner(PlayerRec *player, int n);
-int Player_NumPartner(PlayerRec *player);
+int Player_NumPartner(const PlayerRec *player);
 // The same for the enabled root players of an enemy side.
 PlayerRec *Player_GetEnemy(PlayerRec *player, int n);
-int Player_NumEnemy(PlayerRec *player);
+int Player_NumEnemy(const PlayerRec *player);
 // n 0: the nearer of the other side's two members (the only one when one is there); n 1:
 // the farther (needs both). Null otherwise.
 PlayerRec *Player_GetEnemyNear(PlayerRec *player, int n);
@@ -41,25 +41,25 @@ float Player_DistX(PlayerRec *p, PlayerRec *q);
 float Player_BodyDistX(PlayerRec *p, PlayerRec *q);
 // 1 when the player stands within the guard distance in front of the attacker (attacking)
 // or of one of its projectiles with an armed hit.
-int Player_InGuardDist(PlayerRec *attacker, PlayerRec *player);
+int Player_InGuardDist(const PlayerRec *attacker, const PlayerRec *player);
 // 1 when an enabled player of an enemy side has the player within its guard distance.
-int Player_EnemyInGuardDist(PlayerRec *player);
+int Player_EnemyInGuardDist(const PlayerRec *player);
 // The player's flying projectiles (not those playing their hit, cancel or remove animation):
 // all for id -1, else those with that projectile id. What the triggers numproj and numprojid
 // count.
-int Player_NumProj(PlayerRec *player, int id);
+int Player_NumProj(const PlayerRec *player, int id);
 // The affectteam mask of an attacker of side 2 (its own side and the other one exchanged),
 // ANDed with the side.
 int AffectTeam_MatchSide2(const HitDefRec *record, int side);
 // Whether the action exists in the player's current animation set, or in its own
 // character's.
-int Player_AnimExist(PlayerRec *player, int action);
-int Player_SelfAnimExist(PlayerRec *player, int action);
+int Player_AnimExist(const PlayerRec *player, int action);
+int Player_SelfAnimExist(const PlayerRec *player, int action);
 // Target entries: the one holding `target`; the first whose target last took the hit of id
 // `hitId` (-1: the first entry); how many do.
 TargetEntry *TargetList_Find(TargetEntry *list, PlayerRec *target);
 TargetEntry *Player_FindTarget(TargetEntry *list, int hitId);
-int Player_NumTarget(TargetEntry *list, int hitId);
+int Player_NumTarget(const TargetEntry *list, int hitId);
 // Damage scaled by the player's attack multiplier, rounded; a positive damage gives at least
 // 1 while the multiplier is not 0.
 int Player_ScaleDamage(PlayerRec *player, int value);

@@ -6,6 +6,8 @@
 
 namespace {
 const PlayerTable kNoPlayers = {{}, 0, -1, 0, {nullptr, nullptr}, 0};
+// The same for a fight that may be changed: nothing writes it (every slot stays empty).
+PlayerTable g_noPlayers = {{}, 0, -1, 0, {nullptr, nullptr}, 0};
 
 bool Enabled(const PlayerRec *p) {
     return p && p->enabled;
@@ -18,7 +20,11 @@ void PlayerTable_Clear(PlayerTable *t) {
 }
 
 const PlayerTable *Player_TableOf(const FightRec *fight) {
-    return fight && fight->players ? fight->players : &kNoPlayers;
+    return fight && fight->players ? fight->players.get() : &kNoPlayers;
+}
+
+PlayerTable *Player_TableOf(FightRec *fight) {
+    return fight && fight->players ? fight->players.get() : &g_noPlayers;
 }
 
 int Player_IsEnabled(const PlayerRec *player) {
@@ -63,14 +69,14 @@ int Player_IndexById(const PlayerTable *t, int id) {
     return -1;
 }
 
-PlayerRec *Player_FromId(const PlayerTable *t, int id) {
+PlayerRec *Player_FromId(PlayerTable *t, int id) {
     int i = Player_IndexById(t, id);
-    return i < 0 ? nullptr : t->slots[i];
+    return i < 0 ? nullptr : t->slots[i].get();
 }
 
 // ---------------------------------------------------------------- player references
 
-int PlayerRef_Init(PlayerRef *ref, PlayerRec *player, int value) {
+int PlayerRef_Init(PlayerRef *ref, const PlayerRec *player, int value) {
     if (!ref || !Player_IsEnabled(player)) return 0;
     ref->valid = 1;
     ref->id = player->id;

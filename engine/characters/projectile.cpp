@@ -30,6 +30,9 @@ namespace {
 ProjRec *At(ProjArray *a, int slot) {
     return (ProjRec *)SlotArray_At(a->projs, slot);
 }
+const ProjRec *At(const ProjArray *a, int slot) {
+    return (const ProjRec *)SlotArray_At(a->projs, slot);
+}
 
 bool Used(const ProjArray *a, int slot) {
     return a->projs->slots[slot].used != 0;
@@ -233,7 +236,7 @@ void Proj_UpdateDrawParams(const FightRec *fight, ProjArray *array) {
 void Proj_Draw(ProjArray *array) {
     if (!array || !array->projs) return;
     const PalFX *prevFX = g_PalFXCurrent;
-    PalRemapList *prevRemap = g_PalRemapCurrent;
+    const PalRemapList *prevRemap = g_PalRemapCurrent;
     for (int i = NextProj(array, -1); i >= 0; i = NextProj(array, i)) {
         ProjRec *r = At(array, i);
         if (r->state < PROJ_FLYING || r->state > PROJ_HIT || !r->anim.cur) continue;
@@ -272,7 +275,7 @@ void Proj_DrawDebug(const FightRec *fight, ProjArray *array, int mode) {
     }
 }
 
-int Proj_Count(ProjArray *array) {
+int Proj_Count(const ProjArray *array) {
     if (!array || !array->projs) return 0;
     int n = 0;
     for (int i = NextProj(array, -1); i >= 0; i = NextProj(array, i))
@@ -280,7 +283,7 @@ int Proj_Count(ProjArray *array) {
     return n;
 }
 
-int Proj_CountById(ProjArray *array, int id) {
+int Proj_CountById(const ProjArray *array, int id) {
     if (!array || !array->projs) return 0;
     int n = 0;
     for (int i = NextProj(array, -1); i >= 0; i = NextProj(array, i))

@@ -27,8 +27,8 @@ void Proj_DrawShadows(const FightRec *fight, ProjArray *array);
 // The collision boxes of every projectile (body boxes blue, attack boxes red); mode 2 fills.
 void Proj_DrawDebug(const FightRec *fight, ProjArray *array, int mode);
 // Projectiles in state 1, all of them or those with that projectile id.
-int Proj_Count(ProjArray *array);
-int Proj_CountById(ProjArray *array, int id);
+int Proj_Count(const ProjArray *array);
+int Proj_CountById(const ProjArray *array, int id);
 
 // Copies the record into the first free slot of the array (key (0, 0)), gives it a copy of
 // the owner's animation instance playing `action` of the owner's character's animation set

@@ -625,13 +625,13 @@ void AnimInst_DrawAt(AnimInst *inst, float x, float y, float scaleX, float scale
     AnimInst_Draw(inst, &p, offsetFactorX, offsetFactorY);
 }
 
-int AnimInst_ElementStart(int element, AnimInst *inst) {
+int AnimInst_ElementStart(int element, const AnimInst *inst) {
     AnimAction *a = inst ? currentAction(inst) : nullptr;
     const AnimElem *e = elemAt(a, element);
     return e ? e->startTick : -1;
 }
 
-int AnimInst_ElementAtTime(AnimInst *inst, int dt) {
+int AnimInst_ElementAtTime(const AnimInst *inst, int dt) {
     AnimAction *a = inst ? currentAction(inst) : nullptr;
     if (!a || a->elementCount == 0) return 0;
     const int64_t c = inst->clock, T = a->totalTicks, L = a->loopStartTick;

@@ -113,9 +113,9 @@ void AnimInst_Draw(AnimInst *inst, const DrawParams *params, float offsetFactorX
 void AnimInst_DrawAt(AnimInst *inst, float x, float y, float scaleX, float scaleY, float offsetFactorX,
                      float offsetFactorY, int flip);
 // Start tick of element `element` (from 0), -1 when out of range.
-int AnimInst_ElementStart(int element, AnimInst *inst);
+int AnimInst_ElementStart(int element, const AnimInst *inst);
 // Element number (from 1) shown at clock + dt; -1 for a time before the action's start.
-int AnimInst_ElementAtTime(AnimInst *inst, int dt);
+int AnimInst_ElementAtTime(const AnimInst *inst, int dt);
 
 // ---- animation objects ----
 AnimObjList *AnimObjList_Create(void);

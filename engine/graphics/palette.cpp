@@ -11,7 +11,7 @@
 
 PalFX g_PalFXGlobal = {256, 0, 0, 0, 256, 256, 256, 0, 0, 0};
 const PalFX *g_PalFXCurrent = nullptr;
-PalRemapList *g_PalRemapCurrent = nullptr;
+const PalRemapList *g_PalRemapCurrent = nullptr;
 PalFX g_PalFXScratch = {256, 0, 0, 0, 256, 256, 256, 0, 0, 0};
 PalRemapList g_PalRemapScratch = {};
 

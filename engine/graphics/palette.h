@@ -80,10 +80,10 @@ void PalFX_MulRGBA(int r, int g, int b, const uint8_t *in, uint8_t *out);
 int32_t PalFX_NewStamp(void);
 
 // Global effect state (main thread).
-extern PalFX g_PalFXGlobal;             // reset to identity at video start-up
-extern const PalFX *g_PalFXCurrent;     // current extra effect, null for none
-extern PalRemapList *g_PalRemapCurrent; // current remap list, null for none
-extern PalFX g_PalFXScratch;            // filled on the spot just before a draw
+extern PalFX g_PalFXGlobal;                   // reset to identity at video start-up
+extern const PalFX *g_PalFXCurrent;           // current extra effect, null for none
+extern const PalRemapList *g_PalRemapCurrent; // current remap list, null for none
+extern PalFX g_PalFXScratch;                  // filled on the spot just before a draw
 extern PalRemapList g_PalRemapScratch;
 
 // ---- remap lists ----

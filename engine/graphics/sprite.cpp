@@ -693,7 +693,7 @@ void SprList_Draw(SprList *list) {
     for (int i = 0; i < list->count; i++) {
         SprListItem *item = (SprListItem *)SlotArray_At(list->items, list->order[i]);
         const PalFX *savedFX = g_PalFXCurrent;
-        PalRemapList *savedRemap = g_PalRemapCurrent;
+        const PalRemapList *savedRemap = g_PalRemapCurrent;
         g_PalFXCurrent = item->palFX;
         g_PalRemapCurrent = item->remap;
         Sprite_Draw(&item->params, item->index, item->set);

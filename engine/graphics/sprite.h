@@ -176,7 +176,7 @@ struct SprListItem {
     int32_t index;
     const PalFX *palFX;
     PalFX palFXCopy;
-    PalRemapList *remap;
+    const PalRemapList *remap;
     PalRemapList remapCopy;
     DrawParams params;
 };

@@ -5,16 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/match/roster.h"
-#include "engine/match/match.h"
-#include "engine/support/log.h"
-#include "engine/match/matchown.h"
 #include "engine/match/matchrng.h"
+#include "engine/support/log.h"
 
 namespace {
 
-RosterEntry *Entry(int index) {
-    return index >= 0 && index < g_Roster.count && g_Roster.entries ? &g_Roster.entries[index] : nullptr;
+RosterEntry *Entry(RosterTable *roster, int index) {
+    return index >= 0 && index < roster->count && roster->entries ? &roster->entries[index] : nullptr;
 }
 
 bool Available(const RosterEntry *e, int palette) {
@@ -25,16 +22,19 @@ bool Available(const RosterEntry *e, int palette) {
 TeamSide *OpponentSide(const ArcadeRules &ar) {
     return &ar.teams->side[ar.teams->arcadeSide == 2 ? 0 : 1];
 }
+const TeamSide *OpponentSide(const MatchTeams *teams) {
+    return &teams->side[teams->arcadeSide == 2 ? 0 : 1];
+}
 
 // The palette a computer-controlled character asks for.
 int ComputerPalette(const ArcadeRules &ar, int rosterIndex) {
     if (Host_AIRandomColor(ar.host)) return (int)(MatchRng_Next(ar.rng) % ROSTER_PALETTES);
-    const RosterEntry *e = Entry(rosterIndex);
+    const RosterEntry *e = Entry(ar.roster, rosterIndex);
     return e ? e->defaultPalettes[0] - 1 : 0;
 }
 
-int ListCapacity(void) {
-    return g_Roster.capacity + ROSTER_ORDER_EXTRA;
+int ListCapacity(const RosterTable *roster) {
+    return roster->capacity + ROSTER_ORDER_EXTRA;
 }
 
 // The number of members the side's records hold.
@@ -45,8 +45,8 @@ int MembersOf(const TeamSide *side) {
     return total;
 }
 
-void GiveBack(const TeamMember &m) {
-    if (m.rosterIndex >= 0 && m.palette >= 0) Select_UnreservePalette(m.rosterIndex, m.palette);
+void GiveBack(const ArcadeRules &ar, const TeamMember &m) {
+    if (m.rosterIndex >= 0 && m.palette >= 0) Arcade_UnreservePalette(ar.roster, m.rosterIndex, m.palette);
 }
 
 void FillRandomRecord(const ArcadeRules &ar, TeamRec *rec, int members, int side) {
@@ -57,9 +57,9 @@ void FillRandomRecord(const ArcadeRules &ar, TeamRec *rec, int members, int side
         TeamMember &m = rec->members[k];
         m.controller = side;
         m.slot = side + 1 + 2 * k;
-        m.rosterIndex = g_Roster.count > 0 ? (int)(MatchRng_Next(ar.rng) % (unsigned)g_Roster.count) : -1;
+        m.rosterIndex = ar.roster->count > 0 ? (int)(MatchRng_Next(ar.rng) % (unsigned)ar.roster->count) : -1;
         m.palette = m.rosterIndex >= 0
-                        ? Select_ReservePalette(ComputerPalette(ar, m.rosterIndex), m.rosterIndex)
+                        ? Arcade_ReservePalette(ar.roster, ComputerPalette(ar, m.rosterIndex), m.rosterIndex)
                         : -1;
         m.computer = 1;
     }
@@ -70,14 +70,15 @@ void FillRandomRecord(const ArcadeRules &ar, TeamRec *rec, int members, int side
 void Arcade_StartOrder(const ArcadeRules &ar) {
     const TeamSide *opponent = OpponentSide(ar);
     const bool team = opponent->records[0].mode != TEAM_SINGLE || opponent->count > 1;
-    Select_BuildArcadeOrder(ar, &g_Roster.order, opponent->selected,
-                            team ? g_Roster.teamMaxMatches : g_Roster.arcadeMaxMatches);
+    Select_BuildArcadeOrder(ar, &ar.roster->order, opponent->selected,
+                            team ? ar.roster->teamMaxMatches : ar.roster->arcadeMaxMatches);
 }
 
 void Select_BuildArcadeOrder(const ArcadeRules &ar, ArcadeOrder *list, int teamSize,
                              const int32_t counts[ROSTER_ORDER_GROUPS]) {
     if (!list || !list->entries) return;
-    const int n = g_Roster.entries ? g_Roster.count : 0;
+    const RosterTable &roster = *ar.roster;
+    const int n = roster.entries ? roster.count : 0;
     const int a = teamSize > 0 ? teamSize : 1;
     std::vector<int> idx((size_t)n);
     for (int i = 0; i < n; ++i)
@@ -85,13 +86,13 @@ void Select_BuildArcadeOrder(const ArcadeRules &ar, ArcadeOrder *list, int teamS
     for (int pass = 0; pass < 5; ++pass)
         for (int i = 0; i < n; ++i)
             std::swap(idx[(size_t)i], idx[MatchRng_Next(ar.rng) % (unsigned)n]);
-    auto order = [&](int i) { return g_Roster.entries[idx[(size_t)i]].order; };
+    auto order = [&](int i) { return roster.entries[idx[(size_t)i]].order; };
     for (int end = n - 1; end > 0; --end)
         for (int i = 0; i < end; ++i)
             if (order(i + 1) < order(i)) std::swap(idx[(size_t)i], idx[(size_t)i + 1]);
 
     // The last entry is kept for the end mark.
-    const int room = ListCapacity() - 1;
+    const int room = ListCapacity(&roster) - 1;
     int length = 0, at = 0;
     for (int g = 0; g < ROSTER_ORDER_GROUPS && at < n; ++g) {
         while (at < n && order(at) < g)
@@ -117,17 +118,17 @@ void Select_BuildArcadeOrder(const ArcadeRules &ar, ArcadeOrder *list, int teamS
 
 int Arcade_FillOpponents(const ArcadeRules &ar) {
     TeamSide *opponent = OpponentSide(ar);
-    const ArcadeOrder &list = g_Roster.order;
+    const ArcadeOrder &list = ar.roster->order;
     if (!list.entries) return -1;
     int at = list.position, last = -1;
     for (int r = 0; r < opponent->count && r < TEAM_RECORDS; ++r) {
         TeamRec &rec = opponent->records[r];
         for (int k = 0; k < rec.memberCount && k < TEAM_MEMBERS; ++k) {
-            if (at < 0 || at >= ListCapacity() || list.entries[at] == -1) return last;
+            if (at < 0 || at >= ListCapacity(ar.roster) || list.entries[at] == -1) return last;
             TeamMember &m = rec.members[k];
-            GiveBack(m);
+            GiveBack(ar, m);
             m.rosterIndex = list.entries[at++];
-            m.palette = Select_ReservePalette(ComputerPalette(ar, m.rosterIndex), m.rosterIndex);
+            m.palette = Arcade_ReservePalette(ar.roster, ComputerPalette(ar, m.rosterIndex), m.rosterIndex);
             m.computer = 1;
             last = m.rosterIndex;
         }
@@ -135,24 +136,24 @@ int Arcade_FillOpponents(const ArcadeRules &ar) {
     return last;
 }
 
-int Arcade_NextTeamSize(const ArcadeRules &ar) {
-    const ArcadeOrder &list = g_Roster.order;
+int Arcade_NextTeamSize(const MatchTeams *teams, const RosterTable *roster) {
+    const ArcadeOrder &list = roster->order;
     if (!list.entries) return 0;
-    const int members = MembersOf(OpponentSide(ar));
+    const int members = MembersOf(OpponentSide(teams));
     int size = 0;
-    for (int at = list.position; size < members && at >= 0 && at < ListCapacity() && list.entries[at] != -1;
-         ++at)
+    for (int at = list.position;
+         size < members && at >= 0 && at < ListCapacity(roster) && list.entries[at] != -1; ++at)
         ++size;
     return size;
 }
 
-int Select_NextTeamChars(const ArcadeRules &ar, int *out, int next) {
-    const ArcadeOrder &list = g_Roster.order;
+int Select_NextTeamChars(const MatchTeams *teams, const RosterTable *roster, int *out, int next) {
+    const ArcadeOrder &list = roster->order;
     if (!list.entries || !out) return 0;
-    int at = list.position + (next ? Arcade_NextTeamSize(ar) : 0);
-    const int members = MembersOf(OpponentSide(ar));
+    int at = list.position + (next ? Arcade_NextTeamSize(teams, roster) : 0);
+    const int members = MembersOf(OpponentSide(teams));
     int n = 0;
-    for (; n < members && n < TEAM_RECORDS * TEAM_MEMBERS && at >= 0 && at < ListCapacity() &&
+    for (; n < members && n < TEAM_RECORDS * TEAM_MEMBERS && at >= 0 && at < ListCapacity(roster) &&
            list.entries[at] != -1;
          ++at)
         out[n++] = list.entries[at];
@@ -170,7 +171,7 @@ void Select_FillRandomTeam(const ArcadeRules &ar, TeamSide *team, int side, int 
         FillRandomRecord(ar, &team->records[0], members, side);
     } else {
         for (int k = 0; k < team->records[0].memberCount && k < TEAM_MEMBERS; ++k)
-            GiveBack(team->records[0].members[k]);
+            GiveBack(ar, team->records[0].members[k]);
         team->records[0] = team->records[1];
         std::memcpy(team->persist[0], team->persist[1], sizeof team->persist[0]);
         std::memset(team->persist[1], 0, sizeof team->persist[1]);
@@ -182,8 +183,8 @@ void Arcade_FillSurvivalTeam(const ArcadeRules &ar, int side) {
     Select_FillRandomTeam(ar, &ar.teams->side[side], side, 1);
 }
 
-int Select_ReservePalette(int palette, int rosterIndex) {
-    RosterEntry *e = Entry(rosterIndex);
+int Arcade_ReservePalette(RosterTable *roster, int palette, int rosterIndex) {
+    RosterEntry *e = Entry(roster, rosterIndex);
     if (!e) return 0;
     int n = palette >= 0 && palette < ROSTER_PALETTES ? palette : 0;
     StatusLog_Printf("Char %s (%i) request pal %i %X (%X) ->", e->defName, rosterIndex, palette,
@@ -206,8 +207,8 @@ int Select_ReservePalette(int palette, int rosterIndex) {
     return granted;
 }
 
-void Select_UnreservePalette(int rosterIndex, int palette) {
-    RosterEntry *e = Entry(rosterIndex);
+void Arcade_UnreservePalette(RosterTable *roster, int rosterIndex, int palette) {
+    RosterEntry *e = Entry(roster, rosterIndex);
     if (!e) return;
     StatusLog_Printf("Char %s (%i) unreserve pal %i %X %X -> ", e->defName, rosterIndex, palette,
                      e->paletteMask, e->availablePalettes);
@@ -216,8 +217,8 @@ void Select_UnreservePalette(int rosterIndex, int palette) {
     StatusLog_Printf("%X\n", e->availablePalettes);
 }
 
-void Select_UnreserveAll(void) {
-    for (int i = 0; i < g_Roster.count && g_Roster.entries; ++i)
-        g_Roster.entries[i].availablePalettes = g_Roster.entries[i].paletteMask;
+void Arcade_UnreserveAll(RosterTable *roster) {
+    for (int i = 0; i < roster->count && roster->entries; ++i)
+        roster->entries[i].availablePalettes = roster->entries[i].paletteMask;
     StatusLog_Printf("Unreserved all palettes\n");
 }

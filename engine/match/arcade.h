@@ -4,12 +4,13 @@
 // starts and ends; the match's stage choice and the pre-caching call them between matches.
 // Random numbers come from the match's generator (matchrng.h). What the engine around the match
 // calls of them is declared in match.h (the Select_ functions there hand the arcade rules the
-// match's teams, generator and host); here the rules themselves. Main thread only.
+// match's teams, generator, roster and host); here the rules themselves, each handed the records
+// it reads and changes. Main thread only.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/match/match.h"
+#include "engine/match/matchhost.h"
 #include "engine/records/fight.h"
 #include "engine/records/rosterrec.h"
 #include "engine/records/teams.h"
@@ -27,10 +28,12 @@ struct MatchTeams {
 };
 
 // What the arcade rules read and change: the sides' teams, the match's generator (kept in the
-// round's values) and the host (ai.randomcolor).
+// round's values), the roster (its entries with their palettes, the arcade list and the match
+// counts) and the host (ai.randomcolor).
 struct ArcadeRules {
     MatchTeams *teams;
-    RoundState *rng;
+    MatchRng *rng;
+    RosterTable *roster;
     const MatchHost *host;
 };
 
@@ -41,16 +44,17 @@ struct ArcadeRules {
 // roster capacity + 90 entries; nothing is written past them); position 0.
 void Select_BuildArcadeOrder(const ArcadeRules &ar, ArcadeOrder *list, int teamSize,
                              const int32_t counts[ROSTER_ORDER_GROUPS]);
-// The roster indexes of the next opponent team (of the one after it when `next` is set) into
-// out (room for TEAM_RECORDS x TEAM_MEMBERS); their number, 0 when the list is exhausted.
-int Select_NextTeamChars(const ArcadeRules &ar, int *out, int next);
+// The roster indexes of the next opponent team (of the one after it when `next` is set) of the
+// roster's arcade list into out (room for TEAM_RECORDS x TEAM_MEMBERS); their number, 0 when the
+// list is exhausted.
+int Select_NextTeamChars(const MatchTeams *teams, const RosterTable *roster, int *out, int next);
 // The arcade list for the side opposite the arcade side (Select_StartArcadeOrder, match.h), the
 // opponents filled from it (Select_FillArcadeOpponents), the next opponent team's size
 // (Select_NextTeamSize), the first survival opponents of side index `side`
 // (Select_FillSurvivalTeam).
 void Arcade_StartOrder(const ArcadeRules &ar);
 int Arcade_FillOpponents(const ArcadeRules &ar);
-int Arcade_NextTeamSize(const ArcadeRules &ar);
+int Arcade_NextTeamSize(const MatchTeams *teams, const RosterTable *roster);
 void Arcade_FillSurvivalTeam(const ArcadeRules &ar, int side);
 // Survival opponents for `team` on side index `side`: two records of random characters with
 // reserved palettes, as many members each as the team's first record has. With `first` both
@@ -60,6 +64,9 @@ void Select_FillRandomTeam(const ArcadeRules &ar, TeamSide *team, int side, int 
 // In arcade play, the characters of the next opponent team (of the one after it when `next` is
 // set) queued for the character cache's pre-caching thread (precacheteam.cpp; Precache_QueueTeam,
 // match.h, says how many and when).
-int Arcade_PrecacheTeam(const ArcadeRules &ar, int next);
-// Gives a palette back (only one of the entry's palettes).
-void Select_UnreservePalette(int rosterIndex, int palette);
+int Arcade_PrecacheTeam(const MatchTeams *teams, const RosterTable *roster, int next);
+// The palettes of the roster's entries: one reserved (Select_ReservePalette, match.h, says which
+// is granted), one given back (only one of the entry's palettes), every one available again.
+int Arcade_ReservePalette(RosterTable *roster, int palette, int rosterIndex);
+void Arcade_UnreservePalette(RosterTable *roster, int rosterIndex, int palette);
+void Arcade_UnreserveAll(RosterTable *roster);

@@ -307,40 +307,40 @@ void Camera_UpdateZoom(const CameraScene &cs, const ZoomRequest &request) {
 
 namespace {
 
-double TotalZoom(const CameraScene &cs) {
-    return (double)cs.camera->zoomFactor * cs.camera->zoom;
+double TotalZoom(const StageView &v) {
+    return (double)v.camera->zoomFactor * v.camera->zoom;
 }
 
 // The floor line's screen offset: screen z offset - (camera y x zoom + cf x vertical offset).
-double VerticalBase(const CameraScene &cs, double verticalOffset) {
-    return cs.stage->screenZOffset -
-           (cs.camera->y * (double)cs.camera->zoom + Stage_CoordFactor(cs.stage, cs.host) * verticalOffset);
+double VerticalBase(const StageView &v, double verticalOffset) {
+    return v.stage->screenZOffset -
+           (v.camera->y * (double)v.camera->zoom + Stage_CoordFactor(v.stage, v.host) * verticalOffset);
 }
 
 } // namespace
 
-ScaledVec Camera_ScreenToWorld(const CameraScene &cs, double sx, double sy) {
-    double z = TotalZoom(cs);
+ScaledVec Camera_ScreenToWorld(const StageView &v, double sx, double sy) {
+    double z = TotalZoom(v);
     if (z == 0) z = 1;
-    double cf = Stage_CoordFactor(cs.stage, cs.host);
-    double x = cs.camera->x + cf * cs.camera->drawOffsetX + (sx - Host_ScreenWidth(cs.host) / 2) / z;
-    double y = (sy - VerticalBase(cs, cs.camera->screenOffsetY)) / z;
+    double cf = Stage_CoordFactor(v.stage, v.host);
+    double x = v.camera->x + cf * v.camera->drawOffsetX + (sx - Host_ScreenWidth(v.host) / 2) / z;
+    double y = (sy - VerticalBase(v, v.camera->screenOffsetY)) / z;
     return ScaledVec_Make2D(x, y);
 }
 
-ScaledVec Camera_WorldToScreen(const CameraScene &cs, double x, double y) {
-    double z = TotalZoom(cs);
-    double cf = Stage_CoordFactor(cs.stage, cs.host);
-    double sx = z * (x - (cf * cs.camera->drawOffsetX + cs.camera->x)) + Host_ScreenWidth(cs.host) / 2;
-    double sy = z * y + VerticalBase(cs, cs.camera->screenOffsetY);
+ScaledVec Camera_WorldToScreen(const StageView &v, double x, double y) {
+    double z = TotalZoom(v);
+    double cf = Stage_CoordFactor(v.stage, v.host);
+    double sx = z * (x - (cf * v.camera->drawOffsetX + v.camera->x)) + Host_ScreenWidth(v.host) / 2;
+    double sy = z * y + VerticalBase(v, v.camera->screenOffsetY);
     return ScaledVec_Make2D(sx, sy);
 }
 
-ScaledVec Camera_ScreenEdgeToWorld(const CameraScene &cs, double sx, double sy) {
-    double z = TotalZoom(cs);
+ScaledVec Camera_ScreenEdgeToWorld(const StageView &v, double sx, double sy) {
+    double z = TotalZoom(v);
     if (z == 0) z = 1;
-    double x = cs.camera->x + (sx - Host_ScreenWidth(cs.host) / 2) / z;
-    double y = (sy - VerticalBase(cs, cs.camera->screenOffsetY - cs.camera->shakeOffset)) / z;
+    double x = v.camera->x + (sx - Host_ScreenWidth(v.host) / 2) / z;
+    double y = (sy - VerticalBase(v, v.camera->screenOffsetY - v.camera->shakeOffset)) / z;
     return ScaledVec_Make2D(x, y);
 }
 

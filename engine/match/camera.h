@@ -23,7 +23,7 @@ struct PlayerRec;
 struct CameraScene {
     CameraVars *camera;
     const StageVars *stage;
-    const PlayerTable *players;
+    PlayerTable *players; // their drawing parameters rebuilt at the camera's scale
     const RoundState *round;
     const MatchHost *host;
 };
@@ -42,8 +42,9 @@ void Camera_UpdateVertical(const CameraScene &cs);
 // conversion the engine around the match reads are in match.h). Camera_ScreenEdgeToWorld: a
 // screen position as a stage position without the horizontal draw offset and the shake (the
 // screen-edge triggers).
-ScaledVec Camera_ScreenToWorld(const CameraScene &cs, double sx, double sy);
-ScaledVec Camera_WorldToScreen(const CameraScene &cs, double x, double y);
-ScaledVec Camera_ScreenEdgeToWorld(const CameraScene &cs, double sx, double sy);
+// Each reads the camera, the stage and the host alone (StageView, stage.h).
+ScaledVec Camera_ScreenToWorld(const StageView &v, double sx, double sy);
+ScaledVec Camera_WorldToScreen(const StageView &v, double x, double y);
+ScaledVec Camera_ScreenEdgeToWorld(const StageView &v, double sx, double sy);
 // (x / zoom, y / zoom); unchanged at zoom 0.
 ScaledVec Camera_DivideByZoom(const CameraVars *camera, double x, double y);

@@ -27,7 +27,7 @@ FightScreen &Screen(const FightDrawing &fd) {
     return fd.elems.fightScreen->screen;
 }
 
-PlayerRec *Root(const FightDrawing &fd, int slot) {
+const PlayerRec *Root(const FightDrawing &fd, int slot) {
     if (slot < 1 || slot > 4) return nullptr;
     return fd.players->slots[slot];
 }
@@ -156,8 +156,8 @@ void Fight_Update(const FightDrawing &fd) {
     if (rs.state == RoundPhase::Over && rs.stateTimer == r.winTime + 1) {
         char text[64];
         if (rs.winner == 1 || rs.winner == 2) {
-            PlayerRec *first = Root(fd, rs.winner);
-            PlayerRec *second = Root(fd, rs.winner + 2);
+            const PlayerRec *first = Root(fd, rs.winner);
+            const PlayerRec *second = Root(fd, rs.winner + 2);
             FightFormatArg args[2] = {{1, 0, DisplayName(first)}, {1, 0, DisplayName(second)}};
             const DisplayElem &e = second ? r.win2 : r.win;
             Fight_FormatText(text, sizeof text, e.text, args, second ? 2 : 1);
@@ -182,7 +182,7 @@ void Fight_Update(const FightDrawing &fd) {
 // Life and power values
 // ---------------------------------------------------------------------------------
 
-void Fight_UpdateLifeValue(const FightDrawing &fd, PlayerRec *p) {
+void Fight_UpdateLifeValue(const FightDrawing &fd, const PlayerRec *p) {
     if (!p || p->slot < 1 || p->slot > 4 || Frozen(fd)) return;
     FightBarValues &v = fd.elems.fightScreen->bars[p->slot - 1];
     int max = LifeMax(p);
@@ -205,7 +205,7 @@ void Fight_UpdateLifeValue(const FightDrawing &fd, PlayerRec *p) {
     }
 }
 
-void Fight_UpdatePower(const FightDrawing &fd, PlayerRec *p) {
+void Fight_UpdatePower(const FightDrawing &fd, const PlayerRec *p) {
     if (!p || p->slot < 1 || p->slot > 4 || Frozen(fd)) return;
     FightBarValues &v = fd.elems.fightScreen->bars[p->slot - 1];
     int power = Power(p);
@@ -216,7 +216,7 @@ void Fight_UpdatePower(const FightDrawing &fd, PlayerRec *p) {
         if (level > v.powerLevel && level >= 0 && level < 10) {
             const FightSound &s = Screen(fd).levelSnd[level];
             if (s.group != -1)
-                GameSnd_Play(fd.fight, s.group, s.number, 100, Screen(fd).sounds, FIGHT_SOUND_KEY);
+                GameSnd_PlayByRules(fd.rules, s.group, s.number, 100, Screen(fd).sounds, FIGHT_SOUND_KEY);
         }
         v.powerLevel = level;
     }
@@ -376,7 +376,7 @@ void DrawBackgrounds(const FightDrawing &fd, const FightBar &bar, int k, int lay
 
 } // namespace
 
-void Fight_DrawLifeBar(const FightDrawing &fd, const FightBar *bar, int layer, PlayerRec *p) {
+void Fight_DrawLifeBar(const FightDrawing &fd, const FightBar *bar, int layer, const PlayerRec *p) {
     if (!bar || !p || p->slot < 1 || p->slot > 4) return;
     const FightBarValues &v = fd.elems.fightScreen->bars[p->slot - 1];
     int s = 0, e = 0;
@@ -402,7 +402,7 @@ void Fight_DrawLifeBar(const FightDrawing &fd, const FightBar *bar, int layer, P
     }
 }
 
-void Fight_DrawPowerBar(const FightDrawing &fd, int side, PlayerRec *p, int start, int end, int layer) {
+void Fight_DrawPowerBar(const FightDrawing &fd, int side, const PlayerRec *p, int start, int end, int layer) {
     if (side < 1 || side > 2 || !p || p->slot < 1 || p->slot > 4) return;
     const FightBarValues &v = fd.elems.fightScreen->bars[p->slot - 1];
     int max = PowerMax(p);
@@ -435,7 +435,7 @@ void Fight_DrawBars(const FightDrawing &fd, int layer) {
         Fight_DrawPowerBar(fd, i + 1, Root(fd, i + 1), s, e, layer);
     }
     for (int i = 0; i < 2; ++i) {
-        PlayerRec *p = Root(fd, i + 1);
+        const PlayerRec *p = Root(fd, i + 1);
         if (!p) continue;
         char text[16];
         std::snprintf(text, sizeof text, "%i", fd.elems.fightScreen->bars[i].shownPower / 1000);
@@ -464,7 +464,7 @@ void Fight_DrawBars(const FightDrawing &fd, int layer) {
                 DrawElem(fd, s.faces[m]->bg[k], layer, (float)s.faces[m]->posX, (float)s.faces[m]->posY);
     for (const SideSets &s : sides)
         for (int m = 0; m < s.count; ++m) {
-            PlayerRec *p = Root(fd, s.slots[m]);
+            const PlayerRec *p = Root(fd, s.slots[m]);
             const FightFace *face = s.faces[m];
             if (!p) continue;
             SprSet *sprites = p->sprites ? p->sprites : (p->chr ? p->chr->sprites : nullptr);
@@ -507,7 +507,7 @@ void Fight_DrawBars(const FightDrawing &fd, int layer) {
         for (int m = 0; m < s.count; ++m)
             DrawElem(fd, s.names[m]->bg, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
         for (int m = 0; m < s.count; ++m, ++n) {
-            PlayerRec *p = Root(fd, s.slots[m]);
+            const PlayerRec *p = Root(fd, s.slots[m]);
             if (!p) continue;
             std::snprintf(fd.elems.fightScreen->names[n], sizeof fd.elems.fightScreen->names[n], "%s",
                           DisplayName(p));

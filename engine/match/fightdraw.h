@@ -14,7 +14,7 @@
 
 #include "engine/match/arcade.h"
 #include "engine/match/elemdraw.h"
-#include "engine/match/match.h"
+#include "engine/match/matchconfig.h"
 
 struct PlayerRec;
 struct FightBar;
@@ -23,14 +23,14 @@ struct ClsnList;
 // What the fight screen reads and shows: its elements drawn with `elems` (the host, the fight in
 // force, the fight screen's record, whose per-frame values the steps below keep), the root
 // players of the player table, the round's values, the sides' teams and their teammates' faces
-// (two), and the match's own fight record, which the power levels' sounds play with.
+// (two), and the rules the power levels' sounds play by.
 struct FightDrawing {
     ElemDrawing elems;
     const PlayerTable *players;
     const RoundState *round;
     const MatchTeams *teams;
     const TeammateFaces *teammateFaces;
-    const FightRec *fight;
+    const MatchRules *rules;
 };
 
 // Per tick: the round, fight, KO and win announcements at their times.
@@ -38,8 +38,8 @@ void Fight_Update(const FightDrawing &fd);
 
 // Per frame: the shown and red life of root players 1 to 4, the shown power of players 1 and 2.
 void Fight_UpdateBars(const FightDrawing &fd);
-void Fight_UpdateLifeValue(const FightDrawing &fd, PlayerRec *player);
-void Fight_UpdatePower(const FightDrawing &fd, PlayerRec *player);
+void Fight_UpdateLifeValue(const FightDrawing &fd, const PlayerRec *player);
+void Fight_UpdatePower(const FightDrawing &fd, const PlayerRec *player);
 
 // Combo counters.
 void Fight_ComboAdd(const FightDrawing &fd, int team, int hits);
@@ -49,9 +49,10 @@ void Fight_DrawCombo(const FightDrawing &fd, int team);
 
 // Drawing: one layer pass (-1: every layer).
 void Fight_DrawBars(const FightDrawing &fd, int layer);
-void Fight_DrawLifeBar(const FightDrawing &fd, const FightBar *bar, int layer, PlayerRec *player);
+void Fight_DrawLifeBar(const FightDrawing &fd, const FightBar *bar, int layer, const PlayerRec *player);
 // start and end: the screen x of the bar's range start and end.
-void Fight_DrawPowerBar(const FightDrawing &fd, int side, PlayerRec *player, int start, int end, int layer);
+void Fight_DrawPowerBar(const FightDrawing &fd, int side, const PlayerRec *player, int start, int end,
+                        int layer);
 
 // Debug overlay: the boxes of a list at screen (x, y), scaled (a negative x scale mirrors),
 // filled in the colour (mode 1 half transparent, 2 solid, else outline only) with an outline.

@@ -58,7 +58,7 @@ void MatchState_Free(MatchState *ms) {
     // The records still in the table (the helpers' records; the players a finished match freed
     // are gone): their characters may already be gone with the cache, so what they learned is
     // not handed back.
-    for (PlayerRec *&p : ms->players.slots) {
+    for (DeepPtr<PlayerRec> &p : ms->players.slots) {
         if (!p) continue;
         p->chr = nullptr;
         Player_Free(p);
@@ -250,7 +250,7 @@ void Match_Finish(MatchState *ms) {
         Match_FreePlayers(ms);
     }
     StatusLog_Printf("Match RNG closed\n");
-    rs.rngOpen = 0;
+    rs.rng.open = 0;
     if (ms->playersHeld) return;
     rs.assetsLoaded = 0;
     Match_UninstallFight(ms);
@@ -338,7 +338,8 @@ void Match_RandomTeams(MatchState *ms) {
         m.controller = i;
         ms->teams.sideInput[i] = i;
         uint32_t pick = ms->imports.sessionNext ? (uint32_t)ms->imports.sessionNext() : 0;
-        m.rosterIndex = g_Roster.count > 0 ? (int)(pick % (uint32_t)g_Roster.count) : -1;
+        const RosterTable &roster = *Roster_Table();
+        m.rosterIndex = roster.count > 0 ? (int)(pick % (uint32_t)roster.count) : -1;
         uint32_t palette = ms->imports.sessionNext ? (uint32_t)ms->imports.sessionNext() : 0;
         m.palette = m.rosterIndex >= 0 ? Select_ReservePalette((int)(palette % 12u), m.rosterIndex) : 0;
         ++r.memberCount;
@@ -350,6 +351,7 @@ void Match_RandomTeams(MatchState *ms) {
 
 int Match_LoadTeammateFaces(MatchState *ms) {
     Match_FreeAnimSlots(ms);
+    const RosterTable &roster = *Roster_Table();
     for (int s = 0; s < 2; ++s) {
         const TeamSide &t = ms->teams.side[s];
         // A side of one record has no teammates; the opponent list of a survival side shows none.
@@ -359,8 +361,8 @@ int Match_LoadTeammateFaces(MatchState *ms) {
         for (int k = 0; k < t.count && k < TEAM_RECORDS; ++k) {
             const TeamRec &r = t.records[k];
             int ri = r.memberCount > 0 ? r.members[0].rosterIndex : -1;
-            if (ri < 0 || ri >= g_Roster.count || !g_Roster.entries) continue;
-            const RosterEntry &e = g_Roster.entries[ri];
+            if (ri < 0 || ri >= roster.count || !roster.entries) continue;
+            const RosterEntry &e = roster.entries[ri];
             char def[TK_PATH_MAX * 2];
             std::snprintf(def, sizeof def, "%s%s", e.folder, e.defName);
             TxtParse *tp = TP_Open(def);
@@ -377,8 +379,8 @@ int Match_LoadTeammateFaces(MatchState *ms) {
             ms->teammateFaces[s].sets[k] = SFF_ReadSelectedNamed(stream, select, path);
             Stream_Close(stream);
             float scale = 1.0f;
-            if (e.cell >= 0 && g_Roster.cells && e.cell < g_Roster.rows * g_Roster.columns)
-                scale = g_Roster.cells[e.cell].scale;
+            if (e.cell >= 0 && roster.cells && e.cell < roster.rows * roster.columns)
+                scale = roster.cells[e.cell].scale;
             ms->teammateFaces[s].scale[k] = scale > 0 ? scale : 1.0f;
         }
     }
@@ -505,7 +507,7 @@ uint64_t Match_TickHash(const MatchState *ms) {
     };
     const RoundState &rs = ms->round;
     mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),
-        mix((int64_t)rs.rngState);
+        mix((int64_t)rs.rng.state);
     PlayerTable_ForActive(&ms->players, [&mix](const PlayerRec *p) {
         mix(p->index), mix(SatTrunc64(p->pos.x * 1000)), mix(SatTrunc64(p->pos.y * 1000)), mix(p->life);
         mix(p->stateno), mix(p->ctrl), mix(p->facing), mix(Proj_Count(p->projs));

@@ -27,7 +27,9 @@
 
 #include <cstdint>
 
+#include "engine/match/matchconfig.h"
 #include "engine/match/matchhost.h"
+#include "engine/match/rosterface.h"
 #include "engine/records/fight.h"
 #include "engine/records/rosterrec.h"
 #include "engine/records/teams.h"
@@ -45,78 +47,18 @@ struct Font;
 struct AnimSet;
 struct DisplayElem;
 
-// The versions of the import and export tables: the side that receives a table refuses one of
-// another version (a fatal error naming both versions). The import table's version covers the
-// host record it hands over (matchhost.h), the export table's the records its functions take
-// (MatchLoop, MatchDrawRequest).
-enum { MATCH_IMPORTS_VERSION = 2, MATCH_EXPORTS_VERSION = 2 };
+// The version of the export table: the engine refuses one of another version (a fatal error
+// naming both versions). It covers the records its functions take (MatchLoop, MatchDrawRequest).
+// The import table, its version, the match's configuration and the teammates' faces are in
+// matchconfig.h.
+enum { MATCH_EXPORTS_VERSION = 2 };
 
 // The match and round variables (RoundState, engine/records/fight.h).
 
 // The two sides' team lists (side index 0 and 1: the sides of the arcade rules' MatchTeams,
 // with the arcade and survival side numbers beside them) and the match copy of each side's
 // record in play, which the fight screen, the round machine and the triggers read.
-// The teammates' faces of a turns side (one sprite set per team record, owned by the match).
-struct TeammateFaces {
-    SprSet *sets[TEAM_RECORDS];
-    float scale[TEAM_RECORDS];
-};
 
-// What the match asks of the engine around it, handed to MatchState_Create and kept by the
-// match for its whole life. Every entry can be null (nothing done, 0 answered).
-struct MatchImports {
-    // MATCH_IMPORTS_VERSION; MatchState_Create refuses another.
-    int version;
-    // The session generator: advances it once and answers the new state.
-    uint64_t (*sessionNext)(void);
-    // The loop around the match: a fade of that many frames (out: 1 fade-out), whether one
-    // runs, clearing and presenting the screen, restarting the frame timing.
-    void (*startFade)(int frames, int out);
-    int (*fadeRunning)(void);
-    void (*clearAndPresent)(int times);
-    void (*restartTiming)(void);
-    // Stops every sound channel.
-    void (*stopSounds)(void);
-    // The stage position of the screen's reference point, from which the engine draws the
-    // animations that GameMakeAnim places on the screen (so that they keep their place on the
-    // stage as the camera moves), for the match that asks; null: (0, 0).
-    void (*cameraOrigin)(const MatchState *ms, double *x, double *y);
-    // Whether the key of a code is held (the input layer's merged states).
-    int (*keyHeld)(int code);
-    // Starts the loaded stage music held paused so that its buffer fills (the music host's
-    // prebuffer command, when the host runs). Demo mode, the command line's match and the
-    // demo's settings are the host record's.
-    void (*prebufferMusic)(void);
-    // A demo fight reached its end time (the engine counts the demo's cycles).
-    void (*demoFightEnded)(void);
-    // The game-wide values the match reads (matchhost.h: functions only, a part of this table);
-    // null: the neutral host, which the match keeps instead.
-    const MatchHost *host;
-};
-
-// The values of a match. Zero-filled it is a versus match of the default options
-// (MatchConfig_Init).
-struct MatchConfig {
-    // The rules the fight record points at (life, input, the computer players, sound).
-    MatchRules rules;
-    int trainingSide;          // training: the human's side index (the side that started the mode)
-    int matchSeed;             // the match-seed launch value (0: from the session generator)
-    LaunchOverrides launch;    // the command line's overrides of the player slots
-    int gameWidth;             // game units (320)
-    int matchNo;               // the match number of the series
-    AnimObjList *animList;     // the engine's animation object list (hit sparks), can be null
-    SlotArray *afterImagePool; // can be null
-    // The session generator's modulus (the generator is the import table's).
-    uint64_t sessionModulus;
-    // The in-match key set (13 slots, codes as the input layer keeps them) of input controller
-    // 0 and 1, which a root player takes from its team member's controller; can be null (no
-    // keys).
-    const int *keySets[2];
-    // The players outlive the match loop's exit: the screens after the match (continue, result,
-    // win) pose them over the last scene, and Match_ReleasePlayers frees them.
-    int keepPlayers;
-};
-void MatchConfig_Init(MatchConfig *c);
 // The values of the coming match, which the engine around the match fills before it loads.
 void Match_Configure(MatchState *ms, const MatchConfig *config);
 
@@ -151,18 +93,75 @@ void Match_ResetPersistVars(MatchState *ms);
 // `side`) and the partner (player `side` + 2) of a side (1 or 2) reset into `state` at the
 // camera's x, the partner `distance` ahead of the leader facing the other way and the leader as
 // far behind; optionally made active and kept from commands. A missing player is skipped; the
-// players are returned (null when missing).
+// players are returned read only (null when missing).
 void Match_PoseSide(MatchState *ms, int side, int state, float distance, bool activate, bool noCommands,
-                    PlayerRec **leader, PlayerRec **partner);
+                    const PlayerRec **leader, const PlayerRec **partner);
 // Both players of a side (1 or 2) made inactive.
 void Match_DeactivateSide(MatchState *ms, int side);
 
 // ---------------------------------------------------------------- what the engine around it reads and sets
 
-// The match's player table, read only (the console, the Lua module and the debug overlay find
-// the players in it); the player of a slot made active or inactive (Player_SetActive).
+// The match's player table, read only all the way down (the console, the Lua module and the
+// debug overlay find the players in it and read them: a player of the table, the players it is
+// linked to and its fight are read only too); the player of a slot made active or inactive
+// (Player_SetActive).
 const PlayerTable *Match_Players(const MatchState *ms);
 void Match_SetPlayerActive(MatchState *ms, int index, int on);
+// What the console and the scripts change of a player, each by its name: the player is named by
+// its table index, and nothing is done when no active player holds it. Its life (within 0 ..
+// life max, Player_SetLife), its power (Player_SetPower), whether the computer plays it, its
+// control flag, its velocity (x in the direction it faces; an axis only when asked), one of its
+// variables var(0)..var(59).
+void Match_SetPlayerLife(MatchState *ms, int index, int life);
+void Match_SetPlayerPower(MatchState *ms, int index, int power);
+void Match_SetPlayerAI(MatchState *ms, int index, int on);
+void Match_SetPlayerCtrl(MatchState *ms, int index, int ctrl);
+void Match_SetPlayerVel(MatchState *ms, int index, int setX, double x, int setY, double y);
+void Match_SetPlayerVar(MatchState *ms, int index, int var, int32_t value);
+// A script's change of state, step by step: the player leaves a custom state (back to its own
+// states), enters a state (Player_ChangeState), turns to face the enemy at `enemyIndex` (nothing
+// when no active player holds it), plays an action of its own animations.
+void Match_ClearPlayerCustomState(MatchState *ms, int index);
+void Match_ChangePlayerState(MatchState *ms, int index, int state);
+void Match_TurnPlayerToEnemy(MatchState *ms, int index, int enemyIndex);
+void Match_ChangePlayerAnim(MatchState *ms, int index, int action);
+// Where a player stands on the screen (Player_ScreenPos: its drawing parameters brought up to
+// date first) and its distance to the screen's edge (Player_EdgeDist, in the player's local
+// units: its screen limits brought up to date first), as the triggers read them; (0, 0) and 0
+// when no active player holds the index.
+ScaledVec Match_PlayerScreenPos(MatchState *ms, int index);
+double Match_PlayerEdgeDist(MatchState *ms, int index, int body, int front);
+// The console's life and power reset: every active root player back on its feet (a lying
+// player, state 5150, gets up: 5120), at full life and full power.
+void Match_RefillPlayers(MatchState *ms);
+// The debug clipboards of the active players emptied.
+void Match_ClearPlayerClipboards(MatchState *ms);
+// A script's explod of a player (the player's explod method): made as a state controller's
+// explod is made (Explod_NewForPlayer: the action, of the fight effects with `fightFx`), then
+// each value the script gave (has...: given) set as the method's documentation says, the
+// warnings in the player's name. Nothing when the player is not active or the explod cannot be
+// made.
+struct PlayerExplodSpec {
+    int action;
+    int fightFx;
+    int ownPal; // 0: the player's palette effect (and remap, without fightFx)
+    int hasRemap, remap[2];
+    int hasId, id;
+    int hasPos, hasVel, hasAccel;
+    ScaledVec pos, vel, accel; // at scale 1
+    int hasScale;
+    ScaledVec scale; // in the player's local units
+    int hasAngle, hasYAngle, hasXAngle;
+    double angle, yAngle, xAngle;
+    int hasRemoveTime, removeTime;
+    int hasSuperMoveTime, superMoveTime;
+    int hasPauseMoveTime, pauseMoveTime;
+    int hasPriority, priority;
+    int hasShadow, shadow;
+    int hasRemoveOnGetHit, removeOnGetHit;
+    int hasHitPauseMove, hitPauseMove;
+};
+void Match_PlayerExplod(MatchState *ms, int index, const PlayerExplodSpec *spec);
 // The teams of the coming series and the roles of the sides: the select screen and the command
 // line fill them, the screens around a match show them. The team of side index 0 or 1, read
 // only; Match_SetTeam copies a whole team record over it. The side number (1, 2) of the arcade
@@ -217,14 +216,7 @@ int Match_FightRoundState(MatchState *ms);
 int Match_FightMatchNo(MatchState *ms);
 int Match_FightWinningSide(MatchState *ms);
 int Match_FightSpecialFlag(MatchState *ms, int flag);
-// The roster the match keeps (the roster reader fills it: roster.h), which the select screen and
-// the screens around a match read. A fighter named on the command line joins it: Roster_Append
-// copies the entry in and answers its index, or -1 when the roster is not made or is full.
-// Roster_AdvanceOrder moves the arcade list's next opponents `beaten` entries on (nothing
-// without an arcade list).
-const RosterTable *Roster_Table(void);
-int Roster_Append(const RosterEntry *entry);
-void Roster_AdvanceOrder(int beaten);
+// The roster the match keeps, its reader and its select grid: rosterface.h.
 
 // ---------------------------------------------------------------- what it asks of the match's parts
 
@@ -236,12 +228,11 @@ void Roster_AdvanceOrder(int beaten);
 float Camera_OriginX(const MatchState *ms, double unitsPerScreen);
 float Camera_OriginY(const MatchState *ms, double unitsPerScreen);
 float Camera_Zoom(const MatchState *ms);
-ScaledVec Camera_ScreenToWorldEdge(MatchState *ms, double sx, double sy);
+ScaledVec Camera_ScreenToWorldEdge(const MatchState *ms, double sx, double sy);
 
 // The stage of the next match (stage.cpp): the select screen's, the arcade list's or the command
 // line's choice ("random" or empty: one the stage choice draws), and the music that plays on it
 // instead of the stage's own (empty: the stage's). Cut to STAGE_PATH_MAX - 1 characters.
-enum { STAGE_PATH_MAX = 512 };
 void Stage_SetNextPath(MatchState *ms, const char *path);
 const char *Stage_NextPath(const MatchState *ms);
 void Stage_SetNextMusic(MatchState *ms, const char *music);
@@ -286,24 +277,6 @@ void Select_UnreserveAll(void);
 // side's first team record has members: 1, or 0 when the queue overflowed. Outside arcade play
 // nothing is queued (1). Its callers use it only while no pre-cache job runs.
 int Precache_QueueTeam(MatchState *ms, int next);
-
-// The roster reader (roster.cpp). Game-flow state 2: "Initializing character info..." and
-// Roster_Init (its failure ends the program); with a match set up from the command line nothing
-// more. Otherwise the select definition is loaded ("Cannot load char select data in %s\n") and
-// read ("Error finding characters/stages in %s\n"), both fatal. Returns 1.
-int Select_InitCharInfo(const MatchHost *host);
-// The select grid of rows x columns empty cells (the select settings reader calls it; an
-// earlier grid is freed). 0 with the reason in the error ring when rows or columns is below 1,
-// when the grid would exceed ROSTER_MAX_CELLS, or when memory runs out. Roster_FreeGrid frees
-// the grid, its cells' sprites with it.
-enum { ROSTER_MAX_CELLS = 10000 };
-int Roster_MakeGrid(int rows, int columns);
-void Roster_FreeGrid(void);
-// Engine shutdown: the roster entries, the arcade list and the stage list freed
-// (CharInfo_Free); the small sprites of the grid's cells freed, the grid kept
-// (SelectScreen_Free).
-void CharInfo_Free(void);
-void SelectScreen_Free(void);
 
 // The training menu (training.cpp). The start of a training match loop: current item and value
 // 0, the menu shown. One frame with the frame's last input event (a code of the input layer's

@@ -31,13 +31,13 @@ void DrawShadows(MatchState *ms, const MatchDrawRequest *r) {
     if (ms->fightScreen.playerExplods) Explod_DrawShadows(Match_Fight(ms), ms->fightScreen.playerExplods);
 }
 
-void DrawPlayers(const MatchState *ms, const MatchDrawRequest *r) {
+void DrawPlayers(MatchState *ms, const MatchDrawRequest *r) {
     Trace(r, "Match_DrawPlayers");
     PlayerTable_ForActive(&ms->players, [](PlayerRec *p) { Player_Draw(p); });
     PlayerTable_ForActive(&ms->players, [](PlayerRec *p) { Proj_Draw(p->projs); });
 }
 
-void DrawAfterImages(const MatchState *ms, const MatchDrawRequest *r) {
+void DrawAfterImages(MatchState *ms, const MatchDrawRequest *r) {
     Trace(r, "Match_DrawAfterImages");
     PlayerTable_ForActive(&ms->players, [](PlayerRec *p) {
         if (p->afterImage) AfterImage_Draw(p->fight, p->afterImage, p->sprPriority);
@@ -73,7 +73,7 @@ void DrawSystemExplods(MatchState *ms, const MatchDrawRequest *r) {
 // The collision boxes of the players and then of their projectiles, from the last player to
 // the first, outlined (mode 0), half filled (1) or filled (2), with `info` the players' debug
 // texts.
-void DrawClsn(const MatchState *ms, const MatchDrawRequest *r, int boxMode, int info) {
+void DrawClsn(MatchState *ms, const MatchDrawRequest *r, int boxMode, int info) {
     Trace(r, "Match_DrawClsn");
     PlayerTable_ForActive(
         &ms->players, [boxMode, info](PlayerRec *p) { Player_DrawDebug(p, boxMode, info); }, true);

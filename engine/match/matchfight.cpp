@@ -7,12 +7,16 @@
 
 #include "engine/records/fight.h"
 
-MatchState *MatchState_OfFight(const FightRec *fight) {
-    return static_cast<MatchState *>(fight->host);
+MatchState *MatchState_OfFight(FightRec *fight) {
+    return static_cast<MatchState *>(fight->host.get());
+}
+
+const MatchState *MatchState_OfFight(const FightRec *fight) {
+    return static_cast<const MatchState *>(fight->host.get());
 }
 
 FightRec *Match_FightInForce(MatchState *ms) {
-    return ms->fightInForce ? &ms->fight : FightRec_Neutral();
+    return ms->fightInForce ? &ms->fight : FightRec_NeutralForPlayers();
 }
 
 const FightRec *Match_Fight(const MatchState *ms) {

@@ -5,12 +5,6 @@
 #pragma once
 
 #include "engine/match/match.h"
-#include "engine/records/rosterrec.h"
-
-// The roster, the stage list, the arcade list, the match counts and the select grid, which the
-// roster reader fills (roster.h); the engine around the match reads it through Roster_Table and
-// changes it through Roster_Append and Roster_AdvanceOrder (match.h).
-extern RosterTable g_Roster;
 
 // ---------------------------------------------------------------- set-up and teardown
 
@@ -59,7 +53,7 @@ int Match_DemoTick(MatchState *ms, MatchLoop *loop);
 // life recovered); the next round is then started (Match_NextRound) unless the match is over.
 int Round_Step(MatchState *ms, MatchLoop *loop);
 // The end-of-match test: 0 not over, 1 side 1 wins, 2 side 2 wins (Round_MatchOver).
-int Match_IsOver(MatchState *ms);
+int Match_IsOver(const MatchState *ms);
 // A side's record in play loaded (Team_LoadSide, sides.h) with the palette-effect list emptied
 // before and filled again after: 1, or 0 when its players cannot be made.
 int Match_LoadSide(MatchState *ms, int sideIndex);

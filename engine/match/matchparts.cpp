@@ -8,6 +8,7 @@
 #include "engine/characters/explod.h"
 #include "engine/match/elemdraw.h"
 #include "engine/match/matchrng.h"
+#include "engine/match/roster.h"
 #include "engine/match/training.h"
 
 // ---------------------------------------------------------------- the training menu
@@ -112,8 +113,8 @@ float Camera_Zoom(const MatchState *ms) {
     return ms->camera.zoom;
 }
 
-ScaledVec Camera_ScreenToWorldEdge(MatchState *ms, double sx, double sy) {
-    return Camera_ScreenEdgeToWorld(Match_CameraScene(ms), sx, sy);
+ScaledVec Camera_ScreenToWorldEdge(const MatchState *ms, double sx, double sy) {
+    return Camera_ScreenEdgeToWorld(Match_StageView(ms), sx, sy);
 }
 
 // ---------------------------------------------------------------- the stage
@@ -134,11 +135,11 @@ void Stage_SetNextMusic(MatchState *ms, const char *music) {
 
 unsigned Match_Seed(MatchState *ms, unsigned seed) {
     const uint64_t state = ms->imports.sessionNext ? ms->imports.sessionNext() : 0;
-    return MatchRng_Seed(&ms->round, seed, state, ms->config.sessionModulus);
+    return MatchRng_Seed(&ms->round.rng, seed, state, ms->config.sessionModulus);
 }
 
 int Match_Rand(MatchState *ms) {
-    return MatchRng_Next(&ms->round);
+    return MatchRng_Next(&ms->round.rng);
 }
 
 // ---------------------------------------------------------------- the arcade rules
@@ -152,7 +153,7 @@ int Select_FillArcadeOpponents(MatchState *ms) {
 }
 
 int Select_NextTeamSize(MatchState *ms) {
-    return Arcade_NextTeamSize(Match_ArcadeRules(ms));
+    return Arcade_NextTeamSize(&ms->teams, Roster_Table());
 }
 
 void Select_FillSurvivalTeam(MatchState *ms, int side) {
@@ -160,5 +161,15 @@ void Select_FillSurvivalTeam(MatchState *ms, int side) {
 }
 
 int Precache_QueueTeam(MatchState *ms, int next) {
-    return Arcade_PrecacheTeam(Match_ArcadeRules(ms), next);
+    return Arcade_PrecacheTeam(&ms->teams, Roster_Table(), next);
+}
+
+// ---------------------------------------------------------------- the roster's palettes
+
+int Select_ReservePalette(int palette, int rosterIndex) {
+    return Arcade_ReservePalette(Roster_Writable(), palette, rosterIndex);
+}
+
+void Select_UnreserveAll(void) {
+    Arcade_UnreserveAll(Roster_Writable());
 }

@@ -4,7 +4,7 @@
 #include "engine/match/matchstate.h"
 
 void Match_PoseSide(MatchState *ms, int side, int state, float distance, bool activate, bool noCommands,
-                    PlayerRec **leaderOut, PlayerRec **partnerOut) {
+                    const PlayerRec **leaderOut, const PlayerRec **partnerOut) {
     PlayerRec *leader = Match_RootPlayer(ms, side), *partner = Match_RootPlayer(ms, side + 2);
     const float d = distance;
     if (leader) {

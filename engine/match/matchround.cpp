@@ -55,7 +55,7 @@ void SidesNextRound(MatchState *ms, int winner) {
     }
     if (ms->teams.survivalSide == 1 || ms->teams.survivalSide == 2) {
         StatusLog_Printf("Match RNG closed\n");
-        ms->round.rngOpen = 0;
+        ms->round.rng.open = 0;
         // The survival side meets the next opponents: the list moves on and refills.
         const int other = ms->teams.survivalSide == 1 ? 1 : 0;
         Select_FillRandomTeam(Match_ArcadeRules(ms), &ms->teams.side[other], other, 0);
@@ -71,8 +71,8 @@ int Round_Step(MatchState *ms, MatchLoop *) {
     return ended != 0 ? 1 : 0;
 }
 
-int Match_IsOver(MatchState *ms) {
-    return Round_MatchOver(Match_RoundMachine(ms));
+int Match_IsOver(const MatchState *ms) {
+    return Round_MatchOver(&ms->round, &ms->teams, Match_RoundSettings(ms).overHitTime);
 }
 
 int Match_FullRoundTimer(MatchState *ms) {

@@ -43,6 +43,7 @@
 #include "engine/match/matchhost.h"
 #include "engine/match/match.h"
 #include "engine/match/palfxlist.h"
+#include "engine/match/roster.h"
 #include "engine/match/round.h"
 #include "engine/match/sides.h"
 #include "engine/match/stage.h"
@@ -88,7 +89,10 @@ struct MatchState {
 void Match_WireFight(MatchState *ms);
 
 // The match state whose fight record this is (the match's hooks are handed the record).
-MatchState *MatchState_OfFight(const FightRec *fight);
+// (Outside the match the record is read only, and a hook that changes the match is handed a
+// record that may be changed.)
+MatchState *MatchState_OfFight(FightRec *fight);
+const MatchState *MatchState_OfFight(const FightRec *fight);
 
 // The round's settings of the fight screen ([Round]: the wait and over times, the match wins, the
 // announcements' sounds).
@@ -107,8 +111,8 @@ inline ElemDrawing Match_ElemDrawing(MatchState *ms) {
     return ElemDrawing{ms->imports.host, Match_Fight(ms), &ms->fightScreen};
 }
 inline FightDrawing Match_FightDrawing(MatchState *ms) {
-    return FightDrawing{Match_ElemDrawing(ms), &ms->players, &ms->round, &ms->teams,
-                        ms->teammateFaces,     &ms->fight};
+    return FightDrawing{Match_ElemDrawing(ms), &ms->players,     &ms->round, &ms->teams,
+                        ms->teammateFaces,     &ms->config.rules};
 }
 
 // What the camera is handed of the match: its values, the stage, the players, the round, the host.
@@ -121,16 +125,27 @@ inline StageScene Match_StageScene(MatchState *ms) {
     return StageScene{&ms->stage, &ms->camera, &ms->round, ms->imports.host};
 }
 
-// What the arcade rules are handed of the match: the teams, the generator (the round's), the host.
-inline ArcadeRules Match_ArcadeRules(MatchState *ms) {
-    return ArcadeRules{&ms->teams, &ms->round, ms->imports.host};
+// What the drawing over the stage and the camera's conversions read of the match: the stage, the
+// camera, the host.
+inline StageView Match_StageView(const MatchState *ms) {
+    return StageView{&ms->stage, &ms->camera, ms->imports.host};
 }
 
-// What the round machine is handed of the match: the round, the fight record, the fight screen,
-// the players, the teams and their copies in play, the stage, the configuration, the imports.
+// What the arcade rules are handed of the match: the teams, the generator (the round's), the
+// run's roster, the host.
+inline ArcadeRules Match_ArcadeRules(MatchState *ms) {
+    return ArcadeRules{&ms->teams, &ms->round.rng, Roster_Writable(), ms->imports.host};
+}
+
+// What the round machine is handed of the match: the round, of the fight record the special
+// flags, the posing and the round's times, the fight screen, the players, the teams and their
+// copies in play, the roster, the stage, the rules, the imports.
 inline RoundMachine Match_RoundMachine(MatchState *ms) {
-    return RoundMachine{&ms->round,     &ms->fight, &ms->fightScreen, &ms->players, &ms->teams,
-                        ms->teamCopies, &ms->stage, &ms->config,      &ms->imports};
+    const FightRec &f = ms->fight;
+    return RoundMachine{&ms->round,     ms->fight.specialFlags, f.playersPosed, f.roundTime,
+                        f.overWinTime,  &ms->fightScreen,       &ms->players,   &ms->teams,
+                        ms->teamCopies, Roster_Table(),         &ms->stage,     &ms->config.rules,
+                        &ms->imports};
 }
 
 // What the sides are handed of the match: the teams and their copies in play, the players, what

@@ -30,20 +30,20 @@
 namespace {
 
 // The match's hooks of its fight record: each finds the match's state through the record.
-int TrigRand(const FightRec *w) {
+int TrigRand(FightRec *w) {
     return Match_Rand(MatchState_OfFight(w));
 }
 
-int TrigExplodCount(PlayerRec *p, int id) {
+int TrigExplodCount(const PlayerRec *p, int id) {
     const MatchState *ms = MatchState_OfFight(p->fight);
     return ms->fightScreen.playerExplods ? Explod_CountById(ms->fightScreen.playerExplods, id, p->id) : 0;
 }
 
 void ShadowReflection(const FightRec *w, AnimInst *item, const DrawParams *params, float height,
                       float offsetX, float offsetY, float scaleX, float scaleY, int shadow) {
-    MatchState *ms = MatchState_OfFight(w);
-    Stage_DrawShadowReflection(Match_StageScene(ms), item, params, ms->stage.stage.reflectionIntensity,
-                               height, offsetX, offsetY, scaleX, scaleY,
+    const MatchState *ms = MatchState_OfFight(w);
+    Stage_DrawShadowReflection(Match_StageView(ms), item, params, ms->stage.stage.reflectionIntensity, height,
+                               offsetX, offsetY, scaleX, scaleY,
                                shadow && !w->specialFlags[ASSERT_GLOBALNOSHADOW]);
 }
 
@@ -72,13 +72,13 @@ double TopEdge(const FightRec *w) {
 }
 
 double BottomEdge(const FightRec *w) {
-    MatchState *ms = MatchState_OfFight(w);
+    const MatchState *ms = MatchState_OfFight(w);
     return Camera_ScreenToWorldEdge(ms, 0, Host_ScreenHeight(ms->imports.host)).y;
 }
 
 // A helper made during the state-machine passes takes part in this tick: it runs, and the
 // second pass runs again for it.
-void HelperSpawned(const FightRec *w, int index) {
+void HelperSpawned(FightRec *w, int index) {
     if (index < 0 || index >= PLAYER_TABLE_SLOTS) return;
     MatchState *ms = MatchState_OfFight(w);
     ms->runs[index] = 1;
@@ -92,21 +92,21 @@ int TeamAtFullLife(const FightRec *w, int side) {
     return Match_TeamAtFullLife(&MatchState_OfFight(w)->players, side);
 }
 ScaledVec WorldToScreen(const FightRec *w, double x, double y) {
-    return Camera_WorldToScreen(Match_CameraScene(MatchState_OfFight(w)), x, y);
+    return Camera_WorldToScreen(Match_StageView(MatchState_OfFight(w)), x, y);
 }
 ScaledVec ScreenToWorld(const FightRec *w, double x, double y) {
-    return Camera_ScreenToWorld(Match_CameraScene(MatchState_OfFight(w)), x, y);
+    return Camera_ScreenToWorld(Match_StageView(MatchState_OfFight(w)), x, y);
 }
-void ComboAdd(const FightRec *w, int side, int hits) {
+void ComboAdd(FightRec *w, int side, int hits) {
     Fight_ComboAdd(Match_FightDrawing(MatchState_OfFight(w)), side, hits);
 }
-void AddWinIcon(const FightRec *w, int side, int loserSide, int attr) {
+void AddWinIcon(FightRec *w, int side, int loserSide, int attr) {
     Round_AddWinIcon(Match_RoundMachine(MatchState_OfFight(w)), side, loserSide, attr);
 }
-void SetWinIconType(const FightRec *w, int side, int type, int flag) {
+void SetWinIconType(FightRec *w, int side, int type, int flag) {
     Round_SetWinIcon(Match_RoundMachine(MatchState_OfFight(w)), side, type, flag);
 }
-void SkipByButton(const FightRec *w) {
+void SkipByButton(FightRec *w) {
     Round_SkipByButton(Match_RoundMachine(MatchState_OfFight(w)));
 }
 

@@ -76,7 +76,7 @@ int PalFXList_Add(PalFXList *list, PalFX *target, const uint32_t mask[PALFX_MASK
     return 1;
 }
 
-void PalFXList_Init(PalFXList *list, const PlayerTable *players, StageVars *stage, PalFX *screenFx) {
+void PalFXList_Init(PalFXList *list, PlayerTable *players, StageVars *stage, PalFX *screenFx) {
     PalFXList_Clear(list, stage);
     list->entries = (PalFXListEntry *)std::calloc(INITIAL_CAPACITY, sizeof(PalFXListEntry));
     if (!list->entries) {
@@ -84,9 +84,8 @@ void PalFXList_Init(PalFXList *list, const PlayerTable *players, StageVars *stag
         return;
     }
     list->capacity = INITIAL_CAPACITY;
-    const PlayerTable *table = players;
     for (int slot = 1; slot < PLAYER_TABLE_SLOTS; ++slot) {
-        PlayerRec *p = table->slots[slot];
+        PlayerRec *p = players->slots[slot];
         if (!p || !p->palFx || IsZero(p->slotMask)) continue;
         PalFXList_Add(list, p->palFx, p->slotMask);
     }
@@ -195,7 +194,7 @@ void Advance(PalFXTimer *t) {
 
 } // namespace
 
-void PalFXList_AdvanceTimers(FightRec *fight, const PlayerTable *players, int pauseIndex) {
+void PalFXList_AdvanceTimers(FightRec *fight, PlayerTable *players, int pauseIndex) {
     FightRec *w = fight;
     Advance(&w->bgPalFX);
     PlayerTable_ForActive(players, [pauseIndex](PlayerRec *p) {
@@ -205,8 +204,8 @@ void PalFXList_AdvanceTimers(FightRec *fight, const PlayerTable *players, int pa
     Advance(&w->allPalFX);
 }
 
-void PalFXList_ApplyTimers(PalFXList *list, const MatchHost *host, FightRec *fight,
-                           const PlayerTable *players, const uint32_t frameMask[PALFX_MASK_WORDS]) {
+void PalFXList_ApplyTimers(PalFXList *list, const MatchHost *host, FightRec *fight, PlayerTable *players,
+                           const uint32_t frameMask[PALFX_MASK_WORDS]) {
     FightRec *w = fight;
     const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
     PalFXList_Tick(list, host, &w->bgPalFX, bg, 0);
@@ -219,11 +218,11 @@ void PalFXList_ApplyTimers(PalFXList *list, const MatchHost *host, FightRec *fig
     PalFXList_Tick(list, host, &w->allPalFX, frameMask, 1);
 }
 
-void PalFXList_ResetRound(PalFXList *list, FightRec *fight, const PlayerTable *players) {
+void PalFXList_ResetRound(PalFXList *list, FightRec *fight, PlayerTable *players) {
     FightRec *w = fight;
     std::memset(&w->bgPalFX, 0, sizeof w->bgPalFX);
     std::memset(&w->allPalFX, 0, sizeof w->allPalFX);
-    const PlayerTable *t = players;
+    PlayerTable *t = players;
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
         if (t->slots[i]) std::memset(&t->slots[i]->palTimer, 0, sizeof t->slots[i]->palTimer);
     PalFXList_ResetAll(list);

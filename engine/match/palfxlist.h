@@ -41,7 +41,7 @@ struct PalFXList {
 // Clears the list and registers the own record of every player of the player table whose mask
 // is not zero, then the stage background's (in force while the list holds it: the stage's flag)
 // and the fight screen's (screenFx). Out of memory: the flag is set and the list stays empty.
-void PalFXList_Init(PalFXList *list, const PlayerTable *players, StageVars *stage, PalFX *screenFx);
+void PalFXList_Init(PalFXList *list, PlayerTable *players, StageVars *stage, PalFX *screenFx);
 // 1 when registered (or already there with the same mask); 0 for a null target or when the
 // list cannot grow. The same record with another mask gets a second entry.
 int PalFXList_Add(PalFXList *list, PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]);
@@ -51,7 +51,7 @@ void PalFXList_Clear(PalFXList *list, StageVars *stage);
 void PalFXList_ResetAll(PalFXList *list);
 // A round's start: every timer stops (the background's and the whole screen's, which the fight
 // record holds, each player's of the table) and the records go back to identity.
-void PalFXList_ResetRound(PalFXList *list, FightRec *fight, const PlayerTable *players);
+void PalFXList_ResetRound(PalFXList *list, FightRec *fight, PlayerTable *players);
 
 // Over the entries whose mask shares a bit with `mask`; each changed record gets a fresh stamp.
 void PalFXList_AddMasked(PalFXList *list, const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b);
@@ -72,9 +72,9 @@ void PalFXList_SlotMask(int n, uint32_t mask[PALFX_MASK_WORDS]);
 // pause holds it (pauseIndex 0 Pause, 1 SuperPause, -1 none; held: the player's move time of
 // that pause is 0), and the whole screen's. A timer whose time reaches its duration (not -1)
 // ends: neutral, time 0, and its records reset once at the next PalFXList_ApplyTimers.
-void PalFXList_AdvanceTimers(FightRec *fight, const PlayerTable *players, int pauseIndex);
+void PalFXList_AdvanceTimers(FightRec *fight, PlayerTable *players, int pauseIndex);
 // Applies the timers of the frame in order: the background's (mask 0x100), every active
 // player's from the last table slot down (its own mask), the whole screen's onto the global
 // effect (frameMask is the frame's palette mask).
-void PalFXList_ApplyTimers(PalFXList *list, const MatchHost *host, FightRec *fight,
-                           const PlayerTable *players, const uint32_t frameMask[PALFX_MASK_WORDS]);
+void PalFXList_ApplyTimers(PalFXList *list, const MatchHost *host, FightRec *fight, PlayerTable *players,
+                           const uint32_t frameMask[PALFX_MASK_WORDS]);

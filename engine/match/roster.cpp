@@ -9,7 +9,6 @@
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/matchhost.h"
-#include "engine/match/matchown.h"
 #include "engine/characters/charcache.h"
 #include "engine/characters/charload.h"
 #include "engine/characters/sctrl/sctrl.h"
@@ -20,21 +19,27 @@
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
-RosterTable g_Roster;
+namespace {
+RosterTable g_runRoster;
+} // namespace
+
+RosterTable *Roster_Writable(void) {
+    return &g_runRoster;
+}
 
 const RosterTable *Roster_Table(void) {
-    return &g_Roster;
+    return &g_runRoster;
 }
 
 int Roster_Append(const RosterEntry *entry) {
-    RosterTable &r = g_Roster;
+    RosterTable &r = g_runRoster;
     if (!r.entries || r.count >= r.capacity) return -1;
     r.entries[r.count] = *entry;
     return r.count++;
 }
 
 void Roster_AdvanceOrder(int beaten) {
-    if (g_Roster.order.entries) g_Roster.order.position += beaten;
+    if (g_runRoster.order.entries) g_runRoster.order.position += beaten;
 }
 
 namespace {
@@ -419,7 +424,7 @@ int Select_InitCharInfo(const MatchHost *host) {
 
 int Roster_Init(const MatchHost *host) {
     CharInfo_Free();
-    RosterTable &r = g_Roster;
+    RosterTable &r = g_runRoster;
     r.entries = (RosterEntry *)Mem_Calloc(ROSTER_FIRST_CAPACITY, (int)sizeof(RosterEntry));
     r.order.entries = (int32_t *)Mem_Calloc(ROSTER_FIRST_CAPACITY + ROSTER_ORDER_EXTRA, (int)sizeof(int32_t));
     if (!r.entries || !r.order.entries) {
@@ -453,17 +458,17 @@ int Roster_MakeGrid(int rows, int columns) {
     }
     for (int i = 0; i < rows * columns; ++i)
         cells[i].rosterIndex = CELL_EMPTY;
-    g_Roster.cells = cells;
-    g_Roster.rows = rows;
-    g_Roster.columns = columns;
+    g_runRoster.cells = cells;
+    g_runRoster.rows = rows;
+    g_runRoster.columns = columns;
     return 1;
 }
 
 void Roster_FreeGrid(void) {
     SelectScreen_Free();
-    std::free(g_Roster.cells);
-    g_Roster.cells = nullptr;
-    g_Roster.rows = g_Roster.columns = 0;
+    std::free(g_runRoster.cells);
+    g_runRoster.cells = nullptr;
+    g_runRoster.rows = g_runRoster.columns = 0;
 }
 
 int Select_LoadDef(const char *path) {
@@ -478,7 +483,7 @@ int Select_LoadDef(const char *path) {
 }
 
 int Roster_Read(const MatchHost *host) {
-    RosterTable &r = g_Roster;
+    RosterTable &r = g_runRoster;
     TxtParse *tp = g_selectDef;
     if (!tp || !r.entries) {
         FreeSelectDef();
@@ -574,12 +579,12 @@ int Roster_Read(const MatchHost *host) {
 }
 
 CharData *Select_GetCharInfo(int index) {
-    if (index < 0 || index >= g_Roster.count || !g_Roster.entries) return nullptr;
-    return g_Roster.entries[index].cached;
+    if (index < 0 || index >= g_runRoster.count || !g_runRoster.entries) return nullptr;
+    return g_runRoster.entries[index].cached;
 }
 
 void CharInfo_Free(void) {
-    RosterTable &r = g_Roster;
+    RosterTable &r = g_runRoster;
     std::free(r.entries);
     std::free(r.order.entries);
     std::free(r.stages);
@@ -593,7 +598,7 @@ void CharInfo_Free(void) {
 }
 
 void SelectScreen_Free(void) {
-    RosterTable &r = g_Roster;
+    RosterTable &r = g_runRoster;
     if (!r.cells) return;
     for (int i = 0; i < r.rows * r.columns; ++i) {
         if (r.cells[i].sprites) SprSet_Free(r.cells[i].sprites);

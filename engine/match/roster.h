@@ -5,17 +5,21 @@
 // until the engine ends. What it reads of the engine around it (the select file's name, the
 // motif's local width, the quick-match flag, the pre-caching setting) comes from the host record
 // its caller hands it (matchhost.h; null: the neutral host). What the engine around the match
-// calls of the reader is declared in match.h; here the rest. Main thread only.
+// calls of the roster is declared in rosterface.h (which match.h includes); here the rest. Main
+// thread only.
 #pragma once
 
-#include "engine/match/match.h"
+#include "engine/match/matchhost.h"
+#include "engine/match/rosterface.h"
 #include "engine/records/rosterrec.h"
 
 struct CharData;
-struct MatchHost;
 
-// The roster, the stage list, the arcade list, the match counts and the select grid are the
-// match's (matchown.h); the engine around the match reads and changes them through match.h.
+// The roster, the stage list, the arcade list, the match counts and the select grid of the run,
+// to be changed: the roster reader fills them, the match hands them to its arcade rules, the
+// tests set them up. The engine around the match reads them through Roster_Table and changes
+// them through Roster_Append and Roster_AdvanceOrder (rosterface.h).
+RosterTable *Roster_Writable(void);
 
 // A fresh, empty roster of capacity 32 with its arcade list (an earlier roster is freed), and
 // the pre-caching set-up with the configured setting: 1, or 0 ("Out of memory").

@@ -1,7 +1,6 @@
 // The round state machine (see round.h).
 #include "engine/match/round.h"
 
-#include "engine/match/match.h"
 #include "engine/support/satmath.h"
 
 #include "engine/characters/explod.h"
@@ -20,8 +19,8 @@
 namespace {
 
 // The root player of slot 1..4, or null.
-PlayerRec *Root(const PlayerTable *players, int slot) {
-    return slot >= 1 && slot <= 4 ? players->slots[slot] : nullptr;
+PlayerRec *Root(PlayerTable *players, int slot) {
+    return slot >= 1 && slot <= 4 ? players->slots[slot].get() : nullptr;
 }
 
 int FramesPerCount(const RoundMachine &rm) {
@@ -30,18 +29,22 @@ int FramesPerCount(const RoundMachine &rm) {
 }
 
 int Flag(const RoundMachine &rm, int f) {
-    return rm.fight->specialFlags[f] != 0;
+    return rm.specialFlags[f] != 0;
+}
+
+int MatchOver(const RoundMachine &rm) {
+    return Round_MatchOver(rm.round, rm.teams, rm.fightScreen->screen.round.overHitTime);
 }
 
 // A fight-screen sound on the first idle channel (key -1), at the master and effect volumes.
 void PlaySound(const RoundMachine &rm, const FightSound &s) {
-    const MatchConfig &c = *rm.config;
-    if (s.group == -1 || !c.rules.soundOn || !Host_SoundOpen(rm.imports->host) ||
+    const MatchRules &rules = *rm.rules;
+    if (s.group == -1 || !rules.soundOn || !Host_SoundOpen(rm.imports->host) ||
         !rm.fightScreen->screen.sounds)
         return;
-    double volume = c.rules.masterVolume / 100.0 * c.rules.sfxVolume / 100.0 * 100.0;
+    double volume = rules.masterVolume / 100.0 * rules.sfxVolume / 100.0 * 100.0;
     volume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
-    GameSnd_Play(rm.fight, s.group, s.number, volume, rm.fightScreen->screen.sounds, -1);
+    GameSnd_PlayByRules(rm.rules, s.group, s.number, volume, rm.fightScreen->screen.sounds, -1);
 }
 
 void PlayOverSound(const RoundMachine &rm, WinType winType) {
@@ -76,7 +79,7 @@ int SideStatus(const RoundMachine &rm, int si, int *average) {
         }
         if (p && p->enabled && p->kind == PlayerKind::Root) {
             present = true;
-            bool partner = rec.mode == TEAM_SIMUL && m > 0 && !rm.config->rules.teamLoseOnKO && p->aiOn &&
+            bool partner = rec.mode == TEAM_SIMUL && m > 0 && !rm.rules->teamLoseOnKO && p->aiOn &&
                            !(prev && prev->aiOn);
             if (p->alive && !partner) up = true;
         }
@@ -152,7 +155,7 @@ int State1(const RoundMachine &rm) {
     bool introAssert = false;
     if (rs.roundNo == 1) {
         if (rs.stateTimer < 0)
-            rm.fight->specialFlags[ASSERT_INTRO] = 1;
+            rm.specialFlags[ASSERT_INTRO] = 1;
         else
             PlayerTable_ForActive(rm.players, [](PlayerRec *p) {
                 if (p->kind == PlayerKind::Root) p->held = 0;
@@ -237,9 +240,9 @@ int State3(const RoundMachine &rm) {
                 TextRing_Printf(Log_MessageRing(), "start pre-caching team %i next %i\n", i + 1,
                                 side.current + 1);
                 Precache_QueueList(&side.records[side.current + 1]);
-            } else if (arcade && i == 2 - arcade && Round_MatchOver(rm) == 2 - i) {
-                Arcade_PrecacheTeam(ArcadeRules{rm.teams, rm.round, rm.imports->host}, 0);
-            } else if (arcade && i == arcade && Round_MatchOver(rm) == i + 1 && side.current >= 0 &&
+            } else if (arcade && i == 2 - arcade && MatchOver(rm) == 2 - i) {
+                Arcade_PrecacheTeam(rm.teams, rm.roster, 0);
+            } else if (arcade && i == arcade && MatchOver(rm) == i + 1 && side.current >= 0 &&
                        side.current < TEAM_RECORDS) {
                 Precache_QueueList(&side.records[side.current]);
             }
@@ -291,7 +294,7 @@ int State4(const RoundMachine &rm) {
             ++rs.wins[winner];
             // The end test counts this round's win once: it is in the wins now.
             rs.resultCounted = 1;
-            if (Round_MatchOver(rm) == 0) {
+            if (MatchOver(rm) == 0) {
                 int amount = Team_RecoveryAmount(rm, winner - 1);
                 const TeamRec &rec = rm.teams->side[winner - 1].records[rm.teams->side[winner - 1].current];
                 for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
@@ -316,7 +319,7 @@ int State4(const RoundMachine &rm) {
     if (Flag(rm, ASSERT_ROUNDNOTOVER) && !rs.overSkip) rs.roundEndTick = rs.stateTimer + 19;
     if (rs.roundEndTick - rs.stateTimer < 16 && !FadeRunning(rm)) StartFade(rm, 16, 1);
     if (rs.stateTimer < rs.roundEndTick) return 0;
-    int over = Round_MatchOver(rm);
+    int over = MatchOver(rm);
     if (over) {
         // (the match loop runs on while its screen fades out)
         if (!rs.matchOver) StatusLog_Printf("Match won by side %i\n", over);
@@ -349,15 +352,14 @@ int Team_RecoveryAmount(const RoundMachine &rm, int w) {
 
 void Round_SkipByButton(const RoundMachine &rm) {
     RoundState &rs = *rm.round;
-    const FightRec &f = *rm.fight;
-    if (f.playersPosed) return;
+    if (rm.playersPosed) return;
     const RoundPhase state = rs.state;
     const bool intro = state == RoundPhase::Intro || (state == RoundPhase::PreIntro && rs.stateTimer > 2);
-    if (intro && rs.introCounter <= f.roundTime + 2 && !rs.introSkip) {
+    if (intro && rs.introCounter <= rm.roundTime + 2 && !rs.introSkip) {
         rs.introSkip = 1;
         StartFade(rm, rs.roundNo <= 1 ? 12 : 6, 0);
     }
-    if (state == RoundPhase::Over && rs.stateTimer > f.overWinTime && rs.stateTimer < rs.roundEndTick - 17) {
+    if (state == RoundPhase::Over && rs.stateTimer > rm.overWinTime && rs.stateTimer < rs.roundEndTick - 17) {
         rs.stateTimer = rs.roundEndTick - 17;
         rs.overSkip = 1;
     }
@@ -461,27 +463,26 @@ int Round_Advance(const RoundMachine &rm) {
 }
 
 int Round_FullTimer(const RoundMachine &rm) {
-    const MatchConfig &c = *rm.config;
-    bool unlimited = c.rules.mode == MatchMode::Training || c.rules.mode == MatchMode::Survival ||
+    const MatchRules &rules = *rm.rules;
+    bool unlimited = rules.mode == MatchMode::Training || rules.mode == MatchMode::Survival ||
                      Host_DemoMode(rm.imports->host) || rm.teams->survivalSide != 0;
-    return unlimited ? -1 : SatInt(((int64_t)c.rules.timeOption + 1) * FramesPerCount(rm) - 1);
+    return unlimited ? -1 : SatInt(((int64_t)rules.timeOption + 1) * FramesPerCount(rm) - 1);
 }
 
-int Round_MatchOver(const RoundMachine &rm) {
-    const RoundState &rs = *rm.round;
-    if (rs.state < RoundPhase::PreOver ||
-        (rs.state == RoundPhase::PreOver && rs.stateTimer < rm.fightScreen->screen.round.overHitTime))
+int Round_MatchOver(const RoundState *round, const MatchTeams *teams, int overHitTime) {
+    const RoundState &rs = *round;
+    if (rs.state < RoundPhase::PreOver || (rs.state == RoundPhase::PreOver && rs.stateTimer < overHitTime))
         return 0;
     bool through[2];
     for (int s = 0; s < 2; ++s) {
         int wins = rs.wins[s + 1];
         if (!rs.resultCounted && (rs.winner == s + 1 || (rs.winner == 0 && rs.winType != WinType::None &&
-                                                         rs.drawCount + 1 > rm.teams->side[s].maxDraws)))
+                                                         rs.drawCount + 1 > teams->side[s].maxDraws)))
             ++wins;
-        through[s] = wins >= rm.teams->side[s].winsNeeded;
+        through[s] = wins >= teams->side[s].winsNeeded;
     }
     if (through[0] && !through[1]) return 1;
     if (through[1] && !through[0]) return 2;
-    if (through[0] && through[1]) return rm.teams->arcadeSide ? 3 - rm.teams->arcadeSide : 1;
+    if (through[0] && through[1]) return teams->arcadeSide ? 3 - teams->arcadeSide : 1;
     return 0;
 }

@@ -6,26 +6,36 @@
 // next round. Main thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/match/arcade.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/match.h"
+#include "engine/match/matchconfig.h"
 #include "engine/match/stage.h"
 
-// What the round machine reads and changes: the round's values, the fight record (the
-// controllers' special flags, the posing, the round's times), the fight screen (the round's
-// settings, the timer's count and the sounds; its explods emptied when the intro is skipped),
-// the player table, the sides' teams and the match copy of each side's record in play (two),
-// the stage (the players' start positions), the configuration (the rules) and the import table
-// (the fades, the screen, the host).
+// What the round machine reads and changes: the round's values; of the fight, the controllers'
+// special flags of the tick (MatchAssertFlag: read, and Intro asserted in the first round's
+// intro) and, read as the record is made, whether a screen poses the players and the round's
+// times the players read (round.time and over.wintime); the fight screen (the round's settings,
+// the timer's count and the sounds; its explods emptied when the intro is skipped), the player
+// table, the sides' teams and the match copy of each side's record in play (two), the roster (its
+// arcade list, from which the round's end pre-caches the next opponents), the stage (the
+// players' start positions), the rules (sound, the time limit, the team rules, the mode) and the
+// import table (the fades, the screen, the host). The match makes it afresh for every call
+// (Match_RoundMachine, matchstate.h); a test makes one of its own records.
 struct RoundMachine {
     RoundState *round;
-    FightRec *fight;
+    uint8_t *specialFlags; // MATCH_ASSERT_FLAGS of them
+    int playersPosed;
+    int roundTime;
+    int overWinTime;
     FightVars *fightScreen;
     PlayerTable *players;
     MatchTeams *teams;
     const TeamRec *teamCopies;
+    const RosterTable *roster;
     const StageVars *stage;
-    const MatchConfig *config;
+    const MatchRules *rules;
     const MatchImports *imports;
 };
 
@@ -40,8 +50,9 @@ void Round_Reset(const RoundMachine &rm);
 // The ticks a round's timer starts from: (Time + 1) x the frames of one count - 1, or -1 when
 // the round has no time limit (an infinite Time, training, survival, the demo).
 int Round_FullTimer(const RoundMachine &rm);
-// The end-of-match test: 0 not over, 1 side 1 wins, 2 side 2 wins.
-int Round_MatchOver(const RoundMachine &rm);
+// The end-of-match test of the round's values and the sides' teams, `overHitTime` ticks into the
+// round's end (over.hittime): 0 not over, 1 side 1 wins, 2 side 2 wins.
+int Round_MatchOver(const RoundState *round, const MatchTeams *teams, int overHitTime);
 // The life a side that won a round recovers, in thousandths of its members' maximum.
 int Team_RecoveryAmount(const RoundMachine &rm, int sideIndex);
 

@@ -18,13 +18,13 @@
 namespace {
 
 // The player table's entry of slot n (slots 1..4 are the root players; entry 0 stays empty).
-PlayerRec *&SlotRef(const SideScene &sc, int n) {
+DeepPtr<PlayerRec> &SlotRef(const SideScene &sc, int n) {
     return sc.players->slots[n];
 }
 
 // The root player of slot 1..4, or null.
-PlayerRec *Root(const PlayerTable *players, int slot) {
-    return slot >= 1 && slot <= 4 ? players->slots[slot] : nullptr;
+PlayerRec *Root(PlayerTable *players, int slot) {
+    return slot >= 1 && slot <= 4 ? players->slots[slot].get() : nullptr;
 }
 
 int Clamp(int v, int lo, int hi) {
@@ -179,7 +179,7 @@ int Team_LoadSide(const SideScene &sc, int si) {
 
 // ---------------------------------------------------------------- start and rounds
 
-void Match_PlaceRootPlayers(const PlayerTable *players, const StageVars *stage, const MatchHost *host) {
+void Match_PlaceRootPlayers(PlayerTable *players, const StageVars *stage, const MatchHost *host) {
     const StageRec &st = stage->stage;
     double f = Stage_CoordFactor(stage, host);
     for (int n = 1; n <= 4; ++n) {

@@ -7,7 +7,7 @@
 
 #include "engine/match/arcade.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/match.h"
+#include "engine/match/matchconfig.h"
 #include "engine/match/stage.h"
 
 struct PlayerRec;
@@ -16,8 +16,9 @@ struct PersistVars;
 
 // What the sides' players are made from and set up with: the sides' teams and the match copy of
 // each side's record in play (two), the player table, what the team members keep between rounds
-// and matches, the fight record every player is handed, the fight screen (the power bars shown
-// at once), the stage (the start positions), the configuration (the rules, the key sets, the
+// and matches, the fight record every player made takes part in (handed on to Player_Create: the
+// sides read and change nothing of it themselves), the fight screen (the power bars shown at
+// once), the stage (the start positions), the configuration (the rules, the key sets, the
 // command line's values) and the host (stress test, demo, the screen's width).
 struct SideScene {
     MatchTeams *teams;
@@ -55,7 +56,7 @@ void Team_SetLife(const SideScene &sc, TeamSide *side, int force);
 void Match_LifeRatios(MatchTeams *teams, int team1VS2Life);
 // The root players of the table placed at the stage's start positions and facings (in game
 // units: the host's screen width), standing still.
-void Match_PlaceRootPlayers(const PlayerTable *players, const StageVars *stage, const MatchHost *host);
+void Match_PlaceRootPlayers(PlayerTable *players, const StageVars *stage, const MatchHost *host);
 
 // The sides' part of a round's start (its place among the other parts: Match_ResetRound,
 // matchown.h): the root players reset into the round's start and placed, their life kept where

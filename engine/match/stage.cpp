@@ -12,7 +12,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/scene/bg.h"
 #include "engine/scene/satint.h"
-#include "engine/match/match.h"
+#include "engine/match/matchconfig.h"
 #include "engine/records/playerrec.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
@@ -362,7 +362,7 @@ void Stage_DrawFront(const StageScene &ss) {
     if (ss.stage->bgPalFXActive) g_PalFXCurrent = nullptr;
 }
 
-void Stage_DrawShadowReflection(const StageScene &ss, AnimInst *item, const DrawParams *params,
+void Stage_DrawShadowReflection(const StageView &ss, AnimInst *item, const DrawParams *params,
                                 int reflectionIntensity, float height, float offsetX, float offsetY,
                                 float scaleX, float scaleY, int shadow) {
     (void)offsetX;

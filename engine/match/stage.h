@@ -13,7 +13,7 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/graphics/palette.h"
-#include "engine/match/match.h"
+#include "engine/match/matchconfig.h"
 #include "engine/records/fight.h"
 #include "engine/records/modes.h"
 
@@ -84,6 +84,15 @@ struct StageScene {
     const MatchHost *host;
 };
 
+// What the drawing over the stage and the conversions between screen and stage positions read:
+// the stage's values, the camera the stage is seen through and the host (the screen's size,
+// whether shadows are drawn).
+struct StageView {
+    const StageVars *stage;
+    const CameraVars *camera;
+    const MatchHost *host;
+};
+
 // Game width (the host's screen width) / the stage's local width (1 while no stage is loaded).
 double Stage_CoordFactor(const StageVars *stage, const MatchHost *host);
 // A round's start: the background starts again when the stage asks for it (resetBG).
@@ -114,6 +123,6 @@ void Stage_DrawFront(const StageScene &ss);
 // on): height is how far above the floor the caller stands (its y, negative above), offsetX and
 // offsetY move the floor line, scaleX and scaleY scale the item first; the shadow only when
 // `shadow` is set (NoShadow and GlobalNoShadow leave the reflection).
-void Stage_DrawShadowReflection(const StageScene &ss, AnimInst *item, const DrawParams *params,
+void Stage_DrawShadowReflection(const StageView &ss, AnimInst *item, const DrawParams *params,
                                 int reflectionIntensity, float height, float offsetX, float offsetY,
                                 float scaleX, float scaleY, int shadow);

@@ -7,7 +7,7 @@
 #include "engine/characters/playerinput.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
-#include "engine/match/match.h"
+#include "engine/match/matchconfig.h"
 #include "engine/records/playerrec.h"
 
 namespace {

@@ -44,7 +44,7 @@ struct Explod {
     int32_t ignoreHitPause;
     PalFX *palFXSource; // null: own record
     PalFX ownPalFX;
-    PalRemapList *remap; // null: no remap
+    const PalRemapList *remap; // null: no remap
     PalRemapList ownRemap;
     AnimInst *anim; // kept across resets
     int32_t trans;  // -1 the animation's own
@@ -66,11 +66,11 @@ struct ExplodList {
     int32_t count; // live explods
     // The walks' index of the live slots: bit (i mod 64) of word i / 64 is set while slot i
     // holds a live explod (a slot freed by Explod_Remove alone keeps its bit until a walk
-    // passes it).
+    // passes it, a walk of a list read only too: the index is the walks' own).
     uint64_t *live;
     // Slot records the walks have read since the list was made: the work the ticks, the
-    // drawing and the queries do over the list.
-    int64_t visits;
+    // drawing and the queries do over the list (counted by a walk of a list read only too).
+    mutable int64_t visits;
 };
 
 #endif

@@ -24,7 +24,11 @@ const bool g_neutralReady = [] {
 
 } // namespace
 
-FightRec *FightRec_Neutral(void) {
+const FightRec *FightRec_Neutral(void) {
+    return &g_neutral;
+}
+
+FightRec *FightRec_NeutralForPlayers(void) {
     return &g_neutral;
 }
 
@@ -72,14 +76,14 @@ void MatchRules_InitNeutral(MatchRules *r) {
     r->superTargetDefenceMul = 1.0f;
 }
 
-void FightRec_ComboAdd(const FightRec *fight, int side, int hits) {
+void FightRec_ComboAdd(FightRec *fight, int side, int hits) {
     if (fight->comboAdd) fight->comboAdd(fight, side, hits);
 }
 
-void FightRec_AddWinIcon(const FightRec *fight, int side, int loserSide, int attr) {
+void FightRec_AddWinIcon(FightRec *fight, int side, int loserSide, int attr) {
     if (fight->addWinIcon) fight->addWinIcon(fight, side, loserSide, attr);
 }
 
-void FightRec_SetWinIconType(const FightRec *fight, int side, int type, int flag) {
+void FightRec_SetWinIconType(FightRec *fight, int side, int type, int flag) {
     if (fight->setWinIconType) fight->setWinIconType(fight, side, type, flag);
 }

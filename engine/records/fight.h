@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "engine/records/deepptr.h"
 #include "engine/records/hitdef.h" // EnvShake, PalFXTimer
 #include "engine/records/modes.h"
 #include "engine/records/teams.h"
@@ -42,6 +43,14 @@ struct HitScratch;
 // The states of a round (the trigger roundstate's numbers) and how a round ended.
 enum class RoundPhase : int32_t { PreIntro = 0, Intro = 1, Fight = 2, PreOver = 3, Over = 4 };
 enum class WinType : int32_t { None = 0, KO = 1, DoubleKO = 2, TimeOver = 3 };
+
+// The match's random generator: its seed, state, modulus and multiplier, and whether it is open
+// (seeded for the match in force).
+struct MatchRng {
+    uint64_t seed, state;
+    int modulus, multiplier;
+    int open;
+};
 
 // The match and round variables (the match state's round: the one home of the round values).
 struct RoundState {
@@ -69,9 +78,7 @@ struct RoundState {
     int winnerRecord;
     int matchOver;
     // The match random generator.
-    uint64_t rngSeed, rngState;
-    int rngModulus, rngMultiplier;
-    int rngOpen;
+    MatchRng rng;
     int assetsLoaded;
     // The next player id: every player made for the fight, root or helper, takes the next one
     // (set back to 0 as the match's assets load, so that a match's ids are the same in every
@@ -120,10 +127,10 @@ enum { PLAYER_TABLE_SLOTS = 128 };
 // the two team leaders and the largest player index of the match (it sizes the per-attacker
 // tables). A slot's record is active when it exists and its enabled field is set.
 struct PlayerTable {
-    PlayerRec *slots[PLAYER_TABLE_SLOTS];
+    DeepPtr<PlayerRec> slots[PLAYER_TABLE_SLOTS];
     int firstActive, lastActive;
     int activeCount;
-    PlayerRec *leaders[2];
+    DeepPtr<PlayerRec> leaders[2];
     int maxIndex;
 };
 
@@ -219,13 +226,13 @@ struct FightRec {
     // ---- the match's records, by pointer (never null: the neutral record has its own round
     // and team records; the camera is null without a match: a view of the game width centred
     // on x 0, scale 1)
-    RoundState *round;
+    DeepPtr<RoundState> round;
     const CameraVars *camera;
-    const TeamRec *teams;    // the match copy of each side's team record in play: teams[0], teams[1]
-    PlayerTable *players;    // the player table the triggers look through (null: none)
-    HitScratch *hitScratch;  // the hit phase's scratch (null: no hit phase)
+    const TeamRec *teams;           // the match copy of each side's team record in play: teams[0], teams[1]
+    DeepPtr<PlayerTable> players;   // the player table the triggers look through (null: none)
+    DeepPtr<HitScratch> hitScratch; // the hit phase's scratch (null: no hit phase)
     const MatchRules *rules; // never null: FightRec_Init points a record without rules at the neutral ones
-    void *host; // the owner's record, which its hooks are handed back through (kept by FightRec_Init)
+    DeepPtr<void> host; // the owner's record, which its hooks are handed back through (kept by FightRec_Init)
 
     // ---- the fight's ticks
     int tick;        // match ticks since the fight was set up (warnings, gametime, command buffers)
@@ -294,25 +301,26 @@ struct FightRec {
     SoundSet *fightFxSounds;
     float fightFxScale;
     SlotArray *afterImagePool;
-    ExplodList *explods; // the players' explod list
-    Font *debugFont;     // the debug overlay's texts (null: the engine's default font)
+    DeepPtr<ExplodList> explods; // the players' explod list
+    Font *debugFont;             // the debug overlay's texts (null: the engine's default font)
 
     // ---- the fight screen's hooks (each can be null: nothing is shown). A hit of `hits` hits
     // adds to the combo counter of team side `side`; a round's win icon for the winner's side
     // by the loser's side and the attribute of the last hit; or the icon of a side set to a
     // type with a flag. Each hook that answers for the owner is handed the record it was called
     // through (the owner finds its own state through `host`).
-    void (*comboAdd)(const FightRec *f, int side, int hits);
-    void (*addWinIcon)(const FightRec *f, int side, int loserSide, int attr);
-    void (*setWinIconType)(const FightRec *f, int side, int type, int flag);
+    void (*comboAdd)(FightRec *f, int side, int hits);
+    void (*addWinIcon)(FightRec *f, int side, int loserSide, int attr);
+    void (*setWinIconType)(FightRec *f, int side, int type, int flag);
 
-    // ---- the match's hooks (each can be null: the answer given beside it)
-    int (*rand)(const FightRec *f);                     // Match_Rand; null: 0
+    // ---- the match's hooks (each can be null: the answer given beside it). A hook that changes
+    // the match is handed a record that may be changed: none is called through a read-only one.
+    int (*rand)(FightRec *f);                           // Match_Rand; null: 0
     int (*matchIsOver)(const FightRec *f);              // null: 0
     int (*teamAtFullLife)(const FightRec *f, int side); // null: 0
     // A human player's button press: the round machine skips what a button skips (the intro, the
     // round's end; Round_SkipByButton); null: nothing.
-    void (*skipByButton)(const FightRec *f);
+    void (*skipByButton)(FightRec *f);
     double (*topEdge)(const FightRec *f);    // null: 0
     double (*bottomEdge)(const FightRec *f); // null: 0
     // The camera's conversions between stage positions and screen pixels
@@ -330,9 +338,9 @@ struct FightRec {
                       int mode);
     // A helper was spawned into table slot `index` during the tick: the match lets it take
     // part in the current tick (its runs flag and the tick's re-run flag); null.
-    void (*helperSpawned)(const FightRec *f, int index);
+    void (*helperSpawned)(FightRec *f, int index);
     // Live explods of a player with that id (-1: all of its own); null: 0.
-    int (*explodCount)(PlayerRec *p, int id);
+    int (*explodCount)(const PlayerRec *p, int id);
 
     // ---- the engine's services around the match, passed on from the match's import table
     // (MatchImports; the match fills these hooks from it in one place as it sets the fight up,
@@ -351,15 +359,19 @@ struct FightRec {
     int (*animElemTime)(PlayerRec *p, int elem0, int32_t *out); // 0 when no element
     int (*animElemNo)(PlayerRec *p, int t, int32_t *out);       // 0 when before start
     int (*animExist)(PlayerRec *p, int action, int self);
-    int (*projCount)(PlayerRec *p, int id); // id -1: all
+    int (*projCount)(const PlayerRec *p, int id); // id -1: all
     int (*screenPos)(PlayerRec *p, double *x, double *y);
     double (*edgeDist)(int fromBody, PlayerRec *p, int front); // local units
     double (*bodyDistX)(PlayerRec *p, PlayerRec *other);       // game units
-    int (*enemyInGuardDist)(PlayerRec *p);
+    int (*enemyInGuardDist)(const PlayerRec *p);
 };
 
-// The neutral record (what a player made without a fight takes part in).
-FightRec *FightRec_Neutral(void);
+// The neutral record (what a player made without a fight takes part in, what the menus' sounds
+// play by), read only; the same record to be changed, for the players that take part in it and
+// the match while no fight of its own is in force (the engine around the match never names it:
+// scripts/check-layers).
+const FightRec *FightRec_Neutral(void);
+FightRec *FightRec_NeutralForPlayers(void);
 // The neutral values of everything but the match's records (which it leaves as they are; rules
 // that are not set become the neutral ones): no requests, no hooks.
 void FightRec_Init(FightRec *fight);
@@ -377,8 +389,11 @@ inline double FightRec_CameraZoom(const FightRec *f) {
 inline int FightRec_PlayerCount(const FightRec *f) {
     return f->players && f->players->lastActive >= 0 ? f->players->lastActive + 1 : 0;
 }
-inline PlayerRec *FightRec_SlotPlayer(const FightRec *f, int slot) {
-    return f->players && slot >= 1 && slot <= 4 ? f->players->slots[slot] : nullptr;
+inline PlayerRec *FightRec_SlotPlayer(FightRec *f, int slot) {
+    return f->players && slot >= 1 && slot <= 4 ? f->players->slots[slot].get() : nullptr;
+}
+inline const PlayerRec *FightRec_SlotPlayer(const FightRec *f, int slot) {
+    return f->players && slot >= 1 && slot <= 4 ? f->players->slots[slot].get() : nullptr;
 }
 
 // What the code above the match (the script methods of a player, the engine's script module)
@@ -419,7 +434,10 @@ inline int FightRec_HomeSide(const FightRec *f) {
 inline int FightRec_Training(const FightRec *f) {
     return f->rules->mode == MatchMode::Training;
 }
-inline ExplodList *FightRec_Explods(const FightRec *f) {
+inline ExplodList *FightRec_Explods(FightRec *f) {
+    return f->explods;
+}
+inline const ExplodList *FightRec_Explods(const FightRec *f) {
     return f->explods;
 }
 inline int FightRec_AutoTurn(const FightRec *f) {
@@ -433,8 +451,8 @@ inline int FightRec_SpecialFlag(const FightRec *f, int flag) {
 }
 
 // The fight screen's hooks of a fight (nothing when a hook is null).
-void FightRec_ComboAdd(const FightRec *fight, int side, int hits);
-void FightRec_AddWinIcon(const FightRec *fight, int side, int loserSide, int attr);
-void FightRec_SetWinIconType(const FightRec *fight, int side, int type, int flag);
+void FightRec_ComboAdd(FightRec *fight, int side, int hits);
+void FightRec_AddWinIcon(FightRec *fight, int side, int loserSide, int attr);
+void FightRec_SetWinIconType(FightRec *fight, int side, int type, int flag);
 
 #endif

@@ -24,6 +24,7 @@
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/palette.h"
 #include "engine/records/chardata.h"
+#include "engine/records/deepptr.h"
 #include "engine/records/hitdef.h"
 #include "engine/records/playerref.h"
 #include "engine/support/util.h" // ScaledVec
@@ -35,6 +36,7 @@ enum class StateType : int32_t { Unchanged = -1, None = 0, Stand = 1, Crouch = 2
 enum class MoveType : int32_t { Unchanged = -1, Idle = 0, Attack = 1, Hit = 2 };
 enum class Physics : int32_t { Unchanged = -1, None = 0, Stand = 1, Crouch = 2, Air = 3 };
 
+struct PlayerRec;
 struct StateTable;
 struct FightRec;
 struct AnimSet;
@@ -114,12 +116,12 @@ struct PersistVars {
 
 // One target of a player (a player it has hit); at most PLAYER_MAX_TARGETS.
 struct TargetEntry {
-    struct PlayerRec *target; // null = free entry
-    int juggle;               // juggle points left
-    int hitSerial;            // serial of the HitDef that hit (hit id kept with it)
-    int hitId;                // id of that HitDef: what target(id) and numtarget(id) match
-    int bindX, bindY;         // bind offset, game units
-    int bindTime;             // ticks, -1 forever, 0 off
+    DeepPtr<PlayerRec> target; // null = free entry
+    int juggle;                // juggle points left
+    int hitSerial;             // serial of the HitDef that hit (hit id kept with it)
+    int hitId;                 // id of that HitDef: what target(id) and numtarget(id) match
+    int bindX, bindY;          // bind offset, game units
+    int bindTime;              // ticks, -1 forever, 0 off
     int bindTimePrev;
 };
 enum { PLAYER_MAX_TARGETS = 8 };
@@ -130,7 +132,7 @@ struct GetHitData {
     int hitByAttr[2]; // HitBy / NotHitBy slots: attribute mask (4095 = all)
     int hitByTime[2]; // 0 expired, -1 forever
     float xveladd, yveladd;
-    struct PlayerRec *lastAttacker;
+    DeepPtr<PlayerRec> lastAttacker;
     int type, animtype, airtype, groundtype;
     int damage;
     int hitcount;
@@ -145,7 +147,7 @@ struct GetHitData {
     float xvel, yvel, yaccel;
     int chainid;
     int guarded;
-    struct PlayerRec *boundBy; // isbound = boundBy != null
+    DeepPtr<PlayerRec> boundBy; // isbound = boundBy != null
     int fall;
     int fallDamage;
     float fallXvel; // -3.4028235e38: keep the x velocity
@@ -213,8 +215,8 @@ struct PlayerRec {
     // life and power
     int life, lifeMax;
     int lifeCopy[2];
-    int *power; // the team leader's power value (shared gauge)
-    int *powerMax;
+    DeepPtr<int> power; // the team leader's power value (shared gauge)
+    DeepPtr<int> powerMax;
     int ownPower, ownPowerMax;
     float attackMul;  // data.attack / 100
     float defenceMul; // 100 / data.defence
@@ -248,7 +250,7 @@ struct PlayerRec {
     int projLastId;
 
     // owned lists
-    ProjArray *projs;
+    DeepPtr<ProjArray> projs;
     TargetEntry targets[PLAYER_MAX_TARGETS];
 
     // slide velocity (corner push): extra velocity, per-tick multipliers (1.0 at
@@ -328,8 +330,8 @@ struct PlayerRec {
     GetHitData ghv;
     HitOverrideSlot hitOverride[8];
 
-    int *lastHitSerial; // per-attacker tables, indexed by player index
-    int *hitPending;
+    DeepPtr<int> lastHitSerial; // per-attacker tables, indexed by player index
+    DeepPtr<int> hitPending;
     int attackerTableSize; // entries of each
 
     HitDefRec hitDef;            // the active HitDef/ReversalDef (its juggle and guardDist are
@@ -338,30 +340,30 @@ struct PlayerRec {
     int unhittableTime;          // ticks during which no hit connects (SuperPause)
 
     int juggleCost;
-    int lastHitTick;        // game tick of the last hit this player landed (-1 none)
-    float cornerPush;       // corner-push velocity of the last hit or guard taken, game units
-    DrawParams drawPersist; // persistent drawing parameters (the screen position)
-    DrawParams drawTick;    // per-tick parameters, reset every tick, set by controllers
-    DrawParams *drawParams; // &drawTick: what the controllers write
-    float drawScale;        // the camera's scale of the last drawing-parameter rebuild
+    int lastHitTick;                // game tick of the last hit this player landed (-1 none)
+    float cornerPush;               // corner-push velocity of the last hit or guard taken, game units
+    DrawParams drawPersist;         // persistent drawing parameters (the screen position)
+    DrawParams drawTick;            // per-tick parameters, reset every tick, set by controllers
+    DeepPtr<DrawParams> drawParams; // &drawTick: what the controllers write
+    float drawScale;                // the camera's scale of the last drawing-parameter rebuild
     ScaledVec drawOffset;
     ScaledVec screenPos;
 
     // display
-    AfterImage *afterImage;
+    DeepPtr<AfterImage> afterImage;
     int comboHits;
     int hitCount;
     int uniqHitCount;
     SprSet *sprites;
-    AnimInst *animInst;
+    DeepPtr<AnimInst> animInst;
     AnimSet *anims;
     int palNo; // 0-based; palno = palNo + 1
     int palSlot;
-    PalFX *palFx; // &ownPalFx
+    DeepPtr<PalFX> palFx; // &ownPalFx
     PalFX ownPalFx;
     PalFXTimer palTimer; // the PalFX controller's timed effect
     int serial;
-    PalRemapList *remap; // &ownRemap
+    DeepPtr<PalRemapList> remap; // &ownRemap
     PalRemapList ownRemap;
     int guardDist;
     int juggle;
@@ -369,23 +371,23 @@ struct PlayerRec {
     // helper links
     int helperId;
     int parentId;
-    struct PlayerRec *parent;
-    struct PlayerRec *root;
+    DeepPtr<PlayerRec> parent;
+    DeepPtr<PlayerRec> root;
     int helperType; // 1 player-type helper
     int keyCtrl;
 
     // AI
     int aiOn;
     int aiLevel;
-    AIBlock *ai;
+    DeepPtr<AIBlock> ai;
     // Commands that led into the last command-driven state change, -1 terminated, and the
     // match tick of that change (what the AI observes).
     int aiEnterCmds[10];
     int aiEnterTick;
 
     // opponents and round
-    struct PlayerRec *p2;
-    struct PlayerRec *enemyNear;
+    DeepPtr<PlayerRec> p2;
+    DeepPtr<PlayerRec> enemyNear;
     int roundsExisted;
     int standby;
     int taggedOut;
@@ -400,11 +402,11 @@ struct PlayerRec {
     int invalidAnim;
     int invalidState;
     TextRing *messages;
-    TextRing *clipboard;
+    DeepPtr<TextRing> clipboard;
 
     // The fight the player takes part in: what it reads of the match and asks of it (never
     // null for a made player; a helper takes the fight of the player that spawns it).
-    FightRec *fight;
+    DeepPtr<FightRec> fight;
 };
 
 #endif

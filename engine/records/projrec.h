@@ -43,7 +43,7 @@ struct ProjRec {
     DrawParams draw;
     PalFX *palFX; // the owner's current palette effect, or null with ownpal
     PalFX ownPalFX;
-    PalRemapList *remap; // the owner's current list, or &ownRemap
+    const PalRemapList *remap; // the owner's current list, or &ownRemap
     PalRemapList ownRemap;
     ScaledVec vel;
     ScaledVec remVel;

@@ -2,11 +2,15 @@
 // and the arcade opponent list. Data only (types, no functions): the roster reader
 // (engine/match) fills them; the character cache (engine/characters) reads and writes the cache
 // fields of an entry and loads the character its names give; the select, versus and victory
-// screens read the cells and the stage list.
+// screens read the cells and the stage list. The table holds its arrays as DeepPtr, so the
+// roster handed out read only (Roster_Table) reaches its entries, arcade list, stages and cells
+// read only too.
 #ifndef TK_RECORDS_ROSTERREC_H
 #define TK_RECORDS_ROSTERREC_H
 
 #include <cstdint>
+
+#include "engine/records/deepptr.h"
 
 struct CharData;
 struct SprSet;
@@ -67,23 +71,23 @@ struct StageListEntry {
 
 // The arcade opponents: roster indexes ended by -1.
 struct ArcadeOrder {
-    int32_t *entries; // roster capacity + 90 entries
-    int32_t length;   // entries before the -1
-    int32_t position; // the next opponent team starts here
+    DeepPtr<int32_t> entries; // roster capacity + 90 entries
+    int32_t length;           // entries before the -1
+    int32_t position;         // the next opponent team starts here
 };
 
 // The roster, the stage list, the arcade list and match counts, and the select grid.
 struct RosterTable {
-    RosterEntry *entries;
+    DeepPtr<RosterEntry> entries;
     int32_t count;
     int32_t capacity;
     ArcadeOrder order;
-    StageListEntry *stages;
+    DeepPtr<StageListEntry> stages;
     int32_t stageCount;
     int32_t arcadeMaxMatches[ROSTER_ORDER_GROUPS]; // by order group, 0 where the file gives none
     int32_t teamMaxMatches[ROSTER_ORDER_GROUPS];
     // The grid the select settings give (rows and columns at least 1 once made).
-    SelectCell *cells;
+    DeepPtr<SelectCell> cells;
     int32_t rows, columns;
 };
 

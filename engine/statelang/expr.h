@@ -376,12 +376,13 @@ int Const_Lookup(const char *lowerName, int *index, int *isFloat);
 
 // Get-hit fields of gethitvar(...) (36 fields).
 int GetHitVar_Lookup(const char *name, int oldNames, int *index, int *isFloat);
-int GetHitVar_Get(PlayerRec *p, int index, int32_t *outInt, float *outFloat, int *isFloat, int *converted);
+int GetHitVar_Get(const PlayerRec *p, int index, int32_t *outInt, float *outFloat, int *isFloat,
+                  int *converted);
 
 // ---------------------------------------------------------------- evaluation
 
 // The next number of the fight's random source (the match's generator); 0 without one.
-int Trig_Rand(const FightRec *fight);
+int Trig_Rand(FightRec *fight);
 
 // Pops the trigger's stack arguments and pushes exactly one value.
 void Trig_Eval(PlayerRec *p, const TriggerItem *item);
@@ -395,7 +396,7 @@ PlayerRec *Trig_P3(PlayerRec *p);
 PlayerRec *Trig_P4(PlayerRec *p);
 // The enabled helpers whose root is p's root (p itself for a root player) with that helper id,
 // all for 0; none for a helper without a root (the trigger numhelper).
-int Trig_HelperCount(PlayerRec *p, int id);
+int Trig_HelperCount(const PlayerRec *p, int id);
 double Trig_TopEdge(const FightRec *fight);
 // The camera position as a 2D vector of scale 1.0 (for the script interface).
 struct ScaledVec;

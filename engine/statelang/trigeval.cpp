@@ -52,7 +52,7 @@ double CameraY(const FightRec *f) {
 }
 
 PlayerRec *RootOf(PlayerRec *p) {
-    return p->kind == PlayerKind::Helper ? p->root : p;
+    return p->kind == PlayerKind::Helper ? p->root.get() : p;
 }
 
 int SlotOf(PlayerRec *p) {
@@ -65,14 +65,14 @@ int SlotOf(PlayerRec *p) {
     return p->slot;
 }
 
-PlayerRec *SlotPlayer(const FightRec *fight, int s) {
+PlayerRec *SlotPlayer(FightRec *fight, int s) {
     if (s < 1 || s > 4) return nullptr;
     PlayerRec *q = FightRec_SlotPlayer(fight, s);
     return Active(q) ? q : nullptr;
 }
 
 // n-th root player of the given side (0-based), slots in order.
-PlayerRec *SidePlayer(const FightRec *fight, int side, int n, PlayerRec *except) {
+PlayerRec *SidePlayer(FightRec *fight, int side, int n, PlayerRec *except) {
     int base = side == 1 ? 1 : 2;
     for (int s = base; s <= 4; s += 2) {
         PlayerRec *q = SlotPlayer(fight, s);
@@ -82,7 +82,7 @@ PlayerRec *SidePlayer(const FightRec *fight, int side, int n, PlayerRec *except)
     return nullptr;
 }
 
-int SideCount(const FightRec *fight, int side, PlayerRec *except) {
+int SideCount(FightRec *fight, int side, PlayerRec *except) {
     int n = 0;
     int base = side == 1 ? 1 : 2;
     for (int s = base; s <= 4; s += 2) {
@@ -120,7 +120,7 @@ PlayerRec *FindHelper(PlayerRec *p, int id) {
     return nullptr;
 }
 
-PlayerRec *FromId(const FightRec *fight, int id) {
+PlayerRec *FromId(FightRec *fight, int id) {
     for (int i = 0, count = FightRec_PlayerCount(fight); i < count; i++) {
         PlayerRec *q = fight->players->slots[i];
         if (Active(q) && q->id == id) return q;
@@ -128,8 +128,8 @@ PlayerRec *FromId(const FightRec *fight, int id) {
     return nullptr;
 }
 
-const TargetEntry *FindTarget(PlayerRec *p, int hitId) {
-    for (const TargetEntry &t : p->targets)
+TargetEntry *FindTarget(PlayerRec *p, int hitId) {
+    for (TargetEntry &t : p->targets)
         if (t.target && (hitId == -1 || t.hitId == hitId)) return &t;
     return nullptr;
 }
@@ -158,12 +158,12 @@ inline int32_t RedirArg(PlayerRec *p, const TriggerItem *t) {
 } // namespace
 
 // Helpers of the family: a helper asking counts its siblings through its root.
-int Trig_HelperCount(PlayerRec *p, int id) {
-    PlayerRec *r = RootOf(p);
+int Trig_HelperCount(const PlayerRec *p, int id) {
+    const PlayerRec *r = p->kind == PlayerKind::Helper ? p->root.get() : p;
     if (!r) return 0;
     int n = 0;
     for (int i = 0, count = FightRec_PlayerCount(p->fight); i < count; i++) {
-        PlayerRec *q = p->fight->players->slots[i];
+        const PlayerRec *q = p->fight->players->slots[i];
         if (Active(q) && q->kind == PlayerKind::Helper && q->root == r && (id == 0 || q->helperId == id)) n++;
     }
     return n;
@@ -200,9 +200,9 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
             SL_Warn(p, "Illegal target ID in retargeted trigger");
             id = -1;
         }
-        const TargetEntry *e = FindTarget(p, id);
+        TargetEntry *e = FindTarget(p, id);
         if (!e) SL_Warn(p, "has no target with hit ID %i", id);
-        return e ? e->target : nullptr;
+        return e ? e->target.get() : nullptr;
     }
     case REDIR_PARTNER: {
         int n = RedirArg(p, t);
@@ -550,7 +550,7 @@ int TrigArg_PopFloat(PlayerRec *p, float *out) {
     return Trig_ArgFloat(PopRaw(), out);
 }
 
-int Trig_Rand(const FightRec *fight) {
+int Trig_Rand(FightRec *fight) {
     return fight->rand ? fight->rand(fight) : 0;
 }
 
@@ -703,7 +703,8 @@ int GetHitVar_Lookup(const char *name, int oldNames, int *index, int *isFloat) {
     return 0;
 }
 
-int GetHitVar_Get(PlayerRec *p, int index, int32_t *outInt, float *outFloat, int *isFloat, int *converted) {
+int GetHitVar_Get(const PlayerRec *p, int index, int32_t *outInt, float *outFloat, int *isFloat,
+                  int *converted) {
     if (index < 0 || index >= 36) return 0;
     const GhvField &g = kGhv[index];
     *isFloat = g.isFloat;

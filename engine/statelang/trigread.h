@@ -264,7 +264,7 @@ inline TV Trig_ReadCommand(PlayerRec *rp, int idx, bool equals) {
     return TvI(!active);
 }
 
-inline TV Trig_ReadRandom(const FightRec *fight) {
+inline TV Trig_ReadRandom(FightRec *fight) {
     int r = fight->rand ? fight->rand(fight) : 0;
     r %= 1000;
     return TvI(r < 0 ? -r : r);

@@ -29,7 +29,7 @@ namespace {
 
 uint32_t g_seed = 1;
 
-int SeededRand(const FightRec *) {
+int SeededRand(FightRec *) {
     g_seed = g_seed * 1103515245u + 12345u;
     return (int)((g_seed >> 16) & 0x7fff);
 }
@@ -370,7 +370,7 @@ std::string Swing(int state, const char *guardflag, bool first) {
     return s;
 }
 
-int Zero(const FightRec *) {
+int Zero(FightRec *) {
     return 0;
 }
 
@@ -609,7 +609,7 @@ struct Draws {
 };
 Draws g_draws;
 
-int DrawnRand(const FightRec *) {
+int DrawnRand(FightRec *) {
     size_t i = g_draws.made++;
     return i < g_draws.script.size() ? g_draws.script[i] : g_draws.rest;
 }

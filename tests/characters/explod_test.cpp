@@ -40,7 +40,7 @@ using chartest::PlayerHarness;
 // A random generator the test sets: values taken in turn from a list.
 std::vector<int> g_randValues;
 size_t g_randNext = 0;
-int NextRand(const FightRec *) {
+int NextRand(FightRec *) {
     if (g_randValues.empty()) return 0;
     return g_randValues[g_randNext++ % g_randValues.size()];
 }

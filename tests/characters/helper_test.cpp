@@ -157,7 +157,7 @@ TEST(HelperTest, EachFightSpawnsIntoItsOwnTableAndHitsWithItsOwnPlayers) {
     EXPECT_EQ(two.players.activeCount, 2);
     for (PlayerHarness *h : {&one, &two}) {
         int n = 0;
-        PlayerRec **parts = Hit_Participants(&h->fight, &n);
+        const DeepPtr<PlayerRec> *parts = Hit_Participants(&h->fight, &n);
         ASSERT_GE(n, 2) << "both root players have boxes";
         for (int i = 0; i < n; i++)
             EXPECT_EQ(parts[i]->fight, &h->fight) << "participant " << i;
@@ -247,7 +247,7 @@ TEST(HelperTest, PostypeFrontPutsItAtTheScreenEdgeOnTheGround) {
 
 namespace {
 
-int Rand(const FightRec *) {
+int Rand(FightRec *) {
     static uint32_t s = 12345;
     s = s * 1103515245u + 12345u;
     return (int)((s >> 16) & 0x7fff);

@@ -1052,7 +1052,7 @@ TEST(HitPhaseTest, NoHitsWithoutAnArmedHitDefOrBetweenPartners) {
         EXPECT_FALSE(WasHit(partner));
         EXPECT_EQ(d.a()->moveContact, 0);
         int n = 0;
-        PlayerRec **parts = Hit_Participants(&d.h.fight, &n);
+        const DeepPtr<PlayerRec> *parts = Hit_Participants(&d.h.fight, &n);
         EXPECT_EQ(n, 3);
         EXPECT_EQ(parts[n], nullptr);
     }

@@ -265,7 +265,7 @@ int PlayerHarness::Label(const char *name) const {
     return -1;
 }
 
-bool PlayerHarness::SetUpStress(ExplodList *explods, int (*rand)(const FightRec *)) {
+bool PlayerHarness::SetUpStress(ExplodList *explods, int (*rand)(FightRec *)) {
     if (!explods) return false;
     fight.explods = explods;
     fight.rand = rand;

@@ -68,7 +68,7 @@ class PlayerHarness {
     // random numbers from `rand`, two more root players, 56 helper slots, room for 75
     // projectiles a root (its own and its helpers'), every player in state 3500. False when a
     // step fails.
-    bool SetUpStress(ExplodList *explods, int (*rand)(const FightRec *));
+    bool SetUpStress(ExplodList *explods, int (*rand)(FightRec *));
 
     // Moves the camera's centre to x; the view stays the game width wide.
     void MoveCamera(float x);

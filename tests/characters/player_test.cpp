@@ -848,7 +848,7 @@ TEST(CommandStepTest, AHumansButtonAsksForTheSkipAndEndsAWait) {
     ASSERT_TRUE(h.Ready());
     static int asked;
     asked = 0;
-    h.fight.skipByButton = [](const FightRec *) { ++asked; };
+    h.fight.skipByButton = [](FightRec *) { ++asked; };
     h.Press(0, KEYSLOT_UP);
     Player_CommandStep(h.p[0]);
     EXPECT_EQ(asked, 0) << "a direction does not skip";

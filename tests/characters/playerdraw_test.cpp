@@ -41,7 +41,7 @@ ScaledVec ToStage(const FightRec *, double x, double y) {
 // The stage's shadow with the floor line at y 200 (the stage record's shadow settings).
 void Shadow(const FightRec *, AnimInst *item, const DrawParams *params, float height, float offsetX,
             float offsetY, float scaleX, float scaleY, int shadow) {
-    Stage_DrawShadowReflection(Match_StageScene(&tkt::Match()), item, params, 0, height, offsetX, offsetY,
+    Stage_DrawShadowReflection(Match_StageView(&tkt::Match()), item, params, 0, height, offsetX, offsetY,
                                scaleX, scaleY, shadow);
 }
 
@@ -236,7 +236,7 @@ TEST_F(PlayerDrawTest, SparksAndDust) {
     Player_UpdateDrawParams(b, 0);
     // The players draw from the fight record's random source, which the match points at its
     // generator; the generator's next value is 16807, 16807 % 3 = 1: no offset.
-    h->fight.rand = [](const FightRec *) { return Match_Rand(&tkt::Match()); };
+    h->fight.rand = [](FightRec *) { return Match_Rand(&tkt::Match()); };
     Match_Seed(ms, 1);
     h->round.roundTimer = 4;
     Player_MakeDust(b);

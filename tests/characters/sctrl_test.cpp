@@ -514,7 +514,7 @@ TEST_F(ControllerTest, VarRangeSetFillsARangeOrWarns) {
 }
 
 int g_rand = 0;
-int NextRand(const FightRec *) {
+int NextRand(FightRec *) {
     return g_rand;
 }
 

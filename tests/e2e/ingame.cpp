@@ -173,7 +173,7 @@ Game::Game(const std::vector<std::string> &args,
     // there to see after any frame.
     SDL_PauseAudio(1);
     Select_InitCharInfo(GameVars->matchHost);
-    g_rosterCount = g_Roster.count;
+    g_rosterCount = Roster_Writable()->count;
 }
 
 Game::~Game() {
@@ -203,7 +203,7 @@ tkt::Picture Game::Play(const std::function<bool(int frame)> &each, int maxFrame
     g->match->sessionMatches = 0;
     ms->round.matchCount = 0;
     Char_CacheFlush(); // the roster's entries hold the cached characters
-    g_Roster.count = g_rosterCount;
+    Roster_Writable()->count = g_rosterCount;
     ScreenContext screen = Gameflow_ScreenContext(GAMEFLOW_SERIES, match);
     MatchRun_InitSeries(screen);
     MatchRun_SelectStage(ms);

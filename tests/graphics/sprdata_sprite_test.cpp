@@ -298,7 +298,7 @@ TEST(LayeredDrawList, ScratchEffectsAreCopiedIntoTheItem) {
     SprSet *set = MakeSet();
     SprList *list = SprList_Create(4);
     static const PalFX *seenFX;
-    static PalRemapList *seenRemap;
+    static const PalRemapList *seenRemap;
     g_SpriteBackend.drawSoftware = [](const DrawParams *, SprSet *, int) {
         seenFX = g_PalFXCurrent;
         seenRemap = g_PalRemapCurrent;

@@ -34,30 +34,30 @@ class ArcadeTest : public ::testing::Test {
     // A roster of characters in these order groups, every palette usable, pal.defaults 3,2,1,4.
     void MakeRoster(const std::vector<int> &orders, uint32_t mask = 0xFFF) {
         ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
-        ASSERT_LE(orders.size(), (size_t)g_Roster.capacity);
+        ASSERT_LE(orders.size(), (size_t)Roster_Writable()->capacity);
         for (size_t i = 0; i < orders.size(); ++i) {
-            RosterEntry &e = g_Roster.entries[i];
+            RosterEntry &e = Roster_Writable()->entries[i];
             std::snprintf(e.defName, sizeof e.defName, "c%zu.def", i);
             e.order = orders[i];
             e.paletteMask = e.availablePalettes = mask;
             const int defaults[4] = {3, 2, 1, 4};
             std::memcpy(e.defaultPalettes, defaults, sizeof defaults);
         }
-        g_Roster.count = (int)orders.size();
+        Roster_Writable()->count = (int)orders.size();
     }
     std::vector<int> List() const {
         std::vector<int> out;
-        for (int i = 0; g_Roster.order.entries[i] != -1; ++i)
-            out.push_back(g_Roster.order.entries[i]);
+        for (int i = 0; Roster_Writable()->order.entries[i] != -1; ++i)
+            out.push_back(Roster_Writable()->order.entries[i]);
         return out;
     }
     std::vector<int> Build(int teamSize, std::vector<int32_t> counts) {
         MatchState *ms = &tkt::Match();
         counts.resize(ROSTER_ORDER_GROUPS, 0);
-        Select_BuildArcadeOrder(Match_ArcadeRules(ms), &g_Roster.order, teamSize, counts.data());
-        EXPECT_EQ(g_Roster.order.position, 0);
+        Select_BuildArcadeOrder(Match_ArcadeRules(ms), &Roster_Writable()->order, teamSize, counts.data());
+        EXPECT_EQ(Roster_Writable()->order.position, 0);
         std::vector<int> list = List();
-        EXPECT_EQ(g_Roster.order.length, (int)list.size());
+        EXPECT_EQ(Roster_Writable()->order.length, (int)list.size());
         return list;
     }
     void SetOpponent(int records, int members, int mode = TEAM_SINGLE) {
@@ -73,7 +73,7 @@ class ArcadeTest : public ::testing::Test {
                 side.records[r].members[k] = TeamMember{2 + 2 * k, -1, -1, 1, 1};
         }
     }
-    uint32_t Available(int i) const { return g_Roster.entries[i].availablePalettes; }
+    uint32_t Available(int i) const { return Roster_Writable()->entries[i].availablePalettes; }
 
     mt::TestHost host;
     int randomColour = 0;
@@ -110,7 +110,7 @@ TEST_F(ArcadeTest, ArcadeOrderList) {
             std::set<int> distinct;
             for (int k = 0; k < c.perGroup[g]; ++k, ++at) {
                 ASSERT_LT(at, list.size());
-                EXPECT_EQ(g_Roster.entries[list[at]].order, (int)g) << "entry " << at;
+                EXPECT_EQ(Roster_Writable()->entries[list[at]].order, (int)g) << "entry " << at;
                 distinct.insert(list[at]);
             }
             // Repeats only once every entry of the group that the count allows has been taken.
@@ -146,7 +146,7 @@ TEST_F(ArcadeTest, ArcadeOrderStaysInsideItsList) {
     MakeRoster(orders);
     std::vector<int> list = Build(4, std::vector<int32_t>(ROSTER_ORDER_GROUPS, 9));
     EXPECT_EQ(list.size(), 4u * 30u);
-    EXPECT_LE((int)list.size() + 1, g_Roster.capacity + ROSTER_ORDER_EXTRA);
+    EXPECT_LE((int)list.size() + 1, Roster_Writable()->capacity + ROSTER_ORDER_EXTRA);
 }
 
 // The opponent's team decides the counts: a single fighter meets arcade.maxmatches, a simul team
@@ -154,8 +154,8 @@ TEST_F(ArcadeTest, ArcadeOrderStaysInsideItsList) {
 TEST_F(ArcadeTest, StartArcadeOrderChoosesTheCounts) {
     MatchState *ms = &tkt::Match();
     MakeRoster(std::vector<int>(8, 0));
-    g_Roster.arcadeMaxMatches[0] = 3;
-    g_Roster.teamMaxMatches[0] = 2;
+    Roster_Writable()->arcadeMaxMatches[0] = 3;
+    Roster_Writable()->teamMaxMatches[0] = 2;
     struct Case {
         int records, members, mode;
         size_t length;
@@ -176,7 +176,7 @@ TEST_F(ArcadeTest, FillArcadeOpponents) {
     MakeRoster({0, 0, 0, 0});
     SetOpponent(1, 2, TEAM_SIMUL);
     const int32_t list[] = {2, 3, 2, -1};
-    std::memcpy(g_Roster.order.entries, list, sizeof list);
+    std::memcpy(Roster_Writable()->order.entries, list, sizeof list);
     TeamRec &rec = ms->teams.side[1].records[0];
     rec.members[0].rosterIndex = 1;
     rec.members[0].palette = Select_ReservePalette(5, 1);
@@ -190,10 +190,10 @@ TEST_F(ArcadeTest, FillArcadeOpponents) {
     EXPECT_EQ(rec.members[1].palette, 2);
     EXPECT_EQ(Available(2), 0xFFFu & ~(1u << 2));
     EXPECT_EQ(rec.members[0].computer, 1);
-    EXPECT_EQ(g_Roster.order.position, 0);
+    EXPECT_EQ(Roster_Writable()->order.position, 0);
 
     // From position 2 the list ends after one character: the second member keeps its place.
-    g_Roster.order.position = 2;
+    Roster_Writable()->order.position = 2;
     EXPECT_EQ(Select_FillArcadeOpponents(ms), 2);
     EXPECT_EQ(rec.members[0].rosterIndex, 2);
     EXPECT_EQ(rec.members[0].palette, 2) << "its own palette was given back first";
@@ -201,7 +201,7 @@ TEST_F(ArcadeTest, FillArcadeOpponents) {
 
     // Random colours come from the match generator.
     randomColour = 1;
-    g_Roster.order.position = 0;
+    Roster_Writable()->order.position = 0;
     Select_UnreserveAll();
     Match_Seed(ms, 99);
     const unsigned first = Match_Rand(ms) % 12, second = Match_Rand(ms) % 12;
@@ -210,7 +210,7 @@ TEST_F(ArcadeTest, FillArcadeOpponents) {
     EXPECT_EQ(rec.members[0].palette, (int)first);
     EXPECT_EQ(rec.members[1].palette, (int)second);
 
-    g_Roster.order.entries[0] = -1;
+    Roster_Writable()->order.entries[0] = -1;
     EXPECT_EQ(Select_FillArcadeOpponents(ms), -1);
 }
 
@@ -221,7 +221,7 @@ TEST_F(ArcadeTest, NextTeams) {
     MakeRoster({0, 0, 0, 0, 0});
     SetOpponent(2, 1);
     const int32_t list[] = {4, 3, 2, 1, 0, -1};
-    std::memcpy(g_Roster.order.entries, list, sizeof list);
+    std::memcpy(Roster_Writable()->order.entries, list, sizeof list);
     int out[16];
     struct Case {
         int position, next;
@@ -229,11 +229,11 @@ TEST_F(ArcadeTest, NextTeams) {
     } cases[] = {{0, 0, {4, 3}}, {0, 1, {2, 1}}, {4, 0, {0}}, {4, 1, {}}, {5, 0, {}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.position * 10 + c.next);
-        g_Roster.order.position = c.position;
+        Roster_Writable()->order.position = c.position;
         if (!c.next) {
             EXPECT_EQ(Select_NextTeamSize(ms), (int)c.chars.size());
         }
-        int n = Select_NextTeamChars(Match_ArcadeRules(ms), out, c.next);
+        int n = Select_NextTeamChars(&ms->teams, Roster_Table(), out, c.next);
         EXPECT_EQ(std::vector<int>(out, out + n), c.chars);
     }
 }
@@ -260,7 +260,7 @@ TEST_F(ArcadeTest, PaletteReservation) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         MakeRoster({0}, c.mask);
-        g_Roster.entries[0].availablePalettes = c.mask & ~c.taken;
+        Roster_Writable()->entries[0].availablePalettes = c.mask & ~c.taken;
         EXPECT_EQ(Select_ReservePalette(c.request, 0), c.granted);
         EXPECT_EQ(Available(0), c.mask & ~c.taken & ~(1u << c.granted));
     }
@@ -272,9 +272,9 @@ TEST_F(ArcadeTest, PaletteReservation) {
     MakeRoster({0}, 0x00F);
     Select_ReservePalette(1, 0);
     Select_ReservePalette(2, 0);
-    Select_UnreservePalette(0, 9);
+    Arcade_UnreservePalette(Roster_Writable(), 0, 9);
     EXPECT_EQ(Available(0), 0x009u);
-    Select_UnreservePalette(0, 1);
+    Arcade_UnreservePalette(Roster_Writable(), 0, 1);
     EXPECT_EQ(Available(0), 0x00Bu);
     Select_UnreserveAll();
     EXPECT_EQ(Available(0), 0x00Fu);

@@ -174,7 +174,7 @@ class CacheTest : public ::testing::Test {
 
     void MakeRoster(int count) {
         CharInfo_Free();
-        RosterTable &r = g_Roster;
+        RosterTable &r = *Roster_Writable();
         r.capacity = count;
         r.entries = (RosterEntry *)std::calloc((size_t)count, sizeof(RosterEntry));
         r.order.entries = (int32_t *)std::calloc((size_t)count + ROSTER_ORDER_EXTRA, sizeof(int32_t));
@@ -187,7 +187,7 @@ class CacheTest : public ::testing::Test {
         Char_CacheAttach(&r);
     }
 
-    static RosterEntry &E(int i) { return g_Roster.entries[i]; }
+    static RosterEntry &E(int i) { return Roster_Writable()->entries[i]; }
     static std::vector<int> Queue() {
         int q[4];
         int n = Precache_Queued(q);
@@ -403,7 +403,7 @@ TEST_F(CacheTest, QueueList) {
 // at most as many as the computer's first record has members; outside arcade play nothing.
 TEST_F(CacheTest, QueueTeam) {
     MatchState *ms = &tkt::Match();
-    RosterTable &r = g_Roster;
+    RosterTable &r = *Roster_Writable();
     const int order[] = {5, 2, 6, 1, 3, -1};
     std::memcpy(r.order.entries, order, sizeof order);
     r.order.length = 5;
@@ -702,10 +702,10 @@ TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
             }
             ms->teamCopies[s] = t.records[0];
         }
-        g_Roster.order.entries[0] = 5;
-        g_Roster.order.entries[1] = -1;
-        g_Roster.order.length = 1;
-        g_Roster.order.position = 0;
+        Roster_Writable()->order.entries[0] = 5;
+        Roster_Writable()->order.entries[1] = -1;
+        Roster_Writable()->order.length = 1;
+        Roster_Writable()->order.position = 0;
         ms->round = RoundState{};
         ms->round.roundNo = 1;
         ms->round.pauseIndex = -1;
@@ -757,7 +757,7 @@ class RealCacheTest : public ::testing::Test {
         ASSERT_TRUE(tkt::CopyTree(std::string(TK_GAME_DIR) + "/chars/second", "chars/second"));
         chartest::CopyDataCommon();
         CharInfo_Free();
-        RosterTable &r = g_Roster;
+        RosterTable &r = *Roster_Writable();
         r.capacity = 3;
         r.entries = (RosterEntry *)std::calloc(3, sizeof(RosterEntry));
         r.order.entries = (int32_t *)std::calloc(3 + ROSTER_ORDER_EXTRA, sizeof(int32_t));
@@ -797,20 +797,20 @@ TEST_F(RealCacheTest, PrecacheThenPurge) {
         StatusLog_Printf("main thread %i\n", i);
     }
     Precache_Wait();
-    ASSERT_NE(g_Roster.entries[0].cached, nullptr) << capture.Errors();
-    ASSERT_NE(g_Roster.entries[1].cached, nullptr) << capture.Errors();
-    EXPECT_STREQ(g_Roster.entries[0].cached->name, "basic");
-    EXPECT_STREQ(g_Roster.entries[1].cached->name, "second");
-    EXPECT_EQ(g_Roster.entries[1].cached->rosterIndex, 1);
+    ASSERT_NE(Roster_Writable()->entries[0].cached, nullptr) << capture.Errors();
+    ASSERT_NE(Roster_Writable()->entries[1].cached, nullptr) << capture.Errors();
+    EXPECT_STREQ(Roster_Writable()->entries[0].cached->name, "basic");
+    EXPECT_STREQ(Roster_Writable()->entries[1].cached->name, "second");
+    EXPECT_EQ(Roster_Writable()->entries[1].cached->rosterIndex, 1);
 
     // The job stamped basic 0 + 4 and second 1 + 4; a plain use of second stamps it 2.
     CharData *second = Char_CacheLoad(1);
-    EXPECT_EQ(second, g_Roster.entries[1].cached);
+    EXPECT_EQ(second, Roster_Writable()->entries[1].cached);
     Char_CacheRelease(1, 0);
     EXPECT_FALSE(tkt::FileExists("chars/second/second.aib"));
     ASSERT_NE(Char_CacheLoad(2), nullptr) << capture.Errors();
-    EXPECT_EQ(g_Roster.entries[1].cached, nullptr) << "second had the smaller stamp";
-    EXPECT_NE(g_Roster.entries[0].cached, nullptr);
+    EXPECT_EQ(Roster_Writable()->entries[1].cached, nullptr) << "second had the smaller stamp";
+    EXPECT_NE(Roster_Writable()->entries[0].cached, nullptr);
     EXPECT_TRUE(tkt::FileExists("chars/second/second.aib")) << "hints written in the character's folder";
     EXPECT_EQ(capture.Messages().find("Cannot save AI info"), std::string::npos);
 }
@@ -825,7 +825,7 @@ TEST_F(RealCacheTest, HintsStayInTheCharacterFolder) {
     Char_CacheRelease(2, 0);
     ASSERT_NE(Char_CacheLoad(1), nullptr);
     ASSERT_NE(Char_CacheLoad(0), nullptr); // purges "third"
-    EXPECT_EQ(g_Roster.entries[2].cached, nullptr);
+    EXPECT_EQ(Roster_Writable()->entries[2].cached, nullptr);
     EXPECT_FALSE(tkt::FileExists("escaped.aib"));
     EXPECT_NE(capture.Messages().find("Cannot save AI info for basic.def"), std::string::npos)
         << capture.Messages();

@@ -382,19 +382,19 @@ TEST_F(CameraTest, ConversionsAreInverse) {
     ms->camera.x = 33, ms->camera.y = -12, ms->camera.zoom = 1.25f;
     ms->camera.drawOffsetX = 4, ms->camera.screenOffsetY = 6, ms->camera.shakeOffset = 2;
     ms->stage.screenZOffset = 180;
-    ScaledVec w = Camera_ScreenToWorld(Match_CameraScene(ms), 100, 70);
-    ScaledVec back = Camera_WorldToScreen(Match_CameraScene(ms), w.x, w.y);
+    ScaledVec w = Camera_ScreenToWorld(Match_StageView(ms), 100, 70);
+    ScaledVec back = Camera_WorldToScreen(Match_StageView(ms), w.x, w.y);
     EXPECT_NEAR(back.x, 100, 1e-9);
     EXPECT_NEAR(back.y, 70, 1e-9);
     EXPECT_EQ(w.scale, 1.0);
     EXPECT_EQ(w.dimension, 2);
     // The screen centre is the camera x plus the draw offset in game units.
-    EXPECT_NEAR(Camera_ScreenToWorld(Match_CameraScene(ms), 160, 0).x, 33 + 2 * 4, 1e-9);
+    EXPECT_NEAR(Camera_ScreenToWorld(Match_StageView(ms), 160, 0).x, 33 + 2 * 4, 1e-9);
     // The edge form leaves out the draw offset and the shake.
     ScaledVec e = Camera_ScreenToWorldEdge(ms, 160, 0);
     EXPECT_NEAR(e.x, 33, 1e-9);
     EXPECT_NEAR(e.y, (0 - (180 - (-12 * 1.25 + 2 * 4))) / 1.25, 1e-9);
-    EXPECT_NEAR(Camera_ScreenToWorld(Match_CameraScene(ms), 160, 0).y,
+    EXPECT_NEAR(Camera_ScreenToWorld(Match_StageView(ms), 160, 0).y,
                 (0 - (180 - (-12 * 1.25 + 2 * 6))) / 1.25, 1e-9);
     ScaledVec d = Camera_DivideByZoom(&ms->camera, 10, 5);
     EXPECT_NEAR(d.x, 8, 1e-9);
@@ -425,12 +425,12 @@ TEST_F(CameraTest, EachMatchTakesTheScreenOfTheHostItWasMadeWith) {
         SCOPED_TRACE(c.what);
         MatchState *other = MatchState_Create(c.imports);
         ASSERT_NE(other, nullptr);
-        EXPECT_DOUBLE_EQ(Camera_WorldToScreen(Match_CameraScene(other), 0, 0).x, c.centre);
+        EXPECT_DOUBLE_EQ(Camera_WorldToScreen(Match_StageView(other), 0, 0).x, c.centre);
         EXPECT_DOUBLE_EQ(Camera_ScreenToWorldEdge(other, c.centre, 0).x, 0);
         MatchState_Free(other);
     }
     Camera_SetPos(Match_CameraScene(&tkt::Match()), 0, 0);
-    EXPECT_DOUBLE_EQ(Camera_WorldToScreen(Match_CameraScene(&tkt::Match()), 0, 0).x, 160)
+    EXPECT_DOUBLE_EQ(Camera_WorldToScreen(Match_StageView(&tkt::Match()), 0, 0).x, 160)
         << "the test's own match: 320 wide";
 }
 

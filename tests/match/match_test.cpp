@@ -147,7 +147,7 @@ class MatchRun : public rt::RenderEnv {
         ft::ClearTable();
         ASSERT_EQ(Fight_ReadDef(ms, "data/fight.def"), 1) << RingText(errors);
         ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
-        RosterEntry &e = g_Roster.entries[g_Roster.count++];
+        RosterEntry &e = Roster_Writable()->entries[Roster_Writable()->count++];
         std::memset(&e, 0, sizeof e);
         std::snprintf(e.folder, sizeof e.folder, "chars/basic/");
         std::snprintf(e.defName, sizeof e.defName, "basic.def");
@@ -240,7 +240,8 @@ class MatchRun : public rt::RenderEnv {
         std::string cns = tkt::ReadFile(folder + "basic.cns");
         ASSERT_FALSE(cns.empty());
         ASSERT_TRUE(tkt::WriteFile(folder + "basic.cns", cns + "\n" + states));
-        std::snprintf(g_Roster.entries[0].folder, sizeof g_Roster.entries[0].folder, "%s", folder.c_str());
+        std::snprintf(Roster_Writable()->entries[0].folder, sizeof Roster_Writable()->entries[0].folder, "%s",
+                      folder.c_str());
     }
     // One tick as the match loop runs it; 1 when the round machine ended the frame.
     int Tick(int tick) {
@@ -512,7 +513,7 @@ TEST_F(MatchRun, ATurnsSideReadsItsTeammatesFaces) {
     }
     EXPECT_EQ(ms->teammateFaces[0].sets[2], nullptr);
     EXPECT_EQ(ms->teammateFaces[1].sets[0], nullptr) << "a side of one record has no teammates";
-    g_Roster.entries[0].folder[0] = 'x'; // an unreadable character leaves the set empty
+    Roster_Writable()->entries[0].folder[0] = 'x'; // an unreadable character leaves the set empty
     Match_LoadTeammateFaces(ms);
     EXPECT_EQ(ms->teammateFaces[0].sets[0], nullptr);
     Match_FreeAnimSlots(ms);
@@ -710,7 +711,7 @@ TEST_F(MatchRun, ASurvivalSideMeetsFreshOpponents) {
     EXPECT_EQ(opponents.records[0].members[0].palette, next.members[0].palette);
     EXPECT_EQ(opponents.records[1].memberCount, 1);
     EXPECT_EQ(opponents.records[1].members[0].computer, 1);
-    EXPECT_EQ(ms->round.rngOpen, 1) << "the generator is seeded again";
+    EXPECT_EQ(ms->round.rng.open, 1) << "the generator is seeded again";
     EXPECT_NE(Match_RootPlayer(&tkt::Match(), 2), nullptr);
 }
 
@@ -1572,8 +1573,8 @@ TEST_F(StateRequests, TheEdgeTriggersReadTheScreensTopAndBottom) {
         Tick(t++);
         const double top = one->fvar[34], bottom = one->fvar[35];
         EXPECT_NEAR(bottom - top, k.span, 0.01);
-        EXPECT_NEAR(Camera_WorldToScreen(Match_CameraScene(ms), ms->camera.x, top).y, 0, 0.01);
-        EXPECT_NEAR(Camera_WorldToScreen(Match_CameraScene(ms), ms->camera.x, bottom).y, 240, 0.01);
+        EXPECT_NEAR(Camera_WorldToScreen(Match_StageView(ms), ms->camera.x, top).y, 0, 0.01);
+        EXPECT_NEAR(Camera_WorldToScreen(Match_StageView(ms), ms->camera.x, bottom).y, 240, 0.01);
         EXPECT_LT(top, 0) << "the screen's top is above the ground";
         EXPECT_FLOAT_EQ(two->fvar[34], one->fvar[34]) << "the same for every player";
     }
@@ -2352,7 +2353,7 @@ TEST_F(MatchRules, MatchGenerator) {
     MatchState *ms = &tkt::Match();
     g_session = 0;
     EXPECT_EQ(Match_Seed(ms, 0), 1u) << "a session state of 0 gives seed 1";
-    EXPECT_EQ(ms->round.rngOpen, 1);
+    EXPECT_EQ(ms->round.rng.open, 1);
     struct Case {
         unsigned seed, stored;
         unsigned values[3];
@@ -2477,7 +2478,7 @@ TEST_F(RoundTimeline, AButtonSkipsTheIntroOnceAndTheRoundsEnd) {
     static int fades[2];
     fades[0] = fades[1] = -1;
     const MatchImports saved = ms->imports;
-    const FightRec savedFight = ms->fight;
+    FightRec savedFight = ms->fight;
     const bool inForce = ms->fightInForce;
     ms->imports.startFade = [](int frames, int out) { fades[0] = frames, fades[1] = out; };
     Match_InstallFight(ms); // as a match starts
@@ -2732,7 +2733,7 @@ TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
     MatchState *ms = &tkt::Match();
     ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
     for (int k = 0; k < 3; ++k) {
-        RosterEntry &e = g_Roster.entries[g_Roster.count++];
+        RosterEntry &e = Roster_Writable()->entries[Roster_Writable()->count++];
         std::memset(&e, 0, sizeof e);
         e.paletteMask = e.availablePalettes = 0xfff;
     }

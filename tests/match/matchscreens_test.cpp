@@ -399,8 +399,8 @@ TEST_F(MatchScreensTest, VersusEnds) {
     const VSScreenInfo &v = Versus_Info(GameVars->motif);
     {
         Run run(GAMEFLOW_VERSUS);
-        EXPECT_EQ(run.s<PortraitScreenState>()->cells[0][0], &g_Roster.cells[0]);
-        EXPECT_EQ(run.s<PortraitScreenState>()->cells[1][0], &g_Roster.cells[1]);
+        EXPECT_EQ(run.s<PortraitScreenState>()->cells[0][0], &Roster_Writable()->cells[0]);
+        EXPECT_EQ(run.s<PortraitScreenState>()->cells[1][0], &Roster_Writable()->cells[1]);
         EXPECT_EQ(run.s<PortraitScreenState>()->cells[0][1], nullptr);
         Frame(&run.ctx);
         EXPECT_EQ(run.ctx.finishing, 0);
@@ -437,8 +437,8 @@ TEST_F(MatchScreensTest, VersusEnds) {
     EXPECT_EQ(Versus_Run(*ScreenFor(GAMEFLOW_VERSUS)), 11);
     g_CloseWindow = 0;
     EXPECT_EQ(Precache_Pending(), 0);
-    EXPECT_NE(g_Roster.entries[0].cached, nullptr);
-    EXPECT_EQ(g_Roster.entries[0].cacheRefs, 0) << "the job gave its references back";
+    EXPECT_NE(Roster_Writable()->entries[0].cached, nullptr);
+    EXPECT_EQ(Roster_Writable()->entries[0].cacheRefs, 0) << "the job gave its references back";
     const std::string log = shelltest::TakeLog();
     EXPECT_NE(log.find("Entering versus screen.\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Versus screen init\n"), std::string::npos) << log;
@@ -456,7 +456,7 @@ TEST_F(MatchScreensTest, VersusEnds) {
     Render_PrePresentHook = nullptr;
     EXPECT_EQ(Precache_Pending(), 0);
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(g_Roster.entries[i].cacheRefs, 0) << i;
+        EXPECT_EQ(Roster_Writable()->entries[i].cacheRefs, 0) << i;
     const std::string canceled = shelltest::TakeLog();
     // The pre-cache job logs from its own thread: its lines may come between the screen's two.
     const size_t entered = canceled.find("Entering versus screen.\n");
@@ -547,15 +547,15 @@ TEST_F(MatchScreensTest, VersusNamesCoverNoPortraitNorEachOther) {
         char names[2][ROSTER_CELL_NAME];
         SprSet *sprites[2];
         for (int c = 0; c < 2; ++c) {
-            std::memcpy(names[c], g_Roster.cells[c].name, sizeof names[c]);
-            sprites[c] = g_Roster.cells[c].sprites;
-            if (!(named >> c & 1)) g_Roster.cells[c].name[0] = 0;
-            if (!portraits) g_Roster.cells[c].sprites = nullptr;
+            std::memcpy(names[c], Roster_Writable()->cells[c].name, sizeof names[c]);
+            sprites[c] = Roster_Writable()->cells[c].sprites;
+            if (!(named >> c & 1)) Roster_Writable()->cells[c].name[0] = 0;
+            if (!portraits) Roster_Writable()->cells[c].sprites = nullptr;
         }
         SDL_Surface *s = VersusShot(pairs, nullptr);
         for (int c = 0; c < 2; ++c) {
-            std::memcpy(g_Roster.cells[c].name, names[c], sizeof names[c]);
-            g_Roster.cells[c].sprites = sprites[c];
+            std::memcpy(Roster_Writable()->cells[c].name, names[c], sizeof names[c]);
+            Roster_Writable()->cells[c].sprites = sprites[c];
         }
         Shot shot;
         if (!s) return shot;
@@ -732,15 +732,15 @@ TEST_F(MatchScreensTest, Victory) {
 
     // A character without (9000,1) either: no portrait, but the name and the quote as before.
     Victory_Info(GameVars->motif).player.number = 1;
-    SprSet *const sprites = g_Roster.cells[1].sprites;
-    g_Roster.cells[1].sprites = nullptr;
+    SprSet *const sprites = Roster_Writable()->cells[1].sprites;
+    Roster_Writable()->cells[1].sprites = nullptr;
     {
         Script bare({20});
         LoopContext c;
         ASSERT_EQ(MatchScreen_InitContext(GAMEFLOW_VICTORY, &c, ScreenFor(GAMEFLOW_VICTORY)), 1);
         bare.at[30] = [](LoopContext *l) { l->menuCommands = 0x10; };
         bare.Run(&c);
-        g_Roster.cells[1].sprites = sprites;
+        Roster_Writable()->cells[1].sprites = sprites;
         ASSERT_NE(bare.shots[20], nullptr);
         int w = 0, h = 0;
         std::vector<uint16_t> golden;
@@ -1261,7 +1261,8 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
         ASSERT_EQ(PlayMatch(c.knockedOut, 0), c.state) << shelltest::ErrorText();
         ASSERT_EQ(Match_PlayersHeld(ms), 1);
         for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(g_Roster.entries[i].cacheRefs, 1) << "the match's players hold their characters";
+            EXPECT_EQ(Roster_Writable()->entries[i].cacheRefs, 1)
+                << "the match's players hold their characters";
         ASSERT_NE(screenplayers::Slot(1), nullptr);
         ASSERT_NE(screenplayers::Slot(2), nullptr);
 
@@ -1278,7 +1279,7 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
         for (int n = 1; n <= 4; ++n)
             EXPECT_EQ(screenplayers::Slot(n), nullptr) << n;
         for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(g_Roster.entries[i].cacheRefs, 0) << "the characters are given back";
+            EXPECT_EQ(Roster_Writable()->entries[i].cacheRefs, 0) << "the characters are given back";
         EXPECT_EQ(ms->round.assetsLoaded, 0);
         EndMatch();
     }

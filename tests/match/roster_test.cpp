@@ -84,7 +84,7 @@ class RosterTest : public ::testing::Test {
         return text;
     }
     std::string Errors() { return RingText(errors); }
-    const SelectCell &Cell(int i) { return g_Roster.cells[i]; }
+    const SelectCell &Cell(int i) { return Roster_Writable()->cells[i]; }
 
     mt::TestHost host;
     double motifWidth = 320;
@@ -130,8 +130,8 @@ TEST_F(RosterTest, NameForms) {
     for (const Case &c : cases)
         select += c.name + "\n";
     ASSERT_EQ(Read(select + kOptions), 1) << Errors() << TakeLog();
-    ASSERT_EQ(g_Roster.count, (int)(sizeof cases / sizeof cases[0])) << TakeLog();
-    for (int i = 0; i < g_Roster.count; ++i) {
+    ASSERT_EQ(Roster_Writable()->count, (int)(sizeof cases / sizeof cases[0])) << TakeLog();
+    for (int i = 0; i < Roster_Writable()->count; ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Cell(i).rosterIndex, i);
@@ -139,9 +139,9 @@ TEST_F(RosterTest, NameForms) {
         EXPECT_EQ(Cell(i).defName, c.defName);
         EXPECT_STREQ(Cell(i).name, c.display.c_str());
         EXPECT_EQ(Cell(i).zip, c.zip);
-        EXPECT_STREQ(g_Roster.entries[i].folder, c.folder.c_str());
-        EXPECT_STREQ(g_Roster.entries[i].defName, c.defName.c_str());
-        EXPECT_EQ(g_Roster.entries[i].cell, i);
+        EXPECT_STREQ(Roster_Writable()->entries[i].folder, c.folder.c_str());
+        EXPECT_STREQ(Roster_Writable()->entries[i].defName, c.defName.c_str());
+        EXPECT_EQ(Roster_Writable()->entries[i].cell, i);
         // The three small sprites, and nothing else of the archive.
         ASSERT_NE(Cell(i).sprites, nullptr);
         for (int n = 0; n < 3; ++n)
@@ -166,14 +166,14 @@ TEST_F(RosterTest, UnreadableCharactersLeaveTheirCellsEmpty) {
                                 "\n  Could not open none.def in zip file: chars/pack.zip\n",
                                 "\n  Error opening zip file: chars/broken.zip\n"})
         EXPECT_NE(log.find(message), std::string::npos) << message << log;
-    ASSERT_EQ(g_Roster.count, 1);
+    ASSERT_EQ(Roster_Writable()->count, 1);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(Cell(i).rosterIndex, CELL_EMPTY) << i;
         EXPECT_STREQ(Cell(i).name, "") << i;
         EXPECT_EQ(Cell(i).sprites, nullptr) << i;
     }
     EXPECT_EQ(Cell(4).rosterIndex, 0) << "failed characters take their cells";
-    EXPECT_EQ(g_Roster.entries[0].cell, 4);
+    EXPECT_EQ(Roster_Writable()->entries[0].cell, 4);
 }
 
 // The options of a line, the stage token and the order and boss values.
@@ -201,8 +201,8 @@ TEST_F(RosterTest, LineOptions) {
         SCOPED_TRACE(c.line);
         ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
         ASSERT_EQ(Read(std::string("[Characters]\n") + c.line + "\n" + kOptions), 1) << Errors();
-        ASSERT_EQ(g_Roster.count, 1);
-        const RosterEntry &e = g_Roster.entries[0];
+        ASSERT_EQ(Roster_Writable()->count, 1);
+        const RosterEntry &e = Roster_Writable()->entries[0];
         EXPECT_STREQ(e.stage, c.stage);
         EXPECT_EQ(e.includeStage, c.includeStage);
         EXPECT_EQ(e.order, c.order);
@@ -255,7 +255,7 @@ TEST_F(RosterTest, StartUpEndsOnARefusedRoster) {
     host.values.quickMatch = &quick;
     host.Install();
     EXPECT_EQ(Select_InitCharInfo(&host.host), 1);
-    EXPECT_EQ(g_Roster.count, 0);
+    EXPECT_EQ(Roster_Writable()->count, 0);
     host.values.quickMatch = nullptr;
     host.values.selectPath = nullptr;
     host.Install();
@@ -286,19 +286,19 @@ TEST_F(RosterTest, MissingPartsStopTheEngine) {
 TEST_F(RosterTest, MatchCounts) {
     ASSERT_EQ(Read("[Characters]\n[Options]\n"), 1);
     for (int g = 0; g < ROSTER_ORDER_GROUPS; ++g) {
-        EXPECT_EQ(g_Roster.arcadeMaxMatches[g], 0);
-        EXPECT_EQ(g_Roster.teamMaxMatches[g], 0);
+        EXPECT_EQ(Roster_Writable()->arcadeMaxMatches[g], 0);
+        EXPECT_EQ(Roster_Writable()->teamMaxMatches[g], 0);
     }
     std::string many = "arcade.maxmatches = ";
     for (int i = 1; i <= 35; ++i)
         many += std::to_string(i) + (i < 35 ? ", " : "\n");
     ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
     ASSERT_EQ(Read("[Characters]\n[Options]\n" + many + "team.maxmatches = 4,,2,x,7\n"), 1);
-    EXPECT_EQ(g_Roster.arcadeMaxMatches[0], 1);
-    EXPECT_EQ(g_Roster.arcadeMaxMatches[29], 30);
+    EXPECT_EQ(Roster_Writable()->arcadeMaxMatches[0], 1);
+    EXPECT_EQ(Roster_Writable()->arcadeMaxMatches[29], 30);
     const int team[6] = {4, 0, 2, 0, 7, 0};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(g_Roster.teamMaxMatches[i], team[i]) << i;
+        EXPECT_EQ(Roster_Writable()->teamMaxMatches[i], team[i]) << i;
 }
 
 // The grid: random cells take a cell and no entry; lines past the last cell are not read; the
@@ -310,7 +310,7 @@ TEST_F(RosterTest, GridCellsAndGrowth) {
     EXPECT_EQ(Cell(1).rosterIndex, 0);
     EXPECT_EQ(Cell(2).rosterIndex, CELL_RANDOM);
     EXPECT_EQ(Cell(3).rosterIndex, CELL_EMPTY);
-    EXPECT_EQ(g_Roster.count, 1);
+    EXPECT_EQ(Roster_Writable()->count, 1);
 
     // Two rows of six cells: the thirteenth line is not read.
     std::string lines = "[Characters]\n";
@@ -318,22 +318,22 @@ TEST_F(RosterTest, GridCellsAndGrowth) {
         lines += "a\n";
     ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
     ASSERT_EQ(Read(lines + kOptions), 1);
-    EXPECT_EQ(g_Roster.count, 12);
-    EXPECT_EQ(g_Roster.entries[11].cell, 11);
+    EXPECT_EQ(Roster_Writable()->count, 12);
+    EXPECT_EQ(Roster_Writable()->entries[11].cell, 11);
 
     ASSERT_EQ(Roster_MakeGrid(7, 7), 1);
     lines = "[Characters]\n";
     for (int i = 0; i < 45; ++i)
         lines += "a\n";
     ASSERT_EQ(Roster_Init(tkt::Match().imports.host), 1);
-    EXPECT_EQ(g_Roster.capacity, 32);
+    EXPECT_EQ(Roster_Writable()->capacity, 32);
     ASSERT_EQ(Read(lines + kOptions), 1);
-    EXPECT_EQ(g_Roster.count, 45);
-    EXPECT_EQ(g_Roster.capacity, 48);
-    EXPECT_EQ(g_Roster.entries[44].cell, 44);
-    EXPECT_STREQ(g_Roster.entries[44].defName, "a.def");
+    EXPECT_EQ(Roster_Writable()->count, 45);
+    EXPECT_EQ(Roster_Writable()->capacity, 48);
+    EXPECT_EQ(Roster_Writable()->entries[44].cell, 44);
+    EXPECT_STREQ(Roster_Writable()->entries[44].defName, "a.def");
     // The arcade list grew with the roster: its last entry can be written.
-    g_Roster.order.entries[g_Roster.capacity + ROSTER_ORDER_EXTRA - 1] = -1;
+    Roster_Writable()->order.entries[Roster_Writable()->capacity + ROSTER_ORDER_EXTRA - 1] = -1;
 }
 
 // The select grid is refused below one row or column and above its cell limit, with a message.
@@ -352,23 +352,23 @@ TEST_F(RosterTest, GridSizesAreChecked) {
         SCOPED_TRACE(c.message);
         TextRing_SetPrintf("%s", errors, "");
         EXPECT_EQ(Roster_MakeGrid(c.rows, c.columns), 0);
-        EXPECT_EQ(g_Roster.cells, nullptr);
+        EXPECT_EQ(Roster_Writable()->cells, nullptr);
         EXPECT_NE(Errors().find(c.message), std::string::npos) << Errors();
     }
     ASSERT_EQ(Roster_MakeGrid(100, 100), 1);
-    EXPECT_EQ(g_Roster.rows * g_Roster.columns, 10000);
-    EXPECT_EQ(g_Roster.cells[9999].rosterIndex, CELL_EMPTY);
+    EXPECT_EQ(Roster_Writable()->rows * Roster_Writable()->columns, 10000);
+    EXPECT_EQ(Roster_Writable()->cells[9999].rosterIndex, CELL_EMPTY);
 }
 
 // A roster read without cells (a grid of no rows) touches no cell and reads no character.
 TEST_F(RosterTest, NoCellIsWrittenWithoutRows) {
     Plain("a");
     Roster_FreeGrid();
-    g_Roster.cells = (SelectCell *)calloc(1, 1); // a grid of no cells
-    g_Roster.rows = 0;
-    g_Roster.columns = 6;
+    Roster_Writable()->cells = (SelectCell *)calloc(1, 1); // a grid of no cells
+    Roster_Writable()->rows = 0;
+    Roster_Writable()->columns = 6;
     ASSERT_EQ(Read("[Characters]\na\nrandomselect\n" + std::string(kOptions)), 1);
-    EXPECT_EQ(g_Roster.count, 0);
+    EXPECT_EQ(Roster_Writable()->count, 0);
 }
 
 // Stages: a character's stage and the extra stages, each once; a character's flags win over an
@@ -403,16 +403,16 @@ TEST_F(RosterTest, StageList) {
                 {"stages/long.def", std::string(76, 'x'), 3}, // 78 characters, quotes included
                 {"stages/two.def", "Second", 0},
                 {"stages/three.def", "stages/three.def", 0}};
-    ASSERT_EQ(g_Roster.stageCount, 4);
+    ASSERT_EQ(Roster_Writable()->stageCount, 4);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(want[i].path);
-        EXPECT_STREQ(g_Roster.stages[i].path, want[i].path);
-        EXPECT_EQ(g_Roster.stages[i].name, want[i].name);
-        EXPECT_EQ(g_Roster.stages[i].includeStage, want[i].flags);
+        EXPECT_STREQ(Roster_Writable()->stages[i].path, want[i].path);
+        EXPECT_EQ(Roster_Writable()->stages[i].name, want[i].name);
+        EXPECT_EQ(Roster_Writable()->stages[i].includeStage, want[i].flags);
     }
-    EXPECT_STREQ(g_Roster.entries[2].stage, "random");
-    EXPECT_STREQ(g_Roster.entries[3].stage, "") << "a stage that cannot be read is cleared";
-    EXPECT_STREQ(g_Roster.entries[4].stage, "stages/two.def");
+    EXPECT_STREQ(Roster_Writable()->entries[2].stage, "random");
+    EXPECT_STREQ(Roster_Writable()->entries[3].stage, "") << "a stage that cannot be read is cleared";
+    EXPECT_STREQ(Roster_Writable()->entries[4].stage, "stages/two.def");
 }
 
 // Palettes: with [Palette keymap] only the mapped palettes count (a key without a value maps to
@@ -426,7 +426,8 @@ TEST_F(RosterTest, Palettes) {
               Def("name = f", "sprite = c.sff\npal1 = a.act\npal3 = c.act\npal12 = l.act"));
     Character("chars/none", "none.def", Def("name = n", "sprite = c.sff"));
     ASSERT_EQ(Read("[Characters]\nmap\nfiles\nnone\n" + std::string(kOptions)), 1) << Errors();
-    const RosterEntry &map = g_Roster.entries[0], &files = g_Roster.entries[1], &none = g_Roster.entries[2];
+    const RosterEntry &map = Roster_Writable()->entries[0], &files = Roster_Writable()->entries[1],
+                      &none = Roster_Writable()->entries[2];
     const int keys[12] = {2, 5, 12, 1, 1, 1, 1, 1, 1, 1, 1, 7};
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(map.paletteKeys[i], keys[i]) << i;
@@ -459,8 +460,8 @@ TEST_F(RosterTest, NamesScalesAndStoryboards) {
     ASSERT_EQ(Read("[Characters]\nd\nq\nu\nz\nn\n" + std::string(kOptions)), 1) << Errors();
     EXPECT_STREQ(Cell(0).name, "Shown");
     EXPECT_FLOAT_EQ(Cell(0).scale, 427.0f / 640.0f);
-    EXPECT_STREQ(g_Roster.entries[0].introStoryboard, "intro.def");
-    EXPECT_STREQ(g_Roster.entries[0].endingStoryboard, "end.def");
+    EXPECT_STREQ(Roster_Writable()->entries[0].introStoryboard, "intro.def");
+    EXPECT_STREQ(Roster_Writable()->entries[0].endingStoryboard, "end.def");
     EXPECT_EQ(std::string(Cell(1).name), std::string(44, 'n')) << "46 characters, quotes included";
     EXPECT_EQ(std::string(Cell(2).name), std::string(46, 'n'));
     EXPECT_FLOAT_EQ(Cell(2).scale, 427.0f / 320.0f);
@@ -479,9 +480,9 @@ TEST_F(RosterTest, LongFieldsAreCut) {
                    std::string(700, 'q') + "\n" + kOptions),
               1)
         << Errors();
-    EXPECT_EQ(std::string(g_Roster.entries[0].stage), stage.substr(0, 511));
-    EXPECT_EQ(std::string(g_Roster.entries[0].music), music.substr(0, 511));
-    EXPECT_EQ(g_Roster.count, 1);
+    EXPECT_EQ(std::string(Roster_Writable()->entries[0].stage), stage.substr(0, 511));
+    EXPECT_EQ(std::string(Roster_Writable()->entries[0].music), music.substr(0, 511));
+    EXPECT_EQ(Roster_Writable()->count, 1);
     EXPECT_EQ(Cell(1).rosterIndex, CELL_EMPTY);
 }
 

@@ -254,7 +254,7 @@ inline void RenameSecond(const std::string &name) {
     ASSERT_EQ(Roster_Init(GameVars->matchHost), 1);
     ASSERT_EQ(Select_LoadDef("select.def"), 1) << shelltest::ErrorText();
     ASSERT_EQ(Roster_Read(tkt::Match().imports.host), 1) << shelltest::ErrorText();
-    ASSERT_EQ(g_Roster.cells[1].rosterIndex, 1);
+    ASSERT_EQ(Roster_Writable()->cells[1].rosterIndex, 1);
 }
 
 } // namespace screentest

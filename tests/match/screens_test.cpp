@@ -121,7 +121,7 @@ TEST_F(ScreensTest, TitleWithoutItems) {
         name[0] = 0;
     EXPECT_EQ(Title_Run(*ScreenFor(GAMEFLOW_TITLE)), 20);
     EXPECT_EQ(GameVars->match->demoMode, 0);
-    g_Roster.count = 1;
+    Roster_Writable()->count = 1;
     EXPECT_EQ(Title_Run(*ScreenFor(GAMEFLOW_TITLE)), 6);
     EXPECT_EQ(GameVars->match->demoMode, 1);
     EXPECT_EQ(SharedScreen().gameMode, 1);
@@ -130,14 +130,14 @@ TEST_F(ScreensTest, TitleWithoutItems) {
     g_CloseWindow = 1;
     EXPECT_EQ(Title_Run(*ScreenFor(GAMEFLOW_TITLE)), 20);
     EXPECT_EQ(GameVars->match->demoMode, 0);
-    g_Roster.count = 0;
+    Roster_Writable()->count = 0;
 }
 
 // The demo starts after the motif's idle time (only with characters); input starts the count
 // again; after a demo the next title starts on the first item.
 TEST_F(ScreensTest, TitleIdleDemo) {
     GameVars->motif->demo.titleWaitTime = 600;
-    g_Roster.count = 1;
+    Roster_Writable()->count = 1;
     {
         TitleRun t;
         for (int i = 0; i < 300; ++i)
@@ -160,7 +160,7 @@ TEST_F(ScreensTest, TitleIdleDemo) {
     for (int i = 0; i < 2000; ++i)
         Frame(&t.ctx);
     EXPECT_EQ(t.state()->chosen, 0) << "no demo with a wait time of -1";
-    g_Roster.count = 0;
+    Roster_Writable()->count = 0;
 }
 
 // F1 opens the information box (the menu is locked while it shows) and closes it again; on the

@@ -51,7 +51,7 @@ class SelectTest : public ScreenFixture {
         if (HasFatalFailure()) return;
         ASSERT_EQ(Select_LoadDef("select.def"), 1) << shelltest::ErrorText();
         ASSERT_EQ(Roster_Read(tkt::Match().imports.host), 1) << shelltest::ErrorText();
-        ASSERT_EQ(g_Roster.count, 2);
+        ASSERT_EQ(Roster_Writable()->count, 2);
         Select_ForgetChoices(GameVars->motif);
         Char_CacheConfigure(0, 0);
         ms->teams = MatchTeams{};
@@ -239,9 +239,11 @@ TEST_F(SelectTest, ActiveCursorsStandOnACharacter) {
                 for (const SelectCursorShown &k : run.s()->shown[side]) {
                     if (k.state != 1 || empty) continue;
                     seen[side] = true;
-                    ASSERT_TRUE(k.row >= 0 && k.row < g_Roster.rows && k.column >= 0 &&
-                                k.column < g_Roster.columns);
-                    empty = g_Roster.cells[k.row * g_Roster.columns + k.column].rosterIndex == CELL_EMPTY;
+                    ASSERT_TRUE(k.row >= 0 && k.row < Roster_Writable()->rows && k.column >= 0 &&
+                                k.column < Roster_Writable()->columns);
+                    empty =
+                        Roster_Writable()->cells[k.row * Roster_Writable()->columns + k.column].rosterIndex ==
+                        CELL_EMPTY;
                     EXPECT_FALSE(empty) << "side " << side + 1 << "'s cursor on the empty cell " << k.row
                                         << "," << k.column << " at frame " << f;
                 }
@@ -277,7 +279,7 @@ TEST_F(SelectTest, PaletteChoice) {
     EXPECT_EQ(Select_Info(GameVars->motif).rememberedCell[0][0][1], 0);
     EXPECT_EQ(s->flashes[0].counter, SELECT_FLASH_TIME) << "5, counted down once";
     EXPECT_NE(shelltest::TakeLog().find("Selected char 1 on teamslot 0.0\n"), std::string::npos);
-    EXPECT_EQ(g_Roster.entries[SECOND].availablePalettes & 2u, 0u) << "palette 2 is reserved";
+    EXPECT_EQ(Roster_Writable()->entries[SECOND].availablePalettes & 2u, 0u) << "palette 2 is reserved";
 
     // Player 2 asks for the same character and palette on the next frame: it gets the next free
     // palette, and its flash takes the second slot while the first one runs.
@@ -307,20 +309,21 @@ TEST_F(SelectTest, RandomSelect) {
     Frame(&run.ctx, kRight);
     Frame(&run.ctx, kRight);
     SelectState *s = run.s();
-    EXPECT_EQ(g_Roster.cells[2].rosterIndex, CELL_RANDOM);
+    EXPECT_EQ(Roster_Writable()->cells[2].rosterIndex, CELL_RANDOM);
     ASSERT_EQ(s->cursors[0].column, 2);
     std::vector<int> seen;
     for (int i = 0; i < 16; ++i) {
         Frame(&run.ctx);
         const SelectCell *hl =
-            &g_Roster.cells[s->cursors[0].hlRow * g_Roster.columns + s->cursors[0].hlColumn];
+            &Roster_Writable()
+                 ->cells[s->cursors[0].hlRow * Roster_Writable()->columns + s->cursors[0].hlColumn];
         ASSERT_GE(hl->rosterIndex, 0) << "the highlight holds a character";
         if (seen.empty() || seen.back() != hl->rosterIndex) seen.push_back(hl->rosterIndex);
     }
     EXPECT_GE(seen.size(), 4u) << "the highlight changes every switch time, to another character";
     Frame(&run.ctx, kC);
     EXPECT_EQ(s->teams[0].records[0].members[0].rosterIndex,
-              g_Roster.cells[s->cursors[0].hlColumn].rosterIndex);
+              Roster_Writable()->cells[s->cursors[0].hlColumn].rosterIndex);
     EXPECT_EQ(s->teams[0].records[0].members[0].palette, 2);
     EXPECT_EQ(Select_Info(GameVars->motif).rememberedCell[0][0][0], 2)
         << "versus remembers the cursor's cell";
@@ -391,8 +394,8 @@ TEST_F(SelectTest, VersusToTheEnd) {
     SelectState *s = run.s();
     Frame(&run.ctx, kA);
     EXPECT_EQ(s->stageShown, 1) << "player 1 is at the stage select";
-    ASSERT_GE(g_Roster.stageCount, 1);
-    for (int i = 0; i < g_Roster.stageCount; ++i) {
+    ASSERT_GE(Roster_Writable()->stageCount, 1);
+    for (int i = 0; i < Roster_Writable()->stageCount; ++i) {
         Frame(&run.ctx, kRight);
         EXPECT_EQ(s->stage, i);
     }
@@ -423,7 +426,7 @@ TEST_F(SelectTest, VersusToTheEnd) {
     EXPECT_EQ(Member(1, 0, 0).rosterIndex, BASIC);
     EXPECT_EQ(Member(1, 0, 0).palette, 3) << "X is palette 4";
     EXPECT_EQ(ms->teams.side[1].count, 1);
-    EXPECT_STREQ(ms->stage.selectedPath, g_Roster.stages[0].path);
+    EXPECT_STREQ(ms->stage.selectedPath, Roster_Writable()->stages[0].path);
     EXPECT_EQ(ms->teams.arcadeSide, 0);
     EXPECT_NE(shelltest::TakeLog().find("End of charsel loop\n"), std::string::npos);
 }
@@ -448,16 +451,16 @@ TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
     run.Finish();
     run.Exit();
     Precache_Wait();
-    EXPECT_GT(g_Roster.order.length, 0);
-    EXPECT_EQ(g_Roster.order.position, 0);
+    EXPECT_GT(Roster_Writable()->order.length, 0);
+    EXPECT_EQ(Roster_Writable()->order.position, 0);
     // The game flow runs an arcade series for the second player's side, every opponent ahead.
     EXPECT_EQ(GameVars->match->seriesRunning, 1);
     EXPECT_EQ(GameVars->match->humanSide, 2);
     EXPECT_EQ(GameVars->match->survival, 0);
-    EXPECT_EQ(GameVars->match->opponentsLeft, g_Roster.order.length);
-    const int first = g_Roster.order.entries[0];
-    EXPECT_NE(g_Roster.entries[first].cached, nullptr) << "the first opponent was pre-cached";
-    EXPECT_NE(g_Roster.entries[BASIC].cached, nullptr) << "the chosen character was pre-cached";
+    EXPECT_EQ(GameVars->match->opponentsLeft, Roster_Writable()->order.length);
+    const int first = Roster_Writable()->order.entries[0];
+    EXPECT_NE(Roster_Writable()->entries[first].cached, nullptr) << "the first opponent was pre-cached";
+    EXPECT_NE(Roster_Writable()->entries[BASIC].cached, nullptr) << "the chosen character was pre-cached";
     EXPECT_EQ(Char_CacheCapacity(), 2);
 }
 
@@ -467,10 +470,10 @@ TEST_F(SelectTest, ContinueKeepsTheChoices) {
     MatchState *ms = &tkt::Match();
     Select_Info(GameVars->motif).rememberedTeamMenu[0][0] = 0;
     ms->round.continued = 1;
-    g_Roster.order.entries[0] = 1;
-    g_Roster.order.entries[1] = -1;
-    g_Roster.order.length = 1;
-    g_Roster.order.position = 0;
+    Roster_Writable()->order.entries[0] = 1;
+    Roster_Writable()->order.entries[1] = -1;
+    Roster_Writable()->order.length = 1;
+    Roster_Writable()->order.position = 0;
     Run run(2);
     Frame(&run.ctx);
     EXPECT_EQ(run.s()->menus[0].active, 0) << "taken at once";
@@ -480,7 +483,7 @@ TEST_F(SelectTest, ContinueKeepsTheChoices) {
     EXPECT_EQ(run.s()->scripts[0].index, 5) << "the computer's menu is taken at once too";
     run.Finish();
     run.Exit();
-    EXPECT_EQ(g_Roster.order.length, 1) << "the order is kept";
+    EXPECT_EQ(Roster_Writable()->order.length, 1) << "the order is kept";
     EXPECT_EQ(ms->teams.side[1].records[0].memberCount, 2) << "Simul, the computer's first item";
 }
 
@@ -520,10 +523,10 @@ TEST_F(SelectTest, CommandLinePalettesComeFromTheCharacter) {
     options.color[3] = 9;
     LaunchOptions *saved = g_LaunchOptions;
     g_LaunchOptions = &options;
-    const int before = g_Roster.count;
+    const int before = Roster_Writable()->count;
     EXPECT_EQ(MatchRun_SetupFromCommandLine(&tkt::Match()), 1) << shelltest::ErrorText();
     g_LaunchOptions = saved;
-    ASSERT_EQ(g_Roster.count, before + 1) << "one entry for the name given four times";
+    ASSERT_EQ(Roster_Writable()->count, before + 1) << "one entry for the name given four times";
     EXPECT_EQ(ms->teams.side[0].records[0].members[0].palette, 4) << "p1: pal.defaults 5";
     EXPECT_EQ(ms->teams.side[1].records[0].members[0].palette, 6) << "p2: 7";
     EXPECT_EQ(ms->teams.side[0].records[0].members[1].palette, 2) << "p3: 13 is no palette, its default 3";
@@ -535,7 +538,7 @@ TEST_F(SelectTest, CommandLinePalettesComeFromTheCharacter) {
 // the ending in the character's folder when that file is there, else as written.
 TEST_F(SelectTest, StoryboardsOfTheHumanSidesCharacter) {
     MatchState *ms = &tkt::Match();
-    RosterEntry &basic = g_Roster.entries[BASIC];
+    RosterEntry &basic = Roster_Writable()->entries[BASIC];
     std::snprintf(basic.introStoryboard, sizeof basic.introStoryboard, "intro.def");
     std::snprintf(basic.endingStoryboard, sizeof basic.endingStoryboard, "ending.def");
     TeamSide &human = ms->teams.side[1];
@@ -567,7 +570,7 @@ TEST_F(SelectTest, StoryboardsOfTheHumanSidesCharacter) {
 // series goes up; a continued series keeps its number and the stage it had.
 TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
     MatchState *ms = &tkt::Match();
-    RosterEntry &second = g_Roster.entries[SECOND];
+    RosterEntry &second = Roster_Writable()->entries[SECOND];
     std::snprintf(second.stage, sizeof second.stage, "stages/second.def");
     std::snprintf(second.music, sizeof second.music, "sound/second.wav");
     ms->teams.arcadeSide = 1;
@@ -575,10 +578,10 @@ TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
     opponent.count = 1;
     opponent.records[0].memberCount = 1;
     opponent.records[0].members[0] = TeamMember{2, -1, -1, 1, 0};
-    g_Roster.order.entries[0] = SECOND;
-    g_Roster.order.entries[1] = -1;
-    g_Roster.order.length = 1;
-    g_Roster.order.position = 0;
+    Roster_Writable()->order.entries[0] = SECOND;
+    Roster_Writable()->order.entries[1] = -1;
+    Roster_Writable()->order.length = 1;
+    Roster_Writable()->order.position = 0;
     MatchRun_SelectStage(&tkt::Match());
     EXPECT_EQ(GameVars->match->nextTeamSize, 1);
     EXPECT_EQ(opponent.records[0].members[0].rosterIndex, SECOND);
@@ -625,8 +628,8 @@ TEST_F(SelectTest, AutomaticChoosing) {
                     EXPECT_GE(t.records[r].members[k].rosterIndex, 0);
         }
         bool listed = false;
-        for (int i = 0; i < g_Roster.stageCount; ++i)
-            listed = listed || std::strcmp(ms->stage.selectedPath, g_Roster.stages[i].path) == 0;
+        for (int i = 0; i < Roster_Writable()->stageCount; ++i)
+            listed = listed || std::strcmp(ms->stage.selectedPath, Roster_Writable()->stages[i].path) == 0;
         EXPECT_TRUE(listed) << ms->stage.selectedPath << ": the random stage is one of the list";
     }
     GameVars->stressTest = 0;
@@ -846,10 +849,10 @@ TEST_F(SelectTest, TeamNamesCoverNoPortrait) {
         char kept[2][ROSTER_CELL_NAME];
         SprSet *sprites[2];
         for (int c = 0; c < 2; ++c) {
-            std::memcpy(kept[c], g_Roster.cells[c].name, sizeof kept[c]);
-            sprites[c] = g_Roster.cells[c].sprites;
-            if (!names) g_Roster.cells[c].name[0] = 0;
-            if (!portraits) g_Roster.cells[c].sprites = nullptr;
+            std::memcpy(kept[c], Roster_Writable()->cells[c].name, sizeof kept[c]);
+            sprites[c] = Roster_Writable()->cells[c].sprites;
+            if (!names) Roster_Writable()->cells[c].name[0] = 0;
+            if (!portraits) Roster_Writable()->cells[c].sprites = nullptr;
         }
         Script script({90});
         // Player 1 (arrows, z): Turns, four members, each chosen; player 2 (f): Simul, both
@@ -868,8 +871,8 @@ TEST_F(SelectTest, TeamNamesCoverNoPortrait) {
         EXPECT_EQ(Select_InitContext(&ctx, ScreenFor(GAMEFLOW_SELECT)), 1);
         script.Run(&ctx);
         for (int c = 0; c < 2; ++c) {
-            std::memcpy(g_Roster.cells[c].name, kept[c], sizeof kept[c]);
-            g_Roster.cells[c].sprites = sprites[c];
+            std::memcpy(Roster_Writable()->cells[c].name, kept[c], sizeof kept[c]);
+            Roster_Writable()->cells[c].sprites = sprites[c];
         }
         return Take(script.shots[90], png);
     };

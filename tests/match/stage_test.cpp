@@ -446,7 +446,7 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
         ms->stage.stage.reflectionIntensity = c.reflection;
         ms->stage.stage.shadowFadeStart = c.fadeStart;
         ms->stage.stage.shadowFadeEnd = c.fadeEnd;
-        Stage_DrawShadowReflection(Match_StageScene(ms), &inst, &p, c.reflection, c.height, 0, 0, 1, 1,
+        Stage_DrawShadowReflection(Match_StageView(ms), &inst, &p, c.reflection, c.height, 0, 0, 1, 1,
                                    c.shadow);
         int first = -1, last = -1, mirrorFirst = -1, mirrorLast = -1;
         for (int y = 0; y < 240; ++y) {
@@ -486,7 +486,7 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
     host.drawShadows = 1;
     ms->stage.stage.shadowFadeStart = -100, ms->stage.stage.shadowFadeEnd = -10;
     fillTarget(white);
-    Stage_DrawShadowReflection(Match_StageScene(ms), &inst, &p, 0, -50, 0, 0, 1, 1, 1);
+    Stage_DrawShadowReflection(Match_StageView(ms), &inst, &p, 0, -50, 0, 0, 1, 1, 1);
     EXPECT_GT((px(160, 165) >> 11) & 31, 17);
     EXPECT_LT((px(160, 165) >> 11) & 31, 31);
     AnimSet_Free(anims);
@@ -610,7 +610,7 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
             Camera_UpdateZoom(Match_CameraScene(ms), ZoomRequest{});
             Stage_UpdateBG(Match_StageScene(ms), t, 0);
             Stage_DrawBack(Match_StageScene(ms));
-            (void)Camera_ScreenToWorld(Match_CameraScene(ms), 10, 10);
+            (void)Camera_ScreenToWorld(Match_StageView(ms), 10, 10);
         }
     };
     EXPECT_EXIT(

@@ -935,8 +935,8 @@ TEST_F(MotifLayerTest, MatchRunResults) {
         {"no series", [](MatchVars *) {}, 12, 0},
     };
     int32_t order[4] = {0, 1, 2, -1};
-    int32_t *savedOrder = g_Roster.order.entries;
-    g_Roster.order.entries = order;
+    int32_t *savedOrder = Roster_Writable()->order.entries;
+    Roster_Writable()->order.entries = order;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         MatchVars *m = GameVars->match;
@@ -952,10 +952,10 @@ TEST_F(MotifLayerTest, MatchRunResults) {
             g_MatchTrace = [](const char *step) {
                 if (std::strcmp(step, "MatchRun_Tick") == 0) shelltest::Running().matchReloadRequest = 1;
             };
-        g_Roster.order.position = 0;
+        Roster_Writable()->order.position = 0;
         EXPECT_EQ(MatchLayer_Run(MatchScreen()), c.result);
         if (c.result == 12 || c.result == 16) {
-            EXPECT_EQ(g_Roster.order.position, m->seriesRunning ? 1 : 0)
+            EXPECT_EQ(Roster_Writable()->order.position, m->seriesRunning ? 1 : 0)
                 << "a won arcade match moves the list on";
         }
         g_MatchTrace = Record;
@@ -963,8 +963,8 @@ TEST_F(MotifLayerTest, MatchRunResults) {
             EXPECT_NE(std::find(trace.begin(), trace.end(), "MatchRun_Tick"), trace.end());
         }
     }
-    g_Roster.order.entries = savedOrder;
-    g_Roster.order.position = 0;
+    Roster_Writable()->order.entries = savedOrder;
+    Roster_Writable()->order.position = 0;
 }
 
 } // namespace

@@ -205,24 +205,32 @@ TEST_F(PlayerEnv, NumbersPastTheIntRangeAreHeldToIt) {
     EXPECT_EQ(TakeLog(), "Warning: VarAccess invalid pidx 2147483647\n");
 }
 
+// ValSet turns a value into the descriptor's kind and leaves the storing to the variables' owner:
+// the variables it describes stay as they are.
 TEST(ValAccess, KindsAndTruncation) {
     shelltest::ScopedGameVars vars;
-    signed char c[2] = {0, 0};
-    float f[2] = {0, 0};
-    double d[2] = {0, 0};
-    VarDesc dc{1, c, 10, 2}, df{3, f, 0, 2}, dd{4, d, 0, 2}, unknown{9, d, 0, 2};
+    const signed char c[2] = {0, 7};
+    const float f[2] = {0, 2.5f};
+    const double d[2] = {0.125, 0};
+    const VarDesc dc{1, c, 10, 2}, df{3, f, 0, 2}, dd{4, d, 0, 2}, unknown{9, d, 0, 2};
     TakeLog();
-    EXPECT_EQ(ValSet(11, &dc, -3.5), 0);
-    EXPECT_EQ(c[1], -3);
+    VarValue v{};
+    EXPECT_EQ(ValSet(11, &dc, -3.5, &v), 0);
+    EXPECT_EQ(v.c, -3);
+    EXPECT_EQ(c[1], 7);
     EXPECT_EQ(TakeLog(), "Warning: Truncating value to char\n");
-    EXPECT_EQ(ValGet(11, &dc), -3.0);
-    EXPECT_EQ(ValSet(9, &dc, 1), -2);
+    EXPECT_EQ(ValGet(11, &dc), 7.0);
+    v.c = 5;
+    EXPECT_EQ(ValSet(9, &dc, 1, &v), -2);
+    EXPECT_EQ(v.c, 5) << "nothing converted outside the range";
     EXPECT_EQ(TakeLog(), "Warning: ValSet invalid index 9\n");
-    EXPECT_EQ(ValSet(1, &df, 2.5), 0);
+    EXPECT_EQ(ValSet(1, &df, 2.25, &v), 0);
+    EXPECT_EQ(v.f, 2.25f);
     EXPECT_EQ(ValGet(1, &df), 2.5);
-    EXPECT_EQ(ValSet(0, &dd, 0.125), 0);
+    EXPECT_EQ(ValSet(0, &dd, 0.375, &v), 0);
+    EXPECT_EQ(v.d, 0.375);
     EXPECT_EQ(ValGet(0, &dd), 0.125);
-    EXPECT_EQ(ValSet(0, &unknown, 1), -2);
+    EXPECT_EQ(ValSet(0, &unknown, 1, &v), -2);
     EXPECT_EQ(TakeLog(), "");
 }
 

@@ -21,7 +21,7 @@
 namespace {
 
 uint32_t g_randState = 1;
-int MatchRand(const FightRec *) {
+int MatchRand(FightRec *) {
     g_randState = g_randState * 1103515245u + 12345u;
     return (int)(g_randState >> 1);
 }
@@ -45,7 +45,7 @@ int AnimTime(PlayerRec *p) {
 int AnimExist(PlayerRec *p, int action, int self) {
     return action % 3 == self;
 }
-int Count(PlayerRec *p, int id) {
+int Count(const PlayerRec *p, int id) {
     return id == -1 ? 3 : id % 4;
 }
 // The message ring's lines written since it was last cleared (the warnings of one evaluation).
@@ -73,7 +73,7 @@ int ScreenPos(PlayerRec *p, double *x, double *y) {
 double BodyDistX(PlayerRec *p, PlayerRec *o) {
     return (o->pos.x - p->pos.x) * p->facing - 9.75;
 }
-int InGuardDist(PlayerRec *p) {
+int InGuardDist(const PlayerRec *p) {
     return p->stateTime % 3 == 0;
 }
 int g_fullLifeSide = 0, g_matchOver = 0;
@@ -446,7 +446,7 @@ void ExprProgram::EvaluateAlike(const Expr &form, PlayerRec *who) {
     changed_.assign(n, 0);
     for (size_t k = 0; k < n; k++)
         memcpy(&before_[k], players[k], size);
-    const FightRec fightBefore = fight;
+    FightRec fightBefore = fight;
     const RoundState roundBefore = round;
     const CameraVars cameraBefore = camera;
     const uint32_t randBefore = g_randState;

@@ -460,10 +460,10 @@ TEST_F(Match, AnimationAndStateTime) {
     RUN(none);
 }
 
-int g_projCount(PlayerRec *, int id) {
+int g_projCount(const PlayerRec *, int id) {
     return id == -1 ? 3 : id == 5 ? 1 : 0;
 }
-int g_explods(PlayerRec *, int id) {
+int g_explods(const PlayerRec *, int id) {
     return id == -1 ? 4 : 2;
 }
 
@@ -652,7 +652,7 @@ TEST_F(Match, RoundsAndMatch) {
 
     // random: the match generator modulo 1000
     static unsigned next = 0;
-    fight.rand = [](const FightRec *) { return (int)((next += 2654435761u) >> 1); };
+    fight.rand = [](FightRec *) { return (int)((next += 2654435761u) >> 1); };
     Expr r = Compile("random");
     int seenHigh = 0;
     for (int i = 0; i < 2000; i++) {

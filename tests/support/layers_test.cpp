@@ -149,12 +149,23 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
         {"engine/match/camera.cpp", "matchstate.h", "engine/match/camera.cpp -> engine/match/matchstate.h"},
         {"engine/match/round.cpp", "engine/match/matchstate.h",
          "engine/match/round.cpp -> engine/match/matchstate.h"},
-        // and so are its own functions: the runtime's face is match.h
+        // and so are its own functions: the runtime's face is match.h, and the parts reach
+        // neither the top floor's functions nor that face, but what a match is made with
         {"engine/runtime/lua/luaengine.cpp", "engine/match/matchown.h",
          "engine/runtime/lua -> engine/match/matchown.h"},
         {"engine/runtime/screens/selectscreen.cpp", "../../match/matchown.h",
          "engine/runtime/screens -> engine/match/matchown.h"},
-        {"engine/match/stage.cpp", "matchown.h", nullptr},
+        {"engine/match/stage.cpp", "matchown.h", "engine/match/stage.cpp -> engine/match/matchown.h"},
+        {"engine/match/arcade.h", "engine/match/matchown.h",
+         "engine/match/arcade.h -> engine/match/matchown.h"},
+        {"engine/match/sides.cpp", "engine/match/match.h", "engine/match/sides.cpp -> engine/match/match.h"},
+        {"engine/match/fightdraw.h", "match.h", "engine/match/fightdraw.h -> engine/match/match.h"},
+        {"engine/match/roster.cpp", "engine/match/match.h",
+         "engine/match/roster.cpp -> engine/match/match.h"},
+        {"engine/match/round.cpp", "engine/match/matchconfig.h", nullptr},
+        {"engine/match/roster.cpp", "rosterface.h", nullptr},
+        {"engine/match/matchplayers.cpp", "engine/match/matchown.h", nullptr},
+        {"engine/match/matchtick.cpp", "match.h", nullptr},
         {"tests/match/roster_test.cpp", "engine/match/matchown.h", nullptr},
         // and so are the round machine's
         {"engine/runtime/loop/matchlayer.cpp", "engine/match/round.h",
@@ -185,7 +196,7 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     const tkt::ToolRun r = RunPlanted(root, planted);
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("check-layers: 22 wrong-way include(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 27 wrong-way include(s)"), std::string::npos) << r.out;
 }
 
 // The runtime names no global of the match and no member of its fight record, and no header of the
@@ -199,10 +210,10 @@ TEST(Layers, PlantedFencedNamesFail) {
         const char *named; // what the report names, or null when the line passes
     };
     const Case cases[] = {
-        {"engine/runtime/loop/matchlayer.cpp", "void Planted() { g_Roster.order.position += 1; }",
-         "engine/runtime names g_Roster"},
-        {"engine/runtime/screens/titlescreen.cpp", "int Planted() { return g_Roster.count; }",
-         "engine/runtime names g_Roster"},
+        {"engine/runtime/loop/matchlayer.cpp", "void Planted() { Roster_Writable()->order.position += 1; }",
+         "engine/runtime names Roster_Writable"},
+        {"engine/runtime/screens/titlescreen.cpp", "int Planted() { return Roster_Writable()->count; }",
+         "engine/runtime names Roster_Writable"},
         {"engine/runtime/lua/luaplayer.cpp",
          "int Planted(PlayerRec *p) { const FightRec *w = p->fight; return 0; }",
          "engine/runtime names FightRec"},
@@ -214,19 +225,22 @@ TEST(Layers, PlantedFencedNamesFail) {
          "engine/runtime names Match_Fight(ms)->"},
         {"engine/runtime/lua/luaengine.cpp", "int Planted2() { return FightRec_Neutral()->tick; }",
          "engine/runtime names FightRec_Neutral()->"},
+        {"engine/runtime/screens/titlescreen.cpp", "void Planted2() { FightRec_NeutralForPlayers(); }",
+         "engine/runtime names FightRec_NeutralForPlayers"},
         {"engine/match/stage.h", "extern int g_PlantedStageCount;",
          "a global of the match in a header the engine around it includes"},
         // the record's functions, a pointer handed on, comments, the match's own
-        {"engine/runtime/screens/selectscreen.cpp", "// g_Roster and p->fight->round in a comment", nullptr},
+        {"engine/runtime/screens/selectscreen.cpp", "// Roster_Writable and p->fight->round in a comment",
+         nullptr},
         {"engine/runtime/screens/optionsscreen.cpp",
          "int Planted(PlayerRec *p) { return FightRec_RoundNo(p->fight) + "
          "FightRec_RoundNo(FightRec_Neutral()); }",
          nullptr},
         {"engine/runtime/lua/console.cpp",
          "void Planted(MatchState *ms) { Trig_BottomEdge(Match_Fight(ms)); }", nullptr},
-        {"engine/match/arcade.cpp", "int Planted() { return g_Roster.count; }", nullptr},
+        {"engine/match/arcade.cpp", "int Planted() { return Roster_Writable()->count; }", nullptr},
         {"engine/match/matchown.h", "extern int g_PlantedOwn;", nullptr},
-        {"tests/match/roster_test.cpp", "int Planted() { return g_Roster.count; }", nullptr},
+        {"tests/match/roster_test.cpp", "int Planted() { return Roster_Writable()->count; }", nullptr},
     };
     std::vector<Planted> planted;
     int named = 0;
@@ -582,42 +596,102 @@ TEST(Layers, CallsPastTheMatchsFaceFail) {
         << r.out;
 }
 
-// What the runtime is handed of the match's records through match.h is read only: a source that
-// includes match.h alone, as the runtime's do, compiles when it reads the teams, the player table
-// and the fight in force, and each write through them is refused by the compiler.
+// What the runtime is handed of the match's records through match.h is read only all the way
+// down: a source that includes match.h alone, as the runtime's do, compiles when it reads the
+// teams, the player table, a player of it and what the player is linked to, the fight in force,
+// its round and its players, the roster (its entries, arcade list, stage list and select cells),
+// and each write through any of them is refused by the compiler at the line that makes it (so that no other
+// fault of the source passes for the refusal).
 TEST(Layers, TheRuntimeCannotWriteTheMatchsRecords) {
     const std::string dir = tkt::FreshDir("views");
-    const std::string head = "#include \"engine/match/match.h\"\n";
+    // The reads every write below goes the way of, through the headers the runtime's sources
+    // include: they compile.
+    const std::string head =
+        "#include \"engine/match/match.h\"\n"
+        "#include \"engine/characters/playerhits.h\"\n"
+        "#include \"engine/graphics/anim.h\"\n"
+        "#include \"engine/records/playerrec.h\"\n"
+        "int Reads(const MatchState *ms) {\n"
+        "    const PlayerTable *t = Match_Players(ms);\n"
+        "    const FightRec *f = Match_Fight(ms);\n"
+        "    const PlayerRec *p = t->slots[2], *q = p->parent;\n"
+        "    return Match_Team(ms, 1)->records[0].members[0].palette + t->activeCount + f->specialFlags[0] "
+        "+\n"
+        "           (t->slots[1] != nullptr) + f->round->roundTimer + f->players->slots[2]->life +\n"
+        "           t->leaders[0]->ctrl + p->life + p->fight->round->roundNo + q->life + p->root->ctrl +\n"
+        "           *p->power + p->targets[0].target->life + p->p2->life + p->ghv.lastAttacker->life +\n"
+        "           p->animInst->clock + FightRec_SlotPlayer(f, 1)->life + (FightRec_Explods(f) != nullptr) "
+        "+\n"
+        "           f->hitScratch->partCount + (f->host != nullptr) + f->matchIsOver(f) +\n"
+        "           FightRec_Neutral()->round->roundNo + Roster_Table()->entries[0].order +\n"
+        "           Roster_Table()->order.entries[0] + Roster_Table()->stages[0].includeStage +\n"
+        "           Roster_Table()->cells[0].rosterIndex;\n"
+        "}\n"
+        "void Pose(MatchState *ms) {\n"
+        "    const PlayerRec *l, *p;\n"
+        "    Match_PoseSide(ms, 1, 0, 0, false, false, &l, &p);\n"
+        "}\n";
     struct Case {
         const char *name;
-        const char *body;
-        bool compiles;
+        const char *body; // one line: the write (none for the reads alone)
     } cases[] = {
-        {"reads",
-         "int F(const MatchState *ms) { return Match_Team(ms, 0)->records[0].memberCount +\n"
-         "    Match_Players(ms)->activeCount + (int)Match_Fight(ms)->hitSerial; }\n",
-         true},
-        {"a team member",
-         "void F(MatchState *ms) { Match_Team(ms, 1)->records[0].members[0].palette = 2; }\n", false},
-        {"a whole team", "void F(MatchState *ms, const TeamSide &t) { *Match_Team(ms, 0) = t; }\n", false},
-        {"the player table", "void F(MatchState *ms) { Match_Players(ms)->slots[1] = nullptr; }\n", false},
-        {"the fight", "void F(MatchState *ms) { Match_Fight(ms)->specialFlags[0] = 1; }\n", false},
+        {"the reads", ""},
+        {"a team member", "void F(MatchState *ms) { Match_Team(ms, 1)->records[0].members[0].palette = 2; }"},
+        {"a whole team", "void F(MatchState *ms, const TeamSide &t) { *Match_Team(ms, 0) = t; }"},
+        {"the player table", "void F(MatchState *ms) { Match_Players(ms)->slots[1] = nullptr; }"},
+        {"a player of the table", "void F(MatchState *ms) { Match_Players(ms)->slots[2]->life = 0; }"},
+        {"a team leader", "void F(MatchState *ms) { Match_Players(ms)->leaders[0]->ctrl = 1; }"},
+        {"the fight", "void F(MatchState *ms) { Match_Fight(ms)->specialFlags[0] = 1; }"},
+        {"the fight's round", "void F(MatchState *ms) { Match_Fight(ms)->round->roundTimer = 0; }"},
+        {"the fight's players", "void F(MatchState *ms) { Match_Fight(ms)->players->slots[2]->life = 0; }"},
+        {"the fight's player of a slot",
+         "void F(MatchState *ms) { FightRec_SlotPlayer(Match_Fight(ms), 1)->life = 0; }"},
+        {"the hit scratch", "void F(MatchState *ms) { Match_Fight(ms)->hitScratch->partCount = 0; }"},
+        {"the fight's owner", "void *F(MatchState *ms) { return Match_Fight(ms)->host; }"},
+        {"the explods", "ExplodList *F(MatchState *ms) { return FightRec_Explods(Match_Fight(ms)); }"},
+        {"a player's fight",
+         "void F(MatchState *ms) { Match_Players(ms)->slots[1]->fight->round->roundTimer = 0; }"},
+        {"a player's parent", "void F(MatchState *ms) { Match_Players(ms)->slots[5]->parent->life = 0; }"},
+        {"a player's root", "void F(MatchState *ms) { Match_Players(ms)->slots[5]->root->ctrl = 0; }"},
+        {"a player's power", "void F(MatchState *ms) { *Match_Players(ms)->slots[1]->power = 0; }"},
+        {"a player's target",
+         "void F(MatchState *ms) { Match_Players(ms)->slots[1]->targets[0].target->life = 0; }"},
+        {"a player's p2", "void F(MatchState *ms) { Match_Players(ms)->slots[1]->p2->life = 0; }"},
+        {"a player's attacker",
+         "void F(MatchState *ms) { Match_Players(ms)->slots[1]->ghv.lastAttacker->life = 0; }"},
+        {"a player's animation",
+         "void F(MatchState *ms) { Match_Players(ms)->slots[1]->animInst->clock = 0; }"},
+        {"a copy of a link",
+         "void F(MatchState *ms) { auto q = Match_Players(ms)->slots[1]->parent; q->life = 0; }"},
+        {"a posed player",
+         "void F(MatchState *ms) { PlayerRec *l, *p; Match_PoseSide(ms, 1, 0, 0, false, false, &l, &p); }"},
+        {"a hook that changes the match",
+         "int F(MatchState *ms) { return Match_Fight(ms)->rand(Match_Fight(ms)); }"},
+        {"the neutral fight's round", "void F() { FightRec_Neutral()->round->roundTimer = 0; }"},
+        {"a roster entry", "void F() { Roster_Table()->entries[0].availablePalettes = 0; }"},
+        {"the arcade list", "void F() { Roster_Table()->order.entries[0] = -1; }"},
+        {"a stage of the list", "void F() { Roster_Table()->stages[0].includeStage = 0; }"},
+        {"a select cell", "void F() { Roster_Table()->cells[0].rosterIndex = 0; }"},
     };
+    const int line = 1 + (int)std::count(head.begin(), head.end(), '\n'); // the write's line
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string source = dir + "/planted.cpp";
-        ASSERT_TRUE(tkt::WriteFile(source, head + c.body));
+        ASSERT_TRUE(tkt::WriteFile(source, head + c.body + "\n"));
         const tkt::ToolRun r = tkt::RunTool(
             "/usr/bin/c++", {"-std=c++17", "-fsyntax-only", "-I", TK_SOURCE_DIR, source}, tkt::CurrentDir());
-        if (c.compiles) {
+        if (!*c.body) {
             EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-        } else {
-            EXPECT_NE(r.exitCode, 0) << "the write compiled";
-            // (g++ says "read-only" of a member written, "discards qualifiers" of a record
-            // assigned whole)
-            EXPECT_TRUE(r.err.find("read-only") != std::string::npos ||
-                        r.err.find("discards qualifiers") != std::string::npos)
-                << r.err;
+            continue;
+        }
+        EXPECT_NE(r.exitCode, 0) << "the write compiled";
+        // Every error is the write's: its line, and no other.
+        const std::string at = "planted.cpp:" + std::to_string(line) + ":";
+        EXPECT_NE(r.err.find(at), std::string::npos) << r.err;
+        for (size_t e = r.err.find(": error: "); e != std::string::npos; e = r.err.find(": error: ", e + 1)) {
+            const size_t start = r.err.rfind('\n', e) + 1;
+            EXPECT_NE(r.err.substr(start, e - start).find(at), std::string::npos)
+                << r.err.substr(start, r.err.find('\n', e) - start);
         }
     }
 }

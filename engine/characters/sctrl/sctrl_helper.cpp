@@ -427,7 +427,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
     float ox = 0, oy = 0, ex = 0, ey = 0;
     int facing = 1;
     PlayerRef ref{};
-    Player_PosTypeOrigin(&ref, parent, hp->posType, ctx ? ctx->p2 : parent->p2, 0, &ox, &oy, &ex, &ey,
+    Player_PosTypeOrigin(&ref, parent, hp->posType, ctx ? ctx->p2 : parent->p2.get(), 0, &ox, &oy, &ex, &ey,
                          &facing);
     if (hp->posType >= POSTYPE_FRONT && hp->posType <= POSTYPE_RIGHT) oy = 0;
     const double f = Player_LocalToGame(parent, 1.0);

@@ -29,7 +29,7 @@
 
 void Player_BuildRelations(PlayerRelations *out, PlayerRec *p) {
     memset(out, 0, sizeof *out);
-    const FightRec *w = p->fight;
+    FightRec *w = p->fight;
     out->p2 = Trig_P2(p);
     out->powerOwner = p;
     if (!w->gameTypeM && p->teamSide >= 1 && p->teamSide <= 2 && FightRec_SlotPlayer(w, p->teamSide))

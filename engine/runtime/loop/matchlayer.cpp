@@ -282,7 +282,7 @@ void DebugOverlay_Draw(const MatchState *ms, int playerIndex) {
     Font_Printf(f, 110, y0, FONT_ALIGN_LEFT, 0, 256, 256, 256, "VRet: %i, Speed: %i, Skip: %c", g->vretrace,
                 g->speedup, skip);
     const PlayerTable *t = Match_Players(ms);
-    PlayerRec *p = playerIndex < PLAYER_TABLE_SLOTS ? t->slots[playerIndex] : nullptr;
+    const PlayerRec *p = playerIndex < PLAYER_TABLE_SLOTS ? t->slots[playerIndex].get() : nullptr;
     if (!Player_IsEnabled(p)) {
         Font_Printf(f, 10, h - 31, FONT_ALIGN_LEFT, 0, 256, 256, 256, "Player %i Disabled", playerIndex);
         return;
@@ -290,7 +290,7 @@ void DebugOverlay_Draw(const MatchState *ms, int playerIndex) {
     char line[256];
     int n = std::snprintf(line, sizeof line, "%s %i", p->name, playerIndex);
     const PlayerRec *owner =
-        p->customOwner >= 0 && p->customOwner < PLAYER_TABLE_SLOTS ? t->slots[p->customOwner] : nullptr;
+        p->customOwner >= 0 && p->customOwner < PLAYER_TABLE_SLOTS ? t->slots[p->customOwner].get() : nullptr;
     if (owner && owner != p && n > 0 && n < (int)sizeof line)
         std::snprintf(line + n, sizeof line - (size_t)n, " (in %s %i's state rc)", owner->name,
                       p->customOwner);

@@ -275,7 +275,9 @@ void Cmd_SetVar(CmdTable *, const char *, const char *args) {
         return;
     VarDesc d = VarAccess(g_Console->match, SatTrunc(player));
     if (d.kind == 0) return;
-    ValSet(SatTrunc(var), &d, value);
+    VarValue stored{};
+    if (ValSet(SatTrunc(var), &d, value, &stored) == 0)
+        Match_SetPlayerVar(g_Console->match->state, SatTrunc(player), SatTrunc(var) - d.first, stored.i);
     Console_Printf("P%02.0f Var(%.0f) := %.0f\n", player, var, value);
 }
 
@@ -374,10 +376,10 @@ void SetEditLine(const char *text) {
     TextPos_SetCharIndex(c->edit->chars, &c->cursor);
 }
 
-PlayerRec *ActivePlayer(const RunningMatch *match, int index) {
+const PlayerRec *ActivePlayer(const RunningMatch *match, int index) {
     const PlayerTable *t = Match_Players(match->state);
     if (!t || index < 0 || index >= PLAYER_TABLE_SLOTS) return nullptr;
-    PlayerRec *p = t->slots[index];
+    const PlayerRec *p = t->slots[index];
     return Player_IsEnabled(p) ? p : nullptr;
 }
 
@@ -710,7 +712,7 @@ void Console_Draw(void) {
 
 VarDesc VarAccess(const RunningMatch *match, int playerIndex) {
     VarDesc d{};
-    PlayerRec *p = ActivePlayer(match, playerIndex);
+    const PlayerRec *p = ActivePlayer(match, playerIndex);
     if (!p) {
         StatusLog_Message("Warning: VarAccess invalid pidx %i\n", playerIndex);
         return d;
@@ -760,7 +762,7 @@ int DoubleToInt(double value, int32_t *out) {
     return 0;
 }
 
-int ValSet(int index, const VarDesc *desc, double value) {
+int ValSet(int index, const VarDesc *desc, double value, VarValue *out) {
     int i = index - desc->first;
     if (i < 0 || i >= desc->count) {
         StatusLog_Message("Warning: ValSet invalid index %i\n", index);
@@ -768,16 +770,16 @@ int ValSet(int index, const VarDesc *desc, double value) {
     }
     switch (desc->kind) {
     case 1:
-        DoubleToChar(value, (signed char *)desc->base + i);
+        DoubleToChar(value, &out->c);
         return 0;
     case 2:
-        DoubleToInt(value, (int32_t *)desc->base + i);
+        DoubleToInt(value, &out->i);
         return 0;
     case 3:
-        ((float *)desc->base)[i] = (float)value;
+        out->f = (float)value;
         return 0;
     case 4:
-        ((double *)desc->base)[i] = value;
+        out->d = value;
         return 0;
     default:
         return -2;
@@ -786,24 +788,14 @@ int ValSet(int index, const VarDesc *desc, double value) {
 
 void ResetLifePowerTime(RunningMatch *match) {
     MatchState *ms = match->state;
-    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
-        PlayerRec *p = ActivePlayer(match, i);
-        if (!p || p->kind != PlayerKind::Root) continue;
-        if (p->stateno == 5150) Player_ChangeState(5120, p);
-        p->life = p->lifeMax;
-        p->alive = 1;
-        if (p->power && p->powerMax) *p->power = *p->powerMax;
-    }
+    Match_RefillPlayers(ms);
     Match_SetRoundTimer(ms, match->script.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer(ms));
     StatusLog_Printf("Life power and time reset\n");
 }
 
 void ClearClipboards(const RunningMatch *match) {
     if (TextRing *ring = Log_MessageRing()) TextRing_SetPrintf("%s", ring, "");
-    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
-        PlayerRec *p = ActivePlayer(match, i);
-        if (p && p->clipboard) TextRing_SetPrintf("%s", p->clipboard, "");
-    }
+    Match_ClearPlayerClipboards(match->state);
 }
 
 void ToggleTrainingMode(RunningMatch *match) {

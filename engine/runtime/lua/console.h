@@ -69,17 +69,29 @@ void ConsoleHistory_Step(int direction);
 // Raised once per frame while the pane is shown (by the match layer of the frame loop).
 void Console_TickBlink(void);
 
-// Variable access descriptor: kind 1 char, 2 int, 3 float, 4 double.
+// Variable access descriptor: kind 1 char, 2 int, 3 float, 4 double; the variables read where
+// they live.
 struct VarDesc {
     int kind;
-    void *base;
+    const void *base;
     int first;
     int count;
+};
+// A value of a descriptor's kind.
+union VarValue {
+    signed char c;
+    int32_t i;
+    float f;
+    double d;
 };
 // The variables of the match's active player at a slot (kind 0 when there is none).
 VarDesc VarAccess(const RunningMatch *match, int playerIndex);
 double ValGet(int index, const VarDesc *desc);
-int ValSet(int index, const VarDesc *desc, double value);
+// The value turned into the descriptor's kind in *out (char and int through DoubleToChar and
+// DoubleToInt): 0; -2 (out untouched) outside the descriptor's range, with a warning, or for an
+// unknown kind. Whoever owns the variables stores it: a player's through the match
+// (Match_SetPlayerVar).
+int ValSet(int index, const VarDesc *desc, double value, VarValue *out);
 // Store the truncated value; -1 and a warning in the status log when the value is not whole.
 int DoubleToChar(double value, signed char *out);
 int DoubleToInt(double value, int32_t *out);

@@ -38,14 +38,14 @@ const PlayerTable *Table(lua_State *L) {
     return Match_Players(LuaEngine_Match(L)->state);
 }
 
-PlayerRec *ActiveAt(lua_State *L, int index) {
+const PlayerRec *ActiveAt(lua_State *L, int index) {
     if (index < 0 || index >= PLAYER_TABLE_SLOTS) return nullptr;
-    PlayerRec *q = Table(L)->slots[index];
+    const PlayerRec *q = Table(L)->slots[index];
     return Player_IsEnabled(q) ? q : nullptr;
 }
 
 // An index of the used range (first to last active) that names an active player.
-PlayerRec *UsedAt(lua_State *L, int index) {
+const PlayerRec *UsedAt(lua_State *L, int index) {
     const PlayerTable *t = Table(L);
     if (index < t->firstActive || index > t->lastActive) return nullptr;
     return ActiveAt(L, index);
@@ -65,8 +65,19 @@ int CheckSlotIndex(lua_State *L, int arg) {
 
 // ---------------------------------------------------------------- argument and result helpers
 
-PlayerRec *Self(lua_State *L) {
+const PlayerRec *Self(lua_State *L) {
     return LuaPlayer_Check(L);
+}
+
+// The match of the state, which changes the players (each change a function of the match's).
+MatchState *Match(lua_State *L) {
+    return LuaEngine_Match(L)->state;
+}
+
+// The player-table index of the player that argument 1 names (checked as Self checks it).
+int SelfIndex(lua_State *L) {
+    LuaPlayer_Check(L);
+    return ((const LuaPlayerRef *)lua_touserdata(L, 1))->index;
 }
 
 int PushNumber(lua_State *L, double v) {
@@ -141,32 +152,32 @@ int M_LifeMax(lua_State *L) {
     return PushNumber(L, Self(L)->lifeMax);
 }
 int M_LifeSet(lua_State *L) {
-    PlayerRec *p = Self(L);
-    Player_SetLife((int)luaL_checkinteger(L, 2), p);
+    const int index = SelfIndex(L);
+    Match_SetPlayerLife(Match(L), index, (int)luaL_checkinteger(L, 2));
     return 0;
 }
 int M_Power(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushNumber(L, p->power ? *p->power : p->ownPower);
 }
 int M_PowerMax(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushNumber(L, p->powerMax ? *p->powerMax : p->ownPowerMax);
 }
 int M_PowerSet(lua_State *L) {
-    PlayerRec *p = Self(L);
-    Player_SetPower(p, (int)luaL_checkinteger(L, 2));
+    const int index = SelfIndex(L);
+    Match_SetPlayerPower(Match(L), index, (int)luaL_checkinteger(L, 2));
     return 0;
 }
 int M_WinPerfect(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     const int winner = FightRec_RoundWinner(p->fight);
     return PushBool(L, FightRec_RoundEnded(p->fight) && winner != 0 && winner == p->teamSide &&
                            FightRec_TeamAtFullLife(p->fight, p->teamSide));
 }
 // Win (own side won) or lose (the other side won), by any end (-1), KO (1) or time (3).
 int Result(lua_State *L, bool win, int kind) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     const int winner = FightRec_RoundWinner(p->fight);
     bool sideWon = winner != 0 && (winner == p->teamSide) == win;
     return PushBool(L, sideWon && (kind == -1 || FightRec_RoundWinType(p->fight) == kind));
@@ -190,28 +201,28 @@ int M_LoseTime(lua_State *L) {
     return Result(L, false, 3);
 }
 int M_DrawGame(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushBool(L, FightRec_RoundEnded(p->fight) && FightRec_RoundWinner(p->fight) == 0);
 }
 int M_MatchOver(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushBool(L, FightRec_MatchOver(p->fight) != 0);
 }
 
 // ---------------------------------------------------------------- animation
 
 int M_AnimTime(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     const AnimAction *act = Playing(p);
     return PushNumber(L, !act || act->totalTicks < 0 ? -1 : p->animInst->elapsed - act->totalTicks);
 }
 int M_Anim(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     if (!Playing(p)) return PushNumber(L, -1);
     return PushNumber(L, SlotArray_KeyNumber(p->animInst->set->actions, p->animInst->actionSlot));
 }
 int M_AnimElemNo(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     int t = (int)luaL_checkinteger(L, 2);
     int n = Playing(p) ? AnimInst_ElementAtTime(p->animInst, t) : -1;
     if (n < 0) {
@@ -221,7 +232,7 @@ int M_AnimElemNo(lua_State *L) {
     return PushNumber(L, n);
 }
 int M_AnimElemTime(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     int elem = (int)luaL_checkinteger(L, 2);
     const AnimAction *act = Playing(p);
     int start =
@@ -230,48 +241,48 @@ int M_AnimElemTime(lua_State *L) {
     return PushNumber(L, p->animInst->elapsed - start);
 }
 int M_AnimExist(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushBool(L, Player_AnimExist(p, (int)luaL_checkinteger(L, 2)) != 0);
 }
 int M_SelfAnimExist(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushBool(L, Player_SelfAnimExist(p, (int)luaL_checkinteger(L, 2)) != 0);
 }
 
 // ---------------------------------------------------------------- position and space
 
 int M_Pos(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushVec(L, Vec2(p->pos.x, p->pos.y, p->pos.scale > 0 ? p->pos.scale : 1.0));
 }
 int M_Vel(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushVec(L, Vec2(p->vel.x * p->facing, p->vel.y, p->vel.scale > 0 ? p->vel.scale : 1.0));
 }
 int M_ScreenPos(lua_State *L) {
-    PlayerRec *p = Self(L);
-    ScaledVec s = Player_ScreenPos(p);
+    const int index = SelfIndex(L);
+    ScaledVec s = Match_PlayerScreenPos(Match(L), index);
     return PushVec(L, Vec2(s.x, s.y, 1.0));
 }
 int M_HitVel(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushVec(L, Vec2((double)p->ghv.xvel * p->facing, p->ghv.yvel, 1.0));
 }
 int M_ParentDist(lua_State *L) {
-    PlayerRec *p = Self(L);
-    PlayerRec *q = p->kind == PlayerKind::Helper ? p->parent : nullptr;
+    const PlayerRec *p = Self(L);
+    const PlayerRec *q = p->kind == PlayerKind::Helper ? p->parent.get() : nullptr;
     if (!q || !q->enabled || q->id != p->parentId) return luaL_error(L, "not helper or no parent");
     return PushVec(L, Vec2((q->pos.x - p->pos.x) * p->facing, q->pos.y - p->pos.y, 1.0));
 }
 int M_RootDist(lua_State *L) {
-    PlayerRec *p = Self(L);
-    PlayerRec *q = p->root;
+    const PlayerRec *p = Self(L);
+    const PlayerRec *q = p->root;
     if (!q) return luaL_error(L, "not helper or no root");
     return PushVec(L, Vec2((q->pos.x - p->pos.x) * p->facing, q->pos.y - p->pos.y, 1.0));
 }
 // The screen edge behind p (back) or in front of it.
 int Edge(lua_State *L, bool back) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     ScaledVec c{};
     Camera_GetPos(p->fight, &c);
     double h = LuaEngine_GameWidth(L) / 2;
@@ -286,8 +297,8 @@ int M_FrontEdge(lua_State *L) {
 }
 // Distances to the screen edges in p's local units, as the triggers read them.
 int EdgeDist(lua_State *L, int body, int front) {
-    PlayerRec *p = Self(L);
-    return PushNumber(L, Player_GameToLocal(p, Player_EdgeDist(body, p, front)));
+    const int index = SelfIndex(L);
+    return PushNumber(L, Match_PlayerEdgeDist(Match(L), index, body, front));
 }
 int M_FrontEdgeDist(lua_State *L) {
     return EdgeDist(L, 0, 1);
@@ -313,13 +324,13 @@ int M_TeamSide(lua_State *L) {
 // The side's team mode as the match records it for the triggers: 0 single, 1 simul, 2 tag,
 // 3 turns.
 int M_TeamMode(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     int mode = FightRec_TeamMode(p->fight, p->teamSide);
     static const char *const kModes[] = {"single", "simul", "tag", "turns"};
     return PushString(L, kModes[mode >= 0 && mode <= 3 ? mode : 0]);
 }
 int M_IsHomeTeam(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     int home = FightRec_HomeSide(p->fight);
     return PushBool(L, p->teamSide == (home == 0 ? 1 : home));
 }
@@ -333,13 +344,13 @@ int M_AIEnabled(lua_State *L) {
     return PushBool(L, Self(L)->aiOn != 0);
 }
 int M_AIEnableSet(lua_State *L) {
-    PlayerRec *p = Self(L);
-    p->aiOn = CheckBool(L, 2) ? 1 : 0;
+    const int index = SelfIndex(L);
+    Match_SetPlayerAI(Match(L), index, CheckBool(L, 2) ? 1 : 0);
     return 0;
 }
 // The AI level while the AI plays, except in training (game mode 3).
 int M_AILevel(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     bool training = FightRec_Training(p->fight);
     return PushNumber(L, p->aiOn && !training ? p->aiLevel : 0);
 }
@@ -354,7 +365,7 @@ int M_UniqHitCount(lua_State *L) {
 }
 // The move-contact counter + 1 while the last contact was of a kind the mask names.
 int MoveContact(lua_State *L, bool guarded, bool hit, bool reversed) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     int c = p->moveContact;
     bool match = (guarded && c == 1) || (hit && c == 2) || (reversed && c == 4);
     return PushNumber(L, match ? p->moveContactTime + 1 : 0);
@@ -405,26 +416,26 @@ int Index(lua_State *L, int count, const char *error) {
     return i;
 }
 int M_Var(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushNumber(L, p->var[Index(L, 60, "var index out of range")]);
 }
 int M_FVar(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushNumber(L, p->fvar[Index(L, 40, "fvar index out of range")]);
 }
 int M_SysVar(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushNumber(L, p->sysvar[Index(L, 5, "sysvar index out of range")]);
 }
 int M_SysFVar(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushNumber(L, p->sysfvar[Index(L, 5, "sysfvar index out of range")]);
 }
 
 // ---------------------------------------------------------------- hit definition, projectiles
 
 int M_HitDefAttrMatch(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     const char *text = luaL_checkstring(L, 2);
     const char *end = nullptr;
     int bits = Hit_ParseAttr(text, &end);
@@ -433,14 +444,14 @@ int M_HitDefAttrMatch(lua_State *L) {
     return PushBool(L, p->moveType == MoveType::Attack && (a & HA_STATES) && (a & HA_CLASSES));
 }
 int M_NumProj(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     int id = OptInt(L, 0);
     if (id < 0) return luaL_error(L, "negative projid %d", id);
     return PushNumber(L, Player_NumProj(p, id == 0 ? -1 : id));
 }
 // The projectile contact counter when the last contact was of the kind (and id), else -1.
 int ProjTime(lua_State *L, bool cancel, bool hit, bool guarded) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     int id = OptInt(L, 0);
     if (id < 0) return luaL_error(L, "negative projid %d", id);
     int k = p->projContactKind;
@@ -463,11 +474,11 @@ int M_ProjContactTime(lua_State *L) {
 // ---------------------------------------------------------------- identity
 
 int M_Name(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushString(L, p->chr ? p->chr->name : p->name);
 }
 int M_AuthorName(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushString(L, p->chr ? p->chr->author : "");
 }
 int M_NumPartner(lua_State *L) {
@@ -498,7 +509,7 @@ int M_HitPauseTime(lua_State *L) {
     return PushNumber(L, Self(L)->hitPauseTime);
 }
 int M_CanRecover(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushBool(L, p->ghv.fallRecover && p->ghv.fallTime >= p->ghv.fallRecovertime);
 }
 int M_PalNo(lua_State *L) {
@@ -508,17 +519,17 @@ int M_PalNo(lua_State *L) {
 // ---------------------------------------------------------------- counts
 
 int M_NumExplod(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     int id = OptInt(L, -1);
     if (id < -1) {
         WarnPlayer(p, "illegal explod ID for numexplod");
         id = -1;
     }
-    ExplodList *list = FightRec_Explods(p->fight);
+    const ExplodList *list = FightRec_Explods(p->fight);
     return PushNumber(L, list ? Explod_CountById(list, id, p->id) : 0);
 }
 int M_NumTarget(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     int id = OptInt(L, -1);
     if (id < -1) {
         WarnPlayer(p, "illegal target ID for numtarget");
@@ -527,7 +538,7 @@ int M_NumTarget(lua_State *L) {
     return PushNumber(L, Player_NumTarget(p->targets, id));
 }
 int M_IsHelper(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     int id = OptInt(L, 0);
     if (id < 0) {
         WarnPlayer(p, "illegal helper ID for ishelper");
@@ -536,7 +547,7 @@ int M_IsHelper(lua_State *L) {
     return PushBool(L, p->kind == PlayerKind::Helper && (id == 0 || p->helperId == id));
 }
 int M_NumHelper(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     int id = OptInt(L, 0);
     if (id < 0) {
         WarnPlayer(p, "illegal helper ID for numhelper");
@@ -545,7 +556,7 @@ int M_NumHelper(lua_State *L) {
     return PushNumber(L, Helper_Count(p, id));
 }
 int M_Command(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     const char *label = luaL_checkstring(L, 2);
     int idx = -1;
     const char *end = nullptr;
@@ -554,11 +565,11 @@ int M_Command(lua_State *L) {
     return PushBool(L, idx >= 0 && idx < 128 && p->cmdActive[idx] != 0);
 }
 int M_UnitSize(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     return PushNumber(L, FightRec_GameWidth(p->fight) / CharWidth(p->chr));
 }
 int M_GetHitVar(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     std::string name = luaL_checkstring(L, 2);
     for (char &c : name)
         c = (char)std::tolower((unsigned char)c);
@@ -580,24 +591,26 @@ int M_GetHitVar(lua_State *L) {
 // ---------------------------------------------------------------- changes
 
 int M_ChangeState(lua_State *L) {
-    PlayerRec *p = Self(L);
-    PlayerRec *enemy = p->enemyNear ? p->enemyNear : p->p2;
+    const PlayerRec *p = Self(L);
+    const int index = SelfIndex(L);
+    MatchState *ms = Match(L);
+    const PlayerRec *enemy = p->enemyNear ? p->enemyNear.get() : p->p2.get();
     TableArg(L);
     int value = 0;
     if (LuaField_GetInt(L, "value", &value) < 0) return luaL_error(L, "required value field is missing");
     int self = 0;
     LuaField_GetBool(L, "selfstate", &self);
-    if (self) Player_ClearCustomState(p);
+    if (self) Match_ClearPlayerCustomState(ms, index);
     if (value < 0) return luaL_error(L, "attempted change to negative state");
-    Player_ChangeState(value, p);
+    Match_ChangePlayerState(ms, index, value);
     int autoTurn = 1;
     LuaField_GetBool(L, "autoturn", &autoTurn);
     if (autoTurn && p->kind == PlayerKind::Root && p->ctrl &&
         (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) &&
         FightRec_AutoTurn(p->fight) && !InPostMatchScreen() && Player_IsEnabled(enemy))
-        Player_TurnToEnemy(p, enemy);
+        Match_TurnPlayerToEnemy(ms, index, enemy->index);
     int ctrl = 0;
-    if (LuaField_GetBool(L, "ctrl", &ctrl) == 0) p->ctrl = ctrl;
+    if (LuaField_GetBool(L, "ctrl", &ctrl) == 0) Match_SetPlayerCtrl(ms, index, ctrl);
     int anim = -1;
     LuaField_GetInt(L, "anim", &anim);
     if (anim != -1) {
@@ -605,137 +618,80 @@ int M_ChangeState(lua_State *L) {
             WarnPlayer(p, "attempted change to negative anim");
             anim = 0;
         }
-        Player_ChangeAnimSelf(p, anim);
+        Match_ChangePlayerAnim(ms, index, anim);
     }
     return 0;
 }
 
-// Reads an optional vector field at scale 1 into out (unchanged when absent).
-void VecField(lua_State *L, const char *name, ScaledVec *out) {
+// Reads an optional vector field at scale 1 into out; 1 when it is given.
+int VecField(lua_State *L, const char *name, ScaledVec *out) {
     ScaledVec v{};
-    if (Lua_GetVectorField(name, &v, L) < 0) return;
+    if (Lua_GetVectorField(name, &v, L) < 0) return 0;
     double k = v.scale;
     *out = ScaledVec_Make2D(v.x * k, v.dimension >= 2 ? v.y * k : 0);
+    return 1;
 }
 
+// The explod's table read whole, then the explod made by the match (Match_PlayerExplod).
 int M_Explod(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const int index = SelfIndex(L);
     TableArg(L);
-    int action = 0;
-    if (LuaField_GetInt(L, "anim", &action) < 0) return luaL_error(L, "required anim field is missing");
-    int fight = 0;
-    LuaField_GetBool(L, "usefightfx", &fight);
-    Explod *e = Explod_NewForPlayer(p, action, fight);
-    if (!e) return 0;
-    int ownPal = 1;
-    LuaField_GetBool(L, "ownpal", &ownPal);
-    int remap[2] = {-1, -1};
-    bool hasRemap = LuaField_OpenTable(L) == 0;
-    if (hasRemap) {
-        LuaField_GetIndexInt(L, 1, &remap[0]);
-        LuaField_GetIndexInt(L, 2, &remap[1]);
+    PlayerExplodSpec s{};
+    if (LuaField_GetInt(L, "anim", &s.action) < 0) return luaL_error(L, "required anim field is missing");
+    LuaField_GetBool(L, "usefightfx", &s.fightFx);
+    s.ownPal = 1;
+    LuaField_GetBool(L, "ownpal", &s.ownPal);
+    s.remap[0] = s.remap[1] = -1;
+    s.hasRemap = LuaField_OpenTable(L) == 0;
+    if (s.hasRemap) {
+        LuaField_GetIndexInt(L, 1, &s.remap[0]);
+        LuaField_GetIndexInt(L, 2, &s.remap[1]);
         lua_pop(L, 1);
     }
-    int id = 0;
-    if (LuaField_GetInt(L, "id", &id) == 0) {
-        if (id < 0) {
-            WarnPlayer(p, "negative explod ID");
-            id = 0;
-        }
-        e->explodId = id;
-    }
-    e->ownerId = p->id;
-    VecField(L, "pos", &e->pos);
-    VecField(L, "vel", &e->vel);
-    VecField(L, "accel", &e->accel);
-    ScaledVec scale{};
-    if (Lua_GetVectorField("scale", &scale, L) == 0) {
-        double k = e->coordScale * Player_LocalToGame(p, 1.0);
-        e->scaleX = scale.x * k;
-        e->scaleY = (scale.dimension >= 2 ? scale.y : scale.x) * k;
-    }
-    double angle = 0;
-    if (LuaField_GetNumber(L, "angle", &angle) == 0) e->angle = angle;
-    if (LuaField_GetNumber(L, "yangle", &angle) == 0) e->yAngle = angle;
-    if (LuaField_GetNumber(L, "xangle", &angle) == 0) e->xAngle = angle;
-    int removeTime = 0;
-    if (LuaField_GetInt(L, "removetime", &removeTime) == 0) {
-        if (removeTime < -2) {
-            WarnPlayer(p, "Illegal removetime for explod");
-            removeTime = -2;
-        }
-        if (removeTime == -2) {
-            const AnimAction *act =
-                e->anim && e->anim->set && e->anim->set->actions
-                    ? (const AnimAction *)SlotArray_At(e->anim->set->actions, e->anim->actionSlot)
-                    : nullptr;
-            int total = act ? act->totalTicks : -1;
-            removeTime = total < 0 ? -1 - e->age : total - e->age;
-        }
-        e->removeTime = removeTime;
-    }
-    int t = 0;
-    if (LuaField_GetInt(L, "supermovetime", &t) == 0) e->superMoveTime = t == -2 ? e->removeTime : t;
-    if (LuaField_GetInt(L, "pausemovetime", &t) == 0) e->pauseMoveTime = t == -2 ? e->removeTime : t;
-    int priority = 0;
-    bool hasPriority = LuaField_GetInt(L, "sprpriority", &priority) == 0;
-    if (e->anim) {
-        if (hasPriority) e->anim->drawPriority = priority;
-        e->anim->drawList = e->layer == 0 ? g_SprList : nullptr;
-    }
-    int flag = 0;
-    if (LuaField_GetBool(L, "shadow", &flag) == 0) e->shadow = flag ? -1 : 0;
-    if (LuaField_GetBool(L, "removeongethit", &flag) == 0) e->removeOnGetHit = flag;
-    if (LuaField_GetBool(L, "hitpausemove", &flag) == 0) e->ignoreHitPause = flag;
-    // The palette.
-    if (!ownPal) {
-        e->palFXSource = p->palFx;
-        if (!fight) e->remap = p->remap;
-        return 0;
-    }
-    e->palFXSource = nullptr;
-    if (fight) return 0;
-    if (!hasRemap) {
-        if (p->remap) e->ownRemap = *p->remap;
-        e->remap = &e->ownRemap;
-    } else if (SprSet_FindPalette(e->sprites, remap[0], remap[1])) {
-        std::memset(&e->ownRemap, 0, sizeof e->ownRemap);
-        PalRemapEntry entry = {-1, 0, remap[0], remap[1]};
-        PalRemap_Set(&e->ownRemap, &entry);
-        e->remap = &e->ownRemap;
-    } else {
-        WarnPlayerf(p, "Explod invalid remappal %i,%i", remap[0], remap[1]);
-        e->remap = &e->ownRemap;
-    }
+    s.hasId = LuaField_GetInt(L, "id", &s.id) == 0;
+    s.hasPos = VecField(L, "pos", &s.pos);
+    s.hasVel = VecField(L, "vel", &s.vel);
+    s.hasAccel = VecField(L, "accel", &s.accel);
+    s.hasScale = Lua_GetVectorField("scale", &s.scale, L) == 0;
+    s.hasAngle = LuaField_GetNumber(L, "angle", &s.angle) == 0;
+    s.hasYAngle = LuaField_GetNumber(L, "yangle", &s.yAngle) == 0;
+    s.hasXAngle = LuaField_GetNumber(L, "xangle", &s.xAngle) == 0;
+    s.hasRemoveTime = LuaField_GetInt(L, "removetime", &s.removeTime) == 0;
+    s.hasSuperMoveTime = LuaField_GetInt(L, "supermovetime", &s.superMoveTime) == 0;
+    s.hasPauseMoveTime = LuaField_GetInt(L, "pausemovetime", &s.pauseMoveTime) == 0;
+    s.hasPriority = LuaField_GetInt(L, "sprpriority", &s.priority) == 0;
+    s.hasShadow = LuaField_GetBool(L, "shadow", &s.shadow) == 0;
+    s.hasRemoveOnGetHit = LuaField_GetBool(L, "removeongethit", &s.removeOnGetHit) == 0;
+    s.hasHitPauseMove = LuaField_GetBool(L, "hitpausemove", &s.hitPauseMove) == 0;
+    Match_PlayerExplod(Match(L), index, &s);
     return 0;
 }
 
 int M_VelSet(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const int index = SelfIndex(L);
     TableArg(L);
     double x = 0, y = 0;
     bool hasX = Lua_GetScalarField("x", L, &x) == 0;
     bool hasY = Lua_GetScalarField("y", L, &y) == 0;
-    if (hasX) p->vel.x = x * p->facing;
-    if (hasY) p->vel.y = y;
+    Match_SetPlayerVel(Match(L), index, hasX, x, hasY, y);
     return 0;
 }
 
 int M_IsValid(lua_State *L) {
     const LuaPlayerRef *ref = (const LuaPlayerRef *)luaL_checkudata(L, 1, kMeta);
-    PlayerRec *q = ref->kind == 1 ? ActiveAt(L, ref->index) : nullptr;
+    const PlayerRec *q = ref->kind == 1 ? ActiveAt(L, ref->index) : nullptr;
     lua_pushnumber(L, q && q->id == ref->id ? 1 : 0);
     return 1;
 }
 
 int M_ToString(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     lua_pushfstring(L, "Player %s:%d", p->chr ? p->chr->name : p->name, p->id);
     return 1;
 }
 
 int M_RC(lua_State *L) {
-    PlayerRec *p = Self(L);
+    const PlayerRec *p = Self(L);
     if (!p->chr || p->chr->luaRef == 0)
         lua_pushnil(L);
     else
@@ -840,7 +796,7 @@ static_assert(sizeof kMethods / sizeof kMethods[0] == 89, "88 methods and the en
 
 int F_GetPlayer(lua_State *L) {
     int index = (int)luaL_checkinteger(L, 1);
-    PlayerRec *q = UsedAt(L, index);
+    const PlayerRec *q = UsedAt(L, index);
     if (!q) return luaL_error(L, "Invalid player at idx %d\n", index);
     LuaPlayer_Push(L, index, q);
     return 1;
@@ -894,9 +850,9 @@ const luaL_Reg kFunctions[] = {
 
 } // namespace
 
-PlayerRec *LuaPlayer_Check(lua_State *L) {
+const PlayerRec *LuaPlayer_Check(lua_State *L) {
     const LuaPlayerRef *ref = (const LuaPlayerRef *)luaL_checkudata(L, 1, kMeta);
-    PlayerRec *q = ref->kind == 1 ? ActiveAt(L, ref->index) : nullptr;
+    const PlayerRec *q = ref->kind == 1 ? ActiveAt(L, ref->index) : nullptr;
     if (!q || q->id != ref->id) luaL_error(L, "Invalid player reference ID %d\n", ref->id);
     return q;
 }

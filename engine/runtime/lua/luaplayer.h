@@ -31,6 +31,6 @@ struct LuaPlayerRef {
 void LuaPlayer_Register(lua_State *L);
 // The player that argument 1 (a "tarko.player" object) names; raises "Invalid player reference
 // ID %d\n" when it no longer names it (and Lua's argument error when it is no player object).
-PlayerRec *LuaPlayer_Check(lua_State *L);
+const PlayerRec *LuaPlayer_Check(lua_State *L);
 // Pushes a new player object for the player at that table index.
 void LuaPlayer_Push(lua_State *L, int index, const PlayerRec *player);

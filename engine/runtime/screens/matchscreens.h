@@ -33,7 +33,7 @@ struct PortraitScreenState {
 
 // The continue, result and win screens' working record.
 struct PoseScreenState {
-    PlayerRec *leader, *partner;
+    const PlayerRec *leader, *partner;
     int choice;      // continue: 1 Yes, 0 No
     int roundWins;   // result: the survival side's round wins
     int side;        // the side that poses, 1 or 2

@@ -52,7 +52,7 @@ uint32_t InputOf(uint64_t menu, int player) {
     return (int)((menu >> 32) & 1) == player ? (uint32_t)(menu & 0xFFF) : 0;
 }
 
-SelectCell *CellAt(int column, int row) {
+const SelectCell *CellAt(int column, int row) {
     const RosterTable &r = *Roster_Table();
     if (!r.cells || column < 0 || row < 0 || column >= r.columns || row >= r.rows) return nullptr;
     return &r.cells[row * r.columns + column];

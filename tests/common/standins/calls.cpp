@@ -37,13 +37,13 @@ void StandIn_SetRecording(int on) {
 }
 
 void StandIn_InstallFightHooks(FightRec *world) {
-    world->comboAdd = [](const FightRec *, int side, int hits) {
+    world->comboAdd = [](FightRec *, int side, int hits) {
         StandIn_Record("Fight_ComboAdd(%d, %d)", side, hits);
     };
-    world->addWinIcon = [](const FightRec *, int side, int loserSide, int attr) {
+    world->addWinIcon = [](FightRec *, int side, int loserSide, int attr) {
         StandIn_Record("Fight_AddWinIcon(%d, %d, %d)", side, loserSide, attr);
     };
-    world->setWinIconType = [](const FightRec *, int side, int type, int flag) {
+    world->setWinIconType = [](FightRec *, int side, int type, int flag) {
         StandIn_Record("Fight_SetWinIconType(%d, %d, %d)", side, type, flag);
     };
 }
