@@ -111,6 +111,13 @@ SpriteSet Sprites(int code, bool hc, int count) {
 // branches have not learnt from the sprite before. Each side's time is the processor time of
 // passes that last at least 20 ms, in nine rounds alternating the two sides; the medians, per
 // sprite. The LZ5 row against LZ4's default mode has the target <= 1.5.
+//
+// Decoded so, the packets' kinds and forms cost a branching LZ5 decoder a mispredicted branch
+// for about every packet (a 640x480 sprite has about 14 700): it took 1.45 to 1.56 times LZ4's
+// time, where on one sprite decoded a hundred times in a row, its branches learnt, it took as long
+// as LZ4. The decoder that reads whole groups of packets without a branch on their kinds (see
+// lz5_groups_loose in engine/graphics/codecs.cpp) takes 1.06 to 1.18 times LZ4's time, three runs
+// at a load of 22 to 25 on 8 cores, each beside a run of the branching one.
 void Decode(benchmark::State &state, int code, bool hc) {
     SpriteSet set = Sprites(code, hc, tkb::Sized(64, 4));
     if (set.records.empty()) {
