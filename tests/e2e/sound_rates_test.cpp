@@ -26,7 +26,7 @@ namespace {
 const int kMixRate = 44100; // the shipped [Sound] samplerate, stereo 16-bit
 
 // A copy of the kit's game folder with its configuration edited (each pair: the text and what
-// replaces it). The runs keep to the clock, as the disk audio driver does.
+// replaces it).
 std::string MakeGame(const std::string &name, const std::vector<std::pair<std::string, std::string>> &edits) {
     const std::string dir = tkt::CurrentDir() + "/" + name;
     tkt::RemoveTree(dir);
@@ -59,6 +59,17 @@ GameRun RunTarko(const std::string &dir, const std::vector<std::string> &args,
 }
 
 const double kToneSeconds = 0.25;
+
+// The environment of a run whose mix is recorded into `raw` (SDL's disk audio driver: its thread
+// mixes a buffer of 2048 frames, 46 ms, writes it and sleeps 40 ms) and whose game keeps the
+// mixer's time (TK_TEST_AUDIO_CLOCK): the scenes' sounds lie as far apart in the recording as
+// the game's ticks, also when the device's thread waits for a processor on a busy machine (the
+// mix it records then falls behind the clock on the wall; a game following that clock started
+// its next sounds too early in the recording, two tones heard as one).
+std::vector<std::string> Recorded(const std::string &raw) {
+    return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=40",
+            "TK_TEST_AUDIO_CLOCK=1"};
+}
 
 // One tone of the table: its file's rate, sample size and channels, and the pitch of its left
 // channel (each tone has its own, so that a tone missing from the recording shows where).
@@ -161,10 +172,7 @@ TEST_P(SoundRates, EveryToneSoundsAtItsPitchForItsLength) {
     const std::vector<Tone> effects = EffectTones(), music = MusicTones();
     WriteStoryboard(dir, effects, music);
     const std::string raw = dir + "/mixer.raw";
-    // The device writes a buffer of 2048 frames (46 ms) every 40 ms: a little faster than it plays,
-    // so that it never falls behind the tones' half-second scenes.
-    const GameRun r = RunTarko(dir, {"-storyboard", "data/rates.sb"},
-                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=40"});
+    const GameRun r = RunTarko(dir, {"-storyboard", "data/rates.sb"}, Recorded(raw));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.log.find("Finished playing storyboard data/rates.sb"), std::string::npos) << r.log;
     for (const char *bad : {"Warning: SND", "left out"})
@@ -385,8 +393,7 @@ TEST(MusicKinds, EverySubsystemPlaysOrRefusesEveryKindUnderEveryName) {
     ASSERT_TRUE(tkt::WriteFile(data + "kinds.sb", sb));
 
     const std::string raw = dir + "/mixer.raw";
-    const GameRun r = RunTarko(dir, {"-storyboard", "data/kinds.sb"},
-                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=40"});
+    const GameRun r = RunTarko(dir, {"-storyboard", "data/kinds.sb"}, Recorded(raw));
     ASSERT_EQ(r.exitCode, 0) << r.output << r.log;
     EXPECT_NE(r.log.find("Finished playing storyboard data/kinds.sb"), std::string::npos) << r.log;
     std::vector<bool> tones; // what is heard, in order: a tone (true) or a module's or MIDI's own sound
