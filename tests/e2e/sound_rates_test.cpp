@@ -66,9 +66,10 @@ const double kToneSeconds = 0.25;
 // the game's ticks, also when the device's thread waits for a processor on a busy machine (the
 // mix it records then falls behind the clock on the wall; a game following that clock started
 // its next sounds too early in the recording, two tones heard as one).
-std::vector<std::string> Recorded(const std::string &raw) {
-    return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=40",
-            "TK_TEST_AUDIO_CLOCK=1"};
+// `delayMs`: how long the device's thread sleeps after each buffer.
+std::vector<std::string> Recorded(const std::string &raw, int delayMs = 40) {
+    return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw,
+            "SDL_DISKAUDIODELAY=" + std::to_string(delayMs), "TK_TEST_AUDIO_CLOCK=1"};
 }
 
 // One tone of the table: its file's rate, sample size and channels, and the pitch of its left
@@ -219,6 +220,41 @@ INSTANTIATE_TEST_SUITE_P(Methods, SoundRates,
                          [](const ::testing::TestParamInfo<Methods> &info) {
                              return std::string(info.param.name);
                          });
+
+// The recording keeps the game's time when the device's thread falls behind the clock on the wall,
+// as it does while it waits for a processor on a busy machine: here it sleeps 80 ms after each
+// buffer of 46 ms, so that the mix it writes in a second holds about half a second. Tones the
+// scenes start half a second apart by the game's ticks are heard that far apart in the recording
+// (a game that followed the wall clock started each next tone a quarter of a second after the one
+// before ended in the recording: one span).
+TEST(SoundRecording, TonesLieAsFarApartAsTheGameTicksWhenTheDeviceFallsBehind) {
+    const std::string dir = MakeGame("slow_device", {});
+    std::vector<Tone> tones;
+    for (int i = 0; i < 6; i++)
+        tones.push_back({22050, 16, 1, 600 + 90.0 * i, {}, nullptr});
+    WriteStoryboard(dir, tones, {});
+    const std::string raw = dir + "/mixer.raw";
+    const GameRun r = RunTarko(dir, {"-storyboard", "data/rates.sb"}, Recorded(raw, 80));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Bytes pcm = ReadFile(raw);
+    std::vector<int16_t> v(pcm.size() / 2);
+    std::memcpy(v.data(), pcm.data(), v.size() * 2);
+    const std::vector<Span> spans = Spans(v, 2, kMixRate / 20);
+    std::ostringstream heard;
+    for (const Span &s : spans)
+        heard << "  at " << (double)s.first / kMixRate << " s: " << s.Seconds(kMixRate) << " s\n";
+    ASSERT_EQ(spans.size(), tones.size()) << "the tones heard:\n" << heard.str();
+    for (size_t i = 0; i < spans.size(); i++) {
+        SCOPED_TRACE(testing::Message() << "tone " << i << "\n" << heard.str());
+        EXPECT_NEAR(spans[i].Seconds(kMixRate), kToneSeconds, 0.01);
+        if (i > 0) {
+            EXPECT_NEAR(double(spans[i].first - spans[i - 1].first) / kMixRate, 0.5, 0.05);
+        }
+        const long from = spans[i].first + (spans[i].last - spans[i].first) / 10,
+                   to = spans[i].last - (spans[i].last - spans[i].first) / 10;
+        EXPECT_NEAR(Frequency(v, 2, 0, from, to, kMixRate), tones[i].hz, tones[i].hz * 0.005);
+    }
+}
 
 // A character's sound the loader refuses (a 96000 Hz tone written as WAVE_FORMAT_EXTENSIBLE, as
 // ffmpeg writes one above 48000 Hz) is named in tarko.log with its group, number and reason, by
