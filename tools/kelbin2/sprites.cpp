@@ -900,16 +900,16 @@ int ProcessSprites() {
     const int cores = UsableCores();
     std::deque<SpriteTurn> turns; // (outlives the workers, which may be at work on its jobs)
     SpriteWorkers workers;
-    int ahead = 1, taken = 0, worked = 0;
-    double workSeconds = 0;
-    bool decided = false;
+    int ahead = 1, taken = 0;
     // (for the tests only: workers from the start, as many as TK_TEST_KELBIN2_WORKERS says)
     const char *forced = getenv("TK_TEST_KELBIN2_WORKERS");
     if (forced && *forced) {
         workers.Start(std::max(0, std::min(atoi(forced), 64)));
         ahead = 4 * (workers.Threads() + 1);
-        decided = true;
     }
+    // whether workers are still to be thought of (a build bound to one processor has none)
+    bool open = workers.Threads() == 0 && cores > 1;
+    const double startSeconds = open ? ThreadSeconds() : 0;
     for (int i = 0; i < count; i++) {
         for (; taken < count && taken < i + ahead; taken++) {
             turns.push_back(TakeSprite(taken));
@@ -924,28 +924,25 @@ int ProcessSprites() {
         }
         if (turn.job) {
             b->stats.uniqueSprites++;
-            const double t0 = decided ? 0 : ThreadSeconds();
             workers.Wait(turn.job.get());
-            if (!decided) {
-                workSeconds += ThreadSeconds() - t0;
-                worked++;
-            }
             if (!StoreSprite(e, *turn.job, count)) return 0;
         } else if (!StoreLink(e, turn)) {
             return 0;
         }
         if (!AttachPalette(e, &b->archive.sprites.back())) return 0;
         turns.pop_front();
-        // the work so far tells whether workers would pay for the rest: asked after every 16
-        // sprites (the first ones' work, which starts the decoders, tells too little alone)
-        if (!decided && worked > 0 && i % 16 == 15) {
-            const int start = WorkersWorthStarting(cores, count, i + 1, workSeconds * (i + 1) / worked);
+        // the work so far (the build's own processor time) tells whether workers would pay for
+        // the rest: asked after every 16 sprites (the first ones' work, which starts the decoders,
+        // tells too little alone), until they start or the work passes four times a worker's
+        if (open && i % 16 == 15) {
+            const double work = ThreadSeconds() - startSeconds;
+            const int start = WorkersWorthStarting(cores, count, i + 1, work);
             if (start > 0) {
                 workers.Start(start);
                 ahead = 4 * (workers.Threads() + 1);
-                decided = true;
-            } else if (workSeconds > kWorkerSeconds * 4) {
-                decided = true; // (the machine stays as busy as it was: no more looking)
+                open = false;
+            } else if (work > kWorkerSeconds * 4) {
+                open = false; // (the machine stays as busy as it was: no more looking)
             }
         }
     }
