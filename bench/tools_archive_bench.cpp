@@ -16,6 +16,7 @@
 #include <png.h>
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,16 +242,44 @@ double Kelbin2Work(const InputSet &set, const std::string &def, Cost cost = Cost
 // (fewer in the short mode)
 const int kSprites = tkb::Sized(2000, 50), kSide = 128;
 
+// While it lives, the calling thread (and a program it starts) runs only on the processor
+// `nth` (counted round the processors the process may use; the first by default).
+class OnOneProcessor {
+  public:
+    explicit OnOneProcessor(int nth = 0) {
+        bound_ = sched_getaffinity(0, sizeof all_, &all_) == 0 && CPU_COUNT(&all_) > 0;
+        if (!bound_) return;
+        nth %= CPU_COUNT(&all_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0, seen = 0; c < CPU_SETSIZE; c++)
+            if (CPU_ISSET(c, &all_) && seen++ == nth) {
+                CPU_SET(c, &one);
+                break;
+            }
+        bound_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OnOneProcessor() {
+        if (bound_) sched_setaffinity(0, sizeof all_, &all_);
+    }
+
+  private:
+    cpu_set_t all_;
+    bool bound_ = false;
+};
+
 // kelbin2 reads each input PNG, decodes, compresses and writes the archive; the peer reads and
-// decodes the same PNGs with SDL_image (the part of the work any builder does). kelbin2 is bound
-// to one processor (as `taskset -c 0 kelbin2` binds it), and both sides are timed by their
-// processor time, kelbin2's start-up (that of a run on one sprite) taken off: on a busy machine
-// a program's wall time is mostly its wait for a processor. Five rounds, alternating the sides:
-// the medians.
+// decodes the same PNGs with SDL_image (the part of the work any builder does). Both sides run on
+// the same one processor (kelbin2 as `taskset -c 0 kelbin2` binds it): the processors of a shared
+// machine do not all work alike (one other programs keep busier gives a program's work up to half
+// as much processor time again). Both are timed by their processor time, kelbin2's start-up (that
+// of a run on one sprite) taken off: on a busy machine a program's wall time is mostly its wait for
+// a processor. Five rounds, alternating the sides: the medians.
 void BM_Kelbin2Build(benchmark::State &state) {
     const InputSet &set = Inputs(kSprites, kSide);
     const char *codec = state.range(0) == 0 ? "rle8" : state.range(0) == 1 ? "png8" : "lz5";
     tkb::Timing t;
+    OnOneProcessor one;
     for (auto _ : state)
         t = Alternate([&] { return Kelbin2Work(set, std::string(codec) + ".def", Cost::ProcessorOnOne); },
                       [&] {
@@ -284,7 +313,9 @@ BENCHMARK(BM_Kelbin2Build)
 // with one, for an archive of a character's size (123 sprites of 96x96) and for the 2000 sprites
 // above, lz5. kelbin2 starts workers only where they pay: where the sprites' work is large, on
 // processors no other program keeps busy; a build that starts none takes the processor time of
-// a build on one processor. Five rounds, alternating the two; the medians.
+// a build on one processor. The processors of a shared machine do not all work alike, so the
+// bound runs take each processor in turn, as the free ones land on any. Nine rounds, alternating
+// the two; the medians.
 void BM_Kelbin2Processors(benchmark::State &state) {
     const InputSet &set = state.range(0) == 0 ? Inputs(tkb::Sized(123, 12), 96) : Inputs(kSprites, kSide);
     auto run = [&](Cost cost) {
@@ -292,9 +323,14 @@ void BM_Kelbin2Processors(benchmark::State &state) {
         return RunSeconds("kelbin2", {"-q", "lz5.def"}, set.dir, std::string(), cost);
     };
     tkb::Timing t;
+    int round = 0;
     for (auto _ : state)
-        t = Alternate([&] { return run(Cost::Processor); }, [&] { return run(Cost::ProcessorOnOne); },
-                      tkb::Sized(5, 1));
+        t = Alternate([&] { return run(Cost::Processor); },
+                      [&] {
+                          OnOneProcessor one(round++);
+                          return run(Cost::ProcessorOnOne);
+                      },
+                      tkb::Sized(9, 1));
     if (t.project < 0) {
         state.SkipWithError("kelbin2 failed");
         return;
