@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace tkb {
 
@@ -44,6 +45,13 @@ void Write(const Row &row, const std::string &project, const std::string &peer, 
 
 } // namespace
 
+double Now(Timer timer) {
+    if (timer == Timer::Wall) return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -51,14 +59,14 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double SecondsPerCall(const std::function<void()> &fn, double minSeconds) {
+double SecondsPerCall(const std::function<void()> &fn, double minSeconds, Timer timer) {
     if (Short()) minSeconds = std::min(minSeconds, 0.001);
     long reps = 1;
     for (;;) {
-        auto t0 = Clock::now();
+        const double t0 = Now(timer);
         for (long i = 0; i < reps; i++)
             fn();
-        double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        double s = Now(timer) - t0;
         if (s >= minSeconds || reps >= (1L << 40)) return s / (double)reps;
         // aim a little past the minimum in one step once a measurable time is seen
         long next = s > minSeconds / 100 ? (long)((double)reps * minSeconds * 1.2 / s) + 1 : reps * 10;
@@ -67,14 +75,14 @@ double SecondsPerCall(const std::function<void()> &fn, double minSeconds) {
 }
 
 Timing Compare(const std::function<void()> &project, const std::function<void()> &peer, int rounds,
-               double minSeconds) {
+               double minSeconds, Timer timer) {
     if (Short()) rounds = 1;
     std::vector<double> a, b;
     project(); // warm both (caches, lazily built tables)
     peer();
     for (int r = 0; r < rounds; r++) {
-        b.push_back(SecondsPerCall(peer, minSeconds));
-        a.push_back(SecondsPerCall(project, minSeconds));
+        b.push_back(SecondsPerCall(peer, minSeconds, timer));
+        a.push_back(SecondsPerCall(project, minSeconds, timer));
     }
     Timing t;
     t.project = Median(a);

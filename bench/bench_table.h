@@ -18,6 +18,14 @@
 
 namespace tkb {
 
+// What a side's time is read from: the wall clock, or the processor time of this process (every
+// thread's, user and system: what the work itself took, without the time the machine gave to
+// other programs while it ran).
+enum class Timer { Wall, Processor };
+
+// Seconds on the timer since an unspecified start.
+double Now(Timer timer);
+
 // Median seconds of one call of each side.
 struct Timing {
     double project = 0;
@@ -28,14 +36,14 @@ struct Timing {
 // The median of the values (0 for none).
 double Median(std::vector<double> v);
 
-// Seconds of one call of fn, over enough calls to last minSeconds (at least one call; in the short
-// mode of bench_main.h at most a millisecond's worth).
-double SecondsPerCall(const std::function<void()> &fn, double minSeconds);
+// Seconds of one call of fn, over enough calls to last minSeconds on the timer (at least one call;
+// in the short mode of bench_main.h at most a millisecond's worth).
+double SecondsPerCall(const std::function<void()> &fn, double minSeconds, Timer timer = Timer::Wall);
 
 // Alternating rounds of project and peer; the medians of each side. A side whose single call
 // lasts longer than minSeconds is called once a round. One round in the short mode.
 Timing Compare(const std::function<void()> &project, const std::function<void()> &peer, int rounds = 9,
-               double minSeconds = 0.02);
+               double minSeconds = 0.02, Timer timer = Timer::Wall);
 
 // Medians of `rounds` single timed calls of each side (for work measured in whole programs); one
 // in the short mode.

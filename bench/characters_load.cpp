@@ -256,10 +256,13 @@ BENCHMARK(BM_LoadHundredTimesTheStates)->Arg(1)->Arg(0)->Iterations(1)->Unit(ben
 
 // The load's cost a KB of the states added from 10 to 100 times the generated character's own
 // over its cost a KB of those added from 1 to 10 times (the same reader on the same kind of
-// text; linear, as the load's instructions are: 1). Loads of the three characters in
-// alternating rounds, the medians of each, in processor time of the thread: on a busy machine a
-// load of 25 ms is taken off the processor several times where one of 1 ms seldom is, which
-// the wall clock would count against the larger one.
+// text; linear, as the load's instructions are: 1). Timed in processor time of the thread: on a
+// busy machine a load of 25 ms is taken off the processor several times where one of 1 ms seldom
+// is, which the wall clock would count against the larger one. A load of the character with 10
+// times its states takes about a millisecond more than one with its own, too little for a clock
+// to tell from its noise: each round loads the three characters in turn ten times (the one with
+// 100 times its states on two of them), and the row takes the medians over 21 rounds of each
+// character's time a load, so that the step from 1 to 10 times is about 10 ms of each round.
 void BM_StateTextGrowth(benchmark::State &state) {
     Platform_KeepFreedMemory();
     Char_SetControllerReader(SCtrl_Reader());
@@ -285,10 +288,20 @@ void BM_StateTextGrowth(benchmark::State &state) {
     };
     for (int k = 0; k < 3; ++k)
         load(k); // warm the caches, the file system and the allocator
+    const int turns = tkb::Sized(10, 1);
     for (auto _ : state)
-        for (int round = 0; round < tkb::Sized(41, 1); ++round)
+        for (int round = 0; round < tkb::Sized(21, 1); ++round) {
+            double sum[3] = {0, 0, 0};
+            int loads[3] = {0, 0, 0};
+            for (int turn = 0; turn < turns; ++turn)
+                for (int k = 0; k < 3; ++k)
+                    if (k < 2 || turn % 5 == 0) {
+                        sum[k] += load(k);
+                        loads[k]++;
+                    }
             for (int k = 0; k < 3; ++k)
-                seconds[k].push_back(load(k));
+                seconds[k].push_back(sum[k] / loads[k]);
+        }
     if (!loaded) {
         state.SkipWithError("a character did not load");
         return;

@@ -114,13 +114,16 @@ void measure(benchmark::State &state, Fn fn, double baseline, const char *counte
 }
 
 // QSprites::fromFile reads the file, the palettes and every sprite's stored data into the
-// document (with the sharing pass); the peer reads the same file into memory. Rounds alternate
-// the archives of 1000 and 40 000 sprites (a change of the machine's load hits both alike); per
-// sprite at each, and how the time per sprite grows from 1000 to 40 000 against how the plain
-// read's grows (linear: 1). The archive of 40 000 sprites is 58 MB, that of 1000 1.5 MB: the
-// larger one leaves the processor's caches, which costs the read of its bytes more a sprite too
-// (1.6 times) though the read does the same with each byte; the open's instructions a sprite are
-// the same at both sizes (5 000 to 5 700).
+// document (with the sharing pass); the peer reads the same file into memory. Both sides are
+// timed by the processor time they take (each side's medians over calls that last 0.1 s): on a
+// busy machine the wall clock counts mostly the time the open waits for a processor (at a load of
+// 37 it read 18 to 23 us a sprite for an open whose processor time is 1.5 to 3.3 us). Rounds
+// alternate the archives of 1000 and 40 000 sprites (a change of the machine's load hits both
+// alike); per sprite at each, and how the time per sprite grows from 1000 to 40 000 against how
+// the plain read's grows (linear: 1). The archive of 40 000 sprites is 58 MB, that of 1000
+// 1.5 MB: the larger one leaves the processor's caches, which costs the read of its bytes more a
+// sprite too (1.6 times) though the read does the same with each byte; the open's instructions a
+// sprite are the same at both sizes (5 000 to 5 700).
 void BM_OpenArchive(benchmark::State &state) {
     const int small = tkb::Sized(1000, 100), large = tkb::Sized(40000, 1000);
     const int counts[] = {small, large};
@@ -132,7 +135,7 @@ void BM_OpenArchive(benchmark::State &state) {
                 const Fixture &f = fixture(count);
                 QSprites sprites(nullptr, 0, false);
                 tkb::Timing t = tkb::Compare([&] { opened &= sprites.fromFile(f.path); },
-                                             [&] { readBytes(f.path); }, 1, 0.1);
+                                             [&] { readBytes(f.path); }, 1, 0.1, tkb::Timer::Processor);
                 open[count].push_back(t.project / count);
                 read[count].push_back(t.peer / count);
             }
@@ -146,18 +149,18 @@ void BM_OpenArchive(benchmark::State &state) {
     for (int count : counts) {
         const std::string n = number(count);
         tkb::Report(state,
-                    {"editor: archive open (QSprites::fromFile), " + n + " sprites", "fromFile",
-                     "a plain read of the file", "", 0},
+                    {"editor: archive open (QSprites::fromFile), " + n + " sprites (processor time)",
+                     "fromFile", "a plain read of the file", "", 0},
                     tkb::Timing{tkb::Median(open[count]), tkb::Median(read[count])}, "per sprite");
     }
     const double growth = tkb::Median(open[large]) / tkb::Median(open[small]);
     const double readGrowth = tkb::Median(read[large]) / tkb::Median(read[small]);
     state.counters["growth"] = growth;
-    tkb::ReportRatio(
-        state,
-        {"growth: editor archive open, per sprite at " + number(large) + " over at " + number(small),
-         "fromFile:", "a plain read of the file:", "<= 1.5 (flat)", 1.5},
-        growth, readGrowth, "x");
+    tkb::ReportRatio(state,
+                     {"growth: editor archive open, per sprite at " + number(large) + " over at " +
+                          number(small) + " (processor time)",
+                      "fromFile:", "a plain read of the file:", "<= 1.5 (flat)", 1.5},
+                     growth, readGrowth, "x");
 }
 
 void BM_SaveArchive(benchmark::State &state) {

@@ -1,5 +1,5 @@
 // Sprite data throughput, each a row of the table of scripts/bench against a baseline measured
-// in the same run: decoding a 640x480 character sprite against LZ4 decoding the same pixels,
+// in the same run: decoding 640x480 character sprites against LZ4 decoding the same pixels,
 // LZ5 encoding against LZ4's optimal parse of the same pixels, and the palette-effect recompute
 // against the same arithmetic written out.
 #include <benchmark/benchmark.h>
@@ -69,56 +69,99 @@ std::vector<char> Lz4Compressed(const std::vector<uint8_t> &px, bool hc) {
     return out;
 }
 
-// Decoding a 640x480 character sprite against LZ4 decoding the same pixels (and, as a counter,
-// against memcpy of the decoded bytes).
-//
-// The LZ5 row against LZ4's default mode has the target <= 1.5. Its decode of this sprite takes
-// about as many instructions as LZ4's (callgrind: 0.55 million against 0.61) and its time goes
-// to mispredicted branches on the packets' kinds and lengths: the whole-block copies cut the
-// conditional branches by 15 % and the simulated mispredictions with them. Measured on 8 cores
-// at a load of 27 to 31, eleven runs: 0.71 to 1.00, median 0.89 (against LZ4's optimal parse,
-// whose fewer and longer matches decode faster, 1.38 to 2.18, median 1.84: no target). The row
-// also moves with where the decoder's loops lie: once the character loader's code grew, the link
-// placed them so that the row took 1.40 to 1.72 at a load of 9, where the build before took 1.01
-// to 1.44 in the same runs; with codecs.cpp's loops on 64-byte lines (engine/graphics's
-// CMakeLists.txt) 1.02 to 1.49, median 1.30, in 18 runs at a load of 9 to 10 alternating with it.
-void Decode(benchmark::State &state, int code, bool hc) {
-    std::vector<uint8_t> px = Picture(code == CODEC_RLE8 || code == CODEC_PNG8 ? 256 : 32);
-    int len = 0;
-    uint8_t *rec = g_spriteCodecs.encode[code](px.data(), W, H, &len);
-    std::vector<char> lz4 = Lz4Compressed(px, hc);
-    if (!rec || lz4.empty()) {
+// The sprites a game draws: `count` different 640x480 pictures of one character (its poses,
+// tkb::CharacterPicture), each encoded by a codec and by LZ4, and an output of its own for each
+// (the engine decodes every sprite into a block of its decompression pool).
+struct SpriteSet {
+    std::vector<std::vector<uint8_t>> pictures, records, outputs, lz4Outputs;
+    std::vector<std::vector<char>> lz4;
+    size_t recordBytes = 0, lz4Bytes = 0;
+};
+
+// Empty when a codec fails.
+SpriteSet Sprites(int code, bool hc, int count) {
+    SpriteSet set;
+    for (int pose = 0; pose < count; pose++) {
+        set.pictures.push_back(
+            tkb::CharacterPicture(code == CODEC_RLE8 || code == CODEC_PNG8 ? 256 : 32, W, H, pose));
+        const std::vector<uint8_t> &px = set.pictures.back();
+        int len = 0;
+        uint8_t *rec = g_spriteCodecs.encode[code](px.data(), W, H, &len);
+        std::vector<char> lz4 = Lz4Compressed(px, hc);
+        if (!rec || lz4.empty()) {
+            free(rec);
+            return SpriteSet();
+        }
+        set.records.emplace_back(rec, rec + len);
         free(rec);
+        set.recordBytes += size_t(len);
+        set.lz4Bytes += lz4.size();
+        set.lz4.push_back(std::move(lz4));
+        set.outputs.emplace_back(px.size());
+        set.lz4Outputs.emplace_back(px.size());
+    }
+    return set;
+}
+
+// Decoding 640x480 character sprites as a game draws them, against LZ4 decoding the same pixels
+// (and, as a counter, against memcpy of the decoded bytes): 64 different sprites (the poses of
+// tkb::CharacterPicture), each decoded once a pass into an output of its own (the engine decodes a
+// sprite into a block of its decompression pool when it is first drawn), so that a decoder meets
+// what it meets in a game: the encoded bytes and the outputs out of the caches, and packets its
+// branches have not learnt from the sprite before. Each side's time is the processor time of
+// passes that last at least 20 ms, in nine rounds alternating the two sides; the medians, per
+// sprite. The LZ5 row against LZ4's default mode has the target <= 1.5.
+//
+// Decoded so, the packets' kinds and forms cost a branching LZ5 decoder a mispredicted branch
+// for about every packet (a 640x480 sprite has about 14 700): it took 1.45 to 1.56 times LZ4's
+// time, where on one sprite decoded a hundred times in a row, its branches learnt, it took as long
+// as LZ4. The decoder that reads whole groups of packets without a branch on their kinds (see
+// lz5_groups_loose in engine/graphics/codecs.cpp) takes 1.06 to 1.18 times LZ4's time, three runs
+// at a load of 22 to 25 on 8 cores, each beside a run of the branching one.
+void Decode(benchmark::State &state, int code, bool hc) {
+    SpriteSet set = Sprites(code, hc, tkb::Sized(64, 4));
+    if (set.records.empty()) {
         state.SkipWithError("encoding failed");
         return;
     }
-    std::vector<uint8_t> out(px.size()), out4(px.size());
+    const size_t count = set.records.size();
     auto project = [&] {
-        long got = Codec_DecodeSprite(code, rec, size_t(len), out.data(), out.size(), W, H);
-        benchmark::DoNotOptimize(got);
+        for (size_t k = 0; k < count; k++) {
+            std::vector<uint8_t> &out = set.outputs[k];
+            long got = Codec_DecodeSprite(code, set.records[k].data(), set.records[k].size(), out.data(),
+                                          out.size(), W, H);
+            benchmark::DoNotOptimize(got);
+        }
     };
     auto peer = [&] {
-        int got = LZ4_decompress_safe(lz4.data(), (char *)out4.data(), int(lz4.size()), int(out4.size()));
-        benchmark::DoNotOptimize(got);
+        for (size_t k = 0; k < count; k++) {
+            std::vector<uint8_t> &out = set.lz4Outputs[k];
+            int got = LZ4_decompress_safe(set.lz4[k].data(), (char *)out.data(), int(set.lz4[k].size()),
+                                          int(out.size()));
+            benchmark::DoNotOptimize(got);
+        }
     };
     tkb::Timing t;
     for (auto _ : state)
-        t = tkb::Compare(project, peer);
-    if (out != px || out4 != px) state.SkipWithError("decoded pixels differ");
+        t = tkb::Compare(project, peer, 9, 0.02, tkb::Timer::Processor);
+    if (set.outputs != set.pictures || set.lz4Outputs != set.pictures)
+        state.SkipWithError("decoded pixels differ");
+    t.project /= double(count);
+    t.peer /= double(count);
     static const char *const names[] = {"", "", "RLE8", "RLE5", "LZ5"};
     std::string name = code <= CODEC_LZ5 ? names[code] : "PNG8";
-    tkb::Row row{"engine: " + name + " decoding, character 640x480", name + "_Decode",
-                 std::string("LZ4_decompress_safe (") + (hc ? "LZ4HC max level" : "LZ4 default") + ")", "",
-                 0};
+    tkb::Row row{
+        "engine: " + name + " decoding, " + std::to_string(count) + " different character sprites 640x480",
+        name + "_Decode",
+        std::string("LZ4_decompress_safe (") + (hc ? "LZ4HC max level" : "LZ4 default") + ")", "", 0};
     if (code == CODEC_LZ5 && !hc) {
         row.target = "<= 1.5";
         row.limit = 1.5;
     }
     tkb::Report(state, row, t, "per sprite");
     state.counters["x_memcpy"] = t.project / MemcpyBaseline();
-    state.counters["encoded_bytes"] = len;
-    state.counters["lz4_bytes"] = double(lz4.size());
-    free(rec);
+    state.counters["encoded_bytes"] = double(set.recordBytes) / double(count);
+    state.counters["lz4_bytes"] = double(set.lz4Bytes) / double(count);
 }
 
 BENCHMARK_CAPTURE(Decode, RLE8_640x480, CODEC_RLE8, false)->Iterations(1);

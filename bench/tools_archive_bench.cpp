@@ -16,6 +16,7 @@
 #include <png.h>
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,17 +148,25 @@ const InputSet &Inputs(int count, int side) {
     return made.emplace(std::make_pair(count, side), set).first->second;
 }
 
-// Wall seconds of one run of the program in the folder; negative when it failed.
+// How a run of a program is timed: its wall time, or its processor time (every thread's, user and
+// system), free to use every processor this process may use or bound to the first of them (as
+// `taskset -c` binds it).
+enum class Cost { Wall, Processor, ProcessorOnOne };
+
+// Seconds of one run of the program in the folder, as `cost` says; negative when it failed.
 double RunSeconds(const std::string &program, const std::vector<std::string> &args, const std::string &dir,
-                  const std::string &input = std::string()) {
+                  const std::string &input = std::string(), Cost cost = Cost::Wall) {
+    tkt::ToolOptions options;
+    options.input = input;
+    options.oneProcessor = cost == Cost::ProcessorOnOne;
     auto t0 = Clock::now();
-    tkt::ToolRun run = tkt::RunTool(program, args, dir, input);
+    tkt::ToolRun run = tkt::RunTool(program, args, dir, options);
     double s = std::chrono::duration<double>(Clock::now() - t0).count();
     if (run.exitCode != 0) {
         fprintf(stderr, "%s failed:\n%s\n%s\n", program.c_str(), run.out.c_str(), run.err.c_str());
         return -1;
     }
-    return s;
+    return cost == Cost::Wall ? s : run.processorSeconds;
 }
 
 // Medians of alternating timed rounds of the two sides; `prepare` (untimed) runs before each
@@ -181,10 +190,11 @@ tkb::Timing Alternate(const std::function<double()> &project, const std::functio
     return t;
 }
 
-double Timed(const std::function<void()> &fn) {
-    auto t0 = Clock::now();
+// Seconds of fn on the timer (the wall clock, or this process's processor time).
+double Timed(const std::function<void()> &fn, tkb::Timer timer = tkb::Timer::Wall) {
+    const double t0 = tkb::Now(timer);
     fn();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    return tkb::Now(timer) - t0;
 }
 
 // The time of a program's run with its start-up taken off: the start-up is the median of three
@@ -216,14 +226,15 @@ size_t DecodeInputs(const InputSet &set) {
     return bytes;
 }
 
-// Time of one kelbin2 run on the definition, its start-up taken off; negative on failure.
-double Kelbin2Work(const InputSet &set, const std::string &def) {
+// Time of one kelbin2 run on the definition (as `cost` says), its start-up taken off; negative on
+// failure.
+double Kelbin2Work(const InputSet &set, const std::string &def, Cost cost = Cost::Wall) {
     const InputSet &one = Inputs(1, 64);
     // a fresh output each time, as the peer's (replacing an archive also syncs it to disk)
     const std::string output = def.substr(0, def.size() - 4) + ".sff";
     auto run = [&](const std::string &dir) {
         unlink((dir + "/" + output).c_str());
-        return RunSeconds("kelbin2", {"-q", def}, dir);
+        return RunSeconds("kelbin2", {"-q", def}, dir, std::string(), cost);
     };
     return WithoutStartup([&] { return run(set.dir); }, [&] { return run(one.dir); });
 }
@@ -231,31 +242,57 @@ double Kelbin2Work(const InputSet &set, const std::string &def) {
 // (fewer in the short mode)
 const int kSprites = tkb::Sized(2000, 50), kSide = 128;
 
+// While it lives, the calling thread (and a program it starts) runs only on the processor
+// `nth` (counted round the processors the process may use; the first by default).
+class OnOneProcessor {
+  public:
+    explicit OnOneProcessor(int nth = 0) {
+        bound_ = sched_getaffinity(0, sizeof all_, &all_) == 0 && CPU_COUNT(&all_) > 0;
+        if (!bound_) return;
+        nth %= CPU_COUNT(&all_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0, seen = 0; c < CPU_SETSIZE; c++)
+            if (CPU_ISSET(c, &all_) && seen++ == nth) {
+                CPU_SET(c, &one);
+                break;
+            }
+        bound_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OnOneProcessor() {
+        if (bound_) sched_setaffinity(0, sizeof all_, &all_);
+    }
+
+  private:
+    cpu_set_t all_;
+    bool bound_ = false;
+};
+
 // kelbin2 reads each input PNG, decodes, compresses and writes the archive; the peer reads and
-// decodes the same PNGs with SDL_image (the part of the work any builder does). Five rounds: a
-// round of a whole program on a loaded machine strays by a third now and then, and the median of
-// three followed one stray round too often.
-//
-// kelbin2 decodes, crops and encodes the sprites on every core the run may use and stores them
-// in the definition's order; the peer decodes on one. Its cost-minimal LZ5 parse of each 128x128
-// picture is 2.4 times the peer's decoding on one core, the rest of the build (the digests, the
-// colour check, the archive's data and its file) in turn, on one core. Measured on 8 cores at a
-// load of 29 to 32 (other developers' builds and test runs beside it), five runs: 2.14 to 3.66,
-// median 2.77.
+// decodes the same PNGs with SDL_image (the part of the work any builder does). Both sides run on
+// the same one processor (kelbin2 as `taskset -c 0 kelbin2` binds it): the processors of a shared
+// machine do not all work alike (one other programs keep busier gives a program's work up to half
+// as much processor time again). Both are timed by their processor time, kelbin2's start-up (that
+// of a run on one sprite) taken off: on a busy machine a program's wall time is mostly its wait for
+// a processor. Five rounds, alternating the sides: the medians.
 void BM_Kelbin2Build(benchmark::State &state) {
     const InputSet &set = Inputs(kSprites, kSide);
     const char *codec = state.range(0) == 0 ? "rle8" : state.range(0) == 1 ? "png8" : "lz5";
     tkb::Timing t;
+    OnOneProcessor one;
     for (auto _ : state)
-        t = Alternate([&] { return Kelbin2Work(set, std::string(codec) + ".def"); },
-                      [&] { return Timed([&] { benchmark::DoNotOptimize(DecodeInputs(set)); }); },
+        t = Alternate([&] { return Kelbin2Work(set, std::string(codec) + ".def", Cost::ProcessorOnOne); },
+                      [&] {
+                          return Timed([&] { benchmark::DoNotOptimize(DecodeInputs(set)); },
+                                       tkb::Timer::Processor);
+                      },
                       tkb::Sized(5, 1));
     if (t.project < 0) {
         state.SkipWithError("kelbin2 failed");
         return;
     }
     tkb::Row row{std::string("kelbin2: build with ") + codec + ", " + std::to_string(kSprites) +
-                     " sprites 128x128, one shared palette",
+                     " sprites 128x128, one shared palette, on one processor (processor time)",
                  "kelbin2 (start-up off)", "reading and decoding its input PNGs (SDL_image)", "", 0};
     if (state.range(0) == 2) {
         row.target = "<= 4";
@@ -270,6 +307,42 @@ BENCHMARK(BM_Kelbin2Build)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// kelbin2 free to use every processor this process may use against bound to one, on the same
+// archive: the processor time of the whole run (start-up included) with every processor over
+// with one, for an archive of a character's size (123 sprites of 96x96) and for the 2000 sprites
+// above, lz5. kelbin2 starts workers only where they pay: where the sprites' work is large, on
+// processors no other program keeps busy; a build that starts none takes the processor time of
+// a build on one processor. The processors of a shared machine do not all work alike, so the
+// bound runs take each processor in turn, as the free ones land on any. Nine rounds, alternating
+// the two; the medians.
+void BM_Kelbin2Processors(benchmark::State &state) {
+    const InputSet &set = state.range(0) == 0 ? Inputs(tkb::Sized(123, 12), 96) : Inputs(kSprites, kSide);
+    auto run = [&](Cost cost) {
+        unlink((set.dir + "/lz5.sff").c_str());
+        return RunSeconds("kelbin2", {"-q", "lz5.def"}, set.dir, std::string(), cost);
+    };
+    tkb::Timing t;
+    int round = 0;
+    for (auto _ : state)
+        t = Alternate([&] { return run(Cost::Processor); },
+                      [&] {
+                          OnOneProcessor one(round++);
+                          return run(Cost::ProcessorOnOne);
+                      },
+                      tkb::Sized(9, 1));
+    if (t.project < 0) {
+        state.SkipWithError("kelbin2 failed");
+        return;
+    }
+    tkb::Report(state,
+                {"kelbin2: build with lz5, " + std::to_string(set.count) + " sprites " +
+                     std::to_string(set.side) + "x" + std::to_string(set.side) +
+                     ", processor time on every processor over on one",
+                 "kelbin2 on every processor", "kelbin2 on one processor", "<= 1.1", 1.1},
+                t);
+}
+BENCHMARK(BM_Kelbin2Processors)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- dravik ----------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,18 @@
 SoundMixer g_SoundMixer;
 
 static int s_StereoSign = 1;
+
+// Frames mixed since the device opened, counted by the mixer's thread after each buffer.
+static std::atomic<int64_t> s_FramesMixed{0};
+static int s_FrameBytes = 4;
+
+static void CountMixedFrames(void *, Uint8 *, int len) {
+    s_FramesMixed.fetch_add(len / s_FrameBytes, std::memory_order_relaxed);
+}
+
+int64_t Sound_FramesMixed(void) {
+    return s_FramesMixed.load(std::memory_order_relaxed);
+}
 
 void Sound_SetStereoSign(int sign) {
     s_StereoSign = sign < 0 ? -1 : 1;
@@ -76,6 +89,9 @@ int Sound_Init(int mixingChannels, int sampleRate, int resampleMethod, int resam
     m.format.rate = freq;
     m.format.channels = obtainedChannels;
     m.chunkSize = chunkSize;
+    s_FramesMixed.store(0);
+    s_FrameBytes = obtainedChannels * (m.bitDepth / 8);
+    Mix_SetPostMix(CountMixedFrames, nullptr);
     Log_Printf(7, "Opened mixer with parameters (%g, %d, %d, %d)...\n", m.format.rate, m.bitDepth,
                m.format.channels, m.chunkSize);
 
@@ -105,7 +121,9 @@ int Sound_Init(int mixingChannels, int sampleRate, int resampleMethod, int resam
 void Sound_Shutdown(void) {
     SoundMixer &m = g_SoundMixer;
     if (!m.opened) return;
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_CloseAudio();
+    s_FramesMixed.store(0);
     Resampler_Free(m.resampler);
     m.resampler = nullptr;
     if (m.resampleMethod == SOUND_RESAMPLE_LIBRESAMPLE) Resample_Deinit();

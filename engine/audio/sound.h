@@ -66,6 +66,10 @@ int Sound_Init(int mixingChannels, int sampleRate, int resampleMethod, int resam
 // Closes the device and frees the slots and the effect resampler; nothing when not open.
 void Sound_Shutdown(void);
 
+// The frames the device has mixed since it was opened (0 while it is closed): the time of the
+// sound the game makes, at the device's rate (SoundMixer::format.rate). Any thread.
+int64_t Sound_FramesMixed(void);
+
 // Focus handling: muting sets the flag and silences every mixer channel;
 // unmuting clears it and gives every playing channel its slot's volume back.
 void Sound_SetMuted(int muted);

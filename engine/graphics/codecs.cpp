@@ -42,7 +42,7 @@ static uint32_t rd32(const uint8_t *p) {
 // leaves the rest of the output as the caller had it). Short fills and copies use
 // overlapping word stores instead of a byte loop. Only a whole sprite's LZ5 decode, whose
 // caller zeroes what the stream leaves, lets a packet write past its last pixel
-// (lz5_groups_loose).
+// (lz5_decode_loose).
 // ---------------------------------------------------------------------------------
 
 static inline uint64_t ld64(const uint8_t *p) {
@@ -266,10 +266,12 @@ int Codec_DecodeRLE5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, s
 }
 
 // One LZ5 back-reference: its length and distance from the packet byte b and the bytes after it.
-// Returns the number of bytes after b that it uses. shortCount and recycled carry the spread
-// distance bits of the short references from one to the next.
-static inline size_t lz5_reference(uint8_t b, const uint8_t *next, unsigned &shortCount, uint8_t &recycled,
-                                   size_t &dist, size_t &n) {
+// Returns the number of bytes after b that it uses. `spread` carries the spread distance bits of
+// the short references from one to the next: a marker bit above the bits of the group of four
+// so far (1 before the first; 4 to 7 after it, 16 to 31 after the second, 64 to 127 after the
+// third, whose next is the fourth).
+static inline size_t lz5_reference(uint8_t b, const uint8_t *next, unsigned &spread, size_t &dist,
+                                   size_t &n) {
     size_t l = b & 0x3F;
     size_t h = b >> 6;
     if (l == 0) {
@@ -278,27 +280,25 @@ static inline size_t lz5_reference(uint8_t b, const uint8_t *next, unsigned &sho
         return 2;
     }
     n = l + 1;
-    if (shortCount == 3) {
-        dist = (size_t)(recycled | h) + 1;
-        recycled = 0;
-        shortCount = 0;
+    const unsigned bits = spread << 2 | (unsigned)h;
+    if (spread >= 64) {
+        dist = (size_t)(bits & 0xFF) + 1;
+        spread = 1;
         return 0;
     }
     dist = (size_t)next[0] + 1;
-    recycled |= (uint8_t)(h << (6 - 2 * shortCount));
-    shortCount++;
+    spread = bits;
     return 1;
 }
 
 // Where an LZ5 decode stands between packets: the input and output positions, the packet's
 // place in its group of eight with the group's control byte, and the short references' spread
-// distance bits.
+// distance bits (lz5_reference).
 struct Lz5Cursor {
     size_t i = 0, o = 0;
     unsigned packet = 0;
     uint8_t ctrl = 0;
-    unsigned shortCount = 0;
-    uint8_t recycled = 0;
+    unsigned spread = 1;
 };
 
 // Whole groups of eight packets (a control byte and at most 24 packet bytes) while the input
@@ -307,8 +307,7 @@ struct Lz5Cursor {
 // exact. 0 when a reference reaches before the start of the picture.
 static int lz5_groups_exact(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, Lz5Cursor &c) {
     size_t o = c.o, i = c.i;
-    unsigned shortCount = c.shortCount;
-    uint8_t recycled = c.recycled;
+    unsigned spread = c.spread;
     while (len - i >= 25 && cap - o >= 8 * 263) {
         unsigned bits = src[i++];
         for (int k = 0; k < 8; k++, bits >>= 1) {
@@ -321,7 +320,7 @@ static int lz5_groups_exact(const uint8_t *src, size_t len, uint8_t *dst, size_t
                 continue;
             }
             size_t dist, n;
-            i += lz5_reference(b, src + i, shortCount, recycled, dist, n);
+            i += lz5_reference(b, src + i, spread, dist, n);
             if (dist > o) return 0; // reaches before the start of the picture
             copy_back(dst + o, dist, n);
             o += n;
@@ -329,104 +328,19 @@ static int lz5_groups_exact(const uint8_t *src, size_t len, uint8_t *dst, size_t
     }
     c.o = o;
     c.i = i;
-    c.shortCount = shortCount;
-    c.recycled = recycled;
+    c.spread = spread;
     return 1;
 }
 
-// How far a packet of the loose groups may write past its last pixel.
-static const size_t kLz5Slack = 32;
-
-// For a back-reference at distance 2 to 7: the smallest multiple of the distance that is at
-// least 8. The copied pixels repeat with the distance, so once 8 of them are written the rest
-// can be read a word at a time from that far back.
-static const uint8_t kLz5WordPeriod[8] = {0, 8, 8, 9, 8, 10, 12, 14};
-
-// The groups of lz5_groups_exact, for an output whose bytes after the decoded pixels do not
-// matter: a packet writes whole blocks and may write up to kLz5Slack bytes past its last pixel
-// (the next packet writes over them), so that packets of most lengths take the same few stores
-// with no choice between sizes. The group must leave that much room in the output. The byte after
-// a run's packet byte is read whatever the run is (a long run's length), and lies within the
-// 25 bytes a group can take.
-static int lz5_groups_loose(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, Lz5Cursor &c) {
-    size_t o = c.o, i = c.i;
-    unsigned shortCount = c.shortCount;
-    unsigned recycled = c.recycled;
-    while (len - i >= 25 && cap - o >= 8 * 263 + kLz5Slack) {
-        unsigned bits = src[i++];
-        for (int k = 0; k < 8; k++, bits >>= 1) {
-            const unsigned b = src[i];
-            uint8_t *d = dst + o;
-            if (!(bits & 1)) {
-                // a colour run: 1 to 7 pixels in the packet byte, else 8 to 263 in the next
-                const size_t shortLen = b >> 5, longLen = (size_t)src[i + 1] + 8;
-                const size_t n = shortLen ? shortLen : longLen;
-                i += shortLen ? 1 : 2;
-                const Block16 pat = splat128((uint8_t)(b & 0x1F));
-                st128(d, pat);
-                st128(d + 16, pat);
-                for (size_t at = 32; at < n; at += 16)
-                    st128(d + at, pat);
-                o += n;
-                continue;
-            }
-            size_t dist, n;
-            const unsigned h = b >> 6;
-            if ((b & 0x3F) == 0) {
-                dist = (h << 8 | src[i + 1]) + 1;
-                n = (size_t)src[i + 2] + 3;
-                i += 3;
-            } else if (shortCount == 3) {
-                n = (b & 0x3F) + 1;
-                dist = (recycled | h) + 1;
-                recycled = 0;
-                shortCount = 0;
-                i += 1;
-            } else {
-                n = (b & 0x3F) + 1;
-                dist = (size_t)src[i + 1] + 1;
-                recycled |= h << (6 - 2 * shortCount);
-                shortCount++;
-                i += 2;
-            }
-            if (dist > o) return 0; // reaches before the start of the picture
-            if (dist >= 16) {
-                // each block reads 16 bytes that lie wholly before it, so final already
-                st128(d, ld128(d - dist));
-                st128(d + 16, ld128(d + 16 - dist));
-                for (size_t at = 32; at < n; at += 16)
-                    st128(d + at, ld128(d + at - dist));
-            } else if (dist >= 8) {
-                for (size_t at = 0; at < n; at += 8)
-                    st64(d + at, ld64(d + at - dist));
-            } else if (dist == 1) {
-                const Block16 pat = splat128(d[-1]);
-                for (size_t at = 0; at < n; at += 16)
-                    st128(d + at, pat);
-            } else {
-                // the first 8 pixels one at a time, the rest from a whole period at least 8 back
-                for (size_t at = 0; at < 8; at++)
-                    d[at] = d[at - dist];
-                const size_t period = kLz5WordPeriod[dist];
-                for (size_t at = 8; at < n; at += 8)
-                    st64(d + at, ld64(d + at - period));
-            }
-            o += n;
-        }
-    }
-    c.o = o;
-    c.i = i;
-    c.shortCount = shortCount;
-    c.recycled = (uint8_t)recycled;
-    return 1;
-}
-
-// The packets after the groups, one by one, every length checked against the input and the
-// output; every write exact.
-static int lz5_tail(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, Lz5Cursor &c) {
+// The packets one by one, every length checked against the input and the output, every write
+// exact: until the data ends, or until the output position is at least `stop` at the start of
+// a group of eight.
+static int lz5_packets(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, Lz5Cursor &c,
+                       size_t stop = SIZE_MAX) {
     size_t o = c.o, i = c.i;
     while (i < len) {
         if ((c.packet & 7) == 0) {
+            if (o >= stop) break;
             c.ctrl = src[i++];
             if (i >= len) break;
         }
@@ -444,11 +358,11 @@ static int lz5_tail(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, Lz
             o += n;
             continue;
         }
-        // the reference's bytes after b: 2 for a long one, 1 or 0 for a short one
+        // the reference's bytes after b: 2 for a long one, 1 or 0 (the fourth) for a short one
         const bool isLong = (b & 0x3F) == 0;
-        if (len - i < (isLong ? 2u : c.shortCount == 3 ? 0u : 1u)) break;
+        if (len - i < (isLong ? 2u : c.spread >= 64 ? 0u : 1u)) break;
         size_t dist, n;
-        i += lz5_reference(b, src + i, c.shortCount, c.recycled, dist, n);
+        i += lz5_reference(b, src + i, c.spread, dist, n);
         if (dist > o) return 0; // reaches before the start of the picture
         if (n > cap - o) return 0;
         copy_back(dst + o, dist, n);
@@ -462,9 +376,142 @@ static int lz5_tail(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, Lz
 int Codec_DecodeLZ5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, size_t *written) {
     if (written) *written = 0;
     Lz5Cursor c;
-    if (!lz5_groups_exact(src, len, dst, cap, c) || !lz5_tail(src, len, dst, cap, c)) return 0;
+    if (!lz5_groups_exact(src, len, dst, cap, c) || !lz5_packets(src, len, dst, cap, c)) return 0;
     if (written) *written = c.o;
     return 1;
+}
+
+// ---- a whole sprite's LZ5 decode ----------------------------------------------------
+//
+// What costs an LZ5 decode its time is the choice between a packet's kinds: whether it is a run
+// or a reference stands in its control bit, its form (a short or a long run; a long, a short or
+// a group's fourth short reference) in its first byte, and a sprite's packets take them in no
+// order a branch predictor learns (a predictor that has learnt one sprite's packets decoding it
+// again and again decodes a branching reading fast; a game decodes each sprite once). So the
+// packets of whole groups are read with no branch on them: every packet's values as a run and as
+// a reference are worked out, and its own are picked without a jump (lz5_pick); the next packet's
+// place is worked out first, the rest of the packet meanwhile. A run copies its pixels from a row
+// of its colour (kLz5Rows) as a reference copies them from before it, both in the same whole
+// 16-byte blocks: 64 bytes for any packet of up to 64 pixels, 272 for a longer one, past its last
+// pixel (the next packet writes over them; the caller zeroes what the data leaves). A reference
+// nearer than 16 pixels, whose blocks would read pixels not yet written, takes a branch of its
+// own: its first 16 pixels are made in registers from the pixels before it (kLz5Near), the rest
+// copied from a whole number of its periods before them.
+
+// `ifSet` when c is not 0, else `otherwise`, with no jump (a conditional move where the compiler
+// would choose a branch).
+static inline size_t lz5_pick(size_t c, size_t ifSet, size_t otherwise) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    __asm__("test %2, %2\n\tcmovnz %1, %0" : "+r"(otherwise) : "r"(ifSet), "r"(c) : "cc");
+    return otherwise;
+#else
+    return c ? ifSet : otherwise;
+#endif
+}
+
+// The most a packet of the loose groups writes from its first pixel.
+static const size_t kLz5Reach = 272;
+
+// One row of each colour, for the runs' blocks (a run of 263 reads 272 bytes).
+struct Lz5Rows {
+    alignas(64) uint8_t row[32][288];
+};
+static const Lz5Rows kLz5Rows = [] {
+    Lz5Rows r{};
+    for (int c = 0; c < 32; c++)
+        memset(r.row[c], c, sizeof r.row[c]);
+    return r;
+}();
+
+// How a reference at distance 1 to 15 makes its first 16 pixels from the 16 bytes from dist
+// before it, read as the words x0 (all pixels of the period when dist is at least 8) and x1:
+// lo = (x0 & keep) * repeat (the period, repeated through the word); hi = (x1 & keepNext) |
+// ((lo >> right) & fromLo) | (lo << left) (the period on from where lo ends: for dist below 8, lo
+// turned by 8 mod dist pixels; from 8, the rest of the period in x1, then lo). Its pixels past
+// 16 are copied in blocks from `back` before them, the whole periods that reach at least 16.
+struct Lz5Near {
+    uint64_t keep, repeat, keepNext, fromLo;
+    uint8_t right, left, back;
+};
+static const struct Lz5NearTable {
+    Lz5Near at[16];
+} kLz5Near = [] {
+    Lz5NearTable t{};
+    for (unsigned dist = 1; dist < 16; dist++) {
+        Lz5Near &e = t.at[dist];
+        if (dist < 8) {
+            const unsigned r = 8 % dist;
+            e.keep = (1ull << (8 * dist)) - 1;
+            for (unsigned m = 0; m < 8; m += dist)
+                e.repeat |= 1ull << (8 * m);
+            e.fromLo = ~0ull;
+            e.right = (uint8_t)(8 * r);
+            e.left = (uint8_t)(8 * (dist - r));
+        } else {
+            e.keep = ~0ull;
+            e.repeat = 1;
+            e.keepNext = dist == 8 ? 0 : (1ull << (8 * (dist - 8))) - 1;
+            e.left = (uint8_t)(8 * (dist - 8));
+        }
+        e.back = (uint8_t)((16 + dist - 1) / dist * dist);
+    }
+    return t;
+}();
+
+// Whole groups of eight packets without a branch on their kinds, while the input holds a group
+// and the bytes after it read ahead, the output has room for what the group's packets may write
+// and at least 1024 pixels are decoded (so no reference reaches before the start of the picture).
+static void lz5_groups_loose(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, Lz5Cursor &c) {
+    const uint8_t *s = src + c.i;
+    uint8_t *d = dst + c.o;
+    size_t spread = c.spread;
+    const uint8_t *const end = src + len;
+    uint8_t *const room = dst + cap;
+    const uint8_t *const rows = &kLz5Rows.row[0][0];
+    while (end - s >= 26 && room - d >= (ptrdiff_t)(7 * 263 + kLz5Reach)) {
+        for (size_t bits = *s++ | 0x100; bits != 1; bits >>= 1) {
+            const uint32_t w = ld32(s); // the packet byte and the three after it
+            const size_t b = w & 0xFF, next = (w >> 8) & 0xFF;
+            const size_t ref = bits & 1;
+            // the next packet's place: a run takes 1 or 2 bytes, a reference 3 (long), 2 (short)
+            // or 1 (the fourth short one)
+            const size_t fourth = spread >= 64;
+            const size_t isLong = (b & 0x3F) == 0;
+            const uint8_t *const at = s;
+            s += lz5_pick(ref, lz5_pick(isLong, 3, 2 - fourth), 1 + (b < 32));
+            // as a reference
+            const size_t bits4 = spread * 4 + (b >> 6);
+            const size_t dist =
+                1 + lz5_pick(isLong, (b >> 6) << 8 | next, lz5_pick(fourth, bits4 & 0xFF, next));
+            spread = lz5_pick(ref & (isLong ^ 1), lz5_pick(fourth, 1, bits4), spread);
+            const size_t n = lz5_pick(ref, lz5_pick(isLong, (size_t)at[2] + 3, (b & 0x3F) + 1),
+                                      lz5_pick(b < 32, next + 8, b >> 5));
+            if (__builtin_expect(lz5_pick(ref, dist, 16) < 16, 0)) {
+                const Lz5Near &e = kLz5Near.at[dist];
+                const uint64_t lo = (ld64(d - dist) & e.keep) * e.repeat;
+                const uint64_t hi =
+                    (ld64(d - dist + 8) & e.keepNext) | ((lo >> e.right) & e.fromLo) | (lo << e.left);
+                st64(d, lo);
+                st64(d + 8, hi);
+                for (size_t k = 16; k < n; k += 16)
+                    st128(d + k, ld128(d + k - e.back));
+            } else {
+                const uint8_t *from =
+                    (const uint8_t *)lz5_pick(ref, (size_t)(d - dist), (size_t)(rows + (b & 0x1F) * 288));
+                st128(d, ld128(from));
+                st128(d + 16, ld128(from + 16));
+                st128(d + 32, ld128(from + 32));
+                st128(d + 48, ld128(from + 48));
+                if (__builtin_expect(n > 64, 0))
+                    for (size_t k = 64; k < kLz5Reach; k += 16)
+                        st128(d + k, ld128(from + k));
+            }
+            d += n;
+        }
+    }
+    c.o = (size_t)(d - dst);
+    c.i = (size_t)(s - src);
+    c.spread = (unsigned)spread;
 }
 
 // Codec_DecodeLZ5 for an output whose bytes after the decoded pixels (up to cap) the caller
@@ -472,7 +519,9 @@ int Codec_DecodeLZ5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, si
 static int lz5_decode_loose(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, size_t *written) {
     *written = 0;
     Lz5Cursor c;
-    if (!lz5_groups_loose(src, len, dst, cap, c) || !lz5_tail(src, len, dst, cap, c)) return 0;
+    if (!lz5_packets(src, len, dst, cap, c, 1024)) return 0;
+    if (c.i < len && (c.packet & 7) == 0) lz5_groups_loose(src, len, dst, cap, c);
+    if (!lz5_packets(src, len, dst, cap, c)) return 0;
     *written = c.o;
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -204,6 +205,19 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
     // time limit is then kept from here, with the same signal.
     pid_t pid = -1;
     const bool asOther = options.uid >= 0 || options.gid >= 0;
+    // The child takes over the binding of the thread that starts it.
+    cpu_set_t all;
+    const bool bound = options.oneProcessor && sched_getaffinity(0, sizeof all, &all) == 0;
+    if (bound) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; c++)
+            if (CPU_ISSET(c, &all)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        if (sched_setaffinity(0, sizeof one, &one) != 0) throw std::runtime_error("sched_setaffinity");
+    }
     if (options.fileSizeLimit < 0 && !asOther)
         pid =
             Spawn(exe, argv.data(), RunEnvironment(env), dir, inFd, outFd, options.mergeErr ? outFd : errFd);
@@ -231,6 +245,7 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
         execv(exe.c_str(), argv.data());
         _exit(127);
     }
+    if (bound) sched_setaffinity(0, sizeof all, &all);
     ToolRun r;
     int status = 0;
     struct rusage usage = {};
@@ -254,6 +269,8 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
     }
     if (pid > 0 && waited == pid) {
         r.maxRssKb = usage.ru_maxrss;
+        r.processorSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
         if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
     }

@@ -19,9 +19,10 @@ enum { kAsanExitCode = 86, kUbsanExitCode = 87 };
 std::string SanitizerOptionsWithExitCode(const char *name);
 
 struct ToolRun {
-    int exitCode = -1; // -1 when the program did not exit normally
-    int signal = 0;    // the signal that ended it, or 0
-    long maxRssKb = 0; // the most memory it held at once (resident, kilobytes)
+    int exitCode = -1;           // -1 when the program did not exit normally
+    int signal = 0;              // the signal that ended it, or 0
+    long maxRssKb = 0;           // the most memory it held at once (resident, kilobytes)
+    double processorSeconds = 0; // the processor time it took, all its threads, user and system
     std::string out;
     std::string err;
 };
@@ -44,6 +45,8 @@ struct ToolOptions {
     // The user and group the program runs as (only root may give them; the groups it belongs to
     // besides are none): a user replacing another's file. -1: the test's own.
     long uid = -1, gid = -1;
+    // The program is bound to the first processor the test may use (as `taskset -c` binds it).
+    bool oneProcessor = false;
 };
 
 // Runs `program` (a name in the build's program folder, or a path with a '/') in `dir`.

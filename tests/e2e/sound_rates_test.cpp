@@ -26,7 +26,7 @@ namespace {
 const int kMixRate = 44100; // the shipped [Sound] samplerate, stereo 16-bit
 
 // A copy of the kit's game folder with its configuration edited (each pair: the text and what
-// replaces it). The runs keep to the clock, as the disk audio driver does.
+// replaces it).
 std::string MakeGame(const std::string &name, const std::vector<std::pair<std::string, std::string>> &edits) {
     const std::string dir = tkt::CurrentDir() + "/" + name;
     tkt::RemoveTree(dir);
@@ -59,6 +59,18 @@ GameRun RunTarko(const std::string &dir, const std::vector<std::string> &args,
 }
 
 const double kToneSeconds = 0.25;
+
+// The environment of a run whose mix is recorded into `raw` (SDL's disk audio driver: its thread
+// mixes a buffer of 2048 frames, 46 ms, writes it and sleeps 40 ms) and whose game keeps the
+// mixer's time (TK_TEST_AUDIO_CLOCK): the scenes' sounds lie as far apart in the recording as
+// the game's ticks, also when the device's thread waits for a processor on a busy machine (the
+// mix it records then falls behind the clock on the wall; a game following that clock started
+// its next sounds too early in the recording, two tones heard as one).
+// `delayMs`: how long the device's thread sleeps after each buffer.
+std::vector<std::string> Recorded(const std::string &raw, int delayMs = 40) {
+    return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw,
+            "SDL_DISKAUDIODELAY=" + std::to_string(delayMs), "TK_TEST_AUDIO_CLOCK=1"};
+}
 
 // One tone of the table: its file's rate, sample size and channels, and the pitch of its left
 // channel (each tone has its own, so that a tone missing from the recording shows where).
@@ -161,10 +173,7 @@ TEST_P(SoundRates, EveryToneSoundsAtItsPitchForItsLength) {
     const std::vector<Tone> effects = EffectTones(), music = MusicTones();
     WriteStoryboard(dir, effects, music);
     const std::string raw = dir + "/mixer.raw";
-    // The device writes a buffer of 2048 frames (46 ms) every 40 ms: a little faster than it plays,
-    // so that it never falls behind the tones' half-second scenes.
-    const GameRun r = RunTarko(dir, {"-storyboard", "data/rates.sb"},
-                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=40"});
+    const GameRun r = RunTarko(dir, {"-storyboard", "data/rates.sb"}, Recorded(raw));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.log.find("Finished playing storyboard data/rates.sb"), std::string::npos) << r.log;
     for (const char *bad : {"Warning: SND", "left out"})
@@ -211,6 +220,41 @@ INSTANTIATE_TEST_SUITE_P(Methods, SoundRates,
                          [](const ::testing::TestParamInfo<Methods> &info) {
                              return std::string(info.param.name);
                          });
+
+// The recording keeps the game's time when the device's thread falls behind the clock on the wall,
+// as it does while it waits for a processor on a busy machine: here it sleeps 80 ms after each
+// buffer of 46 ms, so that the mix it writes in a second holds about half a second. Tones the
+// scenes start half a second apart by the game's ticks are heard that far apart in the recording
+// (a game that followed the wall clock started each next tone a quarter of a second after the one
+// before ended in the recording: one span).
+TEST(SoundRecording, TonesLieAsFarApartAsTheGameTicksWhenTheDeviceFallsBehind) {
+    const std::string dir = MakeGame("slow_device", {});
+    std::vector<Tone> tones;
+    for (int i = 0; i < 6; i++)
+        tones.push_back({22050, 16, 1, 600 + 90.0 * i, {}, nullptr});
+    WriteStoryboard(dir, tones, {});
+    const std::string raw = dir + "/mixer.raw";
+    const GameRun r = RunTarko(dir, {"-storyboard", "data/rates.sb"}, Recorded(raw, 80));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Bytes pcm = ReadFile(raw);
+    std::vector<int16_t> v(pcm.size() / 2);
+    std::memcpy(v.data(), pcm.data(), v.size() * 2);
+    const std::vector<Span> spans = Spans(v, 2, kMixRate / 20);
+    std::ostringstream heard;
+    for (const Span &s : spans)
+        heard << "  at " << (double)s.first / kMixRate << " s: " << s.Seconds(kMixRate) << " s\n";
+    ASSERT_EQ(spans.size(), tones.size()) << "the tones heard:\n" << heard.str();
+    for (size_t i = 0; i < spans.size(); i++) {
+        SCOPED_TRACE(testing::Message() << "tone " << i << "\n" << heard.str());
+        EXPECT_NEAR(spans[i].Seconds(kMixRate), kToneSeconds, 0.01);
+        if (i > 0) {
+            EXPECT_NEAR(double(spans[i].first - spans[i - 1].first) / kMixRate, 0.5, 0.05);
+        }
+        const long from = spans[i].first + (spans[i].last - spans[i].first) / 10,
+                   to = spans[i].last - (spans[i].last - spans[i].first) / 10;
+        EXPECT_NEAR(Frequency(v, 2, 0, from, to, kMixRate), tones[i].hz, tones[i].hz * 0.005);
+    }
+}
 
 // A character's sound the loader refuses (a 96000 Hz tone written as WAVE_FORMAT_EXTENSIBLE, as
 // ffmpeg writes one above 48000 Hz) is named in tarko.log with its group, number and reason, by
@@ -462,8 +506,7 @@ TEST(MusicKinds, EverySubsystemPlaysOrRefusesEveryKindUnderEveryName) {
     ASSERT_TRUE(tkt::WriteFile(data + "kinds.sb", sb));
 
     const std::string raw = dir + "/mixer.raw";
-    const GameRun r = RunTarko(dir, {"-storyboard", "data/kinds.sb"},
-                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=40"});
+    const GameRun r = RunTarko(dir, {"-storyboard", "data/kinds.sb"}, Recorded(raw));
     ASSERT_EQ(r.exitCode, 0) << r.output << r.log;
     EXPECT_NE(r.log.find("Finished playing storyboard data/kinds.sb"), std::string::npos) << r.log;
     std::vector<bool> tones; // what is heard, in order: a tone (true) or a module's or MIDI's own sound

@@ -444,7 +444,8 @@ double LongestSound(const std::string &raw) {
 
 // The menus' music reaches the mixer through the WAV plug-in the game ships with: SDL's disk
 // audio driver writes what the mixer makes into a file (at about the speed it is played), and the
-// run keeps to the clock as a player's does.
+// run keeps the mixer's time (TK_TEST_AUDIO_CLOCK), so that the recording holds the sounds as far
+// apart as the game's ticks also when the device's thread waits for a processor.
 // The intro's effects last half a second at most; the title's tune sounds for the two seconds
 // the title shows, and is not there with -nomusic.
 TEST(TarkoRun, TitleMusicPlaysThroughTheWavPlugin) {
@@ -458,7 +459,8 @@ TEST(TarkoRun, TitleMusicPlaysThroughTheWavPlugin) {
         std::string dir = MakeGame(c.name, "", "", Clock::Paced);
         const std::string raw = dir + "/mixer.raw";
         RunResult r = RunTarko(dir, c.args,
-                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=40"});
+                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=40",
+                                "TK_TEST_AUDIO_CLOCK=1"});
         EXPECT_EQ(r.exitCode, 0) << r.output;
         std::string log = Log(dir);
         ExpectInOrder(log, {"Initializing sound...OK\n", "Successful program termination.\n"});

@@ -280,6 +280,46 @@ TEST(DialogPlace, ABoxResizedOnTheScreenStaysCentredOverItsWindow) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
+// A box up over its window stays centred over it when the window takes
+// another place or size, as one a window manager puts where it stays only
+// after the box has come up over it: over the main window, and over a window
+// opened over it (the image editor).
+TEST(DialogPlace, ABoxStaysCentredOverItsWindowWhenTheWindowMoves) {
+    ASSERT_NE(QApplication::instance(), nullptr) << "no virtual X display";
+    PlacedWindow w(QRect(300, 120, 1000, 720));
+    QWidget *window = w.window.get();
+    std::unique_ptr<ImgEdit> image;
+    QStringList faults;
+    for (const bool overImageEditor : {false, true}) {
+        SCOPED_TRACE(overImageEditor ? "over the image editor" : "over the main window");
+        QWidget *over = window;
+        if (overImageEditor) {
+            image = std::make_unique<ImgEdit>(window);
+            image->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(image.get()));
+            settle(image.get());
+            over = image.get();
+        }
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Box"), QStringLiteral("Go on?"),
+                        QMessageBox::Ok, over);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QString fault = settledOffCentre("box", &box, over);
+        if (!fault.isEmpty()) faults << QStringLiteral("as it came: ") + fault;
+        // the window moves down and right, and grows
+        const QRect to = over->geometry().translated(40, 30).adjusted(0, 0, 24, 16);
+        over->setGeometry(to);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return over->geometry() == to; }, 20000))
+            << "the window lies at " << over->x() << "," << over->y() << ", " << over->width() << "x"
+            << over->height();
+        fault = settledOffCentre("box", &box, over);
+        if (!fault.isEmpty()) faults << QStringLiteral("the window moved: ") + fault;
+        box.close();
+        if (overImageEditor) image->close();
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
 namespace {
 
 // Where a box or dialog lay when it came up, said when it does not lie over

@@ -491,6 +491,213 @@ TEST(SpriteCodecs, Lz5SpritesDecodeAsAByteAtATimeReadingAtEveryCopyShape) {
     }
 }
 
+// ---- LZ5 packets of every kind, wherever they fall --------------------------------
+
+// An LZ5 packet to write: a run of a colour, or a reference in its short or long form.
+struct Lz5Item {
+    enum Kind { Run, ShortRef, LongRef } kind;
+    size_t value; // the run's colour, or the reference's distance (1 to 256 short, to 1024 long)
+    size_t n;     // pixels: 1 to 263 a run, 2 to 64 a short reference, 3 to 258 a long one
+};
+
+// The stream of the items, in groups of eight behind their control bytes; each group of four short
+// references (counted through the whole stream) carries the fourth's distance in the top bits of
+// the first three, and the fourth writes no distance byte; a last group of fewer than four writes
+// its own distances with top bits 0.
+Bytes Lz5Stream(const std::vector<Lz5Item> &items) {
+    std::vector<uint8_t> top(items.size(), 0);
+    std::vector<size_t> shorts;
+    for (size_t k = 0; k < items.size(); k++)
+        if (items[k].kind == Lz5Item::ShortRef) shorts.push_back(k);
+    std::vector<bool> fourth(items.size(), false);
+    for (size_t g = 0; g + 4 <= shorts.size(); g += 4) {
+        const unsigned r = unsigned(items[shorts[g + 3]].value - 1);
+        top[shorts[g]] = uint8_t(r & 0xC0);
+        top[shorts[g + 1]] = uint8_t((r & 0x30) << 2);
+        top[shorts[g + 2]] = uint8_t((r & 0x0C) << 4);
+        top[shorts[g + 3]] = uint8_t((r & 0x03) << 6);
+        fourth[shorts[g + 3]] = true;
+    }
+    Bytes s;
+    size_t ctrlAt = 0;
+    for (size_t k = 0; k < items.size(); k++) {
+        const Lz5Item &it = items[k];
+        if (k % 8 == 0) {
+            ctrlAt = s.size();
+            s.push_back(0);
+        }
+        if (it.kind != Lz5Item::Run) s[ctrlAt] |= uint8_t(1u << (k % 8));
+        switch (it.kind) {
+        case Lz5Item::Run:
+            if (it.n < 8)
+                s.push_back(uint8_t(it.n << 5 | it.value));
+            else
+                s.insert(s.end(), {uint8_t(it.value), uint8_t(it.n - 8)});
+            break;
+        case Lz5Item::ShortRef:
+            s.push_back(uint8_t(top[k] | (it.n - 1)));
+            if (!fourth[k]) s.push_back(uint8_t(it.value - 1));
+            break;
+        case Lz5Item::LongRef:
+            s.insert(s.end(),
+                     {uint8_t(((it.value - 1) >> 2) & 0xC0), uint8_t(it.value - 1), uint8_t(it.n - 3)});
+            break;
+        }
+    }
+    return s;
+}
+
+size_t Pixels(const std::vector<Lz5Item> &items) {
+    size_t n = 0;
+    for (const Lz5Item &it : items)
+        n += it.n;
+    return n;
+}
+
+// Codec_DecodeLZ5 into an output of `cap` bytes prefilled with a pattern: the same result, count
+// and bytes (untouched ones included) as the byte-at-a-time reading.
+void ExpectStreamAsSlowLz5(const Bytes &stream, size_t cap, const std::string &what) {
+    SCOPED_TRACE(what + ", " + std::to_string(stream.size()) + " bytes into " + std::to_string(cap));
+    Bytes want(cap + 40), got;
+    for (size_t k = 0; k < want.size(); k++)
+        want[k] = uint8_t(k * 7 + 3);
+    got = want;
+    size_t wantN = 7, gotN = 9;
+    const int wantOk = SlowLZ5(stream.data(), stream.size(), want.data(), cap, &wantN);
+    const int gotOk = Codec_DecodeLZ5(stream.data(), stream.size(), got.data(), cap, &gotN);
+    ASSERT_EQ(gotOk, wantOk);
+    ASSERT_EQ(gotN, wantN);
+    ASSERT_EQ(got, want);
+}
+
+// Every kind of packet at the edges of its lengths and distances, each among packets of the other
+// kinds, placed where the decoders change how they read: at the start of the picture (where a
+// reference may reach before it: refused), across the first 1024 pixels (after which no
+// reference can reach before the start), in the middle of a sprite and at its end (where the
+// output has no room for a whole group); whole, and cut at every byte of the packets under test.
+// Short references come four at a time, their fourth taking every pattern of the spread bits,
+// and some groups of four start before the packets under test and end inside them. Both the
+// sprite decoder (Codec_DecodeSprite, whose packets may write past their last pixel where the
+// output has room) and the stream decoder (Codec_DecodeLZ5, every write exact) must give what the
+// byte-at-a-time reading gives.
+TEST(SpriteCodecs, Lz5PacketsOfEveryKindDecodeAsAByteAtATimeReadingWhereverTheyFall) {
+    using K = Lz5Item;
+    struct Scene {
+        std::string name;
+        std::vector<Lz5Item> items;
+    };
+    std::vector<Scene> scenes;
+    for (size_t n : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 66, 100, 262, 263})
+        scenes.push_back({"run of " + std::to_string(n), {{K::Run, 7, 1}, {K::Run, 30, n}, {K::Run, 9, 2}}});
+    for (size_t dist : {1, 2, 3, 7, 8, 9, 15, 16, 17, 32, 33, 255, 256, 257, 1023, 1024})
+        for (size_t n : {3, 8, 16, 17, 32, 33, 64, 65, 66, 258})
+            scenes.push_back({"long reference at " + std::to_string(dist) + " of " + std::to_string(n),
+                              {{K::Run, 11, 1}, {K::LongRef, dist, n}, {K::Run, 12, 3}}});
+    // short references: each length against near and far distances, as each of a group of four
+    for (size_t n : {2, 8, 9, 16, 17, 33, 64})
+        for (size_t dist : {1, 2, 3, 8, 15, 16, 17, 256}) {
+            const std::string what =
+                " short reference of " + std::to_string(n) + " at " + std::to_string(dist);
+            for (int place = 0; place < 4; place++) {
+                std::vector<Lz5Item> items;
+                for (int k = 0; k < 4; k++)
+                    items.push_back(k == place
+                                        ? Lz5Item{K::ShortRef, dist, n}
+                                        : Lz5Item{K::ShortRef, size_t(20 + 37 * k), size_t(2 + 9 * k)});
+                items.insert(items.begin() + 2, {K::Run, 5, 9});
+                scenes.push_back({std::string(place == 3 ? "fourth" : "first three") + what, items});
+            }
+        }
+    // the fourth short reference's distance through every pattern of the spread bits; groups
+    // of four that run on past the scene (its last group is cut short: distances of its own)
+    for (size_t dist : {1, 2, 64, 65, 128, 129, 170, 192, 193, 255, 256}) {
+        std::vector<Lz5Item> items;
+        for (int k = 0; k < 11; k++)
+            items.push_back(k % 3 == 2
+                                ? Lz5Item{K::LongRef, size_t(300 + k), size_t(3 + k)}
+                                : Lz5Item{K::ShortRef, k % 4 == 3 ? dist : size_t(17 + k), size_t(2 + k)});
+        scenes.push_back({"spread bits for " + std::to_string(dist), items});
+    }
+    // eight groups' worth of each kind alone, and the kinds mixed at random
+    for (K::Kind kind : {K::Run, K::ShortRef, K::LongRef}) {
+        std::vector<Lz5Item> items;
+        for (int k = 0; k < 64; k++)
+            items.push_back({kind, kind == K::Run ? size_t(k % 32) : size_t(1 + (k * 37) % 256),
+                             size_t(kind == K::Run ? 1 + k * 4 : 2 + k)});
+        scenes.push_back({std::string("only ") + (kind == K::Run        ? "runs"
+                                                  : kind == K::ShortRef ? "short"
+                                                                        : "long"),
+                          items});
+    }
+    std::mt19937 rng(99);
+    for (int t = 0; t < 12; t++) {
+        std::vector<Lz5Item> items;
+        for (int k = 0; k < 40; k++) {
+            const int kind = int(rng() % 3);
+            if (kind == 0)
+                items.push_back({K::Run, rng() % 32, 1 + rng() % (rng() % 4 ? 20 : 263)});
+            else if (kind == 1)
+                items.push_back({K::ShortRef, 1 + rng() % (rng() % 2 ? 16 : 256), 2 + rng() % 63});
+            else
+                items.push_back({K::LongRef, 1 + rng() % (rng() % 2 ? 16 : 1024), 3 + rng() % 256});
+        }
+        scenes.push_back({"mixed " + std::to_string(t), items});
+    }
+
+    // What comes before a scene: runs of one pixel in colours no two of within 31 alike, with a
+    // group of four short references under way (two given) when `openShorts` is set, `pixels` in
+    // all; and the runs after it.
+    auto before = [](size_t pixels, bool openShorts) {
+        std::vector<Lz5Item> items;
+        size_t at = 0;
+        for (; at + (openShorts ? 6 : 0) < pixels; at++)
+            items.push_back({K::Run, at % 31 + 1, 1});
+        if (openShorts && pixels >= 6) {
+            items.push_back({K::ShortRef, 3, 3});
+            items.push_back({K::ShortRef, 5, 3});
+        }
+        return items;
+    };
+    const std::vector<Lz5Item> after = {
+        {K::Run, 3, 200}, {K::Run, 4, 263}, {K::Run, 5, 263},  {K::Run, 6, 263},  {K::Run, 7, 263},
+        {K::Run, 8, 263}, {K::Run, 9, 263}, {K::Run, 10, 263}, {K::Run, 11, 263}, {K::Run, 12, 100}};
+    for (const Scene &scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        // at the start, across the first 1024 pixels (all places in a group, a group of four short
+        // references open or not), in the middle
+        for (size_t lead : {size_t(0), size_t(1013), size_t(1016), size_t(1021), size_t(1024), size_t(1104)})
+            for (bool openShorts : {false, true}) {
+                std::vector<Lz5Item> items = before(lead, openShorts);
+                const size_t first = items.size();
+                items.insert(items.end(), scene.items.begin(), scene.items.end());
+                const size_t last = items.size();
+                const Bytes head =
+                    Lz5Stream(std::vector<Lz5Item>(items.begin(), items.begin() + long(first)));
+                std::vector<Lz5Item> whole = items;
+                whole.insert(whole.end(), after.begin(), after.end());
+                const Bytes stream = Lz5Stream(whole), alone = Lz5Stream(items);
+                const std::string where =
+                    "after " + std::to_string(lead) + (openShorts ? " (shorts open)" : "");
+                // the scene in the middle of a sprite, and at its very end
+                ExpectSpriteAsSlowLz5(stream, Pixels(whole), where);
+                ExpectStreamAsSlowLz5(stream, Pixels(whole), where);
+                ExpectSpriteAsSlowLz5(alone, Pixels(items), where + ", at the end");
+                ExpectStreamAsSlowLz5(alone, Pixels(items), where + ", at the end");
+                if (lead != 1104) continue;
+                // cut at every byte of the scene's packets, with the rest of the sprite's room
+                const size_t from = head.size(),
+                             to = Lz5Stream(std::vector<Lz5Item>(items.begin(), items.begin() + long(last)))
+                                      .size();
+                for (size_t cut = from; cut <= to; cut++) {
+                    const Bytes part(stream.begin(), stream.begin() + long(cut));
+                    ExpectSpriteAsSlowLz5(part, Pixels(whole), where + ", cut at " + std::to_string(cut));
+                    ExpectStreamAsSlowLz5(part, Pixels(whole), where + ", cut at " + std::to_string(cut));
+                }
+                if (HasFatalFailure()) return;
+            }
+    }
+}
+
 // ---- LZ5 encoder against the plain search -------------------------------------------
 
 // The cost-minimal LZ5 parse with the plain candidate search: every earlier position with

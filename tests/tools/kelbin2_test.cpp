@@ -562,23 +562,17 @@ TEST(Kelbin2Link, HandCroppedSpritesNeverShareData) {
 namespace {
 
 // kelbin2 in dir, bound to the first processor this test may use (the program takes the
-// binding over) or free to use all of them.
+// binding over), or with workers on the others: as many as it may use beside its own thread, at
+// least one (TK_TEST_KELBIN2_WORKERS: kelbin2 itself starts them only where they pay, which a
+// busy machine never is).
 ToolRun RunKelbin2On(bool oneCore, const std::vector<std::string> &args, const std::string &dir) {
     cpu_set_t all;
     if (sched_getaffinity(0, sizeof all, &all) != 0) throw std::runtime_error("sched_getaffinity");
-    if (oneCore) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int c = 0; c < CPU_SETSIZE; c++)
-            if (CPU_ISSET(c, &all)) {
-                CPU_SET(c, &one);
-                break;
-            }
-        if (sched_setaffinity(0, sizeof one, &one) != 0) throw std::runtime_error("sched_setaffinity");
-    }
-    ToolRun run = RunTool("kelbin2", args, dir);
-    sched_setaffinity(0, sizeof all, &all);
-    return run;
+    ToolOptions options;
+    options.oneProcessor = oneCore;
+    if (!oneCore)
+        options.env.push_back("TK_TEST_KELBIN2_WORKERS=" + std::to_string(std::max(1, CPU_COUNT(&all) - 1)));
+    return RunTool("kelbin2", args, dir, options);
 }
 
 // An 8-bit picture of colours 1 to 31 (what lz5 stores) with a transparent border.
@@ -595,10 +589,10 @@ Picture FiveBit(int w, int h, int border, unsigned seed) {
 
 } // namespace
 
-// The sprites are encoded on every core: the archive, the messages and the first error are those
-// of a build on one core. The first sprite takes longest, so the later ones are done before it;
-// duplicates by name and by contents come right after the sprites they link to; crops move
-// axes; true-colour sprites and sprites kept in the data loaded at start lie among the others.
+// The sprites are encoded by workers on other processors: the archive, the messages and the first
+// error are those of a build on one processor. The first sprite takes longest, so the later ones are done
+// before it; duplicates by name and by contents come right after the sprites they link to; crops move axes;
+// true-colour sprites and sprites kept in the data loaded at start lie among the others.
 TEST(Kelbin2Cores, EveryCoreBuildsWhatOneCoreBuilds) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -668,7 +670,7 @@ static int StoreSprite(SprDefEntry *e, SpriteJob &job, int count) {
     return 1;
 }
 
-// ---- the work on every core ----------------------------------------------------------
+// ---- the work on other processors ----------------------------------------------------
 
 // The processors this run may use (the set it is bound to), at least 1.
 static int UsableCores() {
@@ -678,20 +680,49 @@ static int UsableCores() {
     return n > 0 ? (int)n : 1;
 }
 
+// How many of the `usable` processors stand idle: the threads the system had ready to run over
+// the last minute (its load average), spread over every processor online, taken off the ones
+// this run may use, its own thread among them.
+static int IdleCores(int usable) {
+    double load = 0;
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (getloadavg(&load, 1) != 1 || online < 1) return 0;
+    const double busy = load * usable / (double)(online > usable ? online : usable);
+    const int idle = usable - (int)std::ceil(busy > 1 ? busy : 1);
+    return idle > 0 ? idle : 0;
+}
+
+// Processor time of the calling thread, in seconds.
+static double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// A worker pays for its start (a thread, the working memory of its own decoder and encoder: a
+// few milliseconds) and for the processor time a build on several processors spends beyond what
+// one spends (handing the sprites over, caches filled twice) only when it takes this much work
+// off the build's own thread, and only on a processor that would otherwise stand idle: on a
+// processor other programs keep busy a worker makes the build no quicker and spends more.
+static const double kWorkerSeconds = 0.05;
+
+// The workers a build of `count` sprites starts once it has worked `done` of them in
+// `doneSeconds` of processor time (the work of the first sprites tells what the rest will
+// take): as many as the work left keeps busy for kWorkerSeconds each, on processors that stand
+// idle, never more than the processors the run may use beside its own.
+static int WorkersWorthStarting(int usable, int count, int done, double doneSeconds) {
+    if (usable < 2 || done < 1 || done >= count) return 0;
+    const double left = doneSeconds / done * (count - done);
+    const int worth = (int)(left / kWorkerSeconds);
+    if (worth < 1) return 0;
+    return std::min(std::min(worth, usable - 1), IdleCores(usable));
+}
+
 // Threads that work on the sprites' jobs in the order they are given; the jobs' results are
-// taken in the definition's order (Wait). Without threads (one core) a job is worked on when it
-// is waited for.
+// taken in the definition's order (Wait). Before any thread is started, and without threads, a
+// job is worked on when it is waited for.
 class SpriteWorkers {
   public:
-    explicit SpriteWorkers(int threads) {
-        for (int k = 0; k < threads; k++) {
-            try {
-                threads_.emplace_back([this] { Serve(); });
-            } catch (const std::exception &) {
-                break; // the jobs are worked on by the threads there are, or in turn
-            }
-        }
-    }
     ~SpriteWorkers() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -702,6 +733,17 @@ class SpriteWorkers {
         for (std::thread &t : threads_)
             t.join();
     }
+    // Starts `threads` threads (as many as can be made: the jobs are worked on by those there are).
+    void Start(int threads) {
+        for (int k = 0; k < threads; k++) {
+            try {
+                threads_.emplace_back([this] { Serve(); });
+            } catch (const std::exception &) {
+                break;
+            }
+        }
+    }
+    int Threads() const { return (int)threads_.size(); }
     void Give(SpriteJob *job) {
         if (threads_.empty()) return;
         {
@@ -714,7 +756,7 @@ class SpriteWorkers {
     void Wait(SpriteJob *job) {
         std::unique_lock<std::mutex> lock(mutex_);
         auto queued = std::find(queue_.begin(), queue_.end(), job);
-        if (threads_.empty() || queued != queue_.end()) {
+        if (threads_.empty() || queued != queue_.end() || !given(job)) {
             if (queued != queue_.end()) queue_.erase(queued);
             lock.unlock();
             WorkOnSprite(*job);
@@ -723,9 +765,12 @@ class SpriteWorkers {
         done_.wait(lock,
                    [&] { return std::find(finished_.begin(), finished_.end(), job) != finished_.end(); });
         finished_.erase(std::find(finished_.begin(), finished_.end(), job));
+        taken_.erase(std::find(taken_.begin(), taken_.end(), job));
     }
 
   private:
+    // Whether a thread has taken the job (it is neither queued nor worked on here).
+    bool given(SpriteJob *job) const { return std::find(taken_.begin(), taken_.end(), job) != taken_.end(); }
     void Serve() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
@@ -733,6 +778,7 @@ class SpriteWorkers {
             if (stop_) return;
             SpriteJob *job = queue_.front();
             queue_.pop_front();
+            taken_.push_back(job);
             lock.unlock();
             WorkOnSprite(*job);
             lock.lock();
@@ -743,7 +789,7 @@ class SpriteWorkers {
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::deque<SpriteJob *> queue_;
-    std::vector<SpriteJob *> finished_;
+    std::vector<SpriteJob *> taken_, finished_;
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };
@@ -844,17 +890,26 @@ static int StoreLink(SprDefEntry *e, const SpriteTurn &turn) {
 }
 
 // The sprites in the definition's order. Their decoding, reduction, cropping and encoding (most
-// of the build's time) run on every core the run may use, a few sprites a core ahead; each is
-// printed about and stored in its turn, so that the archive, the messages and the first error
-// are those of a build on one core.
+// of the build's time) start on the build's own thread; once the first sprites show that the
+// rest is work enough for workers on idle processors (WorkersWorthStarting), those start, and
+// the sprites are taken a few a processor ahead; each is printed about and stored in its turn, so
+// that the archive, the messages and the first error are those of a build on one processor.
 int ProcessSprites() {
     BuilderRecord *b = g_builder;
     const int count = b->sprites->usedCount;
     const int cores = UsableCores();
     std::deque<SpriteTurn> turns; // (outlives the workers, which may be at work on its jobs)
-    SpriteWorkers workers(cores > 1 ? cores : 0);
-    const int ahead = cores > 1 ? 4 * cores : 1;
-    int taken = 0;
+    SpriteWorkers workers;
+    int ahead = 1, taken = 0;
+    // (for the tests only: workers from the start, as many as TK_TEST_KELBIN2_WORKERS says)
+    const char *forced = getenv("TK_TEST_KELBIN2_WORKERS");
+    if (forced && *forced) {
+        workers.Start(std::max(0, std::min(atoi(forced), 64)));
+        ahead = 4 * (workers.Threads() + 1);
+    }
+    // whether workers are still to be thought of (a build bound to one processor has none)
+    bool open = workers.Threads() == 0 && cores > 1;
+    const double startSeconds = open ? ThreadSeconds() : 0;
     for (int i = 0; i < count; i++) {
         for (; taken < count && taken < i + ahead; taken++) {
             turns.push_back(TakeSprite(taken));
@@ -876,6 +931,20 @@ int ProcessSprites() {
         }
         if (!AttachPalette(e, &b->archive.sprites.back())) return 0;
         turns.pop_front();
+        // the work so far (the build's own processor time) tells whether workers would pay for
+        // the rest: asked after every 16 sprites (the first ones' work, which starts the decoders,
+        // tells too little alone), until they start or the work passes four times a worker's
+        if (open && i % 16 == 15) {
+            const double work = ThreadSeconds() - startSeconds;
+            const int start = WorkersWorthStarting(cores, count, i + 1, work);
+            if (start > 0) {
+                workers.Start(start);
+                ahead = 4 * (workers.Threads() + 1);
+                open = false;
+            } else if (work > kWorkerSeconds * 4) {
+                open = false; // (the machine stays as busy as it was: no more looking)
+            }
+        }
     }
     PrintInfo("Processing sprites: done.                                      \n");
     return 1;

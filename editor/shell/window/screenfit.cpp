@@ -107,30 +107,45 @@ bool QScreenFit::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Expose) {
         // A window placed as it showed that came on the screen at another
         // size than it had then (a window manager framed it, and its layout
-        // took another size meanwhile) is centred again for that size, now
-        // that the window manager has put it (and the window it opens over)
-        // where they stay.
+        // took another size meanwhile), or whose window lies elsewhere than
+        // it did then, is centred again, now that the window manager has put
+        // it (and the window it opens over) where they stay.
         for (const Placing &p : QVector<Placing>(placing)) {
             if (!p.window || p.window->windowHandle() != watched || !p.window->windowHandle()->isExposed())
                 continue;
-            if (p.over && p.window->size() != p.shownSize) recentre(p.window, p.over);
+            if (p.over && (p.window->size() != p.shownSize || p.over->geometry() != p.overAt))
+                recentre(p.window, p.over);
             forget(p.window);
             // a box sizes itself (the user cannot): kept centred while it is up
             if (p.over && p.window->minimumSize() == p.window->maximumSize())
-                onScreen.append({p.window, p.over});
+                onScreen.append({p.window, p.over, p.over->geometry()});
         }
         return QObject::eventFilter(watched, event);
     }
     if (!watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow())
         return QObject::eventFilter(watched, event);
     auto *window = static_cast<QWidget *>(watched);
+    // The window under a box up and centred over it takes another place or size:
+    // the box goes with it (a window manager may put a window that has just come
+    // on the screen where it stays only after a box has come up over it).
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !refitting) {
+        for (Centred &c : onScreen) {
+            if (c.over != window || !c.window || c.overAt == window->geometry()) continue;
+            const QPoint away = c.window->geometry().center() - c.overAt.center();
+            c.overAt = window->geometry();
+            if (qAbs(away.x()) > 1 || qAbs(away.y()) > 1) continue;
+            refitting = true;
+            recentre(c.window, window);
+            refitting = false;
+        }
+    }
     switch (event->type()) {
     case QEvent::Show:
         // placed before it is fitted: a window first shown has no place of its own yet
         if (!event->spontaneous() && !window->testAttribute(Qt::WA_Moved)) {
             if (const QWidget *over = placedOver(window)) {
                 centreOver(window, over);
-                placing.append({window, over, QSize(), true});
+                placing.append({window, over, QSize(), true, QRect()});
             }
         }
         fitToScreen(window);
@@ -167,6 +182,7 @@ bool QScreenFit::eventFilter(QObject *watched, QEvent *event) {
             if (p.window == window) {
                 p.showing = false;
                 p.shownSize = window->size();
+                p.overAt = p.over ? p.over->geometry() : QRect();
             }
         break;
     case QEvent::Hide:

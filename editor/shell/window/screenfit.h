@@ -11,6 +11,7 @@
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QVector>
 
@@ -34,7 +35,9 @@ void placeOverParent(QWidget *window);
 // the application. A window that takes another size as it is shown (a message
 // box measures its text then) is placed and fitted again for that size, and
 // so is one that comes on the screen at another size than it went with, or
-// a box that takes another size while it is up and still centred.
+// a box that takes another size while it is up and still centred. A box up
+// and centred over its window stays so when that window takes another place
+// or size (as one a window manager puts in its place late, on a busy machine).
 class QScreenFit : public QObject {
   public:
     using QObject::QObject;
@@ -42,20 +45,23 @@ class QScreenFit : public QObject {
 
   private:
     // A window placed as it showed, until it comes on the screen: the window
-    // it opens over, the size it went to the screen with, and whether it is
-    // still being shown (its own show handling still running).
+    // it opens over, the size it went to the screen with, whether it is still
+    // being shown (its own show handling still running), and where the window
+    // it opens over lay as it went.
     struct Placing {
         QPointer<QWidget> window;
         QPointer<const QWidget> over;
         QSize shownSize;
         bool showing;
+        QRect overAt;
     };
     QVector<Placing> placing;
     // A window of a fixed size (a box) that came on the screen centred over
-    // `over`, until it is hidden.
+    // `over`, until it is hidden, and where `over` lay when it was seen last.
     struct Centred {
         QPointer<QWidget> window;
         QPointer<const QWidget> over;
+        QRect overAt;
     };
     QVector<Centred> onScreen;
     bool refitting = false;

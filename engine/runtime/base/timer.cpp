@@ -114,6 +114,7 @@ int Timer_WaitFrame(void) {
     int64_t ms = Timer_TimeToNextFrame() * 1000 / g_Timer.frequency;
     if (ms > 2) Clock().sleepMs((int)(ms - 1));
     while (Timer_TimeToNextFrame() > 0) {
+        if (Clock().inSteps) Clock().sleepMs(1);
     }
     int64_t behind = Timer_FrameIndex() - g_Timer.framesDone;
     return behind < 0 ? 0 : (int)behind;

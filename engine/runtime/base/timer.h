@@ -10,6 +10,8 @@ struct TimerClock {
     int64_t frequency;        // counter ticks per second
     int highResolution;       // 1: a performance counter, 0: a millisecond clock
     void (*sleepMs)(int ms);  // sleeps at least ms milliseconds
+    int inSteps = 0;          // 1: the counter moves in steps far apart (a wait for the next
+                              // frame sleeps until it moves, instead of watching it)
 };
 
 struct TimerState {

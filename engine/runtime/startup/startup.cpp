@@ -404,6 +404,36 @@ void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
     g->match->quickVersus = o->playerName[1][0] != '\0';
 }
 
+// The mixer's time in the timer's terms: the frames it has mixed.
+static int64_t MixerCounter(void) {
+    return Sound_FramesMixed();
+}
+
+static void SleepMs(int ms) {
+    Platform_Sleep(ms);
+}
+
+// For the tests only (TK_TEST_AUDIO_CLOCK=1): the game keeps the time of the sound it makes, the
+// frames the mixer has mixed, instead of the time of the clock on the wall. A test that records
+// the mix (SDL's disk audio driver, whose thread mixes a buffer, writes it and sleeps) hears the
+// sounds the game starts as far apart as the game's ticks: on a busy machine the mixer's thread
+// may wait for a processor, and the mix it records falls behind the wall clock, which the game
+// would keep on following, starting its next sounds too early in the recording. With this clock
+// the game waits for the mixer.
+static void UseMixerClockForTests(GameVarsRec *g) {
+    const char *v = getenv("TK_TEST_AUDIO_CLOCK");
+    if (!v || strcmp(v, "1") != 0 || !g->mixerOpen || g_SoundMixer.format.rate <= 0) return;
+    static TimerClock mixer;
+    mixer.counter = MixerCounter;
+    mixer.frequency = (int64_t)g_SoundMixer.format.rate;
+    mixer.highResolution = 1;
+    mixer.sleepMs = SleepMs;
+    mixer.inSteps = 1;
+    Timer_SetClock(&mixer);
+    Timer_Init();
+    StatusLog_Printf("The game keeps the sound mixer's time (TK_TEST_AUDIO_CLOCK).\n");
+}
+
 void InitSound(GameVarsRec *g, const LaunchOptions *o) {
     StatusLog_Printf("Initializing sound...");
     if (o->soundOff) {
@@ -829,6 +859,7 @@ int EngineInit(void) {
 
     // 11. Sound and music.
     InitSound(g, o);
+    UseMixerClockForTests(g);
 
     // 12. Graphics.
     InitGraphics(g);
