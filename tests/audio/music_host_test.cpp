@@ -293,7 +293,7 @@ TEST_F(MusicStartup, PluginsLeftOutAreLoggedWithTheirReason) {
              "Unrecognized plugin: missing (nothere.dll: cannot open shared object file: No such file or "
              "directory)\n",
              "Unrecognized plugin: garbage (",
-             "bad.so: invalid ELF header)\n",
+             "./bad.so: not a shared library: the file has no ELF header)\n",
              "Unrecognized plugin: noexport (no getBGMSubsystem: ",
              "undefined symbol: getBGMSubsystem)\n",
              "Unrecognized plugin: nameonly (no library named)\n",
