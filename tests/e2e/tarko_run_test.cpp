@@ -377,16 +377,17 @@ TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost) {
          "",
          "",
          0,
-         {"Initializing sound...OK\n", "Initializing BGM...  OK\n", "Initializing graphics...",
-          "Returned from gameflow loop", "Deinitializing graphics...OK\n", "Deinitializing BGM...OK\n",
-          "Deinitializing sound...OK\n", "Successful program termination.\n"},
+         {"Initializing sound...OK\n", "Initializing BGM...  Plugin sonrel loaded from ./libsonrel.so\nOK\n",
+          "Initializing graphics...", "Returned from gameflow loop", "Deinitializing graphics...OK\n",
+          "Deinitializing BGM...OK\n", "Deinitializing sound...OK\n", "Successful program termination.\n"},
          "Could not initialize BGM"},
         {"music_badresample",
          "BGMResampleMethod = libresample",
          "BGMResampleMethod = SDL",
          "",
          0,
-         {"Initializing sound...OK\n", "Initializing BGM...  Could not initialize BGM.\n",
+         {"Initializing sound...OK\n",
+          "Initializing BGM...  Plugin sonrel loaded from ./libsonrel.so\nCould not initialize BGM.\n",
           "Entering gameflow loop", "Deinitializing BGM...OK\n", "Deinitializing sound...OK\n",
           "Successful program termination.\n"},
          nullptr},
@@ -403,8 +404,9 @@ TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost) {
          "SpriteDecompressionBufferSize = 9000000",
          "",
          1,
-         {"Initializing sound...OK\n", "Initializing BGM...  OK\n", "Initializing game variables...",
-          "Error detected.\n\n", "Can't allocate sprite decompression buffer.\n", "Exit with an error.\n"},
+         {"Initializing sound...OK\n", "Initializing BGM...  Plugin sonrel loaded from ./libsonrel.so\nOK\n",
+          "Initializing game variables...", "Error detected.\n\n",
+          "Can't allocate sprite decompression buffer.\n", "Exit with an error.\n"},
          nullptr},
     };
     const std::string plugin = shelltest::ReadFile(TK_BIN_DIR "/libsonrel.so");
@@ -954,7 +956,9 @@ TEST(TarkoRun, MusicAskedForBeforeTheQuitTickIsRunBeforeTheEnd) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string log = Log(dir);
     // the intro's tune plays through the slow decoder
-    ExpectInOrder(log, {"Initializing BGM...  OK\n", "Playing storyboard intro.sb"});
+    ExpectInOrder(log, {"Initializing BGM...  Plugin sonrel loaded from ./libsonrel.so\n"
+                        "Plugin sine loaded from " TK_BIN_DIR "/libmusic_sine.so\nOK\n",
+                        "Playing storyboard intro.sb"});
     EXPECT_EQ(log.find("slow.sine cannot be played"), std::string::npos) << log;
     // the title's is named before the game ends
     ExpectInOrder(log, {"Warning: music sound/menu.wav cannot be played: ", "Returned from gameflow loop",
@@ -1955,6 +1959,40 @@ TEST(TarkoRun, ADrawnVersusMatchShowsNoVictory) {
     ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko001.png", &second));
     ASSERT_EQ(first.pixels.size(), second.pixels.size());
     EXPECT_GT(Psnr(first, second), 20) << "the screen after the match is not the select screen";
+}
+
+// The game folder's own plug-in comes before any library of the same name that the system's
+// search finds (one on LD_LIBRARY_PATH here, the sine-tone test plug-in under the WAV plug-in's
+// name): the configured name is looked for in the game folder first, and handed to the system's
+// search only when the folder has none. tarko.log names the file loaded, and the title's tune plays
+// only through the WAV plug-in.
+TEST(TarkoPlugin, TheGameFoldersOwnPluginComesBeforeTheSystems) {
+    const std::string system = tkt::CurrentDir() + "/system";
+    ASSERT_TRUE(tkt::WriteFile(system + "/libsonrel.so", tkt::ReadFile(TK_BIN_DIR "/libmusic_sine.so")));
+    const struct {
+        const char *what;
+        bool own;
+        std::string said;
+    } cases[] = {
+        {"the game folder has its own", true, "Plugin sonrel loaded from ./libsonrel.so\n"},
+        {"the game folder has none", false, "Plugin sonrel loaded from " + system + "/libsonrel.so\n"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = MakeGame("searched" + std::to_string(++n));
+        if (!c.own) {
+            ASSERT_EQ(std::remove((dir + "/libsonrel.so").c_str()), 0);
+        }
+        const RunResult r = RunTarko(dir, "", {"LD_LIBRARY_PATH=" + system}, 360, 300);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const std::string log = Log(dir);
+        ExpectInOrder(log, {"Initializing BGM...  " + c.said, "Successful program termination.\n"});
+        EXPECT_EQ(Count(log, "Plugin sonrel loaded from "), 1u) << log;
+        // the game's own plays the title's tune; the sine-tone plug-in plays no WAV file
+        EXPECT_EQ(log.find("Warning: music sound/menu.wav cannot be played") == std::string::npos, c.own)
+            << log;
+    }
 }
 
 } // namespace
