@@ -306,6 +306,14 @@ std::string OpenName(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// The loader's reason with the library's own name wherever it says the name of the copy.
+std::string NamedAsTheFile(std::string why, int fd, const std::string &file) {
+    const std::string opened = OpenName(fd);
+    for (size_t at = why.find(opened); at != std::string::npos; at = why.find(opened, at + file.size()))
+        why.replace(at, opened.size(), file);
+    return why;
+}
+
 } // namespace
 
 void *Platform_LoadLibrary(const char *path) {
@@ -372,10 +380,7 @@ void *Platform_LoadLibrary(const char *path) {
     if (!h) {
         // the loader's reason, with the library's own name for the copy's
         const char *e = dlerror();
-        why = e ? e : "cannot load library";
-        const size_t at = why.find(opened);
-        if (at != std::string::npos) why.replace(at, opened.size(), path);
-        t_libError = why;
+        t_libError = NamedAsTheFile(e ? e : "cannot load library", copy, path);
         close(copy);
         return nullptr;
     }
@@ -400,6 +405,11 @@ void *Platform_GetProc(void *library, const char *name) {
     if (!p) {
         const char *e = dlerror();
         t_libError = e ? e : "symbol not found";
+        // (the loader names a library of a folder by its copy's name: the user knows the file's)
+        std::lock_guard<std::mutex> lock(g_loadedMutex);
+        auto found = g_loaded.find(library);
+        if (found != g_loaded.end())
+            t_libError = NamedAsTheFile(t_libError, found->second.fd, found->second.path);
     }
     return p;
 }

@@ -2006,19 +2006,23 @@ void PutPlugin(const std::string &dir, const std::string &bytes) {
 TEST(TarkoPlugin, ACutShortOrForeignPluginIsRefusedWithItsReasonAndTheGameGoesOn) {
     const std::string whole = tkt::ReadFile(TK_BIN_DIR "/libsonrel.so");
     ASSERT_GT(whole.size(), 8192u) << "libsonrel.so is not built";
-    const std::string cut = "the library is cut short: the file holds ";
+    const std::string cut = "./libsonrel.so: the library is cut short: the file holds ";
     const size_t half = whole.size() / 2, most = whole.size() - 1;
     const struct {
         const char *what;
         std::string bytes;
-        std::string said; // after "./libsonrel.so: "
+        std::string said; // after "Unrecognized plugin: sonrel ("
     } cases[] = {
         {"cut at 4096 bytes", whole.substr(0, 4096), cut + "4096 bytes, its headers announce "},
         {"cut at half", whole.substr(0, half), cut + std::to_string(half) + " bytes, its headers announce "},
         {"cut short of its last byte", whole.substr(0, most),
          cut + std::to_string(most) + " bytes, its headers announce " + std::to_string(whole.size()) + ")"},
-        {"a text file", "[Music]\nplugin = sonrel\n", "not a shared library: the file has no ELF header)"},
-        {"an empty file", "", "not a shared library: the file is empty)"},
+        {"a text file", "[Music]\nplugin = sonrel\n",
+         "./libsonrel.so: not a shared library: the file has no ELF header)"},
+        {"an empty file", "", "./libsonrel.so: not a shared library: the file is empty)"},
+        {"a library of another kind (the file-system fault library, which does nothing unasked)",
+         tkt::ReadFile(TK_FSFAULTS),
+         "no getBGMSubsystem: ./libsonrel.so: undefined symbol: getBGMSubsystem)"},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -2028,9 +2032,10 @@ TEST(TarkoPlugin, ACutShortOrForeignPluginIsRefusedWithItsReasonAndTheGameGoesOn
         const tkt::ToolRun run = RunUntilShownThenSignal(dir, "tarko000.png", "TERM", {}, {kTitleShown});
         EXPECT_EQ(run.exitCode, 0) << run.out << Log(dir);
         ExpectInOrder(Log(dir),
-                      {"Initializing BGM...  Unrecognized plugin: sonrel (./libsonrel.so: " + c.said, "OK\n",
-                       "Entering mode select.\n", "SIGTERM: the program closes.\n",
-                       "Successful program termination.\n"});
+                      {"Initializing BGM...  Unrecognized plugin: sonrel (" + c.said, "OK\n",
+                       "Entering mode select.\n",
+                       "Warning: music sound/menu.wav cannot be played: no music plug-in plays it\n",
+                       "SIGTERM: the program closes.\n", "Successful program termination.\n"});
     }
 }
 
