@@ -100,10 +100,11 @@ int IoEof(void *user) {
     return Stream_Eof(static_cast<Stream *>(user));
 }
 
-// A plug-in left out at start-up: the reason goes to the diagnostic log and to the status log,
-// where a user reads why the music does not play (start-up itself goes on).
-void ReportLeftOut(int level, const char *format, ...) TK_FORMAT(2, 3);
-void ReportLeftOut(int level, const char *format, ...) {
+// What became of a plug-in at start-up (left out with the reason, or the file it was loaded from):
+// to the diagnostic log and to the status log, where a user reads why the music does not play or
+// which plug-in plays it (start-up itself goes on).
+void ReportPlugin(int level, const char *format, ...) TK_FORMAT(2, 3);
+void ReportPlugin(int level, const char *format, ...) {
     char text[1024];
     va_list ap;
     va_start(ap, format);
@@ -113,41 +114,51 @@ void ReportLeftOut(int level, const char *format, ...) {
     StatusLog_Printf("%s", text);
 }
 
-// Loads a plug-in library. A name ending in ".dll" also tries lib<name>.so in
-// the same folder; a name without a folder is also looked for in the working
-// folder (the system's search does not look there). On failure *why gets the
-// loader's reason: that of a name that is there but does not load, else that
-// of the name as written.
+// Whether anything lies at the name (a FIFO, a folder or a link in a loop counts: its reason is
+// said), found as a data file is (any letter case, '\' separators).
+bool SomethingAt(const std::string &name) {
+    char resolved[4096];
+    struct stat st;
+    Platform_ResolvePath(name.c_str(), resolved, sizeof resolved);
+    return resolved[0] && lstat(resolved, &st) == 0;
+}
+
+// Loads a plug-in library, the game's own first. A name without a folder is looked for in the
+// working folder (the game's), and a name ending in ".dll" as lib<name>.so too; only when nothing
+// lies at any of those names in the folder are they handed to the system's search. A name with a
+// folder is that file (or lib<name>.so beside it). Of the files there the first that loads is
+// taken; when none does, *why gets each one's reason, and when none is there, the loader's reason
+// for the name as written.
 void *LoadPluginLibrary(const char *path, std::string *why) {
-    std::vector<std::string> names;
     std::string p(path);
     const size_t slash = p.find_last_of("/\\");
     const bool bare = slash == std::string::npos;
-    names.push_back(p);
-    if (bare) names.push_back("./" + p);
+    std::vector<std::string> names = {p};
     if (p.size() > 4 && EqualNoCase(p.c_str() + p.size() - 4, ".dll")) {
         std::string stem = p.substr(0, p.size() - 4);
         std::string dir = bare ? std::string() : stem.substr(0, slash + 1);
         std::string base = bare ? stem : stem.substr(slash + 1);
-        std::string alt = dir + "lib" + base + ".so";
-        names.push_back(alt);
-        if (bare) names.push_back("./" + alt);
+        names.push_back(dir + "lib" + base + ".so");
     }
-    std::string first, present;
+    std::string reasons;
+    bool present = false;
+    for (const std::string &n : names) {
+        const std::string inFolder = bare ? "./" + n : n;
+        if (!SomethingAt(inFolder)) continue;
+        present = true;
+        if (void *lib = Platform_LoadLibrary(inFolder.c_str())) return lib;
+        reasons += (reasons.empty() ? "" : "; ") + std::string(Platform_LibraryError());
+    }
+    if (present) {
+        *why = reasons;
+        return nullptr;
+    }
+    std::string first;
     for (const std::string &n : names) {
         if (void *lib = Platform_LoadLibrary(n.c_str())) return lib;
-        const std::string error = Platform_LibraryError();
-        if (first.empty()) first = error;
-        // (anything at the name counts as there: a FIFO, a folder or a link in a loop is said)
-        char resolved[4096];
-        struct stat st;
-        const bool hasFolder = n.find_first_of("/\\") != std::string::npos;
-        if (present.empty() && hasFolder) {
-            Platform_ResolvePath(n.c_str(), resolved, sizeof resolved);
-            if (resolved[0] && lstat(resolved, &st) == 0) present = error;
-        }
+        if (first.empty()) first = Platform_LibraryError();
     }
-    *why = present.empty() ? first : present;
+    *why = first;
     return nullptr;
 }
 
@@ -319,8 +330,8 @@ int BGMRegisterSubsystem(const BGMSubsystem *s) {
         if (r == s) return 0;
     uint32_t v = s->getVersion ? s->getVersion() : 0;
     if (v < BGM_INTERFACE_VERSION) {
-        ReportLeftOut(3, "Subsystem version %u.%u.%u.%u is too old for this version of T.A.R.K.O\n",
-                      (v >> 24) & 0xFF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+        ReportPlugin(3, "Subsystem version %u.%u.%u.%u is too old for this version of T.A.R.K.O\n",
+                     (v >> 24) & 0xFF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
         return 0;
     }
     try {
@@ -420,17 +431,18 @@ int BGMInit(BGMPluginList *list, int resampleMethod, int resampleQuality, double
                 if (!get) why = std::string("no getBGMSubsystem: ") + Platform_LibraryError();
             }
             if (!get) {
-                ReportLeftOut(5, "Unrecognized plugin: %s (%s)\n", e->name, why.c_str());
+                ReportPlugin(5, "Unrecognized plugin: %s (%s)\n", e->name, why.c_str());
                 continue;
             }
+            ReportPlugin(7, "Plugin %s loaded from %s\n", e->name, Platform_LibraryFile(lib));
             s = get();
             if (!s) {
-                ReportLeftOut(5, "Invalid plugin: %s (getBGMSubsystem gave no table)\n", e->name);
+                ReportPlugin(5, "Invalid plugin: %s (getBGMSubsystem gave no table)\n", e->name);
                 continue;
             }
         }
         if (!BGMRegisterSubsystem(s)) {
-            ReportLeftOut(3, "Internal error while registering plugin: %s\n", e->name);
+            ReportPlugin(3, "Internal error while registering plugin: %s\n", e->name);
             continue;
         }
         if (!e->extensions) {

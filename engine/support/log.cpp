@@ -7,6 +7,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -38,6 +39,10 @@ char g_motifDir[TK_PATH_MAX] = "";
 void (*g_beforeReport)(void) = nullptr;
 void (*g_beforeExit)(void) = nullptr;
 void (*g_quit)(void) = nullptr;
+// The status log's file for a signal handler's last words (-1: none), and whether what the log
+// holds ends its line.
+std::atomic<int> g_lastWordsFd{-1};
+std::atomic<bool> g_statusLineEnded{true};
 
 const int kMessageSize = 8096;
 
@@ -222,6 +227,7 @@ void CutLongLines(LogFile *log, const char *text, char *out) {
 void WriteLogText(LogFile *log, const char *text) {
     fputs(text, log->file);
     if (log->flush) fflush(log->file);
+    if (log == g_statusLog && text[0]) g_statusLineEnded = text[strlen(text) - 1] == '\n';
     if (log->ring) TextRing_Append(log->ring, text);
 }
 
@@ -298,6 +304,8 @@ int StatusLog_Open(void) {
     log->maxLevel = 9;
     log->closeOnFree = 1;
     g_statusLog = log;
+    g_statusLineEnded = true;
+    g_lastWordsFd = fileno(f);
     TextRing *ring = TextRing_Create(64, kMessageSize);
     int ok = 1;
     if (ring)
@@ -347,6 +355,7 @@ void StatusLog_Close(void) {
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
     LogFile *log = g_statusLog;
     if (!log) return;
+    g_lastWordsFd = -1;
     if (log->file) EndCutLine(log);
     DropRing(log);
     if (log->file) {
@@ -700,4 +709,154 @@ int GetRequiredString(TxtParse *parser, int capacity, const char *key, char *des
     if (n < len && len > 0 && value[len - 1] == '"' && n > 0) destination[n - 1] = '"';
     TP_Unquote(destination);
     return 1;
+}
+
+// ---- Signals -------------------------------------------------------------------------------
+
+namespace {
+
+struct SignalText {
+    int signal;
+    const char *name;
+    const char *what;
+};
+const SignalText kSignalTexts[] = {
+    {SIGSEGV, "SIGSEGV", "segmentation fault"},
+    {SIGBUS, "SIGBUS", "bus error"},
+    {SIGFPE, "SIGFPE", "arithmetic error"},
+    {SIGILL, "SIGILL", "illegal instruction"},
+    {SIGABRT, "SIGABRT", "abort"},
+    {SIGTERM, "SIGTERM", "request to end"},
+    {SIGINT, "SIGINT", "interrupt"},
+};
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+const int kEndSignals[] = {SIGTERM, SIGINT};
+#define TK_END_GRACE_SECONDS 10
+#define TK_TEXT(x) #x
+#define TK_NUMBER_TEXT(x) TK_TEXT(x)
+
+volatile sig_atomic_t g_endRequest = 0;
+std::atomic<bool> g_endAnswered{false};
+std::atomic_flag g_lastWordsSaid = ATOMIC_FLAG_INIT;
+
+const SignalText *TextOf(int signal) {
+    for (const SignalText &t : kSignalTexts)
+        if (t.signal == signal) return &t;
+    return nullptr;
+}
+
+// What the handlers call is safe in a signal handler: write(2), sigaction, raise, alarm, and
+// copying bytes by hand.
+void Put(char *line, size_t size, size_t *n, const char *text) {
+    while (*text && *n + 1 < size)
+        line[(*n)++] = *text++;
+}
+
+void WriteAll(int fd, const char *text, size_t n) {
+    while (n > 0) {
+        const ssize_t put = write(fd, text, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        text += put;
+        n -= (size_t)put;
+    }
+}
+
+// The program's last words: one line, to standard error and to the status log (on a line of its
+// own there). Said once, whichever thread says them.
+void LastWords(const char *before, int signal, const char *after) {
+    if (g_lastWordsSaid.test_and_set()) return;
+    const int saved = errno;
+    char line[256];
+    size_t n = 0;
+    Put(line, sizeof line, &n, "\n");
+    Put(line, sizeof line, &n, before);
+    const SignalText *t = TextOf(signal);
+    Put(line, sizeof line, &n, t ? t->name : "a signal");
+    if (t && !*after) {
+        Put(line, sizeof line, &n, " (");
+        Put(line, sizeof line, &n, t->what);
+        Put(line, sizeof line, &n, ")");
+    }
+    Put(line, sizeof line, &n, *after ? after : ": the program ends.");
+    line[n++] = '\n';
+    WriteAll(2, line + 1, n - 1);
+    const int log = g_lastWordsFd.load();
+    if (log >= 0) {
+        const bool ended = g_statusLineEnded.load();
+        WriteAll(log, ended ? line + 1 : line, ended ? n - 1 : n);
+    }
+    errno = saved;
+}
+
+// The signal's default action, which ends the program, once the handler returns (the signal is
+// held while its handler runs) or at once.
+void EndBy(int signal) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
+
+void OnCrash(int signal) {
+    LastWords("Fatal signal ", signal, "");
+    EndBy(signal);
+}
+
+void OnEndUnanswered(int) {
+    LastWords("Still running " TK_NUMBER_TEXT(TK_END_GRACE_SECONDS) " s after ", g_endRequest,
+              ": the program ends.");
+    EndBy(g_endRequest);
+}
+
+void OnEndRequest(int signal) {
+    if (g_endRequest) {
+        LastWords("", signal, " again: the program ends.");
+        EndBy(signal);
+        return;
+    }
+    // The deadline is set before the request is seen, so that the main loop's answer (which lifts
+    // it) always comes after it.
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnEndUnanswered;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(TK_END_GRACE_SECONDS);
+    g_endRequest = signal;
+}
+
+// Takes the signal when its action is still the default one.
+void TakeSignal(int signal, void (*handler)(int), int flags) {
+    struct sigaction old;
+    if (sigaction(signal, nullptr, &old) != 0) return;
+    if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+void Log_InstallSignalHandlers(void) {
+    for (int signal : kCrashSignals)
+        TakeSignal(signal, OnCrash, 0);
+    for (int signal : kEndSignals)
+        TakeSignal(signal, OnEndRequest, SA_RESTART);
+}
+
+int Log_EndRequested(void) {
+    const int signal = g_endRequest;
+    if (signal && !g_endAnswered.exchange(true)) alarm(0);
+    return signal;
+}
+
+const char *Log_SignalName(int signal) {
+    const SignalText *t = TextOf(signal);
+    return t ? t->name : "a signal";
 }

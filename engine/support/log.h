@@ -141,6 +141,23 @@ void Log_SetReportNote(const char *format, ...) TK_FORMAT(1, 2);
 // shut down). Any may be null.
 void Log_SetFatalHooks(void (*beforeReport)(void), void (*beforeExit)(void), void (*quit)(void));
 
+// Signals. Log_InstallSignalHandlers, once at a program's start (the engine's, before SDL starts,
+// which is told to install none of its own), takes each of these signals whose action is still the
+// default (a debugger's or a sanitizer's own stays):
+// - a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) ends the program at once. Nothing runs in
+//   the handler but write(2) of a fixed line to standard error and to the status log ("Fatal
+//   signal SIGBUS (bus error): the program ends.") and the signal's own default action, which ends
+//   the program: no lock is taken and no device shut (the system takes back what the program held),
+//   so that a crash at any moment, also inside the library loader or under a lock, ends it.
+// - a request to end (SIGTERM, SIGINT) is noted for the main loop (Log_EndRequested: the signal,
+//   or 0), which closes the program as when its window is closed. A second request, or the first
+//   one left unanswered for 10 seconds, ends the program at once with its line in the status log
+//   ("SIGTERM again: the program ends.", "Still running 10 s after SIGTERM: the program ends.").
+void Log_InstallSignalHandlers(void);
+int Log_EndRequested(void);
+// The signal's name as the handlers write it ("SIGTERM"), or "signal <n>".
+const char *Log_SignalName(int signal);
+
 // Error cause of the report: 0 none, 1 "Can't load fonts", 2 "Can't init sound",
 // 3 "Can't init graphics", 4 "Can't change video mode".
 void ErrorCause_Set(int cause);

@@ -2,7 +2,6 @@
 
 #include <ctype.h>
 #include <dirent.h>
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -104,83 +103,6 @@ void Platform_KeepFreedMemory(void) {
     // faulted in afresh); the heap gives back only what lies above 256 MB of free memory.
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-}
-
-static thread_local std::string t_libError;
-
-// The files of the libraries loaded from a folder, by handle (one per load).
-static std::mutex g_libraryFilesMutex;
-static std::multimap<void *, FILE *> g_libraryFiles;
-
-void *Platform_LoadLibrary(const char *path) {
-    if (!path || !path[0]) {
-        t_libError = "no library name";
-        return nullptr;
-    }
-    if (!strchr(path, '/') && !strchr(path, '\\')) {
-        // a library of the system, which the loader finds on its own search path
-        void *h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        const char *e = h ? nullptr : dlerror();
-        t_libError = h ? "" : e ? e : "cannot load library";
-        return h;
-    }
-    // A library in a folder is read as every file is: opened without waiting, only when it is a
-    // regular file, and the loader is handed the file that was opened and looked at, never the name
-    // (a FIFO put there would stop the loader for good).
-    FILE *f = Platform_FOpen(path, "rb");
-    if (!f) {
-        t_libError = std::string(path) + ": cannot open shared object file: " + Platform_FileError();
-        return nullptr;
-    }
-    char opened[64];
-    snprintf(opened, sizeof opened, "/proc/self/fd/%d", fileno(f));
-    void *h = dlopen(opened, RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        // the loader's reason, with the library's own name for the open file's
-        const char *e = dlerror();
-        std::string why = e ? e : "cannot load library";
-        const size_t at = why.find(opened);
-        if (at != std::string::npos) why.replace(at, strlen(opened), path);
-        t_libError = why;
-        fclose(f);
-        return nullptr;
-    }
-    t_libError.clear();
-    // The loader knows the library by the name it was handed: the file stays open while the
-    // library is loaded, so that no other library opened later gets that name and is taken
-    // for this one.
-    std::lock_guard<std::mutex> lock(g_libraryFilesMutex);
-    g_libraryFiles.emplace(h, f);
-    return h;
-}
-
-void *Platform_GetProc(void *library, const char *name) {
-    if (!library || !name) return nullptr;
-    dlerror();
-    void *p = dlsym(library, name);
-    if (!p) {
-        const char *e = dlerror();
-        t_libError = e ? e : "symbol not found";
-    }
-    return p;
-}
-
-void Platform_FreeLibrary(void *library) {
-    if (!library) return;
-    dlclose(library);
-    // the file of its latest load (the first stays open while the library is loaded)
-    std::lock_guard<std::mutex> lock(g_libraryFilesMutex);
-    auto range = g_libraryFiles.equal_range(library);
-    if (range.first == range.second) return;
-    auto last = range.first;
-    for (auto it = range.first; it != range.second; ++it)
-        last = it;
-    fclose(last->second);
-    g_libraryFiles.erase(last);
-}
-
-const char *Platform_LibraryError(void) {
-    return t_libError.c_str();
 }
 
 // Directory listings, keyed by device and inode so that a change of working directory does

@@ -26,15 +26,26 @@ void Platform_KeepFreedMemory(void);
 
 // Shared libraries. A name without a folder is a library of the system, found by the loader's own
 // search. A path with a folder is read as Platform_FOpen reads a file (through Platform_ResolvePath,
-// only a regular file, opened without waiting and noted as read) and the loader is handed the file
-// opened, never the name: a FIFO, a folder or a device there is refused at once ("./libsonrel.so:
-// cannot open shared object file: not a regular file (FIFO)").
+// only a regular file, opened without waiting and noted as read): a FIFO, a folder or a device
+// there is refused at once ("./libsonrel.so: cannot open shared object file: not a regular file
+// (FIFO)"). Its bytes (at most 256 MB) are copied into memory of the program's own that nothing can
+// change afterwards, and checked there: an ELF shared library of this program's class, byte order
+// and processor, whose headers, segments and sections all lie within the bytes it holds; anything
+// else is refused with what it is ("./libsonrel.so: the library is cut short: the file holds 4096
+// bytes, its headers announce 14872", "... not a shared library: the file has no ELF header", "...
+// a 32-bit library: this program is 64-bit"). The loader is handed that copy, never the name, so
+// that the bytes checked are the bytes loaded: a file cut short, swapped or cut at its name while
+// it loads cannot make the loader read past an end. The same file loaded again, unchanged, while
+// its library is loaded gives that library (as the loader does for a file).
 // Platform_LoadLibrary returns a handle or null; Platform_LibraryError gives the reason of
-// the latest failure on this thread ("" when none).
+// the latest failure on this thread ("" when none). Platform_LibraryFile names the file a loaded
+// library came from: the path it was loaded by, resolved, or for a library of the system the file
+// the loader found ("" for none).
 void *Platform_LoadLibrary(const char *path);
 void *Platform_GetProc(void *library, const char *name);
 void Platform_FreeLibrary(void *library);
 const char *Platform_LibraryError(void);
+const char *Platform_LibraryFile(void *library);
 
 // Resolves a data-file path as content written on Windows means it: '\' is a separator,
 // and when the exact path does not exist each component is looked up without regard to

@@ -278,11 +278,17 @@ TEST_F(MusicStartup, RegistersBuiltInsAndLibraries) {
 // user reads, names the plug-in and why: the loader's own error text.
 TEST_F(MusicStartup, PluginsLeftOutAreLoggedWithTheirReason) {
     tkt::WriteFile("bad.so", std::string(200, 'x')); // no library at all
+    // a library of another kind in the folder (a copy of the system's maths library)
+    void *libm = Platform_LoadLibrary("libm.so.6");
+    ASSERT_NE(libm, nullptr) << Platform_LibraryError();
+    ASSERT_TRUE(tkt::WriteFile("foreign.so", tkt::ReadFile(Platform_LibraryFile(libm))));
+    Platform_FreeLibrary(libm);
     ASSERT_EQ(StatusLog_Open(), 1);
     g_Sine.setVersion(0x00090000);
     const int r = Init("plugin = missing, nothere.dll\n"
                        "plugin = garbage, ./bad.so\n"
                        "plugin = noexport, libm.so.6\n"
+                       "plugin = foreign, ./foreign.so\n"
                        "plugin = nameonly\n" +
                        kSine + "plugin = sdlmix\n");
     StatusLog_Close();
@@ -293,9 +299,11 @@ TEST_F(MusicStartup, PluginsLeftOutAreLoggedWithTheirReason) {
              "Unrecognized plugin: missing (nothere.dll: cannot open shared object file: No such file or "
              "directory)\n",
              "Unrecognized plugin: garbage (",
-             "bad.so: invalid ELF header)\n",
+             "./bad.so: not a shared library: the file has no ELF header)\n",
              "Unrecognized plugin: noexport (no getBGMSubsystem: ",
              "undefined symbol: getBGMSubsystem)\n",
+             "Unrecognized plugin: foreign (no getBGMSubsystem: ./foreign.so: undefined symbol: "
+             "getBGMSubsystem)\n",
              "Unrecognized plugin: nameonly (no library named)\n",
              "Subsystem version 0.9.0.0 is too old for this version of T.A.R.K.O\n",
              "Internal error while registering plugin: sine\n",

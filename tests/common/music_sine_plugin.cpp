@@ -5,6 +5,11 @@
 // new-rate with the same pitch. A looping track starts over at frame 0.
 // The setting "readdelay" (milliseconds) makes every read take that long, as a slow disk or a
 // heavy decoder would. The test reads what the host did through the sine_* exports.
+// TK_SINE_CRASH=SIGBUS (or SIGSEGV) in the environment makes the plug-in crash as it is loaded,
+// while the library loader holds its locks, as a library that cannot be read whole makes the
+// loader crash.
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -29,6 +34,12 @@ struct SineStats {
 };
 
 namespace {
+
+__attribute__((constructor)) void CrashAsLoadedWhenAsked() {
+    const char *crash = getenv("TK_SINE_CRASH");
+    if (crash && strcmp(crash, "SIGBUS") == 0) raise(SIGBUS);
+    if (crash && strcmp(crash, "SIGSEGV") == 0) raise(SIGSEGV);
+}
 
 struct Sine {
     double freq;

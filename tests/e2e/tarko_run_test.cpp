@@ -2,11 +2,15 @@
 // game folder made here, and fatal start-up errors.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/common/display_probe.h"
@@ -378,16 +383,17 @@ TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost) {
          "",
          "",
          0,
-         {"Initializing sound...OK\n", "Initializing BGM...  OK\n", "Initializing graphics...",
-          "Returned from gameflow loop", "Deinitializing graphics...OK\n", "Deinitializing BGM...OK\n",
-          "Deinitializing sound...OK\n", "Successful program termination.\n"},
+         {"Initializing sound...OK\n", "Initializing BGM...  Plugin sonrel loaded from ./libsonrel.so\nOK\n",
+          "Initializing graphics...", "Returned from gameflow loop", "Deinitializing graphics...OK\n",
+          "Deinitializing BGM...OK\n", "Deinitializing sound...OK\n", "Successful program termination.\n"},
          "Could not initialize BGM"},
         {"music_badresample",
          "BGMResampleMethod = libresample",
          "BGMResampleMethod = SDL",
          "",
          0,
-         {"Initializing sound...OK\n", "Initializing BGM...  Could not initialize BGM.\n",
+         {"Initializing sound...OK\n",
+          "Initializing BGM...  Plugin sonrel loaded from ./libsonrel.so\nCould not initialize BGM.\n",
           "Entering gameflow loop", "Deinitializing BGM...OK\n", "Deinitializing sound...OK\n",
           "Successful program termination.\n"},
          nullptr},
@@ -404,8 +410,9 @@ TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost) {
          "SpriteDecompressionBufferSize = 9000000",
          "",
          1,
-         {"Initializing sound...OK\n", "Initializing BGM...  OK\n", "Initializing game variables...",
-          "Error detected.\n\n", "Can't allocate sprite decompression buffer.\n", "Exit with an error.\n"},
+         {"Initializing sound...OK\n", "Initializing BGM...  Plugin sonrel loaded from ./libsonrel.so\nOK\n",
+          "Initializing game variables...", "Error detected.\n\n",
+          "Can't allocate sprite decompression buffer.\n", "Exit with an error.\n"},
          nullptr},
     };
     const std::string plugin = shelltest::ReadFile(TK_BIN_DIR "/libsonrel.so");
@@ -1031,7 +1038,9 @@ TEST(TarkoRun, MusicAskedForBeforeTheQuitTickIsRunBeforeTheEnd) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string log = Log(dir);
     // the intro's tune plays through the slow decoder
-    ExpectInOrder(log, {"Initializing BGM...  OK\n", "Playing storyboard intro.sb"});
+    ExpectInOrder(log, {"Initializing BGM...  Plugin sonrel loaded from ./libsonrel.so\n"
+                        "Plugin sine loaded from " TK_BIN_DIR "/libmusic_sine.so\nOK\n",
+                        "Playing storyboard intro.sb"});
     EXPECT_EQ(log.find("slow.sine cannot be played"), std::string::npos) << log;
     // the title's is named before the game ends
     ExpectInOrder(log, {"Warning: music sound/menu.wav cannot be played: ", "Returned from gameflow loop",
@@ -1258,6 +1267,51 @@ TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
     EXPECT_LE(late - early, 64 * 1024) << "memory grew from match 10 to match 100\n" << mem;
 }
 
+// A run of tarko in dir (headless, sound through SDL's dummy driver unless the arguments or env
+// say otherwise) ended from outside as a user's desktop or a crash ends it: once the marker file
+// shows (a screen the run captured: the screen file appears only once written whole), the signal
+// ("TERM", "SEGV", ...) goes, and the end is waited for, at most a minute. Without a marker the
+// run is only waited for. The shell's exit code is tarko's (128 + the signal that ended it), or 3
+// when tarko ended before the marker showed, 4 when the marker did not show within 200 s, 5 when
+// tarko ran on a minute after the signal (each killed then, and said in the output). Nothing is
+// dumped on a crash.
+tkt::ToolRun RunUntilShownThenSignal(const std::string &dir, const std::string &marker,
+                                     const std::string &signal, const std::vector<std::string> &tarkoArgs,
+                                     const std::vector<std::string> &env) {
+    const char *script =
+        "cd \"$1\" || exit 2\n"
+        "tarko=$2 marker=$3 signal=$4\n"
+        "shift 4\n"
+        "ulimit -c 0\n"
+        "alive() { [ -e /proc/$1 ] && ! grep -qs '^State:[[:space:]]*Z' /proc/$1/status; }\n"
+        "\"$tarko\" \"$@\" &\n"
+        "pid=$!\n"
+        "n=0\n"
+        "while [ -n \"$marker\" ] && [ ! -e \"$marker\" ]; do\n"
+        "  if ! alive $pid; then wait $pid; echo \"tarko ended before $marker showed ($?)\"; exit 3; fi\n"
+        "  n=$((n + 1))\n"
+        "  if [ $n -gt 2000 ]; then kill -KILL $pid; wait $pid; echo \"no $marker\"; exit 4; fi\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "[ -n \"$marker\" ] && kill -$signal $pid\n"
+        "n=0\n"
+        "while alive $pid; do\n"
+        "  n=$((n + 1))\n"
+        "  if [ $n -gt 600 ] && [ -n \"$marker\" ] || [ $n -gt 2000 ]; then\n"
+        "    kill -KILL $pid; wait $pid; echo 'it ran on'; exit 5\n"
+        "  fi\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "wait $pid\n";
+    tkt::ToolOptions options;
+    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    options.env.insert(options.env.end(), env.begin(), env.end());
+    options.mergeErr = true;
+    std::vector<std::string> args = {"-c", script, "bash", dir, TK_BIN_DIR "/tarko", marker, signal};
+    args.insert(args.end(), tarkoArgs.begin(), tarkoArgs.end());
+    return tkt::RunTool("/bin/bash", args, dir, options);
+}
+
 // Closing the window ends the program on every screen and in every state. The window is asked
 // to close as a user's desktop does on logout (SIGTERM, which SDL turns into the close event)
 // once the state shows: the run captures a screen when it reaches it (the first screen file
@@ -1277,37 +1331,12 @@ class ClosingTheWindow : public ::testing::TestWithParam<CloseCase> {};
 
 TEST_P(ClosingTheWindow, EndsTheRunCleanly) {
     const CloseCase &c = GetParam();
-    const char *script =
-        "cd \"$1\" || exit 2\n"
-        "tarko=$2 marker=$3\n"
-        "shift 3\n"
-        "alive() { [ -e /proc/$1 ] && ! grep -qs '^State:[[:space:]]*Z' /proc/$1/status; }\n"
-        "\"$tarko\" \"$@\" &\n"
-        "pid=$!\n"
-        "n=0\n"
-        "while [ ! -e \"$marker\" ]; do\n"
-        "  if ! alive $pid; then wait $pid; echo \"tarko ended before $marker showed ($?)\"; exit 3; fi\n"
-        "  n=$((n + 1))\n"
-        "  if [ $n -gt 2000 ]; then kill -KILL $pid; wait $pid; echo \"no $marker\"; exit 4; fi\n"
-        "  sleep 0.1\n"
-        "done\n"
-        "kill -TERM $pid\n"
-        "n=0\n"
-        "while alive $pid; do\n"
-        "  n=$((n + 1))\n"
-        "  if [ $n -gt 600 ]; then kill -KILL $pid; wait $pid; echo 'it ran on'; exit 5; fi\n"
-        "  sleep 0.1\n"
-        "done\n"
-        "wait $pid\n";
     const std::string dir = MakeGame(std::string("close_") + c.name);
-    tkt::ToolOptions options;
-    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_KEYS=" + c.keys,
-                   std::string("TK_TEST_CAPTURE=") + c.capture};
-    options.mergeErr = true;
-    std::vector<std::string> args = {"-c",           script,    "bash", dir, TK_BIN_DIR "/tarko",
-                                     "tarko000.png", "-nosound"};
+    std::vector<std::string> args = {"-nosound"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const tkt::ToolRun run = tkt::RunTool("/bin/bash", args, dir, options);
+    const tkt::ToolRun run =
+        RunUntilShownThenSignal(dir, "tarko000.png", "TERM", args,
+                                {"TK_TEST_KEYS=" + c.keys, std::string("TK_TEST_CAPTURE=") + c.capture});
     EXPECT_EQ(run.exitCode, 0) << run.out;
     const std::string log = Log(dir);
     ExpectInOrder(log, {c.shown, "Successful program termination.\n", "Log file successfully closed.\n"});
@@ -2032,6 +2061,212 @@ TEST(TarkoRun, ADrawnVersusMatchShowsNoVictory) {
     ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko001.png", &second));
     ASSERT_EQ(first.pixels.size(), second.pixels.size());
     EXPECT_GT(Psnr(first, second), 20) << "the screen after the match is not the select screen";
+}
+
+// ---- the music plug-in at the game's name, and the program's end by a signal ---------------------
+
+// The title as a run shows it (its screen captured: the marker of RunUntilShownThenSignal).
+const char kTitleShown[] = "TK_TEST_CAPTURE=1:30";
+
+// The game's plug-in (the game's copy of the built one) replaced by these bytes: the file taken
+// away first, so that nothing is written through whatever was at the name.
+void PutPlugin(const std::string &dir, const std::string &bytes) {
+    std::remove((dir + "/libsonrel.so").c_str());
+    ASSERT_TRUE(tkt::WriteFile(dir + "/libsonrel.so", bytes));
+}
+
+// What lies at the game's plug-in name and is no whole library of this system (a copy cut short by
+// an interrupted copy, wherever it was cut, a text file, an empty file) is refused before the
+// loader reads it, with the reason in tarko.log: the loader read past the end of a cut copy, and
+// that crash froze the engine at "Initializing BGM..." (no window, deaf to SIGTERM). The game goes
+// on without music: the title shows, and SIGTERM closes it as the window's close button does.
+TEST(TarkoPlugin, ACutShortOrForeignPluginIsRefusedWithItsReasonAndTheGameGoesOn) {
+    const std::string whole = tkt::ReadFile(TK_BIN_DIR "/libsonrel.so");
+    ASSERT_GT(whole.size(), 8192u) << "libsonrel.so is not built";
+    const std::string cut = "./libsonrel.so: the library is cut short: the file holds ";
+    const size_t half = whole.size() / 2, most = whole.size() - 1;
+    const struct {
+        const char *what;
+        std::string bytes;
+        std::string said; // after "Unrecognized plugin: sonrel ("
+    } cases[] = {
+        {"cut at 4096 bytes", whole.substr(0, 4096), cut + "4096 bytes, its headers announce "},
+        {"cut at half", whole.substr(0, half), cut + std::to_string(half) + " bytes, its headers announce "},
+        {"cut short of its last byte", whole.substr(0, most),
+         cut + std::to_string(most) + " bytes, its headers announce " + std::to_string(whole.size()) + ")"},
+        {"a text file", "[Music]\nplugin = sonrel\n",
+         "./libsonrel.so: not a shared library: the file has no ELF header)"},
+        {"an empty file", "", "./libsonrel.so: not a shared library: the file is empty)"},
+        {"a library of another kind (the file-system fault library, which does nothing unasked)",
+         tkt::ReadFile(TK_FSFAULTS),
+         "no getBGMSubsystem: ./libsonrel.so: undefined symbol: getBGMSubsystem)"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = MakeGame("plugin" + std::to_string(++n));
+        PutPlugin(dir, c.bytes);
+        const tkt::ToolRun run = RunUntilShownThenSignal(dir, "tarko000.png", "TERM", {}, {kTitleShown});
+        EXPECT_EQ(run.exitCode, 0) << run.out << Log(dir);
+        ExpectInOrder(Log(dir),
+                      {"Initializing BGM...  Unrecognized plugin: sonrel (" + c.said, "OK\n",
+                       "Entering mode select.\n",
+                       "Warning: music sound/menu.wav cannot be played: no music plug-in plays it\n",
+                       "SIGTERM: the program closes.\n", "Successful program termination.\n"});
+    }
+}
+
+// The plug-in replaced while the game starts, as an update or a copy made in another window does:
+// swapped at its name between the whole library and a copy cut short (each put in place by a
+// rename; 14 of 30 starts froze), or rewritten in place (emptied, then written a block at a time).
+// Each start takes the whole library or refuses what it read, and goes on to the title either way.
+void StartsWhileThePluginIsReplaced(bool renamed) {
+    const std::string whole = tkt::ReadFile(TK_BIN_DIR "/libsonrel.so");
+    ASSERT_GT(whole.size(), 8192u) << "libsonrel.so is not built";
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    std::map<std::string, int> outcomes;
+    for (int start = 0; start < 6; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const std::string dir = MakeGame("replaced" + std::to_string(start));
+        const std::string name = dir + "/libsonrel.so";
+        ASSERT_TRUE(tkt::WriteFile(dir + "/whole.keep", whole));
+        ASSERT_TRUE(tkt::WriteFile(dir + "/cut.keep", cut));
+        std::atomic<bool> stop{false};
+        std::thread replacing([&] {
+            for (long round = 0; !stop; ++round) {
+                if (renamed) {
+                    const std::string from = dir + (round % 2 ? "/cut.keep" : "/whole.keep");
+                    const std::string temporary = dir + "/swap.tmp";
+                    std::remove(temporary.c_str());
+                    if (link(from.c_str(), temporary.c_str()) == 0) rename(temporary.c_str(), name.c_str());
+                    continue;
+                }
+                const int fd = open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                if (fd < 0) continue;
+                for (size_t at = 0; at < whole.size() && !stop; at += 16384) {
+                    const size_t size = std::min<size_t>(16384, whole.size() - at);
+                    if (write(fd, whole.data() + at, size) != (ssize_t)size) break;
+                    sched_yield();
+                }
+                close(fd);
+            }
+        });
+        const tkt::ToolRun run = RunUntilShownThenSignal(dir, "tarko000.png", "TERM", {}, {kTitleShown});
+        stop = true;
+        replacing.join();
+        EXPECT_EQ(run.exitCode, 0) << run.out << Log(dir);
+        const std::string log = Log(dir);
+        ExpectInOrder(log, {"Initializing BGM...  ", "Entering mode select.\n",
+                            "SIGTERM: the program closes.\n", "Successful program termination.\n"});
+        bool known = false;
+        for (const char *outcome :
+             {"Plugin sonrel loaded from ./libsonrel.so\n",
+              "Unrecognized plugin: sonrel (./libsonrel.so: the library is cut short: ",
+              "Unrecognized plugin: sonrel (./libsonrel.so: not a shared library: the file is empty)",
+              "Unrecognized plugin: sonrel (./libsonrel.so: not a shared library: the file has no ELF "
+              "header)"}) {
+            if (log.find(outcome) == std::string::npos) continue;
+            known = true;
+            outcomes[outcome]++;
+        }
+        EXPECT_TRUE(known) << log;
+    }
+    for (const auto &[outcome, count] : outcomes)
+        std::printf("%d starts: %s\n", count, outcome.c_str());
+}
+
+TEST(TarkoPlugin, APluginSwappedByRenamesWhileTheGameStartsNeverStopsIt) {
+    StartsWhileThePluginIsReplaced(true);
+}
+
+TEST(TarkoPlugin, APluginRewrittenInPlaceWhileTheGameStartsNeverStopsIt) {
+    StartsWhileThePluginIsReplaced(false);
+}
+
+// The game folder's own plug-in comes before any library of the same name that the system's
+// search finds (one on LD_LIBRARY_PATH here, the sine-tone test plug-in under the WAV plug-in's
+// name): the configured name is looked for in the game folder first, and handed to the system's
+// search only when the folder has none. tarko.log names the file loaded, and the title's tune plays
+// only through the WAV plug-in.
+TEST(TarkoPlugin, TheGameFoldersOwnPluginComesBeforeTheSystems) {
+    const std::string system = tkt::CurrentDir() + "/system";
+    ASSERT_TRUE(tkt::WriteFile(system + "/libsonrel.so", tkt::ReadFile(TK_BIN_DIR "/libmusic_sine.so")));
+    const struct {
+        const char *what;
+        bool own;
+        std::string said;
+    } cases[] = {
+        {"the game folder has its own", true, "Plugin sonrel loaded from ./libsonrel.so\n"},
+        {"the game folder has none", false, "Plugin sonrel loaded from " + system + "/libsonrel.so\n"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = MakeGame("searched" + std::to_string(++n));
+        if (!c.own) {
+            ASSERT_EQ(std::remove((dir + "/libsonrel.so").c_str()), 0);
+        }
+        const RunResult r = RunTarko(dir, "", {"LD_LIBRARY_PATH=" + system}, 360, 300);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const std::string log = Log(dir);
+        ExpectInOrder(log, {"Initializing BGM...  " + c.said, "Successful program termination.\n"});
+        EXPECT_EQ(Count(log, "Plugin sonrel loaded from "), 1u) << log;
+        // the game's own plays the title's tune; the sine-tone plug-in plays no WAV file
+        EXPECT_EQ(log.find("Warning: music sound/menu.wav cannot be played") == std::string::npos, c.own)
+            << log;
+    }
+}
+
+// A crash ends the program at once wherever it happens, its last words the last line of tarko.log
+// and said on standard error: at the title (the signal sent from outside, as a fault of any of
+// its threads is delivered) and inside the library loader as a plug-in starts, where the loader
+// holds its locks (SDL's own handler shut SDL down from within the signal and waited for the audio
+// thread, which waited for those locks: the program froze for good). The handlers are the
+// program's own, as in a build without sanitizers (a sanitizer's report would take their place).
+TEST(TarkoSignals, ACrashAtAnyMomentEndsTheProgramAtOnce) {
+    const struct {
+        const char *what;
+        const char *marker;
+        const char *signal;
+        std::vector<std::string> env;
+        int status; // the shell's: 128 + the signal that ended tarko
+        const char *said;
+    } cases[] = {
+        {"SIGSEGV at the title",
+         "tarko000.png",
+         "SEGV",
+         {kTitleShown},
+         128 + SIGSEGV,
+         "Fatal signal SIGSEGV (segmentation fault): the program ends.\n"},
+        {"SIGBUS at the title",
+         "tarko000.png",
+         "BUS",
+         {kTitleShown},
+         128 + SIGBUS,
+         "Fatal signal SIGBUS (bus error): the program ends.\n"},
+        {"a bus error inside the loader as a plug-in starts",
+         "",
+         "",
+         {"TK_SINE_CRASH=SIGBUS"},
+         128 + SIGBUS,
+         "Fatal signal SIGBUS (bus error): the program ends.\n"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir =
+            MakeGame("crash" + std::to_string(++n), "plugin = sonrel, sonrel.dll\n",
+                     "plugin = sonrel, sonrel.dll\nplugin = sine, " TK_BIN_DIR "/music_sine.dll\n");
+        std::vector<std::string> env = c.env;
+        env.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0");
+        const tkt::ToolRun run = RunUntilShownThenSignal(dir, c.marker, c.signal, {}, env);
+        EXPECT_EQ(run.exitCode, c.status) << run.out << Log(dir);
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+        const std::string log = Log(dir);
+        const std::string last = std::string("\n") + c.said;
+        ASSERT_GE(log.size(), last.size()) << log;
+        EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
+    }
 }
 
 } // namespace

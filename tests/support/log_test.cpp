@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -499,6 +504,92 @@ TEST(ErrorReportsDeathTest, WhatIsShownHoldsEachErrorOnceAndNamesTheLog) {
                   std::string::npos)
             << log;
     }
+}
+
+namespace {
+
+// A program with the handlers installed as a shipped build has them (a sanitizer's own handlers of
+// the crash signals stand aside), its status log in dir with a line left unended, which then does
+// `then` and never looks at a request to end. (In a death test's child.)
+void RunWithSignalHandlers(const std::string &dir, const std::function<void()> &then) {
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    for (int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        signal(crash, SIG_DFL);
+    ASSERT_EQ(StatusLog_Open(), 1);
+    StatusLog_Printf("Initializing BGM...  ");
+    Log_InstallSignalHandlers();
+    then();
+    for (;;)
+        pause();
+}
+
+} // namespace
+
+// A crash ends the program at once, wherever it happens (also in a thread holding a lock that
+// another thread waits for), with its last words on standard error and as the status log's last
+// line, written as nothing else runs; a request to end that the program does not answer ends it
+// 10 seconds later, a second one at once. The program is killed by the signal itself, as the
+// system reports a crash or an end by SIGTERM.
+TEST(SignalsDeathTest, ACrashOrAnUnansweredRequestEndsTheProgramWithItsLastWords) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char *what;
+        std::function<void()> then;
+        int signal;
+        const char *said;
+    } cases[] = {
+        {"a bus error", [] { raise(SIGBUS); }, SIGBUS,
+         "Fatal signal SIGBUS (bus error): the program ends.\n"},
+        {"a segmentation fault in a thread holding a lock the main thread waits for",
+         [] {
+             static std::mutex lock;
+             std::thread crashing([] {
+                 lock.lock();
+                 raise(SIGSEGV);
+             });
+             crashing.detach();
+             for (;;) {
+                 std::lock_guard<std::mutex> wait(lock);
+             }
+         },
+         SIGSEGV, "Fatal signal SIGSEGV (segmentation fault): the program ends.\n"},
+        {"an abort", [] { abort(); }, SIGABRT, "Fatal signal SIGABRT (abort): the program ends.\n"},
+        {"SIGTERM left unanswered", [] { raise(SIGTERM); }, SIGTERM,
+         "Still running 10 s after SIGTERM: the program ends.\n"},
+        {"SIGINT twice",
+         [] {
+             raise(SIGINT);
+             raise(SIGINT);
+         },
+         SIGINT, "SIGINT again: the program ends.\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tkt::TempDir dir;
+        std::string said = c.said;
+        std::string pattern;
+        for (char ch : said.substr(0, said.size() - 1))
+            pattern += std::string(strchr("().", ch) ? "\\" : "") + ch;
+        EXPECT_EXIT(RunWithSignalHandlers(dir.path(), c.then), testing::KilledBySignal(c.signal), pattern);
+        // (no assertion that ends the test here: a death test's child runs the loop to its case)
+        const std::string log = tkt::ReadFile(dir / "tarko.log");
+        const std::string last = "Initializing BGM...  \n" + said;
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), last.size())), last) << log;
+    }
+}
+
+// A request to end that the main loop has seen is answered: the program closes in its own time.
+TEST(SignalsDeathTest, ARequestSeenLeavesTheProgramItsTimeToClose) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    tkt::TempDir dir;
+    EXPECT_EXIT(RunWithSignalHandlers(dir.path(),
+                                      [] {
+                                          raise(SIGTERM);
+                                          if (Log_EndRequested() != SIGTERM) _exit(2);
+                                          // no deadline is left to end it
+                                          _exit(alarm(0) == 0 ? 0 : 3);
+                                      }),
+                testing::ExitedWithCode(0), "");
 }
 
 TEST(Lookups, FindDataFileCandidateOrder) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <elf.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -222,6 +224,95 @@ TEST(Platform, SharedLibraries) {
     EXPECT_STRNE(Platform_LibraryError(), "");
     EXPECT_EQ(Platform_LoadLibrary(nullptr), nullptr);
     Platform_FreeLibrary(nullptr);
+}
+
+// A library in a folder that is incomplete (an interrupted copy, cut at any length) or that is no
+// library of this system is refused with what it is, before the loader reads it: the loader would
+// read past the end of a file cut short (a bus error inside it). The whole one loads, and names its
+// file; the same file loaded twice is the one library.
+TEST(Platform, LibrariesCutShortOrForeignAreRefusedWithTheReason) {
+    const std::string whole = tkt::ReadFile(TK_BIN_DIR "/libsonrel.so");
+    ASSERT_GT(whole.size(), 4096u) << "libsonrel.so is not built";
+    auto load = [](const std::string &bytes, std::string *why) -> void * {
+        tkt::WriteFile("plugins/libtest.so", bytes);
+        void *lib = Platform_LoadLibrary("plugins/libtest.so");
+        *why = Platform_LibraryError();
+        return lib;
+    };
+    std::string why;
+    void *lib = load(whole, &why);
+    ASSERT_NE(lib, nullptr) << why;
+    EXPECT_NE(Platform_GetProc(lib, "getBGMSubsystem"), nullptr);
+    EXPECT_STREQ(Platform_LibraryFile(lib), "plugins/libtest.so");
+    void *again = Platform_LoadLibrary("plugins/libtest.so");
+    EXPECT_EQ(again, lib);
+    Platform_FreeLibrary(again);
+    Platform_FreeLibrary(lib);
+
+    // Cut at every length up to past the ELF header, then all along the file, and just short of
+    // its end (where the section headers lie).
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 80; n++)
+        lengths.push_back(n);
+    for (size_t n = 81; n < whole.size(); n += 1009)
+        lengths.push_back(n);
+    for (size_t back : {4096, 64, 8, 1})
+        lengths.push_back(whole.size() - back);
+    lengths.push_back(whole.size() / 2);
+    for (size_t n : lengths) {
+        SCOPED_TRACE("cut at " + std::to_string(n) + " of " + std::to_string(whole.size()) + " bytes");
+        ASSERT_EQ(load(whole.substr(0, n), &why), nullptr);
+        const std::string expected =
+            n == 0  ? "plugins/libtest.so: not a shared library: the file is empty"
+            : n < 4 ? "plugins/libtest.so: not a shared library: the file has no ELF header"
+                    : "plugins/libtest.so: the library is cut short: the file holds " + std::to_string(n) +
+                          " bytes, its headers announce ";
+        EXPECT_EQ(why.rfind(expected, 0), 0u) << why;
+    }
+
+#if defined(__x86_64__)
+    // What is no library of this system, each made from the whole one where it can be.
+    auto patched = [&](size_t at, std::vector<unsigned char> bytes) {
+        std::string b = whole;
+        for (size_t i = 0; i < bytes.size(); i++)
+            b[at + i] = (char)bytes[i];
+        return b;
+    };
+    const struct {
+        const char *what;
+        std::string bytes;
+        const char *why;
+    } foreign[] = {
+        {"a text file", "[Music]\nplugin = sonrel\n", "not a shared library: the file has no ELF header"},
+        {"a Windows library", "MZ" + std::string(300, '\0'),
+         "not a shared library of this system: a Windows library (DLL)"},
+        {"a 32-bit library", patched(EI_CLASS, {ELFCLASS32}), "a 32-bit library: this program is 64-bit"},
+        {"a big-endian library", patched(EI_DATA, {ELFDATA2MSB}),
+         "a big-endian library: this program is little-endian"},
+        {"a library for ARM64", patched(offsetof(Elf64_Ehdr, e_machine), {EM_AARCH64, 0}),
+         "a library for another processor (ARM64): this program runs on x86-64"},
+        {"a library for an unknown processor", patched(offsetof(Elf64_Ehdr, e_machine), {0x34, 0x12}),
+         "a library for another processor (ELF machine 4660): this program runs on x86-64"},
+        {"a program", patched(offsetof(Elf64_Ehdr, e_type), {ET_EXEC, 0}), "not a shared library: a program"},
+        {"an object file", patched(offsetof(Elf64_Ehdr, e_type), {ET_REL, 0}),
+         "not a shared library: an object file (.o)"},
+        {"program headers of another size", patched(offsetof(Elf64_Ehdr, e_phentsize), {40, 0}),
+         "a damaged library: its program headers cannot be read"},
+        {"program headers far past the end",
+         patched(offsetof(Elf64_Ehdr, e_phoff), {0, 0, 0, 0, 0, 0, 0, 0x7f}),
+         "a damaged library: its headers announce "},
+        {"program headers past any end",
+         patched(offsetof(Elf64_Ehdr, e_phoff), {0xf0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}),
+         "a damaged library: its program headers lie past any end"},
+        {"section headers of another size", patched(offsetof(Elf64_Ehdr, e_shentsize), {32, 0}),
+         "a damaged library: its section headers cannot be read"},
+    };
+    for (const auto &f : foreign) {
+        SCOPED_TRACE(f.what);
+        EXPECT_EQ(load(f.bytes, &why), nullptr);
+        EXPECT_EQ(why.rfind(std::string("plugins/libtest.so: ") + f.why, 0), 0u) << why;
+    }
+#endif
 }
 
 TEST(Platform, TextDialogWritesToStandardError) {

@@ -695,6 +695,13 @@ static void AskTestQuit(void) {
 void Input_PollEvents(void) {
     const long quitTick = QuitTick();
     if (quitTick >= 0 && GameVars && (long)GameVars->gameTick >= quitTick) AskTestQuit();
+    // SIGTERM or SIGINT: the program closes as when its window is closed.
+    if (const int signal = Log_EndRequested()) {
+        static bool said = false;
+        if (!said) StatusLog_Printf("%s: the program closes.\n", Log_SignalName(signal));
+        said = true;
+        g_CloseWindow = 1;
+    }
     TypeTestKeys();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {

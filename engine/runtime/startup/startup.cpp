@@ -757,8 +757,12 @@ int EngineInit(void) {
     LibError_Clear();
     NoteWhereItRuns(false);
     // Every subsystem but SDL's timers: the engine keeps its own time, and the timer subsystem
-    // runs a thread that wakes every millisecond for as long as the program runs.
-    const Uint32 subsystems = SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_CDROM;
+    // runs a thread that wakes every millisecond for as long as the program runs. SDL installs no
+    // crash handler of its own: it would shut SDL down from within the signal, and wait there for
+    // the audio thread, which may wait for a lock the crashed code holds (the program would
+    // freeze instead of ending). The program's own handlers end it (Log_InstallSignalHandlers).
+    const Uint32 subsystems =
+        SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_CDROM | SDL_INIT_NOPARACHUTE;
     // Unless SDL_VIDEODRIVER names one, the game opens a window on the X display and nowhere
     // else: SDL would otherwise go on to the console's frame buffer or a text-mode driver and
     // play the game as characters in the terminal.
