@@ -8,6 +8,8 @@
 #ifndef TK_ENGINE_AUDIO_SOUND_H
 #define TK_ENGINE_AUDIO_SOUND_H
 
+#include <cstdint>
+
 #include "engine/support/pcm.h"
 
 struct Mix_Chunk;
