@@ -25,6 +25,7 @@
 #include "editor/editors/image/qimagetool.h"
 #include "editor/editors/palettes/qpalettewidget.h"
 #include "editor/editors/common/qrenderer.h"
+#include "editor/settings/dialogowner.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qiconsetmanager.h"
 #include "editor/settings/qtarkomodel.h"
@@ -152,7 +153,7 @@ ImgEdit::~ImgEdit() {
 void ImgEdit::buildForm() {
     setObjectName(QStringLiteral("ImgEdit"));
     resize(750, 615);
-    setWindowModality(Qt::WindowModal);
+    makeModal(this, Qt::WindowModal);
 
     centralWidget = new QWidget(this);
     centralWidget->setObjectName(QStringLiteral("centralWidget"));

@@ -17,6 +17,7 @@
 #include "editor/imaging/qoctreequantizer.h"
 #include "editor/model/pcximage.h"
 #include "editor/model/qimageutils.h"
+#include "editor/settings/dialogowner.h"
 #include "editor/settings/shellhelpers.h"
 
 namespace {
@@ -233,7 +234,7 @@ void PalEditor::genPal() {
     if (files.isEmpty()) return;
     QOctreeQuantizer quantizer(256, 8);
     QProgressDialog progress(tr("Generating palette... please wait!"), tr("Abort"), 0, files.size(), this);
-    progress.setWindowModality(Qt::WindowModal);
+    makeModal(&progress, Qt::WindowModal);
     QStringList failed;
     int read = 0;
     for (int i = 0; i < files.size(); ++i) {
@@ -262,7 +263,7 @@ void PalEditor::insPal() {
     if (files.isEmpty()) return;
     QProgressDialog progress(tr("Inserting palette in the images... please wait!"), tr("Abort"), 0,
                              files.size(), this);
-    progress.setWindowModality(Qt::WindowModal);
+    makeModal(&progress, Qt::WindowModal);
     QStringList failed;
     for (int i = 0; i < files.size(); ++i) {
         if (!progressTo(&progress, i)) break;
