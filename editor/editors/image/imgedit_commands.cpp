@@ -712,7 +712,6 @@ void ImgEdit::palSave() {
         askSaveFileName(this, QString(), tarkoModel()->settings[QStringLiteral("pal_path")].toString(),
                         QStringLiteral("ACT palette (*.act)"));
     if (path.isEmpty()) return;
-    if (!grid->palette()->toFile(path))
-        promptWarning(tr("Save palette"),
-                      tr("The palette cannot be written to %1.").arg(QDir::toNativeSeparators(path)));
+    QString why;
+    if (!grid->palette()->toFile(path, &why)) promptWarning(tr("Save palette"), why);
 }

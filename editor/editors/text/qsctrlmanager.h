@@ -118,6 +118,6 @@ class QSCtrlCommands : public QObject {
 // Writes a template: the text in the system's 8-bit encoding with line feeds.
 // The file is replaced only once the new one is complete, and a path that is
 // not a regular file is left alone; false when nothing was written.
-bool writeSCtrlTemplate(const QString &path, const QString &text);
+bool writeSCtrlTemplate(const QString &path, const QString &text, QString *why = nullptr);
 
 #endif
