@@ -878,7 +878,7 @@ TEST(MainWindow, AToolScriptSavedInTheScriptEditorRunsFromTheToolsMenu) {
 
 // Quitting the program while the script editor holds unsaved text (the window
 // closed, or every window at once as a session's end does) asks about that
-// text first: No keeps both windows, Yes closes them.
+// text first: Cancel keeps both windows, Discard closes them.
 TEST(MainWindow, QuittingWithUnsavedScriptTextAsksFirst) {
     ProgramSetup program;
     const struct {
@@ -899,11 +899,11 @@ TEST(MainWindow, QuittingWithUnsavedScriptTextAsksFirst) {
         QStringList questions;
         whenModal<ScriptEd>([&](ScriptEd *dialog) {
             dialog->codeEditor()->insertPlainText(QStringLiteral("-- typed"));
-            prompt.answers = {QUserPrompt::No};
+            prompt.answers = {QUserPrompt::Cancel};
             way.quit(window);
             keptAfterNo = dialog->isVisible() && window.isVisible() &&
                           dialog->scriptDocument()->toPlainText() == QStringLiteral("-- typed");
-            prompt.answers = {QUserPrompt::Yes};
+            prompt.answers = {QUserPrompt::Discard};
             way.quit(window);
             closedAfterYes = !dialog->isVisible() && !window.isVisible();
             for (const ScriptedPrompt::Box &box : prompt.boxes)
@@ -914,8 +914,8 @@ TEST(MainWindow, QuittingWithUnsavedScriptTextAsksFirst) {
         open->trigger();
         EXPECT_TRUE(keptAfterNo);
         EXPECT_TRUE(closedAfterYes);
-        EXPECT_EQ(questions, QStringList({"Do you really want to discard the changes made in the script?",
-                                          "Do you really want to discard the changes made in the script?"}));
+        EXPECT_EQ(questions, QStringList({"The script has changes that are not saved. Save them first?",
+                                          "The script has changes that are not saved. Save them first?"}));
     }
 }
 

@@ -18,10 +18,15 @@
 #include <QSpinBox>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolBar>
+
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "editor/editors/canvas/canvasdialogs.h"
 #include "editor/frame/encdlg.h"
@@ -32,6 +37,10 @@
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/editors/text/qsctrlmanager.h"
+#include "editor/editors/common/shareddialogs.h"
+#include "editor/editors/text/qtextdocumenteditors.h"
+#include "editor/model/qmessages.h"
+#include "editor/frame/qquickfind.h"
 #include "editor/widgets/qsnippetmanager.h"
 #include "editor/settings/codepages.h"
 #include "editor/shell/window/qcodeworkspace.h"
@@ -478,6 +487,87 @@ TEST(TextWorkspace, MakesEditsAndDeletesTemplates) {
     EXPECT_FALSE(QFile::exists(folder + "/Jump.sctrl"));
     EXPECT_EQ(p.prompt.boxes.size(), 2);
     EXPECT_TRUE(names().isEmpty());
+}
+
+// The snippet editor and the template editor keep what was typed in them: closing either with
+// its text changed (Escape, its close button) asks first. Cancel keeps the editor and the text,
+// Save writes the file (the template's as OK does), Discard closes it leaving the file as it was;
+// an editor whose text is as it was opened closes without a question.
+TEST(TextWorkspace, TheSnippetAndTemplateEditorsAskBeforeDroppingTheirText) {
+    Program p([](const QString &folder) {
+        writeFile(folder + "/snippets/Alpha.xml", "<snippet><code>alpha</code></snippet>");
+        writeFile(folder + "/sctrls/Jump.sctrl", "[State 0, Jump]\ntype = VelSet\n");
+    });
+    const QString snippet = p.setup.folder + "/snippets/Alpha.xml";
+    const QString sctrl = p.setup.folder + "/sctrls/Jump.sctrl";
+    p.window->show();
+    p.frame()->current()->addState(QStringLiteral("One"));
+    p.frame()->switchEditor(QProjectFileType::StateFile);
+    QListView *list = p.text->templateList();
+    ASSERT_TRUE(list->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(0, 0)).center());
+    const QByteArray snippetBefore = readFile(snippet), sctrlBefore = readFile(sctrl);
+    struct Editor {
+        const char *name;
+        const char *action;
+        QString file;
+        std::function<void(QDialog *)> type; // types a line into the editor's text
+        const char *written;                 // what Save writes shows this
+    } const editors[] = {
+        {"snippet editor", "code_snippet_edit", snippet,
+         [](QDialog *d) {
+             static_cast<SnipDlg *>(d)->codeEditor()->appendPlainText(QStringLiteral("typed"));
+         },
+         "typed"},
+        {"template editor", "st_sctrl_edit", sctrl,
+         [](QDialog *d) {
+             static_cast<SCtrlEdit *>(d)->editor->appendPlainText(QStringLiteral("typed = 1"));
+         },
+         "typed = 1"},
+    };
+    struct Way {
+        const char *name;
+        std::function<void(QDialog *)> close;
+    } const ways[] = {{"Escape", [](QDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }},
+                      {"the close button", [](QDialog *d) { d->close(); }}};
+    for (const Editor &e : editors)
+        for (const Way &way : ways)
+            for (const QUserPrompt::Button answer :
+                 {QUserPrompt::Cancel, QUserPrompt::Discard, QUserPrompt::Save}) {
+                SCOPED_TRACE(std::string(e.name) + ", " + way.name + ", answer " +
+                             std::to_string(int(answer)));
+                writeFile(snippet, snippetBefore);
+                writeFile(sctrl, sctrlBefore);
+                p.prompt.boxes.clear();
+                bool open = false;
+                auto drive = [&](QDialog *d) {
+                    e.type(d);
+                    p.prompt.answers = {answer};
+                    way.close(d);
+                    open = d->isVisible();
+                    // kept: closed once more, dropping the text, so that the test goes on
+                    p.prompt.answers = {QUserPrompt::Discard};
+                    if (d->isVisible()) way.close(d);
+                };
+                if (QLatin1String(e.action) == QLatin1String("code_snippet_edit"))
+                    whenModal<SnipDlg>([&](SnipDlg *d) { drive(d); });
+                else
+                    whenModal<SCtrlEdit>([&](SCtrlEdit *d) { drive(d); });
+                p.action(e.action)->trigger();
+                ASSERT_GE(p.prompt.boxes.size(), 1);
+                EXPECT_EQ(p.prompt.boxes[0].buttons,
+                          QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
+                EXPECT_EQ(open, answer == QUserPrompt::Cancel) << "the editor stayed open";
+                EXPECT_EQ(readFile(e.file).contains(e.written), answer == QUserPrompt::Save);
+            }
+    // unchanged: no question
+    p.prompt.boxes.clear();
+    whenModal<SnipDlg>([&](SnipDlg *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    p.action("code_snippet_edit")->trigger();
+    whenModal<SCtrlEdit>([&](SCtrlEdit *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    p.action("st_sctrl_edit")->trigger();
+    EXPECT_TRUE(p.prompt.boxes.isEmpty());
 }
 
 // Edit and Delete act on the template clicked: their buttons are greyed out

@@ -28,8 +28,6 @@
 #include "editor/settings/dialogowner.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qiconsetmanager.h"
-#include "editor/settings/qtarkomodel.h"
-#include "editor/settings/shellhelpers.h"
 
 namespace {
 
@@ -129,8 +127,9 @@ ImgEdit::ImgEdit(QWidget *parent)
             &ImgEdit::layerChanged);
 
     createActions();
-    // Escape closes the window as its close button does (asking the same), so
-    // that it can be left where no window manager gives it a close button
+    // Escape closes the window as its close button does (asking the same about
+    // changes not saved), so that it can be left where no window manager gives
+    // it a close button
     auto *leave = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(leave, &QShortcut::activated, this, &QWidget::close);
     connect(&render->imageCanvas(), &QImageCanvas::formatChanged, this, &ImgEdit::fmtChanged);
@@ -472,10 +471,9 @@ void ImgEdit::selInv() {
 }
 
 void ImgEdit::closeEvent(QCloseEvent *event) {
-    // only what was changed since the image was opened or last saved is asked about
-    if (tarkoModel()->settings[QStringLiteral("confirm_close")].toBool() &&
-        !render->imageCanvas().undoStack().isClean() &&
-        !promptYesNo(tr("Close"), tr("Do you really want to close the Image editor?"))) {
+    // However the window is closed (Escape, its close button), changes not saved are saved,
+    // dropped or kept with the window as the user chooses; a picture without them closes at once.
+    if (!mayReplaceImage(tr("Close"))) {
         event->ignore();
         return;
     }

@@ -178,9 +178,13 @@ void PalEditor::save() {
         askSaveFile(tr("Save palette"), paletteFolder(), QStringLiteral("ACT palette (*.act)"));
     if (file.isEmpty()) return;
     rememberFolder(QStringLiteral("pal_path"), file);
-    if (!current->palette()->toFile(file))
-        promptWarning(tr("Save palette"),
-                      tr("The palette file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(file)));
+    QString why;
+    if (!current->palette()->toFile(file, &why)) {
+        promptWarning(tr("Save palette"), why);
+        return;
+    }
+    // the Character palette saved is kept: closing no longer asks about it
+    if (current == left) keepCommitted();
 }
 
 void PalEditor::openImg() {

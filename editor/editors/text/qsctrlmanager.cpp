@@ -98,6 +98,25 @@ SCtrlEdit::SCtrlEdit(QWidget *parent, const QString &text)
     QTarkoSyntaxProperties *syntax = tarkoSyntaxProperties();
     processor = syntax ? new QTarkoSyntaxProcessor(editor->document(), syntax, false) : nullptr;
     editor->setPlainText(text);
+    editor->document()->setModified(false);
+}
+
+void SCtrlEdit::reject() {
+    if (editor->document()->isModified()) {
+        switch (QUserPrompt::current()->ask(
+            QUserPrompt::Question, windowTitle(),
+            tr("The template has changes that are not saved. Save them first?"),
+            QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel, QUserPrompt::Save)) {
+        case QUserPrompt::Save:
+            accept();
+            return;
+        case QUserPrompt::Discard:
+            break;
+        default:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 SCtrlEdit::~SCtrlEdit() {
@@ -107,7 +126,8 @@ SCtrlEdit::~SCtrlEdit() {
 }
 
 void SCtrlEdit::on_pushButton_clicked() {
-    reject();
+    // Cancel: the user drops the text
+    QDialog::reject();
 }
 
 void SCtrlEdit::on_pushButton_2_clicked() {

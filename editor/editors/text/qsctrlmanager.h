@@ -61,6 +61,10 @@ class SCtrlEdit : public QDialog {
     ~SCtrlEdit() override;
 
     Form *form() const { return ui; }
+    // Closing (Escape, its close button) with the text changed asks first: Save ends the dialog as
+    // OK does (its caller writes the template), Discard drops the text, Cancel keeps it. Its own
+    // Cancel button drops the text without a question.
+    void reject() override;
 
     // The code editor: the caller configures it and takes its text.
     QTextEditor *editor;
