@@ -278,6 +278,139 @@ TEST(TextWorkspace, GoesToALine) {
     }
 }
 
+// Every jump to a line shows it with lines around it, wherever the view stood: a double click on
+// an outline item (a parameter of a controller), an issue of the Issues box (F7), a find, Go to
+// line, the next syntax error and the problem list. As the window shows it: the line lies at least
+// contextLines lines below the top of the view and above its bottom, and the lines around it are
+// the document's.
+TEST(TextWorkspace, EveryJumpShowsItsLineWithLinesAroundIt) {
+    Program p;
+    p.window->resize(900, 640);
+    p.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.window.get()));
+    QSyntaxTextEditor *state = p.frame()->current()->addState(QStringLiteral("jumps.cns"));
+    // 300 lines: a controller of an unknown type on line 120, another whose "value" parameter is on
+    // line 200, comments around them
+    const std::map<int, QString> lines = {
+        {110, QStringLiteral("[Statedef 5]")},   {118, QStringLiteral("[State 5, Odd]")},
+        {120, QStringLiteral("type = Unheard")}, {121, QStringLiteral("trigger1 = 1")},
+        {197, QStringLiteral("[State 5, Far]")}, {198, QStringLiteral("type = VarSet")},
+        {199, QStringLiteral("v = 1")},          {200, QStringLiteral("value = 7")},
+        {201, QStringLiteral("trigger1 = 1")},
+    };
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += (lines.count(i) ? lines.at(i) : QStringLiteral("; line %1").arg(i)) + QLatin1Char('\n');
+    QTextCursor(state->document()).insertText(text);
+    state->updateHierarchy();
+    p.frame()->switchEditor(QProjectFileType::StateFile);
+    QApplication::processEvents();
+    QTextEditor *editor = p.editor();
+    ASSERT_EQ(editor->document(), state->document());
+    const int n = editor->visibleLineCount();
+    ASSERT_GT(n, 2 * QTextEditor::contextLines + 1);
+
+    // the outline's item of a parameter of the far controller, on one of that controller's lines
+    auto *states = qobject_cast<QTextFileEditor *>(p.frame()->editor(QProjectFileType::StateFile));
+    ASSERT_NE(states, nullptr);
+    QSyntaxHierarchy *outline = state->processor()->hierarchy();
+    ASSERT_EQ(outline->mode(), 0u);
+    QModelIndex parameter;
+    int parameterLine = -1;
+    std::function<void(const QModelIndex &)> look = [&](const QModelIndex &parent) {
+        for (int r = 0; r < outline->rowCount(parent); ++r) {
+            const QModelIndex i = outline->index(r, 0, parent);
+            const int line = outline->lineOf(i) - 1;
+            if (line >= 197 && line <= 201 && !parameter.isValid()) {
+                parameter = i;
+                parameterLine = line;
+            }
+            look(i);
+        }
+    };
+    look(QModelIndex());
+    ASSERT_TRUE(parameter.isValid()) << "no outline item on the far controller's lines";
+    int problemRow = -1;
+    for (int r = 0; r < state->messages.rowCount(); ++r)
+        if (state->messages.message(r).line == 120) problemRow = r;
+    ASSERT_GE(problemRow, 0) << "no problem found on line 120";
+
+    struct Jump {
+        const char *name;
+        int line;
+        std::vector<int> from; // the lines the cursor stands on before the jump
+        std::function<void()> jump;
+    } const jumps[] = {
+        {"outline item",
+         parameterLine,
+         {0, 299, parameterLine - 1, parameterLine + 1},
+         [&] { states->viewSelItem(parameter); }},
+        {"issue of the Issues box (F7), double-clicked",
+         120,
+         {0, 299, 119, 121},
+         [&] {
+             p.action("file_check_errors")->trigger();
+             auto *issues = p.window->findChild<ErrorDlg *>();
+             ASSERT_NE(issues, nullptr);
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(issues));
+             auto *list = qobject_cast<QMessageList *>(issues->list()->model());
+             ASSERT_NE(list, nullptr);
+             int row = -1;
+             for (int r = 0; r < list->rowCount(); ++r) {
+                 int document = 0;
+                 if (list->message(r, document).line == 120) row = r;
+             }
+             ASSERT_GE(row, 0) << "the issue of line 120 is not listed";
+             const QRect place = issues->list()->visualRect(list->index(row, 0));
+             // as a user double-clicks: the first click's press and release, then the second's
+             QTest::mouseClick(issues->list()->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+             QTest::mouseDClick(issues->list()->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+             issues->close();
+         }},
+        {"find",
+         200,
+         {0, 299, 199, 201},
+         [&] {
+             states->find(QStringLiteral("value = 7"),
+                          QQuickFindOptions{{QuickFindBackward, false}, {QuickFindCircular, true}});
+         }},
+        {"go to line",
+         200,
+         {0, 299, 199, 201},
+         [&] {
+             whenModal<GtoToDlg>([](GtoToDlg *d) {
+                 d->spinBox->setValue(201);
+                 d->accept();
+             });
+             p.action("txt_goto")->trigger();
+         }},
+        {"next syntax error", 120, {0, 119}, [&] { p.action("txt_next_error")->trigger(); }},
+        {"problem list", 120, {0, 299, 119, 121}, [&] { p.text->errorActivated(problemRow); }},
+    };
+    const int height = editor->fontMetrics().height();
+    for (const Jump &j : jumps)
+        for (const int from : j.from) {
+            SCOPED_TRACE(std::string(j.name) + ", from line " + std::to_string(from));
+            // the view where the user left it, the line of the cursor at its top or its bottom edge
+            QTextCursor start(state->document()->findBlockByNumber(from));
+            editor->setTextCursor(start);
+            editor->verticalScrollBar()->setValue(from < j.line ? qMax(0, from - (n - 1)) : from);
+            QApplication::processEvents();
+            j.jump();
+            QApplication::processEvents();
+            ASSERT_EQ(editor->textCursor().blockNumber(), j.line);
+            const int row = editor->cursorRect().top() / height;
+            EXPECT_GE(row, QTextEditor::contextLines) << "too near the top of the view";
+            EXPECT_LE(row, n - 1 - QTextEditor::contextLines) << "too near the bottom of the view";
+            // the lines shown around it are the document's own
+            for (const int d : {-QTextEditor::contextLines, QTextEditor::contextLines}) {
+                const QTextCursor around =
+                    editor->cursorForPosition(QPoint(2, (row + d) * height + height / 2));
+                EXPECT_EQ(around.blockNumber(), j.line + d);
+            }
+        }
+}
+
 TEST(TextWorkspace, InsertsSnippetsAtTheCursorMarker) {
     Program p([](const QString &folder) {
         const QString snippets = folder + "/snippets/";
