@@ -88,8 +88,8 @@ void QInterface::fileBackup() {
         promptWarning(tr("Backup"), tr("Backup not created: the project has no folder yet. Save it first."));
     else
         promptCritical(tr("Backup"), tr("Backup not created completely: not every file could be written into "
-                                        "the folder \"backup\" of %1.")
-                                         .arg(folder));
+                                        "the folder \"backup\" of %1.\n%2")
+                                         .arg(folder, project->saveFailures().join(QLatin1Char('\n'))));
 }
 
 void QInterface::fileLoadBackup() {

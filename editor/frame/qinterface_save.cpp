@@ -99,7 +99,8 @@ static void writeGroupOnePalettes(QProject *project) {
         if (!held) continue;
         const QString path = files.folder + QLatin1Char('/') + entry;
         if (!QFileInfo::exists(path)) makeFileDir(path);
-        if (!held->toFile(path)) failed << entry;
+        QString why;
+        if (!held->toFile(path, &why)) failed << why;
     }
     if (!outside.isEmpty())
         promptWarning(QInterface::tr("Palettes"),
@@ -112,11 +113,13 @@ static void writeGroupOnePalettes(QProject *project) {
                            .arg(failed.join(QLatin1Char('\n'))));
 }
 
-// Tells that a save did not write everything.
-static void reportSaveFailure() {
+// Tells that a save did not write everything: each file it could not write, and why.
+static void reportSaveFailure(QProject *project) {
+    const QStringList failures = project->saveFailures();
     promptCritical(QInterface::tr("Save"),
-                   QInterface::tr("The project was not saved completely: a file could not be written. The "
-                                  "documents that were not written keep their changes."));
+                   QInterface::tr("The project was not saved completely; the documents that were not written "
+                                  "keep their changes.\n%1")
+                       .arg(failures.join(QLatin1Char('\n'))));
 }
 
 void QInterface::fileSave() {
@@ -134,7 +137,7 @@ bool QInterface::saveProject(QProject *project) {
         if (!cancelled && palettesAsked(project) && promptYesNo(uiText(123), paletteQuestion()))
             writeGroupOnePalettes(project);
     }
-    if (!saved) reportSaveFailure();
+    if (!saved) reportSaveFailure(project);
     // a file written where the definition names another (a name taken back
     // by an undo in the definition) is said, with the file the engine loads
     const QStringList unloaded = project->unloadedWrites();
@@ -168,11 +171,12 @@ void QInterface::fileSaveAs() {
                     mainWindow, uiText(123) + QStringLiteral(" 1, %1").arg(palette->itemIndex()),
                     project->lastPath(QStringLiteral("proj_path")),
                     QStringLiteral("Adobe Color Table (*.act)"));
-                if (!file.isEmpty() && !palette->toFile(file)) failed << file;
+                QString why;
+                if (!file.isEmpty() && !palette->toFile(file, &why)) failed << why;
             }
         }
     }
-    if (!saved) reportSaveFailure();
+    if (!saved) reportSaveFailure(project);
     if (!failed.isEmpty())
         promptCritical(
             tr("Palettes"),

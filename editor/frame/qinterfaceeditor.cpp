@@ -119,17 +119,10 @@ bool QTextDocumentEditor::findText(const QString &text, const QString &pattern,
     if (at < 0) return false;
     const int length = rx.matchedLength();
 
-    // Step half a page past the match first, so that the match ends up roughly
-    // in the middle of the view.
-    QTextDocument *doc = edit->document();
-    const int half = edit->visibleLineCount() / 2;
-    const int matchBlock = doc->findBlock(at).blockNumber();
-    const int target = qBound(0, backward ? matchBlock - half : matchBlock + half, doc->blockCount() - 1);
-    QTextCursor scroll(doc->findBlockByNumber(target));
-    edit->setTextCursor(scroll);
+    // the match in the middle of the view, with the lines around it
     cursor.setPosition(at);
     cursor.setPosition(at + length, QTextCursor::KeepAnchor);
-    edit->setTextCursor(cursor);
+    edit->jumpTo(cursor, 2);
     return true;
 }
 

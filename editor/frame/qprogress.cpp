@@ -5,11 +5,12 @@
 #include <QTimer>
 
 #include "editor/frame/qwin7taskbar.h"
+#include "editor/settings/dialogowner.h"
 
 QProgress::QProgress(QWidget *parent, const QString &title, QWin7Taskbar *taskbar)
     : QProgressDialog(parent), taskbar(taskbar) {
     setWindowTitle(title);
-    setWindowModality(Qt::ApplicationModal);
+    makeModal(this, Qt::ApplicationModal);
     qApp->installEventFilter(this);
 }
 

@@ -41,14 +41,18 @@ bool commitWhole(QKitSaveFile &file, QString *why) {
     return false;
 }
 
-bool writeWholeFile(const QString &path, const QByteArray &bytes) {
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *why) {
     QKitSaveFile file(path);
-    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return false;
+    if (!openSaveFile(file, QIODevice::WriteOnly, why)) return false;
+    QString reason;
     if (!writeWhole(file, bytes)) {
+        reason = file.errorString();
         file.cancelWriting();
-        return false;
+    } else if (commitWhole(file, &reason)) {
+        return true;
     }
-    return commitWhole(file);
+    if (why) *why = QObject::tr("%1 could not be written: %2").arg(path, reason);
+    return false;
 }
 
 bool readWholeFile(const QString &path, QByteArray &bytes, qint64 limit) {

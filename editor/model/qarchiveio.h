@@ -56,8 +56,9 @@ bool writeWhole(QKitSaveFile &file, const char *bytes, qint64 size);
 bool commitWhole(QKitSaveFile &file, QString *why = nullptr);
 
 // Writes `bytes` as the whole file at `path` through a save file: either the
-// new file is complete or the old one stays. False when it cannot be written.
-bool writeWholeFile(const QString &path, const QByteArray &bytes);
+// new file is complete or the old one stays. False when it cannot be written,
+// with the file and the reason in *why.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *why = nullptr);
 // Reads the whole regular file at `path` into `bytes`. False, with `bytes`
 // empty, when there is no such file, it is not a regular file (a device or a
 // pipe could never end), it cannot be opened or read whole, or it is larger

@@ -1,6 +1,7 @@
 #include "editor/model/qprojectfile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -92,6 +93,12 @@ QString QProjectFile::readFailure(const QString &path) {
 QString QProjectFile::writeFailure(const QString &path) {
     if (path.isEmpty()) return tr("The document has no file.");
     return tr("%1: the file could not be written").arg(path);
+}
+
+QString QProjectFile::writeFailure(const QString &path, const QString &why) {
+    if (why.isEmpty()) return writeFailure(path);
+    if (path.isEmpty() || why.contains(path) || why.contains(QDir::toNativeSeparators(path))) return why;
+    return tr("%1: %2").arg(QDir::toNativeSeparators(path), why);
 }
 
 bool QProjectFile::failed(QString *error, const QString &reason) {

@@ -223,7 +223,10 @@ class QProjectFile {
     // loaded over one it held leaves so every document whose file it could not read.
     virtual void clear() = 0;
     // Writes the document as `options` says; false, with the file that was
-    // there as it was, when it could not be written.
+    // there as it was, when it could not be written. Why a write failed names
+    // the file: in `error` when the caller takes it (the project's save lists
+    // every file it could not write in one box), else in a box of the
+    // document's own.
     virtual bool save(const SaveOptions &options, QString *error) = 0;
     // Reads the document's own file again and keeps its name; a text document
     // reads it in `codePage`, or in its own when that is negative.
@@ -252,6 +255,10 @@ class QProjectFile {
     typedef QMessageList *(*MessageListResolver)(QProject *);
     static void setProjectMessageListResolver(MessageListResolver resolver);
     static QMessageList *projectMessageList(QProject *project);
+
+    // Why `path` could not be written (`why`, from the writer; "the file could not be written" when
+    // it gives none), with the file named in front where the reason does not name it.
+    static QString writeFailure(const QString &path, const QString &why);
 
   protected:
     // Not virtual: a document is destroyed through its first base (a QObject).

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "editor/model/pcximage.h"
+#include "editor/model/qarchiveio.h"
 #include "editor/model/qpalettereaders.h"
 #include "editor/settings/shellhelpers.h"
 
@@ -323,7 +324,7 @@ bool QRGBPalette::fromFile(const QString &path) {
     return true;
 }
 
-bool QRGBPalette::toFile(const QString &path) const {
+bool QRGBPalette::toFile(const QString &path, QString *why) const {
     QRGBPal copy = *pal;
     reversePal(&copy);
     QByteArray bytes;
@@ -335,9 +336,13 @@ bool QRGBPalette::toFile(const QString &path) const {
     }
     // Written through a save file: a failed write leaves the old file in place.
     QKitSaveFile file(path);
-    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return false;
-    if (file.write(bytes) != 768) return false;
-    return file.commit();
+    if (!openSaveFile(file, QIODevice::WriteOnly, why)) return false;
+    QString reason;
+    if (file.write(bytes) == 768 && commitWhole(file, &reason)) return true;
+    if (reason.isEmpty()) reason = file.errorString();
+    file.cancelWriting();
+    if (why) *why = tr("%1 could not be written: %2").arg(path, reason);
+    return false;
 }
 
 #include "moc_qrgbpalette.cpp"

@@ -94,8 +94,9 @@ class QRGBPalette : public QObject {
     void adjustRGB(const quint8 *mask, qint16 red, qint16 green, qint16 blue);
     // Loads the colours of a palette file or of an indexed image's colour table.
     bool fromFile(const QString &path);
-    // Writes the table as an ACT file (768 bytes, entry 255 first).
-    bool toFile(const QString &path) const;
+    // Writes the table as an ACT file (768 bytes, entry 255 first). False with the file and the
+    // reason in *why ("hero/pal1.act could not be written: Permission denied"), the file as it was.
+    bool toFile(const QString &path, QString *why = nullptr) const;
 
   signals:
     void changing();

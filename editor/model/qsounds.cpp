@@ -413,7 +413,9 @@ bool QSounds::open(const QString &path, const OpenOptions &options, QString *err
 bool QSounds::save(const SaveOptions &options, QString *error) {
     const QString path = options.mode == SaveMode::Plain ? fileName_ : options.path;
     if (path.isEmpty()) return failed(error, writeFailure(path));
-    return toFile(path, options.mode == SaveMode::AsCopy) || failed(error, writeFailure(path));
+    QString why;
+    return write(path, options.mode == SaveMode::AsCopy, error ? &why : nullptr) ||
+           failed(error, writeFailure(path, why));
 }
 
 bool QSounds::reload(int, QString *error) {

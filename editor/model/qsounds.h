@@ -119,7 +119,8 @@ class QSounds : public QOrganizableObject, public QProjectFile {
 
     // --- files
     // Writes the archive. With keepName (a copy: backups, test runs) the
-    // document's file name and modified flag stay as they are.
+    // document's file name and modified flag stay as they are. A failure is said
+    // in a box, with the file and the reason.
     bool toFile(const QString &path, bool keepName = false);
     // Replaces the contents with the archive at `path`; false, with the reason in `error`, when
     // there is no such regular file or it cannot be read (the document is unchanged), and when
@@ -127,12 +128,15 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     // that is there but cannot be read, and a damaged archive, are also said in a box ("Sound
     // loading error"); no file at all is the caller's to say.
     bool fromFile(const QString &path, bool keepName = false, QString *error = nullptr);
-    bool saveWav(int index, const QString &path);
+    // Writes the sound as a WAV file; false with the file and the reason in *why.
+    bool saveWav(int index, const QString &path, QString *why = nullptr);
     bool openWav(int index, const QString &path);
 
     // --- export and import
-    void exportAll(const QString &path);
-    void exportGroup(quint32 group, const QString &path);
+    // Write the list file and the sounds' WAV files beside it; one line for each file that could
+    // not be written, with its reason (none when all were).
+    QStringList exportAll(const QString &path);
+    QStringList exportGroup(quint32 group, const QString &path);
     // Negative position: the end.
     void importDef(const QString &path, int position);
 
@@ -165,6 +169,8 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     void progress(uint current, uint total, bool &proceed);
 
   private:
+    // toFile, the reason of a failure kept in *why when given (its caller tells it), else said.
+    bool write(const QString &path, bool keepName, QString *why);
     // Sets modified; outside a batch tells the change (the notifier's changed())
     // and runs check().
     void notify();
@@ -178,7 +184,7 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     // Puts `wav` into the sound's entry (a new one for an empty sound) and
     // reads its properties.
     void putSample(QSoundItem *sound, const QByteArray &wav);
-    void exportTo(const QList<QSoundItem *> &list, const QString &path);
+    QStringList exportTo(const QList<QSoundItem *> &list, const QString &path);
 
     bool recordUndo = true;
     int current = 0;

@@ -14,20 +14,22 @@ static QString wavName(const QSoundItem *s) {
     return QStringLiteral("%1-%2.wav").arg(qint32(s->id.group)).arg(qint32(s->id.number));
 }
 
-void QSounds::exportAll(const QString &path) {
-    exportTo(sounds, path);
+QStringList QSounds::exportAll(const QString &path) {
+    return exportTo(sounds, path);
 }
 
-void QSounds::exportGroup(quint32 group, const QString &path) {
+QStringList QSounds::exportGroup(quint32 group, const QString &path) {
     QList<QSoundItem *> list;
     for (QSoundItem *s : qAsConst(sounds))
         if (s->id.group == group) list.append(s);
-    exportTo(list, path);
+    return exportTo(list, path);
 }
 
-void QSounds::exportTo(const QList<QSoundItem *> &list, const QString &path) {
+QStringList QSounds::exportTo(const QList<QSoundItem *> &list, const QString &path) {
+    QStringList failed;
+    QString why;
     QKitSaveFile file(path);
-    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return;
+    if (!openSaveFile(file, QIODevice::WriteOnly, &why)) return {why};
     const QFileInfo info(path);
     const QString folder = info.absolutePath() + QLatin1Char('/');
     // the builder reads its answers line by line: output name, then file, group, number
@@ -49,12 +51,20 @@ void QSounds::exportTo(const QList<QSoundItem *> &list, const QString &path) {
                         .arg(qint32(s->id.group))
                         .arg(qint32(s->id.number))
                         .arg(wavName(s));
-        // a WAV file that cannot be written keeps its line all the same
-        writeWholeFile(folder + wavName(s), s->sample ? cache.read(s->sample) : QByteArray());
+        // a WAV file that cannot be written keeps its line all the same, and is said
+        if (!writeWholeFile(folder + wavName(s), s->sample ? cache.read(s->sample) : QByteArray(), &why))
+            failed << why;
         emit progress(++done, 0, proceed);
     }
-    writeWhole(file, builder ? text.toLatin1() : text.toUtf8());
-    commitWhole(file);
+    if (!writeWhole(file, builder ? text.toLatin1() : text.toUtf8())) {
+        why = file.errorString();
+        file.cancelWriting();
+        commitWhole(file);
+        failed << tr("%1 could not be written: %2").arg(path, why);
+    } else if (!commitWhole(file, &why)) {
+        failed << tr("%1 could not be written: %2").arg(path, why);
+    }
+    return failed;
 }
 
 void QSounds::importDef(const QString &path, int position) {

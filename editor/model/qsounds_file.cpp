@@ -61,14 +61,22 @@ QString wavRefusal(const QByteArray &wav) {
 // --- writing -------------------------------------------------------------------------------
 
 bool QSounds::toFile(const QString &path, bool keepName) {
+    return write(path, keepName, nullptr);
+}
+
+bool QSounds::write(const QString &path, bool keepName, QString *why) {
+    auto fail = [&](const QString &reason) {
+        if (why)
+            *why = reason;
+        else
+            promptCritical(tr("Sound saving error"), reason);
+        return false;
+    };
     stop();
     QKitSaveFile file(path);
     QString refused;
-    if (!openSaveFile(file, QIODevice::WriteOnly, &refused)) {
-        if (refusedAsItIs(path))
-            promptCritical(tr("Sound saving error"), tr("The archive was not written.\n%1").arg(refused));
-        return false;
-    }
+    if (!openSaveFile(file, QIODevice::WriteOnly, &refused))
+        return fail(tr("The archive was not written.\n%1").arg(refused));
     const uint n = uint(sounds.size());
     QLEWriter head;
     head.out.append(sndSignature, 12);
@@ -85,8 +93,9 @@ bool QSounds::toFile(const QString &path, bool keepName) {
         const QByteArray bytes = s->sample ? cache.read(s->sample) : QByteArray();
         const qint64 next = position + RecordHeadSize + bytes.size();
         if (next > maxArchiveEnd) {
-            ok = false; // the archive's offsets cannot reach past 4 GiB
-            break;
+            // the archive's offsets cannot reach past 4 GiB
+            file.cancelWriting();
+            return fail(tr("The archive was not written.\n%1: it would pass 4 GB.").arg(path));
         }
         QLEWriter record;
         record.u32(quint32(next));
@@ -98,11 +107,14 @@ bool QSounds::toFile(const QString &path, bool keepName) {
         proceed = true;
         emit progress(i + 1, n, proceed);
     }
+    QString reason;
     if (!ok) {
+        reason = file.errorString();
         file.cancelWriting(); // the file that was there stays as it was
-        return false;
+        return fail(tr("The archive was not written.\n%1 could not be written: %2").arg(path, reason));
     }
-    if (!commitWhole(file)) return false;
+    if (!commitWhole(file, &reason))
+        return fail(tr("The archive was not written.\n%1 could not be written: %2").arg(path, reason));
     if (!keepName) {
         // a copy (backup, engine test run) leaves the document's name and state alone
         modified = false;
@@ -236,9 +248,12 @@ bool QSounds::fromFile(const QString &path, bool keepName, QString *error) {
 
 // --- single WAV files ----------------------------------------------------------------------
 
-bool QSounds::saveWav(int index, const QString &path) {
-    if (index < 0 || index >= sounds.size()) return false;
-    return writeWholeFile(path, sample(index));
+bool QSounds::saveWav(int index, const QString &path, QString *why) {
+    if (index < 0 || index >= sounds.size()) {
+        if (why) *why = tr("%1 was not written: there is no sound %2").arg(path).arg(index);
+        return false;
+    }
+    return writeWholeFile(path, sample(index), why);
 }
 
 bool QSounds::openWav(int index, const QString &path) {

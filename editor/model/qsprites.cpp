@@ -304,10 +304,13 @@ QVector<QRgb> QSpritePalette::colors() const {
     return out;
 }
 
-bool QSpritePalette::toFile(const QString &path) const {
-    if (!block) return false;
+bool QSpritePalette::toFile(const QString &path, QString *why) const {
+    if (!block) {
+        if (why) *why = QSprites::tr("%1 was not written: the palette has no colours").arg(path);
+        return false;
+    }
     QRGBPalette pal(&block->pal);
-    return pal.toFile(path);
+    return pal.toFile(path, why);
 }
 
 bool QSpritePalette::fromFile(const QString &path) {
@@ -828,8 +831,9 @@ bool QSprites::open(const QString &path, const OpenOptions &options, QString *er
 bool QSprites::save(const SaveOptions &options, QString *error) {
     const QString path = options.mode == SaveMode::Plain ? fileName_ : options.path;
     if (path.isEmpty()) return failed(error, writeFailure(path));
-    return toFile(path, options.version, options.mode == SaveMode::AsCopy) ||
-           failed(error, writeFailure(path));
+    QString why;
+    return write(path, options.version, options.mode == SaveMode::AsCopy, error ? &why : nullptr) ||
+           failed(error, writeFailure(path, why));
 }
 
 bool QSprites::reload(int, QString *error) {

@@ -145,7 +145,9 @@ class QSpritePalette : public QObject {
     void setSubItem(const QSubItem &item);
     void setColorCount(quint16 n);
     QVector<QRgb> colors() const;
-    bool toFile(const QString &path) const;
+    // Writes the colours as an ACT file (QRGBPalette::toFile): false with the file and the reason
+    // in *why.
+    bool toFile(const QString &path, QString *why = nullptr) const;
     bool fromFile(const QString &path);
     int prevGroup() const;
     int nextGroup() const;
@@ -317,11 +319,15 @@ class QSprites : public QOrganizableObject, public QProjectFile {
 
     // --- files
     bool fromFile(const QString &path, bool keepName = false);
+    // Writes the archive; a failure is said in a box, with the file and the reason.
     bool toFile(const QString &path, quint32 version = 0, bool asCopy = false);
 
     // --- export and import
-    void exportGroup(quint32 group, const QString &path);
-    void exportAll(const QString &path);
+    // Write the list file (the editor's own, or a definition for the archive builder) and the
+    // pictures and palette files beside it; one line for each file that could not be written,
+    // with its reason (none when all were).
+    QStringList exportGroup(quint32 group, const QString &path);
+    QStringList exportAll(const QString &path);
     void importDef(const QString &path, int position);
 
     // --- document
@@ -424,10 +430,12 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     // Whether every number the version keeps in a narrower field than the model's fits it (says
     // which does not, in a box).
     bool numbersFit(quint32 version) const;
+    // toFile, the reason of a failure kept in *why when given (its caller tells it), else said.
+    bool write(const QString &path, quint32 version, bool asCopy, QString *why);
     bool writeV1(class QKitSaveFile &file, bool &proceed);
     bool writeV2(class QKitSaveFile &file, bool asCopy, bool &proceed);
-    void exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList, int total,
-                  const QString &path);
+    QStringList exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList,
+                         int total, const QString &path);
 
     QRemapModel remap_;
     bool recordUndo = true;

@@ -9,6 +9,7 @@
 #include <QTextCodec>
 
 #include "editor/model/pcximage.h"
+#include "editor/model/qarchiveio.h"
 #include "editor/model/qdeflines.h"
 #include "editor/model/qsprites.h"
 #include "editor/model/qtextlexer.h"
@@ -24,11 +25,11 @@ static bool isIndexed(const QSprite *s) {
     return s->imageRecord() && s->imageRecord()->info.format == QImage::Format_Indexed8;
 }
 
-void QSprites::exportAll(const QString &path) {
-    exportTo(sprites, palettes_.list, sprites.size() + palettes_.list.size(), path);
+QStringList QSprites::exportAll(const QString &path) {
+    return exportTo(sprites, palettes_.list, sprites.size() + palettes_.list.size(), path);
 }
 
-void QSprites::exportGroup(quint32 group, const QString &path) {
+QStringList QSprites::exportGroup(quint32 group, const QString &path) {
     QList<QSprite *> selected;
     QList<QSpritePalette *> used;
     for (QSprite *s : qAsConst(sprites)) {
@@ -37,15 +38,24 @@ void QSprites::exportGroup(quint32 group, const QString &path) {
         if (isIndexed(s) && s->palette_ && s->palette_->block && !used.contains(s->palette_))
             used.append(s->palette_);
     }
-    exportTo(selected, used, selected.size() + used.size(), path);
+    return exportTo(selected, used, selected.size() + used.size(), path);
 }
 
-void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList,
-                        int total, const QString &path) {
+QStringList QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList,
+                               int total, const QString &path) {
+    QStringList failed;
+    QString why;
     QKitSaveFile file(path);
-    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return;
+    if (!openSaveFile(file, QIODevice::WriteOnly, &why)) return {why};
     const QFileInfo info(path);
     const QString folder = info.absolutePath() + QLatin1Char('/');
+    // each picture or palette file that cannot be written keeps its line all the same, and is said
+    auto palette = [&](const QSpritePalette *p) {
+        if (!p->toFile(folder + paletteName(p), &why)) failed << why;
+    };
+    auto picture = [&](const QSprite *s) {
+        if (!saveImage(folder + imageName(s), s->image(QSpriteImagePalette::Remapped), &why)) failed << why;
+    };
     const bool builder = info.suffix() == QLatin1String("def");
     QString text;
     bool proceed = true;
@@ -64,7 +74,7 @@ void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpriteP
                                    "noDuplicatePal = 0\n");
             for (const QSpritePalette *p : paletteList) {
                 if (p->block) {
-                    p->toFile(folder + paletteName(p));
+                    palette(p);
                     text += QStringLiteral("\n[PaletteDef]\ngroup = %1\nnumber = %2\nfile = %3\n")
                                 .arg(p->group)
                                 .arg(p->number)
@@ -74,7 +84,7 @@ void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpriteP
             }
             for (const QSprite *s : spriteList) {
                 if (s->record) {
-                    saveImage(folder + imageName(s), s->image(QSpriteImagePalette::Remapped));
+                    picture(s);
                     text += QStringLiteral(
                                 "\n[SpriteDef]\ngroup = %1\nimage = %2\nxaxis = %3\nyaxis = %4\nflags = %5\n")
                                 .arg(s->group)
@@ -101,7 +111,7 @@ void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpriteP
             text += QStringLiteral("[Pal]\r\n");
             for (const QSpritePalette *p : paletteList) {
                 if (p->block) {
-                    p->toFile(folder + paletteName(p));
+                    palette(p);
                     text += QStringLiteral("%1,%2, %3, 0,%4\r\n")
                                 .arg(p->group)
                                 .arg(p->number)
@@ -136,7 +146,7 @@ void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpriteP
                         decompressOn = decompress;
                         removeOn = removeColors;
                     }
-                    saveImage(folder + imageName(s), s->image(QSpriteImagePalette::Remapped));
+                    picture(s);
                     text += QStringLiteral("%1,%2, %3, %4,%5")
                                 .arg(s->group)
                                 .arg(s->number)
@@ -155,8 +165,15 @@ void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpriteP
         }
     };
     run();
-    file.write(builder ? text.toLatin1() : text.toUtf8());
-    file.commit();
+    if (!writeWhole(file, builder ? text.toLatin1() : text.toUtf8())) {
+        why = file.errorString();
+        file.cancelWriting();
+        commitWhole(file);
+        failed << QSprites::tr("%1 could not be written: %2").arg(path, why);
+    } else if (!commitWhole(file, &why)) {
+        failed << QSprites::tr("%1 could not be written: %2").arg(path, why);
+    }
+    return failed;
 }
 
 void QSprites::importDef(const QString &path, int position) {

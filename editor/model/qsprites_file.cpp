@@ -152,7 +152,14 @@ LoadReport *LoadReport::current = nullptr;
 void loadError(const QString &text) {
     LoadReport::add(text);
 }
+// Where the reason of a failed save goes while a save whose caller tells it runs (QSprites::save
+// with an error): the first one is kept there. Else it is said in a box at once.
+QString *saveReason = nullptr;
 void saveError(const QString &text) {
+    if (saveReason) {
+        if (saveReason->isEmpty()) *saveReason = text;
+        return;
+    }
     promptCritical(QSprites::tr("Sprite saving error"), text);
 }
 
@@ -809,13 +816,22 @@ void QSprites::sharingPass() {
 // --- writing ------------------------------------------------------------------------
 
 bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
+    return write(path, version, asCopy, nullptr);
+}
+
+bool QSprites::write(const QString &path, quint32 version, bool asCopy, QString *why) {
+    struct Reason {
+        QString *outer;
+        explicit Reason(QString *to) : outer(saveReason) { saveReason = to; }
+        ~Reason() { saveReason = outer; }
+    } reason(why);
     if (version != 0) version_ = version;
     if (!validateForSave(!project || projectKind() == QProjectType::Character)) return false;
     if (!numbersFit(version_)) return false;
     QKitSaveFile file(path);
     QString refused;
     if (!openSaveFile(file, QIODevice::WriteOnly, &refused)) {
-        if (refusedAsItIs(path)) saveError(QSprites::tr("The archive was not written.\n%1").arg(refused));
+        saveError(QSprites::tr("The archive was not written.\n%1").arg(refused));
         return false;
     }
     bool proceed = true;
@@ -825,9 +841,9 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
         file.cancelWriting(); // the archive that was there stays as it was
         return false;
     }
-    QString why;
-    if (!commitWhole(file, &why)) {
-        saveError(QSprites::tr("An error occurred when writing the file %1.\n%2").arg(path, why));
+    QString failure;
+    if (!commitWhole(file, &failure)) {
+        saveError(QSprites::tr("An error occurred when writing the file %1.\n%2").arg(path, failure));
         return false;
     }
     if (!asCopy) {

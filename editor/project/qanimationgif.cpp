@@ -1,6 +1,7 @@
 #include "editor/project/qanimationgif.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QHash>
 #include <QVector>
@@ -84,10 +85,14 @@ QPoint mirrorPoint(int x, int y, int width, int height, int flip) {
     return QPoint(x, y);
 }
 
-bool saveAnimationGif(const QString &path, QProject *project, int position) {
-    if (!project) return false;
-    const QAnimation *animation = project->animations()->at(position);
-    if (!animation) return false;
+bool saveAnimationGif(const QString &path, QProject *project, int position, QString *why) {
+    auto refuse = [&](const QString &reason) {
+        if (why)
+            *why = QCoreApplication::translate("QAnimations", "%1 was not written: %2").arg(path, reason);
+        return false;
+    };
+    const QAnimation *animation = project ? project->animations()->at(position) : nullptr;
+    if (!animation) return refuse(QCoreApplication::translate("QAnimations", "there is no such animation"));
     const QSprites *sprites = project->sprites();
 
     // First pass: the frames that have a sprite, the canvas around the origin.
@@ -126,7 +131,8 @@ bool saveAnimationGif(const QString &path, QProject *project, int position) {
         frames.append(e);
     }
     // A GIF canvas and frame positions are 16-bit.
-    if (maxLeft + maxRight > 0xFFFF || maxTop + maxBottom > 0xFFFF) return false;
+    if (maxLeft + maxRight > 0xFFFF || maxTop + maxBottom > 0xFFFF)
+        return refuse(QCoreApplication::translate("QAnimations", "its frames span more than 65535 pixels"));
 
     QGifWriter writer(quint16(maxLeft + maxRight), quint16(maxTop + maxBottom));
     for (int k = 0; k < frames.size(); ++k) {
@@ -163,5 +169,5 @@ bool saveAnimationGif(const QString &path, QProject *project, int position) {
     stream.setByteOrder(QDataStream::LittleEndian);
     writer.write(stream);
     buffer.close();
-    return writeWholeFile(path, bytes);
+    return writeWholeFile(path, bytes, why);
 }

@@ -10,9 +10,10 @@
 class QProject;
 
 // Writes the animation at `position` of the project's animation list to
-// `path`; true when the file was written. Frames whose sprite is missing are
-// left out; true-colour sprites are reduced to 255 colours and transparency.
-bool saveAnimationGif(const QString &path, QProject *project, int position);
+// `path`; true when the file was written, else false with the file and the
+// reason in *why. Frames whose sprite is missing are left out; true-colour
+// sprites are reduced to 255 colours and transparency.
+bool saveAnimationGif(const QString &path, QProject *project, int position, QString *why = nullptr);
 
 // A point of a width x height image after the flip (bit 1 horizontal, bit 0 vertical).
 QPoint mirrorPoint(int x, int y, int width, int height, int flip);

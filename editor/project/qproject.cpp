@@ -93,10 +93,15 @@ void ensureFolders(const QString &target) {
 }
 
 // Copies a file through a save file; nothing when the source is missing.
-bool copyFile(const QString &source, const QString &target) {
+bool copyFile(const QString &source, const QString &target, QString *why = nullptr) {
     QByteArray bytes;
-    if (!readWholeFile(source, bytes)) return false;
-    return writeWholeFile(target, bytes);
+    if (!readWholeFile(source, bytes)) {
+        if (why)
+            *why = QCoreApplication::translate("QProject", "%1 was not copied to %2: it cannot be read")
+                       .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target));
+        return false;
+    }
+    return writeWholeFile(target, bytes, why);
 }
 
 QSyntaxTextEditor *stateOf(QProjectFile *document) {
@@ -804,9 +809,20 @@ QStringList QProject::missingFiles() {
 }
 
 bool QProject::write(const QList<PlannedWrite> &writes) {
-    auto writeOf = [&writes](QProjectFile *doc) -> bool {
-        for (const PlannedWrite &w : writes)
-            if (w.document == doc) return w.document->save(w.options, nullptr);
+    failures.clear();
+    auto writeOf = [this, &writes](QProjectFile *doc) -> bool {
+        for (const PlannedWrite &w : writes) {
+            if (w.document != doc) continue;
+            QString why;
+            if (w.document->save(w.options, &why)) return true;
+            const QString path =
+                w.options.mode == QProjectFile::SaveMode::Plain ? doc->filePath() : w.options.path;
+            failures << (why.isEmpty()
+                             ? QCoreApplication::translate("QProject", "%1: the file could not be written")
+                                   .arg(QDir::toNativeSeparators(path))
+                             : why);
+            return false;
+        }
         return true;
     };
     const QList<QProjectFile *> all = documents();
@@ -849,6 +865,7 @@ void QProject::nameNewFiles(const QList<PlannedWrite> &writes, const QString &de
 bool QProject::save(bool *cancelled) {
     if (cancelled) *cancelled = false;
     unloaded.clear();
+    failures.clear();
     QList<PlannedWrite> writes;
     // The definition first: a new project's is asked its name before the
     // others, whose questions then start beside it.
@@ -884,6 +901,7 @@ bool QProject::save(bool *cancelled) {
 
 bool QProject::toFile(const QString &path, bool forceUtf8, bool *cancelled) {
     if (cancelled) *cancelled = false;
+    failures.clear();
     QList<PlannedWrite> writes;
     for (QProjectFile *doc : documents()) {
         if (skippedInSave(doc)) continue;
@@ -925,17 +943,31 @@ bool QProject::saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex)
 // ------------------------------------------------------------------ backup and test copy
 
 bool QProject::backup(QString *made) {
+    failures.clear();
     const QDefinitionFiles f = definitions()->files();
     if (f.folder.isEmpty() || !QFileInfo(f.folder).isDir()) return false;
     const QString folder = makeBackupFolder(f.folder);
-    if (folder.isEmpty()) return false;
+    if (folder.isEmpty()) {
+        failures << QCoreApplication::translate("QProject", "%1: the folder of the backup could not be made")
+                        .arg(QDir::toNativeSeparators(f.folder + QStringLiteral("/backup")));
+        return false;
+    }
     if (made) *made = folder;
     const QString base = f.folder + QLatin1Char('/');
     // Every file the backup should hold is written; the result says whether all were.
     auto copyTo = [](const QString &target) {
         return QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::AsCopy, .path = target};
     };
-    bool ok = definitions()->save(copyTo(folder + QFileInfo(definitions()->fileName()).fileName()), nullptr);
+    // each file not written is kept with its reason, for the backup's box to name
+    auto kept = [this](bool written, const QString &why) {
+        if (!written) failures << why;
+        return written;
+    };
+    auto copyOf = [&kept, &copyTo](QProjectFile *doc, const QString &target) {
+        QString why;
+        return kept(doc->save(copyTo(target), &why), QProjectFile::writeFailure(target, why));
+    };
+    bool ok = copyOf(definitions(), folder + QFileInfo(definitions()->fileName()).fileName());
 
     const uint total =
         uint(f.palettes.size() + f.names(QProjectFileType::StateFile).size() + namedOnce().size());
@@ -953,10 +985,11 @@ bool QProject::backup(QString *made) {
             const QString target = folder + name;
             ensureFolders(target);
             const QSpritePalette *held = sprites()->colorPalette(quint32(palette.first));
+            QString why;
             if (held)
-                ok = held->toFile(target) && ok;
+                ok = kept(held->toFile(target, &why), why) && ok;
             else
-                ok = copyFile(source, target) && ok;
+                ok = kept(copyFile(source, target, &why), why) && ok;
         }
         emit progress(n, 0, allow);
         ++n;
@@ -967,7 +1000,7 @@ bool QProject::backup(QString *made) {
         const QString name = f.name(doc->fileType());
         if (staysInside(name)) {
             ensureFolders(folder + name);
-            ok = doc->save(copyTo(folder + name), nullptr) && ok;
+            ok = copyOf(doc, folder + name) && ok;
         }
         emit progress(n++, 0, allow);
     }
@@ -976,7 +1009,7 @@ bool QProject::backup(QString *made) {
         QSyntaxTextEditor *doc = stateNamed(documents_.value(QProjectFileType::StateFile), name);
         if (doc && staysInside(name)) {
             ensureFolders(folder + name);
-            ok = doc->save(copyTo(folder + name), nullptr) && ok;
+            ok = copyOf(doc, folder + name) && ok;
         }
         emit progress(n++, 0, allow);
     }

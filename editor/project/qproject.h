@@ -119,12 +119,16 @@ class QProject : public QObject {
     // cancels ends the save with nothing written and sets `cancelled`. A
     // document given a new name is named so by the definition where it named
     // the document's file before. False when a document failed to write; the
-    // failed ones stay modified.
+    // failed ones stay modified, and saveFailures() says which files and why
+    // (the documents say nothing themselves).
     bool save(bool *cancelled = nullptr);
     // Save as: the definition file under a new path, then every document under
     // a name asked for, as save does; the new folder becomes the project's
-    // remembered one. False when a document failed to write.
+    // remembered one. False when a document failed to write (saveFailures()).
     bool toFile(const QString &path, bool forceUtf8, bool *cancelled = nullptr);
+    // One line for each file the last save, save as or backup did not write: the file and the
+    // reason ("/home/me/hero/hero.cns could not be written: Permission denied").
+    QStringList saveFailures() const { return failures; }
     // Asks a name (and a version) for one document and writes it there, the
     // definition then naming it (followNewName); a file the definition cannot
     // name is written as a copy, the document keeping its own. A cancelled
@@ -164,7 +168,8 @@ class QProject : public QObject {
     // Copies the current contents of every document into a new dated backup
     // folder, whose path (ending with "/") `made` receives once the folder
     // exists. False when the definition has no folder yet, or when the folder
-    // or one of the files could not be written.
+    // or one of the files could not be written (saveFailures() says which and
+    // why; the documents say nothing themselves).
     bool backup(QString *made = nullptr);
     // Writes the copy of the project for an engine test run into `folder` (ending
     // with "/") under the file stem `name`; `created` receives every file the
@@ -253,7 +258,8 @@ class QProject : public QObject {
     // the file of every document that has one.
     void nameNewFiles(const QList<PlannedWrite> &writes, const QString &definition, bool first);
     // Writes the planned documents, the definition first, with a progress
-    // report after each of the others. False when one failed.
+    // report after each of the others. False when one failed; why each failed
+    // is kept for saveFailures().
     bool write(const QList<PlannedWrite> &writes);
 
     // The state documents, the project's documents of that kind.
@@ -273,6 +279,8 @@ class QProject : public QObject {
     bool closing_ = false;
     // unloadedWrites.
     QStringList unloaded;
+    // saveFailures.
+    QStringList failures;
 };
 
 #endif

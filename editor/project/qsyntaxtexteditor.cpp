@@ -1,6 +1,7 @@
 #include "editor/project/qsyntaxtexteditor.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -520,43 +521,44 @@ bool QSyntaxTextEditor::readsBack(const QByteArray &bytes) const {
 }
 
 bool QSyntaxTextEditor::toFile(const QString &path, bool forceUtf8, bool asCopy) {
+    return write(path, forceUtf8, asCopy, false);
+}
+
+bool QSyntaxTextEditor::write(const QString &path, bool forceUtf8, bool asCopy, bool said) {
     errorString_.clear();
+    auto fail = [&](const QString &why) {
+        errorString_ = why;
+        if (!said) promptCritical(tr("Save file"), errorString_);
+        return false;
+    };
     const int page = forceUtf8 ? codecIndex("UTF-8") : codePage();
     const QByteArray bytes = encodedText(page);
     if (page == sourceCodePage && sourceCodec && (!sourcesWhole || !readsBack(bytes))) {
         // The lines not edited keep their bytes, and the file must read back as
         // the text stands: where the code page cannot give both, nothing is written.
-        errorString_ = tr("\"%1\" was not written: in the code page %2 its text would not read back as it "
-                          "stands without changing lines that were not edited. Choose another code page for "
-                          "it, or save it as UTF-8.")
-                           .arg(QFileInfo(path).fileName(), QString::fromLatin1(sourceCodec->name()));
-        promptCritical(tr("Save file"), errorString_);
-        return false;
+        return fail(tr("\"%1\" was not written: in the code page %2 its text would not read back as it "
+                       "stands without changing lines that were not edited. Choose another code page for "
+                       "it, or save it as UTF-8.")
+                        .arg(QFileInfo(path).fileName(), QString::fromLatin1(sourceCodec->name())));
     }
 
+    // nothing is written where the file cannot be replaced (a file with other names, a
+    // write-protected one, a folder that cannot be written), the reason naming the file
     QKitSaveFile file(path);
     QString why;
-    if (!openSaveFile(file, QIODevice::WriteOnly, &why)) {
-        // nothing is written; a file with other names or a write-protected one is refused here
-        // with the reason (said, so the error string is set), a file that cannot be opened is the
-        // caller's to report
-        if (refusedAsItIs(path)) {
-            errorString_ = tr("\"%1\" was not written: %2").arg(QFileInfo(path).fileName(), why);
-            promptCritical(tr("Save file"), errorString_);
-        }
-        return false;
-    }
+    if (!openSaveFile(file, QIODevice::WriteOnly, &why)) return fail(why);
     if (!writeWhole(file, bytes)) {
+        why = tr("%1 could not be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         file.cancelWriting();
-        return false;
+        return fail(why);
     }
     // Only a write of the document's own file is passed over by the watcher.
     const bool own = samePath(path, fileName());
     const bool ignored = ignoreNextChange;
     if (own) ignoreNextChange = true;
-    if (!commitWhole(file)) {
+    if (!commitWhole(file, &why)) {
         ignoreNextChange = ignored;
-        return false;
+        return fail(tr("%1 could not be written: %2").arg(QDir::toNativeSeparators(path), why));
     }
     if (!asCopy) {
         document()->setModified(false);
@@ -669,7 +671,7 @@ bool QSyntaxTextEditor::open(const QString &path, const OpenOptions &options, QS
 bool QSyntaxTextEditor::save(const SaveOptions &options, QString *error) {
     const QString path = options.mode == SaveMode::Plain ? fileName() : options.path;
     if (path.isEmpty()) return failed(error, writeFailure(path));
-    if (toFile(path, options.forceUtf8, options.mode == SaveMode::AsCopy)) return true;
+    if (write(path, options.forceUtf8, options.mode == SaveMode::AsCopy, error != nullptr)) return true;
     return failed(error, errorString_.isEmpty() ? writeFailure(path) : errorString_);
 }
 

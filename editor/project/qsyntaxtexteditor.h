@@ -74,7 +74,8 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     // said in a box. With keepName the document keeps its title and file name.
     virtual bool fromFile(const QString &path, int codePage, bool keepName);
     // Why the last fromFile or toFile failed; empty after a success, and when
-    // the file was not there to read or could not be written.
+    // the file was not there to read. A write that failed names its file and
+    // why ("hero.cns could not be written: Permission denied").
     QString errorString() const { return errorString_; }
     // Back to the empty, unnamed document.
     void clear() override;
@@ -88,11 +89,11 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     // end, CR LF in a file without line ends). In the code page the file was
     // read in, every line not edited keeps the bytes it was read from, its line
     // end included; where that page cannot write the
-    // edited text so that the file reads back as it stands, nothing is written
-    // and the reason is said in a box. Either the new file is complete or the
-    // old one stays; on failure the result is false and the document keeps its
-    // name and modified state. A copy leaves the document's name and modified
-    // state as they were.
+    // edited text so that the file reads back as it stands, nothing is written.
+    // Either the new file is complete or the old one stays; on failure the
+    // result is false, the document keeps its name and modified state, and the
+    // file and the reason are said in a box (errorString() holds them). A copy
+    // leaves the document's name and modified state as they were.
     bool toFile(const QString &path, bool forceUtf8, bool asCopy);
     // Writes the document's own file; false when it has none on disk.
     bool save();
@@ -131,7 +132,8 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     bool isEmpty() override;
     void check() override;
     void startHistory() override;
-    // Through fromFile and toFile.
+    // Through fromFile and toFile; a save whose caller takes the reason (`error`
+    // given) says nothing itself.
     bool open(const QString &path, const OpenOptions &options, QString *error) override;
     bool save(const SaveOptions &options, QString *error) override;
     bool reload(int codePage, QString *error) override;
@@ -180,6 +182,8 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     QString sourceLineEndText;
     bool sourcesWhole = false; // every line keeps its bytes
     QString errorString_;
+    // toFile, telling a failure in a box only when `said` is false (its caller tells it).
+    bool write(const QString &path, bool forceUtf8, bool asCopy, bool said);
 };
 
 #endif

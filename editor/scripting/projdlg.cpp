@@ -2,6 +2,7 @@
 
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/settings/qkitsavefile.h"
+#include "editor/widgets/qwrapanywheredelegate.h"
 
 #include "ui_projdlg.h"
 
@@ -38,6 +39,7 @@ ProjDlg::ProjDlg(QWidget *parent) : QDialog(parent), ui(new Ui::ProjDlg) {
         list->setIconSize(QSize(64, 64));
         list->setUniformItemSizes(true);
         list->setWordWrap(true);
+        list->setItemDelegate(new QWrapAnywhereDelegate(list));
         list->setSpacing(8);
         auto *layout = new QVBoxLayout;
         layout->addWidget(list);

@@ -203,8 +203,19 @@ void ScriptEd::refreshScriptList() {
 
 bool ScriptEd::confirmDiscard() {
     if (!script->isModified()) return true;
-    return promptYesNo(tr("Discard changes"),
-                       tr("Do you really want to discard the changes made in the script?"));
+    switch (QUserPrompt::current()->ask(QUserPrompt::Question, tr("Unsaved changes"),
+                                        tr("The script has changes that are not saved. Save them first?"),
+                                        QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel,
+                                        QUserPrompt::Save)) {
+    case QUserPrompt::Save:
+        sSave();
+        // a save cancelled or refused keeps the script
+        return !script->isModified();
+    case QUserPrompt::Discard:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ScriptEd::reject() {

@@ -42,8 +42,10 @@ class ScriptEd : public QDialog {
     QStringListModel *scriptListModel() const { return scriptsModel; }
     QActionManager *actionManager() { return &actions; }
 
-    // True when the edited text may be dropped: it has no unsaved changes,
-    // or the user lets them go.
+    // True when the edited text may be dropped (the editor closed, another
+    // script shown): it has no unsaved changes, or the user saves them (as
+    // Save does) or lets them go; false when the user keeps them (Cancel, or
+    // a save that did not write them).
     bool confirmDiscard();
 
     // The translation source of the script as it would be exported (the

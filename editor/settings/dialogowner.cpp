@@ -31,12 +31,33 @@ QWidget *mainWindow(const QWidget *except) {
     return found;
 }
 
+// The window `w` opened over (its parent's window), null for one without a parent.
+QWidget *openedOver(const QWidget *w) {
+    return w->parentWidget() ? w->parentWidget()->window() : nullptr;
+}
+
+// The modal window in front when it blocks `w` (a window of the program), else null: a window modal
+// to the whole program blocks every window but those opened over it, one modal to its window the
+// windows it opened over.
+QWidget *blockerOf(QWidget *w, const QWidget *except) {
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!usable(modal, except) || modal == w) return nullptr;
+    for (const QWidget *over = openedOver(w); over; over = openedOver(over))
+        if (over == modal) return nullptr;
+    if (modal->windowModality() == Qt::ApplicationModal) return modal;
+    for (const QWidget *over = openedOver(modal); over; over = openedOver(over))
+        if (over == w) return modal;
+    return nullptr;
+}
+
 // The visible window a box opens over, as dialogOwner() says, whether or not it is on the screen yet.
 QWidget *visibleOwner(QWidget *asked, const QWidget *except) {
-    // the window named, or the nearest visible one it opened over
-    for (QWidget *w = asked ? asked->window() : nullptr; w;
-         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
-        if (usable(w, except)) return w;
+    // the window named, or the nearest visible one it opened over, unless a modal window blocks it
+    for (QWidget *w = asked ? asked->window() : nullptr; w; w = openedOver(w))
+        if (usable(w, except)) {
+            QWidget *blocker = blockerOf(w, except);
+            return blocker ? blocker : w;
+        }
     QWidget *modal = QApplication::activeModalWidget();
     if (usable(modal, except)) return modal;
     QWidget *active = QApplication::activeWindow();
@@ -85,6 +106,27 @@ QWidget *dialogOwner(QWidget *asked, const QWidget *except) {
     // what happened meanwhile may have closed it (or the window named)
     if (owner && usable(owner, except)) return owner;
     return visibleOwner(named, except);
+}
+
+void makeModal(QWidget *window, Qt::WindowModality modality) {
+    if (!window) return;
+    if (window->isWindow() && window->windowType() == Qt::Window)
+        window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog |
+                               Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                               Qt::WindowCloseButtonHint);
+    window->setWindowModality(modality);
+}
+
+void giveOwner(QWidget *window) {
+    if (!window || !window->isWindow() || !window->windowHandle()) return;
+    // the kinds of window the window system keeps over an owner
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Dialog && type != Qt::Sheet && type != Qt::Tool) return;
+    QWidget *owner = dialogOwner(window->parentWidget(), window);
+    if (!owner || !owner->windowHandle() ||
+        owner->windowHandle() == window->windowHandle()->transientParent())
+        return;
+    window->windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 QString filterSuffix(const QString &filter) {

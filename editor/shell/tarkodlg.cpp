@@ -12,6 +12,7 @@
 
 #include "editor/settings/shellhelpers.h"
 #include "editor/shell/qenginerun.h"
+#include "editor/widgets/qwrapanywheredelegate.h"
 
 // The default engine icon lives in this library's resources.
 void initEngineIcon() {
@@ -208,6 +209,7 @@ TarkoRunDlg::TarkoRunDlg(QWidget *parent, QTarkoModel *store) : QDialog(parent),
     ui->list->setIconSize(QSize(48, 48));
     ui->list->setUniformItemSizes(false);
     ui->list->setWordWrap(true);
+    ui->list->setItemDelegate(new QWrapAnywhereDelegate(ui->list));
     ui->list->setEditTriggers(QAbstractItemView::DoubleClicked);
     ui->list->setModel(store);
     ui->label_2 = label(this, "label_2",

@@ -151,24 +151,36 @@ int QTextEditor::visibleLineCount() const {
 
 void QTextEditor::goToLine(int line, int align) {
     QTextDocument *doc = document();
-    const int count = doc->blockCount();
-    line = qBound(0, line, count - 1);
-    const int n = visibleLineCount();
+    line = qBound(0, line, doc->blockCount() - 1);
     QTextCursor cursor = textCursor();
-    if (line < n) {
-        cursor.setPosition(doc->findBlockByNumber(line).position());
-    } else {
-        int offset = align == 1 ? n : align == 2 ? n / 2 : 0;
-        if (count <= line + offset) offset = count - line - 1;
-        // Show the line `offset` lines below first, then come back: the line
-        // ends up that far from the bottom of the view.
-        cursor.setPosition(doc->findBlockByNumber(line + offset).position());
-        setTextCursor(cursor);
-        ensureCursorVisible();
-        cursor.movePosition(QTextCursor::PreviousBlock, QTextCursor::MoveAnchor, offset);
-    }
+    cursor.setPosition(doc->findBlockByNumber(line).position());
+    jumpTo(cursor, align);
+}
+
+void QTextEditor::jumpTo(const QTextCursor &cursor, int align) {
     setTextCursor(cursor);
     ensureCursorVisible();
+    // The scroll bar counts the lines of the view (a wrapped line counts each of its lines): the
+    // first line shown is its value.
+    const QTextBlock block = cursor.block();
+    int line = block.firstLineNumber();
+    if (const QTextLayout *layout = block.layout())
+        if (layout->lineCount() > 0)
+            line += layout->lineForTextPosition(cursor.positionInBlock()).lineNumber();
+    const int n = qMax(1, visibleLineCount());
+    const int context = qMin(contextLines, (n - 1) / 2);
+    QScrollBar *bar = verticalScrollBar();
+    int top = bar->value();
+    // a line shown with its lines around already leaves the view where it is
+    if (line - top < context || top + n - 1 - line < context) {
+        if (align == 2)
+            top = line - (n - 1) / 2;
+        else if (align == 1 || line - top < context)
+            top = line - context;
+        else
+            top = line + context - (n - 1);
+    }
+    bar->setValue(qBound(bar->minimum(), top, bar->maximum()));
     bracketTimer->start(50);
 }
 

@@ -86,9 +86,15 @@ class QTextEditor : public QPlainTextEdit {
     // Whole lines of the editor font that fit in the viewport.
     int visibleLineCount() const;
     // Puts the cursor at the start of the line (block number, clamped to the
-    // document) so that it ends up just visible (align 0), at the top of the
-    // view (1) or centred (2).
+    // document) as jumpTo does.
     void goToLine(int line, int align);
+    // A jump (to an outline item, an issue, a find, a line asked for): puts the
+    // cursor there and shows its line with lines around it, `contextLines`
+    // above and below where the document and the view have them. A line shown
+    // so already leaves the view where it is; else the view moves only as far
+    // as that takes (align 0), puts the line near its top (1), or centres it (2).
+    void jumpTo(const QTextCursor &cursor, int align);
+    static constexpr int contextLines = 3;
     // Restores a saved cursor line and column and the vertical scroll value.
     void setEditPosition(const EditPosition &position);
     // Recomputes the gutter's width, and the block highlight when it is on

@@ -37,17 +37,23 @@ QString attribute(const char *name, const QString &value) {
 
 // Writes the text as UTF-8 (no byte-order mark) in place of the file's
 // content once complete; refuses a path that is there but is no regular file.
-bool writeUtf8(const QString &path, const QString &text) {
+// Writes the text as UTF-8; false with the file and the reason in *why.
+bool writeUtf8(const QString &path, const QString &text, QString *why) {
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) return false;
+    if (info.exists() && !info.isFile()) {
+        *why = QObject::tr("%1 is not a regular file").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     QKitSaveFile out(path);
-    if (!openSaveFile(out, QIODevice::WriteOnly, nullptr)) return false;
+    if (!openSaveFile(out, QIODevice::WriteOnly, why)) return false;
     QTextStream stream(&out);
     stream.setCodec("UTF-8");
     stream.setGenerateByteOrderMark(false);
     stream << text;
     stream.flush();
-    return stream.status() == QTextStream::Ok && out.commit();
+    if (stream.status() == QTextStream::Ok && out.commit()) return true;
+    *why = QObject::tr("%1 could not be written: %2").arg(QDir::toNativeSeparators(path), out.errorString());
+    return false;
 }
 
 QPushButton *button(QWidget *parent, const char *objectName, const QString &text) {
@@ -104,15 +110,37 @@ void QSnipFieldsModel::move(int from, int to) {
 SnipDlg::SnipDlg(QWidget *parent, const QString &code) : QDialog(parent) {
     build();
     snipEdit->setPlainText(code);
+    kept = toXml();
 }
 
 SnipDlg::SnipDlg(QWidget *parent, QSnippetManager *manager, int row) : QDialog(parent) {
     build();
-    if (!manager) return;
-    file = manager->snippetFile(row);
-    if (file.isEmpty()) return;
-    name = QFileInfo(file).completeBaseName();
-    readFile();
+    if (manager) file = manager->snippetFile(row);
+    if (!file.isEmpty()) {
+        name = QFileInfo(file).completeBaseName();
+        readFile();
+    }
+    kept = toXml();
+}
+
+void SnipDlg::reject() {
+    if (hasChanges()) {
+        switch (QUserPrompt::current()->ask(
+            QUserPrompt::Question, tr("Code snippet editor"),
+            tr("The snippet has changes that are not saved. Save them first?"),
+            QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel, QUserPrompt::Save)) {
+        case QUserPrompt::Save:
+            on_saveBut_clicked();
+            // a save cancelled or refused keeps the editor
+            if (hasChanges()) return;
+            break;
+        case QUserPrompt::Discard:
+            break;
+        default:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 SnipDlg::~SnipDlg() {
@@ -233,11 +261,13 @@ void SnipDlg::on_saveBut_clicked() {
         if (target.isEmpty()) return;
         if (!target.endsWith(QLatin1String(".xml"))) target += QStringLiteral(".xml");
     }
-    if (!writeUtf8(target, toXml())) {
-        promptWarning(tr("Save code snippet"),
-                      tr("The snippet could not be written to %1.").arg(QDir::toNativeSeparators(target)));
+    QString why;
+    const QString text = toXml();
+    if (!writeUtf8(target, text, &why)) {
+        promptWarning(tr("Save code snippet"), tr("The snippet could not be saved: %1").arg(why));
         return;
     }
+    kept = text;
     // a new snippet saved among the snippets: the list shows it from now on
     if (isNew && snippetManager && QFileInfo(target).absoluteDir() == QDir(snippetManager->folder()))
         snippetManager->refresh();
@@ -251,7 +281,10 @@ void SnipDlg::on_saveTSBut_clicked() {
     const QString target = askSaveFileName(this, tr("Save for translation"), QString(),
                                            QStringLiteral("Qt translation sources (*.ts)"));
     if (target.isEmpty()) return;
-    writeUtf8(target, QSnippetManager::translationSource(toXml(), name));
+    QString why;
+    if (!writeUtf8(target, QSnippetManager::translationSource(toXml(), name), &why))
+        promptWarning(tr("Save for translation"),
+                      tr("The translation source could not be saved: %1").arg(why));
 }
 
 void SnipDlg::on_insertBut_clicked() {

@@ -90,6 +90,10 @@ class SnipDlg : public QDialog {
 
     // The snippet file's text for the current fields and code.
     QString toXml() const;
+    // Whether the snippet differs from what it was opened with or last saved: closing the editor
+    // (Escape, its close button, Close) asks first to save it, drop the changes or keep it open.
+    bool hasChanges() const { return toXml() != kept; }
+    void reject() override;
 
     // The file Save writes to; empty for a new snippet.
     QString fileName() const { return file; }
@@ -118,6 +122,7 @@ class SnipDlg : public QDialog {
     QSyntaxHighlighter *highlighter = nullptr;
     QString file;
     QString name;
+    QString kept; // the snippet as opened or last saved
     QSnipFieldsModel fields;
     QPushButton *saveBut = nullptr, *previewBut = nullptr, *saveTSBut = nullptr, *insertBut = nullptr;
     QPushButton *addBut = nullptr, *delBut = nullptr, *upBut = nullptr, *downBut = nullptr;

@@ -162,22 +162,33 @@ TEST(SoundFiles, FailedWritesKeepTheOldFileAndTheModifiedFlag) {
     EXPECT_FALSE(sounds.toFile(folder));
     EXPECT_TRUE(sounds.isModified());
     EXPECT_TRUE(sounds.fileName().isEmpty());
+    // each failed write of the archive is said in a box with the file and the reason
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sound saving error"));
+    EXPECT_EQ(prompt.boxes[0].text,
+              QStringLiteral("The archive was not written.\n%1 is not a regular file").arg(folder));
     // a file size limit below the archive's size (940 bytes): the writes fail part-way
     const QString target = dir.filePath(QStringLiteral("limited.snd"));
     ASSERT_TRUE(writeFile(target, QByteArray("old archive")));
     for (rlim_t limit : {rlim_t(100), rlim_t(600), rlim_t(900)}) {
         SCOPED_TRACE(int(limit));
+        prompt.boxes.clear();
         EXPECT_FALSE(withFileSizeLimit(limit, [&] { return sounds.toFile(target); }));
         EXPECT_TRUE(sounds.isModified());
         EXPECT_TRUE(sounds.fileName().isEmpty());
         EXPECT_EQ(readFile(target), QByteArray("old archive"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("limited.snd")});
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].text,
+                  QStringLiteral("The archive was not written.\n%1 could not be written: %2")
+                      .arg(target, QString::fromLocal8Bit(strerror(EFBIG))));
     }
-    // the same for one sound saved as a WAV file (72 bytes)
+    // the same for one sound saved as a WAV file (72 bytes), whose caller says it
+    prompt.boxes.clear();
     EXPECT_FALSE(withFileSizeLimit(50, [&] { return sounds.saveWav(5, target); }));
     EXPECT_EQ(readFile(target), QByteArray("old archive"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("limited.snd")});
-    EXPECT_TRUE(prompt.boxes.isEmpty()); // the caller reports
+    EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
 TEST(SoundFiles, RefusedFilesLeaveTheDocumentAsTheySay) {

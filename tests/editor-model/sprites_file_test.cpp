@@ -527,7 +527,11 @@ TEST(SpriteFiles, WriteFailureIsReportedAndKeepsModified) {
     EXPECT_FALSE(sprites.toFile(path, QSprites::Version_201));
     EXPECT_TRUE(sprites.isModified());
     EXPECT_TRUE(sprites.fileName().isEmpty());
-    EXPECT_TRUE(prompt.boxes.isEmpty()); // a file that cannot be opened is no write error
+    // a file that cannot be opened is said as any failed write, with the file and the reason
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
+    EXPECT_EQ(prompt.boxes[0].text,
+              QStringLiteral("The archive was not written.\n%1 is not a regular file").arg(path));
     // a file size limit below the archive's size, as on a full disk: the writes fail part-way,
     // in every version, and the box says why (the archive is small: its bytes wait in the save
     // file's buffer, and the failure comes when they are brought to the disk)

@@ -84,10 +84,10 @@ struct Case {
     int prefix = 0;            // the bytes of its byte-order mark
     bool refused = false;      // the text file cannot be read in its page
     bool keepsTheRest = false; // the box names a damaged sprite: the others load
-    // a change made before the save, and the box the save shows (none: no box) with a part of
-    // its text
+    // a change made before the save, and a part of why the save did not write a file (none: it
+    // wrote every file), which the save's caller shows
     std::function<void(QProject &)> change;
-    QString saveBox, saveSays;
+    QString saveSays;
 };
 
 const QString kMarker = QStringLiteral("; the maker's line");
@@ -303,14 +303,9 @@ Case CodePageCase(int n, std::mt19937 &rng) {
 QSyntaxTextEditor *DocumentOf(QProject &p, const QString &file);
 
 Case HardLinkCase(int n) {
-    static const struct {
-        const char *file;
-        const char *box;
-    } files[] = {
-        {"hero.cns", "Save file"}, {"states/extra.cns", "Save file"},  {"hero.sff", "Sprite saving error"},
-        {"hero.cmd", "Save file"}, {"hero.snd", "Sound saving error"}, {"hero.air", "Save file"},
-        {"hero.def", "Save file"}};
-    const QString file = QString::fromLatin1(files[n % 7].file);
+    static const char *const files[] = {"hero.cns", "states/extra.cns", "hero.sff", "hero.cmd",
+                                        "hero.snd", "hero.air",         "hero.def"};
+    const QString file = QString::fromLatin1(files[n % 7]);
     Case c;
     c.what = file.toStdString() + ", a second name of shared/" + QFileInfo(file).fileName().toStdString();
     c.damage = [file](const QString &folder) {
@@ -332,7 +327,6 @@ Case HardLinkCase(int n) {
             DocumentOf(p, file)->document()->setModified(true);
         }
     };
-    c.saveBox = QString::fromLatin1(files[n % 7].box);
     c.saveSays = QStringLiteral("it has other names (2 hard links), which would keep the old file");
     return c;
 }
@@ -452,11 +446,13 @@ void RunCase(const Case &c) {
     prompt.titles.clear();
     prompt.texts.clear();
     p.save();
-    if (c.saveBox.isEmpty()) {
-        EXPECT_TRUE(prompt.titles.isEmpty()) << prompt.texts.join(QLatin1Char('|')).toStdString();
+    // the documents say nothing themselves: the save's caller shows what it did not write
+    EXPECT_TRUE(prompt.titles.isEmpty()) << prompt.texts.join(QLatin1Char('|')).toStdString();
+    if (c.saveSays.isEmpty()) {
+        EXPECT_TRUE(p.saveFailures().isEmpty()) << p.saveFailures().join(QLatin1Char('|')).toStdString();
     } else {
-        ASSERT_EQ(prompt.titles, QStringList{c.saveBox}) << prompt.texts.join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(prompt.texts.at(0).contains(c.saveSays)) << prompt.texts.at(0).toStdString();
+        ASSERT_EQ(p.saveFailures().size(), 1) << p.saveFailures().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(p.saveFailures().at(0).contains(c.saveSays)) << p.saveFailures().at(0).toStdString();
     }
     EXPECT_LT(PeakRssKb(), kMaxRssKb);
 

@@ -253,9 +253,9 @@ TEST(Project, SaveReportsADocumentThatFailedToWrite) {
 }
 
 // Whichever document cannot be written (here: the one too large for the files' size limit,
-// as on a full disk), the save says it failed; that document keeps its changes and its file
-// stays as it was, and every other changed document is written all the same. A save once
-// there is room writes it.
+// as on a full disk), the save says it failed, naming the file and the reason; that document
+// keeps its changes and its file stays as it was, and every other changed document is written
+// all the same. A save once there is room writes it.
 TEST(Project, SaveReportsEachKindOfDocumentThatCannotBeWritten) {
     // An indexed picture of noise, which no codec makes much smaller.
     auto noise = [](int size) {
@@ -316,6 +316,11 @@ TEST(Project, SaveReportsEachKindOfDocumentThatCannotBeWritten) {
             return saved;
         });
         EXPECT_FALSE(saved);
+        const QStringList said = p.saveFailures();
+        ASSERT_EQ(said.size(), 1) << said.join('|').toStdString();
+        EXPECT_TRUE(said.at(0).contains(dir.filePath(c.file)) &&
+                    said.at(0).contains(QString::fromLocal8Bit(strerror(EFBIG))))
+            << said.at(0).toStdString();
         EXPECT_EQ(modifiedDocuments(p), QStringList({c.document}));
         EXPECT_EQ(readFile(dir.filePath(c.file)), before) << "the file is as it was";
         QStringList others = all;
@@ -360,11 +365,13 @@ TEST(Project, SaveRefusesAFileWithOtherNamesAndSaysWhy) {
         const QByteArray before = readFile(shared);
         AnswerPrompt prompt;
         EXPECT_FALSE(p.save());
-        ASSERT_EQ(prompt.texts.size(), 1) << prompt.texts.join('|').toStdString();
-        EXPECT_TRUE(
-            prompt.texts.at(0).contains(file + QStringLiteral(": it has other names (2 hard links), which "
+        // said by the save's caller, in one box: the documents say nothing themselves
+        EXPECT_TRUE(prompt.texts.isEmpty()) << prompt.texts.join('|').toStdString();
+        const QStringList said = p.saveFailures();
+        ASSERT_EQ(said.size(), 1) << said.join('|').toStdString();
+        EXPECT_TRUE(said.at(0).contains(file + QStringLiteral(": it has other names (2 hard links), which "
                                                               "would keep the old file")))
-            << prompt.texts.at(0).toStdString();
+            << said.at(0).toStdString();
         EXPECT_EQ(modifiedDocuments(p), QStringList({c.document}));
         EXPECT_EQ(readFile(shared), before);
         EXPECT_EQ(QFileInfo(file).lastModified().date().year(), 2001) << "the file was written";
@@ -429,10 +436,12 @@ TEST(Project, SaveRefusesAWriteProtectedFileForEveryUserAndKeepsModes) {
         const QByteArray before = readFile(file);
         AnswerPrompt prompt;
         EXPECT_FALSE(p.save());
-        ASSERT_EQ(prompt.texts.size(), 1) << prompt.texts.join('|').toStdString();
-        EXPECT_TRUE(prompt.texts.at(0).contains(file) &&
-                    prompt.texts.at(0).contains(QStringLiteral("it is write-protected (mode 0444)")))
-            << prompt.texts.at(0).toStdString();
+        EXPECT_TRUE(prompt.texts.isEmpty()) << prompt.texts.join('|').toStdString();
+        const QStringList said = p.saveFailures();
+        ASSERT_EQ(said.size(), 1) << said.join('|').toStdString();
+        EXPECT_TRUE(said.at(0).contains(file) &&
+                    said.at(0).contains(QStringLiteral("it is write-protected (mode 0444)")))
+            << said.at(0).toStdString();
         EXPECT_EQ(modifiedDocuments(p), QStringList({c.document}));
         EXPECT_EQ(readFile(file), before);
         EXPECT_EQ(modeOf(file), 0444);

@@ -26,6 +26,9 @@
 #include <functional>
 #include <memory>
 
+#include "editor/editors/image/qimagecanvas.h"
+#include "editor/editors/image/qimagepainter.h"
+#include "editor/editors/image/qimagerender.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/shell/options.h"
 #include "editor/shell/optionsform.h"
@@ -35,6 +38,7 @@
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-common/xdisplayenvironment.h"
+#include "tests/editor-common/xstacking.h"
 #include "tests/editor-shell/every_dialog.h"
 #include "tests/editor-shell/mainwindow_support.h"
 
@@ -476,4 +480,124 @@ TEST(DialogPlace, BoxesAndFileDialogsOfTheMenusOpenOverTheWindow) {
     QUserPrompt::install(nullptr);
     EXPECT_EQ(seen, 9);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// The X window of a window of the program, as the server knows it.
+unsigned long xWindowOf(QWidget *w) {
+    return w->windowHandle() ? w->windowHandle()->winId() : 0;
+}
+
+// Where `upper` does not lie over `lower` on the screen as the X server stacks them, or does not
+// name `owner` as its owner: what is wrong, else an empty text. Waits (at most five seconds) for a
+// window manager to restack them.
+QString notOverItsOwner(const QString &what, QWidget *upper, QWidget *lower, QWidget *owner) {
+    QString fault;
+    (void)QTest::qWaitFor(
+        [&] {
+            fault.clear();
+            std::string why;
+            if (!stackedOver(xWindowOf(upper), xWindowOf(lower), &why))
+                fault = QStringLiteral("%1 lies under %2: %3")
+                            .arg(what, QLatin1String(lower->metaObject()->className()),
+                                 QString::fromStdString(why));
+            const unsigned long named = transientFor(xWindowOf(upper));
+            if (owner && named != xWindowOf(owner))
+                fault += QStringLiteral("%1%2 names the window %3 as its owner, not %4 (%5)")
+                             .arg(fault.isEmpty() ? QString() : QStringLiteral("; "), what)
+                             .arg(named)
+                             .arg(xWindowOf(owner))
+                             .arg(QLatin1String(owner->metaObject()->className()));
+            return fault.isEmpty();
+        },
+        withWindowManager ? 5000 : 200);
+    return fault;
+}
+
+} // namespace
+
+// The image editor blocks the main window while it is up: the window system knows it as the
+// main window's own (WM_TRANSIENT_FOR), so that it stays over it, and every box it brings comes
+// over it. Walked as a user walks it: a sprite that shares its pixels with the next one, painted
+// in the image editor; Next sprite (Ctrl+Shift+Right) asks to save, Save, then the implicit
+// sharing question, "Share with selected". Each box lies over the image editor and names it as
+// its owner, and afterwards the image editor still lies over the main window, as the X server
+// stacks them. The screen is written to dialog_place_stacking.png when it does not.
+TEST(DialogPlace, TheImageEditorAndItsBoxesStayOverTheWindowTheyBlock) {
+    ASSERT_NE(QApplication::instance(), nullptr) << "no virtual X display";
+    PlacedWindow w(QRect(300, 120, 1000, 720));
+    QWidget *window = w.window.get();
+    QMessageBoxPrompt boxes;
+    QUserPrompt::install(&boxes);
+    struct Uninstall {
+        ~Uninstall() { QUserPrompt::install(nullptr); }
+    } uninstall;
+
+    // sprites 0,0 and 0,1 share their pixels; 0,2 has its own
+    QSprites *sprites = w.frame->current()->sprites();
+    QRGBPal colours;
+    for (int i = 0; i < 256; ++i)
+        colours[i] = QRGBAColor(quint8(i), quint8(255 - i), quint8(i / 2), 255);
+    QSpritePalette *palette = sprites->addRGBPalette(&colours, false, 1, 1);
+    QImage pixels(64, 48, QImage::Format_Indexed8);
+    pixels.setColorTable(palette->colors());
+    for (int number = 0; number < 3; ++number) {
+        pixels.fill(uint(number == 2 ? 40 : 20));
+        QSprite *s = sprites->add();
+        s->setInfo(QSubItem(0, quint32(number)), QPoint(0, 0), palette, 0);
+        s->setImage(pixels, QSpriteShareMode::Share, false, QSpritePaletteMode::Ignore, QSubItem());
+    }
+    sprites->setCurrentIndex(0);
+    w.frame->switchEditor(QProjectFileType::SffFile);
+    QApplication::processEvents();
+
+    w.action("spr_edit_img")->trigger();
+    auto *image = window->findChild<ImgEdit *>();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(image));
+    settle(image);
+    QStringList faults;
+    QString fault = notOverItsOwner(QStringLiteral("the image editor"), image, window, window);
+    if (!fault.isEmpty()) faults << QStringLiteral("as it came: ") + fault;
+
+    // a dot painted on the sprite's picture
+    QImageCanvas &canvas = image->renderer()->imageCanvas();
+    ASSERT_GT(canvas.layers().count(), 0);
+    QImageLayer *layer = canvas.layers().layer(0);
+    canvas.setCurrentLayer(layer);
+    canvas.pushEdit(layer);
+    canvas.painter()->setColor(200);
+    canvas.painter()->plotBrush(QPoint(10, 10));
+    image->renderer()->layerChanged();
+    ASSERT_FALSE(canvas.undoStack().isClean());
+
+    DialogScript script;
+    script.then<QMessageBox>([&](QMessageBox *box) {
+        settle(box);
+        const QString f = notOverItsOwner(QStringLiteral("the question to save"), box, image, image);
+        if (!f.isEmpty()) faults << f;
+        QMetaObject::invokeMethod(box->button(QMessageBox::Save), "click", Qt::QueuedConnection);
+    });
+    script.then<ShareDlg>([&](ShareDlg *share) {
+        settle(share);
+        const QString f = notOverItsOwner(QStringLiteral("the sharing question"), share, image, image);
+        if (!f.isEmpty()) faults << f;
+        QMetaObject::invokeMethod(share->findChild<QPushButton *>(QStringLiteral("share")), "click",
+                                  Qt::QueuedConnection);
+    });
+    // the key goes to the window the user works in: the image editor, active (a window manager
+    // activates it in its own time)
+    image->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(image));
+    QTest::keyClick(image, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return script.finished(); }, 20000));
+    EXPECT_EQ(sprites->currentIndex(), 1);
+    EXPECT_TRUE(image->isVisible());
+    fault = notOverItsOwner(QStringLiteral("the image editor"), image, window, window);
+    if (!fault.isEmpty()) faults << QStringLiteral("after the questions: ") + fault;
+    if (!faults.isEmpty()) writeScreen(QStringLiteral("dialog_place_stacking.png"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    canvas.undoStack().setClean();
+    image->close();
 }

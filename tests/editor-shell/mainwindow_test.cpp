@@ -895,7 +895,7 @@ TEST(MainWindow, AToolScriptSavedInTheScriptEditorRunsFromTheToolsMenu) {
 
 // Quitting the program while the script editor holds unsaved text (the window
 // closed, or every window at once as a session's end does) asks about that
-// text first: No keeps both windows, Yes closes them.
+// text first: Cancel keeps both windows, Discard closes them.
 TEST(MainWindow, QuittingWithUnsavedScriptTextAsksFirst) {
     ProgramSetup program;
     const struct {
@@ -916,11 +916,11 @@ TEST(MainWindow, QuittingWithUnsavedScriptTextAsksFirst) {
         QStringList questions;
         whenModal<ScriptEd>([&](ScriptEd *dialog) {
             dialog->codeEditor()->insertPlainText(QStringLiteral("-- typed"));
-            prompt.answers = {QUserPrompt::No};
+            prompt.answers = {QUserPrompt::Cancel};
             way.quit(window);
             keptAfterNo = dialog->isVisible() && window.isVisible() &&
                           dialog->scriptDocument()->toPlainText() == QStringLiteral("-- typed");
-            prompt.answers = {QUserPrompt::Yes};
+            prompt.answers = {QUserPrompt::Discard};
             way.quit(window);
             closedAfterYes = !dialog->isVisible() && !window.isVisible();
             for (const ScriptedPrompt::Box &box : prompt.boxes)
@@ -931,8 +931,8 @@ TEST(MainWindow, QuittingWithUnsavedScriptTextAsksFirst) {
         open->trigger();
         EXPECT_TRUE(keptAfterNo);
         EXPECT_TRUE(closedAfterYes);
-        EXPECT_EQ(questions, QStringList({"Do you really want to discard the changes made in the script?",
-                                          "Do you really want to discard the changes made in the script?"}));
+        EXPECT_EQ(questions, QStringList({"The script has changes that are not saved. Save them first?",
+                                          "The script has changes that are not saved. Save them first?"}));
     }
 }
 
@@ -1508,32 +1508,75 @@ TEST(SharedDialogs, DoubleClickingAnIssueAsksForItsPlace) {
 }
 
 // An issue longer than the list is wide is shown whole: its line wraps within the list (no part of
-// it cut or left out of sight), and the whole text is the item's tooltip.
+// it cut or left out of sight), a name longer than the line (no blanks in it) broken where the line
+// ends, and the whole text is the item's tooltip. As drawn: the text lies on several lines of the
+// item, and none of it reaches the list's right edge, where a cut word would run into it.
 TEST(SharedDialogs, ALongIssueIsShownWhole) {
     registerKitFileKinds(); // the definition's kind prefixes the issue, as in the window
-    QMessageList list;
-    QMessages sounds(0, &list);
-    const QString reason = QStringLiteral(
-        "The engine does not play sound 500,0: Unsupported sample format (only PCM supported) (format tag "
-        "0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain PCM, format tag 1)");
-    sounds.add(0, reason, 0, 0);
-    list.recount();
-    ErrorDlg dialog;
-    dialog.setModel(&list);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QListView *view = dialog.list();
-    const QModelIndex index = list.index(0, 0);
-    const QString shown = index.data(Qt::DisplayRole).toString();
-    ASSERT_TRUE(shown.endsWith(reason)) << shown.toStdString();
-    const QRect rect = view->visualRect(index);
-    const QFontMetrics metrics(view->font());
-    // one line would take several list widths: the item is as tall as its lines and as wide as the list
-    ASSERT_GT(metrics.horizontalAdvance(shown), 2 * view->viewport()->width());
-    EXPECT_LE(rect.width(), view->viewport()->width());
-    EXPECT_GE(rect.height(), 2 * metrics.lineSpacing()) << "the line is cut, not wrapped";
-    EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
-    EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), shown);
+    const QString longName =
+        QStringLiteral("elodie_colours_of_the_second_round_of_the_tournament_that_is_no_more_7.act");
+    ASSERT_EQ((QStringLiteral("pal07_") + longName).size(), 80);
+    const struct {
+        const char *name;
+        QString reason;
+    } cases[] = {
+        {"long sentence",
+         QStringLiteral("The engine does not play sound 500,0: Unsupported sample format (only PCM "
+                        "supported) (format tag 0xFFFE, WAVE_FORMAT_EXTENSIBLE: save it as plain "
+                        "PCM, format tag 1)")},
+        {"a name of 80 characters",
+         QStringLiteral("The palette file pal07_") + longName + QStringLiteral(" is not there")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QMessageList list;
+        QMessages sounds(0, &list);
+        sounds.add(0, c.reason, 0, 0);
+        list.recount();
+        ErrorDlg dialog;
+        dialog.setModel(&list);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QListView *view = dialog.list();
+        const QModelIndex index = list.index(0, 0);
+        const QString shown = index.data(Qt::DisplayRole).toString();
+        ASSERT_TRUE(shown.endsWith(c.reason)) << shown.toStdString();
+        const QRect rect = view->visualRect(index);
+        const QFontMetrics metrics(view->font());
+        // one line would not fit: the item is as tall as its lines and no wider than the list
+        ASSERT_GT(metrics.horizontalAdvance(shown), view->viewport()->width());
+        EXPECT_LE(rect.right(), view->viewport()->width());
+        EXPECT_GE(rect.height(), 2 * metrics.lineSpacing()) << "the line is cut, not wrapped";
+        EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
+        EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), shown);
+
+        // the list as drawn: text (pixels far from the list's background) on the item's lines,
+        // none in the last pixels before the list's right edge
+        view->clearSelection();
+        view->setCurrentIndex(QModelIndex());
+        const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb background = view->viewport()->palette().color(QPalette::Base).rgb();
+        auto inked = [&](int x, int y) {
+            const QRgb p = shot.pixel(x, y);
+            return qAbs(qGray(p) - qGray(background)) > 80;
+        };
+        // the lines of text: bands of rows with ink, blank rows between them
+        int lines = 0, atTheEdge = 0;
+        bool inLine = false;
+        for (int y = rect.top(); y <= rect.bottom() && y < shot.height(); ++y) {
+            bool any = false;
+            for (int x = 0; x < shot.width(); ++x)
+                if (inked(x, y)) {
+                    any = true;
+                    if (x >= shot.width() - 3) ++atTheEdge;
+                }
+            lines += any && !inLine;
+            inLine = any;
+        }
+        EXPECT_GE(lines, 2) << "the text is not drawn on two lines or more";
+        EXPECT_EQ(atTheEdge, 0) << "the text runs into the list's right edge: it is cut there";
+        if (atTheEdge) shot.save(QStringLiteral("long_issue.png"));
+    }
 }
 
 #include "mainwindow_test.moc"

@@ -7,7 +7,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -803,9 +805,9 @@ TEST_F(ProjectCommands, AFailedSaveSaysSoAndKeepsTheChanges) {
 }
 
 // Save of a character whose sprite archive cannot be written (it has grown past what the disk
-// takes, here the files' size limit): the user is told which file and why, then that the
-// project was not saved completely; the archive keeps its changes and its file stays as it
-// was, while the other changed documents are written.
+// takes, here the files' size limit): one box tells that the project was not saved completely,
+// which file and why; the archive keeps its changes and its file stays as it was, while the
+// other changed documents are written.
 TEST_F(ProjectCommands, ASaveThatCannotWriteTheSpriteArchiveSaysWhy) {
     const QString hero = dir.filePath("hero");
     const QString def = writeCharacter(hero);
@@ -836,14 +838,12 @@ TEST_F(ProjectCommands, ASaveThatCannotWriteTheSpriteArchiveSaysWhy) {
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, previous);
 
-    ASSERT_EQ(boxTitles(), QStringList({"Sprite saving error", "Save"}));
+    ASSERT_EQ(boxTitles(), QStringList({"Save"}));
     EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
-    EXPECT_TRUE(
-        prompt.boxes[0].text.startsWith("An error occurred when writing the file " + hero + "/hero.sff.\n"))
-        << prompt.boxes[0].text.toStdString();
-    EXPECT_GT(prompt.boxes[0].text.section(QLatin1Char('\n'), 1).size(), 0) << "the reason";
-    EXPECT_EQ(prompt.boxes[1].icon, QUserPrompt::Critical);
-    EXPECT_TRUE(prompt.boxes[1].text.startsWith("The project was not saved completely"));
+    EXPECT_EQ(prompt.boxes[0].text,
+              QStringLiteral("The project was not saved completely; the documents that were not written keep "
+                             "their changes.\nAn error occurred when writing the file %1.\n%2")
+                  .arg(hero + "/hero.sff", QString::fromLocal8Bit(strerror(EFBIG))));
     EXPECT_TRUE(p->sprites()->isModified());
     EXPECT_EQ(readFile(hero + "/hero.sff"), archive);
     EXPECT_EQ(writtenSince2001(hero), QStringList({"hero.cmd"}));
@@ -857,6 +857,83 @@ TEST_F(ProjectCommands, ASaveThatCannotWriteTheSpriteArchiveSaysWhy) {
     QSprites back(nullptr, 0, false);
     ASSERT_TRUE(back.fromFile(hero + "/hero.sff"));
     EXPECT_EQ(back.count(), 5);
+}
+
+// Save of a character whose state file cannot be written: the box names the file and says why,
+// whatever stops the writer (a write-protected file and one with other names, for every user; a
+// disk that takes no more, here the files' size limit; a folder this user cannot write into, for
+// a user other than root). The state file keeps its changes and stays as it was; the other changed
+// documents are written.
+TEST_F(ProjectCommands, ASaveThatCannotWriteAFileNamesItAndTheReason) {
+    struct Case {
+        const char *name;
+        std::function<void(const QString &hero, const QString &cns)> stop;
+        QString why;     // after the file's name
+        bool limited;    // saved under a files' size limit
+        bool notForRoot; // root writes into any folder
+    } const cases[] = {
+        {"write-protected",
+         [](const QString &, const QString &cns) { QFile::setPermissions(cns, QFile::ReadOwner); },
+         QStringLiteral(" could not be written: it is write-protected (mode 0400)"), false, false},
+        {"a file with other names",
+         [](const QString &hero, const QString &cns) {
+             ASSERT_EQ(::link(QFile::encodeName(cns).constData(),
+                              QFile::encodeName(hero + "/shared.cns").constData()),
+                       0);
+         },
+         QStringLiteral(": it has other names (2 hard links), which would keep the old file"), false, false},
+        {"a full disk", [](const QString &, const QString &) {},
+         QStringLiteral(" could not be written: ") + QString::fromLocal8Bit(strerror(EFBIG)), true, false},
+        {"a folder that cannot be written",
+         [](const QString &hero, const QString &) {
+             QFile::setPermissions(hero, QFile::ReadOwner | QFile::ExeOwner);
+         },
+         QStringLiteral(" could not be written: "), false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.notForRoot && geteuid() == 0) continue;
+        const QString hero =
+            dir.filePath(QStringLiteral("hero-") + QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString def = writeCharacter(hero);
+        const QString cns = hero + QStringLiteral("/hero.cns");
+        start();
+        frame()->openProject(def);
+        QProject *p = frame()->current();
+        ASSERT_NE(p, nullptr);
+        // the state file far larger than the size limit below, the commands not
+        type(p->states(0), QStringLiteral("\n") + QString(20000, QLatin1Char(';')));
+        type(p->commands(), "\n; saved");
+        ageFiles(hero);
+        c.stop(hero, cns);
+        const QByteArray before = readFile(cns);
+        prompt.boxes.clear();
+        if (c.limited) {
+            struct rlimit old;
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            struct rlimit small = old;
+            small.rlim_cur = 8192;
+            void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            frame()->fileSave();
+            setrlimit(RLIMIT_FSIZE, &old);
+            signal(SIGXFSZ, previous);
+        } else {
+            frame()->fileSave();
+        }
+        QFile::setPermissions(hero, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_EQ(boxTitles(), QStringList({"Save"}));
+        EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
+        const QString text = prompt.boxes[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The project was not saved completely")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\n") + cns + c.why)) << text.toStdString();
+        EXPECT_TRUE(p->states(0)->isModified());
+        EXPECT_EQ(readFile(cns), before);
+        if (!c.notForRoot) {
+            EXPECT_FALSE(p->commands()->isModified()) << "the other documents are written";
+        }
+    }
 }
 
 TEST_F(ProjectCommands, SaveFileNameQuestions) {

@@ -18,10 +18,15 @@
 #include <QSpinBox>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolBar>
+
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "editor/editors/canvas/canvasdialogs.h"
 #include "editor/frame/encdlg.h"
@@ -32,6 +37,10 @@
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/editors/text/qsctrlmanager.h"
+#include "editor/editors/common/shareddialogs.h"
+#include "editor/editors/text/qtextdocumenteditors.h"
+#include "editor/model/qmessages.h"
+#include "editor/frame/qquickfind.h"
 #include "editor/widgets/qsnippetmanager.h"
 #include "editor/settings/codepages.h"
 #include "editor/shell/window/qcodeworkspace.h"
@@ -269,6 +278,139 @@ TEST(TextWorkspace, GoesToALine) {
     }
 }
 
+// Every jump to a line shows it with lines around it, wherever the view stood: a double click on
+// an outline item (a parameter of a controller), an issue of the Issues box (F7), a find, Go to
+// line, the next syntax error and the problem list. As the window shows it: the line lies at least
+// contextLines lines below the top of the view and above its bottom, and the lines around it are
+// the document's.
+TEST(TextWorkspace, EveryJumpShowsItsLineWithLinesAroundIt) {
+    Program p;
+    p.window->resize(900, 640);
+    p.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.window.get()));
+    QSyntaxTextEditor *state = p.frame()->current()->addState(QStringLiteral("jumps.cns"));
+    // 300 lines: a controller of an unknown type on line 120, another whose "value" parameter is on
+    // line 200, comments around them
+    const std::map<int, QString> lines = {
+        {110, QStringLiteral("[Statedef 5]")},   {118, QStringLiteral("[State 5, Odd]")},
+        {120, QStringLiteral("type = Unheard")}, {121, QStringLiteral("trigger1 = 1")},
+        {197, QStringLiteral("[State 5, Far]")}, {198, QStringLiteral("type = VarSet")},
+        {199, QStringLiteral("v = 1")},          {200, QStringLiteral("value = 7")},
+        {201, QStringLiteral("trigger1 = 1")},
+    };
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += (lines.count(i) ? lines.at(i) : QStringLiteral("; line %1").arg(i)) + QLatin1Char('\n');
+    QTextCursor(state->document()).insertText(text);
+    state->updateHierarchy();
+    p.frame()->switchEditor(QProjectFileType::StateFile);
+    QApplication::processEvents();
+    QTextEditor *editor = p.editor();
+    ASSERT_EQ(editor->document(), state->document());
+    const int n = editor->visibleLineCount();
+    ASSERT_GT(n, 2 * QTextEditor::contextLines + 1);
+
+    // the outline's item of a parameter of the far controller, on one of that controller's lines
+    auto *states = qobject_cast<QTextFileEditor *>(p.frame()->editor(QProjectFileType::StateFile));
+    ASSERT_NE(states, nullptr);
+    QSyntaxHierarchy *outline = state->processor()->hierarchy();
+    ASSERT_EQ(outline->mode(), 0u);
+    QModelIndex parameter;
+    int parameterLine = -1;
+    std::function<void(const QModelIndex &)> look = [&](const QModelIndex &parent) {
+        for (int r = 0; r < outline->rowCount(parent); ++r) {
+            const QModelIndex i = outline->index(r, 0, parent);
+            const int line = outline->lineOf(i) - 1;
+            if (line >= 197 && line <= 201 && !parameter.isValid()) {
+                parameter = i;
+                parameterLine = line;
+            }
+            look(i);
+        }
+    };
+    look(QModelIndex());
+    ASSERT_TRUE(parameter.isValid()) << "no outline item on the far controller's lines";
+    int problemRow = -1;
+    for (int r = 0; r < state->messages.rowCount(); ++r)
+        if (state->messages.message(r).line == 120) problemRow = r;
+    ASSERT_GE(problemRow, 0) << "no problem found on line 120";
+
+    struct Jump {
+        const char *name;
+        int line;
+        std::vector<int> from; // the lines the cursor stands on before the jump
+        std::function<void()> jump;
+    } const jumps[] = {
+        {"outline item",
+         parameterLine,
+         {0, 299, parameterLine - 1, parameterLine + 1},
+         [&] { states->viewSelItem(parameter); }},
+        {"issue of the Issues box (F7), double-clicked",
+         120,
+         {0, 299, 119, 121},
+         [&] {
+             p.action("file_check_errors")->trigger();
+             auto *issues = p.window->findChild<ErrorDlg *>();
+             ASSERT_NE(issues, nullptr);
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(issues));
+             auto *list = qobject_cast<QMessageList *>(issues->list()->model());
+             ASSERT_NE(list, nullptr);
+             int row = -1;
+             for (int r = 0; r < list->rowCount(); ++r) {
+                 int document = 0;
+                 if (list->message(r, document).line == 120) row = r;
+             }
+             ASSERT_GE(row, 0) << "the issue of line 120 is not listed";
+             const QRect place = issues->list()->visualRect(list->index(row, 0));
+             // as a user double-clicks: the first click's press and release, then the second's
+             QTest::mouseClick(issues->list()->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+             QTest::mouseDClick(issues->list()->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+             issues->close();
+         }},
+        {"find",
+         200,
+         {0, 299, 199, 201},
+         [&] {
+             states->find(QStringLiteral("value = 7"),
+                          QQuickFindOptions{{QuickFindBackward, false}, {QuickFindCircular, true}});
+         }},
+        {"go to line",
+         200,
+         {0, 299, 199, 201},
+         [&] {
+             whenModal<GtoToDlg>([](GtoToDlg *d) {
+                 d->spinBox->setValue(201);
+                 d->accept();
+             });
+             p.action("txt_goto")->trigger();
+         }},
+        {"next syntax error", 120, {0, 119}, [&] { p.action("txt_next_error")->trigger(); }},
+        {"problem list", 120, {0, 299, 119, 121}, [&] { p.text->errorActivated(problemRow); }},
+    };
+    const int height = editor->fontMetrics().height();
+    for (const Jump &j : jumps)
+        for (const int from : j.from) {
+            SCOPED_TRACE(std::string(j.name) + ", from line " + std::to_string(from));
+            // the view where the user left it, the line of the cursor at its top or its bottom edge
+            QTextCursor start(state->document()->findBlockByNumber(from));
+            editor->setTextCursor(start);
+            editor->verticalScrollBar()->setValue(from < j.line ? qMax(0, from - (n - 1)) : from);
+            QApplication::processEvents();
+            j.jump();
+            QApplication::processEvents();
+            ASSERT_EQ(editor->textCursor().blockNumber(), j.line);
+            const int row = editor->cursorRect().top() / height;
+            EXPECT_GE(row, QTextEditor::contextLines) << "too near the top of the view";
+            EXPECT_LE(row, n - 1 - QTextEditor::contextLines) << "too near the bottom of the view";
+            // the lines shown around it are the document's own
+            for (const int d : {-QTextEditor::contextLines, QTextEditor::contextLines}) {
+                const QTextCursor around =
+                    editor->cursorForPosition(QPoint(2, (row + d) * height + height / 2));
+                EXPECT_EQ(around.blockNumber(), j.line + d);
+            }
+        }
+}
+
 TEST(TextWorkspace, InsertsSnippetsAtTheCursorMarker) {
     Program p([](const QString &folder) {
         const QString snippets = folder + "/snippets/";
@@ -478,6 +620,87 @@ TEST(TextWorkspace, MakesEditsAndDeletesTemplates) {
     EXPECT_FALSE(QFile::exists(folder + "/Jump.sctrl"));
     EXPECT_EQ(p.prompt.boxes.size(), 2);
     EXPECT_TRUE(names().isEmpty());
+}
+
+// The snippet editor and the template editor keep what was typed in them: closing either with
+// its text changed (Escape, its close button) asks first. Cancel keeps the editor and the text,
+// Save writes the file (the template's as OK does), Discard closes it leaving the file as it was;
+// an editor whose text is as it was opened closes without a question.
+TEST(TextWorkspace, TheSnippetAndTemplateEditorsAskBeforeDroppingTheirText) {
+    Program p([](const QString &folder) {
+        writeFile(folder + "/snippets/Alpha.xml", "<snippet><code>alpha</code></snippet>");
+        writeFile(folder + "/sctrls/Jump.sctrl", "[State 0, Jump]\ntype = VelSet\n");
+    });
+    const QString snippet = p.setup.folder + "/snippets/Alpha.xml";
+    const QString sctrl = p.setup.folder + "/sctrls/Jump.sctrl";
+    p.window->show();
+    p.frame()->current()->addState(QStringLiteral("One"));
+    p.frame()->switchEditor(QProjectFileType::StateFile);
+    QListView *list = p.text->templateList();
+    ASSERT_TRUE(list->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(0, 0)).center());
+    const QByteArray snippetBefore = readFile(snippet), sctrlBefore = readFile(sctrl);
+    struct Editor {
+        const char *name;
+        const char *action;
+        QString file;
+        std::function<void(QDialog *)> type; // types a line into the editor's text
+        const char *written;                 // what Save writes shows this
+    } const editors[] = {
+        {"snippet editor", "code_snippet_edit", snippet,
+         [](QDialog *d) {
+             static_cast<SnipDlg *>(d)->codeEditor()->appendPlainText(QStringLiteral("typed"));
+         },
+         "typed"},
+        {"template editor", "st_sctrl_edit", sctrl,
+         [](QDialog *d) {
+             static_cast<SCtrlEdit *>(d)->editor->appendPlainText(QStringLiteral("typed = 1"));
+         },
+         "typed = 1"},
+    };
+    struct Way {
+        const char *name;
+        std::function<void(QDialog *)> close;
+    } const ways[] = {{"Escape", [](QDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }},
+                      {"the close button", [](QDialog *d) { d->close(); }}};
+    for (const Editor &e : editors)
+        for (const Way &way : ways)
+            for (const QUserPrompt::Button answer :
+                 {QUserPrompt::Cancel, QUserPrompt::Discard, QUserPrompt::Save}) {
+                SCOPED_TRACE(std::string(e.name) + ", " + way.name + ", answer " +
+                             std::to_string(int(answer)));
+                writeFile(snippet, snippetBefore);
+                writeFile(sctrl, sctrlBefore);
+                p.prompt.boxes.clear();
+                bool open = false;
+                auto drive = [&](QDialog *d) {
+                    e.type(d);
+                    p.prompt.answers = {answer};
+                    way.close(d);
+                    open = d->isVisible();
+                    // kept: closed once more, dropping the text, so that the test goes on
+                    p.prompt.answers = {QUserPrompt::Discard};
+                    if (d->isVisible()) way.close(d);
+                };
+                if (QLatin1String(e.action) == QLatin1String("code_snippet_edit"))
+                    whenModal<SnipDlg>([&](SnipDlg *d) { drive(d); });
+                else
+                    whenModal<SCtrlEdit>([&](SCtrlEdit *d) { drive(d); });
+                p.action(e.action)->trigger();
+                ASSERT_GE(p.prompt.boxes.size(), 1);
+                EXPECT_EQ(p.prompt.boxes[0].buttons,
+                          QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
+                EXPECT_EQ(open, answer == QUserPrompt::Cancel) << "the editor stayed open";
+                EXPECT_EQ(readFile(e.file).contains(e.written), answer == QUserPrompt::Save);
+            }
+    // unchanged: no question
+    p.prompt.boxes.clear();
+    whenModal<SnipDlg>([&](SnipDlg *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    p.action("code_snippet_edit")->trigger();
+    whenModal<SCtrlEdit>([&](SCtrlEdit *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    p.action("st_sctrl_edit")->trigger();
+    EXPECT_TRUE(p.prompt.boxes.isEmpty());
 }
 
 // Edit and Delete act on the template clicked: their buttons are greyed out

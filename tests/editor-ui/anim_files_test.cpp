@@ -249,6 +249,7 @@ TEST(AnimationFiles, SavesTheAnimationAsGif) {
     EXPECT_EQ(started, folder);
 
     // an export that fails (a canvas wider than a GIF can be) is said once, with the file's name
+    // and why
     const QString wide = folder + QStringLiteral("/wide.gif");
     w.project()->animationText()->document()->setPlainText(
         QStringLiteral("[Begin Action 1]\n0,0, 0,0, 5\n0,1, -70000,0, 5\n"));
@@ -259,7 +260,7 @@ TEST(AnimationFiles, SavesTheAnimationAsGif) {
     ASSERT_EQ(w.prompt.boxes.size(), 1);
     EXPECT_EQ(w.prompt.boxes[0].title, QStringLiteral("Save as animated GIF..."));
     EXPECT_EQ(w.prompt.boxes[0].text,
-              QStringLiteral("The animation could not be saved as %1.").arg(QDir::toNativeSeparators(wide)));
+              QStringLiteral("%1 was not written: its frames span more than 65535 pixels").arg(wide));
     EXPECT_FALSE(QFileInfo::exists(wide));
 
     // an animation without frames asks nothing

@@ -433,13 +433,14 @@ TEST(CodeEditorDisplay, GoToLineClamps) {
         int first; // first visible line, -1: not checked
         int row;   // the line's row in the view, -1: not checked, -2: the middle
     } const cases[] = {
-        {3, 1, 3, 0, 3},                                     // within the first screen: no scrolling
-        {50, 1, 50, 50, 0},                                  // at the top
-        {50, 2, 50, -1, -2},                                 // centred
-        {50, 0, 50, -1, -1},                                 // just visible
-        {97, 2, 97, 100 - n, -1},                            // near the end: the view does not scroll past it
-        {99, 1, 99, 100 - n, -1}, {250, 0, 99, 100 - n, -1}, // past the end: the last line
-        {-7, 2, 0, 0, 0},                                    // before the start: the first line
+        {3, 1, 3, 0, 3}, // within the first screen: no scrolling
+        {50, 1, 50, 50 - QTextEditor::contextLines, QTextEditor::contextLines}, // near the top
+        {50, 2, 50, -1, -2},                                                    // centred
+        {50, 0, 50, -1, -1},                                                    // just visible
+        {97, 2, 97, 100 - n, -1}, // near the end: the view does not scroll past it
+        {99, 1, 99, 100 - n, -1},
+        {250, 0, 99, 100 - n, -1}, // past the end: the last line
+        {-7, 2, 0, 0, 0},          // before the start: the first line
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("line %1 align %2").arg(c.line).arg(c.align).toStdString());
@@ -459,6 +460,9 @@ TEST(CodeEditorDisplay, GoToLineClamps) {
         EXPECT_LE(e.verticalScrollBar()->value(), e.verticalScrollBar()->maximum());
         const int row = rowOf(c.cursor);
         EXPECT_TRUE(row >= 0 && row < n) << row;
+        // with lines around it, where the document has them
+        EXPECT_GE(row, qMin(QTextEditor::contextLines, c.cursor)) << "too near the top of the view";
+        EXPECT_LE(row, n - 1 - qMin(QTextEditor::contextLines, 99 - c.cursor)) << "too near the bottom";
     }
 
     // An edit position restores line, column and scroll value.

@@ -212,30 +212,32 @@ void penStroke(Doc &d) {
 TEST(ImageDocument, ReplacingThePictureAsksBeforeDroppingAStroke) {
     const QString file = abs(QStringLiteral("replacing.png"));
     ASSERT_TRUE(filledIndexed(5, 4, 2).save(file));
+    // (`on`: the question lets the command go on to its own dialog, which is answered then)
     const struct {
         const char *title;
-        std::function<void(Doc &)> command;
+        std::function<void(Doc &, bool on)> command;
         int index;         // the archive's current index once it went on
         const char *layer; // the top layer's name once it went on
     } commands[] = {
         {"New",
-         [](Doc &d) {
-             answerDialog<ImgInfoDlg>([](ImgInfoDlg *) {});
+         [](Doc &d, bool on) {
+             if (on) answerDialog<ImgInfoDlg>([](ImgInfoDlg *) {});
              d.window.actions()->findAction("imgedit_new")->trigger();
          },
          1, "Background"},
         {"Open image",
-         [&](Doc &d) {
-             answerFileDialog(file);
+         [&](Doc &d, bool on) {
+             if (on) answerFileDialog(file);
              d.window.actions()->findAction("imgedit_open_file")->trigger();
          },
          1, "replacing"},
-        {"Previous sprite", [](Doc &d) { d.window.actions()->findAction("imgedit_open_prev")->trigger(); }, 0,
+        {"Previous sprite",
+         [](Doc &d, bool) { d.window.actions()->findAction("imgedit_open_prev")->trigger(); }, 0,
          "Sprite 6, 0"},
-        {"Next sprite", [](Doc &d) { d.window.actions()->findAction("imgedit_open_next")->trigger(); }, 2,
-         "Sprite 6, 2"},
-        {"Current group", [](Doc &d) { d.window.actions()->findAction("imgedit_open_grp")->trigger(); }, 1,
-         "Sprite 6, 2"},
+        {"Next sprite", [](Doc &d, bool) { d.window.actions()->findAction("imgedit_open_next")->trigger(); },
+         2, "Sprite 6, 2"},
+        {"Current group", [](Doc &d, bool) { d.window.actions()->findAction("imgedit_open_grp")->trigger(); },
+         1, "Sprite 6, 2"},
     };
     for (const auto &c : commands) {
         for (QUserPrompt::Button answer :
@@ -255,7 +257,7 @@ TEST(ImageDocument, ReplacingThePictureAsksBeforeDroppingAStroke) {
                 ASSERT_EQ(d.layer(0)->image().pixelIndex(2, 1), 255);
             }
             d.prompt.answers = {answer};
-            c.command(d);
+            c.command(d, answer != QUserPrompt::Cancel);
             if (answer == QUserPrompt::NoButton) {
                 EXPECT_TRUE(d.prompt.boxes.isEmpty());
             } else {
@@ -816,20 +818,22 @@ TEST(ImageDocument, AdaptingToAPaletteIsOneUndoStep) {
 }
 
 // Palette, Edit: the advanced palette editor gets the palette and the picture;
-// its left palette comes back only when it is accepted, adapting the picture
-// to it in one undo step when the user says so.
+// its left palette comes back only when it is accepted (or, closed with its
+// changes, when the user saves them), adapting the picture to it in one undo
+// step when the user says so.
 TEST(ImageDocument, ThePaletteEditorWorksOnTheImagesPalette) {
     struct Case {
         const char *name;
         bool accept;
-        QUserPrompt::Button adapt;
+        QList<QUserPrompt::Button> answers; // the palette editor's question when closed, then Adapt image
         const char *pixels;
         int steps;
         bool paletteChanged;
     } cases[] = {
-        {"closed", false, QUserPrompt::Yes, "0 1 2", 0, false},
-        {"kept, picture left", true, QUserPrompt::No, "0 1 2", 0, true},
-        {"kept and adapted", true, QUserPrompt::Yes, "0 7 9", 1, true},
+        {"closed, its changes dropped", false, {QUserPrompt::Discard}, "0 1 2", 0, false},
+        {"closed, its changes saved", false, {QUserPrompt::Save, QUserPrompt::Yes}, "0 7 9", 1, true},
+        {"kept, picture left", true, {QUserPrompt::No}, "0 1 2", 0, true},
+        {"kept and adapted", true, {QUserPrompt::Yes}, "0 7 9", 1, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -842,7 +846,7 @@ TEST(ImageDocument, ThePaletteEditorWorksOnTheImagesPalette) {
         QAction *edit = d.window.actions()->findAction(QStringLiteral("imgedit_palette_edit"));
         ASSERT_NE(edit, nullptr);
         EXPECT_TRUE(edit->isEnabled());
-        d.prompt.answers = {c.adapt};
+        d.prompt.answers = c.answers;
         QRGBPal shown;
         QSize picture;
         whenModal<PalEditor>([&](PalEditor *dialog) {
@@ -864,7 +868,7 @@ TEST(ImageDocument, ThePaletteEditorWorksOnTheImagesPalette) {
         EXPECT_EQ(rowsOf(d.layer(0)->image()), c.pixels);
         EXPECT_EQ(d.canvas().undoStack().count(), c.steps);
         EXPECT_EQ(d.color(7) == QRGBAColor(16, 16, 16), c.paletteChanged);
-        EXPECT_EQ(d.prompt.boxes.size(), c.accept ? 1 : 0);
+        EXPECT_EQ(d.prompt.boxes.size(), c.answers.size());
     }
 }
 

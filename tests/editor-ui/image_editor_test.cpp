@@ -309,33 +309,42 @@ TEST(ImageEditor, SelectionCommands) {
 // ---------------------------------------------------------------------------
 // Closing
 
-TEST(ImageEditor, ClosingAsksWhenTheSettingSaysSo) {
+// Closing a picture with changes asks whether to save them, whatever the setting asking before
+// closing says (the changes would go with the window): Cancel keeps the window and the picture,
+// Discard closes it; a picture without changes closes at once.
+TEST(ImageEditor, ClosingAPictureWithChangesAsksWhateverTheSetting) {
     struct Case {
         bool confirm;
+        bool changed;
         QUserPrompt::Button answer;
         bool closes;
     };
     const Case cases[] = {
-        {true, QUserPrompt::No, false}, {true, QUserPrompt::Yes, true}, {false, QUserPrompt::No, true}};
+        {true, true, QUserPrompt::Cancel, false},  {true, true, QUserPrompt::Discard, true},
+        {false, true, QUserPrompt::Cancel, false}, {false, true, QUserPrompt::Discard, true},
+        {true, false, QUserPrompt::Cancel, true},  {false, false, QUserPrompt::Cancel, true}};
     QVariant &setting = tarkoModel()->settings[QStringLiteral("confirm_close")];
     const QVariant kept = setting;
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.confirm << " " << c.answer);
+        SCOPED_TRACE(testing::Message() << c.confirm << " " << c.changed << " " << c.answer);
         setting = c.confirm;
         Editor e(QImageCanvas::Indexed, QSize(4, 4), 2);
-        e.canvas().pushEdit(e.canvas().layers().layer(0));
+        if (c.changed) e.canvas().pushEdit(e.canvas().layers().layer(0));
         QSignalSpy closed(&e.window, &ImgEdit::closed);
         e.prompt.answers = {c.answer};
         EXPECT_EQ(e.window.close(), c.closes);
         EXPECT_EQ(closed.count(), c.closes ? 1 : 0);
         EXPECT_EQ(e.canvas().layers().count(), c.closes ? 0 : 2);
         EXPECT_EQ(e.steps(), c.closes ? 0 : 1);
-        ASSERT_EQ(e.prompt.boxes.size(), c.confirm ? 1 : 0);
-        if (c.confirm) {
+        ASSERT_EQ(e.prompt.boxes.size(), c.changed ? 1 : 0);
+        if (c.changed) {
             EXPECT_EQ(e.prompt.boxes[0].title, QStringLiteral("Close"));
             EXPECT_EQ(e.prompt.boxes[0].text,
-                      QStringLiteral("Do you really want to close the Image editor?"));
-            EXPECT_EQ(e.prompt.boxes[0].defaultButton, QUserPrompt::No);
+                      QStringLiteral(
+                          "The image has changes not saved into its sprite or a file. Save them first?"));
+            EXPECT_EQ(e.prompt.boxes[0].buttons,
+                      QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
+            EXPECT_EQ(e.prompt.boxes[0].defaultButton, QUserPrompt::Save);
         }
     }
     setting = kept;

@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QAction>
 #include <QFont>
 #include <QListView>
 #include <QMainWindow>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 #include "editor/editors/image/imgedit.h"
 #include "editor/editors/palettes/palfxdlg.h"
@@ -21,6 +28,8 @@
 #include "editor/model/qsprites.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qtarkomodel.h"
+#include "editor/editors/image/qimagecanvas.h"
+#include "tests/editor-common/dialogscript.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-ui/golden_support.h"
 
@@ -140,41 +149,161 @@ TEST(ImageWindow, KeysReachTheActionsThroughTheirShortcuts) {
     EXPECT_FALSE(canvas.selection().selectsAll());
 }
 
-// On a display without a window manager the window has no close button: Escape
-// closes it, asking first as closing does when its picture has changes, and the
-// window it was opened over takes input again.
-TEST(ImageWindow, EscapeClosesTheWindowWithoutAWindowManager) {
-    if (!haveDisplay()) GTEST_SKIP() << "no X display";
-    ScriptedPrompt prompt;
-    // the setting as the other tests find it, however this one ends
-    struct Confirm {
-        QVariant &setting = tarkoModel()->settings[QStringLiteral("confirm_close")];
-        const QVariant kept = setting;
-        ~Confirm() { setting = kept; }
-    } confirm;
-    confirm.setting = true;
+namespace {
+
+// The image editor over a main window of its own, shown as the user opens it (without a project:
+// a blank 320 x 240 picture), with a dot painted on it: a change not saved yet.
+struct PaintedEditor {
     QMainWindow main;
-    main.resize(400, 300);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    ImgEdit window(&main);
-    window.retranslate();
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    EXPECT_EQ(QApplication::activeModalWidget(), &window);
-    window.layerAdd();
-    prompt.answers = {QUserPrompt::No};
-    QTest::keyClick(&window, Qt::Key_Escape);
-    ASSERT_EQ(prompt.boxes.size(), 1);
-    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Close"));
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.renderer()->imageCanvas().layers().count(), 2);
-    prompt.answers = {QUserPrompt::Yes};
-    QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_EQ(prompt.boxes.size(), 2);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    std::unique_ptr<ImgEdit> window;
+    PaintedEditor() {
+        main.resize(400, 300);
+        main.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
+        window = std::make_unique<ImgEdit>(&main);
+        window->retranslate();
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QImageCanvas &canvas = window->renderer()->imageCanvas();
+        QImageLayer *layer = canvas.layers().layer(0);
+        canvas.setCurrentLayer(layer);
+        canvas.pushEdit(layer);
+        canvas.painter()->setColor(200);
+        canvas.painter()->plotBrush(QPoint(10, 10));
+        window->renderer()->layerChanged();
+    }
+};
+
+} // namespace
+
+// On a display without a window manager the window has no close button: Escape closes it as its
+// close button does. However it is closed, a picture with changes not saved asks to save them,
+// drop them or keep the window (Cancel, the box's close button), before anything else; Save asks
+// where (the picture has no file yet) and writes the picture there, a save cancelled keeps the
+// window. A picture without changes closes at once. Once closed, the window it was opened over
+// takes input again.
+TEST(ImageWindow, ClosingAPictureWithChangesOffersToSaveThem) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    const QString saved = QDir::currentPath() + QStringLiteral("/painted.png");
+    struct Way {
+        const char *name;
+        std::function<void(ImgEdit *)> close;
+    } const ways[] = {
+        {"Escape", [](ImgEdit *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"the close button", [](ImgEdit *w) { w->close(); }},
+    };
+    struct Case {
+        const char *name;
+        QList<QUserPrompt::Button> answers;
+        QString file; // the file the save question is answered with ("": cancelled); null: none asked
+        bool closed;
+    } const cases[] = {
+        {"Cancel", {QUserPrompt::Cancel}, QString(), false},
+        {"the box closed", {QUserPrompt::NoButton}, QString(), false},
+        {"Discard", {QUserPrompt::Discard}, QString(), true},
+        {"Save, its file question cancelled", {QUserPrompt::Save}, QStringLiteral(""), false},
+        {"Save", {QUserPrompt::Save}, saved, true},
+    };
+    for (const Way &way : ways)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+            QFile::remove(saved);
+            ScriptedPrompt prompt;
+            PaintedEditor e;
+            ImgEdit *window = e.window.get();
+            ASSERT_EQ(QApplication::activeModalWidget(), window);
+            prompt.answers = c.answers;
+            DialogScript script;
+            if (!c.file.isNull()) script.file(c.file);
+            way.close(window);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return script.finished(); }, 20000));
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Close"));
+            EXPECT_EQ(prompt.boxes[0].buttons,
+                      QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
+            EXPECT_EQ(window->isVisible(), !c.closed);
+            EXPECT_EQ(QApplication::activeModalWidget(), c.closed ? nullptr : window);
+            if (!c.closed) {
+                // the picture stays as it was, its change still to be saved
+                const QImage kept = window->renderer()->imageCanvas().flatten();
+                EXPECT_EQ(kept.pixelIndex(10, 10), 200);
+                EXPECT_FALSE(window->renderer()->imageCanvas().undoStack().isClean());
+            }
+            if (c.file == saved) {
+                const QImage written(saved);
+                ASSERT_FALSE(written.isNull()) << "nothing written to " << saved.toStdString();
+                EXPECT_EQ(written.size(), QSize(320, 240));
+                // the dot in its colour on the blank picture's (colours compared without alpha)
+                const QRgb dot = window->paletteGrid()->palette()->color(200).toQRgb() & 0xffffff;
+                const QRgb blank = window->paletteGrid()->palette()->color(0).toQRgb() & 0xffffff;
+                ASSERT_NE(dot, blank);
+                EXPECT_EQ(written.pixel(10, 10) & 0xffffff, dot);
+                EXPECT_EQ(written.pixel(100, 100) & 0xffffff, blank);
+            } else {
+                EXPECT_FALSE(QFile::exists(saved));
+            }
+            window->renderer()->imageCanvas().undoStack().setClean();
+        }
+
+    // a picture without changes closes at once, however it is closed
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        ScriptedPrompt prompt;
+        PaintedEditor e;
+        e.window->renderer()->imageCanvas().undoStack().setClean();
+        way.close(e.window.get());
+        EXPECT_TRUE(prompt.boxes.isEmpty());
+        EXPECT_FALSE(e.window->isVisible());
+    }
+}
+
+// The commands that replace the picture ask about its changes first, before their own questions:
+// New before the canvas size, Open before the file. Cancel ends the command there; Discard goes on
+// to the command's own question.
+TEST(ImageWindow, ACommandReplacingAPictureWithChangesAsksFirst) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    struct Command {
+        const char *name;
+        int key;
+        const char *title;
+    } const commands[] = {{"New", Qt::Key_N, "New"}, {"Open", Qt::Key_O, "Open image"}};
+    for (const Command &command : commands)
+        for (const QUserPrompt::Button answer : {QUserPrompt::Cancel, QUserPrompt::Discard}) {
+            SCOPED_TRACE(std::string(command.name) +
+                         (answer == QUserPrompt::Cancel ? ", Cancel" : ", Discard"));
+            ScriptedPrompt prompt;
+            PaintedEditor e;
+            prompt.answers = {answer};
+            // the command's own question (a dialog over the editor) is turned down as it comes;
+            // how many boxes came before it is told
+            int asked = -1;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!d || !d->isVisible() || asked >= 0) return;
+                asked = prompt.boxes.size();
+                QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+            });
+            watch.start(5);
+            // (the command runs to its end within the key's handling)
+            QTest::keyClick(e.window.get(), Qt::Key(command.key), Qt::ControlModifier);
+            watch.stop();
+            if (answer == QUserPrompt::Discard)
+                EXPECT_EQ(asked, 1) << "the command's own question came before the one about the changes";
+            else
+                EXPECT_EQ(asked, -1) << "the command went on to its own question after Cancel";
+            EXPECT_EQ(prompt.boxes.size(), 1);
+            if (!prompt.boxes.isEmpty()) {
+                EXPECT_EQ(prompt.boxes[0].title, QLatin1String(command.title));
+                EXPECT_EQ(prompt.boxes[0].buttons,
+                          QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
+            }
+            // the picture is kept whichever way: Discard went on to a question the user turned down
+            EXPECT_EQ(e.window->renderer()->imageCanvas().flatten().pixelIndex(10, 10), 200);
+            e.window->renderer()->imageCanvas().undoStack().setClean();
+            e.window->close();
+        }
 }
 
 // The PalFX editor over a sprite of 32 colour bands, the shipped "Fire"

@@ -18,6 +18,8 @@
 #include <QTest>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "editor/editors/palettes/paleditor.h"
 #include "editor/editors/palettes/qimagewidget.h"
@@ -330,6 +332,140 @@ TEST(PalEditorArchive, CommitsAreUndoStepsOfTheArchive) {
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(sprites.currentIndex(), 0);
+}
+
+// ------------------------------------------------------------------ closing
+
+// Closing the editor (Escape, its close button) with the Character palette changed asks first,
+// whatever opened it: Save commits the palette where it goes (the archive's palette shown; the
+// image editor that opened it, which takes it from an accepted dialog; alone, a palette file the
+// user names), Discard closes without it, Cancel or the box closed keeps the dialog and the
+// colours. A palette as it was given, or saved to a file, closes without a question.
+TEST(PalEditorClosing, ChangesOfTheCharacterPaletteAreAskedAboutFirst) {
+    const QString dir = scratch("palclosing");
+    QRGBPal given = spr::rampPal(), changed = spr::smallPal(3);
+    QWidget imageEditor;
+    struct Mode {
+        const char *name;
+        bool archive;
+        QWidget *parent;
+    } const modes[] = {{"alone", false, nullptr},
+                       {"over the image editor", false, &imageEditor},
+                       {"over an archive", true, nullptr}};
+    struct Way {
+        const char *name;
+        std::function<void(PalEditor &)> close;
+    } const ways[] = {{"Escape", [](PalEditor &e) { QTest::keyClick(&e, Qt::Key_Escape); }},
+                      {"the close button", [](PalEditor &e) { e.close(); }}};
+    const QUserPrompt::Button answers[] = {QUserPrompt::Cancel, QUserPrompt::NoButton, QUserPrompt::Discard,
+                                           QUserPrompt::Save};
+    for (const Mode &mode : modes)
+        for (const Way &way : ways)
+            for (QUserPrompt::Button answer : answers) {
+                SCOPED_TRACE(std::string(mode.name) + ", " + way.name + ", answer " +
+                             std::to_string(int(answer)));
+                QSprites sprites(nullptr, 0, false);
+                QSpritePalette *kept = sprites.addRGBPalette(&given, false, 1, 1);
+                spr::addSprite(sprites, 0, 0, 0, 0, kept, spr::indexedImage(6, 4, 1));
+                ScriptedPrompt prompt;
+                QMap<QString, QString> paths;
+                ScriptedPalEditor e(mode.parent, &paths, mode.archive ? &sprites : nullptr);
+                const QString file = dir + QStringLiteral("/kept.act");
+                QFile::remove(file);
+                e.saveFile = file;
+                if (mode.archive) {
+                    e.selectImage(0);
+                    e.selectPalette(0);
+                } else {
+                    e.setImage(&given, spr::indexedImage(6, 4, 1));
+                }
+                e.show();
+                ASSERT_FALSE(e.hasChanges());
+                e.setColors(e.leftGrid(), changed, false);
+                ASSERT_TRUE(e.hasChanges());
+                prompt.answers = {answer};
+                way.close(e);
+                ASSERT_EQ(prompt.boxes.size(), 1);
+                EXPECT_EQ(prompt.boxes[0].buttons,
+                          QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
+                const bool open = answer == QUserPrompt::Cancel || answer == QUserPrompt::NoButton;
+                EXPECT_EQ(e.isVisible(), open);
+                EXPECT_EQ(samePal(e.colors(e.leftGrid()), &changed, sizeof changed), 0);
+                // where the palette went: the archive's palette, the dialog's result, the file
+                const bool saved = answer == QUserPrompt::Save;
+                EXPECT_EQ(
+                    samePal(*kept->rgbPalette(), saved && mode.archive ? &changed : &given, sizeof given), 0);
+                if (!open) {
+                    EXPECT_EQ(e.result(), int(saved && mode.parent ? QDialog::Accepted : QDialog::Rejected));
+                }
+                if (saved && !mode.archive && !mode.parent) {
+                    QRGBPal written;
+                    QRGBPalette reader(&written);
+                    ASSERT_TRUE(reader.fromFile(file)) << "nothing written to " << file.toStdString();
+                    for (int i = 0; i < 256; ++i)
+                        EXPECT_EQ(written[i].toRGB(), changed[i].toRGB()) << "entry " << i;
+                } else {
+                    EXPECT_FALSE(QFile::exists(file));
+                }
+            }
+
+    // unchanged, or saved to a file: closed at once
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        ScriptedPrompt prompt;
+        QMap<QString, QString> paths;
+        ScriptedPalEditor unchanged(nullptr, &paths, nullptr), saved(nullptr, &paths, nullptr);
+        saved.saveFile = dir + QStringLiteral("/saved.act");
+        saved.setColors(saved.leftGrid(), changed, false);
+        saved.run("advpal_save");
+        for (ScriptedPalEditor *e : {&unchanged, &saved}) {
+            e->show();
+            way.close(*e);
+            EXPECT_FALSE(e->isVisible());
+        }
+        EXPECT_TRUE(prompt.boxes.isEmpty());
+    }
+}
+
+// Over an archive, choosing another palette or sprite loads its palette into the Character side:
+// with changes there, the question comes first. Cancel keeps the colours and sets the selector
+// back; Save commits them to the palette they were made on, then the other is shown; Discard
+// shows the other.
+TEST(PalEditorClosing, BrowsingTheArchiveAsksAboutChangesFirst) {
+    QSprites sprites(nullptr, 0, false);
+    QRGBPal a = spr::rampPal(), b = spr::smallPal(), changed = spr::smallPal(7);
+    QSpritePalette *pa = sprites.addRGBPalette(&a, false, 1, 1);
+    QSpritePalette *pb = sprites.addRGBPalette(&b, false, 2, 0);
+    spr::addSprite(sprites, 0, 0, 0, 0, pa, spr::indexedImage(6, 4, 1));
+    spr::addSprite(sprites, 0, 1, 0, 0, pa, spr::indexedImage(5, 3, 2));
+    struct Case {
+        const char *selector;
+        QUserPrompt::Button answer;
+        const QRGBPal *shown; // the Character palette after the answer
+        const QRGBPal *first; // the archive's first palette after it
+    } const cases[] = {
+        {"palSel", QUserPrompt::Cancel, &changed, &a}, {"palSel", QUserPrompt::Discard, &b, &a},
+        {"palSel", QUserPrompt::Save, &b, &changed},   {"imgSel", QUserPrompt::Cancel, &changed, &a},
+        {"imgSel", QUserPrompt::Discard, &a, &a},      {"imgSel", QUserPrompt::Save, &changed, &changed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.selector) + ", answer " + std::to_string(int(c.answer)));
+        pa->setPal(&a, QSpriteShareMode::NoShare);
+        ScriptedPrompt prompt;
+        QMap<QString, QString> paths;
+        ScriptedPalEditor e(nullptr, &paths, &sprites);
+        e.selectImage(0);
+        e.selectPalette(0);
+        e.setColors(e.leftGrid(), changed, false);
+        prompt.answers = {c.answer};
+        e.part<QScrollBar>(c.selector)->setValue(1);
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].buttons, QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
+        EXPECT_EQ(e.part<QScrollBar>(c.selector)->value(), c.answer == QUserPrompt::Cancel ? 0 : 1);
+        EXPECT_EQ(samePal(e.colors(e.leftGrid()), c.shown, sizeof changed), 0);
+        EXPECT_EQ(samePal(*pa->rgbPalette(), c.first, sizeof a), 0);
+        EXPECT_EQ(samePal(*pb->rgbPalette(), &b, sizeof b), 0);
+    }
 }
 
 // ------------------------------------------------------------------ files

@@ -7,6 +7,10 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
+
+#include <functional>
+#include <string>
 
 #include "editor/editors/palettes/palfxdlg.h"
 #include "editor/editors/palettes/qimagewidget.h"
@@ -38,6 +42,59 @@ QSpinBox *spinBox(PalFXDlg &d, const char *name) {
 }
 
 } // namespace
+
+// Closing the dialog (Escape, its close button) with an effect designed but not inserted asks
+// first: Save inserts it (the dialog is accepted, as "Insert in the editor" does), Discard closes
+// without it, Cancel (or the box closed) keeps the dialog and the effect. The neutral effect the
+// dialog starts with, or one set back to it, closes without a question.
+TEST(PalFX, ClosingWithAnEffectDesignedAsksToInsertItFirst) {
+    QSprites sprites(nullptr, 0, false);
+    struct Way {
+        const char *name;
+        std::function<void(PalFXDlg &)> close;
+    } const ways[] = {{"Escape", [](PalFXDlg &d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+                      {"the close button", [](PalFXDlg &d) { d.close(); }}};
+    struct Case {
+        QUserPrompt::Button answer;
+        bool open;  // the dialog still shows
+        int result; // else how it ended
+    } const cases[] = {{QUserPrompt::Cancel, true, 0},
+                       {QUserPrompt::NoButton, true, 0},
+                       {QUserPrompt::Discard, false, QDialog::Rejected},
+                       {QUserPrompt::Save, false, QDialog::Accepted}};
+    for (const Way &way : ways)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", answer " + std::to_string(int(c.answer)));
+            ScriptedPrompt prompt;
+            PalFXDlg d(nullptr, &sprites, QDir::currentPath());
+            d.show();
+            spinBox(d, "mulG")->setValue(100);
+            ASSERT_TRUE(d.hasChanges());
+            prompt.answers = {c.answer};
+            way.close(d);
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            EXPECT_EQ(prompt.boxes[0].buttons,
+                      QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
+            EXPECT_EQ(d.isVisible(), c.open);
+            if (!c.open) {
+                EXPECT_EQ(d.result(), c.result);
+            }
+            EXPECT_EQ(d.params().mulG, 100);
+        }
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        ScriptedPrompt prompt;
+        PalFXDlg d(nullptr, &sprites, QDir::currentPath());
+        d.show();
+        spinBox(d, "sinB")->setValue(9);
+        spinBox(d, "sinB")->setValue(0);
+        EXPECT_FALSE(d.hasChanges());
+        way.close(d);
+        EXPECT_TRUE(prompt.boxes.isEmpty());
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), int(QDialog::Rejected));
+    }
+}
 
 TEST(PalFX, TheEffectsArithmetic) {
     struct Case {

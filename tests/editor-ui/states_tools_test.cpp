@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextBlock>
 
 #include "editor/editors/palettes/palfxdlg.h"
@@ -146,6 +147,19 @@ TEST_F(StatesTools, ThePalFXWizardInsertsTheDesignedController) {
     whenModal<PalFXDlg>([](PalFXDlg *d) { d->reject(); });
     w.action("st_palfx")->trigger();
     EXPECT_EQ(tail(), QString());
+    // closed (Escape) with an effect designed: the question to insert it first; Save inserts it
+    prompt.boxes.clear();
+    prompt.answers = {QUserPrompt::Save};
+    whenModal<PalFXDlg>([](PalFXDlg *d) {
+        d->findChild<QSpinBox *>(QStringLiteral("addR"))->setValue(40);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    w.action("st_palfx")->trigger();
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].buttons, QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
+    EXPECT_EQ(tail(), QStringLiteral(
+                          "\n[State 210, PalFXWiz]\ntype = PalFX\ntrigger1 = Time = 0\ntime = 60\n"
+                          "add = 40,0,0\nmul = 256,256,256\nsinadd = 0,0,0,1\ninvertall = 0\ncolor = 256\n"));
 }
 
 // Wherever the cursor stands in a state, the controller goes in whole after

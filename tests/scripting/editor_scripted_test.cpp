@@ -300,9 +300,10 @@ TEST_F(ScriptEdTest, TranslationExportWritesTheScriptTexts) {
 }
 
 // Nothing typed goes without a question: closing the editor (Escape, the close
-// button), New, Open and choosing another script ask first, as the project's
-// documents do; No keeps the dialog, the text and the script, Yes goes on. An
-// unchanged script goes without a question.
+// button), New, Open and choosing another script ask first whether to save it;
+// Cancel keeps the dialog, the text and the script, Save writes the script's
+// file and goes on, Discard goes on leaving the file as it was. An unchanged
+// script goes without a question.
 TEST_F(ScriptEdTest, UnsavedTextIsDroppedOnlyAfterAQuestion) {
     write("tool/First.lua", "-- first");
     write("tool/Second.lua", "-- second");
@@ -329,6 +330,7 @@ TEST_F(ScriptEdTest, UnsavedTextIsDroppedOnlyAfterAQuestion) {
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.what);
+        write("tool/First.lua", "-- first");
         ScriptEd editor(nullptr);
         editor.show();
         select(editor, 0);
@@ -349,28 +351,42 @@ TEST_F(ScriptEdTest, UnsavedTextIsDroppedOnlyAfterAQuestion) {
         editor.codeEditor()->insertPlainText(QStringLiteral("\n-- typed"));
         ASSERT_TRUE(editor.scriptDocument()->isModified());
         prompt.boxes.clear();
-        prompt.answers = {QUserPrompt::No};
+        prompt.answers = {QUserPrompt::Cancel};
         way.drop(editor);
         if (std::string(way.what) == "Open") QApplication::processEvents(); // no file dialog comes
         ASSERT_EQ(prompt.boxes.size(), 1);
         EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Question);
-        EXPECT_EQ(utf8(prompt.boxes[0].title), "Discard changes");
-        EXPECT_EQ(utf8(prompt.boxes[0].text),
-                  "Do you really want to discard the changes made in the script?");
+        EXPECT_EQ(utf8(prompt.boxes[0].title), "Unsaved changes");
+        EXPECT_EQ(utf8(prompt.boxes[0].text), "The script has changes that are not saved. Save them first?");
+        EXPECT_EQ(prompt.boxes[0].buttons, QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel);
         EXPECT_TRUE(editor.isVisible());
         EXPECT_EQ(utf8(editor.scriptDocument()->toPlainText()), "-- first\n-- typed");
         EXPECT_TRUE(editor.scriptDocument()->isModified());
         EXPECT_EQ(utf8(editor.fileName()), program + "/scripts/tool/First.lua");
         EXPECT_EQ(editor.scriptList()->currentIndex().row(), 0);
+        EXPECT_EQ(tkt::ReadFile(program + "/scripts/tool/First.lua"), "-- first");
 
+        // Save: the script's file holds the text typed, and the command goes on
         prompt.boxes.clear();
-        prompt.answers = {QUserPrompt::Yes};
+        prompt.answers = {QUserPrompt::Save};
         way.drop(editor);
         EXPECT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(tkt::ReadFile(program + "/scripts/tool/First.lua"), "-- first\n-- typed");
         EXPECT_EQ(editor.isVisible(), way.open);
-        if (way.open) {
-            EXPECT_EQ(utf8(editor.scriptDocument()->toPlainText()), way.text);
-        }
+        if (!way.open) continue;
+        EXPECT_EQ(utf8(editor.scriptDocument()->toPlainText()), way.text);
+
+        // Discard: the command goes on, the file keeps what it held
+        select(editor, 1);
+        select(editor, 0);
+        ASSERT_EQ(utf8(editor.scriptDocument()->toPlainText()), "-- first\n-- typed");
+        editor.codeEditor()->insertPlainText(QStringLiteral("-- dropped\n"));
+        prompt.boxes.clear();
+        prompt.answers = {QUserPrompt::Discard};
+        way.drop(editor);
+        EXPECT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(utf8(editor.scriptDocument()->toPlainText()), way.text);
+        EXPECT_EQ(tkt::ReadFile(program + "/scripts/tool/First.lua"), "-- first\n-- typed");
     }
 }
 

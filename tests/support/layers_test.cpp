@@ -327,8 +327,9 @@ TEST(Layers, WritesOutsideTheKitsWriterFail) {
         << r.out;
 }
 
-// pm3's dialogs are placed by its dialog owner: a file, colour or text question asked past it and
-// a box made without dialogOwner() in a source of pm3 are named with their file and line; the
+// pm3's dialogs are placed by its dialog owner: a file, colour or text question asked past it, a
+// box made without dialogOwner() and a window made modal past makeModal() in a source of pm3 are
+// named with their file and line; the
 // owner's own file, a box made with it over two lines, and the tests pass.
 TEST(Layers, DialogsOfPm3PastTheirOwnerFail) {
     const std::string root = CopyTree();
@@ -355,6 +356,9 @@ TEST(Layers, DialogsOfPm3PastTheirOwnerFail) {
          "a QMessageBox made without dialogOwner()"},
         {"editor/frame/qinterface.cpp", "static QWidget *Planted() { return new QFileDialog(nullptr); }\n",
          "a QFileDialog made without dialogOwner()"},
+        {"editor/editors/image/imgedit.cpp",
+         "static void Planted(QWidget *w) { w->setWindowModality(Qt::WindowModal); }\n",
+         "a window made modal outside dialogowner.cpp"},
         {"editor/frame/qinterface_menus.cpp",
          "static void Planted() {\n    QMessageBox box(QMessageBox::Warning, \"x\", \"y\",\n                 "
          "   QMessageBox::Ok, dialogOwner());\n}\n",

@@ -19,6 +19,7 @@
 #include "editor/editors/common/editorparts.h"
 #include "editor/project/qanimations.h"
 #include "editor/project/qsyntaxtexteditor.h"
+#include "editor/settings/dialogowner.h"
 #include "editor/widgets/qtexteditor.h"
 
 namespace {
@@ -48,7 +49,7 @@ qint64 percentOf(qint64 value, int percent) {
 AddAnim::AddAnim(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AddAnim"));
     setWindowTitle(tr("Add animation"));
-    setWindowModality(Qt::WindowModal);
+    makeModal(this, Qt::WindowModal);
     setModal(true);
     resize(271, 133);
     setMinimumSize(271, 133);
@@ -130,7 +131,7 @@ void AnimEditTxt::retranslate(QTranslationUnit *) {
 AnimAlign::AnimAlign(QWidget *parent, QAnimations *model) : QDialog(parent), model(model) {
     setObjectName(QStringLiteral("AnimAlign"));
     setWindowTitle(tr("Alignment tool"));
-    setWindowModality(Qt::WindowModal);
+    makeModal(this, Qt::WindowModal);
     setModal(true);
     label_3 = named(new QLabel(tr("Operation:"), this), "label_3");
     mode = named(new QComboBox(this), "mode");

@@ -250,9 +250,9 @@ void QAnimationsEditor::saveGIF() {
     const QString folder = QFileInfo(file).absolutePath();
     setting("gif_path") = folder;
     if (project) project->setLastPath(QStringLiteral("gif_path"), folder);
-    if (!saveAnimationGif(file, project, model_->currentIndex()))
-        promptWarning(QInterface::uiText(150),
-                      tr("The animation could not be saved as %1.").arg(QDir::toNativeSeparators(file)));
+    QString why;
+    if (!saveAnimationGif(file, project, model_->currentIndex(), &why))
+        promptWarning(QInterface::uiText(150), why);
 }
 
 int QAnimationsEditor::importFrom(const AnimImportOptions &o, QList<QPair<int, int>> &spriteKeys) {

@@ -18,6 +18,7 @@
 
 #include "editor/editors/common/editorparts.h"
 #include "editor/model/qsprites.h"
+#include "editor/settings/dialogowner.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ QTableView *orderTable(QWidget *parent, QAbstractItemView::SelectionMode mode) {
 PalDlg::PalDlg(QWidget *parent, int group, int index) : QDialog(parent) {
     setObjectName(QStringLiteral("PalDlg"));
     setWindowTitle(tr("Palette"));
-    setWindowModality(Qt::WindowModal);
+    makeModal(this, Qt::WindowModal);
     auto *grid = new QGridLayout(this);
     reversed = named(new QCheckBox(tr("Reversed"), this), "reversed");
     pal = named(new QComboBox(this), "pal");

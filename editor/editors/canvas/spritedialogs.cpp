@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "editor/model/qsprites.h"
+#include "editor/settings/dialogowner.h"
 #include "editor/settings/qkitsavefile.h"
 
 // --- SaveSpr --------------------------------------------------------------------
@@ -106,7 +107,7 @@ AddSpr::AddSpr(QWidget *parent, const QSubItem &palette, const QPoint &axisPoint
     initAxisImages();
     setObjectName(QStringLiteral("AddSpr"));
     setWindowTitle(trAdd("Add sprites..."));
-    setWindowModality(Qt::WindowModal);
+    makeModal(this, Qt::WindowModal);
     resize(281, 360);
     auto *layout = new QVBoxLayout(this);
     auto *top = new QFormLayout;
@@ -257,7 +258,7 @@ static QString trDel(const char *text) {
 DelGrp::DelGrp(QWidget *parent, unsigned group) : QDialog(parent) {
     setObjectName(QStringLiteral("DelGrp"));
     setWindowTitle(trDel("Delete group"));
-    setWindowModality(Qt::WindowModal);
+    makeModal(this, Qt::WindowModal);
     resize(241, 162);
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "editor/model/qmessages.h"
+#include "editor/widgets/qwrapanywheredelegate.h"
 
 namespace {
 
@@ -135,10 +136,11 @@ ErrorDlg::ErrorDlg(QWidget *parent) : QDialog(parent) {
     column->setObjectName(QStringLiteral("verticalLayout"));
     listView = new QListView(this);
     listView->setObjectName(QStringLiteral("listView"));
-    // an issue is read whole: a long one wraps over as many lines as it takes, never cut, laid out
-    // again when the box's width changes; the rows are measured for the width beside a scroll bar,
-    // so it always stands there
+    // an issue is read whole: a long one wraps over as many lines as it takes, never cut (a name
+    // longer than the line broken where the line ends), laid out again when the box's width
+    // changes; the rows are measured for the width beside a scroll bar, so it always stands there
     listView->setWordWrap(true);
+    listView->setItemDelegate(new QWrapAnywhereDelegate(listView));
     listView->setTextElideMode(Qt::ElideNone);
     listView->setResizeMode(QListView::Adjust);
     listView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -25,10 +25,9 @@
 #include "editor/editors/image/qimagetool.h"
 #include "editor/editors/palettes/qpalettewidget.h"
 #include "editor/editors/common/qrenderer.h"
+#include "editor/settings/dialogowner.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qiconsetmanager.h"
-#include "editor/settings/qtarkomodel.h"
-#include "editor/settings/shellhelpers.h"
 
 namespace {
 
@@ -128,8 +127,9 @@ ImgEdit::ImgEdit(QWidget *parent)
             &ImgEdit::layerChanged);
 
     createActions();
-    // Escape closes the window as its close button does (asking the same), so
-    // that it can be left where no window manager gives it a close button
+    // Escape closes the window as its close button does (asking the same about
+    // changes not saved), so that it can be left where no window manager gives
+    // it a close button
     auto *leave = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(leave, &QShortcut::activated, this, &QWidget::close);
     connect(&render->imageCanvas(), &QImageCanvas::formatChanged, this, &ImgEdit::fmtChanged);
@@ -152,7 +152,7 @@ ImgEdit::~ImgEdit() {
 void ImgEdit::buildForm() {
     setObjectName(QStringLiteral("ImgEdit"));
     resize(750, 615);
-    setWindowModality(Qt::WindowModal);
+    makeModal(this, Qt::WindowModal);
 
     centralWidget = new QWidget(this);
     centralWidget->setObjectName(QStringLiteral("centralWidget"));
@@ -471,10 +471,9 @@ void ImgEdit::selInv() {
 }
 
 void ImgEdit::closeEvent(QCloseEvent *event) {
-    // only what was changed since the image was opened or last saved is asked about
-    if (tarkoModel()->settings[QStringLiteral("confirm_close")].toBool() &&
-        !render->imageCanvas().undoStack().isClean() &&
-        !promptYesNo(tr("Close"), tr("Do you really want to close the Image editor?"))) {
+    // However the window is closed (Escape, its close button), changes not saved are saved,
+    // dropped or kept with the window as the user chooses; a picture without them closes at once.
+    if (!mayReplaceImage(tr("Close"))) {
         event->ignore();
         return;
     }

@@ -139,10 +139,10 @@ class ImgEdit : public QMainWindow {
     virtual QSprites *archive() const;
 
   private:
-    // Asked before a command (its title `command`) replaces the picture: when
-    // it has changes not saved into its sprite or a file, the user saves them
-    // (as Save does), drops them or keeps the picture. True when the command
-    // may go on.
+    // Asked before a command (its title `command`) replaces the picture, first
+    // of the command's questions, and before the window closes: when it has
+    // changes not saved into its sprite or a file, the user saves them (as Save
+    // does), drops them or keeps the picture. True when the command may go on.
     bool mayReplaceImage(const QString &command);
     // Loads the sprite at the archive position into the document (sprite
     // mode unchanged); false when there is no such sprite or no image.

@@ -219,9 +219,9 @@ bool ImgEdit::mayReplaceImage(const QString &command) {
 // File commands
 
 void ImgEdit::fileNew() {
+    if (!mayReplaceImage(tr("New"))) return;
     ImgInfoDlg dialog(this, 0, QSize(320, 240));
     if (dialog.exec() != QDialog::Accepted) return;
-    if (!mayReplaceImage(tr("New"))) return;
     const ImgInfoDlg::Result r = dialog.result();
     spriteMode = false;
     // a new picture has no file: Save asks for one instead of writing over
@@ -231,6 +231,7 @@ void ImgEdit::fileNew() {
 }
 
 void ImgEdit::fileOpen() {
+    if (!mayReplaceImage(tr("Open image"))) return;
     const QString path = askOpenFileName(
         this, QString(), QString(),
         QInterface::uiText(337) +
@@ -247,7 +248,6 @@ void ImgEdit::fileOpen() {
                       tr("The image %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), why));
         return;
     }
-    if (!mayReplaceImage(tr("Open image"))) return;
     const QPoint oldAxis = axis, oldExtent = groupExtent;
     axis = QPoint(0, 0);
     groupExtent = QPoint(0, 0);
@@ -712,7 +712,6 @@ void ImgEdit::palSave() {
         askSaveFileName(this, QString(), tarkoModel()->settings[QStringLiteral("pal_path")].toString(),
                         QStringLiteral("ACT palette (*.act)"));
     if (path.isEmpty()) return;
-    if (!grid->palette()->toFile(path))
-        promptWarning(tr("Save palette"),
-                      tr("The palette cannot be written to %1.").arg(QDir::toNativeSeparators(path)));
+    QString why;
+    if (!grid->palette()->toFile(path, &why)) promptWarning(tr("Save palette"), why);
 }

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -247,6 +248,7 @@ PalEditor::PalEditor(QWidget *parent, QMap<QString, QString> *paths, QSprites *s
     current = left;
     currentImg = leftImg;
     charOpt->setChecked(true);
+    keepCommitted();
 }
 
 PalEditor::~PalEditor() {
@@ -483,6 +485,7 @@ void PalEditor::setImage(const QRGBPal *palette, QImage image) {
     if (palette) {
         left->palette()->setColors(palette);
         left->resetHistory();
+        keepCommitted();
     }
 }
 
@@ -771,6 +774,13 @@ void PalEditor::zoomIn() {
 
 void PalEditor::imgSelChanged(int index) {
     if (!sprites || index < 0 || index >= sprites->count()) return;
+    // the sprite's palette takes the Character side: its changes are asked about first
+    if (index != shownImage && !mayDropChanges(tr("Sprite"))) {
+        const QSignalBlocker still(imgSel);
+        imgSel->setValue(qMax(0, shownImage));
+        return;
+    }
+    shownImage = index;
     const QSprite *sprite = sprites->at(uint(index));
     QImage image = sprite->image(QSpriteImagePalette::Default);
     if (!image.isNull() && image.format() != QImage::Format_Indexed8) image = toIndexed(image);
@@ -781,11 +791,18 @@ void PalEditor::imgSelChanged(int index) {
 
 void PalEditor::palSelChanged(int index) {
     if (!sprites || index < 0 || index >= sprites->paletteCount()) return;
+    if (!mayDropChanges(tr("Palette"))) {
+        const QSignalBlocker still(palSel);
+        palSel->setValue(qMax(0, shownPalette));
+        return;
+    }
+    shownPalette = index;
     const QSpritePalette *p = sprites->paletteAt(uint(index));
     if (const QRGBPal *table = p->rgbPalette()) {
         left->palette()->setColors(table);
         left->resetHistory();
     }
+    keepCommitted();
     palSelLb->setText(QStringLiteral("%1,%2").arg(p->itemGroup()).arg(p->itemIndex()));
 }
 
@@ -794,7 +811,11 @@ void PalEditor::commChanges() {
         accept();
         return;
     }
-    QSpritePalette *p = sprites->paletteAt(uint(palSel->value()));
+    commitTo(palSel->value());
+}
+
+void PalEditor::commitTo(int position) {
+    QSpritePalette *p = sprites && position >= 0 ? sprites->paletteAt(uint(position)) : nullptr;
     if (!p || !p->rgbPalette()) return;
     QRGBPal colours;
     left->palette()->colors(&colours);
@@ -802,6 +823,87 @@ void PalEditor::commChanges() {
     // colours are shared with other palettes
     p->setPal(&colours, QSpriteShareMode::AskToShare);
     p->setColorCount(lastDistinctIndex(&colours) >= 32 ? 256 : 32);
+    keepCommitted();
+}
+
+bool PalEditor::hasChanges() const {
+    QRGBPal now;
+    left->palette()->colors(&now);
+    for (int i = 0; i < 256; ++i)
+        if (now.colors[i] != committed.colors[i]) return true;
+    return false;
+}
+
+void PalEditor::keepCommitted() {
+    left->palette()->colors(&committed);
+}
+
+QUserPrompt::Button PalEditor::askAboutChanges(const QString &command) {
+    QString text;
+    if (sprites)
+        text = tr("The Character palette has changes that are not committed to the palette %1. Commit them "
+                  "first?")
+                   .arg(palSelLb->text());
+    else if (parentWidget())
+        text = tr("The Character palette has changes that the image editor has not taken. Give them to it "
+                  "first?");
+    else
+        text = tr("The Character palette has changes that are not saved. Save them to a palette file first?");
+    return QUserPrompt::current()->ask(QUserPrompt::Question, command, text,
+                                       QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel,
+                                       QUserPrompt::Save);
+}
+
+bool PalEditor::saveChanges() {
+    if (sprites) {
+        commitTo(shownPalette);
+        return !hasChanges();
+    }
+    // the editor alone: a palette file
+    const QString file =
+        askSaveFile(tr("Save palette"), paletteFolder(), QStringLiteral("ACT palette (*.act)"));
+    if (file.isEmpty()) return false;
+    rememberFolder(QStringLiteral("pal_path"), file);
+    QString why;
+    if (!left->palette()->toFile(file, &why)) {
+        promptWarning(tr("Save palette"), why);
+        return false;
+    }
+    keepCommitted();
+    return true;
+}
+
+bool PalEditor::mayDropChanges(const QString &command) {
+    if (!hasChanges()) return true;
+    switch (askAboutChanges(command)) {
+    case QUserPrompt::Save:
+        return saveChanges();
+    case QUserPrompt::Discard:
+        left->palette()->setColors(&committed);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PalEditor::reject() {
+    if (hasChanges()) {
+        switch (askAboutChanges(tr("Close"))) {
+        case QUserPrompt::Save:
+            // the image editor that opened the dialog takes the palette as Commit changes gives it
+            if (!sprites && parentWidget()) {
+                accept();
+                return;
+            }
+            if (!saveChanges()) return;
+            break;
+        case QUserPrompt::Discard:
+            break;
+        default:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 void PalEditor::commSprChanges() {

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include "editor/model/qrgbpalette.h"
+#include "editor/settings/shellhelpers.h"
 
 class QActionManager;
 class QCheckBox;
@@ -53,6 +54,11 @@ class PalEditor : public QDialog {
     void preview(const QRGBPal *colours, bool force);
     QString paletteFolder() const;
     QString imageFolder() const;
+    // Whether the Character (left) palette differs from the one it was given (by the caller, or from
+    // the archive's palette chosen) or last committed or saved: closing the dialog, or choosing
+    // another sprite or palette of the archive, asks first to commit it (to the archive's palette,
+    // to the image editor that opened the dialog, or alone to a palette file), drop it or keep it.
+    bool hasChanges() const;
 
     // For the commands' owners and tests.
     QPaletteWidget *leftGrid() const { return left; }
@@ -123,6 +129,8 @@ class PalEditor : public QDialog {
     void pal2Changed();
     void imgSelChanged(int index);
     void palSelChanged(int index);
+    // Closing (Escape, the close button): changes of the Character palette are asked about first.
+    void reject() override;
 
   protected:
     // The questions of the commands; tests answer them without a dialog.
@@ -150,6 +158,18 @@ class PalEditor : public QDialog {
     QString folderFor(const char *key) const;
     void warnUnreadable(const QString &title, const QString &file);
     QStringList askBatchFiles();
+    // The Character palette's colours become those it is compared with (hasChanges).
+    void keepCommitted();
+    // Writes the Character palette into the archive's palette at the position.
+    void commitTo(int position);
+    // The question about the Character palette's changes (the command's title): the button chosen.
+    QUserPrompt::Button askAboutChanges(const QString &command);
+    // Keeps the Character palette's changes as Save does: in the archive's palette shown, or alone
+    // in a palette file the user names. True when they are kept.
+    bool saveChanges();
+    // Before an archive selector shows another sprite or palette: true when the Character palette
+    // has no changes, or the user saves or drops them (dropped, it takes its colours back).
+    bool mayDropChanges(const QString &command);
 
     QMap<QString, QString> *paths;
     QSprites *sprites;
@@ -159,6 +179,8 @@ class PalEditor : public QDialog {
     QPaletteWidget *left = nullptr, *right = nullptr, *current = nullptr;
     QImageWidget *leftImg = nullptr, *rightImg = nullptr, *currentImg = nullptr;
     QRGBPal base;
+    QRGBPal committed;                      // the Character palette as given, committed or saved last
+    int shownImage = -1, shownPalette = -1; // the archive's sprite and palette shown
     QActionManager *actions = nullptr;
     QColor mask = Qt::magenta;
     // The colour of the first (or last) entry selected in the current grid; `none` when none is.

@@ -17,6 +17,7 @@
 #include "editor/imaging/qoctreequantizer.h"
 #include "editor/model/pcximage.h"
 #include "editor/model/qimageutils.h"
+#include "editor/settings/dialogowner.h"
 #include "editor/settings/shellhelpers.h"
 
 namespace {
@@ -177,9 +178,13 @@ void PalEditor::save() {
         askSaveFile(tr("Save palette"), paletteFolder(), QStringLiteral("ACT palette (*.act)"));
     if (file.isEmpty()) return;
     rememberFolder(QStringLiteral("pal_path"), file);
-    if (!current->palette()->toFile(file))
-        promptWarning(tr("Save palette"),
-                      tr("The palette file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(file)));
+    QString why;
+    if (!current->palette()->toFile(file, &why)) {
+        promptWarning(tr("Save palette"), why);
+        return;
+    }
+    // the Character palette saved is kept: closing no longer asks about it
+    if (current == left) keepCommitted();
 }
 
 void PalEditor::openImg() {
@@ -233,7 +238,7 @@ void PalEditor::genPal() {
     if (files.isEmpty()) return;
     QOctreeQuantizer quantizer(256, 8);
     QProgressDialog progress(tr("Generating palette... please wait!"), tr("Abort"), 0, files.size(), this);
-    progress.setWindowModality(Qt::WindowModal);
+    makeModal(&progress, Qt::WindowModal);
     QStringList failed;
     int read = 0;
     for (int i = 0; i < files.size(); ++i) {
@@ -262,7 +267,7 @@ void PalEditor::insPal() {
     if (files.isEmpty()) return;
     QProgressDialog progress(tr("Inserting palette in the images... please wait!"), tr("Abort"), 0,
                              files.size(), this);
-    progress.setWindowModality(Qt::WindowModal);
+    makeModal(&progress, Qt::WindowModal);
     QStringList failed;
     for (int i = 0; i < files.size(); ++i) {
         if (!progressTo(&progress, i)) break;

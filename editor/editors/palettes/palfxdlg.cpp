@@ -322,4 +322,31 @@ void PalFXDlg::on_pushButton_2_clicked() {
     accept();
 }
 
+bool PalFXDlg::hasChanges() const {
+    const PalFXParams neutral;
+    const PalFXParams &v = values;
+    return v.addR != neutral.addR || v.addG != neutral.addG || v.addB != neutral.addB ||
+           v.mulR != neutral.mulR || v.mulG != neutral.mulG || v.mulB != neutral.mulB ||
+           v.sinR != neutral.sinR || v.sinG != neutral.sinG || v.sinB != neutral.sinB ||
+           v.period != neutral.period || v.color != neutral.color || v.invert != neutral.invert;
+}
+
+void PalFXDlg::reject() {
+    if (hasChanges()) {
+        switch (QUserPrompt::current()->ask(
+            QUserPrompt::Question, tr("Close"),
+            tr("The effect has not been inserted in the editor. Insert it before the PalFX editor closes?"),
+            QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel, QUserPrompt::Save)) {
+        case QUserPrompt::Save:
+            accept();
+            return;
+        case QUserPrompt::Discard:
+            break;
+        default:
+            return;
+        }
+    }
+    QDialog::reject();
+}
+
 #include "moc_palfxdlg.cpp"

@@ -3,7 +3,8 @@
 // period, colour saturation and inversion) while the effect animates, tick
 // by tick, on the palette of any sprite of the archive. Parameters are typed
 // in or taken from the template files of a folder, which QPalFXModel lists.
-// The caller reads the parameters after exec() returned Accepted.
+// The caller reads the parameters after exec() returned Accepted; an effect
+// designed is not dropped by closing the dialog without a question.
 #ifndef PM3_EDITORS_PALETTES_PALFXDLG_H
 #define PM3_EDITORS_PALETTES_PALFXDLG_H
 
@@ -62,6 +63,9 @@ class PalFXDlg : public QDialog {
     PalFXDlg(QWidget *parent, QSprites *sprites, const QString &templates);
 
     PalFXParams params() const { return values; }
+    // Whether the effect differs from the neutral one it starts with: closing the dialog without
+    // inserting it asks first.
+    bool hasChanges() const;
     int time() const { return tick; }
     QTimer *previewTimer() { return &timer; }
     QImageWidget *preview() const { return view; }
@@ -86,6 +90,9 @@ class PalFXDlg : public QDialog {
     void pChanged(int v) { values.period = v; }
     void cChanged(int v) { values.color = v; }
     void iChanged(bool v) { values.invert = v; }
+    // Closing (Escape, the close button): an effect designed but not inserted is inserted (Save,
+    // as "Insert in the editor" does), dropped or kept with the dialog, as the user chooses.
+    void reject() override;
 
   private:
     void buildForm();

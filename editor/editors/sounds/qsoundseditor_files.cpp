@@ -36,8 +36,10 @@ void QSoundsEditor::saveWav() {
                                          tr("WAVEform Audio Format (*.wav)"));
     if (file.isEmpty()) return;
     rememberFolder(file);
+    QStringList failed;
+    QString why;
     if (r.mode == SaveItemResult::Current) {
-        sounds_->saveWav(currentIndex(), file);
+        if (!sounds_->saveWav(currentIndex(), file, &why)) promptWarning(QInterface::uiText(229), why);
         return;
     }
     const QFileInfo chosen(file);
@@ -49,8 +51,12 @@ void QSoundsEditor::saveWav() {
         items.append(RangeItem{.group = qint32(id.group), .number = qint32(id.number)});
     }
     for (int i : saveItemSelection(r, items, currentIndex()))
-        sounds_->saveWav(i,
-                         prefix + QStringLiteral("%1-%2.wav").arg(items.at(i).group).arg(items.at(i).number));
+        if (!sounds_->saveWav(
+                i, prefix + QStringLiteral("%1-%2.wav").arg(items.at(i).group).arg(items.at(i).number), &why))
+            failed << why;
+    if (!failed.isEmpty())
+        promptWarning(QInterface::uiText(229),
+                      tr("These files could not be written:\n%1").arg(failed.join(QLatin1Char('\n'))));
 }
 
 void QSoundsEditor::fileExport() {
@@ -63,12 +69,16 @@ void QSoundsEditor::fileExport() {
                         tr("Pelmora Export (*.pme)") + QStringLiteral(";;Vandelor Tolvek (*.def)"));
     if (file.isEmpty()) return;
     rememberFolder(file);
-    QProgress progress(mainWindow(), tr("Exporting sounds..."), taskbar());
-    connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress, SLOT(onProgress(uint, uint, bool &)));
-    if (r.all)
-        sounds_->exportAll(file);
-    else
-        sounds_->exportGroup(quint32(r.group), file);
+    QStringList failed;
+    {
+        QProgress progress(mainWindow(), tr("Exporting sounds..."), taskbar());
+        connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress,
+                SLOT(onProgress(uint, uint, bool &)));
+        failed = r.all ? sounds_->exportAll(file) : sounds_->exportGroup(quint32(r.group), file);
+    }
+    if (!failed.isEmpty())
+        promptWarning(QInterface::uiText(236),
+                      tr("These files could not be written:\n%1").arg(failed.join(QLatin1Char('\n'))));
 }
 
 void QSoundsEditor::fileImport() {

@@ -657,10 +657,8 @@ void QPalettesEditor::save() {
     const QString path = askSaveFile(QInterface::uiText(260));
     if (path.isEmpty()) return;
     if (r.mode == SaveItemResult::Current) {
-        if (!current->toFile(path))
-            promptWarning(
-                tr("Save palette"),
-                tr("The palette file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(path)));
+        QString why;
+        if (!current->toFile(path, &why)) promptWarning(tr("Save palette"), why);
         return;
     }
     const QFileInfo chosen(path);
@@ -674,7 +672,8 @@ void QPalettesEditor::save() {
     QProgress progress(mainWindow(), tr("Saving palettes..."),
                        QInterface::instance() ? QInterface::instance()->taskbarButton() : nullptr);
     progress.setLimits(0, uint(sprites->paletteCount()));
-    int failed = 0, written = 0;
+    QStringList failed;
+    int written = 0;
     for (int i = 0; i < sprites->paletteCount(); ++i) {
         if (selected.contains(i)) {
             const QSpritePalette *p = sprites->paletteAt(uint(i));
@@ -682,11 +681,15 @@ void QPalettesEditor::save() {
                 prefix +
                 QStringLiteral("%1-%2.%3").arg(p->itemGroup()).arg(p->itemIndex()).arg(chosen.suffix());
             ++written;
-            if (!p->toFile(name)) ++failed;
+            QString why;
+            if (!p->toFile(name, &why)) failed << why;
         }
         if (!progress.setProgress(uint(i + 1))) break;
     }
-    if (failed) promptWarning(tr("Saving palettes..."), tr("%1 of %2 failed").arg(failed).arg(written));
+    if (!failed.isEmpty())
+        promptWarning(
+            tr("Saving palettes..."),
+            tr("%1 of %2 failed:\n%3").arg(failed.size()).arg(written).arg(failed.join(QLatin1Char('\n'))));
 }
 
 void QPalettesEditor::switchCount() {

@@ -171,12 +171,16 @@ void QSpritesEditor::fileExport() {
                     QStringLiteral("Pelmora Export (*.pme);;Vandelor Kelbin 2 (*.def)"), true);
     if (file.isEmpty()) return;
     rememberFolder(file);
-    QProgress progress(mainWindow(), tr("Exporting sprites..."), taskbar());
-    connect(sprites, SIGNAL(progress(uint, uint, bool &)), &progress, SLOT(onProgress(uint, uint, bool &)));
-    if (r.all)
-        sprites->exportAll(file);
-    else
-        sprites->exportGroup(quint32(r.group), file);
+    QStringList failed;
+    {
+        QProgress progress(mainWindow(), tr("Exporting sprites..."), taskbar());
+        connect(sprites, SIGNAL(progress(uint, uint, bool &)), &progress,
+                SLOT(onProgress(uint, uint, bool &)));
+        failed = r.all ? sprites->exportAll(file) : sprites->exportGroup(quint32(r.group), file);
+    }
+    if (!failed.isEmpty())
+        promptWarning(QInterface::uiText(86),
+                      tr("These files could not be written:\n%1").arg(failed.join(QLatin1Char('\n'))));
 }
 
 void QSpritesEditor::fileImport() {

@@ -99,6 +99,25 @@ SCtrlEdit::SCtrlEdit(QWidget *parent, const QString &text)
     QTarkoSyntaxProperties *syntax = tarkoSyntaxProperties();
     processor = syntax ? new QTarkoSyntaxProcessor(editor->document(), syntax, false) : nullptr;
     editor->setPlainText(text);
+    editor->document()->setModified(false);
+}
+
+void SCtrlEdit::reject() {
+    if (editor->document()->isModified()) {
+        switch (QUserPrompt::current()->ask(
+            QUserPrompt::Question, windowTitle(),
+            tr("The template has changes that are not saved. Save them first?"),
+            QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel, QUserPrompt::Save)) {
+        case QUserPrompt::Save:
+            accept();
+            return;
+        case QUserPrompt::Discard:
+            break;
+        default:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 SCtrlEdit::~SCtrlEdit() {
@@ -108,7 +127,8 @@ SCtrlEdit::~SCtrlEdit() {
 }
 
 void SCtrlEdit::on_pushButton_clicked() {
-    reject();
+    // Cancel: the user drops the text
+    QDialog::reject();
 }
 
 void SCtrlEdit::on_pushButton_2_clicked() {
@@ -117,21 +137,28 @@ void SCtrlEdit::on_pushButton_2_clicked() {
 
 // ---------------------------------------------------------------------------
 
-bool writeSCtrlTemplate(const QString &path, const QString &text) {
+bool writeSCtrlTemplate(const QString &path, const QString &text, QString *why) {
+    auto fail = [&](const QString &reason) {
+        if (why) *why = reason;
+        return false;
+    };
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) return false;
+    if (info.exists() && !info.isFile()) return fail(QObject::tr("%1 is not a regular file").arg(path));
     // Written beside the old file and put in its place once complete.
     QKitSaveFile file(path);
-    if (!openSaveFile(file, QIODevice::WriteOnly, nullptr)) return false;
+    QString refused;
+    if (!openSaveFile(file, QIODevice::WriteOnly, &refused)) return fail(refused);
     QTextStream stream(&file);
     stream.setCodec(QTextCodec::codecForLocale());
     stream << text;
     stream.flush();
     if (stream.status() != QTextStream::Ok) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(QObject::tr("%1 could not be written: %2").arg(path, reason));
     }
-    return file.commit();
+    if (file.commit()) return true;
+    return fail(QObject::tr("%1 could not be written: %2").arg(path, file.errorString()));
 }
 
 QSCtrlCommands::QSCtrlCommands(QSCtrlManager *manager, QWidget *window, QObject *parent)
@@ -173,7 +200,9 @@ void QSCtrlCommands::newTemplate() {
     const QString path = askSaveFileName(window, QTranslationUnit().text(211), manager->folder(),
                                          tr("State controller (*.sctrl)"));
     if (path.isEmpty()) return;
-    writeSCtrlTemplate(path, dialog.editor->document()->toPlainText());
+    QString why;
+    if (!writeSCtrlTemplate(path, dialog.editor->document()->toPlainText(), &why))
+        promptCritical(QTranslationUnit().text(211), why);
     manager->refresh();
 }
 
@@ -184,7 +213,9 @@ void QSCtrlCommands::editSelected() {
     if (!runDialog(dialog)) return;
     // The list may have been read again while the dialog was open.
     if (!selection.isValid()) return;
-    writeSCtrlTemplate(manager->path(selection.row()), dialog.editor->document()->toPlainText());
+    QString why;
+    if (!writeSCtrlTemplate(manager->path(selection.row()), dialog.editor->document()->toPlainText(), &why))
+        promptCritical(QTranslationUnit().text(219), why);
 }
 
 void QSCtrlCommands::deleteSelected() {

@@ -61,6 +61,10 @@ class SCtrlEdit : public QDialog {
     ~SCtrlEdit() override;
 
     Form *form() const { return ui; }
+    // Closing (Escape, its close button) with the text changed asks first: Save ends the dialog as
+    // OK does (its caller writes the template), Discard drops the text, Cancel keeps it. Its own
+    // Cancel button drops the text without a question.
+    void reject() override;
 
     // The code editor: the caller configures it and takes its text.
     QTextEditor *editor;
@@ -118,6 +122,6 @@ class QSCtrlCommands : public QObject {
 // Writes a template: the text in the system's 8-bit encoding with line feeds.
 // The file is replaced only once the new one is complete, and a path that is
 // not a regular file is left alone; false when nothing was written.
-bool writeSCtrlTemplate(const QString &path, const QString &text);
+bool writeSCtrlTemplate(const QString &path, const QString &text, QString *why = nullptr);
 
 #endif

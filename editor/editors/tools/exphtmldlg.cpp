@@ -441,18 +441,20 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
     // The page replaces an old one only once it is complete.
     const QFileInfo target(pagePath);
     QKitSaveFile out(pagePath);
+    QString why;
     bool written = false;
-    if (!target.exists() || target.isFile()) {
-        if (openSaveFile(out, QIODevice::WriteOnly, nullptr)) {
-            QTextStream stream(&out);
-            stream << page;
-            stream.flush();
-            written = stream.status() == QTextStream::Ok && out.commit();
-        }
+    if (target.exists() && !target.isFile()) {
+        why = tr("%1 is not a regular file").arg(QDir::toNativeSeparators(pagePath));
+    } else if (openSaveFile(out, QIODevice::WriteOnly, &why)) {
+        QTextStream stream(&out);
+        stream << page;
+        stream.flush();
+        written = stream.status() == QTextStream::Ok && out.commit();
+        if (!written)
+            why =
+                tr("%1 could not be written: %2").arg(QDir::toNativeSeparators(pagePath), out.errorString());
     }
-    if (!written)
-        promptWarning(tr("Export to HTML"),
-                      tr("The page %1 could not be written.").arg(QDir::toNativeSeparators(pagePath)));
+    if (!written) promptWarning(tr("Export to HTML"), tr("The page could not be written: %1").arg(why));
     return written;
 }
 

@@ -54,6 +54,7 @@
 #include "editor/shell/window/qtoolscripts.h"
 #include "editor/shell/window/screenfit.h"
 #include "editor/widgets/qsnippetmanager.h"
+#include "editor/widgets/qwrapanywheredelegate.h"
 
 void installProgramServices() {
     Options::setEntryDialog(editEngineEntry);
@@ -199,6 +200,7 @@ void MainWindow::buildForm() {
     // measured for the width beside a scroll bar, so it always stands there:
     // a short list is drawn at the width it was measured for.
     ui->actList->setWordWrap(true);
+    ui->actList->setItemDelegate(new QWrapAnywhereDelegate(ui->actList));
     ui->actList->setResizeMode(QListView::Adjust);
     ui->actList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui->actList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

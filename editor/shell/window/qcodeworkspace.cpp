@@ -276,7 +276,7 @@ void QCodeWorkspace::findNext(int kind) {
     if (!findNextProblem(kind, block, cursor.positionInBlock() + 1, cursor))
         for (block = block.next(); block.isValid(); block = block.next())
             if (findNextProblem(kind, block, 0, cursor)) break;
-    editor->setTextCursor(cursor);
+    editor->jumpTo(cursor, 0);
 }
 
 void QCodeWorkspace::findPrevious(int kind) {
@@ -286,7 +286,7 @@ void QCodeWorkspace::findPrevious(int kind) {
     if (!findPreviousProblem(kind, block, cursor.positionInBlock(), cursor))
         for (block = block.previous(); block.isValid(); block = block.previous())
             if (findPreviousProblem(kind, block, block.length(), cursor)) break;
-    editor->setTextCursor(cursor);
+    editor->jumpTo(cursor, 0);
 }
 
 void QCodeWorkspace::nextError() {
@@ -328,7 +328,7 @@ void QCodeWorkspace::errorActivated(int row) {
     if (!block.isValid()) return;
     QTextCursor cursor(block);
     cursor.setPosition(block.position() + qBound(0, int(message.position), block.length() - 1));
-    editor->setTextCursor(cursor);
+    editor->jumpTo(cursor, 2);
     editor->setFocus(Qt::OtherFocusReason);
 }
 

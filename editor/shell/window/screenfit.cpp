@@ -141,6 +141,8 @@ bool QScreenFit::eventFilter(QObject *watched, QEvent *event) {
     }
     switch (event->type()) {
     case QEvent::Show:
+        // owned before it goes to the screen, where the window system reads its owner
+        if (!event->spontaneous()) giveOwner(window);
         // placed before it is fitted: a window first shown has no place of its own yet
         if (!event->spontaneous() && !window->testAttribute(Qt::WA_Moved)) {
             if (const QWidget *over = placedOver(window)) {
