@@ -1085,7 +1085,7 @@ TEST_F(ExprProgram, EveryFieldTriggerReadsItsField) {
     std::vector<PlayerRec> saved(players.size());
     for (size_t k = 0; k < players.size(); k++)
         memcpy(&saved[k], players[k], sizeof(PlayerRec));
-    const FightRec fightSaved = fight;
+    FightRec fightSaved = fight;
     const RoundState roundSaved = round;
     CharData *old = NewChar(TK_VERSION_1_0 - 1, 320.0, "Old");
     std::set<int> covered, gethit;
