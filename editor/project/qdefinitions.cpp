@@ -221,6 +221,10 @@ QDefinitionFiles QDefinitions::files() {
                         f.paletteColors.append(f.paletteColors.contains(color) ? 0 : color);
                         break;
                     }
+                    if (key == QLatin1String("ai")) {
+                        f.learnedData = value(t);
+                        break;
+                    }
                     // the kind of document whose file the key names: one name, or a list without repeats
                     for (const QProjectFileKind &kind : projectFileKinds()) {
                         if (!namesKind(kind, QStringLiteral("files"), key)) continue;

@@ -21,6 +21,9 @@ struct QDefinitionFiles {
     // The file of the common states (the key "stcommon"), one of the state files: the engine seeks
     // it in the game's folders too when the character's folder does not hold it.
     QString commonStates;
+    // The file of the computer player's learned data (the key "ai"), which the engine writes
+    // beside the definition at the end of a match.
+    QString learnedData;
     QString folder;
     // The names given to the files of each kind of document, by the keys its
     // record lists: the last one given for a kind of one document, every one

@@ -247,6 +247,13 @@ void QEngineRun::copyProjects(QProject *current, const QList<QProject *> &projec
                 connect(project, &QProject::progress, this, &QEngineRun::progress, Qt::DirectConnection);
             project->saveCopy(target, name, created_);
             disconnect(forward);
+            // The engine writes the computer player's learned data beside the copy's definition
+            // at the end of a match: the run makes that file too, when the copy holds none.
+            if (project->type() == QProjectType::Character && !files.learnedData.isEmpty() &&
+                QProject::nameStaysInside(files.learnedData)) {
+                const QString learned = target + files.learnedData;
+                if (!created_.contains(learned) && !QFileInfo::exists(learned)) created_.append(learned);
+            }
         }
         names.insert(n, name);
     }

@@ -149,13 +149,16 @@ TEST(EditorEndToEnd, AFileWithOtherNamesIsNotSavedAndTheWindowSaysWhy) {
     ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &b), 0);
     EXPECT_EQ(a.st_ino, b.st_ino) << "the names were split";
     ASSERT_GE(prompt.boxes.size(), 2);
-    EXPECT_EQ(prompt.boxes.at(0).title, QStringLiteral("Save file"));
+    // one box says what the save did not write, the file and the reason; the close then asks
+    // about the change it keeps
+    EXPECT_EQ(prompt.boxes.at(0).title, QStringLiteral("Save"));
     EXPECT_EQ(
         prompt.boxes.at(0).text,
-        QStringLiteral("\"hero.def\" was not written: %1: it has other names (2 hard links), which would "
-                       "keep the old file")
+        QStringLiteral("The project was not saved completely; the documents that were not written keep "
+                       "their changes.\n%1: it has other names (2 hard links), which would keep the old "
+                       "file")
             .arg(def));
-    EXPECT_EQ(prompt.boxes.at(1).title, QStringLiteral("Save"));
+    EXPECT_EQ(prompt.boxes.at(1).title, QStringLiteral("Close project"));
 }
 
 namespace {
@@ -202,7 +205,7 @@ TEST(EditorEndToEnd, ConfigurationProblemsAreToldInTheWindow) {
         {"cut short",
          [&head](const QString &config) { writeAll(config, head + "    <config name=\"undo"); },
          {QStringLiteral("/config.xml, line 3, column 23: "), fallback,
-          QStringLiteral("When it closes, the file is kept as ")},
+          QStringLiteral("When it closes, the file is kept beside it under a name of its own (")},
          QStringLiteral("Configuration")},
         {"a folder",
          [](const QString &config) { QDir().mkpath(config); },

@@ -40,6 +40,7 @@ const struct {
     {"libluabind.", "luabind", "MIT license"},
     {"libSDL-1.2.", "SDL library", "GNU Lesser General Public License"},
     {"libSDL_mixer-1.2.", "SDL_mixer", "zlib license"},
+    {"libresample.", "libresample", "GNU Lesser General Public License"},
     {"libpng16.", "libpng", "libpng license"},
     {"libz.", "zlib", "zlib license"},
 };

@@ -100,6 +100,9 @@ AboutDlg::AboutDlg(QWidget *parent) : QDialog(parent) {
            "License, and with SDL_mixer, used under the terms of the zlib license; their source code is "
            "available from the SDL site, www.libsdl.org.") +
         QStringLiteral("\n\n") +
+        tr("It converts the rate of a sound with libresample, used under the terms of the GNU Lesser General "
+           "Public License; its source code is available from its makers.") +
+        QStringLiteral("\n\n") +
         tr("It reads and writes PNG pictures with libpng, used under the terms of the libpng license, and "
            "compressed data with zlib, used under the terms of the zlib license.") +
         QStringLiteral("\n\n") + tr("This program is provided as is, without warranty of any kind."));
