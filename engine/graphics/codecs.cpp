@@ -1091,7 +1091,9 @@ struct Lz5Scratch {
     std::vector<uint32_t> cost, runLen, runFirst;
     std::vector<int32_t> nearest, nearest3, nearest4, prevRun, prevRunNext;
     // Last positions by key of three pixels and by hash of four: an entry below `base` is empty,
-    // so that one encoding empties them for the next by raising base past its positions.
+    // so that one encoding empties them for the next by raising base past its positions. The hash
+    // table is kept small enough to stay in the nearest cache: positions sharing a slot only
+    // lengthen the chain the parse walks, which checks the four pixels of each.
     std::vector<uint32_t> last3, last4;
     uint32_t base = 1;
     std::vector<Lz5Chained> chain;
@@ -1113,7 +1115,7 @@ struct Lz5Scratch {
         }
         if (last3.empty()) {
             last3.assign(32768, 0);
-            last4.assign(65536, 0);
+            last4.assign(4096, 0);
         }
         if (base > UINT32_MAX - n - 1) {
             std::fill(last3.begin(), last3.end(), 0);
@@ -1185,7 +1187,7 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
                 nearest3[k] = k + 2 < n ? take(&last3[key << 5 | p[k + 2]], k) : -1;
                 nearest4[k] =
                     k + 3 < n
-                        ? take(&last4[((key << 10 | (unsigned)p[k + 2] << 5 | p[k + 3]) * 2654435761u) >> 16],
+                        ? take(&last4[((key << 10 | (unsigned)p[k + 2] << 5 | p[k + 3]) * 2654435761u) >> 20],
                                k)
                         : -1;
             }
