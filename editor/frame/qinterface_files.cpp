@@ -208,13 +208,11 @@ bool QInterface::confirmClose(int index) {
         if (document->isModified()) changed << QStringLiteral("- ") + changedDocumentName(document);
     if (changed.isEmpty()) return true;
     projectTabs->setCurrentIndex(index);
-    const QUserPrompt::Button answer = QUserPrompt::current()->ask(
-        QUserPrompt::Question, tr("Close project"),
+    return promptSaveChanges(
+        tr("Close project"),
         tr("The project \"%1\" has changes that are not saved:\n%2\n\nSave them before it is closed?")
             .arg(projectTabs->tabText(index), changed.join(QLatin1Char('\n'))),
-        QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel, QUserPrompt::Save);
-    if (answer == QUserPrompt::Save) return saveProject(p);
-    return answer == QUserPrompt::Discard;
+        [&] { return saveProject(p); });
 }
 
 bool QInterface::projTabsClosed(int index) {

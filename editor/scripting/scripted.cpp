@@ -203,19 +203,11 @@ void ScriptEd::refreshScriptList() {
 
 bool ScriptEd::confirmDiscard() {
     if (!script->isModified()) return true;
-    switch (QUserPrompt::current()->ask(QUserPrompt::Question, tr("Unsaved changes"),
-                                        tr("The script has changes that are not saved. Save them first?"),
-                                        QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel,
-                                        QUserPrompt::Save)) {
-    case QUserPrompt::Save:
-        sSave();
-        // a save cancelled or refused keeps the script
-        return !script->isModified();
-    case QUserPrompt::Discard:
-        return true;
-    default:
-        return false;
-    }
+    return promptSaveChanges(tr("Unsaved changes"),
+                             tr("The script has changes that are not saved. Save them first?"), [this] {
+                                 sSave();
+                                 return !script->isModified();
+                             });
 }
 
 void ScriptEd::reject() {

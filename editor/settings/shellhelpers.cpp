@@ -58,6 +58,25 @@ void promptWarning(const QString &title, const QString &text) {
     QUserPrompt::current()->ask(QUserPrompt::Warning, title, text, QUserPrompt::Ok, QUserPrompt::Ok);
 }
 
+bool promptSaveChanges(const QString &title, const QString &text, const std::function<bool()> &save) {
+    switch (QUserPrompt::current()->ask(QUserPrompt::Question, title, text,
+                                        QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel,
+                                        QUserPrompt::Save)) {
+    case QUserPrompt::Save:
+        return save();
+    case QUserPrompt::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void promptFilesNotWritten(const QString &title, const QStringList &failed) {
+    if (failed.isEmpty()) return;
+    promptWarning(title,
+                  QObject::tr("These files could not be written:\n%1").arg(failed.join(QLatin1Char('\n'))));
+}
+
 // --- XML -------------------------------------------------------------------
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -69,6 +70,14 @@ bool promptYesNo(const QString &title, const QString &text);
 void promptCritical(const QString &title, const QString &text);
 // Warning box with one OK button.
 void promptWarning(const QString &title, const QString &text);
+// Question box about changes not saved, with Save, Discard and Cancel, Save the
+// default: true when what the user asked for may go on. Save runs `save`, whose
+// answer it gives (a save cancelled or refused keeps the changes: false); Discard
+// goes on; Cancel, or a box closed without a choice, does not.
+bool promptSaveChanges(const QString &title, const QString &text, const std::function<bool()> &save);
+// Warning box listing the files a command could not write, one line each with its
+// reason; nothing when the list is empty.
+void promptFilesNotWritten(const QString &title, const QStringList &failed);
 
 // ---------------------------------------------------------------------------
 // The editor's XML files.

@@ -124,22 +124,13 @@ SnipDlg::SnipDlg(QWidget *parent, QSnippetManager *manager, int row) : QDialog(p
 }
 
 void SnipDlg::reject() {
-    if (hasChanges()) {
-        switch (QUserPrompt::current()->ask(
-            QUserPrompt::Question, tr("Code snippet editor"),
-            tr("The snippet has changes that are not saved. Save them first?"),
-            QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel, QUserPrompt::Save)) {
-        case QUserPrompt::Save:
-            on_saveBut_clicked();
-            // a save cancelled or refused keeps the editor
-            if (hasChanges()) return;
-            break;
-        case QUserPrompt::Discard:
-            break;
-        default:
-            return;
-        }
-    }
+    if (hasChanges() &&
+        !promptSaveChanges(tr("Code snippet editor"),
+                           tr("The snippet has changes that are not saved. Save them first?"), [this] {
+                               on_saveBut_clicked();
+                               return !hasChanges();
+                           }))
+        return;
     QDialog::reject();
 }
 

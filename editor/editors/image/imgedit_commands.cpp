@@ -200,19 +200,11 @@ void ImgEdit::showEvent(QShowEvent *event) {
 bool ImgEdit::mayReplaceImage(const QString &command) {
     QUndoStack &steps = render->imageCanvas().undoStack();
     if (steps.isClean()) return true;
-    switch (QUserPrompt::current()->ask(
-        QUserPrompt::Question, command,
-        tr("The image has changes not saved into its sprite or a file. Save them first?"),
-        QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel, QUserPrompt::Save)) {
-    case QUserPrompt::Save:
-        fileSave();
-        // a save cancelled or refused keeps the picture
-        return steps.isClean();
-    case QUserPrompt::Discard:
-        return true;
-    default:
-        return false;
-    }
+    return promptSaveChanges(
+        command, tr("The image has changes not saved into its sprite or a file. Save them first?"), [&] {
+            fileSave();
+            return steps.isClean();
+        });
 }
 
 // ---------------------------------------------------------------------------

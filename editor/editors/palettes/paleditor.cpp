@@ -838,7 +838,7 @@ void PalEditor::keepCommitted() {
     left->palette()->colors(&committed);
 }
 
-QUserPrompt::Button PalEditor::askAboutChanges(const QString &command) {
+QString PalEditor::changesQuestion() const {
     QString text;
     if (sprites)
         text = tr("The Character palette has changes that are not committed to the palette %1. Commit them "
@@ -849,9 +849,7 @@ QUserPrompt::Button PalEditor::askAboutChanges(const QString &command) {
                   "first?");
     else
         text = tr("The Character palette has changes that are not saved. Save them to a palette file first?");
-    return QUserPrompt::current()->ask(QUserPrompt::Question, command, text,
-                                       QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel,
-                                       QUserPrompt::Save);
+    return text;
 }
 
 bool PalEditor::saveChanges() {
@@ -875,34 +873,22 @@ bool PalEditor::saveChanges() {
 
 bool PalEditor::mayDropChanges(const QString &command) {
     if (!hasChanges()) return true;
-    switch (askAboutChanges(command)) {
-    case QUserPrompt::Save:
-        return saveChanges();
-    case QUserPrompt::Discard:
-        left->palette()->setColors(&committed);
-        return true;
-    default:
-        return false;
-    }
+    if (!promptSaveChanges(command, changesQuestion(), [this] { return saveChanges(); })) return false;
+    // discarded: the colours go back to those last committed (a save left none to undo)
+    if (hasChanges()) left->palette()->setColors(&committed);
+    return true;
 }
 
 void PalEditor::reject() {
-    if (hasChanges()) {
-        switch (askAboutChanges(tr("Close"))) {
-        case QUserPrompt::Save:
+    if (hasChanges() && !promptSaveChanges(tr("Close"), changesQuestion(), [this] {
             // the image editor that opened the dialog takes the palette as Commit changes gives it
             if (!sprites && parentWidget()) {
                 accept();
-                return;
+                return false;
             }
-            if (!saveChanges()) return;
-            break;
-        case QUserPrompt::Discard:
-            break;
-        default:
-            return;
-        }
-    }
+            return saveChanges();
+        }))
+        return;
     QDialog::reject();
 }
 

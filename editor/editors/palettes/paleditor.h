@@ -162,8 +162,8 @@ class PalEditor : public QDialog {
     void keepCommitted();
     // Writes the Character palette into the archive's palette at the position.
     void commitTo(int position);
-    // The question about the Character palette's changes (the command's title): the button chosen.
-    QUserPrompt::Button askAboutChanges(const QString &command);
+    // The question about the Character palette's changes: what Save would do with them.
+    QString changesQuestion() const;
     // Keeps the Character palette's changes as Save does: in the archive's palette shown, or alone
     // in a palette file the user names. True when they are kept.
     bool saveChanges();

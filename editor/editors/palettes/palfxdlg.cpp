@@ -332,20 +332,16 @@ bool PalFXDlg::hasChanges() const {
 }
 
 void PalFXDlg::reject() {
-    if (hasChanges()) {
-        switch (QUserPrompt::current()->ask(
-            QUserPrompt::Question, tr("Close"),
+    // Save inserts the effect and closes the editor as its OK button does
+    if (hasChanges() &&
+        !promptSaveChanges(
+            tr("Close"),
             tr("The effect has not been inserted in the editor. Insert it before the PalFX editor closes?"),
-            QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel, QUserPrompt::Save)) {
-        case QUserPrompt::Save:
-            accept();
-            return;
-        case QUserPrompt::Discard:
-            break;
-        default:
-            return;
-        }
-    }
+            [this] {
+                accept();
+                return false;
+            }))
+        return;
     QDialog::reject();
 }
 

@@ -54,9 +54,7 @@ void QSoundsEditor::saveWav() {
         if (!sounds_->saveWav(
                 i, prefix + QStringLiteral("%1-%2.wav").arg(items.at(i).group).arg(items.at(i).number), &why))
             failed << why;
-    if (!failed.isEmpty())
-        promptWarning(QInterface::uiText(229),
-                      tr("These files could not be written:\n%1").arg(failed.join(QLatin1Char('\n'))));
+    promptFilesNotWritten(QInterface::uiText(229), failed);
 }
 
 void QSoundsEditor::fileExport() {
@@ -76,9 +74,7 @@ void QSoundsEditor::fileExport() {
                 SLOT(onProgress(uint, uint, bool &)));
         failed = r.all ? sounds_->exportAll(file) : sounds_->exportGroup(quint32(r.group), file);
     }
-    if (!failed.isEmpty())
-        promptWarning(QInterface::uiText(236),
-                      tr("These files could not be written:\n%1").arg(failed.join(QLatin1Char('\n'))));
+    promptFilesNotWritten(QInterface::uiText(236), failed);
 }
 
 void QSoundsEditor::fileImport() {

@@ -178,9 +178,7 @@ void QSpritesEditor::fileExport() {
                 SLOT(onProgress(uint, uint, bool &)));
         failed = r.all ? sprites->exportAll(file) : sprites->exportGroup(quint32(r.group), file);
     }
-    if (!failed.isEmpty())
-        promptWarning(QInterface::uiText(86),
-                      tr("These files could not be written:\n%1").arg(failed.join(QLatin1Char('\n'))));
+    promptFilesNotWritten(QInterface::uiText(86), failed);
 }
 
 void QSpritesEditor::fileImport() {

@@ -103,20 +103,14 @@ SCtrlEdit::SCtrlEdit(QWidget *parent, const QString &text)
 }
 
 void SCtrlEdit::reject() {
-    if (editor->document()->isModified()) {
-        switch (QUserPrompt::current()->ask(
-            QUserPrompt::Question, windowTitle(),
-            tr("The template has changes that are not saved. Save them first?"),
-            QUserPrompt::Save | QUserPrompt::Discard | QUserPrompt::Cancel, QUserPrompt::Save)) {
-        case QUserPrompt::Save:
-            accept();
-            return;
-        case QUserPrompt::Discard:
-            break;
-        default:
-            return;
-        }
-    }
+    // Save closes the editor as its Save button does
+    if (editor->document()->isModified() &&
+        !promptSaveChanges(windowTitle(), tr("The template has changes that are not saved. Save them first?"),
+                           [this] {
+                               accept();
+                               return false;
+                           }))
+        return;
     QDialog::reject();
 }
 
