@@ -92,6 +92,47 @@ static BuildImage *LoadPCXImage(Stream *stream, std::string &why) {
 // pictures that the sprites' workers read go through it one at a time.
 static std::mutex s_sdlImageLock;
 
+static uint32_t ChunkLength(const uint8_t *at) {
+    return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
+}
+
+// A plain 8-bit palette picture (not interlaced, no transparency chunk: the kind SDL_image gives
+// as it is stored, indices and palette unchanged) is decoded by libpng straight into the image,
+// on any thread at once. Null for a picture of another kind and for one the decode refuses: SDL_image
+// then reads it (and says why it cannot). The chunks before the pixel data are whole
+// (PNGFitsItsData).
+static BuildImage *LoadPlainIndexedPNG(const uint8_t *data, size_t length) {
+    CodecPngInfo info;
+    if (!Codec_PngInfo(data, length, &info) || info.colourType != 3 || info.bitDepth != 8 || data[28] != 0)
+        return nullptr;
+    const uint8_t *plte = nullptr;
+    uint32_t colours = 0;
+    for (size_t at = 8; length - at >= 8 && memcmp(data + at + 4, "IDAT", 4) != 0;
+         at += (size_t)ChunkLength(data + at) + 12) {
+        if (memcmp(data + at + 4, "tRNS", 4) == 0) return nullptr;
+        if (memcmp(data + at + 4, "PLTE", 4) == 0) {
+            plte = data + at + 8;
+            colours = ChunkLength(data + at) / 3;
+            if (ChunkLength(data + at) % 3 != 0 || colours < 1 || colours > 256) return nullptr;
+        }
+    }
+    if (!plte || info.width < 1 || info.height < 1 || info.width > 65535 || info.height > 65535)
+        return nullptr;
+    BuildImage *image = NewBuildImage((int)info.width, (int)info.height, 8);
+    if (!image) return nullptr;
+    if (!Codec_DecodePNG(data, length, image->pixels, (size_t)image->size, nullptr, nullptr)) {
+        FreeBuildImage(image);
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < colours; i++) {
+        image->palette[i][0] = plte[3 * i];
+        image->palette[i][1] = plte[3 * i + 1];
+        image->palette[i][2] = plte[3 * i + 2];
+        image->palette[i][3] = 255;
+    }
+    return image;
+}
+
 // Loads a PNG with SDL_image, packing the rows and keeping the palette;
 // true colour comes out as R, G, B or R, G, B, A bytes.
 static BuildImage *LoadPNGImage(Stream *stream, std::string &why) {
@@ -102,6 +143,7 @@ static BuildImage *LoadPNGImage(Stream *stream, std::string &why) {
         why = fits;
         return nullptr;
     }
+    if (BuildImage *plain = LoadPlainIndexedPNG(data, (size_t)length)) return plain;
     SDL_Surface *s;
     {
         std::lock_guard<std::mutex> lock(s_sdlImageLock);
