@@ -792,7 +792,7 @@ class SpriteWorkers {
         }
     }
     int Threads() const { return (int)threads_.size(); }
-    // Hands the jobs over at once (those that are null are left out).
+    // Hands the jobs over at once.
     void GiveAll(const std::vector<SpriteJob *> &jobs) {
         if (threads_.empty() || jobs.empty()) return;
         int waking = 0;
