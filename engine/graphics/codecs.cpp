@@ -1280,9 +1280,10 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
                     }
                     longest = m;
                 }
-                const uint32_t one = next + 9;
-                const bool other = cost < one;
-                cost = other ? cost : one;
+                // the first offer within the run (a run to its end, or one of seven) costs no
+                // more than the pixel alone, as the cost of the rest never rises: the pixel alone
+                // only keeps its place on a tie, and the cost does not wait for the one before
+                const bool other = cost < next + 9;
                 token = other ? token : lz5_token(1, 0, TOK_SHORT_RUN);
                 next = cost;
                 plan[pos] = token;

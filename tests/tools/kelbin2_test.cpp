@@ -1584,6 +1584,122 @@ TEST(Kelbin2Sprites, SixteenBitPngPictures) {
         EXPECT_EQ(read[2].pixels[i], rgb[i] >> 8) << i;
 }
 
+namespace {
+
+// A palette PNG of `depth` bits a pixel written with libpng: its indices, its palette (as many
+// colours as given), the alphas of its first colours (a tRNS chunk, when any) and, with
+// `interlaced`, in seven passes.
+void WritePalettePNG(const std::string &path, int w, int h, int depth, const std::vector<uint8_t> &indices,
+                     const std::vector<Rgb> &palette, const std::vector<uint8_t> &alphas, bool interlaced) {
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    ASSERT_TRUE(png && info);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "libpng failed writing " << path;
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        return;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), depth, PNG_COLOR_TYPE_PALETTE,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> colours;
+    for (const Rgb &c : palette)
+        colours.push_back({c[0], c[1], c[2]});
+    png_set_PLTE(png, info, colours.data(), int(colours.size()));
+    if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+    png_write_info(png, info);
+    png_set_packing(png); // (rows of one index a byte, for depths below 8)
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; pass++)
+        for (int y = 0; y < h; y++)
+            png_write_row(png, indices.data() + size_t(y) * size_t(w));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+}
+
+} // namespace
+
+// Palette PNG pictures of every kind become 8-bit sprites with the indices and colours they hold,
+// each with its own palette: a short palette, a full one, an interlaced picture, one transparent
+// colour, 4 bits a pixel. One whose palette has colours of partial alpha loads as RGBA: a sprite
+// of its colours and alphas, and no palette of its own to give (refused as one).
+TEST(Kelbin2Sprites, PalettePngPictures) {
+    struct Case {
+        const char *name;
+        int depth, colours;
+        std::vector<uint8_t> alphas;
+        bool interlaced;
+    };
+    const std::vector<Case> cases = {
+        {"short palette", 8, 7, {}, false},   {"full palette", 8, 256, {}, false},
+        {"interlaced", 8, 12, {}, true},      {"one transparent colour", 8, 9, {255, 0, 255}, false},
+        {"4 bits a pixel", 4, 16, {}, false}, {"colours of partial alpha", 8, 9, {0, 128, 200}, false},
+    };
+    const std::string dir = ScratchDir();
+    const int w = 13, h = 9;
+    std::vector<std::vector<uint8_t>> indices;
+    std::vector<std::vector<Rgb>> palettes;
+    std::string lines;
+    for (size_t k = 0; k < cases.size(); k++) {
+        const Case &c = cases[k];
+        std::vector<uint8_t> px(size_t(w * h));
+        for (int i = 0; i < w * h; i++)
+            px[size_t(i)] = uint8_t((i * 7 + int(k) * 3 + i / w) % c.colours);
+        indices.push_back(px);
+        palettes.push_back(MakePalette(unsigned(k) + 11, c.colours));
+        const std::string name = "p" + std::to_string(k) + ".png";
+        WritePalettePNG(dir + "/" + name, w, h, c.depth, px, palettes.back(), c.alphas, c.interlaced);
+        if (k + 1 < cases.size()) lines += "0," + std::to_string(k) + ", " + name + ", 0, 0\n";
+    }
+    Built b = Build(dir, std::string(kHead) + "[Sprite]\n" + lines);
+    ASSERT_EQ(b.run.exitCode, 0) << b.run.out;
+    std::vector<EngineSprite> read;
+    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+    ASSERT_EQ(read.size(), cases.size() - 1);
+    for (size_t k = 0; k < read.size(); k++) {
+        const Case &c = cases[k];
+        SCOPED_TRACE(c.name);
+        const EngineSprite &s = read[k];
+        EXPECT_EQ(s.width, w);
+        EXPECT_EQ(s.height, h);
+        EXPECT_EQ(s.depth, 8);
+        EXPECT_EQ(s.pixels, indices[k]);
+        ASSERT_EQ(s.palette.size(), 1024u);
+        for (int i = 0; i < c.colours; i++)
+            for (int ch = 0; ch < 3; ch++)
+                ASSERT_EQ(s.palette[size_t(i * 4 + ch)], palettes[k][size_t(i)][size_t(ch)])
+                    << "colour " << i;
+    }
+    const size_t last = cases.size() - 1;
+    const std::string name = "p" + std::to_string(last) + ".png";
+    Built own = Build(dir, std::string(kHead) + "[Sprite]\n0,0, " + name + ", 0, 0\n");
+    EXPECT_EQ(own.run.exitCode, 1);
+    EXPECT_NE(own.run.out.find("the 32-bit picture has no palette"), std::string::npos) << own.run.out;
+    Built rgba =
+        Build(dir, std::string(kHead) + "[Option]\nsprite.usepal = 9,0\n[Pal]\n9,0, p0.png\n[Sprite]\n0,0, " +
+                       name + ", 0, 0\n");
+    ASSERT_EQ(rgba.run.exitCode, 0) << rgba.run.out;
+    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].depth, 32);
+    ASSERT_EQ(read[0].pixels.size(), size_t(w * h * 4));
+    const Case &c = cases[last];
+    for (int i = 0; i < w * h; i++) {
+        const uint8_t v = indices[last][size_t(i)];
+        const Rgb &colour = palettes[last][v];
+        const std::vector<uint8_t> want = {colour[0], colour[1], colour[2],
+                                           v < c.alphas.size() ? c.alphas[v] : uint8_t(255)};
+        ASSERT_EQ(std::vector<uint8_t>(read[0].pixels.begin() + i * 4, read[0].pixels.begin() + i * 4 + 4),
+                  want)
+            << "pixel " << i;
+    }
+}
+
 // A PNG whose header announces a picture its bytes cannot hold (rows of more than 1032 bytes
 // for every byte of the file) is refused before the image loader allocates it, as a sprite and
 // as a palette.

@@ -92,6 +92,47 @@ static BuildImage *LoadPCXImage(Stream *stream, std::string &why) {
 // pictures that the sprites' workers read go through it one at a time.
 static std::mutex s_sdlImageLock;
 
+static uint32_t ChunkLength(const uint8_t *at) {
+    return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
+}
+
+// A plain 8-bit palette picture (not interlaced, no transparency chunk: the kind SDL_image gives
+// as it is stored, indices and palette unchanged) is decoded by libpng straight into the image,
+// on any thread at once. Null for a picture of another kind and for one the decode refuses: SDL_image
+// then reads it (and says why it cannot). The chunks before the pixel data are whole
+// (PNGFitsItsData).
+static BuildImage *LoadPlainIndexedPNG(const uint8_t *data, size_t length) {
+    CodecPngInfo info;
+    if (!Codec_PngInfo(data, length, &info) || info.colourType != 3 || info.bitDepth != 8 || data[28] != 0)
+        return nullptr;
+    const uint8_t *plte = nullptr;
+    uint32_t colours = 0;
+    for (size_t at = 8; length - at >= 8 && memcmp(data + at + 4, "IDAT", 4) != 0;
+         at += (size_t)ChunkLength(data + at) + 12) {
+        if (memcmp(data + at + 4, "tRNS", 4) == 0) return nullptr;
+        if (memcmp(data + at + 4, "PLTE", 4) == 0) {
+            plte = data + at + 8;
+            colours = ChunkLength(data + at) / 3;
+            if (ChunkLength(data + at) % 3 != 0 || colours < 1 || colours > 256) return nullptr;
+        }
+    }
+    if (!plte || info.width < 1 || info.height < 1 || info.width > 65535 || info.height > 65535)
+        return nullptr;
+    BuildImage *image = NewBuildImage((int)info.width, (int)info.height, 8);
+    if (!image) return nullptr;
+    if (!Codec_DecodePNG(data, length, image->pixels, (size_t)image->size, nullptr, nullptr)) {
+        FreeBuildImage(image);
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < colours; i++) {
+        image->palette[i][0] = plte[3 * i];
+        image->palette[i][1] = plte[3 * i + 1];
+        image->palette[i][2] = plte[3 * i + 2];
+        image->palette[i][3] = 255;
+    }
+    return image;
+}
+
 // Loads a PNG with SDL_image, packing the rows and keeping the palette;
 // true colour comes out as R, G, B or R, G, B, A bytes.
 static BuildImage *LoadPNGImage(Stream *stream, std::string &why) {
@@ -102,6 +143,7 @@ static BuildImage *LoadPNGImage(Stream *stream, std::string &why) {
         why = fits;
         return nullptr;
     }
+    if (BuildImage *plain = LoadPlainIndexedPNG(data, (size_t)length)) return plain;
     SDL_Surface *s;
     {
         std::lock_guard<std::mutex> lock(s_sdlImageLock);
@@ -512,6 +554,9 @@ struct SpriteJob {
     int cropShiftX = 0, cropShiftY = 0;
     int depth = 0;           // the picture's bits a pixel (after a colour removal), 0 when not read
     long croppedPixels = -1; // what the automatic crop removed; -1 when it did not crop
+    // where the job stands among the workers (SpriteWorkers, under its lock)
+    enum State { kNew, kQueued, kTaken, kFinished };
+    State state = kNew;
 
     ~SpriteJob() {
         if (stream) Stream_Close(stream);
@@ -720,7 +765,10 @@ static int WorkersWorthStarting(int usable, int count, int done, double doneSeco
 
 // Threads that work on the sprites' jobs in the order they are given; the jobs' results are
 // taken in the definition's order (Wait). Before any thread is started, and without threads, a
-// job is worked on when it is waited for.
+// job is worked on when it is waited for. A thread that finds no job waits without spinning; the
+// build's own thread, while the job it waits for is still being worked on, works on the last job
+// given instead of sleeping, and is woken only for the job it waits for. Jobs are given in
+// batches (GiveAll), a sleeping thread woken once for each.
 class SpriteWorkers {
   public:
     ~SpriteWorkers() {
@@ -744,52 +792,82 @@ class SpriteWorkers {
         }
     }
     int Threads() const { return (int)threads_.size(); }
-    void Give(SpriteJob *job) {
-        if (threads_.empty()) return;
+    // Hands the jobs over at once.
+    void GiveAll(const std::vector<SpriteJob *> &jobs) {
+        if (threads_.empty() || jobs.empty()) return;
+        int waking = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(job);
+            for (SpriteJob *job : jobs) {
+                job->state = SpriteJob::kQueued;
+                queue_.push_back(job);
+            }
+            waking = std::min(idle_, (int)jobs.size());
         }
-        wake_.notify_one();
+        for (int k = 0; k < waking; k++)
+            wake_.notify_one();
     }
     // Returns once the job's work is done (doing it here when no thread has taken it).
     void Wait(SpriteJob *job) {
         std::unique_lock<std::mutex> lock(mutex_);
-        auto queued = std::find(queue_.begin(), queue_.end(), job);
-        if (threads_.empty() || queued != queue_.end() || !given(job)) {
-            if (queued != queue_.end()) queue_.erase(queued);
-            lock.unlock();
-            WorkOnSprite(*job);
-            return;
-        }
-        done_.wait(lock,
-                   [&] { return std::find(finished_.begin(), finished_.end(), job) != finished_.end(); });
-        finished_.erase(std::find(finished_.begin(), finished_.end(), job));
-        taken_.erase(std::find(taken_.begin(), taken_.end(), job));
-    }
-
-  private:
-    // Whether a thread has taken the job (it is neither queued nor worked on here).
-    bool given(SpriteJob *job) const { return std::find(taken_.begin(), taken_.end(), job) != taken_.end(); }
-    void Serve() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
-            SpriteJob *job = queue_.front();
-            queue_.pop_front();
-            taken_.push_back(job);
+        if (job->state == SpriteJob::kQueued) {
+            queue_.erase(std::find(queue_.begin(), queue_.end(), job));
+            job->state = SpriteJob::kTaken;
             lock.unlock();
             WorkOnSprite(*job);
             lock.lock();
-            finished_.push_back(job);
-            done_.notify_all();
+            job->state = SpriteJob::kFinished;
+            return;
+        }
+        while (job->state == SpriteJob::kTaken) {
+            if (!queue_.empty()) {
+                SpriteJob *other = queue_.back();
+                queue_.pop_back();
+                other->state = SpriteJob::kTaken;
+                lock.unlock();
+                WorkOnSprite(*other);
+                lock.lock();
+                other->state = SpriteJob::kFinished;
+                continue;
+            }
+            waiting_ = job;
+            done_.wait(lock, [&] { return job->state != SpriteJob::kTaken; });
+            waiting_ = nullptr;
+        }
+        if (job->state == SpriteJob::kNew) {
+            // never handed over (no threads): worked on here
+            lock.unlock();
+            WorkOnSprite(*job);
+            lock.lock();
+            job->state = SpriteJob::kFinished;
+        }
+    }
+
+  private:
+    void Serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (!stop_ && queue_.empty()) {
+                idle_++;
+                wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                idle_--;
+            }
+            if (stop_) return;
+            SpriteJob *job = queue_.front();
+            queue_.pop_front();
+            job->state = SpriteJob::kTaken;
+            lock.unlock();
+            WorkOnSprite(*job);
+            lock.lock();
+            job->state = SpriteJob::kFinished;
+            if (waiting_ == job) done_.notify_one();
         }
     }
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::deque<SpriteJob *> queue_;
-    std::vector<SpriteJob *> taken_, finished_;
+    SpriteJob *waiting_ = nullptr; // the job the build's own thread sleeps for
+    int idle_ = 0;                 // threads waiting for a job
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };
@@ -892,7 +970,7 @@ static int StoreLink(SprDefEntry *e, const SpriteTurn &turn) {
 // The sprites in the definition's order. Their decoding, reduction, cropping and encoding (most
 // of the build's time) start on the build's own thread; once the first sprites show that the
 // rest is work enough for workers on idle processors (WorkersWorthStarting), those start, and
-// the sprites are taken a few a processor ahead; each is printed about and stored in its turn, so
+// the sprites are taken a few a processor ahead, in batches; each is printed about and stored in its turn, so
 // that the archive, the messages and the first error are those of a build on one processor.
 int ProcessSprites() {
     BuilderRecord *b = g_builder;
@@ -900,20 +978,27 @@ int ProcessSprites() {
     const int cores = UsableCores();
     std::deque<SpriteTurn> turns; // (outlives the workers, which may be at work on its jobs)
     SpriteWorkers workers;
+    std::vector<SpriteJob *> given;
     int ahead = 1, taken = 0;
     // (for the tests only: workers from the start, as many as TK_TEST_KELBIN2_WORKERS says)
     const char *forced = getenv("TK_TEST_KELBIN2_WORKERS");
     if (forced && *forced) {
         workers.Start(std::max(0, std::min(atoi(forced), 64)));
-        ahead = 4 * (workers.Threads() + 1);
+        ahead = 8 * (workers.Threads() + 1);
     }
     // whether workers are still to be thought of (a build bound to one processor has none)
     bool open = workers.Threads() == 0 && cores > 1;
     const double startSeconds = open ? ThreadSeconds() : 0;
     for (int i = 0; i < count; i++) {
-        for (; taken < count && taken < i + ahead; taken++) {
-            turns.push_back(TakeSprite(taken));
-            if (turns.back().job) workers.Give(turns.back().job.get());
+        // the sprites ahead are taken (and handed over) in batches: once fewer than half the
+        // sprites ahead are left, as many as ahead
+        if (taken < count && taken < i + std::max(1, ahead / 2)) {
+            given.clear();
+            for (; taken < count && taken < i + ahead; taken++) {
+                turns.push_back(TakeSprite(taken));
+                if (turns.back().job) given.push_back(turns.back().job.get());
+            }
+            workers.GiveAll(given);
         }
         SpriteTurn &turn = turns.front();
         SprDefEntry *e = SprAt(i);
@@ -939,7 +1024,7 @@ int ProcessSprites() {
             const int start = WorkersWorthStarting(cores, count, i + 1, work);
             if (start > 0) {
                 workers.Start(start);
-                ahead = 4 * (workers.Threads() + 1);
+                ahead = 8 * (workers.Threads() + 1);
                 open = false;
             } else if (work > kWorkerSeconds * 4) {
                 open = false; // (the machine stays as busy as it was: no more looking)
