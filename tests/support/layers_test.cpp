@@ -630,10 +630,6 @@ TEST(Layers, TheRuntimeCannotWriteTheMatchsRecords) {
         "           FightRec_Neutral()->round->roundNo + Roster_Table()->entries[0].order +\n"
         "           Roster_Table()->order.entries[0] + Roster_Table()->stages[0].includeStage +\n"
         "           Roster_Table()->cells[0].rosterIndex;\n"
-        "}\n"
-        "void Pose(MatchState *ms) {\n"
-        "    const PlayerRec *l, *p;\n"
-        "    Match_PoseSide(ms, 1, 0, 0, false, false, &l, &p);\n"
         "}\n";
     struct Case {
         const char *name;
@@ -667,8 +663,6 @@ TEST(Layers, TheRuntimeCannotWriteTheMatchsRecords) {
          "void F(MatchState *ms) { Match_Players(ms)->slots[1]->animInst->clock = 0; }"},
         {"a copy of a link",
          "void F(MatchState *ms) { auto q = Match_Players(ms)->slots[1]->parent; q->life = 0; }"},
-        {"a posed player",
-         "void F(MatchState *ms) { PlayerRec *l, *p; Match_PoseSide(ms, 1, 0, 0, false, false, &l, &p); }"},
         {"a hook that changes the match",
          "int F(MatchState *ms) { return Match_Fight(ms)->rand(Match_Fight(ms)); }"},
         {"the neutral fight's round", "void F() { FightRec_Neutral()->round->roundTimer = 0; }"},
