@@ -42,7 +42,12 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
                    "only through the kit's reader and writer"),
         std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("every function the kit defines is called, or listed in docs/architecture.md"),
+    // (an optimised build inlines calls, which leave no trace to read: its functions are not checked)
+    const std::string cache = tkt::ReadFile(kBuild + "/CMakeCache.txt");
+    const bool unoptimised = cache.find("CMAKE_BUILD_TYPE:STRING=Debug\n") != std::string::npos;
+    EXPECT_NE(r.out.find(unoptimised
+                             ? "every function the kit defines is called, or listed in docs/architecture.md"
+                             : "whose inlined calls leave no trace: functions nothing calls not checked"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("cannot be placed"), std::string::npos) << r.out;
