@@ -33,10 +33,7 @@ long DataStream_Size(DataStream *s);
 const uint8_t *DataStream_Data(DataStream *s);
 long DataStream_ReadU16(DataStream *s);
 long DataStream_ReadU32(DataStream *s);
-// Little-endian 16- and 32-bit words of a byte buffer.
-inline uint16_t DataStream_U16(const uint8_t *p) {
-    return (uint16_t)(p[0] | p[1] << 8);
-}
+// A little-endian 32-bit word of a byte buffer.
 inline uint32_t DataStream_U32(const uint8_t *p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }

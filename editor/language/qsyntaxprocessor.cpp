@@ -4,6 +4,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "editor/settings/qiconsetmanager.h"
+
 QSyntaxProperties::~QSyntaxProperties() = default;
 
 // ------------------------------------------------------------- outline base
@@ -160,16 +162,9 @@ QTextFormatSet *textFormatSet() {
 
 // ------------------------------------------------------------- icons
 
-namespace {
-QSyntaxIconProvider iconProvider = nullptr;
-}
-
-void setSyntaxIconProvider(QSyntaxIconProvider provider) {
-    iconProvider = provider;
-}
-
 QIcon syntaxIcon(const QString &name) {
-    return iconProvider ? iconProvider(name) : QIcon();
+    const QIconsetManager *icons = QIconsetManager::instance();
+    return icons ? icons->icon(name) : QIcon();
 }
 
 #include "moc_qsyntaxprocessor.cpp"

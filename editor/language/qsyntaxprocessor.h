@@ -226,10 +226,8 @@ class QTextFormatSet {
 // The one format set of the program (made on first use).
 QTextFormatSet *textFormatSet();
 
-// The icon of an icon-set name, by the lookup setSyntaxIconProvider installed;
-// none is installed (docs/architecture.md), so every name gives an empty icon.
-typedef QIcon (*QSyntaxIconProvider)(const QString &name);
-void setSyntaxIconProvider(QSyntaxIconProvider provider);
+// The icon of this name in the program's current icon set (QIconsetManager);
+// an icon without image when the set has none or no manager was made.
 QIcon syntaxIcon(const QString &name);
 
 #endif

@@ -14,18 +14,6 @@
 #include "editor/model/qpalettereaders.h"
 #include "editor/settings/shellhelpers.h"
 
-void QRGBAColor::lighten(int amount) {
-    red = quint8(clampByte(red + amount));
-    green = quint8(clampByte(green + amount));
-    blue = quint8(clampByte(blue + amount));
-}
-
-void QRGBAColor::darken(int amount) {
-    red = quint8(clampByte(red - amount));
-    green = quint8(clampByte(green - amount));
-    blue = quint8(clampByte(blue - amount));
-}
-
 int clampByte(int value) {
     return value < 0 ? 0 : value > 255 ? 255 : value;
 }

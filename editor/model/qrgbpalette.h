@@ -37,8 +37,6 @@ struct QRGBAColor {
     void setQColor(const QColor &c) { *this = QRGBAColor(c); }
     void setRGB(const QRGBColor &c) { *this = QRGBAColor(c); }
     QRGBColor toRGB() const { return QRGBColor(red, green, blue); }
-    void lighten(int amount);
-    void darken(int amount);
 
     bool operator!=(QRgb v) const { return toQRgb() != v; }
     bool operator==(const QRGBAColor &o) const {

@@ -46,9 +46,6 @@ struct QSoundItem {
 // Fills `info` from the header of the WAV image `wav` as the kit's one check of
 // a WAV file reads it; values the bytes do not hold read as zero.
 void parseWavInfo(const QByteArray &wav, QSoundInfo *info);
-// Why the engine would not play the WAV image (the kit's one check of a WAV
-// file), or an empty text when it plays it.
-QString wavRefusal(const QByteArray &wav);
 
 class QSounds : public QOrganizableObject, public QProjectFile {
     Q_OBJECT

@@ -52,12 +52,6 @@ void parseWavInfo(const QByteArray &wav, QSoundInfo *info) {
     info->seconds = check.byteRate != 0 ? float(double(held) / double(check.byteRate)) : 0.0f;
 }
 
-QString wavRefusal(const QByteArray &wav) {
-    QSoundInfo info;
-    parseWavInfo(wav, &info);
-    return info.refusal;
-}
-
 // --- writing -------------------------------------------------------------------------------
 
 bool QSounds::toFile(const QString &path, bool keepName) {

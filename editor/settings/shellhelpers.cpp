@@ -251,14 +251,6 @@ bool keepUnreadable(const QString &path, const std::function<bool(const QString 
     return true;
 }
 
-bool refusedAsItIs(const QString &path) {
-    struct stat st;
-    const QByteArray name = QFile::encodeName(path);
-    if (path.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return st.st_nlink > 1 || (st.st_mode & 0222) == 0 ||
-           (::access(name.constData(), W_OK) != 0 && errno == EACCES);
-}
-
 bool openSaveFile(QKitSaveFile &file, QIODevice::OpenMode mode, QString *why) {
     const QString path = file.fileName();
     auto fail = [why](const QString &reason) {

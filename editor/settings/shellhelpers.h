@@ -165,13 +165,6 @@ bool saveXmlFile(const QString &path, const QString &docType,
 // with its reason. True when the file is open.
 bool openSaveFile(QKitSaveFile &file, QIODevice::OpenMode mode, QString *why);
 
-// True when `path` names a regular file that has other names (hard links) or is
-// write-protected (no write permission bit, or none for this user; root
-// included): the refusals of openSaveFile that its callers show themselves,
-// where the others (no file to open, a folder in its place) are their callers'
-// to report.
-bool refusedAsItIs(const QString &path);
-
 // ---------------------------------------------------------------------------
 // Remembered folders of the file dialogs, by key: "proj_path" (projects and
 // definitions), "spr_path" (sprite archives and images), "pal_path"

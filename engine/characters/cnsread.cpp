@@ -22,20 +22,8 @@ bool CnsRead::Int(const char *key, int *value) const {
     return TP_GetInt(tp, key, value) != 0;
 }
 
-bool CnsRead::Float(const char *key, float *value) const {
-    return TP_GetFloat(tp, key, value) != 0;
-}
-
 bool CnsRead::Number(const char *key, double *value) const {
     return TP_GetTuple(tp, key, "%lf", value) > 0;
-}
-
-void CnsRead::IntPair(const char *key, int *a, int *b) const {
-    TP_GetTuple(tp, key, "%i,%i", a, b);
-}
-
-void CnsRead::FloatPair(const char *key, float *a, float *b) const {
-    TP_GetTuple(tp, key, "%f,%f", a, b);
 }
 
 void CnsRead::NumberPair(const char *key, double *a, double *b) const {

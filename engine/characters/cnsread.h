@@ -22,14 +22,11 @@ struct CnsRead {
     bool Group(const char *name) const;
     // A value of the selected group: false (the target unchanged) when the key is absent.
     bool Int(const char *key, int *value) const;
-    bool Float(const char *key, float *value) const;
     bool Number(const char *key, double *value) const;
     // The same for a key made at compile time ("life"_key): its hash is not worked out again.
     bool Int(const TxtKey &key, int *value) const;
     bool Float(const TxtKey &key, float *value) const;
     // A pair "a, b": the components the value does not give keep their values.
-    void IntPair(const char *key, int *a, int *b) const;
-    void FloatPair(const char *key, float *a, float *b) const;
     void NumberPair(const char *key, double *a, double *b) const;
     void IntPair(const TxtKey &key, int *a, int *b) const;
     void FloatPair(const TxtKey &key, float *a, float *b) const;

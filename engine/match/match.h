@@ -92,10 +92,8 @@ void Match_ResetPersistVars(MatchState *ms);
 // The screens that pose a finished match's players (continue, result, win): the leader (player
 // `side`) and the partner (player `side` + 2) of a side (1 or 2) reset into `state` at the
 // camera's x, the partner `distance` ahead of the leader facing the other way and the leader as
-// far behind; optionally made active and kept from commands. A missing player is skipped; the
-// players are returned read only (null when missing).
-void Match_PoseSide(MatchState *ms, int side, int state, float distance, bool activate, bool noCommands,
-                    const PlayerRec **leader, const PlayerRec **partner);
+// far behind; optionally made active and kept from commands. A missing player is skipped.
+void Match_PoseSide(MatchState *ms, int side, int state, float distance, bool activate, bool noCommands);
 // Both players of a side (1 or 2) made inactive.
 void Match_DeactivateSide(MatchState *ms, int side);
 

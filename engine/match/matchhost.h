@@ -38,11 +38,10 @@ struct MatchHost {
     int (*drawShadows)(const void *user);
     float (*forceStageZoomOut)(const void *user);
     int (*stageFit)(const void *user);
-    // Demo mode and the demo fight's "fight.playbgm", "fight.endtime" and "intro.waitcycles" (0).
+    // Demo mode and the demo fight's "fight.playbgm" and "fight.endtime" (0).
     int (*demoMode)(const void *user);
     int (*demoFightPlayBgm)(const void *user);
     int (*demoFightEndTime)(const void *user);
-    int (*demoIntroWaitCycles)(const void *user);
     // Sizes the game screen to a local coordinate space (fit as the aspect setting says): 1, or
     // 0 when the screen cannot be made. Can be null: the screen keeps its size.
     int (*setScreenAspect)(double localWidth, double localHeight, int fit);
@@ -131,9 +130,6 @@ inline int Host_DemoFightPlayBgm(const MatchHost *h) {
 }
 inline int Host_DemoFightEndTime(const MatchHost *h) {
     return HostValue(h, h->demoFightEndTime, 0);
-}
-inline int Host_DemoIntroWaitCycles(const MatchHost *h) {
-    return HostValue(h, h->demoIntroWaitCycles, 0);
 }
 inline const char *Host_SelectPath(const MatchHost *h) {
     const char *path = HostValue<const char *>(h, h->selectPath, nullptr);

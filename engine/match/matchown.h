@@ -87,9 +87,6 @@ void Match_InstallFight(MatchState *ms);
 void Match_UninstallFight(MatchState *ms);
 // The fight in force as Match_Fight (match.h) answers it, to be changed by the match's parts.
 FightRec *Match_FightInForce(MatchState *ms);
-// The fight screen's system explods (the display elements' list, which the motif's screens draw
-// their elements into too).
-ExplodList *Fight_SystemExplods(MatchState *ms);
 
 // ---------------------------------------------------------------- drawing
 

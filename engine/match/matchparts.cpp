@@ -68,10 +68,6 @@ void Fight_Free(MatchState *ms) {
     Fight_Release(&ms->fightScreen);
 }
 
-ExplodList *Fight_SystemExplods(MatchState *ms) {
-    return ms->fightScreen.sysExplods;
-}
-
 void Fight_UpdateSystemExplods(MatchState *ms) {
     Explod_UpdateAll(Match_Fight(ms), ms->fightScreen.sysExplods);
 }

@@ -3,8 +3,7 @@
 #include "engine/match/match.h"
 #include "engine/match/matchstate.h"
 
-void Match_PoseSide(MatchState *ms, int side, int state, float distance, bool activate, bool noCommands,
-                    const PlayerRec **leaderOut, const PlayerRec **partnerOut) {
+void Match_PoseSide(MatchState *ms, int side, int state, float distance, bool activate, bool noCommands) {
     PlayerRec *leader = Match_RootPlayer(ms, side), *partner = Match_RootPlayer(ms, side + 2);
     const float d = distance;
     if (leader) {
@@ -24,8 +23,6 @@ void Match_PoseSide(MatchState *ms, int side, int state, float distance, bool ac
         if (noCommands) partner->noCommandState = 1;
         if (leader) leader->pos.x -= d * leader->facing;
     }
-    if (leaderOut) *leaderOut = leader;
-    if (partnerOut) *partnerOut = partner;
 }
 
 void Match_DeactivateSide(MatchState *ms, int side) {

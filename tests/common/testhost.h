@@ -17,7 +17,7 @@ struct HostValues {
     const int *paused = nullptr, *soundOn = nullptr, *drawShadows = nullptr;
     const float *forceStageZoomOut = nullptr;
     const int *stageFit = nullptr, *demoMode = nullptr, *demoFightPlayBgm = nullptr;
-    const int *demoFightEndTime = nullptr, *demoIntroWaitCycles = nullptr;
+    const int *demoFightEndTime = nullptr;
     const int *quickMatch = nullptr, *stressTest = nullptr;
     const char *selectPath = nullptr;
     const int *precache = nullptr;
@@ -67,7 +67,6 @@ inline void ReadHostValues(MatchHost *host, HostValues *values) {
     h.demoMode = Get<int, &V::demoMode>(v);
     h.demoFightPlayBgm = Get<int, &V::demoFightPlayBgm>(v);
     h.demoFightEndTime = Get<int, &V::demoFightEndTime>(v);
-    h.demoIntroWaitCycles = Get<int, &V::demoIntroWaitCycles>(v);
     h.quickMatch = Get<int, &V::quickMatch>(v);
     h.stressTest = Get<int, &V::stressTest>(v);
     h.selectPath = v->selectPath ? +[](const void *u) { return Of(u).selectPath; } : nullptr;

@@ -1,9 +1,12 @@
 // The engine-language outline: tree dumps of fixture texts, the variables
 // view, line lookups, script queries and the model's notifications.
 #include <QAbstractItemModelTester>
+#include <QIcon>
+#include <QImage>
 #include <QSignalSpy>
 
 #include "editor/language/qtarkosyntaxhierarchy.h"
+#include "editor/settings/qiconsetmanager.h"
 #include "tests/editor-language/syntax_support.h"
 
 namespace {
@@ -107,6 +110,38 @@ TEST(SyntaxOutline, StateFileTreeAndVariables) {
                                                "Float 2: 200 - file comment@2\n"));
     EXPECT_EQ(h.lineOf(h.index(0, 0)), 0);
     EXPECT_FALSE(h.data(h.index(0, 0), Qt::DecorationRole).isValid());
+}
+
+// An element's icon is the current icon set's icon named "st_" and its kind: a set that draws the
+// VarSet controllers gives them their picture, and the kinds it has no icon for (the state) none.
+TEST(SyntaxOutline, ElementIconsComeFromTheIconSet) {
+    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("outline_icons"));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Plain")));
+    QImage dot(16, 16, QImage::Format_ARGB32);
+    dot.fill(Qt::red);
+    ASSERT_TRUE(dot.save(folder + QStringLiteral("/Plain/varset.png")));
+    QFile map(folder + QStringLiteral("/Plain/Iconset.xml"));
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write("<!DOCTYPE ZWQIconsetML>\n<iconset>\n    <icon name=\"st_varset\" file=\"varset.png\"/>\n"
+              "</iconset>\n");
+    map.close();
+
+    QTarkoSyntaxHierarchy h;
+    h.rebuild(stateFile);
+    const QModelIndex state = h.index(0, 0), varset = h.index(0, 0, state);
+    ASSERT_EQ(static_cast<const OutlineNode *>(varset.internalPointer())->kind, QStringLiteral("varset"));
+    {
+        QIconsetManager icons(folder);
+        ASSERT_EQ(QIconsetManager::instance(), &icons);
+        icons.apply(QStringLiteral("Plain"), nullptr, true);
+        const QIcon icon = h.data(varset, Qt::DecorationRole).value<QIcon>();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+        EXPECT_TRUE(h.data(state, Qt::DecorationRole).value<QIcon>().isNull());
+    }
+    // without a manager, no icon
+    EXPECT_TRUE(h.data(varset, Qt::DecorationRole).value<QIcon>().isNull());
 }
 
 TEST(SyntaxOutline, IndexOfLine) {

@@ -44,10 +44,6 @@ TEST(Colours, ValueTypes) {
     EXPECT_EQ(qc, QColor(10, 20, 30, 40));
     c.setRGB(QRGBColor(1, 2, 3));
     EXPECT_EQ(c, QRGBAColor(1, 2, 3, 255));
-    c.lighten(254);
-    EXPECT_EQ(c, QRGBAColor(255, 255, 255, 255));
-    c.darken(300);
-    EXPECT_EQ(c, QRGBAColor(0, 0, 0, 255));
     EXPECT_EQ(QRGBAColor(), QRGBAColor(0, 0, 0, 255));
     EXPECT_EQ(QRGBColor(QColor(7, 8, 9)), QRGBColor(7, 8, 9));
 }

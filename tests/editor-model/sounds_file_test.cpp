@@ -445,7 +445,6 @@ TEST(SoundFiles, WavHeaderInfo) {
         EXPECT_EQ(info.bits, c.bits);
         EXPECT_FLOAT_EQ(info.seconds, c.seconds);
         EXPECT_EQ(info.refusal.toStdString(), c.refusal.toStdString());
-        EXPECT_EQ(wavRefusal(c.wav), c.refusal);
     }
 }
 

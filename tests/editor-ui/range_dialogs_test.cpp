@@ -94,9 +94,8 @@ TEST(RangeDialogs, ResultsReadTheForm) {
     exp.grp->setValue(9);
     EXPECT_FALSE(exp.result().all);
     EXPECT_EQ(exp.result().group, 9);
-    EXPECT_EQ(expDlgSelection(exp.result(), sampleItems()), (QList<int>{6}));
     exp.all->setChecked(true);
-    EXPECT_EQ(expDlgSelection(exp.result(), sampleItems()).size(), 7);
+    EXPECT_TRUE(exp.result().all);
 
     RenGrp ren(nullptr, 5);
     ren.Grp_2->setValue(30);
@@ -107,9 +106,10 @@ TEST(RangeDialogs, ResultsReadTheForm) {
     EXPECT_EQ(r.group, 5);
     EXPECT_EQ(r.newGroup, 30);
     EXPECT_FALSE(r.entireGroup);
-    EXPECT_EQ(renGrpSelection(r, sampleItems()), (QList<int>{3, 4}));
+    EXPECT_EQ(r.start, 2);
+    EXPECT_EQ(r.end, 3);
     ren.AllGroup->setChecked(true);
-    EXPECT_EQ(renGrpSelection(ren.result(), sampleItems()), (QList<int>{2, 3, 4, 5}));
+    EXPECT_TRUE(ren.result().entireGroup);
 }
 
 TEST(RangeDialogs, SaveItemSelections) {

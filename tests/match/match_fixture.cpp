@@ -24,7 +24,6 @@ TestHost::TestHost(double w, double h) : width(w), height(h) {
     values.demoMode = &demoMode;
     values.demoFightPlayBgm = &demoPlayBgm;
     values.demoFightEndTime = &demoFightEndTime;
-    values.demoIntroWaitCycles = &demoIntroWaitCycles;
     host.parseVersion = [](const char *text) -> uint32_t {
         // "a.b" as the engine packs it: major in the top byte, the digit after the point below.
         int a = 0, b = 0;

@@ -20,7 +20,7 @@ namespace mt {
 struct TestHost : tkt::ScopedHost {
     double width, height;
     int paused = 0, soundOn = 0, drawShadows = 1, stageFit = 0, demoMode = 0, demoPlayBgm = 1;
-    int demoFightEndTime = 0, demoIntroWaitCycles = 0;
+    int demoFightEndTime = 0;
     float zoomOut = 0;
     explicit TestHost(double w = 320, double h = 240);
 };

@@ -836,8 +836,6 @@ TEST_F(MatchScreensTest, Continue) {
     {
         Run run(GAMEFLOW_CONTINUE);
         PoseScreenState *s = run.s<PoseScreenState>();
-        EXPECT_EQ(s->leader, screenplayers::Slot(1));
-        EXPECT_EQ(s->partner, screenplayers::Slot(3));
         EXPECT_EQ(Slot(1).state, 5500);
         EXPECT_EQ(Slot(3).state, 5500);
         EXPECT_FLOAT_EQ((float)Slot(1).x, 40 - d);

@@ -42,6 +42,14 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
                    "only through the kit's reader and writer"),
         std::string::npos)
         << r.out;
+    // (an optimised build inlines calls, which leave no trace to read: its functions are not checked)
+    const std::string cache = tkt::ReadFile(kBuild + "/CMakeCache.txt");
+    const bool unoptimised = cache.find("CMAKE_BUILD_TYPE:STRING=Debug\n") != std::string::npos;
+    EXPECT_NE(r.out.find(unoptimised
+                             ? "every function the kit defines is called, or listed in docs/architecture.md"
+                             : "whose inlined calls leave no trace: functions nothing calls not checked"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(r.out.find("cannot be placed"), std::string::npos) << r.out;
     // every program of the build was read from its link line
     EXPECT_EQ(r.out.find("no link line"), std::string::npos) << r.out;
@@ -447,23 +455,27 @@ std::string Library(const std::string &build, const std::string &folder, const s
 }
 
 // A program linked from its sources and the libraries, with its link map and its link line; the
-// objects lie in <build>/CMakeFiles/<name>.dir/. A source is written under <build>/src/<name>/,
-// or, named by its full path, compiled as it is.
+// objects lie in <build>/CMakeFiles/<name>.dir/, or with a folder (a Makefile build's only) in
+// <build>/<folder>/CMakeFiles/<name>.dir/. A source is written under <build>/src/<name>/, or, named
+// by its full path, compiled as it is.
 void Program(const std::string &build, const std::string &name,
              const std::vector<std::pair<std::string, std::string>> &sources,
-             const std::vector<std::string> &libs, bool debug = false, Layout layout = Layout::Make) {
+             const std::vector<std::string> &libs, bool debug = false, Layout layout = Layout::Make,
+             const std::string &folder = "") {
+    // (a Makefile build names the paths of a target's link line from the target's folder)
+    const std::string dir = folder.empty() ? build : build + "/" + folder;
     std::vector<std::string> args;
     std::string objects, linked;
     for (const auto &[source, text] : sources) {
         const bool given = source[0] == '/';
         const std::string object =
-            build + "/CMakeFiles/" + name + ".dir/" + fs::path(source).filename().string() + ".o";
+            dir + "/CMakeFiles/" + name + ".dir/" + fs::path(source).filename().string() + ".o";
         Compile(given ? source : build + "/src/" + name + "/" + source, given ? "" : text, object, debug);
         args.push_back(object);
-        objects += " " + FromBuild(build, object);
+        objects += " " + FromBuild(dir, object);
     }
     for (const std::string &lib : libs)
-        linked += " " + FromBuild(build, lib);
+        linked += " " + FromBuild(dir, lib);
     tkt::MakeDirs(build + "/bin");
     const std::string program = build + "/bin/" + name;
     args.insert(args.end(), {"-o", program, "-Wl,-Map=" + program + ".map"});
@@ -471,8 +483,9 @@ void Program(const std::string &build, const std::string &name,
     tkt::ToolRun r = tkt::RunTool("/usr/bin/c++", args, tkt::CurrentDir());
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     if (layout == Layout::Make) {
-        ASSERT_TRUE(tkt::WriteFile(build + "/CMakeFiles/" + name + ".dir/link.txt",
-                                   "/usr/bin/c++ -g" + objects + " -o bin/" + name + linked + "\n"));
+        ASSERT_TRUE(
+            tkt::WriteFile(dir + "/CMakeFiles/" + name + ".dir/link.txt",
+                           "/usr/bin/c++ -g" + objects + " -o " + FromBuild(dir, program) + linked + "\n"));
     } else {
         AddNinjaStatement(build, "build bin/" + name + ": CXX_EXECUTABLE_LINKER__" + name + "_Debug" +
                                      objects + " |" + linked + "\n  FLAGS = -g\n  LINK_LIBRARIES =" + linked +
@@ -630,10 +643,6 @@ TEST(Layers, TheRuntimeCannotWriteTheMatchsRecords) {
         "           FightRec_Neutral()->round->roundNo + Roster_Table()->entries[0].order +\n"
         "           Roster_Table()->order.entries[0] + Roster_Table()->stages[0].includeStage +\n"
         "           Roster_Table()->cells[0].rosterIndex;\n"
-        "}\n"
-        "void Pose(MatchState *ms) {\n"
-        "    const PlayerRec *l, *p;\n"
-        "    Match_PoseSide(ms, 1, 0, 0, false, false, &l, &p);\n"
         "}\n";
     struct Case {
         const char *name;
@@ -667,8 +676,6 @@ TEST(Layers, TheRuntimeCannotWriteTheMatchsRecords) {
          "void F(MatchState *ms) { Match_Players(ms)->slots[1]->animInst->clock = 0; }"},
         {"a copy of a link",
          "void F(MatchState *ms) { auto q = Match_Players(ms)->slots[1]->parent; q->life = 0; }"},
-        {"a posed player",
-         "void F(MatchState *ms) { PlayerRec *l, *p; Match_PoseSide(ms, 1, 0, 0, false, false, &l, &p); }"},
         {"a hook that changes the match",
          "int F(MatchState *ms) { return Match_Fight(ms)->rand(Match_Fight(ms)); }"},
         {"the neutral fight's round", "void F() { FightRec_Neutral()->round->roundTimer = 0; }"},
@@ -1289,6 +1296,140 @@ TEST(Layers, ObjectsNoLinkLineNamesAreSaid) {
     r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
     EXPECT_NE(r.out.find("no link line names the objects of tools/CMakeFiles/gone.dir"), std::string::npos)
         << r.out;
+}
+
+// The kit's functions that nothing calls: a library's function no program of the kit refers to,
+// one only a test program calls, fails unless the architecture document lists it; a listed one
+// that a program now calls, or that nothing defines any more, fails too. A call within one object,
+// a call through a table of virtual functions and the functions the compiler makes of a template
+// or an inline function count as they are, and a build without the document is not checked. A
+// function the script holds as pending is said, and fails once the kit calls it.
+TEST(Layers, FunctionsNothingCallsAreRemovedOrListed) {
+    const std::string doc = "docs/architecture.md";
+    const std::string listHead = "# Architecture\n\n"
+                                 "## Interfaces nothing here calls\n\n"
+                                 "| Function | File | What it is for | Why nothing here calls it |\n"
+                                 "|---|---|---|---|\n";
+    const int listLine = 7; // the first row's line
+    const std::string listTail = "\n## Where a new piece goes\n\n| `Sprite_Unlisted` | elsewhere |\n";
+    const std::string kept = "int Sprite_Rotate(int x) { return x * 3; }\n";
+    const std::string draws = "int Sprite_Blend(int x) { return x + 2; }\n"
+                              "int Sprite_Draw(int x) { return Sprite_Blend(x); }\n"
+                              "static int Clipped(int x) { return x; }\n"
+                              "template <class T> T Twice(T v) { return v + v; }\n"
+                              "inline int Halved(int x) { return x / 2; }\n"
+                              "int Sprite_Size(int x) { return Twice(x) + Halved(x) + Clipped(x); }\n"
+                              "struct Pen { virtual ~Pen(); virtual int stroke(int x); };\n"
+                              "Pen::~Pen() {}\n"
+                              "int Pen::stroke(int x) { return x; }\n"
+                              "Pen *Pen_Make() { return new Pen; }\n";
+    const std::string main = "int Sprite_Draw(int);\nint Sprite_Size(int);\n"
+                             "struct Pen { virtual ~Pen(); virtual int stroke(int x); };\nPen *Pen_Make();\n"
+                             "int main(int argc, char **) {\n"
+                             "    Pen *p = Pen_Make();\n"
+                             "    int r = Sprite_Draw(argc) + Sprite_Size(argc) + p->stroke(argc);\n"
+                             "    delete p;\n"
+                             "    return r;\n"
+                             "}\n";
+    struct Case {
+        const char *name;
+        std::string library; // draw.cpp of the engine's library besides `draws`
+        std::string call;    // a line of the program's main besides its own
+        std::string listed;  // the rows of the list
+        std::string said;    // what the report says (empty: the build passes)
+    };
+    const Case cases[] = {
+        {"listed and called by a test only", kept, "",
+         "| `Sprite_Rotate` | draw.cpp | turning | none yet |\n", ""},
+        {"called by a test only and not listed", kept, "", "",
+         "engine/graphics/libtk_draw.a(draw.cpp.o): Sprite_Rotate(int) is called by nothing of the kit"},
+        {"uncalled among the listed", kept + "int Sprite_Stray(int x) { return x; }\n", "",
+         "| `Sprite_Rotate` | draw.cpp | turning | none yet |\n",
+         "engine/graphics/libtk_draw.a(draw.cpp.o): Sprite_Stray(int) is called by nothing of the kit"},
+        {"a listed one called", kept,
+         "int Sprite_Rotate(int);\nint Turned(int x) { return Sprite_Rotate(x); }\n",
+         "| `Sprite_Rotate` | draw.cpp | turning | none yet |\n",
+         doc + ":" + std::to_string(listLine) + ": lists Sprite_Rotate as called by nothing, but "},
+        {"a listed one gone", kept, "",
+         "| `Sprite_Rotate`, `Sprite_Gone` | draw.cpp | turning | none yet |\n",
+         doc + ":" + std::to_string(listLine) +
+             ": lists Sprite_Gone as called by nothing, but no library or program of the kit defines it"},
+        {"a member uncalled",
+         kept + "struct Ink { int width(int x); };\nint Ink::width(int x) { return x; }\n", "",
+         "| `Sprite_Rotate` | draw.cpp | turning | none yet |\n",
+         "engine/graphics/libtk_draw.a(draw.cpp.o): Ink::width(int) is called by nothing of the kit"},
+        {"a member listed", kept + "struct Ink { int width(int x); };\nint Ink::width(int x) { return x; }\n",
+         "", "| `Sprite_Rotate`, `Ink::width` | draw.cpp | turning, ink | none yet |\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = tkt::FreshDir("tree");
+        const std::string build = tkt::FreshDir("build");
+        const std::string engine =
+            Library(build, "engine/graphics", "tk_draw", {{"draw.cpp", draws + c.library}});
+        // (the program calls what it declares: Turned calls the listed function)
+        std::string program = main;
+        if (!c.call.empty())
+            program = c.call + main.substr(0, main.find("int main")) +
+                      "int main(int argc, char **) { return Turned(argc) + " +
+                      "Sprite_Draw(argc) + Sprite_Size(argc) + Pen_Make()->stroke(argc); }\n";
+        Program(build, "tarko", program, {engine});
+        Program(build, "graphics_tests",
+                {{"rotate_test.cpp", "int Sprite_Rotate(int);\nint main(int argc, char **) "
+                                     "{ return Sprite_Rotate(argc); }\n"}},
+                {engine}, false, Layout::Make, "tests/graphics");
+
+        // without the document nothing is checked
+        tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("has no section \"Interfaces nothing here calls\": functions nothing calls not "
+                             "checked"),
+                  std::string::npos)
+            << r.out;
+
+        tkt::MakeDirs(root + "/docs");
+        ASSERT_TRUE(tkt::WriteFile(root + "/" + doc, listHead + c.listed + listTail));
+        r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+        if (c.said.empty()) {
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            EXPECT_NE(r.out.find("every function the kit defines is called, or listed in " + doc),
+                      std::string::npos)
+                << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("check-layers: 1 function(s) called by nothing of the kit and not listed, or "
+                             "listed and called"),
+                  std::string::npos)
+            << r.out;
+    }
+
+    // A function the script holds as pending (its library is built) passes while the kit does not
+    // call it, and is said; once a program calls it, it fails until it is taken off.
+    for (bool called : {false, true}) {
+        SCOPED_TRACE(called ? "pending and called" : "pending");
+        const std::string root = tkt::FreshDir("tree");
+        const std::string build = tkt::FreshDir("build");
+        tkt::MakeDirs(root + "/docs");
+        ASSERT_TRUE(tkt::WriteFile(root + "/" + doc, listHead + listTail));
+        const std::string music = Library(build, "engine/audio", "tk_music",
+                                          {{"bgm.cpp", "double BGMGetMasterVolume() { return 1.0; }\n"}});
+        Program(build, "tarko",
+                called ? "double BGMGetMasterVolume();\nint main() { return (int)BGMGetMasterVolume(); }\n"
+                       : "int main() { return 0; }\n",
+                {music});
+        const tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+        EXPECT_EQ(r.exitCode, called ? 1 : 0) << r.out << r.err;
+        EXPECT_EQ(r.out.find("BGMGetMasterVolume() is called by nothing of the kit (pending: ") !=
+                      std::string::npos,
+                  !called)
+            << r.out;
+        EXPECT_EQ(r.out.find("check-layers: BGMGetMasterVolume is called by CMakeFiles/tarko.dir/main.cpp.o: "
+                             "take it off the pending functions nothing calls") != std::string::npos,
+                  called)
+            << r.out;
+    }
 }
 
 // The arrows of a graph that check-layers --dot printed, "from -> to" each.

@@ -187,13 +187,6 @@ AddSomResult AddSom::result() const {
 
 // --- Selection helpers -----------------------------------------------------------
 
-QList<int> expDlgSelection(const ExpDlgResult &r, const QList<RangeItem> &items) {
-    QList<int> out;
-    for (int i = 0; i < items.size(); ++i)
-        if (r.all || items[i].group == r.group) out.append(i);
-    return out;
-}
-
 QList<int> saveItemSelection(const SaveItemResult &r, const QList<RangeItem> &items, int current) {
     QList<int> out;
     if (r.mode == SaveItemResult::Current) {
@@ -207,16 +200,6 @@ QList<int> saveItemSelection(const SaveItemResult &r, const QList<RangeItem> &it
         }
         if (items[i].group != r.group) continue;
         if (r.interval && (items[i].number < r.start || items[i].number > r.end)) continue;
-        out.append(i);
-    }
-    return out;
-}
-
-QList<int> renGrpSelection(const RenGrpResult &r, const QList<RangeItem> &items) {
-    QList<int> out;
-    for (int i = 0; i < items.size(); ++i) {
-        if (items[i].group != r.group) continue;
-        if (!r.entireGroup && (items[i].number < r.start || items[i].number > r.end)) continue;
         out.append(i);
     }
     return out;

@@ -93,11 +93,9 @@ struct RangeItem {
     int group = 0, number = 0;
 };
 
-// Positions (into `items`) selected by each result. `current` is the position
-// of the current item, -1 when there is none.
-QList<int> expDlgSelection(const ExpDlgResult &r, const QList<RangeItem> &items);
+// Positions (into `items`) that a save's result selects. `current` is the
+// position of the current item, -1 when there is none.
 QList<int> saveItemSelection(const SaveItemResult &r, const QList<RangeItem> &items, int current);
-QList<int> renGrpSelection(const RenGrpResult &r, const QList<RangeItem> &items);
 // The number the k-th added item (from 0) gets.
 int addSomNumber(const AddSomResult &r, int k);
 

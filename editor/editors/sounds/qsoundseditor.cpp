@@ -466,11 +466,8 @@ void QSoundsEditor::add() {
     if (settings->settings[QStringLiteral("show_addsound_dialog")].toBool()) {
         if (dialog.exec() == QDialog::Accepted) {
             const AddSomResult r = dialog.result();
-            quint32 number = quint32(r.index);
-            for (const QString &file : qAsConst(files)) {
-                insertFile(file, QSubItem(quint32(r.group), number));
-                number += r.oneStep ? 1 : 10;
-            }
+            for (int k = 0; k < files.size(); ++k)
+                insertFile(files.at(k), QSubItem(quint32(r.group), quint32(addSomNumber(r, k))));
         }
     } else {
         for (int k = 0; k < files.size(); ++k)

@@ -91,11 +91,6 @@ void recentre(QWidget *window, const QWidget *over) {
 
 } // namespace
 
-void placeOverParent(QWidget *window) {
-    if (!window || window->testAttribute(Qt::WA_Moved)) return;
-    if (const QWidget *over = placedOver(window)) centreOver(window, over);
-}
-
 void QScreenFit::forget(const QObject *window) {
     // (and any window gone meanwhile)
     placing.erase(std::remove_if(placing.begin(), placing.end(),

@@ -25,19 +25,17 @@ constexpr QMargins assumedFrame(4, 28, 4, 4);
 // so are maximised and full-screen windows.
 void fitToScreen(QWidget *window);
 
-// Centres `window` (a top-level window or dialog that has no place of its own
-// yet, nothing having moved it) over the window it opens over: its parent's
-// window, or for a dialog without a parent the active window. A window with a
-// place (moved by its code, or shown before) keeps it.
-void placeOverParent(QWidget *window);
-
-// Places (as above) and fits every window as it is shown, once installed on
-// the application. A window that takes another size as it is shown (a message
-// box measures its text then) is placed and fitted again for that size, and
-// so is one that comes on the screen at another size than it went with, or
-// a box that takes another size while it is up and still centred. A box up
-// and centred over its window stays so when that window takes another place
-// or size (as one a window manager puts in its place late, on a busy machine).
+// Places and fits every window as it is shown, once installed on the
+// application: a top-level window or dialog that has no place of its own yet
+// (nothing having moved it) is centred over the window it opens over, its
+// parent's window, or for a dialog without a parent the active window; a
+// window with a place (moved by its code, or shown before) keeps it. A window
+// that takes another size as it is shown (a message box measures its text
+// then) is placed and fitted again for that size, and so is one that comes on
+// the screen at another size than it went with, or a box that takes another
+// size while it is up and still centred. A box up and centred over its window
+// stays so when that window takes another place or size (as one a window
+// manager puts in its place late, on a busy machine).
 class QScreenFit : public QObject {
   public:
     using QObject::QObject;

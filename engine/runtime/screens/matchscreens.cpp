@@ -118,7 +118,7 @@ void BeginPortraits(LoopContext *ctx, void *user, int record, int background, in
 void Pose(MatchState *ms, PoseScreenState *s, int side, int state, bool activate, bool noCommands) {
     Match_DeactivateSide(ms, 3 - side);
     s->side = side;
-    Match_PoseSide(ms, side, state, ScaleFrom320(50.0f), activate, noCommands, &s->leader, &s->partner);
+    Match_PoseSide(ms, side, state, ScaleFrom320(50.0f), activate, noCommands);
 }
 
 // The input player of a side (its input assignment), 0 or 1.

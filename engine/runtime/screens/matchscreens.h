@@ -23,7 +23,6 @@ struct LoopContext;
 struct ScreenContext;
 struct MatchState;
 struct SelectCell;
-struct PlayerRec;
 struct TxtParse;
 
 // The versus and victory screens' working record: per side the cells of the members shown.
@@ -33,7 +32,6 @@ struct PortraitScreenState {
 
 // The continue, result and win screens' working record.
 struct PoseScreenState {
-    const PlayerRec *leader, *partner;
     int choice;      // continue: 1 Yes, 0 No
     int roundWins;   // result: the survival side's round wins
     int side;        // the side that poses, 1 or 2

@@ -42,7 +42,6 @@ void FillMatchHost(MatchHost *h, GameVarsRec *g) {
     h->demoMode = [](const void *u) { return G(u).match->demoMode; };
     h->demoFightPlayBgm = [](const void *u) { return G(u).motif->demo.fightPlayBgm; };
     h->demoFightEndTime = [](const void *u) { return G(u).motif->demo.fightEndTime; };
-    h->demoIntroWaitCycles = [](const void *u) { return G(u).motif->demo.introWaitCycles; };
     h->setScreenAspect = SetScreenAspect;
     h->parseVersion = ParseTarkoVersion;
     h->parseDate = ParseVersionTriple;
