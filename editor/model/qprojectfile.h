@@ -10,6 +10,7 @@
 
 #include <QAbstractListModel>
 #include <QFlags>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -149,14 +150,30 @@ const QProjectFileKind &projectFileKind(const QProjectFile *document);
 // The kind whose files have that suffix, in any letter case; null when none has.
 const QProjectFileKind *projectFileKindOfSuffix(const QString &suffix);
 
+// What a change of a document touched; one change tells one of them (Items
+// with or without ItemCount).
+enum class QProjectFileChange : quint32 {
+    // What the document holds, or whether it is modified, or its file: an
+    // edit, an undo, a load, a save, a new name. Outside a batch only: a batch
+    // of changes tells them once, as it ends.
+    Contents = 1,
+    // The items a text document reads from its lines (the commands, the
+    // animations) were read again after an edit, once an edit block closed ...
+    Items = 2,
+    // ... and some were added or removed: a list of them is to be made again.
+    ItemCount = 4,
+    // The outline of a text document was made again (a while after its last
+    // edit, or at once after a load): what it holds is settled, and checked.
+    Outline = 8,
+};
+Q_DECLARE_FLAGS(QProjectFileChanges, QProjectFileChange)
+Q_DECLARE_OPERATORS_FOR_FLAGS(QProjectFileChanges)
+
 // The one signal by which a document tells its changes.
 class QProjectFileNotifier : public QObject {
     Q_OBJECT
   signals:
-    // What the document holds changed, or whether it is modified, or its file:
-    // an edit, an undo, a load, a save, a new name. Outside a batch only: a
-    // batch of changes tells them once, as it ends.
-    void changed();
+    void changed(QProjectFileChanges what);
 };
 
 class QProjectFile {
@@ -236,6 +253,11 @@ class QProjectFile {
     // The version a plain save writes, which canSave is asked with: 0 for the
     // documents without versions.
     virtual quint32 fileVersion() { return 0; }
+    // The change after which what the document holds has settled, and the
+    // project checks which files its definition names: every change, unless
+    // the document says otherwise (a text document: the refresh of its
+    // outline; none, for a document that settles with another).
+    virtual QProjectFileChanges settledBy() const { return QProjectFileChange::Contents; }
     // Whether the document holds something to write: one without is offered no
     // name, and a copy of the project takes the document's file instead.
     // Every document that is not empty, unless it says otherwise.
@@ -271,12 +293,13 @@ class QProjectFile {
     // Puts `reason` into `error` (when not null) and answers false.
     static bool failed(QString *error, const QString &reason);
     // Tells the document's change to whoever connected to its notifier.
-    void emitChanged() { emit notifier_.changed(); }
+    void emitChanged(QProjectFileChanges what = QProjectFileChange::Contents) { emit notifier_.changed(what); }
 
   private:
     QProjectFileNotifier notifier_;
 };
 Q_DECLARE_INTERFACE(QProjectFile, "QProjectFile")
+Q_DECLARE_METATYPE(QProjectFileChanges)
 
 // Documents that carry QProjectFile declare it in their meta-object with
 // Q_INTERFACES(QProjectFile), so that qobject_cast<QProjectFile*> and

@@ -211,9 +211,8 @@ void QAnimations::attach() {
     for (int kind : modelKinds())
         document_->enableElementKind(true, kind, 0);
     connect(document_, &QElementTextEditor::update, this, &QAnimations::update);
-    connect(document_, &QElementTextEditor::updated, this, &QAnimations::updated);
-    textChanges_ =
-        connect(document_->notifier(), &QProjectFileNotifier::changed, this, [this] { emitChanged(); });
+    textChanges_ = connect(document_->notifier(), &QProjectFileNotifier::changed, this,
+                           [this](QProjectFileChanges what) { emitChanged(what); });
     document_->reparseAll();
 }
 
@@ -221,7 +220,6 @@ void QAnimations::detach() {
     for (int kind : modelKinds())
         document_->enableElementKind(false, kind, 0);
     disconnect(document_, &QElementTextEditor::update, this, &QAnimations::update);
-    disconnect(document_, &QElementTextEditor::updated, this, &QAnimations::updated);
     disconnect(textChanges_);
     document_->reparseAll();
     beginResetModel();

@@ -308,7 +308,8 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
 
     QSyntaxTextEditor *document() const { return document_; }
     // Attaches the model to another document (not null). The model tells the
-    // changes of the document it is attached to as its own.
+    // changes of the document it is attached to as its own, its items (the
+    // animations) read again among them.
     void setDocument(QSyntaxTextEditor *document);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -353,9 +354,9 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
     bool pasteAnimation(int index);
 
     bool autoRenumber() const { return autoRenumber_; }
-
-  signals:
-    void updated(bool countChanged);
+    // None of its own: what it holds settles with its text, a document of the
+    // project itself.
+    QProjectFileChanges settledBy() const override { return {}; }
 
   public slots:
     void update(QElementTextEditor *editor, QList<QTextElementChange> &changes);

@@ -170,13 +170,19 @@ QProject::QProject(int cacheType, bool compression) : cacheType_(cacheType), com
             animationText_ =
                 new QSyntaxTextEditor(this, QProjectFileType::AirFile, true, kEngineVersion, true);
     }
+    for (QProjectFile *doc : documents())
+        if (!projectFileKind(doc).isProject) follow(doc);
+    follow(animationText_);
+}
+
+void QProject::follow(QProjectFile *document) {
     // Which documents the definition leaves unnamed changes with what they
     // hold and with their files: the archives tell each change, the text
     // documents each refresh of their outline.
-    connect(sprites()->notifier(), &QProjectFileNotifier::changed, this, &QProject::checkFiles);
-    connect(sounds()->notifier(), &QProjectFileNotifier::changed, this, &QProject::checkFiles);
-    for (QSyntaxTextEditor *text : {animationText_, static_cast<QSyntaxTextEditor *>(commands())})
-        connect(text, &QSyntaxTextEditor::hierarchyUpdated, this, &QProject::checkFiles);
+    connect(document->notifier(), &QProjectFileNotifier::changed, this,
+            [this, document](QProjectFileChanges what) {
+                if (what & document->settledBy()) checkFiles();
+            });
 }
 
 void QProject::checkFiles() {
@@ -249,7 +255,7 @@ QSyntaxTextEditor *QProject::newStateDocument() {
         projectFileKind(QProjectFileType::StateFile)
             ->make(QProjectFileOwner{.project = this, .cacheType = cacheType_, .compression = compression_}));
     doc->messages.setDocumentIndex(states().size());
-    connect(doc, &QSyntaxTextEditor::hierarchyUpdated, this, &QProject::checkFiles);
+    follow(doc);
     return doc;
 }
 

@@ -205,6 +205,8 @@ class QProject : public QObject {
     void progress(uint pos, uint max, bool &allow);
 
   private:
+    // Checks the files again whenever what `document` holds has settled (its settledBy).
+    void follow(QProjectFile *document);
     // unnamedFiles for the documents among `documents`.
     QStringList unnamedFiles(const QList<QProjectFile *> &documents);
     QSyntaxTextEditor *newStateDocument();

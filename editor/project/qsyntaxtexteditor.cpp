@@ -302,7 +302,13 @@ void QSyntaxTextEditor::setProcessor(qint32 kind) {
         processor_ = new QNullSyntaxProcessor(document());
         break;
     }
-    connect(processor_->hierarchy(), &QSyntaxHierarchy::updated, this, &QSyntaxTextEditor::hierarchyUpdated);
+    connect(processor_->hierarchy(), &QSyntaxHierarchy::updated, this,
+            [this] { emitChanged(QProjectFileChange::Outline); });
+}
+
+void QSyntaxTextEditor::elementsRead(bool countChanged) {
+    emitChanged(countChanged ? QProjectFileChange::Items | QProjectFileChange::ItemCount
+                             : QProjectFileChanges(QProjectFileChange::Items));
 }
 
 qint32 QSyntaxTextEditor::languageOf(const QString &text) {
@@ -655,7 +661,7 @@ void QSyntaxTextEditor::updateHierarchy() {
     outlineTimer_.stop();
     if (keepOutline) processor_->hierarchy()->rebuild(toPlainText());
     outlineUpdated();
-    emit hierarchyUpdated();
+    emitChanged(QProjectFileChange::Outline);
     check();
 }
 

@@ -138,11 +138,12 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     bool save(const SaveOptions &options, QString *error) override;
     bool reload(int codePage, QString *error) override;
     QString filePath() override { return fileName(); }
-
-  signals:
-    void hierarchyUpdated();
+    // The refresh of its outline.
+    QProjectFileChanges settledBy() const override { return QProjectFileChange::Outline; }
 
   protected:
+    // Tells the elements read again as a change of the document's items.
+    void elementsRead(bool countChanged) override;
     // Runs after the text was written under `path` as the document's own file
     // (a save or a save under a new name; never for a copy).
     virtual void written(const QString &path);
