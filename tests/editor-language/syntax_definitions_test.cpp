@@ -43,9 +43,10 @@ TEST(SyntaxDefinitions, ProcessorChoice) {
     {
         QSyntaxTextEditor editor(nullptr, QProjectFileType::StateFile, false, 0x01000000, true);
         int updates = 0; // the document's changes that tell its outline made again
-        QObject::connect(editor.notifier(), &QProjectFileNotifier::changed, [&updates](QProjectFileChanges what) {
-            if (what & QProjectFileChange::Outline) ++updates;
-        });
+        QObject::connect(editor.notifier(), &QProjectFileNotifier::changed,
+                         [&updates](QProjectFileChanges what) {
+                             if (what & QProjectFileChange::Outline) ++updates;
+                         });
         QSyntaxProcessor *first = editor.processor();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->kind(), 1);

@@ -262,9 +262,11 @@ struct ChangeRecorder : QObject {
     explicit ChangeRecorder(QSyntaxTextEditor *doc) {
         QObject::connect(doc, &QElementTextEditor::update, this,
                          [this](QElementTextEditor *, QList<QTextElementChange> &changes) { take(changes); });
-        QObject::connect(doc->notifier(), &QProjectFileNotifier::changed, this, [this](QProjectFileChanges what) {
-            if (what & QProjectFileChange::Items) updatedArgs << what.testFlag(QProjectFileChange::ItemCount);
-        });
+        QObject::connect(doc->notifier(), &QProjectFileNotifier::changed, this,
+                         [this](QProjectFileChanges what) {
+                             if (what & QProjectFileChange::Items)
+                                 updatedArgs << what.testFlag(QProjectFileChange::ItemCount);
+                         });
     }
     void take(const QList<QTextElementChange> &changes) {
         ++updates;
@@ -298,9 +300,10 @@ struct ChangeRecorder : QObject {
 // How often a document told a change of `what` since the count was made.
 struct ChangeCount : QObject {
     ChangeCount(QProjectFile *doc, QProjectFileChanges what) {
-        QObject::connect(doc->notifier(), &QProjectFileNotifier::changed, this, [this, what](QProjectFileChanges told) {
-            if (told & what) ++count;
-        });
+        QObject::connect(doc->notifier(), &QProjectFileNotifier::changed, this,
+                         [this, what](QProjectFileChanges told) {
+                             if (told & what) ++count;
+                         });
     }
     int count = 0;
 };

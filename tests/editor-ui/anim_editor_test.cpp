@@ -20,6 +20,7 @@
 
 #include "editor/frame/qclickablelabel.h"
 #include "editor/settings/qcolorset.h"
+#include "editor/widgets/qpanelwidget.h"
 #include "editor/widgets/qtexteditor.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-ui/animeditor_support.h"
@@ -783,7 +784,8 @@ TEST(AnimationsEditor, FollowsEditsOfTheTextMadeElsewhere) {
         EXPECT_EQ(label(w, "air_sel_lb"), QString::fromLatin1(c.selection));
         EXPECT_EQ(w.control<QScrollBar>("air_sel")->maximum(), c.last);
         EXPECT_EQ(w.control<QSpinBox>("air_frame_time")->value(), c.time);
-        EXPECT_TRUE(w.frame->panel(false)->panelTitle().endsWith('*')) << w.frame->panel(false)->panelTitle().toStdString();
+        EXPECT_TRUE(w.frame->panel(false)->panelTitle().endsWith('*'))
+            << w.frame->panel(false)->panelTitle().toStdString();
     }
 }
 

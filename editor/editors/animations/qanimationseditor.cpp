@@ -696,7 +696,8 @@ void QAnimationsEditor::connectPeers(bool on) {
     };
     if (model_) {
         if (on)
-            reconnect(model_->notifier(), &QProjectFileNotifier::changed, this, &QAnimationsEditor::modelChanged);
+            reconnect(model_->notifier(), &QProjectFileNotifier::changed, this,
+                      &QAnimationsEditor::modelChanged);
         else
             disconnect(model_->notifier(), &QProjectFileNotifier::changed, this,
                        &QAnimationsEditor::modelChanged);
