@@ -120,6 +120,18 @@ struct QProjectFileKind {
     // ("SFF(3): ..."); `documentIndex` is the document's among those of its
     // kind. Null shows the message's text alone.
     QString (*messageText)(const QMessage &message, int documentIndex);
+    // The text document the kind's document is made over, which the project
+    // makes right after its own file (its problem list shows that text's
+    // problems there), keeps beside the kind's document and deletes right
+    // after it: the animation model's text. Null for a kind made over nothing.
+    QProjectFile *(*makeText)(const QProjectFileOwner &owner);
+    // A test copy of a project whose definition names its files from
+    // elsewhere than its own folder (a stage's) writes the document of a kind
+    // every project keeps beside the copy's definition, under the copy's name
+    // with the kind's suffix, and makes each "<copyKey> = ..." of the copy's
+    // definition name it there ("spr"). Null: such a copy writes the document
+    // under the name the definition gives it.
+    const char *copyKey;
 };
 
 // The registered kinds, in the order of their ids: the order in which a
@@ -253,6 +265,27 @@ class QProjectFile {
     // The version a plain save writes, which canSave is asked with: 0 for the
     // documents without versions.
     virtual quint32 fileVersion() { return 0; }
+    // --- a project's load and its backups
+
+    // A project starts to load its files into the document, over what it
+    // held: what the document took from the project's own file goes (the
+    // sprite archive's palettes, the animation model's attachment to a
+    // definition).
+    virtual void projectLoadStarts() {}
+    // Whether the document reads a file of its own in a project of kind
+    // `type`: one that does not is left with what the project's own file
+    // `projectFile` gives it, or with nothing. Every document reads one,
+    // unless it says otherwise.
+    virtual bool readsOwnFile(QProjectType type, QProjectFile *projectFile) { return true; }
+    // Whether the document can take what the document of its kind in a
+    // backup holds (takeBackup): a project refuses a backup that holds a file
+    // for a document that cannot.
+    virtual bool takesBackup() const { return false; }
+    // Takes what `kept`, the document of its kind in a backup, holds, as one
+    // undo step (nothing when it holds that already); `backupFile` is the
+    // backup's file of it.
+    virtual void takeBackup(QProjectFile *kept, const QString &backupFile) {}
+
     // The change after which what the document holds has settled, and the
     // project checks which files its definition names: every change, unless
     // the document says otherwise (a text document: the refresh of its
@@ -293,7 +326,9 @@ class QProjectFile {
     // Puts `reason` into `error` (when not null) and answers false.
     static bool failed(QString *error, const QString &reason);
     // Tells the document's change to whoever connected to its notifier.
-    void emitChanged(QProjectFileChanges what = QProjectFileChange::Contents) { emit notifier_.changed(what); }
+    void emitChanged(QProjectFileChanges what = QProjectFileChange::Contents) {
+        emit notifier_.changed(what);
+    }
 
   private:
     QProjectFileNotifier notifier_;

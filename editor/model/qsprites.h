@@ -286,6 +286,10 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     bool paste();
     // Sprites, file name, cached image data and undo history go; the palettes stay.
     void clear() override;
+    // Its palettes from the definition go.
+    void projectLoadStarts() override;
+    bool takesBackup() const override { return true; }
+    void takeBackup(QProjectFile *kept, const QString &backupFile) override;
     quint32 groupCount() const;
     bool hasIndexedSprites() const;
     bool validateForSave(bool strict);

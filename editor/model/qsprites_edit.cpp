@@ -258,6 +258,15 @@ bool QSprites::paste() {
     return true;
 }
 
+void QSprites::projectLoadStarts() {
+    if (paletteCount() > 0) clearPalettes();
+}
+
+void QSprites::takeBackup(QProjectFile *kept, const QString &backupFile) {
+    auto *from = static_cast<QSprites *>(kept);
+    if (!sameContents(from)) replaceContents(from);
+}
+
 void QSprites::clear() {
     if (!sprites.isEmpty()) beginRemoveRows(QModelIndex(), 0, sprites.size() - 1);
     const bool had = !sprites.isEmpty();

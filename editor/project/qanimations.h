@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QVector>
 
@@ -344,6 +345,15 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
     bool toFile(const QString &path, bool forceUtf8, bool asCopy);
     // Empties the text the model reads, which becomes the empty, unnamed document.
     void clear() override;
+    // It goes back to its own text.
+    void projectLoadStarts() override;
+    // In a character only: a stage's and a storyboard's animations are the
+    // action groups of their definition itself, which the model is attached
+    // to, and a font has none; its own text is emptied.
+    bool readsOwnFile(QProjectType type, QProjectFile *projectFile) override;
+    // Its own text takes the text of the backup's.
+    bool takesBackup() const override { return true; }
+    void takeBackup(QProjectFile *kept, const QString &backupFile) override;
 
     // Editing (text edits; the model follows through its update).
     QAnimation *add(int number);
@@ -370,6 +380,8 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
     QList<QAnimation *> animations;
     int currentIndex_ = 0;
     QSyntaxTextEditor *document_ = nullptr;
+    // The text it was made over.
+    QPointer<QSyntaxTextEditor> ownText_;
     // The text's changes, told again as the model's.
     QMetaObject::Connection textChanges_;
     bool autoRenumber_ = true;

@@ -8,6 +8,7 @@
 #include "editor/settings/qkitsavefile.h"
 #include <QTextBlock>
 #include <QTextCodec>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "editor/model/qarchiveio.h"
@@ -258,6 +259,8 @@ const QProjectFileKind &QSyntaxTextEditor::stateFileKind() {
             [](const QMessage &m, int documentIndex) {
                 return QStringLiteral("ST %1(%2): %3").arg(documentIndex + 1).arg(m.line + 1).arg(m.text);
             },
+        .makeText = nullptr,
+        .copyKey = nullptr,
     };
     return kind;
 }
@@ -581,6 +584,23 @@ bool QSyntaxTextEditor::save() {
     const QString path = fileName();
     if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
     return toFile(path, false, false);
+}
+
+void QSyntaxTextEditor::takeBackup(QProjectFile *kept, const QString &backupFile) {
+    takeBackupText(static_cast<QSyntaxTextEditor *>(kept)->toPlainText(), backupFile);
+}
+
+void QSyntaxTextEditor::takeBackupText(const QString &text, const QString &backupFile) {
+    if (toPlainText() != text) {
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+        cursor.endEditBlock();
+    }
+    QByteArray own, kept;
+    if (isModified() && readWholeFile(fileName(), own) && readWholeFile(backupFile, kept) && own == kept)
+        document()->setModified(false);
 }
 
 void QSyntaxTextEditor::clear() {

@@ -138,6 +138,13 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     bool save(const SaveOptions &options, QString *error) override;
     bool reload(int codePage, QString *error) override;
     QString filePath() override { return fileName(); }
+    bool takesBackup() const override { return true; }
+    // takeBackupText of the backup's text.
+    void takeBackup(QProjectFile *kept, const QString &backupFile) override;
+    // Puts `text` in place of the document's as one undo step, nothing when
+    // they are the same; when the document's own file holds the very bytes of
+    // `backupFile`, the text is what its file holds and no change.
+    void takeBackupText(const QString &text, const QString &backupFile);
     // The refresh of its outline.
     QProjectFileChanges settledBy() const override { return QProjectFileChange::Outline; }
 
