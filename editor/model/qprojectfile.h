@@ -20,6 +20,7 @@
 
 class QProject;
 class QProjectFile;
+struct QRGBPal;
 
 // Kinds of project; single bits so that a set of kinds is a mask.
 enum class QProjectType : quint32 { Character = 1, Storyboard = 2, Stage = 4, Font = 8 };
@@ -285,6 +286,17 @@ class QProjectFile {
     // undo step (nothing when it holds that already); `backupFile` is the
     // backup's file of it.
     virtual void takeBackup(QProjectFile *kept, const QString &backupFile) {}
+
+    // --- a character's palette files, the colours its definition names
+
+    // Takes the palette of colour `colour` read from its file as a project
+    // loads; false for a document that keeps no such palettes (every one but
+    // the sprite archive).
+    virtual bool takeColourPalette(const QRGBPal &palette, quint32 colour) { return false; }
+    // Writes the palette of colour `colour` the document holds to `path`: 1
+    // written, 0 not (`why`, when given, says why), -1 when it holds none,
+    // and the file is copied instead.
+    virtual int writeColourPalette(quint32 colour, const QString &path, QString *why) { return -1; }
 
     // The change after which what the document holds has settled, and the
     // project checks which files its definition names: every change, unless

@@ -16,7 +16,6 @@
 
 #include "editor/model/qarchiveio.h"
 #include "editor/model/qrgbpalette.h"
-#include "editor/model/qsprites.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qprojectfilekinds.h"
 #include "editor/project/qsyntaxtexteditor.h"
@@ -189,6 +188,19 @@ void QProject::follow(QProjectFile *document) {
             [this, document](QProjectFileChanges what) {
                 if (what & document->settledBy()) checkFiles();
             });
+}
+
+void QProject::takeColourPalette(const QRGBPal &palette, quint32 colour) {
+    for (QProjectFile *doc : documents())
+        if (doc->takeColourPalette(palette, colour)) return;
+}
+
+int QProject::writeColourPalette(quint32 colour, const QString &path, QString *why) {
+    for (QProjectFile *doc : documents()) {
+        const int written = doc->writeColourPalette(colour, path, why);
+        if (written >= 0) return written;
+    }
+    return -1;
 }
 
 void QProject::checkFiles() {
@@ -384,7 +396,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
         QRGBPal pal;
         QRGBPalette reader(&pal);
         if (reader.fromFile(source))
-            sprites()->addDefinitionPalette(&pal, quint32(palette.first));
+            takeColourPalette(pal, quint32(palette.first));
         else
             notRead(name, what, source,
                     QCoreApplication::translate("QProject", "%1: it is no palette file")
@@ -926,10 +938,10 @@ bool QProject::backup(QString *made) {
         if (staysInside(name)) {
             const QString target = folder + name;
             ensureFolders(target);
-            const QSpritePalette *held = sprites()->colorPalette(quint32(palette.first));
             QString why;
-            if (held)
-                ok = kept(held->toFile(target, &why), why) && ok;
+            const int written = writeColourPalette(quint32(palette.first), target, &why);
+            if (written >= 0)
+                ok = kept(written == 1, why) && ok;
             else
                 ok = kept(copyFile(source, target, &why), why) && ok;
         }
@@ -1033,10 +1045,7 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
             const QString target = folder + palette;
             wrote(target);
             ensureFolders(target);
-            if (const QSpritePalette *held = sprites()->colorPalette(quint32(colour.first)))
-                held->toFile(target);
-            else
-                copyOwn(palette, target);
+            if (writeColourPalette(quint32(colour.first), target, nullptr) < 0) copyOwn(palette, target);
         }
         emit progress(n, 0, allow);
         ++n;

@@ -211,6 +211,11 @@ class QProject : public QObject {
     void progress(uint pos, uint max, bool &allow);
 
   private:
+    // A palette file's colour, for the document that keeps it (takeColourPalette).
+    void takeColourPalette(const QRGBPal &palette, quint32 colour);
+    // The palette of a colour written by the document that holds it (writeColourPalette);
+    // -1 when none does.
+    int writeColourPalette(quint32 colour, const QString &path, QString *why);
     // Checks the files again whenever what `document` holds has settled (its settledBy).
     void follow(QProjectFile *document);
     // unnamedFiles for the documents among `documents`.
