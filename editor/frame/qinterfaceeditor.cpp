@@ -60,9 +60,13 @@ void QTextDocumentEditor::activate(bool current) {
     reconnect(edit, SIGNAL(cursorChanged(QPoint)), this, SLOT(cursorChanged(QPoint)));
     reconnect(edit, SIGNAL(currentLineChanged(int)), this, SLOT(currLineChanged(int)));
     reconnect(edit, SIGNAL(textChanged()), this, SLOT(refreshStatus()));
-    if (connectedDocument) disconnect(connectedDocument, SIGNAL(hierarchyUpdated()), this, SLOT(updated()));
+    if (connectedDocument)
+        disconnect(connectedDocument->notifier(), &QProjectFileNotifier::changed, this,
+                   &QTextDocumentEditor::documentChanged);
     connectedDocument = document();
-    if (connectedDocument) reconnect(connectedDocument, SIGNAL(hierarchyUpdated()), this, SLOT(updated()));
+    if (connectedDocument)
+        reconnect(connectedDocument->notifier(), &QProjectFileNotifier::changed, this,
+                  &QTextDocumentEditor::documentChanged);
     edit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -74,7 +78,9 @@ void QTextDocumentEditor::deactivate() {
         disconnect(edit, SIGNAL(currentLineChanged(int)), this, SLOT(currLineChanged(int)));
         disconnect(edit, SIGNAL(textChanged()), this, SLOT(refreshStatus()));
     }
-    if (connectedDocument) disconnect(connectedDocument, SIGNAL(hierarchyUpdated()), this, SLOT(updated()));
+    if (connectedDocument)
+        disconnect(connectedDocument->notifier(), &QProjectFileNotifier::changed, this,
+                   &QTextDocumentEditor::documentChanged);
     connectedDocument = nullptr;
     if (edit) edit->setDocument(nullptr);
 }
@@ -209,7 +215,8 @@ void QTextDocumentEditor::currLineChanged(int line) {
     tree->scrollTo(index);
 }
 
-void QTextDocumentEditor::updated() {
+void QTextDocumentEditor::documentChanged(QProjectFileChanges what) {
+    if (!(what & QProjectFileChange::Outline)) return;
     QTextEditor *edit = textEditor();
     if (!edit) return;
     currLineChanged(edit->textCursor().blockNumber());

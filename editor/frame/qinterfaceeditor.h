@@ -204,8 +204,12 @@ class QTextDocumentEditor : public QInterfaceEditor {
     virtual void cursorChanged(QPoint pos);
     virtual void currLineChanged(int line);
 
+  protected slots:
+    // Follows a change of the edited document: when its outline was made
+    // again, the outline's selection and the status fields follow.
+    void documentChanged(QProjectFileChanges what);
+
   private slots:
-    void updated();
     // The status fields again after an edit: the counts change with the text
     // also where the cursor stays (a selection deleted from its start).
     void refreshStatus();

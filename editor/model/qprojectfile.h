@@ -10,6 +10,7 @@
 
 #include <QAbstractListModel>
 #include <QFlags>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -19,6 +20,7 @@
 
 class QProject;
 class QProjectFile;
+struct QRGBPal;
 
 // Kinds of project; single bits so that a set of kinds is a mask.
 enum class QProjectType : quint32 { Character = 1, Storyboard = 2, Stage = 4, Font = 8 };
@@ -119,6 +121,18 @@ struct QProjectFileKind {
     // ("SFF(3): ..."); `documentIndex` is the document's among those of its
     // kind. Null shows the message's text alone.
     QString (*messageText)(const QMessage &message, int documentIndex);
+    // The text document the kind's document is made over, which the project
+    // makes right after its own file (its problem list shows that text's
+    // problems there), keeps beside the kind's document and deletes right
+    // after it: the animation model's text. Null for a kind made over nothing.
+    QProjectFile *(*makeText)(const QProjectFileOwner &owner);
+    // A test copy of a project whose definition names its files from
+    // elsewhere than its own folder (a stage's) writes the document of a kind
+    // every project keeps beside the copy's definition, under the copy's name
+    // with the kind's suffix, and makes each "<copyKey> = ..." of the copy's
+    // definition name it there ("spr"). Null: such a copy writes the document
+    // under the name the definition gives it.
+    const char *copyKey;
 };
 
 // The registered kinds, in the order of their ids: the order in which a
@@ -149,14 +163,30 @@ const QProjectFileKind &projectFileKind(const QProjectFile *document);
 // The kind whose files have that suffix, in any letter case; null when none has.
 const QProjectFileKind *projectFileKindOfSuffix(const QString &suffix);
 
+// What a change of a document touched; one change tells one of them (Items
+// with or without ItemCount).
+enum class QProjectFileChange : quint32 {
+    // What the document holds, or whether it is modified, or its file: an
+    // edit, an undo, a load, a save, a new name. Outside a batch only: a batch
+    // of changes tells them once, as it ends.
+    Contents = 1,
+    // The items a text document reads from its lines (the commands, the
+    // animations) were read again after an edit, once an edit block closed ...
+    Items = 2,
+    // ... and some were added or removed: a list of them is to be made again.
+    ItemCount = 4,
+    // The outline of a text document was made again (a while after its last
+    // edit, or at once after a load): what it holds is settled, and checked.
+    Outline = 8,
+};
+Q_DECLARE_FLAGS(QProjectFileChanges, QProjectFileChange)
+Q_DECLARE_OPERATORS_FOR_FLAGS(QProjectFileChanges)
+
 // The one signal by which a document tells its changes.
 class QProjectFileNotifier : public QObject {
     Q_OBJECT
   signals:
-    // What the document holds changed, or whether it is modified, or its file:
-    // an edit, an undo, a load, a save, a new name. Outside a batch only: a
-    // batch of changes tells them once, as it ends.
-    void changed();
+    void changed(QProjectFileChanges what);
 };
 
 class QProjectFile {
@@ -236,6 +266,43 @@ class QProjectFile {
     // The version a plain save writes, which canSave is asked with: 0 for the
     // documents without versions.
     virtual quint32 fileVersion() { return 0; }
+    // --- a project's load and its backups
+
+    // A project starts to load its files into the document, over what it
+    // held: what the document took from the project's own file goes (the
+    // sprite archive's palettes, the animation model's attachment to a
+    // definition).
+    virtual void projectLoadStarts() {}
+    // Whether the document reads a file of its own in a project of kind
+    // `type`: one that does not is left with what the project's own file
+    // `projectFile` gives it, or with nothing. Every document reads one,
+    // unless it says otherwise.
+    virtual bool readsOwnFile(QProjectType type, QProjectFile *projectFile) { return true; }
+    // Whether the document can take what the document of its kind in a
+    // backup holds (takeBackup): a project refuses a backup that holds a file
+    // for a document that cannot.
+    virtual bool takesBackup() const { return false; }
+    // Takes what `kept`, the document of its kind in a backup, holds, as one
+    // undo step (nothing when it holds that already); `backupFile` is the
+    // backup's file of it.
+    virtual void takeBackup(QProjectFile *kept, const QString &backupFile) {}
+
+    // --- a character's palette files, the colours its definition names
+
+    // Takes the palette of colour `colour` read from its file as a project
+    // loads; false for a document that keeps no such palettes (every one but
+    // the sprite archive).
+    virtual bool takeColourPalette(const QRGBPal &palette, quint32 colour) { return false; }
+    // Writes the palette of colour `colour` the document holds to `path`: 1
+    // written, 0 not (`why`, when given, says why), -1 when it holds none,
+    // and the file is copied instead.
+    virtual int writeColourPalette(quint32 colour, const QString &path, QString *why) { return -1; }
+
+    // The change after which what the document holds has settled, and the
+    // project checks which files its definition names: every change, unless
+    // the document says otherwise (a text document: the refresh of its
+    // outline; none, for a document that settles with another).
+    virtual QProjectFileChanges settledBy() const { return QProjectFileChange::Contents; }
     // Whether the document holds something to write: one without is offered no
     // name, and a copy of the project takes the document's file instead.
     // Every document that is not empty, unless it says otherwise.
@@ -271,12 +338,15 @@ class QProjectFile {
     // Puts `reason` into `error` (when not null) and answers false.
     static bool failed(QString *error, const QString &reason);
     // Tells the document's change to whoever connected to its notifier.
-    void emitChanged() { emit notifier_.changed(); }
+    void emitChanged(QProjectFileChanges what = QProjectFileChange::Contents) {
+        emit notifier_.changed(what);
+    }
 
   private:
     QProjectFileNotifier notifier_;
 };
 Q_DECLARE_INTERFACE(QProjectFile, "QProjectFile")
+Q_DECLARE_METATYPE(QProjectFileChanges)
 
 // Documents that carry QProjectFile declare it in their meta-object with
 // Q_INTERFACES(QProjectFile), so that qobject_cast<QProjectFile*> and

@@ -51,6 +51,8 @@ const QProjectFileKind &QSounds::fileKind() {
                 if (m.position >= 0) place = QStringLiteral("(%1)").arg(m.position + 1);
                 return QStringLiteral("SND%1: %2").arg(place, m.text);
             },
+        .makeText = nullptr,
+        .copyKey = nullptr,
     };
     return kind;
 }
@@ -75,6 +77,11 @@ QSounds::~QSounds() {
 QStreamCache *QSounds::undoCache() {
     static QStreamCache cache(QStreamCache::Memory, QStringLiteral("sndUndo"), false);
     return &cache;
+}
+
+void QSounds::takeBackup(QProjectFile *kept, const QString &backupFile) {
+    const auto *from = static_cast<const QSounds *>(kept);
+    if (!sameContents(from)) replaceContents(from);
 }
 
 void QSounds::clear() {

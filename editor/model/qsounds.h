@@ -59,6 +59,8 @@ class QSounds : public QOrganizableObject, public QProjectFile {
 
     // Empties the document and its undo history.
     void clear() override;
+    bool takesBackup() const override { return true; }
+    void takeBackup(QProjectFile *kept, const QString &backupFile) override;
     QString fileName() const { return fileName_; }
     // Writes the archive to its own file when that file exists.
     bool save();

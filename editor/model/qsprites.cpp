@@ -424,6 +424,9 @@ const QProjectFileKind &QSprites::fileKind() {
                                 .arg(m.position + 1);
                 return QStringLiteral("SFF%1: %2").arg(place, m.text);
             },
+        .makeText = nullptr,
+        // a stage names its archive from the game's folder
+        .copyKey = "spr",
     };
     return kind;
 }

@@ -286,6 +286,13 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     bool paste();
     // Sprites, file name, cached image data and undo history go; the palettes stay.
     void clear() override;
+    // Its palettes from the definition go.
+    void projectLoadStarts() override;
+    // addDefinitionPalette; colorPalette's file.
+    bool takeColourPalette(const QRGBPal &palette, quint32 colour) override;
+    int writeColourPalette(quint32 colour, const QString &path, QString *why) override;
+    bool takesBackup() const override { return true; }
+    void takeBackup(QProjectFile *kept, const QString &backupFile) override;
     quint32 groupCount() const;
     bool hasIndexedSprites() const;
     bool validateForSave(bool strict);

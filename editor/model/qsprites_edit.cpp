@@ -258,6 +258,26 @@ bool QSprites::paste() {
     return true;
 }
 
+void QSprites::projectLoadStarts() {
+    if (paletteCount() > 0) clearPalettes();
+}
+
+bool QSprites::takeColourPalette(const QRGBPal &palette, quint32 colour) {
+    addDefinitionPalette(&palette, colour);
+    return true;
+}
+
+int QSprites::writeColourPalette(quint32 colour, const QString &path, QString *why) {
+    const QSpritePalette *held = colorPalette(colour);
+    if (!held) return -1;
+    return held->toFile(path, why) ? 1 : 0;
+}
+
+void QSprites::takeBackup(QProjectFile *kept, const QString &backupFile) {
+    auto *from = static_cast<QSprites *>(kept);
+    if (!sameContents(from)) replaceContents(from);
+}
+
 void QSprites::clear() {
     if (!sprites.isEmpty()) beginRemoveRows(QModelIndex(), 0, sprites.size() - 1);
     const bool had = !sprites.isEmpty();

@@ -167,12 +167,17 @@ const QProjectFileKind &QAnimations::fileKind() {
         .listedAs = QT_TRANSLATE_NOOP("QInterface", "animations"),
         .messageText = [](const QMessage &m,
                           int) { return QStringLiteral("AIR(%1): %2").arg(m.line + 1).arg(m.text); },
+        .makeText = [](const QProjectFileOwner &owner) -> QProjectFile * {
+            return new QSyntaxTextEditor(owner.project, QProjectFileType::AirFile, true, kEngineVersion,
+                                         true);
+        },
+        .copyKey = nullptr,
     };
     return kind;
 }
 
 QAnimations::QAnimations(QProject *project, QSyntaxTextEditor *document)
-    : QProjectFile(project, QProjectFileType::AirFile) {
+    : QProjectFile(project, QProjectFileType::AirFile), ownText_(document) {
     if (document) {
         document_ = document;
         attach();
@@ -180,6 +185,9 @@ QAnimations::QAnimations(QProject *project, QSyntaxTextEditor *document)
 }
 
 QAnimations::~QAnimations() {
+    // attached to another document (a stage's definition), it goes back to
+    // its own text first: what it empties as it goes is its own
+    if (ownText_) setDocument(ownText_);
     if (document_) {
         document_->document()->clear();
         detach();
@@ -211,9 +219,8 @@ void QAnimations::attach() {
     for (int kind : modelKinds())
         document_->enableElementKind(true, kind, 0);
     connect(document_, &QElementTextEditor::update, this, &QAnimations::update);
-    connect(document_, &QElementTextEditor::updated, this, &QAnimations::updated);
-    textChanges_ =
-        connect(document_->notifier(), &QProjectFileNotifier::changed, this, [this] { emitChanged(); });
+    textChanges_ = connect(document_->notifier(), &QProjectFileNotifier::changed, this,
+                           [this](QProjectFileChanges what) { emitChanged(what); });
     document_->reparseAll();
 }
 
@@ -221,7 +228,6 @@ void QAnimations::detach() {
     for (int kind : modelKinds())
         document_->enableElementKind(false, kind, 0);
     disconnect(document_, &QElementTextEditor::update, this, &QAnimations::update);
-    disconnect(document_, &QElementTextEditor::updated, this, &QAnimations::updated);
     disconnect(textChanges_);
     document_->reparseAll();
     beginResetModel();
@@ -322,6 +328,24 @@ bool QAnimations::reload(int codePage, QString *error) {
 
 QString QAnimations::filePath() {
     return document_ ? document_->fileName() : QString();
+}
+
+void QAnimations::projectLoadStarts() {
+    if (ownText_) setDocument(ownText_);
+}
+
+bool QAnimations::readsOwnFile(QProjectType type, QProjectFile *projectFile) {
+    if (type == QProjectType::Character) return true;
+    // no animation file of its own: the text the model reads holds nothing of before
+    if (ownText_) ownText_->clear();
+    if (type == QProjectType::Stage || type == QProjectType::Storyboard)
+        setDocument(dynamic_cast<QSyntaxTextEditor *>(projectFile));
+    return false;
+}
+
+void QAnimations::takeBackup(QProjectFile *kept, const QString &backupFile) {
+    const auto *from = static_cast<QAnimations *>(kept);
+    if (ownText_ && from->ownText_) ownText_->takeBackupText(from->ownText_->toPlainText(), backupFile);
 }
 
 void QAnimations::clear() {

@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QVector>
 
@@ -308,7 +309,8 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
 
     QSyntaxTextEditor *document() const { return document_; }
     // Attaches the model to another document (not null). The model tells the
-    // changes of the document it is attached to as its own.
+    // changes of the document it is attached to as its own, its items (the
+    // animations) read again among them.
     void setDocument(QSyntaxTextEditor *document);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -343,6 +345,15 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
     bool toFile(const QString &path, bool forceUtf8, bool asCopy);
     // Empties the text the model reads, which becomes the empty, unnamed document.
     void clear() override;
+    // It goes back to its own text.
+    void projectLoadStarts() override;
+    // In a character only: a stage's and a storyboard's animations are the
+    // action groups of their definition itself, which the model is attached
+    // to, and a font has none; its own text is emptied.
+    bool readsOwnFile(QProjectType type, QProjectFile *projectFile) override;
+    // Its own text takes the text of the backup's.
+    bool takesBackup() const override { return true; }
+    void takeBackup(QProjectFile *kept, const QString &backupFile) override;
 
     // Editing (text edits; the model follows through its update).
     QAnimation *add(int number);
@@ -353,9 +364,9 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
     bool pasteAnimation(int index);
 
     bool autoRenumber() const { return autoRenumber_; }
-
-  signals:
-    void updated(bool countChanged);
+    // None of its own: what it holds settles with its text, a document of the
+    // project itself.
+    QProjectFileChanges settledBy() const override { return {}; }
 
   public slots:
     void update(QElementTextEditor *editor, QList<QTextElementChange> &changes);
@@ -369,6 +380,8 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
     QList<QAnimation *> animations;
     int currentIndex_ = 0;
     QSyntaxTextEditor *document_ = nullptr;
+    // The text it was made over.
+    QPointer<QSyntaxTextEditor> ownText_;
     // The text's changes, told again as the model's.
     QMetaObject::Connection textChanges_;
     bool autoRenumber_ = true;

@@ -211,6 +211,8 @@ const QProjectFileKind &QCommands::fileKind() {
         .listedAs = QT_TRANSLATE_NOOP("QInterface", "commands"),
         .messageText = [](const QMessage &m,
                           int) { return QStringLiteral("CMD(%1): %2").arg(m.line + 1).arg(m.text); },
+        .makeText = nullptr,
+        .copyKey = nullptr,
     };
     return kind;
 }

@@ -65,6 +65,8 @@ const QProjectFileKind &QDefinitions::fileKind() {
         .listedAs = QT_TRANSLATE_NOOP("QInterface", "definitions"),
         .messageText = [](const QMessage &m,
                           int) { return QStringLiteral("DEF(%1): %2").arg(m.line + 1).arg(m.text); },
+        .makeText = nullptr,
+        .copyKey = nullptr,
     };
     return kind;
 }

@@ -16,10 +16,6 @@
 
 #include "editor/model/qarchiveio.h"
 #include "editor/model/qrgbpalette.h"
-#include "editor/model/qsounds.h"
-#include "editor/model/qsprites.h"
-#include "editor/project/qanimations.h"
-#include "editor/project/qcommands.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qprojectfilekinds.h"
 #include "editor/project/qsyntaxtexteditor.h"
@@ -30,10 +26,6 @@
 namespace {
 QMessageList *projectMessages(QProject *project) {
     return project->messages();
-}
-
-QProjectType projectType(QProject *project) {
-    return project->type();
 }
 
 // Makes a new dated backup folder in `folder` + "/backup/" and returns it with
@@ -154,7 +146,6 @@ bool QProject::nameStaysInside(const QString &name) {
 QProject::QProject(int cacheType, bool compression) : cacheType_(cacheType), compression_(compression) {
     static const bool resolversSet = [] {
         QProjectFile::setProjectMessageListResolver(&projectMessages);
-        QSprites::setProjectTypeResolver(&projectType);
         return true;
     }();
     (void)resolversSet;
@@ -164,19 +155,52 @@ QProject::QProject(int cacheType, bool compression) : cacheType_(cacheType), com
     for (const QProjectFileKind &kind : projectFileKinds()) {
         if (kind.many) continue;
         documents_[kind.type] << kind.make(owner);
-        // the animation model's text comes right after the definition, so that
-        // the project's problem list shows its problems in that order
+        // the texts other kinds are made over (the animation model's) come
+        // right after the definition, so that the project's problem list
+        // shows their problems in that order
         if (kind.isProject)
-            animationText_ =
-                new QSyntaxTextEditor(this, QProjectFileType::AirFile, true, kEngineVersion, true);
+            for (const QProjectFileKind &over : projectFileKinds())
+                if (over.makeText) texts_.insert(over.type, over.makeText(owner));
     }
+    for (QProjectFile *doc : documents())
+        if (!projectFileKind(doc).isProject) follow(doc);
+    for (QProjectFile *text : qAsConst(texts_))
+        follow(text);
+}
+
+const QProjectFileKind &QProject::manyKind() {
+    for (const QProjectFileKind &kind : projectFileKinds())
+        if (kind.many) return kind;
+    // none registered: a kind no document has
+    static const QProjectFileKind none = [] {
+        QProjectFileKind kind{};
+        kind.type = QProjectFileType::None;
+        return kind;
+    }();
+    return none;
+}
+
+void QProject::follow(QProjectFile *document) {
     // Which documents the definition leaves unnamed changes with what they
     // hold and with their files: the archives tell each change, the text
     // documents each refresh of their outline.
-    connect(sprites()->notifier(), &QProjectFileNotifier::changed, this, &QProject::checkFiles);
-    connect(sounds()->notifier(), &QProjectFileNotifier::changed, this, &QProject::checkFiles);
-    for (QSyntaxTextEditor *text : {animationText_, static_cast<QSyntaxTextEditor *>(commands())})
-        connect(text, &QSyntaxTextEditor::hierarchyUpdated, this, &QProject::checkFiles);
+    connect(document->notifier(), &QProjectFileNotifier::changed, this,
+            [this, document](QProjectFileChanges what) {
+                if (what & document->settledBy()) checkFiles();
+            });
+}
+
+void QProject::takeColourPalette(const QRGBPal &palette, quint32 colour) {
+    for (QProjectFile *doc : documents())
+        if (doc->takeColourPalette(palette, colour)) return;
+}
+
+int QProject::writeColourPalette(quint32 colour, const QString &path, QString *why) {
+    for (QProjectFile *doc : documents()) {
+        const int written = doc->writeColourPalette(colour, path, why);
+        if (written >= 0) return written;
+    }
+    return -1;
 }
 
 void QProject::checkFiles() {
@@ -185,21 +209,16 @@ void QProject::checkFiles() {
 
 QProject::~QProject() {
     closing_ = true;
-    // the model may be attached to the definition document
-    animations()->setDocument(animationText_);
     // Each document leaves the project before it is deleted, so that one
     // deleted later finds no dangling neighbour: the ones made with the
-    // project last first, the animation model's text after the model, then
-    // the state files (any number of one kind) from the front.
+    // project last first, the text a document is made over right after it,
+    // then the state files (any number of one kind) from the front.
     const QList<QProjectFileType> held = documents_.keys();
     for (auto type = held.crbegin(); type != held.crend(); ++type) {
         const QProjectFileKind *kind = projectFileKind(*type);
         if (kind && kind->many) continue;
         delete dynamic_cast<QObject *>(documents_.take(*type).value(0));
-        if (*type == QProjectFileType::AirFile) {
-            delete animationText_;
-            animationText_ = nullptr;
-        }
+        delete dynamic_cast<QObject *>(texts_.take(*type));
     }
     for (QList<QProjectFile *> &many : documents_)
         while (!many.isEmpty())
@@ -207,31 +226,9 @@ QProject::~QProject() {
 }
 
 QDefinitions *QProject::definitions() const {
-    return static_cast<QDefinitions *>(document(QProjectFileType::DefFile));
-}
-
-QSprites *QProject::sprites() const {
-    return static_cast<QSprites *>(document(QProjectFileType::SffFile));
-}
-
-QAnimations *QProject::animations() const {
-    return static_cast<QAnimations *>(document(QProjectFileType::AirFile));
-}
-
-QCommands *QProject::commands() const {
-    return static_cast<QCommands *>(document(QProjectFileType::CmdFile));
-}
-
-QSounds *QProject::sounds() const {
-    return static_cast<QSounds *>(document(QProjectFileType::SndFile));
-}
-
-int QProject::statesCount() const {
-    return documents_.value(QProjectFileType::StateFile).size();
-}
-
-QSyntaxTextEditor *QProject::states(int i) const {
-    return stateOf(document(QProjectFileType::StateFile, i));
+    for (const QProjectFileKind &kind : projectFileKinds())
+        if (kind.isProject) return static_cast<QDefinitions *>(document(kind.type));
+    return nullptr;
 }
 
 QProjectType QProject::type() const {
@@ -245,11 +242,10 @@ void QProject::setType(QProjectType type) {
 // ------------------------------------------------------------------ state documents
 
 QSyntaxTextEditor *QProject::newStateDocument() {
-    QSyntaxTextEditor *doc = stateOf(
-        projectFileKind(QProjectFileType::StateFile)
-            ->make(QProjectFileOwner{.project = this, .cacheType = cacheType_, .compression = compression_}));
+    QSyntaxTextEditor *doc = stateOf(manyKind().make(
+        QProjectFileOwner{.project = this, .cacheType = cacheType_, .compression = compression_}));
     doc->messages.setDocumentIndex(states().size());
-    connect(doc, &QSyntaxTextEditor::hierarchyUpdated, this, &QProject::checkFiles);
+    follow(doc);
     return doc;
 }
 
@@ -361,10 +357,10 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     // the definition names, never beside the ones held.
     // The state documents held are filled again in order (keeping their names
     // when asked to); the ones left over go when the load ends.
-    if (sprites()->paletteCount() > 0) sprites()->clearPalettes();
-    // The animations are read from their own text, whatever the project held before (a stage's
-    // model reads its definition's).
-    animations()->setDocument(animationText_);
+    // What the documents took from the definition goes (a stage's animation model reads its
+    // definition's animations).
+    for (QProjectFile *doc : documents())
+        doc->projectLoadStarts();
     struct Leftover {
         QList<QProjectFile *> states;
         QMessageList *messages;
@@ -378,8 +374,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     leftover.states.swap(states());
     const QDefinitionFiles f = definitions()->files();
     const QString base = f.folder + QLatin1Char('/');
-    const uint total =
-        uint(f.palettes.size() + f.names(QProjectFileType::StateFile).size() + namedOnce().size());
+    const uint total = uint(f.palettes.size() + f.names(manyKind().type).size() + namedOnce().size());
     bool allow = true;
     emit progress(0, total, allow);
     uint n = 1;
@@ -401,7 +396,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
         QRGBPal pal;
         QRGBPalette reader(&pal);
         if (reader.fromFile(source))
-            sprites()->addDefinitionPalette(&pal, quint32(palette.first));
+            takeColourPalette(pal, quint32(palette.first));
         else
             notRead(name, what, source,
                     QCoreApplication::translate("QProject", "%1: it is no palette file")
@@ -412,16 +407,16 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
         if (!allow) return true;
     }
 
-    // The files the definition names once. A stage's and a storyboard's
-    // animations are the action groups of the definition itself, and a font
-    // has none: their model reads no file. A document the definition names no
+    // The files the definition names once, by the documents that read one in
+    // the project's kind (a stage's animations are the action groups of its
+    // definition: readsOwnFile). A document the definition names no
     // file for (a stage's commands, a character without sounds) is opened on the
     // project's folder as ever, which leaves it empty, and is no file of the
     // project that cannot be read. Every document not read is left empty.
     const QList<QProjectFile *> named = namedOnce();
     for (int i = 0; i < named.size(); ++i) {
         QProjectFile *doc = named.at(i);
-        if (doc != animations() || type() == QProjectType::Character) {
+        if (doc->readsOwnFile(type(), definitions())) {
             const QString name = f.name(doc->fileType());
             const QString source = dataPath(base + name);
             backupCopy(source, name);
@@ -433,11 +428,6 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
                     notRead(name, QCoreApplication::translate("QProject", projectFileKind(doc).what), source,
                             reason);
             }
-        } else {
-            // no animation file of its own: the text the model reads holds nothing of before
-            animationText_->clear();
-            if (type() == QProjectType::Stage || type() == QProjectType::Storyboard)
-                animations()->setDocument(definitions());
         }
         allow = true;
         emit progress(n + uint(i), total, allow);
@@ -445,7 +435,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     }
     n += uint(named.size());
 
-    for (const QString &name : f.names(QProjectFileType::StateFile)) {
+    for (const QString &name : f.names(manyKind().type)) {
         const QString source = dataPath(base + name);
         const QString what = QCoreApplication::translate("QProject", "the state file");
         if (!isThere(source)) {
@@ -494,31 +484,6 @@ bool QProject::load(const QString &path, int codePage, bool backup, bool keepNam
 
 // ------------------------------------------------------------------ a backup taken in
 
-namespace {
-// Puts `text` in place of a text document's as one undo step; nothing when
-// they are the same.
-void replaceText(QSyntaxTextEditor *document, const QString &text) {
-    if (document->toPlainText() == text) return;
-    QTextCursor cursor(document->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    cursor.endEditBlock();
-}
-
-} // namespace
-
-// Puts the text of a backup's file in place of a text document's (replaceText);
-// when the document's own file holds the very bytes of the backup's, the text
-// is what its file holds and no change.
-static void takeText(QSyntaxTextEditor *document, const QString &text, const QString &backupFile) {
-    replaceText(document, text);
-    QByteArray own, kept;
-    if (document->isModified() && readWholeFile(document->fileName(), own) &&
-        readWholeFile(backupFile, kept) && own == kept)
-        document->document()->setModified(false);
-}
-
 bool QProject::loadBackup(const QString &path, int codePage, QString *error) {
     // the whole backup is read apart first: a part that cannot be read takes nothing in
     QProject backup(cacheType_, compression_);
@@ -552,16 +517,14 @@ bool QProject::loadBackup(const QString &path, int codePage, QString *error) {
         if ((kind.characterOnly && !backupCharacter) || f.name(kind.type).isEmpty() ||
             !isFile(dataPath(base + f.name(kind.type))))
             continue;
-        if (doc == sprites() || doc == sounds() || doc == animations() ||
-            dynamic_cast<QSyntaxTextEditor *>(doc))
-            continue;
+        if (doc->takesBackup()) continue;
         if (error)
             *error = tr("The backup could not be loaded: %1 cannot be taken from a backup. The project "
                         "stays as it was.")
                          .arg(QCoreApplication::translate("QProject", kind.what));
         return false;
     }
-    takeText(definitions(), backup.definitions()->toPlainText(), path);
+    definitions()->takeBackupText(backup.definitions()->toPlainText(), path);
     // the project's kind and files are the backup's from here on
     definitions()->updateHierarchy();
     const bool character = type() == QProjectType::Character;
@@ -571,16 +534,8 @@ bool QProject::loadBackup(const QString &path, int codePage, QString *error) {
         // a document the backup holds no file for keeps what it holds
         const QString source = dataPath(base + f.name(kind.type));
         if (f.name(kind.type).isEmpty() || !isFile(source)) continue;
-        // an archive that holds what the backup holds already is left as it is
-        QProjectFile *kept = backup.document(kind.type);
-        if (doc == sprites()) {
-            if (!sprites()->sameContents(backup.sprites())) sprites()->replaceContents(backup.sprites());
-        } else if (doc == sounds()) {
-            if (!sounds()->sameContents(backup.sounds())) sounds()->replaceContents(backup.sounds());
-        } else if (doc == animations())
-            takeText(animationText_, backup.animationText()->toPlainText(), source);
-        else
-            takeText(stateOf(doc), stateOf(kept)->toPlainText(), source);
+        // a document that holds what the backup holds already is left as it is
+        doc->takeBackup(backup.document(kind.type), source);
     }
     if (character) {
         // the state files as the backup's definition names them, in its order; the
@@ -594,7 +549,7 @@ bool QProject::loadBackup(const QString &path, int codePage, QString *error) {
                 own->setDocumentTitle(name);
             }
             held.removeOne(own);
-            takeText(own, stateOf(doc)->toPlainText(), stateOf(doc)->fileName());
+            own->takeBackupText(stateOf(doc)->toPlainText(), stateOf(doc)->fileName());
             ordered << own;
         }
         for (QProjectFile *doc : held)
@@ -794,8 +749,8 @@ QStringList QProject::missingFiles() {
         if (missing(name) && !doc->hasContent())
             say(QCoreApplication::translate("QProject", kind.what), name);
     }
-    for (const QString &name : f.names(QProjectFileType::StateFile)) {
-        QSyntaxTextEditor *doc = stateNamed(documents_.value(QProjectFileType::StateFile), name);
+    for (const QString &name : f.names(manyKind().type)) {
+        QSyntaxTextEditor *doc = stateNamed(states(), name);
         if (!missing(name) || (doc && doc->hasContent())) continue;
         if (name.compare(f.commonStates, Qt::CaseInsensitive) == 0 && !missingFromGame(f.folder, name))
             continue;
@@ -969,8 +924,7 @@ bool QProject::backup(QString *made) {
     };
     bool ok = copyOf(definitions(), folder + QFileInfo(definitions()->fileName()).fileName());
 
-    const uint total =
-        uint(f.palettes.size() + f.names(QProjectFileType::StateFile).size() + namedOnce().size());
+    const uint total = uint(f.palettes.size() + f.names(manyKind().type).size() + namedOnce().size());
     bool allow = true;
     emit progress(0, total, allow);
     // Each palette file is written from the colour its key gives it (pal2: palette 1,2), as
@@ -984,10 +938,10 @@ bool QProject::backup(QString *made) {
         if (staysInside(name)) {
             const QString target = folder + name;
             ensureFolders(target);
-            const QSpritePalette *held = sprites()->colorPalette(quint32(palette.first));
             QString why;
-            if (held)
-                ok = kept(held->toFile(target, &why), why) && ok;
+            const int written = writeColourPalette(quint32(palette.first), target, &why);
+            if (written >= 0)
+                ok = kept(written == 1, why) && ok;
             else
                 ok = kept(copyFile(source, target, &why), why) && ok;
         }
@@ -1005,8 +959,8 @@ bool QProject::backup(QString *made) {
         emit progress(n++, 0, allow);
     }
     if (!character) return ok;
-    for (const QString &name : f.names(QProjectFileType::StateFile)) {
-        QSyntaxTextEditor *doc = stateNamed(documents_.value(QProjectFileType::StateFile), name);
+    for (const QString &name : f.names(manyKind().type)) {
+        QSyntaxTextEditor *doc = stateNamed(states(), name);
         if (doc && staysInside(name)) {
             ensureFolders(folder + name);
             ok = copyOf(doc, folder + name) && ok;
@@ -1025,25 +979,39 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         return QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::AsCopy, .path = target};
     };
 
-    QString spriteFile = f.name(QProjectFileType::SffFile);
+    // The documents every kind of project keeps (the sprite archive) go
+    // first, each under the name the definition gives it; a stage's copy names
+    // them itself, beside its definition.
+    const bool stage = type() == QProjectType::Stage;
+    QList<QPair<QProjectFile *, QString>> shared;
+    for (QProjectFile *doc : namedOnce()) {
+        const QProjectFileKind &kind = projectFileKind(doc);
+        if (kind.characterOnly) continue;
+        shared << qMakePair(doc, stage && kind.copyKey ? name + QLatin1Char('.') + QLatin1String(kind.suffix)
+                                                       : f.name(kind.type));
+    }
     // every file the copy writes is the caller's to delete, written or not
     auto wrote = [&created](const QString &target) {
         if (!created.contains(target)) created << target;
     };
     wrote(definitionTarget);
-    if (type() == QProjectType::Stage) {
-        static const QRegularExpression spr(QStringLiteral("spr\\s*=\\s*[^\\r\\n]*"),
-                                            QRegularExpression::CaseInsensitiveOption);
-        spriteFile = name + QStringLiteral(".sff");
+    if (stage) {
         QString text = definitions()->toPlainText();
-        text.replace(spr, QStringLiteral("spr = ") + spriteFile);
+        for (const auto &copied : qAsConst(shared)) {
+            const char *key = projectFileKind(copied.first).copyKey;
+            if (!key) continue;
+            const QString named = QLatin1String(key);
+            text.replace(
+                QRegularExpression(QRegularExpression::escape(named) + QStringLiteral("\\s*=\\s*[^\\r\\n]*"),
+                                   QRegularExpression::CaseInsensitiveOption),
+                named + QStringLiteral(" = ") + copied.second);
+        }
         writeWholeFile(definitionTarget, encodeText(text, definitions()->codePage()));
     } else {
         definitions()->save(copyTo(definitionTarget), nullptr);
     }
 
-    const uint total =
-        uint(f.palettes.size() + f.names(QProjectFileType::StateFile).size() + namedOnce().size());
+    const uint total = uint(f.palettes.size() + f.names(manyKind().type).size() + namedOnce().size());
     bool allow = true;
     emit progress(0, total, allow);
     auto copyOwn = [&](const QString &fileName, const QString &target) {
@@ -1060,7 +1028,9 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         else
             copyOwn(fileName, target);
     };
-    if (staysInside(spriteFile)) copyOf(sprites(), f.name(QProjectFileType::SffFile), folder + spriteFile);
+    for (const auto &copied : qAsConst(shared))
+        if (staysInside(copied.second))
+            copyOf(copied.first, f.name(copied.first->fileType()), folder + copied.second);
     emit progress(0, total, allow);
     if (type() != QProjectType::Character) {
         emit progress(total, 0, allow); // the copy is done: its progress ends
@@ -1075,15 +1045,12 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
             const QString target = folder + palette;
             wrote(target);
             ensureFolders(target);
-            if (const QSpritePalette *held = sprites()->colorPalette(quint32(colour.first)))
-                held->toFile(target);
-            else
-                copyOwn(palette, target);
+            if (writeColourPalette(quint32(colour.first), target, nullptr) < 0) copyOwn(palette, target);
         }
         emit progress(n, 0, allow);
         ++n;
     }
-    // a character's own files; the sprite archive went first, under its own name
+    // a character's own files; the ones every project keeps went first
     for (QProjectFile *doc : namedOnce()) {
         if (!projectFileKind(doc).characterOnly) continue;
         const QString file = f.name(doc->fileType());
@@ -1091,12 +1058,12 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
         emit progress(n++, 0, allow);
     }
     // a state document named so is written whatever it holds
-    for (const QString &state : f.names(QProjectFileType::StateFile)) {
+    for (const QString &state : f.names(manyKind().type)) {
         if (!staysInside(state)) continue;
         const QString target = folder + state;
         wrote(target);
         ensureFolders(target);
-        if (QSyntaxTextEditor *doc = stateNamed(documents_.value(QProjectFileType::StateFile), state))
+        if (QSyntaxTextEditor *doc = stateNamed(states(), state))
             doc->save(copyTo(target), nullptr);
         else
             copyOwn(state, target);
@@ -1110,12 +1077,14 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
 QStringList QProject::copiedFileNames() const {
     if (type() == QProjectType::Stage) return {};
     const QDefinitionFiles f = definitions()->files();
-    QStringList names{f.name(QProjectFileType::SffFile)};
+    QStringList names;
+    for (QProjectFile *doc : namedOnce())
+        if (!projectFileKind(doc).characterOnly) names << f.name(doc->fileType());
     if (type() != QProjectType::Character) return names;
     names << f.palettes;
     for (QProjectFile *doc : namedOnce())
         if (projectFileKind(doc).characterOnly) names << f.name(doc->fileType());
-    return names << f.names(QProjectFileType::StateFile);
+    return names << f.names(manyKind().type);
 }
 
 // ------------------------------------------------------------------ discarding

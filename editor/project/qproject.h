@@ -32,8 +32,11 @@ class QProject : public QObject {
     QProject(int cacheType, bool compression);
     ~QProject() override;
 
+    // The project's own file, the document of the kind that is the project.
     QDefinitions *definitions() const;
-    QSyntaxTextEditor *animationText() const { return animationText_; }
+    // The documents of the kit's kinds, each beside its kind's registration
+    // (qprojectfilekinds.cpp).
+    QSyntaxTextEditor *animationText() const;
     QSprites *sprites() const;
     QAnimations *animations() const;
     QCommands *commands() const;
@@ -54,6 +57,9 @@ class QProject : public QObject {
     // The index-th document of a kind (the state documents in their order);
     // null when there is none.
     QProjectFile *document(QProjectFileType type, int index = 0) const;
+    // The text the document of a kind is made over (its record's makeText);
+    // null for a kind made over nothing.
+    QProjectFile *textOf(QProjectFileType type) const { return texts_.value(type); }
     // Whether a file of that kind opened on its own would replace what the
     // project holds: its document of the kind has content or unsaved changes,
     // or (state files) it holds a document of the kind at all.
@@ -205,6 +211,13 @@ class QProject : public QObject {
     void progress(uint pos, uint max, bool &allow);
 
   private:
+    // A palette file's colour, for the document that keeps it (takeColourPalette).
+    void takeColourPalette(const QRGBPal &palette, quint32 colour);
+    // The palette of a colour written by the document that holds it (writeColourPalette);
+    // -1 when none does.
+    int writeColourPalette(quint32 colour, const QString &path, QString *why);
+    // Checks the files again whenever what `document` holds has settled (its settledBy).
+    void follow(QProjectFile *document);
     // unnamedFiles for the documents among `documents`.
     QStringList unnamedFiles(const QList<QProjectFile *> &documents);
     QSyntaxTextEditor *newStateDocument();
@@ -262,8 +275,11 @@ class QProject : public QObject {
     // is kept for saveFailures().
     bool write(const QList<PlannedWrite> &writes);
 
-    // The state documents, the project's documents of that kind.
-    QList<QProjectFile *> &states() { return documents_[QProjectFileType::StateFile]; }
+    // The kind of which the project holds any number of documents (the state
+    // files): the registry takes one such kind at most.
+    static const QProjectFileKind &manyKind();
+    // The documents of that kind.
+    QList<QProjectFile *> &states() { return documents_[manyKind().type]; }
 
     QMap<QString, QString> paths;
     QMessageList messages_;
@@ -272,9 +288,10 @@ class QProject : public QObject {
     // The documents of each kind, made from the registered kinds: one of each
     // kind, and any number of the state files.
     QMap<QProjectFileType, QList<QProjectFile *>> documents_;
-    // The text the animation model is made over (its document when the model
-    // is not attached to a stage's or storyboard's definition).
-    QSyntaxTextEditor *animationText_ = nullptr;
+    // The texts the documents of kinds are made over (the animation model's,
+    // its document when the model is not attached to a stage's or storyboard's
+    // definition), by kind.
+    QMap<QProjectFileType, QProjectFile *> texts_;
     // Set while the project deletes its documents: nothing is checked then.
     bool closing_ = false;
     // unloadedWrites.

@@ -1,5 +1,7 @@
 // The kinds of document the kit ships. Each kind's record is its own code's
-// (QDefinitions::fileKind, QSprites::fileKind ...); this registers them.
+// (QDefinitions::fileKind, QSprites::fileKind ...); this registers them, and
+// gives the project's typed accessors to their documents (QProject::sprites
+// ...), so that the project's own code names no kind.
 #ifndef PM3_PROJECT_QPROJECTFILEKINDS_H
 #define PM3_PROJECT_QPROJECTFILEKINDS_H
 

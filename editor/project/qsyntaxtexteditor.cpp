@@ -8,6 +8,7 @@
 #include "editor/settings/qkitsavefile.h"
 #include <QTextBlock>
 #include <QTextCodec>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "editor/model/qarchiveio.h"
@@ -258,6 +259,8 @@ const QProjectFileKind &QSyntaxTextEditor::stateFileKind() {
             [](const QMessage &m, int documentIndex) {
                 return QStringLiteral("ST %1(%2): %3").arg(documentIndex + 1).arg(m.line + 1).arg(m.text);
             },
+        .makeText = nullptr,
+        .copyKey = nullptr,
     };
     return kind;
 }
@@ -302,7 +305,13 @@ void QSyntaxTextEditor::setProcessor(qint32 kind) {
         processor_ = new QNullSyntaxProcessor(document());
         break;
     }
-    connect(processor_->hierarchy(), &QSyntaxHierarchy::updated, this, &QSyntaxTextEditor::hierarchyUpdated);
+    connect(processor_->hierarchy(), &QSyntaxHierarchy::updated, this,
+            [this] { emitChanged(QProjectFileChange::Outline); });
+}
+
+void QSyntaxTextEditor::elementsRead(bool countChanged) {
+    emitChanged(countChanged ? QProjectFileChange::Items | QProjectFileChange::ItemCount
+                             : QProjectFileChanges(QProjectFileChange::Items));
 }
 
 qint32 QSyntaxTextEditor::languageOf(const QString &text) {
@@ -577,6 +586,23 @@ bool QSyntaxTextEditor::save() {
     return toFile(path, false, false);
 }
 
+void QSyntaxTextEditor::takeBackup(QProjectFile *kept, const QString &backupFile) {
+    takeBackupText(static_cast<QSyntaxTextEditor *>(kept)->toPlainText(), backupFile);
+}
+
+void QSyntaxTextEditor::takeBackupText(const QString &text, const QString &backupFile) {
+    if (toPlainText() != text) {
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+        cursor.endEditBlock();
+    }
+    QByteArray own, kept;
+    if (isModified() && readWholeFile(fileName(), own) && readWholeFile(backupFile, kept) && own == kept)
+        document()->setModified(false);
+}
+
 void QSyntaxTextEditor::clear() {
     if (QFileWatcherManager *watcher = QFileWatcherManager::instance()) watcher->removeFile(this);
     document()->clear();
@@ -655,7 +681,7 @@ void QSyntaxTextEditor::updateHierarchy() {
     outlineTimer_.stop();
     if (keepOutline) processor_->hierarchy()->rebuild(toPlainText());
     outlineUpdated();
-    emit hierarchyUpdated();
+    emitChanged(QProjectFileChange::Outline);
     check();
 }
 

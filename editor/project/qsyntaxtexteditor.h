@@ -138,11 +138,19 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     bool save(const SaveOptions &options, QString *error) override;
     bool reload(int codePage, QString *error) override;
     QString filePath() override { return fileName(); }
-
-  signals:
-    void hierarchyUpdated();
+    bool takesBackup() const override { return true; }
+    // takeBackupText of the backup's text.
+    void takeBackup(QProjectFile *kept, const QString &backupFile) override;
+    // Puts `text` in place of the document's as one undo step, nothing when
+    // they are the same; when the document's own file holds the very bytes of
+    // `backupFile`, the text is what its file holds and no change.
+    void takeBackupText(const QString &text, const QString &backupFile);
+    // The refresh of its outline.
+    QProjectFileChanges settledBy() const override { return QProjectFileChange::Outline; }
 
   protected:
+    // Tells the elements read again as a change of the document's items.
+    void elementsRead(bool countChanged) override;
     // Runs after the text was written under `path` as the document's own file
     // (a save or a save under a new name; never for a copy).
     virtual void written(const QString &path);

@@ -364,7 +364,7 @@ void QElementTextEditor::endEdit() {
     ++internalEdits;
     cursor_.endEditBlock();
     --internalEdits;
-    if (--editDepth == 0) emit updated(pendingCountChanged);
+    if (--editDepth == 0) elementsRead(pendingCountChanged);
 }
 
 void QElementTextEditor::appendLine(const QString &text) {
@@ -622,7 +622,7 @@ void QElementTextEditor::contentsChanged(int p, int r, int a) {
         unlink(e);
     }
     if (editDepth == 0)
-        emit updated(countChanged);
+        elementsRead(countChanged);
     else
         pendingCountChanged |= countChanged;
 }

@@ -327,7 +327,7 @@ class QElementTextEditor : public QFileWatchObject {
     int enabledCount(int kind, int subtype) const;
     // Parses the whole text again.
     void reparseAll();
-    // Everything up to the matching endEdit is one undo step and one `updated`.
+    // Everything up to the matching endEdit is one undo step and one elementsRead.
     void beginEdit();
     void endEdit();
     // A copy of the document's element cursor.
@@ -351,7 +351,6 @@ class QElementTextEditor : public QFileWatchObject {
 
   signals:
     void update(QElementTextEditor *editor, QList<QTextElementChange> &changes);
-    void updated(bool countChanged);
 
   public slots:
     void contentsChanged(int position, int charsRemoved, int charsAdded);
@@ -359,6 +358,9 @@ class QElementTextEditor : public QFileWatchObject {
   protected:
     // Releases every element of the chain (the document is going away).
     void releaseElements();
+    // The elements were read again after an edit (outside an edit block, or as
+    // the outermost one closes); `countChanged` when some were added or removed.
+    virtual void elementsRead(bool countChanged) { Q_UNUSED(countChanged); }
 
   private:
     friend class QElementCursor;

@@ -9,6 +9,7 @@
 #include <QFlags>
 #include <QIODevice>
 #include <QMap>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -182,6 +183,12 @@ QString pathValue(QMap<QString, QString> &paths, const QString &key);
 // (both in SIGNAL()/SLOT() form) exist exactly once: an existing one is broken
 // first. Returns the result of the connect.
 bool reconnect(QObject *sender, const char *signal, QObject *receiver, const char *slot);
+// The same for a signal and a slot given as members (&Sender::signal).
+template <class Sender, class Signal, class Receiver, class Slot>
+bool reconnect(Sender *sender, Signal signal, Receiver *receiver, Slot slot) {
+    QObject::disconnect(sender, signal, receiver, slot);
+    return bool(QObject::connect(sender, signal, receiver, slot));
+}
 
 // A copy of the text with the character (Latin-1) put in front.
 QString prependChar(char c, const QString &text);

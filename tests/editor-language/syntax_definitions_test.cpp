@@ -1,5 +1,4 @@
 // The global syntax definitions and a text document's choice of processor.
-#include <QSignalSpy>
 
 #include "editor/language/qsyntaxdefinitions.h"
 #include "editor/project/qsyntaxtexteditor.h"
@@ -43,7 +42,11 @@ TEST(SyntaxDefinitions, ProcessorChoice) {
     loadSyntaxProperties(editorDataFolder());
     {
         QSyntaxTextEditor editor(nullptr, QProjectFileType::StateFile, false, 0x01000000, true);
-        QSignalSpy updates(&editor, &QSyntaxTextEditor::hierarchyUpdated);
+        int updates = 0; // the document's changes that tell its outline made again
+        QObject::connect(editor.notifier(), &QProjectFileNotifier::changed,
+                         [&updates](QProjectFileChanges what) {
+                             if (what & QProjectFileChange::Outline) ++updates;
+                         });
         QSyntaxProcessor *first = editor.processor();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->kind(), 1);
@@ -60,7 +63,7 @@ TEST(SyntaxDefinitions, ProcessorChoice) {
         // The outline's updates reach the document's listeners.
         editor.document()->setPlainText(QStringLiteral("[Info]\nname = \"x\"\n"));
         editor.updateHierarchy();
-        EXPECT_EQ(updates.count(), 2); // the outline's update, then the document's own
+        EXPECT_EQ(updates, 2); // the outline's update, then the document's own
         EXPECT_TRUE(editor.sectionExists(QStringLiteral("info")));
 
         editor.setProcessor(2);
@@ -69,9 +72,9 @@ TEST(SyntaxDefinitions, ProcessorChoice) {
         EXPECT_EQ(lua->properties(), luaSyntaxProperties());
         editor.setProcessor(2);
         EXPECT_EQ(editor.processor(), lua);
-        updates.clear();
+        updates = 0;
         editor.updateHierarchy();
-        EXPECT_EQ(updates.count(), 1);
+        EXPECT_EQ(updates, 1);
         EXPECT_FALSE(editor.sectionExists(QStringLiteral("info")));
 
         for (int kind : {0, 7}) {

@@ -151,11 +151,11 @@ TEST(Commands, MoveKeepsNamesAndParametersWithTheCommand) {
         const QString text = commandFile({"a", "b", "c"}, {"x", "y", "z"});
         doc.document()->setPlainText(text);
         doc.document()->setModified(false);
-        QSignalSpy updated(&doc, &QElementTextEditor::updated);
+        ChangeCount updated(&doc, QProjectFileChange::Items);
         doc.organizer()->move(uint(c.from), uint(c.to));
         EXPECT_EQ(order(doc), c.result);
         const bool moved = c.result != QStringList({"a", "b", "c"});
-        EXPECT_EQ(updated.count(), moved ? 1 : 0);
+        EXPECT_EQ(updated.count, moved ? 1 : 0);
         EXPECT_EQ(doc.isModified(), moved);
         for (int i = 0; i < 3; ++i) {
             QCommand *command = doc.commandAt(i);
@@ -201,10 +201,10 @@ TEST(Commands, SortByWeightIsStable) {
     c.removeSelectedText();
     ASSERT_EQ(doc.commandAt(0)->param("command"), nullptr);
     const QString before = doc.toPlainText();
-    QSignalSpy updated(&doc, &QElementTextEditor::updated);
+    ChangeCount updated(&doc, QProjectFileChange::Items);
     doc.organizer()->autoOrganize();
     EXPECT_EQ(order(doc), QStringList({"w4a", "w4b", "w2", "w1", "w0"}));
-    EXPECT_EQ(updated.count(), 1);
+    EXPECT_EQ(updated.count, 1);
     doc.document()->undo();
     EXPECT_EQ(doc.toPlainText(), before);
 

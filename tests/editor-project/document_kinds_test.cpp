@@ -100,6 +100,8 @@ const QProjectFileKind QNotes::kind = {
     .listedAs = "notes",
     .messageText = [](const QMessage &m,
                       int) { return QStringLiteral("NTE(%1): %2").arg(m.line + 1).arg(m.text); },
+    .makeText = nullptr,
+    .copyKey = nullptr,
 };
 
 // The notes' kind, registered for the scope of a test.

@@ -256,12 +256,17 @@ inline QStringList chainOf(QElementTextEditor &doc) {
 
 // Collects the change lists and replays them on a set of known elements:
 // every addition is new, every removal and re-parse concerns a known element.
+// `updatedArgs` gets, for each time the document tells its elements read
+// again, whether it said that some were added or removed.
 struct ChangeRecorder : QObject {
-    explicit ChangeRecorder(QElementTextEditor *doc) {
+    explicit ChangeRecorder(QSyntaxTextEditor *doc) {
         QObject::connect(doc, &QElementTextEditor::update, this,
                          [this](QElementTextEditor *, QList<QTextElementChange> &changes) { take(changes); });
-        QObject::connect(doc, &QElementTextEditor::updated, this,
-                         [this](bool counted) { updatedArgs << counted; });
+        QObject::connect(doc->notifier(), &QProjectFileNotifier::changed, this,
+                         [this](QProjectFileChanges what) {
+                             if (what & QProjectFileChange::Items)
+                                 updatedArgs << what.testFlag(QProjectFileChange::ItemCount);
+                         });
     }
     void take(const QList<QTextElementChange> &changes) {
         ++updates;
@@ -290,6 +295,17 @@ struct ChangeRecorder : QObject {
     QStringList lists;
     QList<bool> updatedArgs;
     int updates = 0;
+};
+
+// How often a document told a change of `what` since the count was made.
+struct ChangeCount : QObject {
+    ChangeCount(QProjectFile *doc, QProjectFileChanges what) {
+        QObject::connect(doc->notifier(), &QProjectFileNotifier::changed, this,
+                         [this, what](QProjectFileChanges told) {
+                             if (told & what) ++count;
+                         });
+    }
+    int count = 0;
 };
 
 inline QSet<const QTextElement *> chainSet(QElementTextEditor &doc) {

@@ -404,7 +404,7 @@ TEST(TextDocument, LoadReloadAndClear) {
     EXPECT_EQ(doc.fileName(), QFileInfo(first).absoluteFilePath());
     EXPECT_FALSE(doc.isModified());
 
-    QSignalSpy updates(&doc, &QSyntaxTextEditor::hierarchyUpdated);
+    ChangeCount updates(&doc, QProjectFileChange::Outline);
     doc.clear();
     EXPECT_EQ(doc.commandCount(), 0);
     EXPECT_EQ(doc.firstElement(), nullptr);
@@ -412,7 +412,7 @@ TEST(TextDocument, LoadReloadAndClear) {
     EXPECT_TRUE(doc.documentTitle().isEmpty());
     EXPECT_EQ(doc.codePageName(), utf8Name());
     EXPECT_FALSE(doc.isModified());
-    EXPECT_GE(updates.count(), 1);
+    EXPECT_GE(updates.count, 1);
 
     // The code-page record is found from the QTextDocument alone.
     QSyntaxTextEditorData *data = QSyntaxTextEditorData::of(doc.document());

@@ -126,6 +126,34 @@ const struct {
 
 } // namespace
 
+// An edit of a document made elsewhere (a script, another window) while its
+// editor is shown: the editor's heading follows it with the modified mark.
+TEST(ProjectWindow, TheShownEditorsHeadingFollowsAnEditMadeElsewhere) {
+    CharacterWindow w;
+    ASSERT_NE(w.project, nullptr);
+    QProject *p = w.project;
+    const struct {
+        QProjectFileType editor;
+        const char *heading;
+        std::function<void()> edit;
+    } cases[] = {
+        {QProjectFileType::DefFile, "Definitions", [p] { typeAtStart(p->definitions(), "; later\n"); }},
+        {QProjectFileType::SffFile, "Sprites",
+         [p] { p->sprites()->at(0)->setOffsetX(p->sprites()->at(0)->offsetX() + 5); }},
+        {QProjectFileType::AirFile, "Animations", [p] { typeAtStart(p->animationText(), "; later\n"); }},
+        {QProjectFileType::CmdFile, "Commands", [p] { typeAtStart(p->commands(), "; later\n"); }},
+        {QProjectFileType::StateFile, "States", [p] { typeAtStart(p->states(0), "; later\n"); }},
+        {QProjectFileType::SndFile, "Sounds", [p] { p->sounds()->setSubItem(0, QSubItem(9, 9)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.heading);
+        ASSERT_EQ(w.heading(c.editor), QLatin1String(c.heading));
+        c.edit();
+        QApplication::processEvents();
+        EXPECT_EQ(w.frame->panel(false)->panelTitle(), QLatin1String(c.heading) + "*");
+    }
+}
+
 // A backup made, every document changed and saved since, the backup loaded
 // back: each document holds the backup's contents and shows as changed; Close
 // asks before dropping them; one Save writes the backup's project whole, which

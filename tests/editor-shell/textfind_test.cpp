@@ -317,6 +317,41 @@ TEST_F(TextFindTest, ModifiedTitleAndEditRequests) {
     EXPECT_EQ(selection(), qMakePair(1, 3));
 }
 
+// An edit of the document made elsewhere moves the cursor's line: once the
+// outline is made anew, it shows the cursor's line (its key) again.
+TEST_F(TextFindTest, OutlineFollowsTheCursorAfterAnEditMadeElsewhere) {
+    QSyntaxTextEditor *doc = w->frame->current()->definitions();
+    setText("[Info]\nname = \"Kit\"\n\n[Files]\nsprite = kit.sff\nanim = kit.air\n", 0);
+    doc->updateHierarchy();
+    QSyntaxHierarchy *outline = doc->processor()->hierarchy();
+    QTreeView tree;
+    tree.setModel(outline);
+    static_cast<PlaceholderTextEditor *>(editor)->setTree(&tree);
+    tarkoModel()->settings["auto_expand_tree"] = true;
+    edit->setTextCursor(QTextCursor(edit->document()->findBlockByNumber(4)));
+    ASSERT_TRUE(tree.selectionModel()->isSelected(outline->indexOfLine(4)));
+
+    const struct {
+        const char *what;
+        const char *inserted; // at the start of the text
+        int line;             // the cursor's line after it
+    } cases[] = {
+        {"a section above", "[Extra]\nx = 1\n\n", 7},
+        {"a comment above", "; a note\n", 8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextCursor(doc->document()).insertText(QString::fromLatin1(c.inserted));
+        ASSERT_EQ(edit->textCursor().blockNumber(), c.line);
+        doc->updateHierarchy();
+        const QModelIndex sprite = outline->indexOfLine(c.line);
+        ASSERT_TRUE(sprite.isValid());
+        EXPECT_EQ(outline->data(sprite, Qt::DisplayRole).toString(), QStringLiteral("sprite"));
+        EXPECT_TRUE(tree.selectionModel()->isSelected(sprite));
+    }
+    static_cast<PlaceholderTextEditor *>(editor)->setTree(nullptr);
+}
+
 // The outline follows the cursor only with "auto_expand_tree" on.
 TEST_F(TextFindTest, OutlineFollowsTheCursorWhenAsked) {
     QSyntaxTextEditor *doc = w->frame->current()->definitions();

@@ -16,9 +16,11 @@
 #include <QTextBlock>
 
 #include <climits>
+#include <functional>
 
 #include "editor/frame/qclickablelabel.h"
 #include "editor/settings/qcolorset.h"
+#include "editor/widgets/qpanelwidget.h"
 #include "editor/widgets/qtexteditor.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-ui/animeditor_support.h"
@@ -743,6 +745,48 @@ TEST(AnimationsEditor, FollowsTheText) {
     EXPECT_EQ(w.control<QScrollBar>("air_sel")->maximum(), 1);
     // The editor's name carries the modified mark.
     EXPECT_TRUE(w.editor->isModified());
+}
+
+// Edits made in the animation text elsewhere (a script, the text editor of
+// another window): the editor's selectors and its heading follow each.
+TEST(AnimationsEditor, FollowsEditsOfTheTextMadeElsewhere) {
+    const struct {
+        const char *what;
+        std::function<void(QTextDocument *)> edit;
+        const char *selection; // the animation selector's label after the edit
+        int last;              // its last position
+        int time;              // the time of the first frame shown
+    } cases[] = {
+        {"an animation added",
+         [](QTextDocument *d) { QTextCursor(d).insertText("[Begin Action 7]\n1,0, 0,0, 9\n\n"); }, "1 / 4", 3,
+         9},
+        {"an animation removed",
+         [](QTextDocument *d) {
+             QTextCursor c(d->findBlockByNumber(0));
+             c.setPosition(d->findBlockByNumber(10).position(), QTextCursor::KeepAnchor);
+             c.removeSelectedText();
+         },
+         "1 / 2", 1, 3},
+        {"a frame's time changed",
+         [](QTextDocument *d) {
+             QTextCursor c(d->findBlockByNumber(4));
+             c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+             c.insertText("0,0, 0,0, 8");
+         },
+         "1 / 3", 2, 8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        AnimWindow w;
+        w.select(0, 0);
+        ASSERT_EQ(w.frame->panel(false)->panelTitle().endsWith('*'), false);
+        c.edit(w.project()->animationText()->document());
+        EXPECT_EQ(label(w, "air_sel_lb"), QString::fromLatin1(c.selection));
+        EXPECT_EQ(w.control<QScrollBar>("air_sel")->maximum(), c.last);
+        EXPECT_EQ(w.control<QSpinBox>("air_frame_time")->value(), c.time);
+        EXPECT_TRUE(w.frame->panel(false)->panelTitle().endsWith('*'))
+            << w.frame->panel(false)->panelTitle().toStdString();
+    }
 }
 
 // Edit as text: the dialog shows the animation; Apply replaces its lines.

@@ -680,15 +680,12 @@ void QAnimationsEditor::connectPeers(bool on) {
     QSprRender *c = canvas();
     QObject *organizer = frame ? frame->extraEditor(QExtraEditorType::Organizer) : nullptr;
     QObject *dialog = graphic ? graphic->extraCrossDialog() : nullptr;
-    QObject *changes = model_ ? model_->notifier() : nullptr;
     struct Wire {
         QObject *sender;
         const char *signal;
         const char *slot;
     };
     const Wire wires[] = {
-        {.sender = model_, .signal = SIGNAL(updated(bool)), .slot = SLOT(updated(bool))},
-        {.sender = changes, .signal = SIGNAL(changed()), .slot = SLOT(modified())},
         {.sender = c, .signal = SIGNAL(clsnModeExit()), .slot = SLOT(clsnModeExit())},
         {.sender = c, .signal = SIGNAL(extraAxisChanged()), .slot = SLOT(extraAxisMoved())},
         {.sender = c, .signal = SIGNAL(axisChanged(QPoint)), .slot = SLOT(axisChanged(QPoint))},
@@ -697,6 +694,14 @@ void QAnimationsEditor::connectPeers(bool on) {
         {.sender = organizer, .signal = SIGNAL(object(bool)), .slot = SLOT(orgObject(bool))},
         {.sender = organizer, .signal = SIGNAL(itemClicked(int)), .slot = SLOT(definePos(int))},
     };
+    if (model_) {
+        if (on)
+            reconnect(model_->notifier(), &QProjectFileNotifier::changed, this,
+                      &QAnimationsEditor::modelChanged);
+        else
+            disconnect(model_->notifier(), &QProjectFileNotifier::changed, this,
+                       &QAnimationsEditor::modelChanged);
+    }
     for (const Wire &w : wires) {
         if (on)
             reconnectIf(w.sender, w.signal, this, w.slot);
@@ -778,6 +783,11 @@ void QAnimationsEditor::updated(bool full) {
     else if (model_)
         selPosChanged(model_->currentIndex());
     followText = true;
+}
+
+void QAnimationsEditor::modelChanged(QProjectFileChanges what) {
+    if (what & QProjectFileChange::Items) updated(what.testFlag(QProjectFileChange::ItemCount));
+    if (what & QProjectFileChange::Contents) modified();
 }
 
 void QAnimationsEditor::modified() {

@@ -192,7 +192,10 @@ class QAnimationsEditor : public QTextDocumentEditor {
 
     // From the canvas, the crosshair dialog, the organizer and the model.
     void updated(bool full);
-    // The model (its text) changed: the heading tells whether it is modified.
+    // The model (its text) changed: its animations read again are shown
+    // again (updated; the whole list when some were added or removed), and
+    // the heading tells whether it is modified.
+    void modelChanged(QProjectFileChanges what);
     void modified();
     void extraAxisChanged(QPoint position);
     void extraAxisMoved();

@@ -299,7 +299,8 @@ void QSoundsEditor::activate(bool current) {
         for (int i = 0; i < 3; ++i)
             frame->setStatusText(i, QString());
         if (sounds_) {
-            reconnect(sounds_->notifier(), SIGNAL(changed()), frame, SLOT(updateEditorName()));
+            reconnect(sounds_->notifier(), &QProjectFileNotifier::changed, frame,
+                      &QInterface::updateEditorName);
             reconnect(sounds_, SIGNAL(stopped()), this, SLOT(forceStop()));
         }
         QObject *organizer = frame->extraEditor(QExtraEditorType::Organizer);
@@ -332,7 +333,9 @@ void QSoundsEditor::deactivate() {
     QInterfaceEditor::deactivate();
     QInterface *frame = QInterface::instance();
     if (sounds_) {
-        if (frame) disconnect(sounds_->notifier(), SIGNAL(changed()), frame, SLOT(updateEditorName()));
+        if (frame)
+            disconnect(sounds_->notifier(), &QProjectFileNotifier::changed, frame,
+                       &QInterface::updateEditorName);
         disconnect(sounds_, SIGNAL(stopped()), this, SLOT(forceStop()));
     }
     QObject *organizer = frame ? frame->extraEditor(QExtraEditorType::Organizer) : nullptr;

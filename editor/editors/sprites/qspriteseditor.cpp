@@ -509,7 +509,7 @@ void QSpritesEditor::activate(bool current) {
     }
     emit enabled(sprites && currentIndex() < sprites->count());
     if (sprites) {
-        reconnect(sprites->notifier(), SIGNAL(changed()), ui, SLOT(updateEditorName()));
+        reconnect(sprites->notifier(), &QProjectFileNotifier::changed, ui, &QInterface::updateEditorName);
         reconnect(sprites, SIGNAL(orderMustBeChanged(QList<uint>)), this,
                   SLOT(orderMustBeChanged(QList<uint>)));
         reconnect(sprites, SIGNAL(dataSharing(QList<uint> &)), this, SLOT(dataSharing(QList<uint> &)));
@@ -557,7 +557,8 @@ void QSpritesEditor::activate(bool current) {
 void QSpritesEditor::deactivate() {
     QInterfaceEditor::deactivate();
     if (sprites) {
-        disconnect(sprites->notifier(), SIGNAL(changed()), QInterface::instance(), SLOT(updateEditorName()));
+        disconnect(sprites->notifier(), &QProjectFileNotifier::changed, QInterface::instance(),
+                   &QInterface::updateEditorName);
         disconnect(sprites, SIGNAL(orderMustBeChanged(QList<uint>)), this,
                    SLOT(orderMustBeChanged(QList<uint>)));
         disconnect(sprites, SIGNAL(dataSharing(QList<uint> &)), this, SLOT(dataSharing(QList<uint> &)));

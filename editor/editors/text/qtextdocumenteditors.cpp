@@ -257,7 +257,7 @@ void QCommandsEditor::activate(bool current) {
     if (!current) return;
     showDocument(doc);
     if (doc) {
-        reconnect(doc, SIGNAL(updated(bool)), this, SLOT(updated(bool)));
+        reconnect(doc->notifier(), &QProjectFileNotifier::changed, this, &QCommandsEditor::commandsChanged);
         connectedDoc = doc;
     }
     if (QOrganizerEditor *org = organizer()) {
@@ -272,7 +272,9 @@ void QCommandsEditor::activate(bool current) {
 
 void QCommandsEditor::deactivate() {
     QTextFileEditor::deactivate();
-    if (connectedDoc) disconnect(connectedDoc, SIGNAL(updated(bool)), this, SLOT(updated(bool)));
+    if (connectedDoc)
+        disconnect(connectedDoc->notifier(), &QProjectFileNotifier::changed, this,
+                   &QCommandsEditor::commandsChanged);
     connectedDoc = nullptr;
     if (QOrganizerEditor *org = organizer()) {
         disconnect(org, SIGNAL(object(bool)), this, SLOT(orgObject(bool)));
@@ -285,8 +287,8 @@ QOrganizableObject *QCommandsEditor::orgObject(bool palettes) {
     return doc ? doc->organizer() : nullptr;
 }
 
-void QCommandsEditor::updated(bool countChanged) {
-    Q_UNUSED(countChanged);
+void QCommandsEditor::commandsChanged(QProjectFileChanges what) {
+    if (!(what & QProjectFileChange::Items)) return;
     if (QOrganizerEditor *org = organizer()) org->refreshEnabled();
 }
 
@@ -458,7 +460,9 @@ bool QStatesEditor::isModified() {
 }
 
 void QStatesEditor::dropCurrent() {
-    if (current) disconnect(current, SIGNAL(hierarchyUpdated()), this, SLOT(updated()));
+    if (current)
+        disconnect(current->notifier(), &QProjectFileNotifier::changed, this,
+                   &QStatesEditor::documentChanged);
     current = nullptr;
 }
 
@@ -486,7 +490,7 @@ void QStatesEditor::tabChanged(int index) {
     if (outline) outline->setMode(varView ? 1 : 0);
     if (tree) tree->setModel(outline);
     showDocument(current);
-    reconnect(current, SIGNAL(hierarchyUpdated()), this, SLOT(updated()));
+    reconnect(current->notifier(), &QProjectFileNotifier::changed, this, &QStatesEditor::documentChanged);
 }
 
 void QStatesEditor::tabMoved(int from, int to) {

@@ -125,8 +125,9 @@ class QCommandsEditor : public QTextFileEditor {
   public slots:
     // The organizable command list of the document, whatever the flag.
     QOrganizableObject *orgObject(bool palettes);
-    // Asks the organizer to refresh its enabled state.
-    void updated(bool countChanged);
+    // Asks the organizer to refresh its enabled state once the commands were
+    // read again.
+    void commandsChanged(QProjectFileChanges what);
     // Moves the code editor to command `row`.
     void definePos(int row);
     void clear() override;

@@ -224,16 +224,19 @@ void QCodeWorkspace::showBars(bool anyEditor) {
 void QCodeWorkspace::activate() {
     QTextWorkspace::activate();
     showBars(false);
-    if (shown) reconnect(shown->notifier(), SIGNAL(changed()), this, SLOT(documentChanged()));
+    if (shown)
+        reconnect(shown->notifier(), &QProjectFileNotifier::changed, this, &QCodeWorkspace::documentChanged);
 }
 
 void QCodeWorkspace::deactivate() {
     QTextWorkspace::deactivate();
-    if (shown) disconnect(shown->notifier(), SIGNAL(changed()), this, SLOT(documentChanged()));
+    if (shown)
+        disconnect(shown->notifier(), &QProjectFileNotifier::changed, this, &QCodeWorkspace::documentChanged);
     showBars(true);
 }
 
-void QCodeWorkspace::documentChanged() {
+void QCodeWorkspace::documentChanged(QProjectFileChanges what) {
+    if (!(what & QProjectFileChange::Contents)) return;
     emit modified();
     if (QInterface *frame = QInterface::instance()) frame->updateEditorName();
 }
@@ -248,9 +251,11 @@ void QCodeWorkspace::retranslate(QTranslationUnit *unit) {
 
 void QCodeWorkspace::setDocument(QSyntaxTextEditor *document) {
     // the shown document's changes are followed while the workspace is current
-    if (shown) disconnect(shown->notifier(), SIGNAL(changed()), this, SLOT(documentChanged()));
+    if (shown)
+        disconnect(shown->notifier(), &QProjectFileNotifier::changed, this, &QCodeWorkspace::documentChanged);
     shown = document;
-    if (shown && active) reconnect(shown->notifier(), SIGNAL(changed()), this, SLOT(documentChanged()));
+    if (shown && active)
+        reconnect(shown->notifier(), &QProjectFileNotifier::changed, this, &QCodeWorkspace::documentChanged);
     problems->setModel(document ? static_cast<QAbstractItemModel *>(&document->messages) : noProblems);
     editor->setReadOnly(!document);
     editor->setDocument(document ? document->document() : nullptr);

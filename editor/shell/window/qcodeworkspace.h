@@ -53,9 +53,10 @@ class QCodeWorkspace : public QTextWorkspace {
 
   public slots:
     void statusClicked() override;
-    // The shown document changed (its notifier's changed()): the editor's
-    // heading and the state files' tabs say whether it is modified.
-    void documentChanged();
+    // The shown document changed (its notifier's changed()): when what it
+    // holds or its file did, the editor's heading and the state files' tabs
+    // say whether it is modified.
+    void documentChanged(QProjectFileChanges what);
     void showContextMenu(QPoint pos);
     void showSctrlListTextBar(bool);
     void goToLine();
