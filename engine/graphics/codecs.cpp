@@ -1109,7 +1109,7 @@ struct Lz5Scratch {
             p.resize(n + 8);
             plan.resize(n + 1);
             cost.resize(n + 1);
-            runLen.resize(n);
+            runLen.resize(n + 3);
             runFirst.resize(n);
             nearest.resize(n);
             nearest3.resize(n);
@@ -1170,8 +1170,18 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
         for (uint32_t S = 0, E; S < n; S = E) {
             const uint8_t c = p[S];
             E = lz5_run_end(p, S);
+#if defined(__SSE2__)
+            // four at a time: the ones past the run are written again by the next run (or lie
+            // in the room after the picture's)
+            __m128i left = _mm_sub_epi32(_mm_set1_epi32((int)(E - S)), _mm_setr_epi32(0, 1, 2, 3));
+            for (uint32_t k = S; k < E; k += 4) {
+                _mm_storeu_si128((__m128i *)&runLen[k], left);
+                left = _mm_sub_epi32(left, _mm_set1_epi32(4));
+            }
+#else
             for (uint32_t k = S; k < E; k++)
                 runLen[k] = E - k;
+#endif
             runFirst[E - 1] = S;
             if (E - S >= 2) {
                 prevRun[S] = lastRun[c];
