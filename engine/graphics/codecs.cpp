@@ -1016,6 +1016,10 @@ uint8_t *RLE5_Encode(const uint8_t *px, int width, int height, int *outLen) {
 //    the candidates of one earlier run of the same colour land on at most three distinct
 //    places (below), and once the run's length is matched only earlier runs followed by
 //    the same pixel are visited;
+//  * inside a run, once no run of its chain lasts as long as the rest of it the runs alone are
+//    the options, and while the rest is short and every match of the chain ends within 64
+//    pixels, each option from one pixel is the same one from the pixel after, one longer, at
+//    the same cost;
 //  * matches of runs are measured from the run lengths, the rest a word at a time.
 namespace {
 enum { TOK_SHORT_RUN = 0, TOK_LONG_RUN = 1, TOK_SHORT_REF = 2, TOK_LONG_REF = 3 };
@@ -1105,7 +1109,7 @@ struct Lz5Scratch {
             p.resize(n + 8);
             plan.resize(n + 1);
             cost.resize(n + 1);
-            runLen.resize(n);
+            runLen.resize(n + 3);
             runFirst.resize(n);
             nearest.resize(n);
             nearest3.resize(n);
@@ -1166,8 +1170,18 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
         for (uint32_t S = 0, E; S < n; S = E) {
             const uint8_t c = p[S];
             E = lz5_run_end(p, S);
+#if defined(__SSE2__)
+            // four at a time: the ones past the run are written again by the next run (or lie
+            // in the room after the picture's)
+            __m128i left = _mm_sub_epi32(_mm_set1_epi32((int)(E - S)), _mm_setr_epi32(0, 1, 2, 3));
+            for (uint32_t k = S; k < E; k += 4) {
+                _mm_storeu_si128((__m128i *)&runLen[k], left);
+                left = _mm_sub_epi32(left, _mm_set1_epi32(4));
+            }
+#else
             for (uint32_t k = S; k < E; k++)
                 runLen[k] = E - k;
+#endif
             runFirst[E - 1] = S;
             if (E - S >= 2) {
                 prevRun[S] = lastRun[c];
@@ -1208,7 +1222,9 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
             // can grow, the earlier runs of the same colour followed by the same pixel (the chain of
             // this run), each aligned on its end: exactly the options the general search below
             // finds here, in its order.
-            const uint32_t E = pos + R;
+            // (the position in a local of its own: the general search's lambdas keep `pos` in memory)
+            uint32_t at = pos;
+            const uint32_t E = at + R;
             const uint32_t S = runFirst[E - 1];
             // The chain, with how far the pixels after each run match those after this one. Its
             // run ending at e lies at the distance E - e from every pixel of this run (aligned on
@@ -1220,35 +1236,49 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
                 for (int32_t rs = prevRunNext[S]; rs >= 0; rs = prevRunNext[rs]) {
                     const uint32_t e = (uint32_t)rs + runLen[rs];
                     if (E - e > 1024) break;
-                    chain.push_back(Lz5Chained{e - (uint32_t)rs, E - e, lz5_match(&p[e], &p[E], most)});
+                    const Lz5Chained c{e - (uint32_t)rs, E - e, lz5_match(&p[e], &p[E], most)};
+                    // a run that a nearer one matches as far and outlasts never offers anything:
+                    // whenever it is reached, the nearer one has made the longest match at least
+                    // as long as its own
+                    bool covered = false;
+                    for (const Lz5Chained &k : chain)
+                        covered |= k.ext >= c.ext && k.len >= c.len;
+                    if (!covered) chain.push_back(c);
                 }
             }
             // the runs of the chain still as long as the rest of this one (R only grows)
             Lz5Chained *const chainBegin = chain.data();
             Lz5Chained *chainEnd = chainBegin + chain.size();
-            uint32_t shortest = UINT32_MAX;
-            for (const Lz5Chained *c = chainBegin; c != chainEnd; c++)
+            uint32_t shortest = UINT32_MAX, widest = 0; // and the farthest any matches after it
+            for (const Lz5Chained *c = chainBegin; c != chainEnd; c++) {
                 shortest = c->len < shortest ? c->len : shortest;
-            uint32_t next = C[pos + 1];
-            for (;; pos--) {
-                const uint32_t R = E - pos;
+                widest = c->ext > widest ? c->ext : widest;
+            }
+            uint32_t next = C[at + 1];
+            bool chained = true;
+            for (;; at--) {
+                const uint32_t R = E - at;
                 if (R > shortest) {
                     Lz5Chained *to = chainBegin;
                     shortest = UINT32_MAX;
+                    widest = 0;
                     for (const Lz5Chained *c = chainBegin; c != chainEnd; c++)
                         if (c->len >= R) {
                             *to++ = *c;
                             shortest = c->len < shortest ? c->len : shortest;
+                            widest = c->ext > widest ? c->ext : widest;
                         }
                     chainEnd = to;
                 }
-                const uint32_t maxLen = n - pos < 258 ? n - pos : 258;
+                // no run of the chain lasts as long as the rest of this one, nor will farther on
+                if (chainEnd == chainBegin) break;
+                const uint32_t maxLen = n - at < 258 ? n - at : 258;
                 // the options after the first (one pixel as a run): the first cheapest of them
                 // replaces that one when strictly cheaper, as it would one after the other. The cost
                 // from the pixel after is the one just found, which all of this does not wait for.
                 uint32_t cost = UINT32_MAX, token = 0;
                 auto offer = [&](uint32_t len, uint32_t extra, uint32_t withToken) {
-                    const uint32_t c = C[pos + len] + extra;
+                    const uint32_t c = C[at + len] + extra;
                     const bool cheaper = c < cost;
                     cost = cheaper ? c : cost;
                     token = cheaper ? withToken : token;
@@ -1284,12 +1314,74 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
                 // more than the pixel alone, as the cost of the rest never rises: the pixel alone
                 // only keeps its place on a tie, and the cost does not wait for the one before
                 const bool other = cost < next + 9;
+                const uint32_t won = token;
                 token = other ? token : lz5_token(1, 0, TOK_SHORT_RUN);
                 next = cost;
-                plan[pos] = token;
-                C[pos] = cost;
-                if (pos == S + 1) break;
+                plan[at] = token;
+                C[at] = cost;
+                if (at == S + 1) {
+                    chained = false;
+                    break;
+                }
+                // While the rest of the run is under 8 pixels, every run of the chain lasts as long
+                // and every match stays within 64 pixels, each option from the next pixel ends where
+                // the same one from this pixel does, one pixel longer, at the same cost: the same
+                // option wins, and the pixel alone no longer ties with it.
+                if (R < 8 && R <= shortest && R + widest <= 64) {
+                    for (uint32_t r = R + 1; r < 8 && r <= shortest && r + widest <= 64; r++) {
+                        at--;
+                        plan[at] = won + (r - R);
+                        C[at] = cost;
+                        if (at == S + 1) break;
+                    }
+                    if (at == S + 1) {
+                        chained = false;
+                        break;
+                    }
+                }
             }
+            if (!chained) {
+                pos = at;
+                continue;
+            }
+            // The rest of the run without the chain: the same choice among the runs alone. Under 8
+            // pixels the run to the end of this one always costs the bits after it and 9.
+            const uint32_t toEnd = C[E] + 9;
+            for (;; at--) {
+                const uint32_t R = E - at;
+                uint32_t cost, token;
+                if (R < 8) {
+                    cost = toEnd;
+                    token = lz5_token(R, 0, TOK_SHORT_RUN);
+                } else if (R <= 64) {
+                    // the reference to the pixel before costs 2 bits less than the long run to the
+                    // same end, and replaces seven pixels as a run only when strictly cheaper
+                    const uint32_t seven = C[at + 7] + 9;
+                    const bool short7 = seven <= toEnd + 6;
+                    cost = short7 ? seven : toEnd + 6;
+                    token = short7 ? lz5_token(7, 0, TOK_SHORT_RUN) : lz5_token(R, 1, TOK_SHORT_REF);
+                } else {
+                    const uint32_t r = R < 263 ? R : 263, s = R < 64 ? R : 64;
+                    cost = C[at + r] + 17;
+                    token = lz5_token(r, 0, TOK_LONG_RUN);
+                    const uint32_t seven = C[at + 7] + 9;
+                    if (seven < cost) {
+                        cost = seven;
+                        token = lz5_token(7, 0, TOK_SHORT_RUN);
+                    }
+                    const uint32_t near = C[at + s] + 15;
+                    if (near < cost) {
+                        cost = near;
+                        token = lz5_token(s, 1, TOK_SHORT_REF);
+                    }
+                }
+                token = cost < next + 9 ? token : lz5_token(1, 0, TOK_SHORT_RUN);
+                next = cost;
+                plan[at] = token;
+                C[at] = cost;
+                if (at == S + 1) break;
+            }
+            pos = at;
             continue;
         }
         Lz5Choice best{C[pos + 1] + 9, 1, 0, TOK_SHORT_RUN};
