@@ -1303,7 +1303,8 @@ TEST(Layers, ObjectsNoLinkLineNamesAreSaid) {
 // that a program now calls, or that nothing defines any more, fails too. A call within one object,
 // a call through a table of virtual functions and the functions the compiler makes of a template
 // or an inline function count as they are, and a build without the document is not checked. A
-// function the script holds as pending is said, and fails once the kit calls it.
+// function the script keeps for the tests passes while only tests call it, and fails once the kit
+// calls it.
 TEST(Layers, FunctionsNothingCallsAreRemovedOrListed) {
     const std::string doc = "docs/architecture.md";
     const std::string listHead = "# Architecture\n\n"
@@ -1405,10 +1406,10 @@ TEST(Layers, FunctionsNothingCallsAreRemovedOrListed) {
             << r.out;
     }
 
-    // A function the script holds as pending (its library is built) passes while the kit does not
-    // call it, and is said; once a program calls it, it fails until it is taken off.
+    // A function the script keeps for the tests (its library is built) passes while the kit does
+    // not call it; once a program calls it, it fails until it is taken off.
     for (bool called : {false, true}) {
-        SCOPED_TRACE(called ? "pending and called" : "pending");
+        SCOPED_TRACE(called ? "kept for the tests and called" : "kept for the tests");
         const std::string root = tkt::FreshDir("tree");
         const std::string build = tkt::FreshDir("build");
         tkt::MakeDirs(root + "/docs");
@@ -1421,12 +1422,9 @@ TEST(Layers, FunctionsNothingCallsAreRemovedOrListed) {
                 {music});
         const tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
         EXPECT_EQ(r.exitCode, called ? 1 : 0) << r.out << r.err;
-        EXPECT_EQ(r.out.find("BGMGetMasterVolume() is called by nothing of the kit (pending: ") !=
-                      std::string::npos,
-                  !called)
-            << r.out;
+        EXPECT_EQ(r.out.find("BGMGetMasterVolume() is called by nothing"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("check-layers: BGMGetMasterVolume is called by CMakeFiles/tarko.dir/main.cpp.o: "
-                             "take it off the pending functions nothing calls") != std::string::npos,
+                             "take it off the functions kept for the tests") != std::string::npos,
                   called)
             << r.out;
     }
