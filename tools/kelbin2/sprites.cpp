@@ -812,38 +812,34 @@ class SpriteWorkers {
         std::unique_lock<std::mutex> lock(mutex_);
         if (job->state == SpriteJob::kQueued) {
             queue_.erase(std::find(queue_.begin(), queue_.end(), job));
-            job->state = SpriteJob::kTaken;
-            lock.unlock();
-            WorkOnSprite(*job);
-            lock.lock();
-            job->state = SpriteJob::kFinished;
+            WorkHere(job, lock);
             return;
         }
         while (job->state == SpriteJob::kTaken) {
             if (!queue_.empty()) {
                 SpriteJob *other = queue_.back();
                 queue_.pop_back();
-                other->state = SpriteJob::kTaken;
-                lock.unlock();
-                WorkOnSprite(*other);
-                lock.lock();
-                other->state = SpriteJob::kFinished;
+                WorkHere(other, lock);
                 continue;
             }
             waiting_ = job;
             done_.wait(lock, [&] { return job->state != SpriteJob::kTaken; });
             waiting_ = nullptr;
         }
-        if (job->state == SpriteJob::kNew) {
-            // never handed over (no threads): worked on here
-            lock.unlock();
-            WorkOnSprite(*job);
-            lock.lock();
-            job->state = SpriteJob::kFinished;
-        }
+        // never handed over (no threads): worked on here
+        if (job->state == SpriteJob::kNew) WorkHere(job, lock);
     }
 
   private:
+    // Works on the job on the calling thread, the lock (held on entry and on return) let go
+    // meanwhile.
+    void WorkHere(SpriteJob *job, std::unique_lock<std::mutex> &lock) {
+        job->state = SpriteJob::kTaken;
+        lock.unlock();
+        WorkOnSprite(*job);
+        lock.lock();
+        job->state = SpriteJob::kFinished;
+    }
     void Serve() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
@@ -855,11 +851,7 @@ class SpriteWorkers {
             if (stop_) return;
             SpriteJob *job = queue_.front();
             queue_.pop_front();
-            job->state = SpriteJob::kTaken;
-            lock.unlock();
-            WorkOnSprite(*job);
-            lock.lock();
-            job->state = SpriteJob::kFinished;
+            WorkHere(job, lock);
             if (waiting_ == job) done_.notify_one();
         }
     }
