@@ -867,8 +867,10 @@ int ReadAccessAttrs(const char *path, int fd, unsigned char *buf, size_t cap, un
         if (got >= 0 || errno != ERANGE || attempt == 4) break; // (ERANGE: the list grew meanwhile)
     }
     if (got < 0) {
-        if (errno == ENOTSUP) return 1;
-        snprintf(why, whySize, "its extended attributes cannot be read: %s", strerror(errno));
+        const int e = errno;
+        if (e == ENOTSUP) return 1;
+        snprintf(why, whySize, "its extended attributes cannot be read: %s", strerror(e));
+        errno = e;
         return 0;
     }
     std::vector<unsigned char> value;
@@ -884,7 +886,9 @@ int ReadAccessAttrs(const char *path, int fd, unsigned char *buf, size_t cap, un
         }
         if (n < 0 && errno == ENODATA) continue; // gone meanwhile
         if (n < 0) {
-            snprintf(why, whySize, "its attribute %s cannot be read: %s", name, strerror(errno));
+            const int e = errno;
+            snprintf(why, whySize, "its attribute %s cannot be read: %s", name, strerror(e));
+            errno = e;
             return 0;
         }
         const uint32_t valueSize = (uint32_t)n;
@@ -1078,14 +1082,20 @@ const char *SafeOutput_TargetProblem(const char *path) {
 // attributes that carry access) is kept for the commit, as `replaced` shows it and as its
 // attributes are now.
 static int OpenTemporary(SafeOutput *out, const struct stat &replaced, const char *mode) {
+    if (out->targetExisted && !ReadAccessAttrs(out->finalPath, -1, out->keepAttrs, sizeof out->keepAttrs,
+                                               &out->keepAttrsSize, out->error, sizeof out->error)) {
+        // Removed since it was looked at (another program took it away meanwhile): nothing of it
+        // is left to keep, and the new file is placed as a new one is.
+        if (errno != ENOENT) return 0;
+        out->targetExisted = 0;
+        out->keepAttrsSize = 0;
+        out->error[0] = 0;
+    }
     if (out->targetExisted) {
         out->keepMode = (unsigned)(replaced.st_mode & 07777);
         out->ownerUid = (unsigned)replaced.st_uid;
         out->ownerGid = (unsigned)replaced.st_gid;
         out->keepOwner = replaced.st_uid != geteuid() || replaced.st_gid != getegid();
-        if (!ReadAccessAttrs(out->finalPath, -1, out->keepAttrs, sizeof out->keepAttrs, &out->keepAttrsSize,
-                             out->error, sizeof out->error))
-            return 0;
     } else {
         // a new file gets the usual bits
         const mode_t mask = umask(0);
