@@ -13,7 +13,6 @@
 //    reader (SFF_Load, in-process), each against its baseline; then the time per item at 40000
 //    over the time per item at 1000 (flat means linear).
 #include <benchmark/benchmark.h>
-#include <png.h>
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
 #include <sched.h>
@@ -36,6 +35,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/support/platform.h"
 #include "tests/common/files.h"
+#include "tests/common/image_fixtures.h"
 #include "tests/common/tool_runner.h"
 
 namespace {
@@ -71,31 +71,26 @@ uint32_t Mix(uint32_t x) {
     return x;
 }
 
-bool WritePng(const std::string &path, const uint8_t *pixels, int w, int h, const png_color *pal) {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
+// An 8-bit palette PNG of the pixels, written with libpng.
+bool WritePng(const std::string &path, const uint8_t *pixels, int w, int h,
+              const std::vector<tkt::Rgb> &pal) {
+    tkt::PngLayout layout;
+    layout.width = w;
+    layout.height = h;
+    layout.palette = pal;
+    try {
+        tkt::WritePNGRows(path, layout, [&](int y) { return pixels + size_t(y) * size_t(w); });
+    } catch (const std::exception &) {
         return false;
     }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, pal, 256);
-    png_write_info(png, info);
-    for (int y = 0; y < h; y++)
-        png_write_row(png, pixels + y * w);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
+    return true;
 }
 
-void Palette(png_color *pal) {
+std::vector<tkt::Rgb> Palette() {
+    std::vector<tkt::Rgb> pal(256);
     for (int i = 0; i < 256; i++)
-        pal[i] = {png_byte(i), png_byte(255 - i), png_byte(i * 7)};
+        pal[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+    return pal;
 }
 
 // A set of generated sprites in a folder of its own: `count` pictures of side x side (colours
@@ -120,8 +115,7 @@ const InputSet &Inputs(int count, int side) {
     if (it != made.end()) return it->second;
     InputSet set{WorkDir() + "/set" + std::to_string(count) + "x" + std::to_string(side), count, side};
     mkdir(set.dir.c_str(), 0777);
-    png_color pal[256];
-    Palette(pal);
+    const std::vector<tkt::Rgb> pal = Palette();
     std::vector<uint8_t> px(size_t(side) * side);
     const int c = side / 2, r = side * 50 / 128;
     std::string sprites;
@@ -367,8 +361,7 @@ const std::vector<std::vector<uint8_t>> &Pictures(const InputSet &set) {
 // Writes every picture with libpng directly into the folder (the extractor's baseline).
 bool WriteOutputsDirect(const InputSet &set, const std::string &out) {
     const std::vector<std::vector<uint8_t>> &images = Pictures(set);
-    png_color pal[256];
-    Palette(pal);
+    const std::vector<tkt::Rgb> pal = Palette();
     bool ok = true;
     for (int k = 0; k < set.count; k++) {
         char name[32];

@@ -55,33 +55,51 @@ Picture MakeTrueColour(int w, int h, int bpp, unsigned seed) {
     return p;
 }
 
-void WritePNG(const std::string &path, const Picture &p) {
+void WritePNGRows(const std::string &path, const PngLayout &layout,
+                  const std::function<const uint8_t *(int y)> &row) {
     FILE *f = fopen(path.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot create " + path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
+    std::vector<png_color> pal;
+    for (const Rgb &c : layout.palette)
+        pal.push_back({c[0], c[1], c[2]});
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         fclose(f);
         throw std::runtime_error("libpng failed writing " + path);
     }
     png_init_io(png, f);
-    int type = p.bpp == 8 ? PNG_COLOR_TYPE_PALETTE : p.bpp == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
-    png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), 8, type, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth,
+                 layout.colourType, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> pal;
-    if (p.bpp == 8) {
-        for (const Rgb &c : p.palette)
-            pal.push_back({c[0], c[1], c[2]});
-        png_set_PLTE(png, info, pal.data(), int(pal.size()));
-    }
+    if (!pal.empty()) png_set_PLTE(png, info, pal.data(), int(pal.size()));
+    png_color_16 key{};
+    if (!layout.alphas.empty())
+        png_set_tRNS(png, info, layout.alphas.data(), int(layout.alphas.size()), nullptr);
+    else if (layout.transparentKey)
+        png_set_tRNS(png, info, nullptr, 0, &key);
     png_write_info(png, info);
-    size_t row = size_t(p.width) * size_t(p.bpp / 8);
-    for (int y = 0; y < p.height; y++)
-        png_write_row(png, p.pixels.data() + size_t(y) * row);
+    if (layout.packing) png_set_packing(png);
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; pass++)
+        for (int y = 0; y < layout.height; y++)
+            png_write_row(png, row(y));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    fclose(f);
+    if (fclose(f) != 0) throw std::runtime_error("cannot write " + path);
+}
+
+void WritePNG(const std::string &path, const Picture &p) {
+    PngLayout layout;
+    layout.width = p.width;
+    layout.height = p.height;
+    layout.colourType = p.bpp == 8    ? PNG_COLOR_TYPE_PALETTE
+                        : p.bpp == 24 ? PNG_COLOR_TYPE_RGB
+                                      : PNG_COLOR_TYPE_RGBA;
+    if (p.bpp == 8) layout.palette = p.palette;
+    const size_t row = size_t(p.width) * size_t(p.bpp / 8);
+    WritePNGRows(path, layout, [&](int y) { return p.pixels.data() + size_t(y) * row; });
 }
 
 void WritePNGOfType(const std::string &path, int width, int height, int colourType, int bitDepth,
@@ -89,46 +107,28 @@ void WritePNGOfType(const std::string &path, int width, int height, int colourTy
     static const int channelsOf[7] = {1, 0, 3, 1, 2, 0, 4};
     const int channels = colourType >= 0 && colourType <= 6 ? channelsOf[colourType] : 0;
     if (channels == 0) throw std::runtime_error("no such PNG colour type");
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot create " + path);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        throw std::runtime_error("libpng failed writing " + path);
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colourType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitDepth = bitDepth;
+    layout.colourType = colourType;
     const int colours = bitDepth >= 8 ? 256 : 1 << bitDepth;
-    std::vector<png_color> pal;
-    std::vector<png_byte> alphas;
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        for (const Rgb &c : MakePalette(seed, colours))
-            pal.push_back({c[0], c[1], c[2]});
-        png_set_PLTE(png, info, pal.data(), int(pal.size()));
-        if (transparent) {
+        layout.palette = MakePalette(seed, colours);
+        if (transparent)
             for (int i = 0; i < colours; ++i)
-                alphas.push_back(png_byte(i == 0 ? 0 : 255));
-            png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
-        }
-    } else if (transparent && (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB)) {
-        png_color_16 key{};
-        key.gray = key.red = key.green = key.blue = 0;
-        png_set_tRNS(png, info, nullptr, 0, &key);
+                layout.alphas.push_back(png_byte(i == 0 ? 0 : 255));
+    } else {
+        layout.transparentKey =
+            transparent && (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB);
     }
-    png_write_info(png, info);
     const size_t row = (size_t(width) * size_t(channels) * size_t(bitDepth) + 7) / 8;
     std::vector<png_byte> line(row);
-    for (int y = 0; y < height; y++) {
+    WritePNGRows(path, layout, [&](int y) {
         for (size_t i = 0; i < row; i++)
             line[i] = png_byte(Mix(seed * 131u + uint32_t(y) * 977u + uint32_t(i)));
-        png_write_row(png, line.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
+        return line.data();
+    });
 }
 
 bool ReadPNG(const std::string &path, Picture *out) {

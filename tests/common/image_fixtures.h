@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,23 @@ Picture MakeTrueColour(int w, int h, int bpp, unsigned seed);
 std::vector<Rgb> MakePalette(unsigned seed, int colours = 256);
 
 void WritePNG(const std::string &path, const Picture &p);
+
+// How WritePNGRows lays a PNG out: its header; its palette and transparency (a tRNS chunk of
+// the palette's first alphas, or with `transparentKey` the grey or RGB value 0 transparent);
+// and whether rows of 1, 2 or 4 bits a pixel are given one index a byte (`packing`).
+struct PngLayout {
+    int width = 0, height = 0, bitDepth = 8, colourType = 3;
+    bool interlaced = false;
+    std::vector<Rgb> palette;
+    std::vector<uint8_t> alphas;
+    bool transparentKey = false;
+    bool packing = false;
+};
+// Writes a PNG with libpng as `layout` says, the bytes of row y from row(y) (asked for once in
+// each of an interlaced picture's seven passes; samples of 16 bits big-endian). Throws when it
+// cannot.
+void WritePNGRows(const std::string &path, const PngLayout &layout,
+                  const std::function<const uint8_t *(int y)> &row);
 // Reads a PNG as it is stored: palette images as indices with their palette,
 // RGB and RGBA as bytes. Returns false when it is no readable PNG.
 bool ReadPNG(const std::string &path, Picture *out);

@@ -1497,36 +1497,22 @@ namespace {
 
 // A PNG of 16-bit channels written with libpng: grey (1 channel), grey with alpha (2), RGB (3).
 void WritePNG16(const std::string &path, int w, int h, int channels, const std::vector<uint16_t> &samples) {
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    ASSERT_TRUE(png && info);
-    if (setjmp(png_jmpbuf(png))) {
-        ADD_FAILURE() << "libpng failed writing " << path;
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return;
-    }
-    png_init_io(png, f);
-    const int type = channels == 1   ? PNG_COLOR_TYPE_GRAY
-                     : channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA
-                                     : PNG_COLOR_TYPE_RGB;
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 16, type, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    PngLayout layout;
+    layout.width = w;
+    layout.height = h;
+    layout.bitDepth = 16;
+    layout.colourType = channels == 1   ? PNG_COLOR_TYPE_GRAY
+                        : channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA
+                                        : PNG_COLOR_TYPE_RGB;
     std::vector<uint8_t> row(size_t(w) * size_t(channels) * 2);
-    for (int y = 0; y < h; y++) {
+    WritePNGRows(path, layout, [&](int y) {
         for (size_t i = 0; i < row.size() / 2; i++) {
             const uint16_t v = samples[size_t(y) * row.size() / 2 + i];
             row[i * 2] = uint8_t(v >> 8); // big-endian samples
             row[i * 2 + 1] = uint8_t(v);
         }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
+        return row.data();
+    });
 }
 
 } // namespace
@@ -1591,35 +1577,16 @@ namespace {
 // `interlaced`, in seven passes.
 void WritePalettePNG(const std::string &path, int w, int h, int depth, const std::vector<uint8_t> &indices,
                      const std::vector<Rgb> &palette, const std::vector<uint8_t> &alphas, bool interlaced) {
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    ASSERT_TRUE(png && info);
-    if (setjmp(png_jmpbuf(png))) {
-        ADD_FAILURE() << "libpng failed writing " << path;
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), depth, PNG_COLOR_TYPE_PALETTE,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> colours;
-    for (const Rgb &c : palette)
-        colours.push_back({c[0], c[1], c[2]});
-    png_set_PLTE(png, info, colours.data(), int(colours.size()));
-    if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
-    png_write_info(png, info);
-    png_set_packing(png); // (rows of one index a byte, for depths below 8)
-    const int passes = png_set_interlace_handling(png);
-    for (int pass = 0; pass < passes; pass++)
-        for (int y = 0; y < h; y++)
-            png_write_row(png, indices.data() + size_t(y) * size_t(w));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
+    PngLayout layout;
+    layout.width = w;
+    layout.height = h;
+    layout.bitDepth = depth;
+    layout.colourType = PNG_COLOR_TYPE_PALETTE;
+    layout.interlaced = interlaced;
+    layout.palette = palette;
+    layout.alphas = alphas;
+    layout.packing = true; // (rows of one index a byte, for depths below 8)
+    WritePNGRows(path, layout, [&](int y) { return indices.data() + size_t(y) * size_t(w); });
 }
 
 } // namespace

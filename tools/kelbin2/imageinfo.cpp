@@ -22,13 +22,35 @@ static int ReadPCXInfo(const uint8_t *data, size_t n, ImageInfo *info) {
     return 0;
 }
 
-// Channels of each PNG colour type (grey, -, RGB, palette, grey + alpha, -, RGBA).
-static const int kPngChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+int PNGChannels(int colourType) {
+    // grey, -, RGB, palette, grey + alpha, -, RGBA
+    static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    return colourType >= 0 && colourType <= 6 ? kChannels[colourType] : 0;
+}
+
+int PNGChunksBeforePixels(const uint8_t *data, size_t length,
+                          const std::function<bool(const PNGChunk &)> &visit, PNGChunk *pixels) {
+    for (size_t at = 8;;) {
+        if (length < at || length - at < 8) return 0;
+        PNGChunk chunk;
+        chunk.length = (uint32_t)data[at] << 24 | (uint32_t)data[at + 1] << 16 | (uint32_t)data[at + 2] << 8 |
+                       data[at + 3];
+        chunk.type = data + at + 4;
+        chunk.data = data + at + 8;
+        if (memcmp(chunk.type, "IDAT", 4) == 0) {
+            if (pixels) *pixels = chunk;
+            return 1;
+        }
+        if ((uint64_t)chunk.length + 12 > length - at) return 0;
+        if (visit && !visit(chunk)) return -1;
+        at += (size_t)chunk.length + 12;
+    }
+}
 
 static int ReadPNGInfo(const uint8_t *h, size_t n, ImageInfo *info) {
     CodecPngInfo png;
     if (!Codec_PngInfo(h, n, &png)) return -1;
-    int c = png.colourType >= 0 && png.colourType <= 6 ? kPngChannels[png.colourType] : 0;
+    const int c = PNGChannels(png.colourType);
     info->width = (int)png.width;
     info->height = (int)png.height;
     info->bpp = c * png.bitDepth;
@@ -43,7 +65,7 @@ static int ReadPNGInfo(const uint8_t *h, size_t n, ImageInfo *info) {
 int PNGFitsItsData(const uint8_t *data, size_t length, char *why, size_t whySize) {
     CodecPngInfo png;
     if (!Codec_PngInfo(data, length, &png)) return 1;
-    const int c = png.colourType >= 0 && png.colourType <= 6 ? kPngChannels[png.colourType] : 0;
+    const int c = PNGChannels(png.colourType);
     const uint64_t rowBytes = ((uint64_t)png.width * (uint64_t)c * (uint64_t)png.bitDepth + 7) / 8 + 1;
     const uint64_t rows = rowBytes * png.height;
     if (c != 0 && rows > (uint64_t)length * 1032) {
@@ -52,20 +74,11 @@ int PNGFitsItsData(const uint8_t *data, size_t length, char *why, size_t whySize
     }
     // The image loader reads past the end of a file cut before its pixel data as if the last
     // chunk came again and again, for ever: such a file is refused here.
-    for (size_t at = 8;;) {
-        if (length - at < 8) {
-            snprintf(why, whySize, "the file is cut short before its pixel data (%zu bytes)", length);
-            return 0;
-        }
-        const uint32_t n = (uint32_t)data[at] << 24 | (uint32_t)data[at + 1] << 16 |
-                           (uint32_t)data[at + 2] << 8 | data[at + 3];
-        if (memcmp(data + at + 4, "IDAT", 4) == 0) return 1;
-        if ((uint64_t)n + 12 > length - at) {
-            snprintf(why, whySize, "the file is cut short before its pixel data (%zu bytes)", length);
-            return 0;
-        }
-        at += (size_t)n + 12;
+    if (PNGChunksBeforePixels(data, length, nullptr) != 1) {
+        snprintf(why, whySize, "the file is cut short before its pixel data (%zu bytes)", length);
+        return 0;
     }
+    return 1;
 }
 
 int Image_ReadInfo(const char *path, ImageInfo *info) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 struct ImageInfo {
     int width;
@@ -24,5 +25,25 @@ int Image_ReadInfo(const char *path, ImageInfo *info);
 // (whySize bytes) and 0 is returned; a file that is no PNG passes (the loader refuses it with
 // its own reason).
 int PNGFitsItsData(const uint8_t *data, size_t length, char *why, size_t whySize);
+
+// The channels of a pixel of a PNG colour type (grey 1, RGB 3, palette 1, grey + alpha 2,
+// RGBA 4), 0 for a type PNG does not have.
+int PNGChannels(int colourType);
+
+// One chunk of a PNG file: its four-letter type and its data.
+struct PNGChunk {
+    const uint8_t *type;
+    const uint8_t *data;
+    uint32_t length;
+};
+
+// Walks the chunks of a PNG file (those after its 8-byte signature) that come before its pixel
+// data, giving each to `visit` (when there is one) in the file's order; every chunk given lies
+// whole within the file (its length, type, data and check value). Returns 1 when the walk
+// reaches the first pixel data chunk ("IDAT"), given in *pixels when asked (its data may run
+// past the end of the file); 0 when the file ends, or a chunk runs past its end, before it; -1
+// as soon as `visit` returns false.
+int PNGChunksBeforePixels(const uint8_t *data, size_t length,
+                          const std::function<bool(const PNGChunk &)> &visit, PNGChunk *pixels = nullptr);
 
 #endif

@@ -93,28 +93,29 @@ static std::string PaletteOnlyPNG(const uint8_t *bytes, size_t length) {
     std::string chunks;
     uint8_t header[13];
     bool haveHeader = false;
-    for (size_t at = 8;;) {
-        if (length - at < 12) return std::string();
-        const uint32_t n = GetU32BE(bytes + at);
-        if (n > length - at - 12) return std::string();
-        const uint8_t *type = bytes + at + 4;
-        const bool first = at == 8;
-        if (first != (memcmp(type, "IHDR", 4) == 0)) return std::string();
-        if (memcmp(type, "IDAT", 4) == 0) break;
-        if (first) {
-            const uint32_t crc = (uint32_t)crc32(0, (const Bytef *)type, (uInt)(n + 4));
-            if (n != 13 || crc != GetU32BE(type + 4 + n)) return std::string();
-            memcpy(header, type + 4, 13);
-            haveHeader = true;
-        } else {
-            chunks.append((const char *)bytes + at, (size_t)n + 12);
-        }
-        at += (size_t)n + 12;
-    }
-    if (!haveHeader) return std::string();
-    static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    PNGChunk pixels;
+    const int walked = PNGChunksBeforePixels(
+        bytes, length,
+        [&](const PNGChunk &chunk) {
+            const bool first = chunk.type == bytes + 12;
+            if (first != (memcmp(chunk.type, "IHDR", 4) == 0)) return false;
+            if (first) {
+                const uint32_t crc = (uint32_t)crc32(0, (const Bytef *)chunk.type, (uInt)(chunk.length + 4));
+                if (chunk.length != 13 || crc != GetU32BE(chunk.data + chunk.length)) return false;
+                memcpy(header, chunk.data, 13);
+                haveHeader = true;
+            } else {
+                chunks.append((const char *)chunk.type - 4, (size_t)chunk.length + 12);
+            }
+            return true;
+        },
+        &pixels);
+    // the header first, then the pixel data, whole
+    if (walked != 1 || !haveHeader || (size_t)(pixels.data - bytes) + 4 > length ||
+        pixels.length > length - (size_t)(pixels.data - bytes) - 4)
+        return std::string();
     const int colourType = header[9], depth = header[8];
-    const int channels = colourType <= 6 ? kChannels[colourType] : 0;
+    const int channels = PNGChannels(colourType);
     if (channels == 0 || depth < 1 || depth > 16) return std::string();
     // one row of one pixel, filter byte first, all zeros (index 0 of any palette)
     const uLong rowBytes = 1 + (uLong)(channels * depth + 7) / 8;

@@ -92,31 +92,27 @@ static BuildImage *LoadPCXImage(Stream *stream, std::string &why) {
 // pictures that the sprites' workers read go through it one at a time.
 static std::mutex s_sdlImageLock;
 
-static uint32_t ChunkLength(const uint8_t *at) {
-    return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
-}
-
 // A plain 8-bit palette picture (not interlaced, no transparency chunk: the kind SDL_image gives
 // as it is stored, indices and palette unchanged) is decoded by libpng straight into the image,
 // on any thread at once. Null for a picture of another kind and for one the decode refuses: SDL_image
-// then reads it (and says why it cannot). The chunks before the pixel data are whole
-// (PNGFitsItsData).
+// then reads it (and says why it cannot).
 static BuildImage *LoadPlainIndexedPNG(const uint8_t *data, size_t length) {
     CodecPngInfo info;
     if (!Codec_PngInfo(data, length, &info) || info.colourType != 3 || info.bitDepth != 8 || data[28] != 0)
         return nullptr;
     const uint8_t *plte = nullptr;
     uint32_t colours = 0;
-    for (size_t at = 8; length - at >= 8 && memcmp(data + at + 4, "IDAT", 4) != 0;
-         at += (size_t)ChunkLength(data + at) + 12) {
-        if (memcmp(data + at + 4, "tRNS", 4) == 0) return nullptr;
-        if (memcmp(data + at + 4, "PLTE", 4) == 0) {
-            plte = data + at + 8;
-            colours = ChunkLength(data + at) / 3;
-            if (ChunkLength(data + at) % 3 != 0 || colours < 1 || colours > 256) return nullptr;
+    const int walked = PNGChunksBeforePixels(data, length, [&](const PNGChunk &chunk) {
+        if (memcmp(chunk.type, "tRNS", 4) == 0) return false;
+        if (memcmp(chunk.type, "PLTE", 4) == 0) {
+            plte = chunk.data;
+            colours = chunk.length / 3;
+            if (chunk.length % 3 != 0 || colours < 1 || colours > 256) return false;
         }
-    }
-    if (!plte || info.width < 1 || info.height < 1 || info.width > 65535 || info.height > 65535)
+        return true;
+    });
+    if (walked != 1 || !plte || info.width < 1 || info.height < 1 || info.width > 65535 ||
+        info.height > 65535)
         return nullptr;
     BuildImage *image = NewBuildImage((int)info.width, (int)info.height, 8);
     if (!image) return nullptr;
