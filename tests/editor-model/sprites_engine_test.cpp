@@ -246,7 +246,8 @@ TEST(SpriteEngine, SharedPicturesPastTheLinksReachKeepTheirPictures) {
         ASSERT_TRUE(sprites.toFile(saved, version));
         EXPECT_TRUE(prompt.boxes.isEmpty());
         std::vector<tooltest::EngineSprite> engine;
-        ASSERT_TRUE(tooltest::EngineReadArchive(saved.toStdString(), &engine));
+        std::string why;
+        ASSERT_TRUE(tooltest::EngineReadArchive(saved.toStdString(), &engine, &why)) << why;
         ASSERT_EQ(int(engine.size()), S);
         QSprites again(nullptr, 0, false);
         ASSERT_TRUE(again.fromFile(saved));

@@ -6,15 +6,19 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
+#include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
 
 namespace tooltest {
 
-bool EngineReadArchive(const std::string &path, std::vector<EngineSprite> *out) {
+bool EngineReadArchive(const std::string &path, std::vector<EngineSprite> *out, std::string *why) {
     out->clear();
     if (!g_DecompPool) g_DecompPool = DecompPool_Create(64u << 20);
     SprSet *set = SFF_Load(path.c_str());
-    if (!set) return false;
+    if (!set) {
+        if (why) *why = "the engine refuses " + path + ": " + Platform_FileError();
+        return false;
+    }
     bool ok = true;
     int capacity = SprSet_SpriteCapacity(set);
     for (int slot = 0; slot < capacity && ok; slot++) {
@@ -31,6 +35,11 @@ bool EngineReadArchive(const std::string &path, std::vector<EngineSprite> *out) 
         int bytes = rec->depth <= 8 ? 1 : rec->depth / 8;
         const uint8_t *px = Sprite_GetPixels(set, slot);
         if (!px) {
+            if (why)
+                *why = "sprite " + std::to_string(s.group) + "," + std::to_string(s.index) + " (kind " +
+                       std::to_string(rec->kind) + ", " + std::to_string(rec->size) + " bytes, " +
+                       std::to_string(rec->width) + "x" + std::to_string(rec->height) + ") of " + path +
+                       " cannot be decoded";
             ok = false;
             break;
         }

@@ -19,8 +19,8 @@ struct EngineSprite {
 };
 
 // Every sprite in archive order; false when the engine refuses the archive or
-// a sprite cannot be decoded.
-bool EngineReadArchive(const std::string &path, std::vector<EngineSprite> *out);
+// a sprite cannot be decoded, with the reason in *why when asked.
+bool EngineReadArchive(const std::string &path, std::vector<EngineSprite> *out, std::string *why = nullptr);
 
 } // namespace tooltest
 
