@@ -35,6 +35,7 @@
 #include "editor/shell/qmessageboxprompt.h"
 #include "editor/shell/startup/clipdlg.h"
 #include "tests/editor-common/dialogscript.h"
+#include "tests/editor-common/keywindow.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-common/xdisplayenvironment.h"
@@ -572,6 +573,11 @@ TEST(DialogPlace, TheImageEditorAndItsBoxesStayOverTheWindowTheyBlock) {
     image->renderer()->layerChanged();
     ASSERT_FALSE(canvas.undoStack().isClean());
 
+    // the key goes to the window the user works in: the image editor, active (a window manager
+    // activates it in its own time)
+    ASSERT_TRUE(waitUntilKeysGoTo(image));
+    // (the questions are looked for from the key on: the image editor, itself modal, is no
+    // unexpected dialog while it waits to be active)
     DialogScript script;
     script.then<QMessageBox>([&](QMessageBox *box) {
         settle(box);
@@ -586,10 +592,6 @@ TEST(DialogPlace, TheImageEditorAndItsBoxesStayOverTheWindowTheyBlock) {
         QMetaObject::invokeMethod(share->findChild<QPushButton *>(QStringLiteral("share")), "click",
                                   Qt::QueuedConnection);
     });
-    // the key goes to the window the user works in: the image editor, active (a window manager
-    // activates it in its own time)
-    image->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(image));
     QTest::keyClick(image, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return script.finished(); }, 20000));
     EXPECT_EQ(sprites->currentIndex(), 1);

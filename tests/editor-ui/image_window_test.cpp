@@ -30,6 +30,7 @@
 #include "editor/settings/qtarkomodel.h"
 #include "editor/editors/image/qimagecanvas.h"
 #include "tests/editor-common/dialogscript.h"
+#include "tests/editor-common/keywindow.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-ui/golden_support.h"
 
@@ -163,8 +164,7 @@ struct PaintedEditor {
         window = std::make_unique<ImgEdit>(&main);
         window->retranslate();
         window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(waitUntilKeysGoTo(window.get()));
         QImageCanvas &canvas = window->renderer()->imageCanvas();
         QImageLayer *layer = canvas.layers().layer(0);
         canvas.setCurrentLayer(layer);
