@@ -282,6 +282,17 @@ const std::vector<Replacing> &ReplacingRuns() {
     return runs;
 }
 
+// The first folder above `path` that another user may not pass through, or "" when there is none:
+// a run as another user needs to reach the tools and the case's folder under the build tree.
+std::string FolderClosedToOthers(std::string path) {
+    while (path.size() > 1) {
+        path = path.substr(0, path.find_last_of('/') == 0 ? 1 : path.find_last_of('/'));
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return path;
+    }
+    return "";
+}
+
 TEST(ToolOutputs, AReplacedOutputKeepsWhoMayDoWhatWithIt) {
     if (geteuid() != 0) GTEST_SKIP() << "only root may give an output to another user and run a tool as one";
     if (!FolderTakesAccessLists(CurrentDir()))
@@ -300,10 +311,12 @@ TEST(ToolOutputs, AReplacedOutputKeepsWhoMayDoWhatWithIt) {
         {"set-user-ID, replaced by another user", 04766, 4400, 4401, nullptr, true,
          "it is set-user-ID (mode 4766) and its owner (uid 4400) cannot be kept"},
     };
+    std::string closed;
     for (const Replacing &tool : ReplacingRuns()) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(tool.program) + " " + tool.output + ", " + c.what);
             const std::string dir = FreshDir("case");
+            if (c.runAsOther && !(closed = FolderClosedToOthers(dir)).empty()) continue;
             ASSERT_NO_FATAL_FAILURE(MakeInputs(dir, "self.sff"));
             const std::string output = dir + "/" + tool.output;
             WriteFile(output, "the user's old output");
@@ -335,6 +348,8 @@ TEST(ToolOutputs, AReplacedOutputKeepsWhoMayDoWhatWithIt) {
                 EXPECT_NE(name.rfind(".tmp-", 0), 0u) << "a temporary file was left: " << name;
         }
     }
+    if (!closed.empty())
+        GTEST_SKIP() << "the runs as another user were left out: " << closed << " lets no other user through";
 }
 
 // ---- runs killed while they place their outputs --------------------------------------------
