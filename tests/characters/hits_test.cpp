@@ -150,6 +150,9 @@ const std::string kStates =
     Attack(3403, "damage = 10\nground.velocity = 0\nmaxdist = 50, 0") +
     Attack(3404, "damage = 10\nground.velocity = 0\nsnap = 50, 0") +
     Attack(3405, "damage = 10\nground.velocity = 0\nsnap = 36, 0") +
+    // The attacker turning by the defender's facing as it hits.
+    Attack(3406, "damage = 10\nground.velocity = 0\np1getp2facing = 1") +
+    Attack(3407, "damage = 10\nground.velocity = 0\np1getp2facing = -1") +
     // A hit on a lying opponent that leaves it where it lies: down.hittime told from air.hittime.
     Sweep(3420, "down.hittime = 6\nair.hittime = 20") + Sweep(3421, "down.hittime = 15\nair.hittime = 3") +
     // A stand that overrides hits (to 3441) for var(20) ticks from its first one.
@@ -960,6 +963,39 @@ TEST(HitPhaseTest, MindistMaxdistAndSnapPlaceTheDefender) {
                 EXPECT_NEAR((b->pos.x - a->pos.x) * a->facing, c.distance, 0.01) << "tick " << t;
                 EXPECT_EQ(b->pos.y, 0);
             }
+        }
+}
+
+// p1getp2facing: 1 turns the attacker to face the way the defender faces, -1 to face the other
+// way; an attacker that already faces so stays as it is. Against a defender facing it and one
+// turned away, the attacker's facing as the match reads it after the hit.
+TEST(HitPhaseTest, P1getp2facingTurnsTheAttackerOnlyWhenItFacesTheOtherWay) {
+    struct Case {
+        int state;
+        bool defenderTurnedAway;
+        bool turns;
+        const char *what;
+    } cases[] = {
+        {3406, false, true, "1, the defender facing the attacker: turns to face the same way"},
+        {3406, true, false, "1, the defender turned away: already faces its way, stays"},
+        {3407, false, false, "-1, the defender facing the attacker: already faces the other way, stays"},
+        {3407, true, true, "-1, the defender turned away: turns to face the other way"},
+    };
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            if (c.defenderTurnedAway) Place(d.b(), 20, 1, mirror);
+            const int before = d.a()->facing;
+            PlayerHarness::Enter(d.a(), c.state);
+            for (int t = 0; t < 12 && !WasHit(d.b()); t++)
+                d.h.Tick();
+            ASSERT_TRUE(WasHit(d.b()));
+            d.h.Ticks(2);
+            EXPECT_EQ(d.a()->facing, c.turns ? -before : before);
+            EXPECT_EQ(d.a()->facing == d.b()->facing, c.state == 3406)
+                << "the defender's facing " << d.b()->facing;
         }
 }
 

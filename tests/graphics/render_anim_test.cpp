@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <random>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -532,6 +533,72 @@ TEST_F(AnimDraw, DrawsTheCurrentElementAtItsOffset) {
     SprList_Free(list);
     AnimSet_Free(set);
     SprSet_Free(spr);
+}
+
+// The frame's flip flags as drawn: "H" mirrors the sprite left to right, "V" turns it upside
+// down, "HV" both; a draw that is flipped itself (a player facing left) mirrors the frame once
+// more. Each frame of a sprite of six colours, two rows of three, is read back from the target
+// and compared with the unflipped frame as drawn.
+TEST_F(AnimDraw, FramesFlaggedHAreMirroredAndVUpsideDown) {
+    const int w = 3, h = 2;
+    std::unique_ptr<SprSet, int (*)(SprSet *)> spr(
+        rt::makeSprite(w, h, {1, 2, 3, 4, 5, 6}, 0, 0, rt::makePalette(rt::testColour)), SprSet_Free);
+    ASSERT_NE(spr, nullptr);
+    std::unique_ptr<AnimSet, void (*)(AnimSet *)> set(
+        ParseAirText("[Begin Action 0]\n0,0, 0,0, 1\n0,0, 0,0, 1, H\n0,0, 0,0, 1, V\n0,0, 0,0, 1, HV\n"),
+        AnimSet_Free);
+    ASSERT_NE(set, nullptr);
+    AnimInst inst{};
+    inst.set = set.get();
+    inst.sprites = spr.get();
+    ASSERT_EQ(AnimInst_SetAction(&inst, 0), 1);
+    // The drawn frame's pixels, row by row, from its bounding box.
+    auto drawn = [&](int element, int drawFlip) {
+        EXPECT_EQ(AnimInst_SetElement(&inst, element), 1);
+        AnimInst_Advance(&inst); // the element's sprite and parameters
+        fillTarget(0);
+        AnimInst_DrawAt(&inst, 100, 50, 1, 1, 1, 1, drawFlip);
+        std::vector<uint16_t> grid;
+        int x1, y1, x2, y2;
+        EXPECT_TRUE(bounds(0, x1, y1, x2, y2)) << "element " << element;
+        if (x2 - x1 + 1 != w || y2 - y1 + 1 != h) {
+            ADD_FAILURE() << "element " << element << " drawn " << x2 - x1 + 1 << "x" << y2 - y1 + 1;
+            return grid;
+        }
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x)
+                grid.push_back(px(x, y));
+        return grid;
+    };
+    const std::vector<uint16_t> plain = drawn(0, 0);
+    ASSERT_EQ(plain.size(), size_t(w * h));
+    ASSERT_NE(plain[0], plain[w - 1]);
+    ASSERT_NE(plain[0], plain[w * (h - 1)]);
+    // `plain` mirrored left to right and/or upside down
+    auto turned = [&](bool mirror, bool upsideDown) {
+        std::vector<uint16_t> g(plain.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                g[size_t(y * w + x)] =
+                    plain[size_t((upsideDown ? h - 1 - y : y) * w + (mirror ? w - 1 - x : x))];
+        return g;
+    };
+    const struct {
+        int element, drawFlip;
+        bool mirror, upsideDown;
+        const char *what;
+    } cases[] = {
+        {1, 0, true, false, "H: mirrored"},
+        {2, 0, false, true, "V: upside down"},
+        {3, 0, true, true, "HV: both"},
+        {0, DP_FLIP_H, true, false, "unflagged, drawn facing left: mirrored"},
+        {1, DP_FLIP_H, false, false, "H, drawn facing left: mirrored twice"},
+        {2, DP_FLIP_H, true, true, "V, drawn facing left: upside down and mirrored"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(drawn(c.element, c.drawFlip), turned(c.mirror, c.upsideDown));
+    }
 }
 
 // A frame the editor wrote turned but not scaled, or stretched along one axis only, has blank

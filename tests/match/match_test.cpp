@@ -1061,6 +1061,26 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
              EXPECT_EQ(d->aiLevel, 5) << "one step up from the level it had";
              EXPECT_TRUE(w.moved || w.punched || w.airborne) << "the computer player acts";
          }},
+        // Left from each item's second value goes back to its first
+        {"stand again after crouch",
+         {K_DOWN, K_DOWN, K_RIGHT, K_LEFT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *d) {
+             EXPECT_EQ(d->ai->dummyStance, 0);
+             EXPECT_FALSE(w.crouched || w.airborne) << "it stands";
+         }},
+        {"cooperative again after ai",
+         {K_RIGHT, K_LEFT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *d) {
+             EXPECT_EQ(d->aiOn, 1);
+             EXPECT_EQ(d->ai->trainingAi, 0);
+             EXPECT_FALSE(w.moved || w.punched || w.airborne) << "the dummy holds its stance";
+         }},
         {"manual",
          {K_LEFT},
          0,
@@ -1332,6 +1352,70 @@ TEST_F(TrainingRun, TheMenuStepsItsItems) {
         EXPECT_EQ(Type({code}), 1) << "a button ends the pause";
     }
     EXPECT_EQ(Type({K_A | 0x1000}), 0) << "a release is no typed key";
+    Match_Finish(ms);
+    Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
+}
+
+// Left on each item's second value gives its first value, not its last (which only Left from the
+// first value wraps to): the value the menu shows and the setting the dummy gets.
+TEST_F(TrainingRun, LeftFromTheSecondValueGivesTheFirst) {
+    MatchState *ms = &tkt::Match();
+    Match_LoadAssets(ms);
+    ASSERT_EQ(ms->round.assetsLoaded, 1) << RingText(errors);
+    PlayerRec *dummy = Match_RootPlayer(&tkt::Match(), 2);
+    ASSERT_NE(dummy->ai, nullptr);
+    struct Case {
+        const char *item;
+        std::initializer_list<int> toSecond; // from the first item of Cooperative, with every value first
+        int control, itemIndex;              // where that leaves the menu
+        std::function<int(const PlayerRec *)> setting; // the dummy's setting of the item, as its value
+    };
+    const Case cases[] = {
+        {"Dummy control",
+         {K_RIGHT},
+         1,
+         0,
+         [](const PlayerRec *d) { return !d->aiOn            ? 2
+                                         : d->ai->trainingAi ? 1
+                                                             : 0; }},
+        {"Guard mode", {K_DOWN, K_RIGHT}, 0, 1, [](const PlayerRec *d) { return d->ai->dummyGuard; }},
+        {"Dummy mode",
+         {K_DOWN, K_DOWN, K_RIGHT},
+         0,
+         2,
+         [](const PlayerRec *d) { return d->ai->dummyStance; }},
+        {"Distance",
+         {K_DOWN, K_DOWN, K_DOWN, K_RIGHT},
+         0,
+         3,
+         [](const PlayerRec *d) {
+             return d->ai->dummyDistance == 50                            ? 1
+                    : d->ai->dummyDistance == 0 && d->ai->dummyRange == 0 ? 0
+                                                                          : -1;
+         }},
+        {"Button jam", {K_UP, K_RIGHT}, 0, 4, [](const PlayerRec *d) { return d->ai->dummyButton; }},
+        {"AI Level", {K_RIGHT, K_DOWN, K_RIGHT}, 1, 1, [](const PlayerRec *d) { return d->aiLevel - 1; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        ms->training = TrainingMenu{};
+        dummy->ai->dummyGuard = dummy->ai->dummyStance = dummy->ai->dummyButton = 0;
+        dummy->ai->dummyDistance = dummy->ai->dummyRange = 0;
+        dummy->aiLevel = 1;
+        Training_Begin(ms);
+        Type({0});
+        Type(c.toSecond);
+        const bool atSecond = ms->training.control == c.control && ms->training.item == c.itemIndex &&
+                              ms->training.value == 1 && c.setting(dummy) == 1;
+        EXPECT_TRUE(atSecond) << "control " << ms->training.control << ", item " << ms->training.item
+                              << ", value " << ms->training.value << ", the dummy's " << c.setting(dummy);
+        if (!atSecond) continue;
+        Type({K_LEFT});
+        EXPECT_EQ(ms->training.value, 0);
+        EXPECT_STREQ(Training_ValueText(ms->training.control, c.itemIndex, ms->training.value),
+                     Training_ValueText(c.control, c.itemIndex, 0));
+        EXPECT_EQ(c.setting(dummy), 0);
+    }
     Match_Finish(ms);
     Stage_Unload(Match_StageScene(ms), &ms->stage.stage);
 }

@@ -115,6 +115,11 @@ TEST(Tolvek, EndOfInputAndEmptyAnswers) {
          "out.snd\nw.wav\n4\n9\nw.wav\nnone\n\n",
          0,
          {{"w.wav", w, 4, 9}, {"w.wav", w, 4, 9}}},
+        // answers follow the empty ones, so that the end of input keeps nothing for them
+        {"empty and blank answers before more sounds keep the previous numbers",
+         "out.snd\nw.wav\n4\n9\nw.wav\n\n\nw.wav\n \t\n7\n\n",
+         0,
+         {{"w.wav", w, 4, 9}, {"w.wav", w, 4, 9}, {"w.wav", w, 4, 7}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -451,6 +456,24 @@ TEST(Tolvek, ExistingArchiveAsksAtATerminal) {
     EXPECT_EQ(r.exitCode, 0) << r.screen;
     EXPECT_EQ(r.screen.find("Replace it?"), std::string::npos) << r.screen;
     ExpectArchive(ReadFile(dir + "/new.snd"), {{"a.wav", Wav(50, 1), 3, 4}});
+}
+
+// Typed at a terminal, Enter alone at the group or sample prompt keeps the previous number and
+// goes on to the next question (each is asked once). The typing ends with the terminal's end of
+// input (^D), so that a tool that asked again would still come to an end.
+TEST(Tolvek, EmptyAnswersAtATerminalKeepThePreviousNumbers) {
+    std::string dir = ScratchDir();
+    WriteFile(dir + "/a.wav", Wav(50, 1));
+    TerminalRun r = RunAtTerminal(dir, "new.snd\na.wav\n4\n9\na.wav\n\n\na.wav\n  \n7\n\n\x04");
+    EXPECT_EQ(r.exitCode, 0) << r.screen;
+    ExpectArchive(ReadFile(dir + "/new.snd"),
+                  {{"a.wav", Wav(50, 1), 4, 9}, {"a.wav", Wav(50, 1), 4, 9}, {"a.wav", Wav(50, 1), 4, 7}});
+    size_t asked = 0;
+    for (size_t at = r.screen.find("Group no:"); at != std::string::npos;
+         at = r.screen.find("Group no:", at + 1))
+        ++asked;
+    EXPECT_EQ(asked, 3u) << r.screen;
+    EXPECT_EQ(r.screen.find("Not a number"), std::string::npos) << r.screen;
 }
 
 // The sound archive builder is a C-runtime program: neither SDL nor a zip library is loaded
