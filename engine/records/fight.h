@@ -26,6 +26,7 @@
 #include "engine/support/util.h" // ScaledVec
 
 struct PlayerRec;
+struct TargetEntry;
 struct AnimObjList;
 struct AnimSet;
 struct AnimInst;
@@ -361,9 +362,15 @@ struct FightRec {
     int (*animExist)(PlayerRec *p, int action, int self);
     int (*projCount)(const PlayerRec *p, int id); // id -1: all
     int (*screenPos)(PlayerRec *p, double *x, double *y);
-    double (*edgeDist)(int fromBody, PlayerRec *p, int front); // local units
+    double (*edgeDist)(int fromBody, PlayerRec *p, int front); // game units (Player_EdgeDist)
     double (*bodyDistX)(PlayerRec *p, PlayerRec *other);       // game units
     int (*enemyInGuardDist)(const PlayerRec *p);
+    // The nearest (0) or farther (1) enemy root player (Player_GetEnemyNear); null: none.
+    PlayerRec *(*enemyNear)(PlayerRec *p, int n);
+    // A player's targets hit with a hit id, -1 any (Player_FindTarget, Player_NumTarget);
+    // null: none, 0.
+    TargetEntry *(*findTarget)(TargetEntry *list, int hitId);
+    int (*numTarget)(const TargetEntry *list, int hitId);
 };
 
 // The neutral record (what a player made without a fight takes part in, what the menus' sounds
