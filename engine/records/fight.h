@@ -324,6 +324,9 @@ struct FightRec {
     void (*skipByButton)(FightRec *f);
     double (*topEdge)(const FightRec *f);    // null: 0
     double (*bottomEdge)(const FightRec *f); // null: 0
+    // The camera follows the players as they stand now (Camera_Update of the fight's match); a
+    // bind that moves a player moves the view with it; null: nothing.
+    void (*cameraUpdate)(FightRec *f);
     // The camera's conversions between stage positions and screen pixels
     // (Camera_WorldToScreen, Camera_ScreenToWorld); null: the same numbers.
     ScaledVec (*worldToScreen)(const FightRec *f, double x, double y);
@@ -461,5 +464,7 @@ inline int FightRec_SpecialFlag(const FightRec *f, int flag) {
 void FightRec_ComboAdd(FightRec *fight, int side, int hits);
 void FightRec_AddWinIcon(FightRec *fight, int side, int loserSide, int attr);
 void FightRec_SetWinIconType(FightRec *fight, int side, int type, int flag);
+// The match's camera update (nothing when its hook is null).
+void FightRec_CameraUpdate(FightRec *fight);
 
 #endif
