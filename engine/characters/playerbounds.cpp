@@ -11,6 +11,7 @@
 #include "engine/characters/playerint.h"
 #include "engine/statelang/expr.h"
 #include "engine/characters/playerdraw.h"
+#include "engine/records/fight.h"
 
 // ---------------------------------------------------------------- the stage and the camera
 
@@ -200,5 +201,6 @@ void Player_ApplyBind(PlayerRec *p) {
     p->pos.y = p->bindY + ty;
     if (p->bindTime > 0) p->bindTime--;
     Player_ClampToStage(p);
+    FightRec_CameraUpdate(p->fight);
     Player_UpdateDrawParams(p, 1);
 }

@@ -523,7 +523,6 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
         entry->bindX = entry->bindY = 0;
         entry->bindTime = 0;
         entry->hitSerial = h.serial;
-        entry->hitId = h.id;
     }
     // 5. Sprite priorities.
     a->sprPriority = h.p1SprPriority;

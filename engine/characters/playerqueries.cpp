@@ -215,16 +215,24 @@ TargetEntry *TargetList_Find(TargetEntry *list, PlayerRec *q) {
     return nullptr;
 }
 
+int TargetEntry_HitId(const TargetEntry *e) {
+    return e->target ? e->target->ghv.chainid : -1;
+}
+
+int TargetEntry_HitBy(const TargetEntry *e, int id) {
+    return e->target && (id == -1 || TargetEntry_HitId(e) == id);
+}
+
 TargetEntry *Player_FindTarget(TargetEntry *list, int id) {
     for (int i = 0; i < PLAYER_MAX_TARGETS; i++)
-        if (list[i].target && (id == -1 || list[i].target->ghv.chainid == id)) return &list[i];
+        if (TargetEntry_HitBy(&list[i], id)) return &list[i];
     return nullptr;
 }
 
 int Player_NumTarget(const TargetEntry *list, int id) {
     int n = 0;
     for (int i = 0; i < PLAYER_MAX_TARGETS; i++)
-        if (list[i].target && (id == -1 || list[i].target->ghv.chainid == id)) n++;
+        if (TargetEntry_HitBy(&list[i], id)) n++;
     return n;
 }
 
@@ -338,10 +346,6 @@ int TrigScreenPos(PlayerRec *p, double *x, double *y) {
     return 1;
 }
 
-double TrigEdgeDist(int body, PlayerRec *p, int front) {
-    return Player_GameToLocal(p, Player_EdgeDist(body, p, front));
-}
-
 double TrigBodyDistX(PlayerRec *p, PlayerRec *q) {
     return Player_BodyDistX(p, q);
 }
@@ -361,7 +365,10 @@ void Players_FillTriggerQueries(FightRec *w) {
     w->animExist = TrigAnimExist;
     w->projCount = Player_NumProj;
     w->screenPos = TrigScreenPos;
-    w->edgeDist = TrigEdgeDist;
+    w->edgeDist = Player_EdgeDist;
     w->bodyDistX = TrigBodyDistX;
     w->enemyInGuardDist = Player_EnemyInGuardDist;
+    w->enemyNear = Player_GetEnemyNear;
+    w->findTarget = Player_FindTarget;
+    w->numTarget = Player_NumTarget;
 }

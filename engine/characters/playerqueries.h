@@ -58,6 +58,11 @@ int Player_SelfAnimExist(const PlayerRec *player, int action);
 // Target entries: the one holding `target`; the first whose target last took the hit of id
 // `hitId` (-1: the first entry); how many do.
 TargetEntry *TargetList_Find(TargetEntry *list, PlayerRec *target);
+// The hit id a held target entry answers to: the id of the hit its target took last (its get-hit
+// chainid); whether the entry holds a target hit with `hitId` (-1: any). Every selection of
+// targets by hit id (triggers, scripts, the target controllers) goes through these.
+int TargetEntry_HitId(const TargetEntry *entry);
+int TargetEntry_HitBy(const TargetEntry *entry, int hitId);
 TargetEntry *Player_FindTarget(TargetEntry *list, int hitId);
 int Player_NumTarget(const TargetEntry *list, int hitId);
 // Damage scaled by the player's attack multiplier, rounded; a positive damage gives at least
@@ -71,7 +76,8 @@ void Player_PosTypeOrigin(PlayerRef *ref, PlayerRec *player, int posType, Player
 
 // Fills the fight record's queries of the triggers from the players: the current action, its
 // time and elements, whether actions exist, projectile counts, screen positions, edge
-// distances, body distances and the guard distance. (Explod counts belong to the explods.)
+// distances, body distances, the guard distance, the nearest enemies and the targets by hit id.
+// (Explod counts belong to the explods.)
 void Players_FillTriggerQueries(FightRec *fight);
 
 #endif

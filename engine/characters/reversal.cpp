@@ -46,7 +46,6 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
             entry->bindX = entry->bindY = 0;
             entry->bindTime = 0;
             entry->hitSerial = h.serial;
-            entry->hitId = h.id;
         }
     }
     // 3. Sprite priorities and the spark's place.

@@ -106,6 +106,9 @@ void AddWinIcon(FightRec *w, int side, int loserSide, int attr) {
 void SetWinIconType(FightRec *w, int side, int type, int flag) {
     Round_SetWinIcon(Match_RoundMachine(MatchState_OfFight(w)), side, type, flag);
 }
+void CameraUpdate(FightRec *w) {
+    Camera_Update(Match_CameraScene(MatchState_OfFight(w)));
+}
 void SkipByButton(FightRec *w) {
     Round_SkipByButton(Match_RoundMachine(MatchState_OfFight(w)));
 }
@@ -193,6 +196,7 @@ void Match_InstallFight(MatchState *ms) {
     f.skipByButton = SkipByButton;
     f.topEdge = TopEdge;
     f.bottomEdge = BottomEdge;
+    f.cameraUpdate = CameraUpdate;
     f.explodCount = TrigExplodCount;
     f.worldToScreen = WorldToScreen;
     f.screenToWorld = ScreenToWorld;

@@ -80,6 +80,10 @@ void FightRec_ComboAdd(FightRec *fight, int side, int hits) {
     if (fight->comboAdd) fight->comboAdd(fight, side, hits);
 }
 
+void FightRec_CameraUpdate(FightRec *fight) {
+    if (fight->cameraUpdate) fight->cameraUpdate(fight);
+}
+
 void FightRec_AddWinIcon(FightRec *fight, int side, int loserSide, int attr) {
     if (fight->addWinIcon) fight->addWinIcon(fight, side, loserSide, attr);
 }

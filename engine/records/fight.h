@@ -26,6 +26,7 @@
 #include "engine/support/util.h" // ScaledVec
 
 struct PlayerRec;
+struct TargetEntry;
 struct AnimObjList;
 struct AnimSet;
 struct AnimInst;
@@ -323,6 +324,9 @@ struct FightRec {
     void (*skipByButton)(FightRec *f);
     double (*topEdge)(const FightRec *f);    // null: 0
     double (*bottomEdge)(const FightRec *f); // null: 0
+    // The camera follows the players as they stand now (Camera_Update of the fight's match); a
+    // bind that moves a player moves the view with it; null: nothing.
+    void (*cameraUpdate)(FightRec *f);
     // The camera's conversions between stage positions and screen pixels
     // (Camera_WorldToScreen, Camera_ScreenToWorld); null: the same numbers.
     ScaledVec (*worldToScreen)(const FightRec *f, double x, double y);
@@ -361,9 +365,15 @@ struct FightRec {
     int (*animExist)(PlayerRec *p, int action, int self);
     int (*projCount)(const PlayerRec *p, int id); // id -1: all
     int (*screenPos)(PlayerRec *p, double *x, double *y);
-    double (*edgeDist)(int fromBody, PlayerRec *p, int front); // local units
+    double (*edgeDist)(int fromBody, PlayerRec *p, int front); // game units (Player_EdgeDist)
     double (*bodyDistX)(PlayerRec *p, PlayerRec *other);       // game units
     int (*enemyInGuardDist)(const PlayerRec *p);
+    // The nearest (0) or farther (1) enemy root player (Player_GetEnemyNear); null: none.
+    PlayerRec *(*enemyNear)(PlayerRec *p, int n);
+    // A player's targets hit with a hit id, -1 any (Player_FindTarget, Player_NumTarget);
+    // null: none, 0.
+    TargetEntry *(*findTarget)(TargetEntry *list, int hitId);
+    int (*numTarget)(const TargetEntry *list, int hitId);
 };
 
 // The neutral record (what a player made without a fight takes part in, what the menus' sounds
@@ -454,5 +464,7 @@ inline int FightRec_SpecialFlag(const FightRec *f, int flag) {
 void FightRec_ComboAdd(FightRec *fight, int side, int hits);
 void FightRec_AddWinIcon(FightRec *fight, int side, int loserSide, int attr);
 void FightRec_SetWinIconType(FightRec *fight, int side, int type, int flag);
+// The match's camera update (nothing when its hook is null).
+void FightRec_CameraUpdate(FightRec *fight);
 
 #endif

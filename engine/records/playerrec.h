@@ -118,8 +118,7 @@ struct PersistVars {
 struct TargetEntry {
     DeepPtr<PlayerRec> target; // null = free entry
     int juggle;                // juggle points left
-    int hitSerial;             // serial of the HitDef that hit (hit id kept with it)
-    int hitId;                 // id of that HitDef: what target(id) and numtarget(id) match
+    int hitSerial;             // serial of the HitDef that hit (the hit id is the target's chainid)
     int bindX, bindY;          // bind offset, game units
     int bindTime;              // ticks, -1 forever, 0 off
     int bindTimePrev;

@@ -96,17 +96,9 @@ int OtherSide(PlayerRec *p) {
     return p->teamSide == 1 ? 2 : 1;
 }
 
+// The players' rules, through the fight's queries.
 PlayerRec *EnemyNear(PlayerRec *p, int n) {
-    PlayerRec *a = SidePlayer(p->fight, OtherSide(p), 0, nullptr);
-    PlayerRec *b = SidePlayer(p->fight, OtherSide(p), 1, nullptr);
-    if (a && b && fabs(Trig_DistX(p, b)) < fabs(Trig_DistX(p, a))) {
-        PlayerRec *t = a;
-        a = b;
-        b = t;
-    }
-    if (n == 0) return a;
-    if (n == 1) return a ? b : nullptr;
-    return nullptr;
+    return p->fight->enemyNear ? p->fight->enemyNear(p, n) : nullptr;
 }
 
 PlayerRec *FindHelper(PlayerRec *p, int id) {
@@ -129,16 +121,11 @@ PlayerRec *FromId(FightRec *fight, int id) {
 }
 
 TargetEntry *FindTarget(PlayerRec *p, int hitId) {
-    for (TargetEntry &t : p->targets)
-        if (t.target && (hitId == -1 || t.hitId == hitId)) return &t;
-    return nullptr;
+    return p->fight->findTarget ? p->fight->findTarget(p->targets, hitId) : nullptr;
 }
 
 int CountTargets(PlayerRec *p, int hitId) {
-    int n = 0;
-    for (const TargetEntry &t : p->targets)
-        if (t.target && (hitId == -1 || t.hitId == hitId)) n++;
-    return n;
+    return p->fight->numTarget ? p->fight->numTarget(p->targets, hitId) : 0;
 }
 
 TV StringCmp(const TriggerItem *t, const char *have) {
@@ -304,7 +291,10 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return Trig_ReadAxisDist(p, rp, rp->root, t->operand, false);
     case TRIG_FRONTEDGEDIST:
     case TRIG_BACKEDGEDIST:
-        return TvI(w->edgeDist ? SatTrunc(w->edgeDist(t->param, rp, t->code == TRIG_FRONTEDGEDIST)) : 0);
+        // measured for the player read, in the evaluating player's units
+        return TvI(w->edgeDist
+                       ? SatTrunc(Trig_ToLocal(p, w->edgeDist(t->param, rp, t->code == TRIG_FRONTEDGEDIST)))
+                       : 0);
     case TRIG_CAMERAPOS:
         return TvLocal(p, t->operand == 0 ? CameraX(w) : CameraY(w));
     case TRIG_CAMERAZOOM:

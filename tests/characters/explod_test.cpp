@@ -669,8 +669,8 @@ TEST(DebugOverlay, Texts) {
     a.id = 2;
     a.enabled = 1;
     b.id = 3;
-    p.targets[0] = {&a, 15, 0, 0, 0, 0, 0, 0};
-    p.targets[2] = {&b, 10, 0, 0, 0, 0, 0, 0};
+    p.targets[0] = {&a, 15, 0, 0, 0, 0, 0};
+    p.targets[2] = {&b, 10, 0, 0, 0, 0, 0};
     Player_DebugTexts(&p, &t);
     EXPECT_STREQ(t.name, "Basic, 5 H");
     EXPECT_STREQ(t.targets, "Target 2 15,  10") << "a disabled target shows its juggle points only";

@@ -160,7 +160,17 @@ const std::string kStates =
     "[State 3440, override]\ntype = HitOverride\ntrigger1 = Time = 0\nattr = SCA, AA\nstateno = 3441\n"
     "time = var(20)\n"
     "\n[Statedef 3441]\ntype = S\nmovetype = H\nphysics = S\nctrl = 0\nanim = 0\nvelset = 0, 0\n"
-    "[State 3441, end]\ntype = ChangeState\ntrigger1 = Time = 20\nvalue = 0\nctrl = 1\n";
+    "[State 3441, end]\ntype = ChangeState\ntrigger1 = Time = 20\nvalue = 0\nctrl = 1\n" +
+    // Hits of id 5 and 7 that hold the defender in its get-hit state for 40 ticks, and a stand
+    // that reads its targets by those ids (var(10), var(11), var(12)) and takes 100 life from
+    // the targets of id 7.
+    Attack(3500, "damage = 10\nid = 5\nground.velocity = 0\nground.hittime = 40") +
+    Attack(3501, "damage = 10\nid = 7\nground.velocity = 0\nground.hittime = 40") +
+    "\n[Statedef 3502]\ntype = S\nmovetype = I\nphysics = S\nctrl = 0\nanim = 0\n"
+    "[State 3502, count]\ntype = VarSet\ntrigger1 = Time = 0\nvar(10) = numtarget(5)\n"
+    "[State 3502, count]\ntype = VarSet\ntrigger1 = Time = 0\nvar(11) = numtarget(7)\n"
+    "[State 3502, read]\ntype = VarSet\ntrigger1 = Time = 0\nvar(12) = target(7), life\n"
+    "[State 3502, take]\ntype = TargetLifeAdd\ntrigger1 = Time = 0\nid = 7\nvalue = -100\nkill = 0\n";
 
 // Layout of a duel: the first player at -x0 facing right, the second at x0 facing left; with
 // `mirror` the other way round (the first attacks facing left).
@@ -720,6 +730,36 @@ TEST(HitPhaseTest, NonKillingHitsInOneTickLeaveOneLife) {
             d.h.Ticks(2);
             EXPECT_EQ(d.b()->life, c.life);
         }
+}
+
+// A target answers to the id of the hit it took last, for the triggers, the scripts and the
+// target controllers alike: the defender hit by the attacker's id 5 and then by its partner's
+// id 7 is the attacker's target of id 7.
+TEST(HitPhaseTest, TargetsAnswerToTheIdOfTheHitTheyTookLast) {
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(Side(mirror));
+        Duel d(mirror);
+        ASSERT_TRUE(d.h.Ready());
+        PlayerRec *partner = d.h.AddPlayer(1, mirror ? -60 : 60, mirror ? 1 : -1);
+        ASSERT_NE(partner, nullptr);
+        PlayerHarness::Enter(d.a(), 3500);
+        d.h.Ticks(6);
+        ASSERT_EQ(d.b()->ghv.chainid, 5) << "the attacker's hit of id 5";
+        ASSERT_NE(TargetList_Find(d.a()->targets, d.b()), nullptr);
+        PlayerHarness::Enter(partner, 3501);
+        d.h.Ticks(6);
+        ASSERT_EQ(d.b()->ghv.chainid, 7) << "the partner's hit of id 7";
+        const int life = d.b()->life;
+        PlayerHarness::Enter(d.a(), 3502);
+        d.h.Tick();
+        EXPECT_EQ(d.a()->var[10], 0) << "numtarget(5)";
+        EXPECT_EQ(d.a()->var[11], 1) << "numtarget(7)";
+        EXPECT_EQ(d.a()->var[12], life) << "target(7), life";
+        EXPECT_EQ(d.b()->life, life - 100) << "TargetLifeAdd of id 7";
+        // the scripts' numtarget
+        EXPECT_EQ(Player_NumTarget(d.a()->targets, 5), 0);
+        EXPECT_EQ(Player_NumTarget(d.a()->targets, 7), 1);
+    }
 }
 
 TEST(HitPhaseTest, DamageAndLifeAddRules) {

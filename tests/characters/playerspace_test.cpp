@@ -309,7 +309,7 @@ TEST(QueryTest, DistancesEdgesAndGuardDistance) {
     p->facing = 1;
     p->edgeWidthFront = 10;
     EXPECT_DOUBLE_EQ(Player_EdgeDist(1, p, 1), 135) << "the edge width";
-    EXPECT_DOUBLE_EQ(h.fight.edgeDist(1, p, 1), 135) << "the trigger's callback, in local units";
+    EXPECT_DOUBLE_EQ(h.fight.edgeDist(1, p, 1), 135) << "the trigger's callback, in game units";
     p->pos.x = 100;
     EXPECT_DOUBLE_EQ(Player_EdgeDist(0, p, 0), 245);
     // Guard distance: attacking, p within guard.dist in front.

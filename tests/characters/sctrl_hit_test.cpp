@@ -590,7 +590,7 @@ class TargetTest : public HitTest {
         for (int i = 0; i < 3; i++) {
             t[i] = NewFighter(chr, 20 + i, 2, 0);
             p->targets[i].target = t[i];
-            p->targets[i].hitId = i == 2 ? 5 : 3;
+            t[i]->ghv.chainid = i == 2 ? 5 : 3; // the id of the hit each took last
         }
         t[1]->guarding = 1;
     }

@@ -1735,6 +1735,61 @@ TEST_F(StateRequests, AFighterTurnsToItsEnemyInTheStatesThatTurn) {
 // top of its swing, so that no tick of it falls on the middle) as the frames of its first five
 // ticks are drawn; its sixth tick ends it, and that frame and the ones after it show the screen in
 // place.
+// A bind moves the view with the player it moves: the bind step lets the camera follow the
+// bound player where the bind put it, and the tick's end follows once more, so the tick of a
+// bind takes the view as far as two ticks take it after the same move made outside a bind.
+TEST_F(StateRequests, ABindMovesTheViewWithTheBoundPlayer) {
+    const CameraVars &c = ms->camera;
+    ASSERT_LT(one->pos.x, two->pos.x);
+    ASSERT_EQ(two->facing, -1);
+    const double home = one->pos.x, away = home - 60; // toward the left edge, still on screen
+    struct View {
+        float left, right, x;
+    };
+    auto view = [&c] { return View{c.left, c.right, c.x}; };
+    auto same = [](const View &a, const View &b) {
+        return a.left == b.left && a.right == b.right && a.x == b.x;
+    };
+    // The view at rest, with the first fighter at home.
+    auto settle = [&] {
+        View before = view();
+        for (int still = 0, n = 0; still < 30 && n < 1200; ++n) {
+            one->pos.x = home;
+            Tick(t++);
+            still = same(view(), before) ? still + 1 : 0;
+            before = view();
+        }
+        return view();
+    };
+    const View rest = settle();
+    const CameraVars atRest = ms->camera;
+    // The first fighter put at `away` before two ticks.
+    one->pos.x = away;
+    Tick(t++);
+    const View movedOnce = view();
+    one->pos.x = away;
+    Tick(t++);
+    const View movedTwice = view();
+    ASSERT_LT(movedOnce.left, rest.left) << "the view follows the fighter to the left";
+    ASSERT_LT(movedTwice.left, movedOnce.left);
+    // The same move from the same view made by a bind to the second fighter (facing left: the
+    // offset counts to its left as positive) for one tick.
+    one->pos.x = home;
+    ms->camera = atRest;
+    ASSERT_EQ(PlayerRef_Init(&one->bindTarget, two, 0), 1);
+    one->bindTime = 1;
+    one->bindX = (float)(two->pos.x - away);
+    one->bindY = 0;
+    one->bindFacing = 0;
+    Tick(t++);
+    EXPECT_DOUBLE_EQ(one->pos.x, away) << "where the bind put it";
+    EXPECT_EQ(one->bindTime, 0);
+    const View bound = view();
+    EXPECT_FLOAT_EQ(bound.left, movedTwice.left) << "the camera followed at the bind and at the tick's end";
+    EXPECT_FLOAT_EQ(bound.right, movedTwice.right);
+    EXPECT_FLOAT_EQ(bound.x, movedTwice.x);
+}
+
 TEST_F(StateRequests, TheScreenShakesForTheTimeOfTheShake) {
     MatchState *ms = &tkt::Match();
     const float still = ms->camera.screenOffsetY;

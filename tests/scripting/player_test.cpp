@@ -221,7 +221,8 @@ TEST_F(LuaPlayers, ReadingsOfThePlayer) {
 // numproj and numhelper count as the triggers of the same name do, on one match state: only
 // flying projectiles (not those playing their hit, cancel or remove animation), all without an
 // id or with 0, else by id; the helpers of the asking player's family (a helper counts those of
-// its root), all without an id or with 0, else by helper id.
+// its root), all without an id or with 0, else by helper id; the targets, all without an id or
+// with -1, else those that last took a hit of that id.
 TEST_F(LuaPlayers, CountsAreThoseOfTheTriggers) {
     PlayerRec *a = h->p[0];
     ASSERT_NE(a->projs, nullptr);
@@ -248,6 +249,11 @@ TEST_F(LuaPlayers, CountsAreThoseOfTheTriggers) {
     child->parent = helper;
     child->parentId = helper->id;
     child->root = a;
+    // p0 holds p1 as a target, last hit with id 7 (by another attack than the one that made the
+    // entry, of id 5); the helper holds p1 too.
+    a->targets[0].target = h->p[1];
+    helper->targets[2].target = h->p[1];
+    h->p[1]->ghv.chainid = 7;
     Ok("hp = player.getplayer(player.indexfromid(" + std::to_string(helper->id) +
        ")) cp = player.getplayer(player.indexfromid(" + std::to_string(child->id) + "))");
     ASSERT_EQ(Eval("hp:id() .. ' ' .. cp:id()"),
@@ -255,10 +261,13 @@ TEST_F(LuaPlayers, CountsAreThoseOfTheTriggers) {
     struct Count {
         const char *lua, *trigger;
     } const counts[] = {
-        {"numproj()", "numproj"},         {"numproj(0)", "numproj"},        {"numproj(4)", "numprojid(4)"},
-        {"numproj(9)", "numprojid(9)"},   {"numproj(5)", "numprojid(5)"},   {"numhelper()", "numhelper"},
-        {"numhelper(0)", "numhelper(0)"}, {"numhelper(3)", "numhelper(3)"}, {"numhelper(7)", "numhelper(7)"},
-        {"numhelper(2)", "numhelper(2)"},
+        {"numproj()", "numproj"},         {"numproj(0)", "numproj"},
+        {"numproj(4)", "numprojid(4)"},   {"numproj(9)", "numprojid(9)"},
+        {"numproj(5)", "numprojid(5)"},   {"numhelper()", "numhelper"},
+        {"numhelper(0)", "numhelper(0)"}, {"numhelper(3)", "numhelper(3)"},
+        {"numhelper(7)", "numhelper(7)"}, {"numhelper(2)", "numhelper(2)"},
+        {"numtarget()", "numtarget"},     {"numtarget(-1)", "numtarget(-1)"},
+        {"numtarget(5)", "numtarget(5)"}, {"numtarget(7)", "numtarget(7)"},
     };
     struct Asker {
         const char *object;
@@ -279,6 +288,11 @@ TEST_F(LuaPlayers, CountsAreThoseOfTheTriggers) {
     EXPECT_EQ(
         Eval("p0:numhelper() .. ' ' .. hp:numhelper() .. ' ' .. cp:numhelper(7) .. ' ' .. p1:numhelper()"),
         "2 2 1 0");
+    EXPECT_EQ(
+        Eval(
+            "p0:numtarget() .. ' ' .. p0:numtarget(5) .. ' ' .. p0:numtarget(7) .. ' ' .. hp:numtarget(7) .. "
+            "' ' .. p1:numtarget()"),
+        "1 0 1 1 0");
 }
 
 // A helper of p0: the distances to its parent and root, and the helper counts.

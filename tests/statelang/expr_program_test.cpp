@@ -56,6 +56,7 @@ std::string RingText(const TextRing *ring) {
     TextRing_CopyTail((int)buffer.size(), -1, ring, buffer.data());
     return std::string(buffer.data());
 }
+// in game units: the trigger converts into the evaluating player's units
 double EdgeDist(int fromBody, PlayerRec *p, int front) {
     return p->pos.x * (front ? 1 : -1) + fromBody * 7.5;
 }
@@ -222,12 +223,10 @@ class ExprProgram : public SlTest {
                     p->consts.v[i].i = Range(-40, 400);
             }
         }
+        // a target answers to the id of the hit it took last (its chainid, drawn above)
         p1->targets[0].target = Pick(3) ? p2 : nullptr;
-        p1->targets[0].hitId = Range(0, 3);
         p1->targets[1].target = Pick(2) ? p4 : nullptr;
-        p1->targets[1].hitId = Range(0, 3);
         helper->targets[0].target = Pick(2) ? p2 : nullptr;
-        helper->targets[0].hitId = 1;
         p1->p2 = Pick(5) ? p2 : nullptr;
         p2->p2 = p1;
         p3->p2 = Pick(2) ? p4 : p2;

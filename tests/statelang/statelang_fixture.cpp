@@ -30,6 +30,10 @@ void SlTest::SetUp() {
     FightRec_Init(&fight);
     fight.coordScale = 320.0;
     StandIn_InstallFightHooks(&fight);
+    // the players' rules the triggers ask for, as the match installs them
+    fight.enemyNear = Player_GetEnemyNear;
+    fight.findTarget = Player_FindTarget;
+    fight.numTarget = Player_NumTarget;
     StandIn_ClearCalls();
     State_SetKeepLineNumbers(1);
 }

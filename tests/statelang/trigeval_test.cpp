@@ -68,7 +68,7 @@ class Match : public SlTest {
         H3->helperId = 3;
         H3->life = 60;
         P[0]->targets[0].target = P[1];
-        P[0]->targets[0].hitId = 5;
+        P[1]->ghv.chainid = 5; // the id of the hit it took last
     }
 
     struct Row {
@@ -158,6 +158,94 @@ TEST_F(Match, Redirections) {
     P[0]->enabled = 1;
     H2->parentId = 99;
     RUN(gone);
+}
+
+// enemynear takes the nearer enemy by |distance| (the second member on a tie) and the farther
+// (the leader on a tie), whichever side of the player they stand on.
+TEST_F(Match, NearEnemiesOnATie) {
+    struct Case {
+        double betaX, deltaX; // Alpha stands at 100; Beta leads its side, Delta is second
+        int nearLife, farLife;
+    } cases[] = {
+        {150, 150, 600, 800}, // both in one corner: a tie
+        {50, 150, 600, 800},  // on either side, equally far: a tie
+        {150, 300, 800, 600},
+        {300, 60, 600, 800},
+    };
+    for (const Case &c : cases) {
+        P[1]->pos.x = c.betaX;
+        P[3]->pos.x = c.deltaX;
+        SCOPED_TRACE("Beta at " + std::to_string(c.betaX) + ", Delta at " + std::to_string(c.deltaX));
+        const Row rows[] = {
+            {0, "enemynear, life", 1, (double)c.nearLife, ""},
+            {0, "enemynear(0), life", 1, (double)c.nearLife, ""},
+            {0, "enemynear(1), life", 1, (double)c.farLife, ""},
+        };
+        RUN(rows);
+    }
+    // Beta alone on its side: the only enemy is the nearest, there is no farther one
+    P[3]->enabled = 0;
+    const Row alone[] = {
+        {0, "enemynear, life", 1, 800, ""},
+        {0, "enemynear(1), life", 3, 0, "has no 1-th nearest enemy"},
+    };
+    RUN(alone);
+}
+
+// target(id) and numtarget(id) take the targets that last took a hit of that id, as the
+// target controllers and the scripts do: an entry made by a hit of id 5 on a target since hit
+// with id 7 answers to 7.
+TEST_F(Match, TargetsByTheIdOfTheHitTheyTookLast) {
+    P[0]->targets[1].target = P[3];
+    P[3]->ghv.chainid = 5;
+    const Row before[] = {
+        {0, "numtarget", 1, 2, ""},
+        {0, "numtarget(5)", 1, 2, ""},
+        {0, "numtarget(7)", 1, 0, ""},
+        {0, "target(5), life", 1, 800, ""},
+    };
+    RUN(before);
+    P[1]->ghv.chainid = 7; // Beta is hit by another attack of id 7
+    const Row after[] = {
+        {0, "numtarget", 1, 2, ""},         {0, "numtarget(5)", 1, 1, ""},
+        {0, "numtarget(7)", 1, 1, ""},      {0, "target(7), life", 1, 800, ""},
+        {0, "target(5), life", 1, 600, ""}, {0, "target(9), life", 3, 0, "has no target with hit ID 9"},
+    };
+    RUN(after);
+    P[3]->ghv.chainid = 7;
+    const Row both[] = {
+        {0, "numtarget(5)", 1, 0, ""},
+        {0, "numtarget(7)", 1, 2, ""},
+        {0, "target(5), life", 3, 0, "has no target with hit ID 5"},
+    };
+    RUN(both);
+}
+
+// The screen-edge distances of another player come in the evaluating player's units, as every
+// other distance does: Beta's character is 640 wide, Alpha's 320.
+TEST_F(Match, EdgeDistancesThroughARedirectionInTheEvaluatingPlayersUnits) {
+    Players_FillTriggerQueries(&fight); // the players' queries, as the match fills them
+    chars[1]->localcoordW = 640;
+    P[1]->stateType = StateType::Stand;
+    // the view is the game width centred on 0: the edges at -160 and 160; Beta at 150 faces
+    // left, Alpha at 100 right
+    const Row rows[] = {
+        {0, "enemy, pos x", 2, 150, ""},           {0, "enemy, frontedgedist", 1, 310, ""},
+        {0, "enemy, backedgedist", 1, 10, ""},     {0, "enemy, frontedgebodydist", 1, 310, ""},
+        {0, "enemy, backedgebodydist", 1, 10, ""}, {0, "playerid(20), frontedgedist", 1, 310, ""},
+        {0, "frontedgedist", 1, 60, ""},           {0, "backedgedist", 1, 260, ""},
+        {1, "frontedgedist", 1, 620, ""},          {1, "backedgedist", 1, 20, ""},
+        {1, "enemy, pos x", 2, 200, ""},           {1, "enemy, frontedgedist", 1, 120, ""},
+        {1, "enemy, backedgedist", 1, 520, ""},    {1, "p2dist x", 2, 100, ""},
+    };
+    RUN(rows);
+    P[1]->stateType = StateType::Air; // a body distance in the air counts one unit more
+    const Row air[] = {
+        {0, "enemy, frontedgebodydist", 1, 309, ""},
+        {0, "enemy, backedgebodydist", 1, 9, ""},
+        {1, "frontedgebodydist", 1, 618, ""},
+    };
+    RUN(air);
 }
 
 TEST_F(Match, RelatedPlayersAndTeamPower) {

@@ -237,6 +237,15 @@ TEST(Layers, PlantedFencedNamesFail) {
          "engine/runtime names FightRec_NeutralForPlayers"},
         {"engine/match/stage.h", "extern int g_PlantedStageCount;",
          "a global of the match in a header the engine around it includes"},
+        // targets by hit id: the players' one rule, never a copy in the state language or the
+        // controllers
+        {"engine/statelang/trigeval.cpp",
+         "int Planted(PlayerRec *p) { int n = 0; for (TargetEntry &t : p->targets) n += t.juggle; return n; "
+         "}",
+         "engine/statelang names TargetEntry &"},
+        {"engine/characters/sctrl/sctrl_helper.cpp",
+         "int Planted(const TargetEntry &t) { return t.target->ghv.chainid == 5; }",
+         "engine/characters/sctrl names ghv.chainid"},
         // the record's functions, a pointer handed on, comments, the match's own
         {"engine/runtime/screens/selectscreen.cpp", "// Roster_Writable and p->fight->round in a comment",
          nullptr},
@@ -247,6 +256,13 @@ TEST(Layers, PlantedFencedNamesFail) {
         {"engine/runtime/lua/console.cpp",
          "void Planted(MatchState *ms) { Trig_BottomEdge(Match_Fight(ms)); }", nullptr},
         {"engine/match/arcade.cpp", "int Planted() { return Roster_Writable()->count; }", nullptr},
+        {"engine/statelang/trigeval.cpp",
+         "int Planted(PlayerRec *p) { return p->fight->numTarget ? p->fight->numTarget(p->targets, 5) : 0; }",
+         nullptr},
+        {"engine/characters/sctrl/staterun.cpp", "void Planted(PlayerRec *p) { p->ghv.chainid = 0; }",
+         nullptr},
+        {"engine/characters/playerqueries.cpp",
+         "int Planted(const TargetEntry &t) { return t.target->ghv.chainid == 5; }", nullptr},
         {"engine/match/matchown.h", "extern int g_PlantedOwn;", nullptr},
         {"tests/match/roster_test.cpp", "int Planted() { return Roster_Writable()->count; }", nullptr},
     };

@@ -194,8 +194,7 @@ namespace {
 bool Selected(PlayerRec *p, const TargetEntry &t, const Expr *id, bool guarding = false) {
     if (!t.target) return false;
     if (!guarding && t.target->guarding) return false;
-    int want = SC_EvalWhole(p, id);
-    return want == -1 || want == t.hitId;
+    return TargetEntry_HitBy(&t, SC_EvalWhole(p, id));
 }
 
 int BindTime(PlayerRec *p, StateController *c) {
@@ -268,7 +267,7 @@ void DoTargetDrop(PlayerRec *p, StateController *c) {
     bool kept = false;
     for (TargetEntry &t : p->targets) {
         if (!t.target) continue;
-        if (t.hitId != exclude || kept) {
+        if (TargetEntry_HitId(&t) != exclude || kept) {
             memset(&t, 0, sizeof t);
         } else if (keepOne) {
             kept = true;
