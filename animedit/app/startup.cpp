@@ -317,15 +317,16 @@ static const char kUsage[] =
     "\n"
     "Shows the animations of an animation file (.air) over the sprites of a sprite archive (.sff,\n"
     "versions 1.01, 2.00 and 2.01) and sets their collision boxes. Run it in the game folder: it\n"
-    "reads data/tovrin.cfg and font/sys-small.fnt, font/sys-large.fnt. Without both names it\n"
-    "starts empty (File, Open chooses them).\n"
+    "reads data/tovrin.cfg and font/sys-small.fnt, font/sys-large.fnt. Without names it starts\n"
+    "empty (File, Open chooses them); one name alone, or a third, is refused.\n"
     "\n"
     "Options:\n"
     " -h -?  Prints this help message\n"
     "\n";
 
-// The options, before anything is started: the usage asked for on standard output (0); an option
-// it does not know named on standard error with the usage (1); -1 to go on.
+// The command line, before anything is started: the usage asked for on standard output (0); an
+// option it does not know, or names that are not the two files (one alone, or more than two),
+// said on standard error with the usage (1); -1 to go on.
 static int read_options(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
@@ -336,6 +337,18 @@ static int read_options(int argc, char **argv) {
             return 0;
         }
         fprintf(stderr, "Error: Invalid option %s\n%s", arg, kUsage);
+        fflush(stderr);
+        return 1;
+    }
+    // both names or none: a name alone would leave the view empty, a third one would be dropped
+    if (argc == 2) {
+        fprintf(stderr, "Error: Animation file needed after %s: tovrin <sff> <air>\n%s", argv[1], kUsage);
+        fflush(stderr);
+        return 1;
+    }
+    if (argc > 3) {
+        fprintf(stderr, "Error: Too many names: %s (tovrin takes a sprite archive and an animation file)\n%s",
+                argv[3], kUsage);
         fflush(stderr);
         return 1;
     }

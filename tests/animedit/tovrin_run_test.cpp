@@ -466,17 +466,31 @@ TEST(TovrinRun, OptionsGiveTheUsage) {
         EXPECT_NE(run.out.find(" -h -?  Prints this help message\n"), std::string::npos) << run.out;
         EXPECT_EQ(run.err, "");
     }
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"-x"}, std::vector<std::string>{"test.sff", "--zoom"}}) {
-        SCOPED_TRACE(args.back());
-        tkt::ToolRun run = tkt::RunTool("tovrin", args, dir, noDisplay);
+    // An option it does not know, and names that are not the two files (the sprite archive alone,
+    // or a third name, which the start would drop without a word), are said with the usage before
+    // anything starts.
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } wrong[] = {
+        {{"-x"}, "Error: Invalid option -x\n"},
+        {{"test.sff", "--zoom"}, "Error: Invalid option --zoom\n"},
+        {{"test.sff"}, "Error: Animation file needed after test.sff: tovrin <sff> <air>\n"},
+        {{"test.sff", "test.air", "more.air"},
+         "Error: Too many names: more.air (tovrin takes a sprite archive and an animation file)\n"},
+        {{"a.sff", "a.air", "b.sff", "b.air"},
+         "Error: Too many names: b.sff (tovrin takes a sprite archive and an animation file)\n"},
+    };
+    for (const auto &w : wrong) {
+        std::string what;
+        for (const std::string &a : w.args)
+            what += a + " ";
+        SCOPED_TRACE(what);
+        tkt::ToolRun run = tkt::RunTool("tovrin", w.args, dir, noDisplay);
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(
-            run.err.rfind("Error: Invalid option " + args.back() + "\n\nUsage: tovrin [<sff> <air>]\n", 0),
-            0u)
-            << run.err;
+        EXPECT_EQ(run.err.rfind(w.error + "\nUsage: tovrin [<sff> <air>]\n", 0), 0u) << run.err;
     }
 }
 

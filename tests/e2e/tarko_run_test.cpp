@@ -2217,6 +2217,34 @@ TEST(TarkoPlugin, TheGameFoldersOwnPluginComesBeforeTheSystems) {
     }
 }
 
+// SIGTERM closes the program whenever it comes, tarko.log saying so: sent as the program starts
+// (from a library loaded ahead of it, whose constructor the loader runs before the program's own
+// constructors and main: the program's start took a quarter of a second in a sanitizer build,
+// and a SIGTERM then ended it without a word), and from outside as soon as tarko.log shows. The
+// run is asked to quit at no tick of its own: only the signal ends it.
+TEST(TarkoSignals, ASigtermRightAfterTheStartClosesTheProgramWithItsLine) {
+    {
+        SCOPED_TRACE("sent as the program starts");
+        const std::string dir = MakeGame("termatstart");
+        const RunResult r =
+            RunTarko(dir, "",
+                     {std::string("LD_PRELOAD=") + TK_STARTSIGNAL, "ASAN_OPTIONS=verify_asan_link_order=0",
+                      "TK_START_SIGNAL=" + std::to_string(SIGTERM)},
+                     1000000000, 120);
+        EXPECT_EQ(r.exitCode, 0) << r.output << Log(dir);
+        ExpectInOrder(Log(dir), {"Parsing command line...\n", "SIGTERM: the program closes.\n",
+                                 "Successful program termination.\n"});
+    }
+    {
+        SCOPED_TRACE("sent once tarko.log shows");
+        const std::string dir = MakeGame("termatlog");
+        const tkt::ToolRun run = RunUntilShownThenSignal(dir, "tarko.log", "TERM", {}, {});
+        EXPECT_EQ(run.exitCode, 0) << run.out << Log(dir);
+        ExpectInOrder(Log(dir), {"Parsing command line...\n", "SIGTERM: the program closes.\n",
+                                 "Successful program termination.\n"});
+    }
+}
+
 // A crash ends the program at once wherever it happens, its last words the last line of tarko.log
 // and said on standard error: at the title (the signal sent from outside, as a fault of any of
 // its threads is delivered) and inside the library loader as a plug-in starts, where the loader

@@ -194,13 +194,13 @@ TEST(DocsExamples, ErrorsReadAsShown) {
               Replace(Example("fighter.def"), "0,0, stand.pcx, 20, 58\n", "0,0, stand.pcx, 20\n"));
     ToolRun r = RunTool("kelbin2", {"fighter.def"}, dir);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find(Example("error: line")), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(Example("error: line")), std::string::npos) << r.err;
     // A missing picture.
     WriteFile(dir + "/fighter.def", Example("fighter.def"));
     ASSERT_EQ(unlink((dir + "/art/punch.png").c_str()), 0);
     r = RunTool("kelbin2", {"fighter.def"}, dir);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find(Example("error: missing file")), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(Example("error: missing file")), std::string::npos) << r.err;
 }
 
 TEST(DocsExamples, VersionOneListConvertsAsShown) {

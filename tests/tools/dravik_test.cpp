@@ -42,6 +42,12 @@ const char *kUsage = "\n"
                      " -h -?  Prints this help message\n"
                      " -f[n]  Forces all files to have the palette of the nth frame (n defaults to 0)\n";
 
+// What a failed run said, in order: standard output up to the failure, then its reason on
+// standard error.
+std::string Said(const ToolRun &r) {
+    return r.out + r.err;
+}
+
 // The head of the definition dravik writes, up to its sprite lines; `pals` are the [Pal] lines of
 // the archive's palettes.
 std::string DefHead(const std::string &prefix, const std::string &pals = "") {
@@ -121,16 +127,25 @@ TEST(DravikCli, UsageAndOptionErrors) {
         std::vector<std::string> args;
         int exitCode;
         std::string out; // after the banner
+        std::string err;
     };
     std::vector<Case> cases = {
-        // A missing name: the usage, and the status of a wrong command line.
-        {{}, 2, kUsage},
-        {{"-h"}, 0, kUsage},
-        {{"-?", "a.sff", "x"}, 0, kUsage},
-        {{"a.sff"}, 2, kUsage}, // no output prefix
-        {{"-x", "a.sff", "x"}, 1, "Error: Invalid option -x\n\n"},
-        {{"-q"}, 1, "Error: Invalid option -q\n\n"},
-        {{"--help"}, 0, kUsage}, // the usual spelling of the help shows the usage too
+        // A missing name: the usage, what is missing, and the status of a wrong command line.
+        {{}, 2, kUsage, "Error: Archive and output prefix needed\n\n"},
+        {{"-h"}, 0, kUsage, ""},
+        {{"-?", "a.sff", "x"}, 0, kUsage, ""},
+        {{"a.sff"}, 2, kUsage, "Error: Output prefix needed: dravik [options] a.sff <outfilestr>\n\n"},
+        {{"-x", "a.sff", "x"}, 1, "", "Error: Invalid option -x\n\n"},
+        {{"-q"}, 1, "", "Error: Invalid option -q\n\n"},
+        {{"-fx", "a.sff", "x"},
+         1,
+         "",
+         "Error: Invalid option -fx: -f takes a sprite number (-f, -f0, -f12)\n\n"},
+        {{"-f-1", "a.sff", "x"},
+         1,
+         "",
+         "Error: Invalid option -f-1: -f takes a sprite number (-f, -f0, -f12)\n\n"},
+        {{"--help"}, 0, kUsage, ""}, // the usual spelling of the help shows the usage too
     };
     std::string dir = ScratchDir();
     for (const Case &c : cases) {
@@ -141,6 +156,7 @@ TEST(DravikCli, UsageAndOptionErrors) {
         ToolRun r = RunTool("dravik", c.args, dir);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.out, kBanner + c.out);
+        EXPECT_EQ(r.err, c.err);
     }
 }
 
@@ -430,8 +446,9 @@ TEST(Dravik, ADefinitionThatCannotBeUsedIsNamed) {
         ToolRun r = RunTool("dravik", {def, c.prefix}, dir);
         EXPECT_EQ(r.exitCode, 1) << r.out;
         const std::string expected = kBanner + c.said;
-        EXPECT_EQ(r.out.compare(0, expected.size(), expected), 0) << r.out;
-        EXPECT_EQ(r.out.back(), '\n') << r.out;
+        EXPECT_EQ(Said(r).compare(0, expected.size(), expected), 0) << Said(r);
+        EXPECT_EQ(r.err.back(), '\n') << r.err;
+        EXPECT_EQ(r.out.find("Can't"), std::string::npos) << r.out;
         EXPECT_FALSE(FileExists(dir + "/out")) << r.out;
         if (c.text) {
             EXPECT_EQ(ReadFile(dir + "/" + def), c.text);
@@ -478,10 +495,11 @@ TEST(Dravik, TakesTheVersionsEveryReaderTakes) {
                               : "case.sff is a sprite archive of an unknown version (";
         // The reason follows on the line: the whole output is the banner and that one line.
         const std::string line = std::string(kBanner) + "Loading...Can't load case: ";
-        ASSERT_EQ(r.out.compare(0, line.size(), line), 0) << r.out;
-        const std::string reason = r.out.substr(line.size());
-        EXPECT_EQ(reason.find(why), 0u) << r.out;
-        EXPECT_EQ(reason.find('\n'), reason.size() - 1) << r.out;
+        ASSERT_EQ(Said(r).compare(0, line.size(), line), 0) << Said(r);
+        EXPECT_EQ(r.out, std::string(kBanner) + "Loading...");
+        const std::string reason = Said(r).substr(line.size());
+        EXPECT_EQ(reason.find(why), 0u) << Said(r);
+        EXPECT_EQ(reason.find('\n'), reason.size() - 1) << Said(r);
     }
 }
 
@@ -552,7 +570,8 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
         SCOPED_TRACE(c.input);
         ToolRun r = RunTool("dravik", {c.input, "x"}, dir);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.out, std::string(kBanner) + "Loading..." + c.line + "\n") << r.out;
+        EXPECT_EQ(r.out, std::string(kBanner) + "Loading...");
+        EXPECT_EQ(r.err, c.line + "\n");
     }
     // Damage the reader finds inside the archive: its own words.
     std::string linked = good;
@@ -610,9 +629,9 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
         SCOPED_TRACE(c.input);
         ToolRun r = RunTool("dravik", {c.input, "x"}, dir);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.out, std::string(kBanner) + "Loading...Can't load " + c.input + ": " + c.input +
-                             ".sff: SFF: " + c.says + "\n")
-            << r.out;
+        EXPECT_EQ(r.out, std::string(kBanner) + "Loading...");
+        EXPECT_EQ(r.err,
+                  std::string("Can't load ") + c.input + ": " + c.input + ".sff: SFF: " + c.says + "\n");
     }
     // Nothing was written.
     EXPECT_FALSE(FileExists(dir + "/x-sff.def"));
@@ -634,11 +653,11 @@ TEST(Dravik, FailuresAreReported) {
     WriteFile(dir + "/plain", "not a folder");
     r = RunTool("dravik", {"a", "plain/x"}, dir);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Can't create folder plain: a file of that name is there\n"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.err.find("Can't create folder plain: a file of that name is there\n"), std::string::npos)
+        << r.err;
     r = RunTool("dravik", {"missing", "x"}, dir);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out.back(), '\n') << r.out;
+    EXPECT_EQ(r.err.back(), '\n') << r.err;
 
     // A PNG that cannot be written is reported with its reason and makes the run fail: nothing
     // is written, not the PNGs before it nor a definition.
@@ -646,10 +665,10 @@ TEST(Dravik, FailuresAreReported) {
     WriteFile(dir + "/y000.png", "the user's own picture");
     r = RunTool("dravik", {"a", "y"}, dir);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Can't write y001.png: not a regular file (folder)\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Nothing was written: the files that were there are as they were.\n"),
+    EXPECT_NE(r.err.find("Can't write y001.png: not a regular file (folder)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Nothing was written: the files that were there are as they were.\n"),
               std::string::npos)
-        << r.out;
+        << r.err;
     EXPECT_EQ(ReadFile(dir + "/y000.png"), "the user's own picture");
     EXPECT_FALSE(FileExists(dir + "/y-sff.def"));
 }
@@ -667,12 +686,12 @@ TEST(Dravik, OutputsThatAreNoRegularFilesAreRefused) {
     options.timeoutSeconds = 20;
     ToolRun r = RunTool("dravik", {"a", "d"}, dir, options);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, std::string(kBanner) +
-                         "Loading... done.\nCan't create d-sff.def: not a regular file (FIFO)\n" +
-                         "Nothing was written: the files that were there are as they were.\n");
+    EXPECT_EQ(r.out, std::string(kBanner) + "Loading... done.\n");
+    EXPECT_EQ(r.err, "Can't create d-sff.def: not a regular file (FIFO)\n"
+                     "Nothing was written: the files that were there are as they were.\n");
     r = RunTool("dravik", {"a", "p"}, dir, options);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Can't write p000.png: not a regular file (FIFO)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Can't write p000.png: not a regular file (FIFO)\n"), std::string::npos) << r.err;
     struct stat st;
     for (const char *link : {"d-sff.def", "p000.png"}) {
         ASSERT_EQ(lstat((dir + "/" + link).c_str(), &st), 0);
@@ -727,7 +746,7 @@ TEST(Dravik, AFullDiskLeavesEveryFileAsItWas) {
         full.fileSizeSignal = true; // the limit as a shell sets it: the tool must not be killed
         ToolRun r = RunTool("dravik", {c.archive, c.prefix}, dir, full);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_EQ(ListDir(dir), before) << "new files, temporary files or folders were left";
         if (c.oldFiles) {
             EXPECT_EQ(ReadFile(def), "[Output]\nfilename = x.sff\n; the user's own definition\n");
@@ -861,12 +880,12 @@ TEST_P(DravikFuzz, DamagedArchivesNeverCrash) {
         ASSERT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
         if (chain) {
             EXPECT_EQ(r.exitCode, 1) << r.out;
-            EXPECT_NE(r.out.find("again: the chain of subfiles goes round"), std::string::npos) << r.out;
+            EXPECT_NE(r.err.find("again: the chain of subfiles goes round"), std::string::npos) << r.err;
         }
         if (noColours) {
             EXPECT_EQ(r.exitCode, 1) << r.out;
-            EXPECT_NE(r.out.find("has no colours (0 colours and no colour data)"), std::string::npos)
-                << r.out;
+            EXPECT_NE(r.err.find("has no colours (0 colours and no colour data)"), std::string::npos)
+                << r.err;
         }
     }
 }

@@ -172,11 +172,12 @@ TEST(Kelbin2Cli, VerbosityGatesMessagesAndFailureExitsOne) {
         EXPECT_EQ(b.run.out.find("Unrecognised group: [Extra]\n") != std::string::npos, c.warning)
             << b.run.out;
         const std::string error = "Error reading png file missing.png: No such file or directory\n";
-        EXPECT_EQ(b.run.out.find(error) != std::string::npos, c.error) << b.run.out;
-        EXPECT_EQ(b.run.out.find("\nThere was an error making the SFF file: " + error) != std::string::npos,
+        EXPECT_EQ(b.run.err.find(error) != std::string::npos, c.error) << b.run.err;
+        EXPECT_EQ(b.run.err.find("\nThere was an error making the SFF file: " + error) != std::string::npos,
                   c.error);
         if (c.args == std::vector<std::string>{"-Q"}) {
             EXPECT_EQ(b.run.out, kBanner);
+            EXPECT_EQ(b.run.err, "");
         }
         EXPECT_FALSE(FileExists(dir + "/out.sff"));
     }
@@ -411,7 +412,7 @@ TEST(Kelbin2Archive, CompressionRefusals) {
         WritePNG(dir + "/s.png", c.pic);
         Built r = Build(dir, std::string(kHead) + "[Option]\n" + c.option + "\n[Sprite]\n0,0, s.png, 0, 0\n");
         EXPECT_EQ(r.run.exitCode, 1);
-        EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
+        EXPECT_NE(r.run.err.find(c.message), std::string::npos) << r.run.err;
         EXPECT_FALSE(r.parsed);
     }
 }
@@ -439,10 +440,10 @@ TEST(Kelbin2Archive, FiveBitCodecsTakeColoursUpTo31Only) {
                                  "\n[Sprite]\n0,0, s.png, 0, 0\n");
         if (!c.stored) {
             EXPECT_EQ(r.run.exitCode, 1);
-            EXPECT_NE(r.run.out.find(std::string("Error: compression ") + c.codec +
+            EXPECT_NE(r.run.err.find(std::string("Error: compression ") + c.codec +
                                      " cannot store the 8-bit sprite s.png (colors above 31)\n"),
                       std::string::npos)
-                << r.run.out;
+                << r.run.err;
             EXPECT_FALSE(r.parsed) << "no archive is written";
             continue;
         }
@@ -669,8 +670,8 @@ TEST(Kelbin2Cores, EveryCoreBuildsWhatOneCoreBuilds) {
                                 "0,3, missing.png, 0, 0\n0,4, cut.png, 0, 0\n0,5, s5.png, 0, 0\n");
     ToolRun oneBad = RunKelbin2On(true, {"bad.def"}, dir);
     EXPECT_EQ(oneBad.exitCode, 1);
-    EXPECT_NE(oneBad.out.find("Error: compression lz5 cannot store the 8-bit sprite"), std::string::npos)
-        << oneBad.out;
+    EXPECT_NE(oneBad.err.find("Error: compression lz5 cannot store the 8-bit sprite"), std::string::npos)
+        << oneBad.err;
     EXPECT_EQ(oneBad.out.find("missing.png"), std::string::npos) << oneBad.out;
     ToolRun manyBad = RunKelbin2On(false, {"bad.def"}, dir);
     EXPECT_EQ(manyBad.exitCode, 1);
@@ -838,8 +839,8 @@ TEST(Kelbin2Crop, AxisMovedOutOfRangeIsRefused) {
     Built r =
         Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, -32765, 0\n0,1, s.png, -32768, 0\n", {"-c"});
     EXPECT_EQ(r.run.exitCode, 1);
-    EXPECT_NE(r.run.out.find("axis -32771,-3 after cropping lies outside -32768..32767"), std::string::npos)
-        << r.run.out;
+    EXPECT_NE(r.run.err.find("axis -32771,-3 after cropping lies outside -32768..32767"), std::string::npos)
+        << r.run.err;
     EXPECT_FALSE(FileExists(dir + "/out.sff"));
     r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, -32765, 32767\n", {"-c"});
     EXPECT_EQ(r.run.exitCode, 0) << r.run.out;
@@ -903,7 +904,7 @@ TEST(Kelbin2Colors, RemoveColors) {
         Built e = Build(dir, std::string(kHead) + "[Option]\nsprite.removecolors = " + b.value +
                                  "\n[Sprite]\n0,0, s.png, 0, 0\n");
         EXPECT_EQ(e.run.exitCode, 1);
-        EXPECT_NE(e.run.out.find(b.message), std::string::npos) << e.run.out;
+        EXPECT_NE(e.run.err.find(b.message), std::string::npos) << e.run.err;
     }
     // True-colour pictures have no colour indices to remove.
     WritePNG(dir + "/t.png", MakeTrueColour(3, 3, 24, 1));
@@ -1019,13 +1020,13 @@ TEST(Kelbin2Palettes, RangeReversalAndShortPalettes) {
     WriteFile(dir + "/tiny.pcx", std::string(100, '\x0a'));
     Built e = Build(dir, std::string(kHead) + "[Pal]\n1,0, tiny.pcx\n", {"-v"});
     EXPECT_EQ(e.run.exitCode, 1);
-    EXPECT_NE(e.run.out.find("Unexpected end of file reading PCX file tiny.pcx.\n"), std::string::npos)
-        << e.run.out;
+    EXPECT_NE(e.run.err.find("Unexpected end of file reading PCX file tiny.pcx.\n"), std::string::npos)
+        << e.run.err;
     EXPECT_NE(
-        e.run.out.find("Error reading palette file tiny.pcx: 100 bytes, too short to end with a 768-byte "
+        e.run.err.find("Error reading palette file tiny.pcx: 100 bytes, too short to end with a 768-byte "
                        "palette\n"),
         std::string::npos)
-        << e.run.out;
+        << e.run.err;
 }
 
 // pal.reversepng takes a PNG's palette in the reverse order and the pixels of its 8-bit sprites as
@@ -1078,9 +1079,9 @@ TEST(Kelbin2Palettes, ColourRangesTakeBothEnds) {
         Built r = Build(dir, std::string(kHead) + "[Pal]\n1,0, p.act, " + c.range + "\n");
         if (c.first < 0) {
             EXPECT_EQ(r.run.exitCode, 1);
-            EXPECT_NE(r.run.out.find("Pal start and end color indices must be numbers from 0 to 255.\n"),
+            EXPECT_NE(r.run.err.find("Pal start and end color indices must be numbers from 0 to 255.\n"),
                       std::string::npos)
-                << r.run.out;
+                << r.run.err;
             EXPECT_FALSE(r.parsed);
             continue;
         }
@@ -1144,7 +1145,7 @@ TEST(Kelbin2Palettes, UsePal) {
         Built r = Build(dir, std::string(kHead) + c.def);
         EXPECT_EQ(r.run.exitCode, c.exitCode) << r.run.out;
         if (!c.message.empty()) {
-            EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
+            EXPECT_NE(r.run.err.find(c.message), std::string::npos) << r.run.err;
         }
         if (c.exitCode != 0) continue;
         ASSERT_TRUE(r.parsed);
@@ -1197,11 +1198,11 @@ TEST(Kelbin2Def, ParseErrors) {
         SCOPED_TRACE(c.def);
         Built r = Build(dir, c.def);
         EXPECT_EQ(r.run.exitCode, 1);
-        EXPECT_NE(r.run.out.find(c.message + "\n"), std::string::npos) << r.run.out;
+        EXPECT_NE(r.run.err.find(c.message + "\n"), std::string::npos) << r.run.err;
         const std::string closing = c.line ? "\nThere was an error parsing in.def, line " +
                                                  std::to_string(c.line) + ": " + c.message + "\n"
                                            : "\nThere was an error parsing in.def: " + c.message + "\n";
-        EXPECT_NE(r.run.out.find(closing), std::string::npos) << r.run.out;
+        EXPECT_NE(r.run.err.find(closing), std::string::npos) << r.run.err;
         EXPECT_FALSE(FileExists(dir + "/out.sff"));
     }
 }
@@ -1217,10 +1218,10 @@ TEST(Kelbin2Def, SpriteLinesInAnUnknownGroupGiveNoEmptyArchive) {
     EXPECT_EQ(r.run.exitCode, 1);
     EXPECT_NE(r.run.out.find("Unrecognised group: [Sprites]\n"), std::string::npos) << r.run.out;
     EXPECT_NE(
-        r.run.out.find("\nThere was an error parsing in.def, line 7: Sprite lines in group [Sprites] are "
+        r.run.err.find("\nThere was an error parsing in.def, line 7: Sprite lines in group [Sprites] are "
                        "not read (sprites go in [Sprite]); no sprite was defined.\n"),
         std::string::npos)
-        << r.run.out;
+        << r.run.err;
     EXPECT_FALSE(FileExists(dir + "/out.sff"));
 
     // With the group spelt right the same lines build; an unknown group of notes only warns,
@@ -1355,8 +1356,8 @@ TEST(Kelbin2Failure, FailedBuildKeepsOldArchive) {
         if (std::string(c.what) == "unreadable image") WriteFile(dir + "/in.png", "not a png");
         Built r = Build(dir, std::string(kHead) + c.def);
         EXPECT_EQ(r.run.exitCode, 1);
-        EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
-        EXPECT_NE(r.run.out.find("\nThere was an error making the SFF file: " + c.message),
+        EXPECT_NE(r.run.err.find(c.message), std::string::npos) << r.run.err;
+        EXPECT_NE(r.run.err.find("\nThere was an error making the SFF file: " + c.message),
                   std::string::npos);
         EXPECT_EQ(ReadFile(dir + "/out.sff"), old);
         // No temporary file stays behind.
@@ -1448,7 +1449,7 @@ TEST(Kelbin2Failure, OutputsThatAreNoRegularFilesAreRefused) {
             EXPECT_EQ(r.exitCode, 1) << r.out;
             const std::string error =
                 std::string("Error writing to ") + t.target + ": not a regular file (" + t.kind + ")\n";
-            EXPECT_NE(r.out.find(error), std::string::npos) << r.out;
+            EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
             EXPECT_EQ(r.out.find("Overwriting output file"), std::string::npos) << r.out;
         }
     }
@@ -1484,9 +1485,9 @@ TEST(Kelbin2Failure, FullDiskKeepsTheOldFile) {
         WriteFile(dir + "/" + c.output, old);
         ToolRun r = RunTool("kelbin2", c.args, dir, full);
         EXPECT_EQ(r.exitCode, 1) << r.out;
-        EXPECT_NE(r.out.find(std::string("Error writing to ") + c.output + ": File too large\n"),
+        EXPECT_NE(r.err.find(std::string("Error writing to ") + c.output + ": File too large\n"),
                   std::string::npos)
-            << r.out;
+            << r.err;
         EXPECT_EQ(ReadFile(dir + "/" + c.output), old);
         for (const std::string &n : ListDir(dir))
             EXPECT_NE(n.rfind(".tmp-", 0), 0u) << n;
@@ -1646,7 +1647,7 @@ TEST(Kelbin2Sprites, PalettePngPictures) {
     const std::string name = "p" + std::to_string(last) + ".png";
     Built own = Build(dir, std::string(kHead) + "[Sprite]\n0,0, " + name + ", 0, 0\n");
     EXPECT_EQ(own.run.exitCode, 1);
-    EXPECT_NE(own.run.out.find("the 32-bit picture has no palette"), std::string::npos) << own.run.out;
+    EXPECT_NE(own.run.err.find("the 32-bit picture has no palette"), std::string::npos) << own.run.err;
     Built rgba =
         Build(dir, std::string(kHead) + "[Option]\nsprite.usepal = 9,0\n[Pal]\n9,0, p0.png\n[Sprite]\n0,0, " +
                        name + ", 0, 0\n");
@@ -1696,7 +1697,7 @@ TEST(Kelbin2Sprites, PngAnnouncingAHugePictureIsRefused) {
         SCOPED_TRACE(c.def);
         Built b = Build(dir, std::string(kHead) + c.def);
         EXPECT_EQ(b.run.exitCode, 1) << b.run.out;
-        EXPECT_NE(b.run.out.find(c.message), std::string::npos) << b.run.out;
+        EXPECT_NE(b.run.err.find(c.message), std::string::npos) << b.run.err;
     }
 }
 
@@ -1728,7 +1729,7 @@ TEST(Kelbin2Sprites, PngCutBeforeItsPixelDataIsRefused) {
             const std::string what = std::string(def).find("1,1, cut") == std::string::npos
                                          ? "Error reading image file cut.png: "
                                          : "Error reading palette file cut.png: ";
-            EXPECT_NE(r.out.find(what + reason + "\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.err.find(what + reason + "\n"), std::string::npos) << r.err;
         }
     }
 }
@@ -1776,16 +1777,16 @@ TEST(Kelbin2Txt2Def, RefusesToOverwriteItsInput) {
         SCOPED_TRACE(out);
         ToolRun r = RunTool("kelbin2", {"-txt2def", "-o", out, "list.txt"}, dir);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.out.find("Input and output filename cannot be the same\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("Input and output filename cannot be the same\n"), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile(dir + "/list.txt"), list);
     }
     ToolRun r = RunTool("kelbin2", {"-txt2def", "-o", "x.def", "missing.txt"}, dir);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Error opening input file missing.txt: No such file or directory\n\nThere was an "
+    EXPECT_NE(r.err.find("Error opening input file missing.txt: No such file or directory\n\nThere was an "
                          "error converting the file: Error opening input file missing.txt: No such file or "
                          "directory\n"),
               std::string::npos)
-        << r.out;
+        << r.err;
     EXPECT_FALSE(FileExists(dir + "/x.def"));
 }
 

@@ -247,8 +247,8 @@ TEST_P(ToolOutputsNamedAfterAnInput, IsRefused) {
         }
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
         const bool hard = std::string(way.what) == "a hard link" && tool.hardLinkRefusal;
-        EXPECT_NE(run.out.find(hard ? tool.hardLinkRefusal(output) : tool.refusal(output)), std::string::npos)
-            << run.out;
+        EXPECT_NE(run.err.find(hard ? tool.hardLinkRefusal(output) : tool.refusal(output)), std::string::npos)
+            << run.err;
         const Listing after = Snapshot(dir);
         EXPECT_TRUE(after == before) << "the folder changed:\n" << Differences(before, after) << run.out;
     }
@@ -338,7 +338,7 @@ TEST(ToolOutputs, AReplacedOutputKeepsWhoMayDoWhatWithIt) {
             EXPECT_EQ(AccessOf(output), before) << run.out;
             if (c.refusal) {
                 EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-                EXPECT_NE(run.out.find(c.refusal), std::string::npos) << run.out << run.err;
+                EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.out << run.err;
                 EXPECT_EQ(ReadFile(output), "the user's old output");
             } else {
                 EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -525,9 +525,9 @@ TEST(ToolOutputsKilled, EveryOutputIsOldOrNewWhereverTheRunIsKilled) {
                 RunWithFaults("dravik", {"a.sff", "x"}, dir,
                               Faults(noLinks, {"TK_FAULT_FAIL_RENAME=" + std::to_string(at)}));
             EXPECT_EQ(failed.exitCode, 1) << failed.out;
-            EXPECT_NE(failed.out.find("Nothing was written: the files that were there are as they were."),
+            EXPECT_NE(failed.err.find("Nothing was written: the files that were there are as they were."),
                       std::string::npos)
-                << failed.out;
+                << failed.err;
             ExpectOldOrNew(dir, outputs, true);
             EXPECT_TRUE(Temporaries(dir).empty()) << Temporaries(dir)[0];
             if (HasFailure()) return;
@@ -645,7 +645,7 @@ TEST(ToolInputs, ThoseThatAreNoRegularFilesAreRefusedInTheSameWords) {
             options.timeoutSeconds = 60; // a FIFO waited on would end the run here (a crash)
             const ToolRun run = RunTool(in.program, in.args, dir, options);
             EXPECT_EQ(run.exitCode, 1) << run.out;
-            EXPECT_NE(run.out.find(std::string(in.says) + kind.what + "\n"), std::string::npos) << run.out;
+            EXPECT_NE(run.err.find(std::string(in.says) + kind.what + "\n"), std::string::npos) << run.err;
             const Listing after = Snapshot(dir);
             EXPECT_TRUE(after == before) << "the folder changed:\n" << Differences(before, after) << run.out;
         }
@@ -695,7 +695,7 @@ TEST(ToolInputs, AnInputSwappedForAFIFOAtAnyMomentIsNeverWaitedOn) {
                 EXPECT_TRUE(FileExists(dir + "/" + in.output)) << run.out;
             } else {
                 // a refusal says why
-                EXPECT_NE(run.out, "") << run.err;
+                EXPECT_NE(run.err, "") << run.out;
             }
         }
     }
@@ -1077,7 +1077,7 @@ void RunHostileCase(const HostileCase &c) {
     if (refused) {
         EXPECT_EQ(run.exitCode, 1) << run.out;
         EXPECT_EQ(changes, "") << run.out;
-        EXPECT_NE(run.out.find(reason), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
     }
     for (const auto &b : before) {
         auto a = after.find(b.first);

@@ -138,7 +138,8 @@ TEST(Tolvek, CancelledWithoutOutputName) {
         std::string dir = ScratchDir();
         ToolRun r = RunTool("tolvek", {}, dir, answers);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.out.find("Enter filename of output SND file:  Canceled."), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Enter filename of output SND file:  "), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "Canceled.\n");
         EXPECT_TRUE(ListDir(dir).empty());
     }
 }
@@ -149,7 +150,7 @@ TEST(Tolvek, FailureLeavesNoFileAndKeepsExistingArchive) {
     // Missing WAV after one good sound: no partial archive appears.
     ToolRun r = RunTool("tolvek", {}, dir, "new.snd\na.wav\n1\n2\nmissing.wav\n1\n1\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("\nNo such file: missing.wav\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("\nNo such file: missing.wav\n"), std::string::npos) << r.err;
     EXPECT_EQ(ListDir(dir), std::vector<std::string>{"a.wav"});
 
     // An archive already in place stays byte-identical when the run fails.
@@ -168,8 +169,8 @@ TEST(Tolvek, FailureLeavesNoFileAndKeepsExistingArchive) {
     // A folder that does not exist cannot hold the archive: the message names the file and why.
     r = RunTool("tolvek", {}, dir, "nofolder/x.snd\na.wav\n1\n2\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("create failure: nofolder/x.snd: No such file or directory\n"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.err.find("create failure: nofolder/x.snd: No such file or directory\n"), std::string::npos)
+        << r.err;
 }
 
 // A WAV answer that names no regular file is refused with what it is (a device is not "No such
@@ -194,7 +195,7 @@ TEST(Tolvek, UnreadableWavFails) {
         options.input = std::string("out.snd\n") + c.name + "\n1\n1\n";
         ToolRun r = RunTool("tolvek", {}, dir, options);
         EXPECT_EQ(r.exitCode, 1) << r.out;
-        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"pipe.wav", "sub.wav", "zero.wav"}));
     }
 }
@@ -206,8 +207,8 @@ TEST(Tolvek, OverlongAnswerIsNotSplitIntoTwo) {
     std::string longName = "w.wav" + std::string(600, '7');
     ToolRun r = RunTool("tolvek", {}, dir, "out.snd\n" + longName + "\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Can't open w.wav777"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("7: File name too long\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Can't open w.wav777"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("7: File name too long\n"), std::string::npos) << r.err;
     EXPECT_FALSE(FileExists(dir + "/out.snd"));
 }
 
@@ -239,7 +240,7 @@ TEST(Tolvek, HelpNamesThePromptsAndBadOptionsAreRefused) {
     }
     ToolRun r = RunTool("tolvek", {"-x"}, dir, "out.snd\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Error: Invalid option -x\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Error: Invalid option -x\n"), std::string::npos) << r.err;
     EXPECT_TRUE(ListDir(dir).empty());
 }
 
@@ -249,12 +250,19 @@ TEST(Tolvek, HelpNamesThePromptsAndBadOptionsAreRefused) {
 TEST(Tolvek, NumbersOutOfRangeAreAskedAgain) {
     std::string dir = ScratchDir();
     WriteFile(dir + "/w.wav", Wav(60, 1));
-    ToolRun r =
-        RunTool("tolvek", {}, dir,
-                "out.snd\nw.wav\nabc\n7x\n- 5\n99999999999\n2147483648\n-2147483649\n 12 \n2147483647\n"
-                "w.wav\n+3\n-2147483648\nw.wav\n-5\n\n\n");
-    EXPECT_EQ(r.exitCode, 0) << r.out;
+    ToolOptions options;
+    options.input = "out.snd\nw.wav\nabc\n7x\n- 5\n99999999999\n2147483648\n-2147483649\n 12 \n2147483647\n"
+                    "w.wav\n+3\n-2147483648\nw.wav\n-5\n\n\n";
     const char *refused = "Not a number from -2147483648 to 2147483647: ";
+    // each refusal on standard error, the prompts on standard output
+    ToolRun apart = RunTool("tolvek", {}, dir, options);
+    EXPECT_EQ(apart.exitCode, 0) << apart.err;
+    EXPECT_EQ(apart.out.find(refused), std::string::npos) << apart.out;
+    EXPECT_NE(apart.err.find(std::string(refused) + "-2147483649\n"), std::string::npos) << apart.err;
+    // both together, in the order they came
+    options.mergeErr = true;
+    ToolRun r = RunTool("tolvek", {}, dir, options);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find(std::string("Enter name of input WAV file:  Group no:  ") + refused + "abc\n" +
                          "Group no:  " + refused + "7x\n" + "Group no:  " + refused + "- 5\n" +
                          "Group no:  " + refused + "99999999999\n" + "Group no:  " + refused +
@@ -265,6 +273,69 @@ TEST(Tolvek, NumbersOutOfRangeAreAskedAgain) {
     ExpectArchive(ReadFile(dir + "/out.snd"), {{"w.wav", Wav(60, 1), 12, 2147483647},
                                                {"w.wav", Wav(60, 1), 3, -2147483647 - 1},
                                                {"w.wav", Wav(60, 1), -5, -2147483647 - 1}});
+}
+
+// The range of group and sample numbers as the help (tolvek -h) and docs/tools.md give it is the
+// range tolvek takes: the archive's signed 32-bit fields, both ends taken, a number past either
+// refused and asked again.
+namespace {
+struct Range {
+    long long low = 1, high = 0; // empty until read
+};
+// The range "A to B" after `label` on its line of the text; empty when the line has none.
+Range RangeAfter(const std::string &text, const std::string &label) {
+    Range r;
+    const size_t at = text.find(label);
+    if (at == std::string::npos) return r;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    const size_t to = line.rfind(" to ");
+    if (to == std::string::npos) return r;
+    const size_t start = line.find_last_of(' ', to - 1) + 1;
+    r.low = std::stoll(line.substr(start, to - start));
+    r.high = std::stoll(line.substr(to + 4));
+    return r;
+}
+} // namespace
+
+TEST(Tolvek, TheHelpAndThePageGiveTheNumbersItTakes) {
+    std::string dir = ScratchDir();
+    WriteFile(dir + "/w.wav", Wav(60, 1));
+    const ToolRun help = RunTool("tolvek", {"-h"}, dir);
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+    const std::string page = ReadFile(TK_SOURCE_DIR "/docs/tools.md");
+    const struct {
+        const char *what;
+        Range range;
+    } said[] = {
+        {"the help's group", RangeAfter(help.out, "  Group no:")},
+        {"the help's sample", RangeAfter(help.out, "  Sample no:")},
+        {"the page's group", RangeAfter(page, "| `Group no:` |")},
+        {"the page's sample", RangeAfter(page, "| `Sample no:` |")},
+    };
+    for (const auto &s : said) {
+        SCOPED_TRACE(s.what);
+        // the archive's fields are signed 32-bit numbers (the editor writes negative groups)
+        EXPECT_EQ(s.range.low, -2147483648LL) << help.out;
+        EXPECT_EQ(s.range.high, 2147483647LL) << help.out;
+    }
+    // What tolvek takes: each end of the range the help gives, and nothing past them.
+    const Range given = said[0].range;
+    ASSERT_LE(given.low, given.high) << help.out;
+    const std::string low = std::to_string(given.low), high = std::to_string(given.high);
+    const std::string belowLow = std::to_string(given.low - 1), aboveHigh = std::to_string(given.high + 1);
+    const ToolRun r =
+        RunTool("tolvek", {}, dir,
+                "out.snd\nw.wav\n" + belowLow + "\n" + low + "\n" + aboveHigh + "\n" + high + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const char *refused = "Not a number from -2147483648 to 2147483647: ";
+    EXPECT_NE(r.err.find(refused + belowLow + "\n"), std::string::npos)
+        << "the help says " << low << " is the least, yet " << belowLow << " was taken\n"
+        << r.err;
+    EXPECT_NE(r.err.find(refused + aboveHigh + "\n"), std::string::npos)
+        << "the help says " << high << " is the most, yet " << aboveHigh << " was taken\n"
+        << r.err;
+    ExpectArchive(ReadFile(dir + "/out.snd"),
+                  {{"w.wav", Wav(60, 1), int32_t(given.low), int32_t(given.high)}});
 }
 
 // Only WAV files go into a sound archive: anything else is refused by name, no archive is
@@ -284,7 +355,7 @@ TEST(Tolvek, FilesThatAreNoWavAreRefused) {
         WriteFile(dir + "/old.snd", old);
         ToolRun r = RunTool("tolvek", {}, dir, std::string("old.snd\na.wav\n1\n1\n") + name + "\n1\n2\n");
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.out.find(std::string("\nNot a WAV file: ") + name + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(std::string("\nNot a WAV file: ") + name + "\n"), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile(dir + "/old.snd"), old);
         for (const std::string &f : ListDir(dir))
             EXPECT_NE(f.rfind(".tmp-", 0), 0u) << f;
@@ -334,7 +405,7 @@ TEST(Tolvek, WavFilesTheEngineWouldNotPlayAreRefusedWithTheirReason) {
         EXPECT_EQ(r.exitCode, 1);
         const std::string line =
             std::string("\nNot a sound the engine plays: ") + c.name + ": " + c.reason + "\n";
-        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
         EXPECT_EQ(ReadFile(dir + "/old.snd"), old);
         for (const std::string &f : ListDir(dir))
             EXPECT_NE(f.rfind(".tmp-", 0), 0u) << f;
@@ -361,9 +432,9 @@ TEST(Tolvek, TargetsThatAreNoRegularFilesAreRefused) {
         ToolRun r = RunTool("tolvek", {}, dir, options);
         EXPECT_EQ(r.exitCode, 1) << r.out;
         EXPECT_NE(
-            r.out.find(std::string("create failure: ") + c.name + ": not a regular file (" + c.kind + ")\n"),
+            r.err.find(std::string("create failure: ") + c.name + ": not a regular file (" + c.kind + ")\n"),
             std::string::npos)
-            << r.out;
+            << r.err;
     }
     struct stat st;
     ASSERT_EQ(lstat((dir + "/pipe.snd").c_str(), &st), 0);
@@ -386,8 +457,8 @@ TEST(Tolvek, FullDiskKeepsTheOldArchive) {
     full.input = "old.snd\na.wav\n1\n2\n";
     ToolRun r = RunTool("tolvek", {}, dir, full);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("\nError writing to "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("old.snd: File too large\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("\nError writing to "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("old.snd: File too large\n"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(dir + "/old.snd"), old);
     EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"a.wav", "old.snd"}));
 }

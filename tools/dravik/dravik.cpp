@@ -31,6 +31,8 @@
 
 #define DRAVIK_NAME_SIZE 256
 
+// What the run does goes to standard output; what went wrong, to standard error (after what
+// standard output holds so far, so that the two read in order where they meet).
 static void Say(const char *format, ...) __attribute__((format(printf, 1, 2)));
 static void Say(const char *format, ...) {
     va_list ap;
@@ -38,6 +40,16 @@ static void Say(const char *format, ...) {
     vprintf(format, ap);
     va_end(ap);
     fflush(stdout);
+}
+
+static void Fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void Fail(const char *format, ...) {
+    fflush(stdout);
+    va_list ap;
+    va_start(ap, format);
+    vfprintf(stderr, format, ap);
+    va_end(ap);
+    fflush(stderr);
 }
 
 void PrintExtractorUsage() {
@@ -447,6 +459,7 @@ int ExtractorMain(int argc, char **argv) {
     // A run without its two names did nothing: the usage, and the status of a wrong command line.
     if (argc < 2) {
         PrintExtractorUsage();
+        Fail("Error: Archive and output prefix needed\n\n");
         return 2;
     }
     char input[DRAVIK_NAME_SIZE] = "";
@@ -464,16 +477,25 @@ int ExtractorMain(int argc, char **argv) {
             case 'h':
                 PrintExtractorUsage();
                 return 0;
-            case 'f':
+            case 'f': {
+                // a sprite's position, from 0: digits only (-f alone is 0)
+                const char *n = arg + 2;
+                while (*n >= '0' && *n <= '9')
+                    n++;
+                if (*n || n - (arg + 2) > 9) {
+                    Fail("Error: Invalid option %s: -f takes a sprite number (-f, -f0, -f12)\n\n", arg);
+                    return 1;
+                }
                 forced = atoi(arg + 2);
                 break;
+            }
             default:
-                Say("Error: Invalid option -%c\n\n", arg[1]);
+                Fail("Error: Invalid option -%c\n\n", arg[1]);
                 return 1;
             }
         } else if (!input[0] || !prefix[0]) {
             if (strlen(arg) >= DRAVIK_NAME_SIZE) {
-                Say("Error: Name too long: %s\n\n", arg);
+                Fail("Error: Name too long: %s\n\n", arg);
                 return 1;
             }
             strcpy(!input[0] ? input : prefix, arg);
@@ -481,6 +503,10 @@ int ExtractorMain(int argc, char **argv) {
     }
     if (!prefix[0]) {
         PrintExtractorUsage();
+        if (!input[0])
+            Fail("Error: Archive and output prefix needed\n\n");
+        else
+            Fail("Error: Output prefix needed: dravik [options] %s <outfilestr>\n\n", input);
         return 2;
     }
     // A character's definition: its archive, with colour 1 as the engine takes it.
@@ -488,7 +514,7 @@ int ExtractorMain(int argc, char **argv) {
     if (IsDefinitionName(input)) {
         char why[DRAVIK_NAME_SIZE + 64];
         if (!ReadCharacter(input, &character, why, sizeof why)) {
-            Say("Can't read %s: %s\n", input, why);
+            Fail("Can't read %s: %s\n", input, why);
             return 1;
         }
     } else if (GetFileType(input) == FILETYPE_SFF) {
@@ -497,12 +523,12 @@ int ExtractorMain(int argc, char **argv) {
 
     setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
     if (SDL_Init(0) != 0) {
-        Say("Can't initialise SDL: %s\n", SDL_GetError());
+        Fail("Can't initialise SDL: %s\n", SDL_GetError());
         return 1;
     }
     g_DecompPool = DecompPool_Create(16777216);
     if (!g_DecompPool) {
-        Say("Can't create the sprite decompression buffer.\n");
+        Fail("Can't create the sprite decompression buffer.\n");
         SDL_Quit();
         return 1;
     }
@@ -529,10 +555,10 @@ int ExtractorMain(int argc, char **argv) {
         char why[DRAVIK_NAME_SIZE * 3];
         if (character.given) {
             DescribeLoadFailure(character.archive, nullptr, readerSays, why, sizeof why);
-            Say("Can't load %s (the sprite archive of %s): %s\n", character.archive, input, why);
+            Fail("Can't load %s (the sprite archive of %s): %s\n", character.archive, input, why);
         } else {
             DescribeLoadFailure(input, withExt, readerSays, why, sizeof why);
-            Say("Can't load %s: %s\n", input, why);
+            Fail("Can't load %s: %s\n", input, why);
         }
         DecompPool_Free(g_DecompPool);
         g_DecompPool = nullptr;
@@ -555,8 +581,8 @@ int ExtractorMain(int argc, char **argv) {
     if (ownColour && character.given) {
         char why[DRAVIK_NAME_SIZE + 64];
         if (!ReadColourOne(character, colourOneRgba, &colourOnePal, &colourOneRead, why, sizeof why)) {
-            Say("Can't read %s (%s of %s, its colour 1): %s\n", character.colourOne, character.colourOneKey,
-                input, why);
+            Fail("Can't read %s (%s of %s, its colour 1): %s\n", character.colourOne, character.colourOneKey,
+                 input, why);
             SprSet_Free(set);
             DecompPool_Free(g_DecompPool);
             g_DecompPool = nullptr;
@@ -588,9 +614,9 @@ int ExtractorMain(int argc, char **argv) {
     const char *clashRead = nullptr;
     if (const char *clash = OutputThatIsRead(reads, prefix, defName, spriteCount, &clashRead)) {
         if (clashRead == archive)
-            Say("Can't write %s: it is the archive being extracted (%s)\n", clash, clashRead);
+            Fail("Can't write %s: it is the archive being extracted (%s)\n", clash, clashRead);
         else
-            Say("Can't write %s: it is %s, which this run reads\n", clash, clashRead);
+            Fail("Can't write %s: it is %s, which this run reads\n", clash, clashRead);
         if (colourOneRead) Pal_Free(&colourOnePal);
         SprSet_Free(set);
         DecompPool_Free(g_DecompPool);
@@ -607,13 +633,13 @@ int ExtractorMain(int argc, char **argv) {
     memset(&defOut, 0, sizeof defOut);
     char folderWhy[DRAVIK_NAME_SIZE + 64] = "";
     if (!outputs) {
-        Say("Out of memory.\n");
+        Fail("Out of memory.\n");
         status = 1;
     } else if (!MakeOutputFolder(prefix, &madeFolders, folderWhy, sizeof folderWhy)) {
-        Say("Can't create %s\n", folderWhy);
+        Fail("Can't create %s\n", folderWhy);
         status = 1;
     } else if (!SafeOutput_Open(&defOut, defName, "w")) {
-        Say("Can't create %s: %s\n", defName, defOut.error);
+        Fail("Can't create %s: %s\n", defName, defOut.error);
         status = 1;
     }
     if (status == 0) {
@@ -703,12 +729,12 @@ int ExtractorMain(int argc, char **argv) {
             const char *read = nullptr;
             char why[300];
             if ((read = reads.ReachedBy(p.file))) {
-                Say("Can't write %s: it is %s, which this run reads\n", p.file, read);
+                Fail("Can't write %s: it is %s, which this run reads\n", p.file, read);
                 status = 1;
                 break;
             }
             if (!WritePaletteACT(p.pal, p.file, outputs, why, sizeof why)) {
-                Say("Can't write %s: %s\n", p.file, why);
+                Fail("Can't write %s: %s\n", p.file, why);
                 status = 1;
                 break;
             }
@@ -731,7 +757,7 @@ int ExtractorMain(int argc, char **argv) {
                       : (rec->paletteSlot >= 0 ? SprSet_GetPalette(set, rec->paletteSlot) : nullptr);
             char why[300];
             if (!WriteSpritePNG(set, slot, rec, pal, name, outputs, why, sizeof why)) {
-                Say("Can't write %s: %s\n", name, why);
+                Fail("Can't write %s: %s\n", name, why);
                 status = 1;
                 break;
             }
@@ -740,11 +766,11 @@ int ExtractorMain(int argc, char **argv) {
             Say(" done.\n");
         }
         if (status == 0 && !SafeOutputSet_Add(outputs, &defOut)) {
-            Say("Can't write %s: %s\n", defName, defOut.error);
+            Fail("Can't write %s: %s\n", defName, defOut.error);
             status = 1;
         }
         if (status == 0 && !SafeOutputSet_Commit(outputs)) {
-            Say("Can't write %s: %s\n", SafeOutputSet_FailedPath(outputs), SafeOutputSet_Error(outputs));
+            Fail("Can't write %s: %s\n", SafeOutputSet_FailedPath(outputs), SafeOutputSet_Error(outputs));
             status = 1;
         }
     }
@@ -758,9 +784,9 @@ int ExtractorMain(int argc, char **argv) {
             // a folder that holds what this run did not write stays, and is said
             char held[512];
             if (!Platform_RemoveFolder(f->c_str(), held, sizeof held))
-                Say("The folder %s stays: it holds %s\n", f->c_str(), held);
+                Fail("The folder %s stays: it holds %s\n", f->c_str(), held);
         }
-        Say("Nothing was written: the files that were there are as they were.\n");
+        Fail("Nothing was written: the files that were there are as they were.\n");
     }
     SafeOutputSet_Free(outputs);
     if (colourOneRead) Pal_Free(&colourOnePal);

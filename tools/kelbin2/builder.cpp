@@ -18,30 +18,40 @@ void SetVerbosity(int level) {
     g_builder->verbosity = level;
 }
 
-static void VPrintAt(int level, const char *format, va_list ap) {
+// Information and warnings go to standard output; errors to standard error, after what standard
+// output holds so far, so that the two read in order where they meet (a terminal, a log of both).
+static void VPrintAt(FILE *stream, int level, const char *format, va_list ap) {
     if (!g_builder || g_builder->verbosity < level) return;
-    vprintf(format, ap);
-    fflush(stdout);
+    if (stream != stdout) fflush(stdout);
+    vfprintf(stream, format, ap);
+    fflush(stream);
 }
 
 void PrintAtLevel(int level, const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    VPrintAt(level, format, ap);
+    VPrintAt(stdout, level, format, ap);
+    va_end(ap);
+}
+
+void PrintErrorAtLevel(int level, const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    VPrintAt(stderr, level, format, ap);
     va_end(ap);
 }
 
 void PrintInfo(const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    VPrintAt(7, format, ap);
+    VPrintAt(stdout, 7, format, ap);
     va_end(ap);
 }
 
 void PrintWarning(const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    VPrintAt(5, format, ap);
+    VPrintAt(stdout, 5, format, ap);
     va_end(ap);
 }
 
@@ -67,7 +77,7 @@ void PrintError(const char *format, ...) {
     va_copy(copy, ap);
     KeepReason(format, copy);
     va_end(copy);
-    VPrintAt(3, format, ap);
+    VPrintAt(stderr, 3, format, ap);
     va_end(ap);
 }
 

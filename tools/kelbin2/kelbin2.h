@@ -151,7 +151,10 @@ void SetVerbosity(int level);
 // The path as the messages show it: without the definition file's folder (a part of `path`).
 const char *DisplayName(const char *path);
 
+// The printers, each shown when the verbosity is at least its level: information and warnings on
+// standard output, errors (PrintError, and the details of one at a higher level) on standard error.
 void PrintAtLevel(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void PrintErrorAtLevel(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void PrintInfo(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void PrintWarning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void PrintError(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -45,14 +45,14 @@ int LoadPCXPalette(uint8_t table[256][4], const PalDefEntry *entry) {
     Stream *stream = Stream_LoadFile(entry->path);
     if (!stream) {
         SetLoadError();
-        PrintAtLevel(8, "Error loading PCX file %s.\n", entry->path);
+        PrintErrorAtLevel(8, "Error loading PCX file %s.\n", entry->path);
         return 0;
     }
     long size = Stream_Size(stream);
     if (size < 768) {
         Stream_Close(stream);
         snprintf(s_palError, sizeof s_palError, "%ld bytes, too short to end with a 768-byte palette", size);
-        PrintAtLevel(8, "Unexpected end of file reading PCX file %s.\n", entry->path);
+        PrintErrorAtLevel(8, "Unexpected end of file reading PCX file %s.\n", entry->path);
         return 0;
     }
     const uint8_t *p = Stream_Data(stream) + size - 768;
@@ -156,14 +156,14 @@ int LoadPNGPalette(uint8_t table[256][4], const PalDefEntry *entry) {
     }
     if (!s) {
         snprintf(s_palError, sizeof s_palError, "%s", IMG_GetError());
-        PrintAtLevel(8, "Error loading PNG file %s: %s.\n", entry->path, IMG_GetError());
+        PrintErrorAtLevel(8, "Error loading PNG file %s: %s.\n", entry->path, IMG_GetError());
         return 0;
     }
     SDL_Palette *pal = s->format->palette;
     if (!pal) {
         snprintf(s_palError, sizeof s_palError, "the %i-bit picture has no palette", s->format->BitsPerPixel);
-        PrintAtLevel(8, "Palette data not found in %i bpp PNG file %s.\n", s->format->BitsPerPixel,
-                     entry->path);
+        PrintErrorAtLevel(8, "Palette data not found in %i bpp PNG file %s.\n", s->format->BitsPerPixel,
+                          entry->path);
         SDL_FreeSurface(s);
         return 0;
     }

@@ -28,6 +28,7 @@
  * case resolve through the platform layer's path resolver.
  */
 #include <errno.h>
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -46,6 +47,18 @@
 
 static void Flush(void) {
     fflush(stdout);
+}
+
+/* What went wrong goes to standard error, after the prompts standard output holds so far (so that
+ * the two read in order on a terminal). */
+static void Fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void Fail(const char *format, ...) {
+    fflush(stdout);
+    va_list ap;
+    va_start(ap, format);
+    vfprintf(stderr, format, ap);
+    va_end(ap);
+    fflush(stderr);
 }
 
 /* Reads answer lines until one that does not start with ';'. */
@@ -92,7 +105,7 @@ static void ReadNumberAnswer(const char *prompt, int *value) {
             *value = (int)v;
             return;
         }
-        printf("Not a number from -2147483648 to 2147483647: %s\n", line);
+        Fail("Not a number from -2147483648 to 2147483647: %s\n", line);
     }
 }
 
@@ -114,8 +127,8 @@ static void PrintUsage(void) {
            "  Enter filename of output SND file:  the archive to write (empty: cancel)\n"
            "then for every sound:\n"
            "  Enter name of input WAV file:  a WAV file to add (empty or end of input: done)\n"
-           "  Group no:                      its group number, 0 to 2147483647\n"
-           "  Sample no:                     its sample number, 0 to 2147483647\n"
+           "  Group no:                      its group number, -2147483648 to 2147483647\n"
+           "  Sample no:                     its sample number, -2147483648 to 2147483647\n"
            "Every WAV file must be one the engine plays: plain PCM, mono or stereo, 8 or\n"
            "16 bits, 1000 to 384000 Hz; another one ends the run with its reason.\n"
            "Answer lines starting with ';' are skipped. An empty group or sample answer\n"
@@ -143,33 +156,33 @@ static int MayReplace(const char *name) {
 static int AppendSound(SafeOutput *out, FILE *wav, const char *name, int group, int sample) {
     struct stat st;
     if (fstat(fileno(wav), &st) != 0 || !S_ISREG(st.st_mode)) {
-        printf("\nError reading file: %s: not a regular file\n", name);
+        Fail("\nError reading file: %s: not a regular file\n", name);
         return 0;
     }
     if (fseek(wav, 0, SEEK_END) != 0) {
-        printf("\nError reading file: %s: %s\n", name, strerror(errno));
+        Fail("\nError reading file: %s: %s\n", name, strerror(errno));
         return 0;
     }
     long size = ftell(wav);
     long pos = ftell(out->file);
     if (size < 0 || pos < 0 || fseek(wav, 0, SEEK_SET) != 0) {
-        printf("\nError reading file: %s: %s\n", name, strerror(errno));
+        Fail("\nError reading file: %s: %s\n", name, strerror(errno));
         return 0;
     }
     /* Offsets and lengths are 32-bit in the archive. */
     if ((uint64_t)pos + SUBHEADER_SIZE + (uint64_t)size > 0xFFFFFFFFu) {
-        printf("\nFile too large for a sound archive: %s\n", name);
+        Fail("\nFile too large for a sound archive: %s\n", name);
         return 0;
     }
     unsigned char *buffer = (unsigned char *)malloc(size > 0 ? (size_t)size : 1);
     if (!buffer) {
-        printf("Not enough memory to allocate buffer.\n");
+        Fail("Not enough memory to allocate buffer.\n");
         return 0;
     }
     if (size > 0 && fread(buffer, 1, (size_t)size, wav) != (size_t)size) {
         const int why = ferror(wav) ? errno : 0;
         free(buffer);
-        printf("\nError reading file: %s: %s\n", name, why ? strerror(why) : "the file got shorter");
+        Fail("\nError reading file: %s: %s\n", name, why ? strerror(why) : "the file got shorter");
         return 0;
     }
     /* The archive takes only sounds the engine plays: the kit's one check of a WAV file. */
@@ -177,7 +190,7 @@ static int AppendSound(SafeOutput *out, FILE *wav, const char *name, int group, 
     if (Wav_CheckMemory(buffer, (size_t)size, &check) != WAVCHECK_OK) {
         char why[256];
         free(buffer);
-        printf("\nNot a sound the engine plays: %s: %s\n", name, Wav_CheckReason(&check, why, sizeof why));
+        Fail("\nNot a sound the engine plays: %s: %s\n", name, Wav_CheckReason(&check, why, sizeof why));
         return 0;
     }
     unsigned char sub[SUBHEADER_SIZE];
@@ -189,7 +202,7 @@ static int AppendSound(SafeOutput *out, FILE *wav, const char *name, int group, 
              (size == 0 || fwrite(buffer, 1, (size_t)size, out->file) == (size_t)size);
     const int why = errno;
     free(buffer);
-    if (!ok) printf("\nError writing to %s: %s\n", out->finalPath, strerror(why));
+    if (!ok) Fail("\nError writing to %s: %s\n", out->finalPath, strerror(why));
     return ok;
 }
 
@@ -207,7 +220,7 @@ int SoundBuilderMain(int argc, char **argv) {
             return 0;
         }
         if (arg[0] == '-') {
-            printf("Error: Invalid option %s\n", arg);
+            Fail("Error: Invalid option %s\n", arg);
             PrintUsage();
             return 1;
         }
@@ -216,7 +229,7 @@ int SoundBuilderMain(int argc, char **argv) {
     printf("Enter filename of output SND file:  ");
     Flush();
     if (!ReadTextLine(outName, sizeof outName, stdin) || outName[0] == 0) {
-        printf("Canceled.");
+        Fail("Canceled.\n");
         Flush();
         return 1;
     }
@@ -224,13 +237,13 @@ int SoundBuilderMain(int argc, char **argv) {
     printf("\nOpening new file...\n");
     Flush();
     if (!SafeOutput_Open(&out, outName, "wb+")) {
-        printf("create failure: %s: %s\n", outName, out.error);
+        Fail("create failure: %s: %s\n", outName, out.error);
         Flush();
         return 1;
     }
     if (out.targetExisted && !MayReplace(outName)) {
         SafeOutput_Discard(&out);
-        printf("Canceled.");
+        Fail("Canceled.\n");
         Flush();
         return 1;
     }
@@ -238,7 +251,7 @@ int SoundBuilderMain(int argc, char **argv) {
     unsigned char header[HEADER_SIZE];
     memset(header, 0, sizeof header);
     if (fwrite(header, 1, sizeof header, out.file) != sizeof header) {
-        printf("\nError writing to %s: %s\n", outName, strerror(errno));
+        Fail("\nError writing to %s: %s\n", outName, strerror(errno));
         SafeOutput_Discard(&out);
         return 1;
     }
@@ -255,9 +268,9 @@ int SoundBuilderMain(int argc, char **argv) {
         FILE *wav = Platform_FOpen(wavName, "rb");
         if (!wav) {
             if (errno == ENOENT || errno == 0)
-                printf("\nNo such file: %s\n", wavName);
+                Fail("\nNo such file: %s\n", wavName);
             else
-                printf("\nCan't open %s: %s\n", wavName, Platform_FileError());
+                Fail("\nCan't open %s: %s\n", wavName, Platform_FileError());
             Flush();
             SafeOutput_Discard(&out);
             return 1;
@@ -266,14 +279,14 @@ int SoundBuilderMain(int argc, char **argv) {
         // another spelling or letter case), or the temporary file it is written into.
         if (Platform_SameFile(wavName, out.finalPath) || Platform_SameFile(wavName, out.tempPath)) {
             fclose(wav);
-            printf("\nCan't read %s: it is the output SND file %s\n", wavName, outName);
+            Fail("\nCan't read %s: it is the output SND file %s\n", wavName, outName);
             Flush();
             SafeOutput_Discard(&out);
             return 1;
         }
         if (!IsWavFile(wav)) {
             fclose(wav);
-            printf("\nNot a WAV file: %s\n", wavName);
+            Fail("\nNot a WAV file: %s\n", wavName);
             Flush();
             SafeOutput_Discard(&out);
             return 1;
@@ -299,13 +312,13 @@ int SoundBuilderMain(int argc, char **argv) {
     Flush();
     rewind(out.file);
     if (fwrite(header, 1, sizeof header, out.file) != sizeof header) {
-        printf("\nError writing to %s: %s\n", outName, strerror(errno));
+        Fail("\nError writing to %s: %s\n", outName, strerror(errno));
         SafeOutput_Discard(&out);
         Flush();
         return 1;
     }
     if (!SafeOutput_Commit(&out)) {
-        printf("\nError writing to %s: %s\n", outName, out.error);
+        Fail("\nError writing to %s: %s\n", outName, out.error);
         Flush();
         return 1;
     }
