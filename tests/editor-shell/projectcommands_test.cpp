@@ -1390,8 +1390,8 @@ TEST_F(ProjectCommands, NewProjectFromATemplate) {
     const Case cases[] = {
         {"kept", true, "Test/Keep", true, nullptr},
         {"dropped", true, "Test/Drop", false, nullptr},
-        {"no answer", true, "Test/Nil", false, "unable to make cast "},
-        {"a number", true, "Test/Number", false, "unable to make cast "},
+        {"no answer", true, "Test/Nil", false, "unable to make cast"},
+        {"a number", true, "Test/Number", false, "unable to make cast"},
         {"an error", true, "Test/Raises", false, "Raises.lua:1: no stage here"},
         {"no such script", true, "Test/Missing", false, "Missing.lua"},
         {"cancelled", false, "Test/Keep", false, nullptr},
@@ -1412,8 +1412,8 @@ TEST_F(ProjectCommands, NewProjectFromATemplate) {
             ASSERT_EQ(prompt.boxes.size(), 1);
             EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Template script error"));
             EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
-            EXPECT_TRUE(prompt.boxes[0].text.contains(QString::fromLatin1(c.error)))
-                << prompt.boxes[0].text.toStdString();
+            EXPECT_EQ(prompt.boxes[0].text.count(QString::fromLatin1(c.error)), 1)
+                << "said once: " << prompt.boxes[0].text.toStdString();
         } else {
             EXPECT_TRUE(prompt.boxes.isEmpty());
         }
