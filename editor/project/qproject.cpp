@@ -2,6 +2,8 @@
 #include "editor/language/qsyntaxprocessor.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -28,21 +30,47 @@ QMessageList *projectMessages(QProject *project) {
     return project->messages();
 }
 
+// Makes the folder `path` with the folders above it that are missing; empty, or why not (what
+// stands in the way of which folder).
+QString makeFolders(const QString &path) {
+    const QString clean = QDir::cleanPath(path);
+    for (int at = clean.indexOf(QLatin1Char('/'), 1);; at = clean.indexOf(QLatin1Char('/'), at + 1)) {
+        const QString part = at < 0 ? clean : clean.left(at);
+        const QByteArray name = QFile::encodeName(part);
+        struct stat st;
+        if (::stat(name.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return QCoreApplication::translate("QProject", "%1 is not a folder")
+                    .arg(QDir::toNativeSeparators(part));
+        } else if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST) {
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(part),
+                                                QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        if (at < 0) return QString();
+    }
+}
+
 // Makes a new dated backup folder in `folder` + "/backup/" and returns it with
-// a trailing "/"; empty when it cannot be made. A second backup within the same
-// second gets the stamp followed by " (2)", " (3)" ..., so that it never writes
-// into the folder of another.
-QString makeBackupFolder(const QString &folder) {
+// a trailing "/"; empty when it cannot be made, with the reason in *why. A second
+// backup within the same second gets the stamp followed by " (2)", " (3)" ..., so
+// that it never writes into the folder of another.
+QString makeBackupFolder(const QString &folder, QString *why) {
     const QString root = folder + QStringLiteral("/backup/");
-    if (!QDir().mkpath(root)) return QString();
+    *why = makeFolders(root);
+    if (!why->isEmpty()) return QString();
     // year first, every field of a fixed width: the names sort by the time they stand for
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    QDir dir(root);
     for (int n = 1; n <= 1000; ++n) {
         const QString name = n == 1 ? stamp : QStringLiteral("%1 (%2)").arg(stamp).arg(n);
-        if (dir.mkdir(name)) return root + name + QLatin1Char('/');
-        if (!dir.exists(name)) return QString();
+        if (::mkdir(QFile::encodeName(root + name).constData(), 0777) == 0)
+            return root + name + QLatin1Char('/');
+        if (errno != EEXIST) {
+            *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(root + name),
+                                                QString::fromLocal8Bit(std::strerror(errno)));
+            return QString();
+        }
     }
+    *why = QCoreApplication::translate("QProject", "a thousand backups of this second are there already");
     return QString();
 }
 
@@ -329,7 +357,8 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     if (backup) {
         const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
         if (!folder.isEmpty()) {
-            backupFolder = makeBackupFolder(folder);
+            QString notMade;
+            backupFolder = makeBackupFolder(folder, &notMade);
             if (!backupFolder.isEmpty()) copyFile(path, backupFolder + QFileInfo(path).fileName());
         }
     }
@@ -901,10 +930,12 @@ bool QProject::backup(QString *made) {
     failures.clear();
     const QDefinitionFiles f = definitions()->files();
     if (f.folder.isEmpty() || !QFileInfo(f.folder).isDir()) return false;
-    const QString folder = makeBackupFolder(f.folder);
+    QString why;
+    const QString folder = makeBackupFolder(f.folder, &why);
     if (folder.isEmpty()) {
-        failures << QCoreApplication::translate("QProject", "%1: the folder of the backup could not be made")
-                        .arg(QDir::toNativeSeparators(f.folder + QStringLiteral("/backup")));
+        failures << QCoreApplication::translate("QProject",
+                                                "%1: the folder of the backup could not be made: %2")
+                        .arg(QDir::toNativeSeparators(f.folder + QStringLiteral("/backup")), why);
         return false;
     }
     if (made) *made = folder;

@@ -13,7 +13,7 @@ bool runProjectTemplate(QScriptManager *manager, QProject *project, const QStrin
         keep = luabind::call_function<bool>(manager->state(), "template", project);
     } catch (const std::exception &e) {
         keep = false;
-        if (error) *error = QString::fromLocal8Bit(e.what()) + QLatin1Char(' ') + manager->errorMessage();
+        if (error) *error = manager->failureText(e);
     }
     manager->close();
     return keep;

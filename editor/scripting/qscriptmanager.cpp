@@ -375,6 +375,14 @@ QString QScriptManager::errorMessage() const {
     return scriptText(bytes, length);
 }
 
+QString QScriptManager::failureText(const std::exception &e) const {
+    const char *what = e.what();
+    QString text = scriptText(what, std::strlen(what));
+    const QString top = errorMessage();
+    if (!top.isEmpty() && !text.contains(top)) text += QLatin1Char(' ') + top;
+    return text;
+}
+
 QString QScriptManager::translate(const QString &text, const QString &comment) {
     return tr(scriptBytes(text).constData(), scriptBytes(comment).constData());
 }

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 struct lua_State;
 class QMessages;
 class QProject;
@@ -63,6 +65,10 @@ class QScriptManager : public QObject {
     // The string on top of the state's stack; a null string when the top is
     // not a string or number (or no state is open).
     QString errorMessage() const;
+    // What a box says of a run that failed with `e`: the exception's text, then the message on
+    // top of the state's stack where it adds to it (a bound function's error names only its
+    // kind, "lua runtime error"; a Lua error's text is the message itself, said once).
+    QString failureText(const std::exception &e) const;
     // The translation of a script text (a script name, a folder name) in the
     // context "QScriptManager" under the comment (the class's own `tr`).
     static QString translate(const QString &text, const QString &comment);

@@ -344,8 +344,7 @@ void ScriptEd::sRun() {
             break;
         }
     } catch (const std::exception &e) {
-        promptCritical(tr("Script error"),
-                       QString::fromLocal8Bit(e.what()) + QLatin1Char(' ') + scriptManager->errorMessage());
+        promptCritical(tr("Script error"), scriptManager->failureText(e));
     }
     scriptManager->close();
 }

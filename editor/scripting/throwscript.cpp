@@ -43,7 +43,7 @@ bool insertThrowText(QScriptManager *manager, const ThrowValues &values, QPlainT
         inserted = true;
     } catch (const std::exception &e) {
         promptCritical(QCoreApplication::translate("QStatesEditor", "Throw script error"),
-                       QString::fromLocal8Bit(e.what()) + QLatin1Char(' ') + manager->errorMessage());
+                       manager->failureText(e));
     }
     manager->close();
     return inserted;

@@ -613,7 +613,7 @@ void ReadHints(Files &f, TxtParse *def, CharData *chr, bool seeded) {
     const char *ai = FileKey(def, "ai");
     if (!ai) return;
     if (seeded) {
-        StatusLog_Printf("  Learned AI %s neither read nor saved: the session is seeded\n", ai);
+        StatusLog_Message("  Learned AI %s neither read nor saved: the session is seeded\n", ai);
         AIHints_Free(&chr->aiHints);
         AIHints_Init(&chr->aiHints);
         return;
@@ -628,15 +628,15 @@ void ReadHints(Files &f, TxtParse *def, CharData *chr, bool seeded) {
             AIHints_Free(&chr->aiHints);
             AIHints_Init(&chr->aiHints);
         } else if (!AIHints_Read(aiFile.path, &chr->aiHints) && FileExists(aiFile.path)) {
-            StatusLog_Printf("Ignoring invalid AI file: %s\n", ai);
+            StatusLog_Message("Ignoring invalid AI file: %s\n", ai);
         }
     }
     // Learned data is never written over another file of the character.
     std::string name = ai;
     const char *other = OtherUseOf(def, aiFile, f.base);
     if (other)
-        StatusLog_Printf("The AI file %s is the character's %s file too: learned AI will not be saved\n",
-                         name.c_str(), other);
+        StatusLog_Message("The AI file %s is the character's %s file too: learned AI will not be saved\n",
+                          name.c_str(), other);
     else
         std::snprintf(chr->aiFileName, sizeof chr->aiFileName, "%s", name.c_str());
     StatusLog_Printf("OK\n");
@@ -818,11 +818,11 @@ int Char_SaveAIHints(const char *base, const CharData *chr) {
         // a link or anything but a regular file is said as what it is
         char why[4200];
         const char *problem = Platform_OwnFileProblem(path, -1, why, sizeof why);
-        StatusLog_Printf("Not saving learned AI to %s: %s\n", path,
-                         problem ? problem : "the file there is no AI file");
+        StatusLog_Message("Not saving learned AI to %s: %s\n", path,
+                          problem ? problem : "the file there is no AI file");
         return 0;
     }
     if (AIHints_Write(path, &chr->aiHints)) return 1;
-    StatusLog_Printf("Not saving learned AI to %s: %s\n", path, Platform_FileError());
+    StatusLog_Message("Not saving learned AI to %s: %s\n", path, Platform_FileError());
     return 0;
 }

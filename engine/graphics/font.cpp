@@ -822,15 +822,28 @@ int Font_LinesDrawn(void) {
     return g_linesDrawn;
 }
 
+// A letter for the status log: in UTF-8, a control character (a tab, a carriage return, a C1
+// code read from a byte of another code page) written out as \xNN or \uNNNN, so that the log holds
+// no raw control bytes.
+static void AppendLogged(std::string &out, int code) {
+    if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, code < 0x80 ? "\\x%02X" : "\\u%04X", (unsigned)code);
+        out += escaped;
+    } else {
+        AppendUtf8(out, code);
+    }
+}
+
 // A letter beyond ASCII that a bitmap font has no glyph for ("\xCE\xA9" in "B\xC3\xA4sic
 // \xCE\xA9mega" for the kit's fonts, whose glyphs are those of Latin-1) shows as a blank of the
 // size width. The status log names those letters, with the line (both in UTF-8, however the text
-// was written), once per font and line.
-static void NoteLettersNotDrawn(const Font *font, const char *text, int limit) {
-    int n = 0;
+// was written), once per font and line: a line that is part of one already named (a text typing
+// itself out letter by letter, the piece of a wrapped line) is named already.
+static void NoteLineNotDrawn(const Font *font, const char *text, int n) {
     bool beyond = false;
-    for (; text[n] && text[n] != '\n' && (limit < 0 || n < limit); ++n)
-        if ((unsigned char)text[n] >= 0x80) beyond = true;
+    for (int i = 0; i < n; ++i)
+        if ((unsigned char)text[i] >= 0x80) beyond = true;
     if (!beyond) return;
     std::string missing;
     for (int i = 0; i < n;) {
@@ -838,19 +851,45 @@ static void NoteLettersNotDrawn(const Font *font, const char *text, int limit) {
         i += l.bytes;
         if (l.code < 0x80 || GlyphIndex(font, 0, l.code) >= 0) continue;
         std::string quoted = "\"";
-        AppendUtf8(quoted, l.code);
+        AppendLogged(quoted, l.code);
         quoted += "\"";
         if (missing.find(quoted) == std::string::npos) missing += (missing.empty() ? "" : ", ") + quoted;
     }
     if (missing.empty()) return;
+    std::string line;
+    for (int i = 0; i < n;) {
+        const Letter l = ReadLetter(text + i, n - i);
+        i += l.bytes;
+        AppendLogged(line, l.code);
+    }
     static std::set<std::string> said;
+    const std::string prefix = std::string(font->name) + '\n';
+    for (auto it = said.lower_bound(prefix); it != said.end() && it->compare(0, prefix.size(), prefix) == 0;
+         ++it)
+        if (it->find(line, prefix.size()) != std::string::npos) return;
     // bounded: a game that draws ever new lines says no more than this many
     if (said.size() >= 256) return;
-    const std::string line = AsUtf8(text, n);
-    const std::string key = std::string(font->name) + '\n' + line;
-    if (!said.insert(key).second) return;
+    said.insert(prefix + line);
     StatusLog_Printf("Font \"%s\" has no letters %s of \"%s\": they show as blanks\n", font->name,
                      missing.c_str(), line.c_str());
+}
+
+static void NoteLettersNotDrawn(const Font *font, const char *text, int limit) {
+    int n = 0;
+    while (text[n] && text[n] != '\n' && (limit < 0 || n < limit))
+        ++n;
+    NoteLineNotDrawn(font, text, n);
+}
+
+void Font_NoteLettersNotDrawn(const Font *font, const char *text) {
+    if (!font || !text || font->type == FONT_TRUETYPE || !font->glyphs) return;
+    for (const char *line = text;;) {
+        const char *end = std::strchr(line, '\n');
+        const size_t n = end ? (size_t)(end - line) : std::strlen(line);
+        NoteLineNotDrawn(font, line, n > INT_MAX ? INT_MAX : (int)n);
+        if (!end) break;
+        line = end + 1;
+    }
 }
 
 void Font_DrawLine(const DrawParams *params, const Font *font, const char *text, int limit, int bank, int red,

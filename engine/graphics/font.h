@@ -106,6 +106,11 @@ void Font_PrintScaled(const char *text, const Font *font, float x, float y, floa
 void Font_Printf(const Font *font, int x, int y, int alignment, int bank, int red, int green, int blue,
                  const char *format, ...) __attribute__((format(printf, 9, 10)));
 
+// Names in the status log the letters of each line of `text` that a bitmap font has no glyph
+// for, as drawing a line does (once per font and line), for a text drawn in parts: a text that
+// types itself out is named whole once, not once per letter.
+void Font_NoteLettersNotDrawn(const Font *font, const char *text);
+
 // Wrap mode (FONT_WRAP_*): screens set it around their own text and restore it.
 int Font_GetWrapMode(void);
 void Font_SetWrapMode(int mode);

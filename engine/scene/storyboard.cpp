@@ -402,6 +402,8 @@ void Storyboard_Draw(Storyboard *sb) {
             size_t len = count >= 0 ? Storyboard_TextLen(l.text, count > INT_MAX ? INT_MAX : (int)count)
                                     : std::strlen(l.text);
             std::string shown(l.text, len);
+            // the letters the font lacks are named for the whole text, not for each part typed
+            if (count >= 0) Font_NoteLettersNotDrawn(sb->fonts[l.font], l.text);
             Font_PrintScaled(shown.c_str(), sb->fonts[l.font], x, y, sx, sy, l.alignment, l.bank, l.red,
                              l.green, l.blue);
         }

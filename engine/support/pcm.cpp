@@ -267,7 +267,7 @@ int ResampleStream_InputRoom(ResampleStream *s) {
 int ResampleStream_State(ResampleStream *s) {
     ResampleState *st = s->state;
     if (st->held >= st->outputBlock) return RESAMPLE_OUTPUT_READY;
-    if (st->end && st->held > 0) return RESAMPLE_OUTPUT_READY;
+    if (st->end && (st->held > 0 || st->draining)) return RESAMPLE_OUTPUT_READY;
     if (st->end) return RESAMPLE_FINISHED;
     return RESAMPLE_NEEDS_INPUT;
 }
@@ -293,9 +293,11 @@ int ResampleStream_Push(ResampleStream *s, const void *src, int n, int end) {
     const double factor = st->target.rate / st->source.rate;
     st->first(st->input, src, n, H, st->source.channels);
     int consumed = 0, produced = 0;
+    bool drained = false;
     // With the end flag the filter is also drained after the last input frame,
     // so that a source whose length is a whole number of input blocks (its last
-    // push empty) keeps its final frames.
+    // push empty) keeps its final frames. What does not fit in the buffers now
+    // comes out with the pulls that follow (Drain).
     while ((consumed < n || end) && produced < st->outputCapacity - st->held &&
            produced < st->resampledCapacity) {
         int used = 0;
@@ -303,18 +305,46 @@ int ResampleStream_Push(ResampleStream *s, const void *src, int n, int end) {
             Resample_Process(st->resampler, factor, st->input + (size_t)consumed * H, n - consumed, end,
                              &used, st->resampled + (size_t)produced * H, st->resampledCapacity - produced);
         // A step that fails or moves nothing would repeat forever.
-        if (got < 0 || (got == 0 && used == 0)) break;
+        if (got < 0 || (got == 0 && used == 0)) {
+            drained = true;
+            break;
+        }
         consumed += used;
         produced += got;
     }
     st->second(out, st->resampled, produced, st->target.channels, H);
     st->held += produced;
     st->end = end;
+    st->draining = end && !drained;
     return consumed;
+}
+
+// After the end: takes the frames the resampler still holds into the output
+// buffer, as many as the buffers take; the draining ends when it gives no more.
+static void Drain(ResampleState *st) {
+    const int H = st->intermediate.channels;
+    const double factor = st->target.rate / st->source.rate;
+    int room = st->outputCapacity - st->held;
+    if (room > st->resampledCapacity) room = st->resampledCapacity;
+    int produced = 0;
+    while (produced < room) {
+        int used = 0;
+        const int got = Resample_Process(st->resampler, factor, st->input, 0, 1, &used,
+                                         st->resampled + (size_t)produced * H, room - produced);
+        if (got <= 0) {
+            st->draining = 0;
+            break;
+        }
+        produced += got;
+    }
+    const long frameBytes = SampleFormat_Bytes(st->target.format, st->target.channels);
+    st->second(st->output + (size_t)st->held * frameBytes, st->resampled, produced, st->target.channels, H);
+    st->held += produced;
 }
 
 int ResampleStream_Pull(ResampleStream *s, void *dst, int n) {
     ResampleState *st = s->state;
+    if (st->draining && st->held < st->outputBlock) Drain(st);
     if (st->held < st->outputBlock && !(st->end && st->held > 0)) return 0;
     int k = st->held;
     if (k > st->outputBlock) k = st->outputBlock;
@@ -339,6 +369,7 @@ void ResampleStream_Reset(ResampleStream *s) {
     ResampleState *st = s->state;
     st->held = 0;
     st->end = 0;
+    st->draining = 0;
     if (st->resampling) Resample_Reset(st->resampler);
 }
 

@@ -61,7 +61,8 @@ struct Resampler;
 
 // Stream states returned by ResampleStream_State.
 enum {
-    RESAMPLE_OUTPUT_READY = 0, // at least one output block (or the last frames) can be pulled
+    RESAMPLE_OUTPUT_READY = 0, // at least one output block (or the last frames) can be pulled; after
+                               // the end, a pull may give 0 when the resampler had nothing left
     RESAMPLE_NEEDS_INPUT = 1,  // push one input block (or the last frames with the end flag)
     RESAMPLE_FINISHED = 2      // the end was pushed and every frame pulled
 };
@@ -85,7 +86,8 @@ struct ResamplerOps {
     // taken. Without the end flag a push smaller than the input room takes
     // nothing: push exactly one input block at a time, except the last.
     int (*push)(ResampleStream *s, const void *src, int n, int end);
-    // Pulls up to n target frames (at most one output block); returns frames given.
+    // Pulls up to n target frames (at most one output block); returns frames given. After the
+    // end, the frames the resampler still holds come out pull by pull, up to the last one.
     int (*pull)(ResampleStream *s, void *dst, int n);
     const PcmFormat *(*sourceFormat)(ResampleStream *s);
     const PcmFormat *(*targetFormat)(ResampleStream *s);
@@ -119,6 +121,7 @@ struct ResampleState {
     PcmConverter first;     // source -> intermediate (resampling) or source -> target
     PcmConverter second;    // intermediate -> target (resampling only)
     int end;                // the last push carried the end flag
+    int draining;           // the end was pushed and the resampler still holds frames of it
 };
 
 // A conversion in progress: its state record and its operations table.

@@ -578,3 +578,102 @@ TEST(MultiChannelResampler, RefusesFactorsOutsideItsRangeAndBadArguments) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// A whole sound
+
+namespace {
+
+struct MemoryReader {
+    const std::vector<uint8_t> *bytes;
+    size_t at;
+    int frameBytes;
+};
+
+long ReadMemoryFrames(void *user, void *to, long frames) {
+    MemoryReader *r = static_cast<MemoryReader *>(user);
+    const long left = (long)((r->bytes->size() - r->at) / r->frameBytes);
+    const long n = frames < left ? frames : left;
+    memcpy(to, r->bytes->data() + r->at, (size_t)n * r->frameBytes);
+    r->at += (size_t)n * r->frameBytes;
+    return n;
+}
+
+} // namespace
+
+// A sound converts to its whole length at the mixer's rate, whatever its length against the
+// stream's blocks: a 1 kHz tone of whole periods keeps its last period and ends near silence,
+// never cut off at full amplitude (a click). Rates and lengths chosen so that the last push is
+// short, about a whole input block, and a whole number of input blocks (its last push empty).
+TEST(PcmConvertSound, EverySoundKeepsItsWholeLength) {
+    struct Case {
+        double srcRate, dstRate;
+        int channels, bits;
+        long frames;
+        int quality, block;
+    };
+    // The shipped effect conversion (quality 0, blocks of 2048 frames) and the high quality, at
+    // both mixer rates; lengths of 1 kHz periods whose last push nearly fills an input block, so
+    // that the filter's tail does not fit the buffers with it.
+    const Case cases[] = {
+        {8000, 44100, 1, 16, 3344, 0, 2048},   {8000, 44100, 2, 8, 6320, 1, 2048},
+        {8000, 48000, 1, 8, 3760, 0, 2048},    {8000, 48000, 2, 16, 3760, 1, 2048},
+        {16000, 44100, 1, 16, 8176, 0, 2048},  {16000, 48000, 2, 16, 8192, 0, 2048},
+        {11025, 48000, 1, 16, 7056, 1, 2048},  {22050, 48000, 1, 16, 14112, 0, 2048},
+        {32000, 44100, 2, 8, 22304, 0, 2048},  {44100, 48000, 2, 16, 28224, 0, 2048},
+        {48000, 44100, 1, 16, 24528, 0, 2048}, {22050, 48000, 2, 16, 13450, 1, 512},
+        {22050, 44100, 1, 16, 13450, 0, 2048}, {22050, 44100, 1, 16, 1024 * 13, 0, 2048}, // whole blocks
+        {96000, 44100, 2, 16, 58560, 0, 2048}, {44100, 44100, 2, 16, 26901, 0, 2048},     // no resampling
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.srcRate << " -> " << c.dstRate << " Hz, " << c.frames << " frames, " << c.channels
+                     << " ch, " << c.bits << " bit, q" << c.quality << ", block " << c.block);
+        // A 1 kHz tone at 0.7 of full scale, whole periods where the rate allows.
+        const int frameBytes = c.channels * c.bits / 8;
+        std::vector<uint8_t> src((size_t)c.frames * frameBytes);
+        for (long i = 0; i < c.frames; i++) {
+            const double v = 0.7 * std::sin(2 * kPi * 1000 * (double)i / c.srcRate);
+            for (int ch = 0; ch < c.channels; ch++) {
+                uint8_t *at = &src[(size_t)i * frameBytes + (size_t)ch * c.bits / 8];
+                if (c.bits == 8) {
+                    *at = (uint8_t)std::lround(128 + 127 * v);
+                } else {
+                    int16_t s = (int16_t)std::lround(32767 * v);
+                    memcpy(at, &s, 2);
+                }
+            }
+        }
+        PcmFormat target = {c.dstRate, SAMPLEFMT_S16, 2};
+        PcmFormat source = {c.srcRate, c.bits == 8 ? SAMPLEFMT_U8 : SAMPLEFMT_S16, c.channels};
+        Resampler *r = Resampler_Create(&target, c.block, &c.quality);
+        ASSERT_NE(r, nullptr);
+        MemoryReader reader = {&src, 0, frameBytes};
+        unsigned char *pcm = nullptr;
+        size_t bytes = 0;
+        ASSERT_EQ(Pcm_ConvertSound(r, &source, c.frames, ReadMemoryFrames, &reader, &pcm, &bytes), 1);
+        Resampler_Free(r);
+        ASSERT_NE(pcm, nullptr);
+        const long frames = (long)(bytes / 4);
+        std::vector<int16_t> out(bytes / 2);
+        memcpy(out.data(), pcm, bytes);
+        free(pcm);
+        // The sound's length at the mixer's rate: not a frame short; the filter's last steps may
+        // add a few of its tail.
+        const double want = (double)c.frames * c.dstRate / c.srcRate;
+        EXPECT_GE((double)frames, std::floor(want)) << "frames lost at the end";
+        EXPECT_LE((double)frames, want + 2 * std::ceil(c.dstRate / c.srcRate));
+        // The end as the tone ends: the last millisecond no louder than a period's slope from zero
+        // where the tone ends on a whole period, and the tone still there in the millisecond before.
+        const long ms = (long)(c.dstRate / 1000);
+        ASSERT_GT(frames, 3 * ms);
+        const double periods = (double)c.frames * 1000 / c.srcRate;
+        int before = 0;
+        for (long i = frames - 2 * ms; i < frames - ms; i++)
+            before = std::max(before, std::abs((int)out[2 * i]));
+        EXPECT_GT(before, 0.6 * 32767) << "the tone is heard until its last period";
+        if (std::fabs(periods - std::round(periods)) < 1e-9) {
+            EXPECT_LT(std::abs((int)out[2 * (frames - 1)]), 0.3 * 32767) << "the last frame ends the period";
+        }
+    }
+}

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -407,6 +409,59 @@ TEST(SoundCapture, PanningAndVolumeScaleTheSamples) {
                                  });
         CheckCapture(cap, c.left255, c.right255, c.volume128);
     }
+}
+
+// A 1 kHz tone of whole periods and the zero that ends the last, 16-bit mono at 0.7 of full scale:
+// its first and its last sample are zeros.
+Bytes KiloHertzTone(uint32_t rate, long periods) {
+    const long frames = periods * (long)rate / 1000 + 1;
+    Bytes samples;
+    for (long i = 0; i < frames; i++)
+        Put16(&samples, (uint16_t)(int16_t)std::lround(
+                            0.7 * 32767 * std::sin(2 * 3.14159265358979 * 1000 * (double)i / rate)));
+    return MakeWav(rate, 16, 1, samples);
+}
+
+// A sound plays to its last sample, at either mixer rate and by either conversion method: the
+// recorded mix holds the tone for its whole length at the mixer's rate, loud to its last period
+// and ending at the zero it ends on, not cut off at full amplitude (a click). The lengths put the
+// sound's last frames in a nearly full block of the effect conversion (the 0.610 s tone is as
+// the user heard it).
+TEST(SoundCapture, ASoundPlaysToItsLastSampleAtEveryMixerRate) {
+    struct Case {
+        uint32_t rate;
+        long periods;
+        int mixer;
+    };
+    const Case cases[] = {{8000, 418, 44100},  {8000, 470, 48000},  {16000, 511, 44100}, {16000, 512, 48000},
+                          {22050, 640, 48000}, {48000, 511, 44100}, {16000, 610, 44100}, {16000, 610, 48000}};
+    for (int method : {SOUND_RESAMPLE_LIBRESAMPLE, SOUND_RESAMPLE_MIXER})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (method == SOUND_RESAMPLE_MIXER ? "SDL, " : "libresample, ") << c.rate << " Hz, "
+                         << c.periods << " periods, mixer at " << c.mixer << " Hz");
+            Capture cap = RunCapture(
+                "whole", KiloHertzTone(c.rate, c.periods),
+                [](SoundSet *set) { EXPECT_GE(Sound_Play(-1, set, 1, 2, 100), 0); }, "0", c.mixer, method);
+            auto span = Span(cap.out);
+            ASSERT_GE(span.first, 0) << "the output is silent";
+            // from the tone's first zero to its last at the mixer's rate, give or take the zeros
+            // themselves; the resampling filter's tail may add a few frames after the last
+            const double want = (double)(c.periods * (long)c.rate / 1000) * c.mixer / c.rate;
+            const long length = span.second - span.first + 1;
+            EXPECT_GE(length, std::floor(want) - 2) << "frames lost at the end";
+            EXPECT_LE(length, want + 3 * std::ceil((double)c.mixer / c.rate));
+            int peak = 0, lastPeriod = 0;
+            const long period = c.mixer / 1000;
+            for (long i = span.first; i <= span.second; i++) {
+                const int v = std::abs((int)cap.out[2 * i]);
+                peak = std::max(peak, v);
+                if (i > span.second - period) lastPeriod = std::max(lastPeriod, v);
+            }
+            EXPECT_GT(lastPeriod, peak * 8 / 10) << "the tone is loud to its last period";
+            EXPECT_LT(std::abs((int)cap.out[2 * span.second]), peak * 3 / 10)
+                << "the sound ends at the zero of its last period, not cut off";
+        }
 }
 
 } // namespace

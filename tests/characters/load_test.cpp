@@ -391,8 +391,9 @@ TEST_F(CharLoad, AIHintsFileOfTheCharacter) {
         CharData *c = Char_Load("chars/basic", "basic.def");
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->aiHints.lists[0]->usedCount, 0);
+        // the message stands on a line of its own, the step's line ended before it
         EXPECT_NE(
-            cap.Log().find("  Loading learned AI basic.aib...Ignoring invalid AI file: basic.aib\nOK\n"),
+            cap.Log().find("\n  Loading learned AI basic.aib...\nIgnoring invalid AI file: basic.aib\nOK\n"),
             std::string::npos)
             << cap.Log();
         EXPECT_NE(cap.Errors().find("Error reading file header\n"), std::string::npos);
@@ -483,8 +484,19 @@ TEST_F(CharLoad, AIHintsNeverReplaceAnotherFile) {
         Capture cap;
         CharData *chr = Char_Load("chars/basic", "basic.def");
         ASSERT_NE(chr, nullptr) << cap.Errors();
+        // saved as the cache lets the character go while another one loads
+        StatusLog_Printf("Loading character chars/other/other.def...");
         EXPECT_EQ(Char_SaveAIHints("chars/basic", chr), c.saved ? 1 : 0);
-        EXPECT_NE(cap.Log().find(c.log), std::string::npos) << cap.Log();
+        const std::string log = cap.Log();
+        const size_t at = log.find(c.log);
+        ASSERT_NE(at, std::string::npos) << log;
+        // each message is a line of its own, never the end of the loading step's line
+        const size_t lineStart = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+        const std::string line = log.substr(lineStart, log.find('\n', at) - lineStart);
+        bool own = line == std::string("  Loading learned AI ") + c.ai + "...OK";
+        for (const char *start : {"The AI file ", "Not saving learned AI to ", "Ignoring invalid AI file: "})
+            own = own || line.compare(0, strlen(start), start) == 0;
+        EXPECT_TRUE(own) << line;
         if (c.saved) {
             EXPECT_EQ(AIHints_FileKind(path.c_str()), 1);
             EXPECT_NE(tkt::ReadFile(path), before);

@@ -60,19 +60,22 @@ inline void OnCaptureFinished(int) {
     SDL_SemPost(CaptureFinished());
 }
 
-// Opens a 44100 Hz stereo 16-bit device on the disk driver, plays the sound (1, 2) of the set
-// made from `wav` with `play` (given the set) and waits until it finished; then closes the
-// device so that the last buffer is written. The driver writes its buffers as fast as it can,
-// or `delayMs` apart (a test whose sound may never end keeps the file small that way).
+// Opens a stereo 16-bit device of `rate` Hz (44100 unless said) on the disk driver, plays the
+// sound (1, 2) of the set made from `wav` with `play` (given the set) and waits until it
+// finished; then closes the device so that the last buffer is written. The driver writes its
+// buffers as fast as it can, or `delayMs` apart (a test whose sound may never end keeps the file
+// small that way). The effects convert with the shipped method, libresample, unless `method`
+// says otherwise.
 template <class Play>
-Capture RunCapture(const std::string &name, const Bytes &wav, Play play, const char *delayMs = "0") {
+Capture RunCapture(const std::string &name, const Bytes &wav, Play play, const char *delayMs = "0",
+                   int rate = 44100, int method = SOUND_RESAMPLE_LIBRESAMPLE) {
     Capture cap;
     const std::string file = name + ".raw";
     remove(file.c_str());
     UseDriver("disk");
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", delayMs, 1);
-    EXPECT_EQ(Sound_Init(8, 44100, 1, 0, 11, 2, 16), 1);
+    EXPECT_EQ(Sound_Init(8, rate, method, 0, 11, 2, 16), 1);
     if (!g_SoundMixer.opened) return cap;
     SoundSet *set = SetFromWav(wav);
     EXPECT_NE(set, nullptr);

@@ -5,6 +5,8 @@
 // game folder; the sounds are made by code here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -219,6 +221,81 @@ INSTANTIATE_TEST_SUITE_P(Methods, SoundRates,
                                            Methods{"SDL", "SDL", 1}),
                          [](const ::testing::TestParamInfo<Methods> &info) {
                              return std::string(info.param.name);
+                         });
+
+// A sound plays to its last sample at either mixer rate, as an effect and as sonrel's music: a
+// 1 kHz tone of whole periods (ending on the zero of its last) whose last frames nearly fill a
+// block of the conversion is heard for its whole length, loud to its last period and ending at
+// that zero, not cut off at full amplitude (a click); the 0.610 s tone among them.
+class WholeSounds : public ::testing::TestWithParam<int> {};
+
+TEST_P(WholeSounds, EverySoundPlaysToItsLastSample) {
+    const int mixer = GetParam();
+    struct Kilohertz {
+        uint32_t rate;
+        long periods;
+    };
+    const std::vector<Kilohertz> tones =
+        mixer == 44100 ? std::vector<Kilohertz>{{8000, 418}, {16000, 511}, {48000, 511}, {16000, 610}}
+                       : std::vector<Kilohertz>{{8000, 470}, {16000, 512}, {22050, 640}, {16000, 610}};
+    const std::string dir = MakeGame("whole_" + std::to_string(mixer),
+                                     {{"SampleRate = 44100", "SampleRate = " + std::to_string(mixer)}});
+    auto file = [](const Kilohertz &t) {
+        const long frames = t.periods * (long)t.rate / 1000 + 1;
+        return ToneWav(t.rate, 16, 1, (double)frames / t.rate, 1000);
+    };
+    std::vector<SndSound> sounds;
+    std::string sb = "[Info]\nlocalcoord = 320,240\n\n[SceneDef]\nspr = intro.sff\nsnd = whole.snd\n\n";
+    for (size_t k = 0; k < tones.size(); k++) {
+        sounds.push_back({(int32_t)k, 0, file(tones[k])});
+        sb += "[Scene " + std::to_string(k) + "]\nsound0.value = " + std::to_string(k) +
+              ",0\nsound0.starttime = 0\nend.time = 60\n\n";
+    }
+    ASSERT_TRUE(WriteFile(dir + "/data/whole.snd", MakeSnd(sounds)));
+    for (size_t k = 0; k < tones.size(); k++) {
+        const std::string name = "m" + std::to_string(k) + ".wav";
+        ASSERT_TRUE(WriteFile(dir + "/data/" + name, file(tones[k])));
+        sb += "[Scene music " + std::to_string(k) + "]\nbgm = " + name + "\nbgm.loop = 0\nend.time = 70\n\n";
+    }
+    ASSERT_TRUE(tkt::WriteFile(dir + "/data/whole.sb", sb));
+    const std::string raw = dir + "/mixer.raw";
+    const GameRun r = RunTarko(dir, {"-storyboard", "data/whole.sb"}, Recorded(raw));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Bytes pcm = ReadFile(raw);
+    std::vector<int16_t> v(pcm.size() / 2);
+    std::memcpy(v.data(), pcm.data(), v.size() * 2);
+    const std::vector<Span> spans = Spans(v, 2, mixer / 20);
+    std::ostringstream heard;
+    for (const Span &s : spans)
+        heard << "  at " << (double)s.first / mixer << " s: " << s.last - s.first + 1 << " frames, ends at "
+              << v[2 * s.last] << "\n";
+    ASSERT_EQ(spans.size(), 2 * tones.size()) << "the tones heard:\n" << heard.str();
+    for (size_t i = 0; i < spans.size(); i++) {
+        const Kilohertz &t = tones[i % tones.size()];
+        SCOPED_TRACE(testing::Message() << (i < tones.size() ? "effect " : "music ") << t.rate << " Hz, "
+                                        << t.periods << " periods\n"
+                                        << heard.str());
+        const Span &s = spans[i];
+        const long length = s.last - s.first + 1;
+        // from the first loud frame to the last: the tone's length at the mixer's rate, less the
+        // frame about each zero; the resampling filter's tail may add a few frames
+        const double want = (double)t.periods * mixer / 1000;
+        EXPECT_GE(length, want - 3) << "frames lost at the end";
+        EXPECT_LE(length, want + 3 * std::ceil((double)mixer / t.rate));
+        int peak = 0, lastPeriod = 0;
+        for (long f = s.first; f <= s.last; f++) {
+            const int a = std::abs((int)v[2 * f]);
+            peak = std::max(peak, a);
+            if (f > s.last - mixer / 1000) lastPeriod = std::max(lastPeriod, a);
+        }
+        EXPECT_GT(lastPeriod, peak * 8 / 10) << "the tone is loud to its last period";
+        EXPECT_LT(std::abs((int)v[2 * s.last]), peak * 3 / 10) << "the tone ends at its zero, not cut off";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MixerRates, WholeSounds, ::testing::Values(44100, 48000),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::to_string(info.param);
                          });
 
 // The recording keeps the game's time when the device's thread falls behind the clock on the wall,

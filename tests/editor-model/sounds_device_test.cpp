@@ -9,7 +9,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "editor/shell/qsdlsoundplayback.h"
 #include "sounds_engine_reader.h"
@@ -219,6 +222,55 @@ TEST_F(SoundDevice, PlayHearsEverySoundAtItsPitchAndLengthAsTheEngineDoes) {
         const double right = t.channels == 2 ? t.hz * sfxtest::kRightPitch : t.hz;
         EXPECT_NEAR(sfxtest::Frequency(v, 2, 0, from, to, mixRate), t.hz, t.hz * 0.005);
         EXPECT_NEAR(sfxtest::Frequency(v, 2, 1, from, to, mixRate), right, right * 0.005);
+    }
+}
+
+// Play hears a sound to its last sample: a 1 kHz tone of whole periods (and the zero that ends the
+// last) whose last frames nearly fill a block of the conversion reaches the device for its whole
+// length, loud to its last period and ending at that zero, not cut off at full amplitude (a click).
+TEST_F(SoundDevice, PlayHearsASoundToItsLastSample) {
+    const int mixRate = 44100;
+    const struct {
+        quint32 rate;
+        long periods;
+    } tones[] = {{8000, 418}, {16000, 511}, {48000, 511}, {16000, 610}};
+    QSounds sounds(nullptr, 0, false);
+    for (const auto &t : tones) {
+        const long frames = t.periods * long(t.rate) / 1000 + 1;
+        const sfxtest::Bytes f = sfxtest::ToneWav(t.rate, 16, 1, double(frames) / t.rate, 1000);
+        addSound(sounds, 1, sounds.count(),
+                 QByteArray(reinterpret_cast<const char *>(f.data()), int(f.size())));
+    }
+    for (int i = 0; i < sounds.count(); ++i) {
+        const auto &t = tones[i];
+        SCOPED_TRACE(testing::Message() << t.rate << " Hz, " << t.periods << " periods");
+        const qint64 before = written().size();
+        QString error;
+        ASSERT_TRUE(sounds.play(i, false, &error)) << error.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !backend->isPlaying(); }, 20000));
+        // the buffer the sound ended in, and one more, reach the file
+        const qint64 ended = written().size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return written().size() >= ended + 3 * 4096; }, 10000));
+        const QByteArray heard = written().mid(before);
+        std::vector<int16_t> v(size_t(heard.size() / 4) * 2);
+        std::memcpy(v.data(), heard.constData(), v.size() * 2);
+        const std::vector<sfxtest::Span> spans = sfxtest::Spans(v, 2, mixRate / 100);
+        ASSERT_EQ(spans.size(), 1u);
+        const sfxtest::Span &s = spans[0];
+        // from the first loud frame to the last: the tone's length, less the frame about each zero;
+        // the resampling filter's tail may add a few frames
+        const double want = double(t.periods) * mixRate / 1000;
+        EXPECT_GE(s.last - s.first + 1, want - 3) << "frames lost at the end";
+        EXPECT_LE(s.last - s.first + 1, want + 3 * std::ceil(double(mixRate) / t.rate));
+        int peak = 0, lastPeriod = 0;
+        for (long f = s.first; f <= s.last; f++) {
+            const int a = std::abs(int(v[size_t(2 * f)]));
+            peak = std::max(peak, a);
+            if (f > s.last - mixRate / 1000) lastPeriod = std::max(lastPeriod, a);
+        }
+        EXPECT_GT(lastPeriod, peak * 8 / 10) << "the tone is loud to its last period";
+        EXPECT_LT(std::abs(int(v[size_t(2 * s.last)])), peak * 3 / 10)
+            << "the tone ends at its zero, not cut off";
     }
 }
 

@@ -631,8 +631,8 @@ TEST(MainWindow, AToolScriptRunsInAFreshStateAndTheEditorsAreRebound) {
             ASSERT_EQ(prompt.boxes.size(), 1);
             EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
             EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Tool script error"));
-            EXPECT_TRUE(prompt.boxes[0].text.contains(QLatin1String(c.error)))
-                << prompt.boxes[0].text.toStdString();
+            EXPECT_EQ(prompt.boxes[0].text.count(QLatin1String(c.error)), 1)
+                << "said once: " << prompt.boxes[0].text.toStdString();
         } else {
             EXPECT_TRUE(prompt.boxes.isEmpty());
         }

@@ -1064,6 +1064,44 @@ TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
     EXPECT_EQ(p->commands()->toPlainText(), kept);
 }
 
+// A backup whose folder cannot be made says which folder and why, whoever runs the editor: a
+// file named "backup" stands where the folder of the backups goes, or a link there leads nowhere.
+TEST_F(ProjectCommands, ABackupThatCannotBeMadeSaysWhy) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeCharacter(hero);
+    const QString at = hero + "/backup";
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        QString reason;
+    } cases[] = {
+        {"a file", [&] { writeFile(at, "the user's notes"); }, at + " is not a folder"},
+        {"a link leading nowhere",
+         [&] {
+             ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath("gone")).constData(),
+                                 QFile::encodeName(at).constData()),
+                       0);
+         },
+         ": " + QString::fromLocal8Bit(strerror(ENOENT))},
+    };
+    start();
+    frame()->openProject(def);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(at);
+        c.make();
+        prompt.boxes.clear();
+        frame()->fileBackup();
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
+        const QString text = prompt.boxes[0].text;
+        EXPECT_TRUE(text.contains(at + ": the folder of the backup could not be made: "))
+            << text.toStdString();
+        EXPECT_TRUE(text.trimmed().endsWith(c.reason)) << text.toStdString();
+        EXPECT_FALSE(QFileInfo(at).isDir());
+    }
+}
+
 // A backup's folder is named year first ("2026-12-15 18-43-08"), so that the
 // names sort by the time they were made; the load dialog lists the backups
 // by that time, those named the older way ("15-12-2026 6-43-8 pm") among
@@ -1390,8 +1428,8 @@ TEST_F(ProjectCommands, NewProjectFromATemplate) {
     const Case cases[] = {
         {"kept", true, "Test/Keep", true, nullptr},
         {"dropped", true, "Test/Drop", false, nullptr},
-        {"no answer", true, "Test/Nil", false, "unable to make cast "},
-        {"a number", true, "Test/Number", false, "unable to make cast "},
+        {"no answer", true, "Test/Nil", false, "unable to make cast"},
+        {"a number", true, "Test/Number", false, "unable to make cast"},
         {"an error", true, "Test/Raises", false, "Raises.lua:1: no stage here"},
         {"no such script", true, "Test/Missing", false, "Missing.lua"},
         {"cancelled", false, "Test/Keep", false, nullptr},
@@ -1412,8 +1450,8 @@ TEST_F(ProjectCommands, NewProjectFromATemplate) {
             ASSERT_EQ(prompt.boxes.size(), 1);
             EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Template script error"));
             EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
-            EXPECT_TRUE(prompt.boxes[0].text.contains(QString::fromLatin1(c.error)))
-                << prompt.boxes[0].text.toStdString();
+            EXPECT_EQ(prompt.boxes[0].text.count(QString::fromLatin1(c.error)), 1)
+                << "said once: " << prompt.boxes[0].text.toStdString();
         } else {
             EXPECT_TRUE(prompt.boxes.isEmpty());
         }

@@ -260,6 +260,36 @@ TEST_F(StoryboardDrawTest, LayersDrawAtTheirTimes) {
     EXPECT_EQ(g_RenderClip.x2, 320) << "the clip comes back after the window";
 }
 
+// A text that types itself out in a font without some of its letters (the kit's fonts hold
+// those of Latin-1, not "\xCE\xA9" nor "\xE2\x82\xAC") is named once in the status log, whole, as
+// it is drawn part by part; the control characters it holds (a tab, a byte 0x01, a C1 code read
+// from a byte of another code page) are written out, never as raw bytes.
+TEST_F(StoryboardDrawTest, ATypedTextNamesTheLettersItsFontLacksOnce) {
+    const std::string typed = "\xCE\xA9mega\tcosts 5 \xE2\x82\xAC\x01 \x85 now";
+    Loaded l(std::string(kHead) + "font0 = " TK_GAME_DIR "/font/sys-small.def\n" +
+             "[Scene a]\nlayer0.text = \"" + typed +
+             "\"\nlayer0.font = 0\nlayer0.starttime = 0\nlayer0.textdelay = 1\nend.time = 60\n");
+    ASSERT_NE(l.sb, nullptr) << l.error;
+    ASSERT_NE(l.sb->fonts[0], nullptr);
+    ASSERT_STREQ(l.sb->scenes[0].layers[0].text, typed.c_str());
+    ASSERT_TRUE(StatusLog_Open());
+    for (int t = 0; t < 40; ++t) {
+        Storyboard_Tick(l.sb);
+        Storyboard_Draw(l.sb);
+    }
+    StatusLog_Close();
+    const std::string log = tkt::ReadFile("tarko.log");
+    const std::string said =
+        "has no letters \"\xCE\xA9\", \"\xE2\x82\xAC\", \"\\u0085\" of "
+        "\"\xCE\xA9mega\\x09costs 5 \xE2\x82\xAC\\x01 \\u0085 now\": they show as blanks\n";
+    const size_t at = log.find(said);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("has no letters"), log.rfind("has no letters")) << "said once: " << log;
+    for (char c : log)
+        ASSERT_TRUE((unsigned char)c >= 0x20 || c == '\n')
+            << "a raw control byte " << (int)c << " in: " << log;
+}
+
 // The kit's intro at 640 x 480 (its 320 x 240 space drawn at scale 2): the first scene while
 // its second line types itself out, the second scene with the turning emblem.
 TEST(DefaultIntro, TwoMomentsOfTheKitsIntro) {

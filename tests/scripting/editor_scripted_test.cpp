@@ -183,10 +183,9 @@ TEST_F(ScriptEdTest, TestRunsCallTheCategoryEntryAndShowTheirOutput) {
          "0true", "", ""},
         {3, "x = 1", "", "", "lua runtime error attempt to call a nil value"},
         {2, "function codeSnippet() return 5 end", "", "", "unable to make cast"},
-        // A syntax error: the Lua message twice, at the line of the script not saved yet.
-        {3, "function main(", "", "",
-         "new script:1: <name> or '...' expected near <eof> "
-         "new script:1: <name> or '...' expected near <eof>"},
+        // A syntax error: the Lua message once, at the line of the script not saved yet.
+        {3, "function main(", "", "", "new script:1: <name> or '...' expected near <eof>"},
+        {3, "function main() error('broken') end", "", "", "lua runtime error new script:1: broken"},
     };
     ScriptEd editor(nullptr);
     for (const auto &c : cases) {
@@ -205,8 +204,7 @@ TEST_F(ScriptEdTest, TestRunsCallTheCategoryEntryAndShowTheirOutput) {
             ASSERT_EQ(prompt.boxes.size(), 2);
             EXPECT_EQ(utf8(prompt.boxes.first().title), "Script error");
             EXPECT_EQ(prompt.boxes.first().icon, QUserPrompt::Critical);
-            EXPECT_EQ(utf8(prompt.boxes.first().text).rfind(c.boxText, 0), 0u)
-                << utf8(prompt.boxes.first().text);
+            EXPECT_EQ(utf8(prompt.boxes.first().text), c.boxText);
         } else {
             EXPECT_TRUE(prompt.boxes.isEmpty());
         }

@@ -580,8 +580,8 @@ TEST_F(ThrowScriptTest, FailuresInsertNothingAndSayWhy) {
         EXPECT_FALSE(insertThrowText(&scripts(), sample(), editor.get()));
         EXPECT_EQ(text(stateDoc), "[Statedef 0]\ntype = S\n");
         ASSERT_EQ(prompt.titles, QStringList({"Throw script error"}));
-        EXPECT_TRUE(prompt.texts.at(0).contains(QLatin1String(c.message)))
-            << prompt.texts.at(0).toStdString();
+        EXPECT_EQ(prompt.texts.at(0).count(QLatin1String(c.message)), 1)
+            << "said once: " << prompt.texts.at(0).toStdString();
         EXPECT_EQ(scripts().state(), nullptr);
     }
 }

@@ -84,11 +84,7 @@ void QToolScripts::runTool(const QString &path) {
             throw std::runtime_error(message ? message : "(error object is not a string)");
         }
     } catch (const std::exception &e) {
-        // The exception carries the Lua message, which is also on top of the stack.
-        QString text = QString::fromUtf8(e.what());
-        const QString top = scripts->errorMessage();
-        if (!top.isEmpty() && top != text) text += QLatin1Char(' ') + top;
-        promptCritical(tr("Tool script error"), text);
+        promptCritical(tr("Tool script error"), scripts->failureText(e));
     }
     scripts->close();
     if (QInterface *frame = QInterface::instance()) frame->rebindProject();
