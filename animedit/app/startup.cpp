@@ -318,15 +318,15 @@ static const char kUsage[] =
     "Shows the animations of an animation file (.air) over the sprites of a sprite archive (.sff,\n"
     "versions 1.01, 2.00 and 2.01) and sets their collision boxes. Run it in the game folder: it\n"
     "reads data/tovrin.cfg and font/sys-small.fnt, font/sys-large.fnt. Without names it starts\n"
-    "empty (File, Open chooses them); one name alone, or a third, is refused.\n"
+    "empty (File, Open chooses them), as it does with one name alone or more than two, which it\n"
+    "names on standard error.\n"
     "\n"
     "Options:\n"
     " -h -?  Prints this help message\n"
     "\n";
 
 // The command line, before anything is started: the usage asked for on standard output (0); an
-// option it does not know, or names that are not the two files (one alone, or more than two),
-// said on standard error with the usage (1); -1 to go on.
+// option it does not know said on standard error with the usage (1); -1 to go on.
 static int read_options(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
@@ -340,17 +340,16 @@ static int read_options(int argc, char **argv) {
         fflush(stderr);
         return 1;
     }
-    // both names or none: a name alone would leave the view empty, a third one would be dropped
-    if (argc == 2) {
-        fprintf(stderr, "Error: Animation file needed after %s: tovrin <sff> <air>\n%s", argv[1], kUsage);
+    // Both names or none: with one name alone, or more than two, it starts empty as it does
+    // without names, and says which names it did not take.
+    if (argc == 2 || argc > 3) {
+        fputs("Warning: not opened:", stderr);
+        for (int i = 1; i < argc; i++)
+            fprintf(stderr, " %s", argv[i]);
+        fputs(" (tovrin opens a sprite archive and an animation file given together); it starts empty, "
+              "and File, Open chooses them\n",
+              stderr);
         fflush(stderr);
-        return 1;
-    }
-    if (argc > 3) {
-        fprintf(stderr, "Error: Too many names: %s (tovrin takes a sprite archive and an animation file)\n%s",
-                argv[3], kUsage);
-        fflush(stderr);
-        return 1;
     }
     return -1;
 }

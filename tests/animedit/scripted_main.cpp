@@ -158,8 +158,8 @@ bool load_script(const char *path) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if ((argc != 2 && argc != 4) || !load_script(argv[1])) {
-        fprintf(stderr, "usage: tovrin_scripted <script> [<sff> <air>]\n");
+    if (argc < 2 || !load_script(argv[1])) {
+        fprintf(stderr, "usage: tovrin_scripted <script> [<sff> <air>] (other names as tovrin takes them)\n");
         return 2;
     }
     s_dialogThread = pthread_self();
@@ -171,7 +171,8 @@ int main(int argc, char **argv) {
     // the script is the input: it moves on as the dialogs ask for the mouse, which they do
     // without waiting
     g_ui.waitForInput = nullptr;
-    char *args[] = {argv[0], argc == 4 ? argv[2] : nullptr, argc == 4 ? argv[3] : nullptr, nullptr};
-    return Tovrin_Main(argc == 4 ? 3 : 1, args);
+    // tovrin's own command line: the names after the script
+    argv[1] = argv[0];
+    return Tovrin_Main(argc - 1, argv + 1);
 }
 END_OF_MAIN()

@@ -380,6 +380,15 @@ TEST(TovrinRun, ACommandThatCannotActSaysWhy) {
          click(300, 121, "Clsn1 Option: no animation is open", "why_option_nothing_open") +
              click(279, 97, "Play Anim: no animation is open", "why_play_nothing_open"),
          {"why_option_nothing_open", "why_play_nothing_open"}},
+        // a name alone, or more than two, open nothing either: the start is the empty one
+        {"a name alone",
+         {"test.sff"},
+         click(300, 121, "Clsn1 Option: no animation is open", "why_option_nothing_open"),
+         {"why_option_nothing_open"}},
+        {"three names",
+         {"test.sff", "test.air", "test.air"},
+         click(300, 121, "Clsn1 Option: no animation is open", "why_option_nothing_open"),
+         {"why_option_nothing_open"}},
     };
     VirtualDisplay display(96, "xvfb.log", "640x480x24");
     ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
@@ -388,9 +397,21 @@ TEST(TovrinRun, ACommandThatCannotActSaysWhy) {
         const std::string dir = tkt::FreshDir(run.shots[0]); // each run's pictures kept apart
         MakeGameFolder(dir);
         WriteFixtures(dir);
-        RunCapturing(display, dir,
-                     "wait 400\nmove 150 120\nwait 100\n" + run.script + "key 27 59\nwait 100000\n",
-                     run.files, run.shots);
+        const tkt::ToolRun done = RunCapturing(
+            display, dir, "wait 400\nmove 150 120\nwait 100\n" + run.script + "key 27 59\nwait 100000\n",
+            run.files, run.shots);
+        // the names it did not open are said, and nothing else is
+        std::string names;
+        for (const std::string &f : run.files)
+            names += " " + f;
+        const std::string said = "Warning: not opened:" + names +
+                                 " (tovrin opens a sprite archive and an animation file given together); it "
+                                 "starts empty, and File, Open chooses them\n";
+        const bool ignored = run.files.size() == 1 || run.files.size() > 2;
+        EXPECT_EQ(done.err.find("Warning: not opened") != std::string::npos, ignored) << done.err;
+        if (ignored) {
+            EXPECT_NE(done.err.find(said), std::string::npos) << done.err;
+        }
     }
 }
 
@@ -466,31 +487,17 @@ TEST(TovrinRun, OptionsGiveTheUsage) {
         EXPECT_NE(run.out.find(" -h -?  Prints this help message\n"), std::string::npos) << run.out;
         EXPECT_EQ(run.err, "");
     }
-    // An option it does not know, and names that are not the two files (the sprite archive alone,
-    // or a third name, which the start would drop without a word), are said with the usage before
-    // anything starts.
-    const struct {
-        std::vector<std::string> args;
-        std::string error;
-    } wrong[] = {
-        {{"-x"}, "Error: Invalid option -x\n"},
-        {{"test.sff", "--zoom"}, "Error: Invalid option --zoom\n"},
-        {{"test.sff"}, "Error: Animation file needed after test.sff: tovrin <sff> <air>\n"},
-        {{"test.sff", "test.air", "more.air"},
-         "Error: Too many names: more.air (tovrin takes a sprite archive and an animation file)\n"},
-        {{"a.sff", "a.air", "b.sff", "b.air"},
-         "Error: Too many names: b.sff (tovrin takes a sprite archive and an animation file)\n"},
-    };
-    for (const auto &w : wrong) {
-        std::string what;
-        for (const std::string &a : w.args)
-            what += a + " ";
-        SCOPED_TRACE(what);
-        tkt::ToolRun run = tkt::RunTool("tovrin", w.args, dir, noDisplay);
+    for (const char *option : {"-x", "--zoom"}) {
+        SCOPED_TRACE(option);
+        tkt::ToolRun run = tkt::RunTool("tovrin", {"test.sff", option}, dir, noDisplay);
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind(w.error + "\nUsage: tovrin [<sff> <air>]\n", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.rfind(std::string("Error: Invalid option ") + option +
+                                    "\n\nUsage: tovrin [<sff> <air>]\n",
+                                0),
+                  0u)
+            << run.err;
     }
 }
 
