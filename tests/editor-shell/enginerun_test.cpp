@@ -588,6 +588,24 @@ TEST(EngineRun, TheCleanUpNeverRemovesThroughANameAnotherProgramReplaced) {
     }
 }
 
+// A folder the copy goes into that cannot be made or held (the engine's "chars" is a file) takes
+// nothing: nothing is written through it, and a box names it with why.
+TEST(EngineRun, AFolderTheCopyCannotBeMadeInIsNamedAndNothingIsCopied) {
+    Projects p;
+    const QString engine = here() + "/engine";
+    removeTree(engine);
+    writeFile(engine + "/chars", "the user's");
+    Session r;
+    r.store.addEntry("Fake", writeEngine(engine), "%0", QString());
+    EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::Ran);
+    EXPECT_EQ(QString::fromUtf8(readFile(engine + "/chars")), "the user's");
+    EXPECT_EQ(
+        r.prompt.texts,
+        QStringList({"These folders for the test copies could not be made or held, and nothing was copied "
+                     "into them:\n" +
+                     engine + "/chars: Not a directory"}));
+}
+
 TEST(EngineRun, NamesLeavingTheProjectFolderAreSkippedWithAMessage) {
     const QString engine = here() + "/engine";
     writeFile(engine + "/outside.cns", "[Statedef 1]\n");
