@@ -77,7 +77,7 @@ bool resizeKitScratchFile(QFile &file, qint64 size);
 int openKitMarker(const QByteArray &path, int flags, int mode = 0);
 
 // Files and folders by name, beside the files pm3 reads and writes (over the kit's own functions,
-// Platform_KeepAside, Platform_RemoveFile, Platform_RemoveFolder):
+// Platform_KeepAside, Platform_RemoveFile, Platform_MakeTemporaryFolder):
 // keepKitFileAside gives the file at path a name of its own beside it, for a copy kept for the user
 // (a settings file that would not load, kept before pm3 writes its own in its place):
 // "<path><suffix>", else "<path><suffix>-2", "-3" and on, the first that nothing has; a copy kept
@@ -87,12 +87,52 @@ bool keepKitFileAside(const QString &path, const QString &suffix, QString *kept,
 // symbolic link (the link, never what it names); anything else there is left. False with the reason
 // in *why ("not a regular file (folder)", "Permission denied"); true when nothing is there.
 bool removeKitFile(const QString &path, QString *why = nullptr);
-// removeKitMade removes what pm3 made for a while (an engine run's copies): the files it wrote, then
-// the folders it made, the deepest first, each only once it holds nothing; a folder that holds what
-// pm3 did not put there stays with it. What is left, each with what it holds or why
-// ("/games/tarko/chars/pm3_1: notes.txt"), in the order met (a folder left only for holding
-// folders named before it is not named again); empty when everything went.
-QStringList removeKitMade(const QStringList &files, const QStringList &folders);
+// What pm3 makes for a while and takes away again (an engine run's test copies), held by the
+// folders it is in, so that the removal goes through the folders pm3 made and never through a name
+// another program may have replaced meanwhile (a folder made a symbolic link to another, a file put
+// in place of one pm3 wrote). Each folder is held open from the moment it is made (or taken, for
+// one that was there), checked to be the folder made; each file pm3 writes is noted by what that
+// folder holds at its name (its device and inode), without following a link there, and held (no
+// other file made at the name meanwhile can then take its inode).
+class QKitMadeFiles {
+  public:
+    QKitMadeFiles();
+    // Lets go of the folders; removes nothing.
+    ~QKitMadeFiles();
+    QKitMadeFiles(const QKitMadeFiles &) = delete;
+    QKitMadeFiles &operator=(const QKitMadeFiles &) = delete;
+
+    // makeFolder: a new folder at path, made only where nothing is, in a folder that is there (held
+    // already, or taken as it is named). False with the reason in *why ("File exists", "not the
+    // folder made"), and nothing held.
+    bool makeFolder(const QString &path, QString *why = nullptr);
+    // makeTemporaryFolder: a new folder of pm3's own in the temporary folder, as
+    // makeKitTemporaryFolder makes it, held as made; its path, or empty with the reason in *why.
+    QString makeTemporaryFolder(const QString &prefix, QString *why = nullptr);
+    // holdFolder: a folder that is there (the engine's "stages"), held so that the files pm3 puts
+    // into it are noted and removed through it; the folder itself stays. False with the reason.
+    bool holdFolder(const QString &path, QString *why = nullptr);
+    // noteWritten: the file pm3 has just written at path, in a held folder or in a folder made
+    // inside one since (a character's "pal/", held then too, as made when the folder it is in was
+    // made). A name where nothing is, or no regular file, is noted as not written.
+    void noteWritten(const QString &path);
+    // noteExpected: a name in a folder pm3 made where a program pm3 runs writes a file of its own
+    // for pm3's copy (the engine's learned data beside a test copy): removed with what pm3 wrote
+    // when it is then a regular file of one name.
+    void noteExpected(const QString &path);
+    // remove: removes, through the folders held, each file noted that is still the file pm3 wrote
+    // (the same device and inode, a regular file), then each folder made, the deepest first, when
+    // its name still refers to that folder and it holds nothing. What is left, each with why, in the
+    // order met ("/games/tarko/chars/pm3_0/hero.cns: not the file the test wrote there (a file put in
+    // its place)", "/games/tarko/chars/pm3_1: notes.txt"; a folder left only for holding what is
+    // named already is not named again); empty when everything went. Nothing is held afterwards.
+    QStringList remove();
+
+  private:
+    void note(const QString &path, bool expected);
+    struct Held;
+    std::unique_ptr<Held> d;
+};
 // makeKitTemporaryFolder: a new folder of pm3's own in the temporary folder, made where nothing is
 // (named prefix and six letters, 0700); its path, or empty with the reason in *why.
 QString makeKitTemporaryFolder(const QString &prefix, QString *why = nullptr);

@@ -178,8 +178,12 @@ QString QEngineRun::freeName(int from) {
 
 QString QEngineRun::runFolder() {
     if (runFolder_.isEmpty()) {
-        const QString made = makeKitTemporaryFolder(QStringLiteral("pm3_run-"));
-        if (made.isEmpty()) return QString();
+        QString why;
+        const QString made = made_.makeTemporaryFolder(QStringLiteral("pm3_run-"), &why);
+        if (made.isEmpty()) {
+            notMade_ << QDir::tempPath() + QStringLiteral("/pm3_run-: ") + why;
+            return QString();
+        }
         runFolder_ = made + QLatin1Char('/');
         roots_.append(runFolder_);
     }
@@ -200,17 +204,30 @@ void QEngineRun::copyProjects(QProject *current, const QList<QProject *> &projec
         next = name.midRef(4).toInt() + 1;
 
         QString target;
-        // A "chars" or "stages" folder that the copy makes goes again with it.
-        auto kindFolder = [this](const char *kind) {
+        // The copy goes only into folders the run holds: a "chars" or "stages" folder it makes goes
+        // again with it, one that is there is held as it is; a character's own folder is made.
+        auto hold = [this](const QString &folder, bool make) {
+            QString why;
+            if (make ? made_.makeFolder(folder, &why) : made_.holdFolder(folder, &why)) return true;
+            notMade_ << folder + QStringLiteral(": ") + why;
+            return false;
+        };
+        auto kindFolder = [&](const char *kind) {
             const QString folder = folder_ + QLatin1Char('/') + QLatin1String(kind);
-            if (!occupied(folder) && !madeFolders_.contains(folder)) madeFolders_.append(folder);
+            if (!held_.contains(folder)) {
+                if (!hold(folder, !occupied(folder))) return QString();
+                held_ << folder;
+            }
             return folder + QLatin1Char('/');
         };
         switch (project->type()) {
-        case QProjectType::Character:
-            target = kindFolder("chars") + name + QLatin1Char('/');
+        case QProjectType::Character: {
+            const QString chars = kindFolder("chars");
+            if (chars.isEmpty() || !hold(chars + name, true)) break;
+            target = chars + name + QLatin1Char('/');
             roots_.append(target);
             break;
+        }
         case QProjectType::Stage:
             target = kindFolder("stages");
             break;
@@ -245,14 +262,21 @@ void QEngineRun::copyProjects(QProject *current, const QList<QProject *> &projec
         if (!target.isEmpty()) {
             const QMetaObject::Connection forward =
                 connect(project, &QProject::progress, this, &QEngineRun::progress, Qt::DirectConnection);
+            const int before = created_.size();
             project->saveCopy(target, name, created_);
             disconnect(forward);
+            // each file as the copy left it, which alone the clean-up removes
+            for (int i = before; i < created_.size(); ++i)
+                made_.noteWritten(created_.at(i));
             // The engine writes the computer player's learned data beside the copy's definition
             // at the end of a match: the run makes that file too, when the copy holds none.
             if (project->type() == QProjectType::Character && !files.learnedData.isEmpty() &&
                 QProject::nameStaysInside(files.learnedData)) {
                 const QString learned = target + files.learnedData;
-                if (!created_.contains(learned) && !QFileInfo::exists(learned)) created_.append(learned);
+                if (!created_.contains(learned) && !QFileInfo::exists(learned)) {
+                    created_.append(learned);
+                    made_.noteExpected(learned);
+                }
             }
         }
         names.insert(n, name);
@@ -304,22 +328,12 @@ QString QEngineRun::userNames(const QString &line) const {
 }
 
 void QEngineRun::cleanUp() {
-    // The folders the copies made: each root, and the folders inside one that hold a file a copy
-    // wrote (a character's "pal/", "states/"); then the "chars" or "stages" folder a copy made.
-    QStringList folders;
-    for (const QString &file : qAsConst(created_)) {
-        for (const QString &root : qAsConst(roots_)) {
-            if (!file.startsWith(root)) continue;
-            for (QString at = QFileInfo(file).path(); at.size() >= root.size(); at = QFileInfo(at).path())
-                if (!folders.contains(at)) folders << at;
-        }
-    }
-    folders << roots_ << madeFolders_;
-    left_ << removeKitMade(created_, folders);
+    // through the folders the copies made and the ones they were put in, never by a name again
+    left_ << made_.remove();
     created_.clear();
     roots_.clear();
     runFolder_.clear();
-    madeFolders_.clear();
+    held_.clear();
 }
 
 // ------------------------------------------------------------------ QEngineRunner
@@ -372,6 +386,10 @@ QEngineRunner::Result QEngineRunner::run(QProject *current, const QList<QProject
             title,
             interfaceText("These files lead out of the project's folder and were not copied for the test:") +
                 QLatin1Char('\n') + run.skippedNames().join(QLatin1Char('\n')));
+    if (!run.notMade().isEmpty())
+        promptWarning(title, interfaceText("These folders for the test copies could not be made or held, and "
+                                           "nothing was copied into them:") +
+                                 QLatin1Char('\n') + run.notMade().join(QLatin1Char('\n')));
     const QString logPath = run.engineFolder() + QStringLiteral("/tarko.log");
     const QFileInfo logInfo(logPath);
     const QDateTime logBefore = logInfo.isFile() ? logInfo.lastModified() : QDateTime();

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "editor/settings/qkitsavefile.h"
+
 class QProject;
 class QTarkoModel;
 struct QTarkoEntry;
@@ -79,10 +81,13 @@ class QEngineRun : public QObject {
     // editor's events every 10 milliseconds until it has ended. False when it
     // could not be started (errorString() says why).
     bool execute();
-    // Deletes what this run wrote: the files of its copies, then the folders it
-    // made for them (the deepest first), each only once it holds nothing more.
-    // What stays (a folder that holds files the run did not write, such as
-    // what the engine put there) is listed in left().
+    // Deletes what this run wrote, through the folders it made and held (never by a
+    // name another program may have replaced meanwhile): each file of its copies that
+    // is still the file written, then the folders it made (the deepest first), each
+    // only while its name still refers to it and it holds nothing more. What stays
+    // (a file put in place of one the run wrote, a folder that holds files the run
+    // did not write, a folder whose name now refers to something else) is listed in
+    // left() with why.
     void cleanUp();
 
     QString engineFolder() const { return folder_; }
@@ -96,6 +101,9 @@ class QEngineRun : public QObject {
     // What the clean-up left, each with what it holds or why
     // (".../chars/pm3_0: learned.ai").
     const QStringList &left() const { return left_; }
+    // "<folder>: <why>" for each folder a copy was to go into that could not be made (or held),
+    // into which nothing was copied.
+    const QStringList &notMade() const { return notMade_; }
     // "<test name>: <file name>" for each name of a definition that was not copied.
     const QStringList &skippedNames() const { return skipped_; }
     QString errorString() const { return error_; }
@@ -123,9 +131,11 @@ class QEngineRun : public QObject {
     QList<int> numbers_;
     QStringList created_;
     QStringList roots_;
-    // The engine's "chars" and "stages" folders when a copy made them; removed
-    // by the clean-up when they are empty again.
-    QStringList madeFolders_;
+    // The folders the copies were made in and the files they wrote, held so that the clean-up
+    // removes them through those folders alone; the engine's "chars" and "stages" held so far.
+    QKitMadeFiles made_;
+    QStringList held_;
+    QStringList notMade_;
     QStringList left_;
     QStringList skipped_;
     QStringList names_;

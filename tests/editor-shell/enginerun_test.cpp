@@ -165,39 +165,63 @@ TEST(EnginePlaceholders, OnePassFromLeftToRight) {
     EXPECT_EQ(splitParameters("a  b -x "), QStringList({"a", "", "b", "-x", ""}));
 }
 
-// What a run made goes, and only that: the files it wrote (a link among them goes itself, never
-// what it names), then the folders it made, the deepest first, each once it holds nothing more. A
-// folder that holds what the run did not write stays with it, and is named with what it holds; so
-// is a name that now holds something else than a file.
+// What a run made goes, and only that, through the folders it made: each file it wrote while it is
+// still that file, then the folders it made, the deepest first, each while its name still refers to
+// it and it holds nothing more. A file or folder put in place of one the run made stays, and so does
+// what a link put there names; each is named with why, and so is a folder that holds what the run did
+// not write (a folder that holds only what is named already is not named again).
 TEST(EngineRemoval, RemovesWhatTheRunMadeAndNamesWhatItLeaves) {
     const QString root = here() + "/removal";
+    removeTree(root);
     writeFile(root + "/outside/keep.txt", "keep");
+    writeFile(root + "/outside/d.txt", "the user's d");
     const QString made = root + "/made";
-    writeFile(made + "/a.txt", "a");
-    writeFile(made + "/deep/er/b.txt", "b");
-    writeFile(made + "/other/c.txt", "c");
-    ASSERT_TRUE(QFile::link(root + "/outside/keep.txt", made + "/to-file"));
-    ASSERT_TRUE(QFile::link(root + "/outside", made + "/other/to-folder"));
-    // put there by someone else: a file, and a folder at the name of a file the run wrote
+    QKitMadeFiles run;
+    QString why;
+    ASSERT_TRUE(run.makeFolder(made, &why)) << why.toStdString();
+    // a folder that is there is never made again
+    EXPECT_FALSE(run.makeFolder(root + "/outside", &why));
+    EXPECT_EQ(why, "File exists");
+    const QStringList written = {"a.txt",      "deep/er/b.txt", "other/c.txt", "to-file",
+                                 "was-a-file", "replaced.txt",  "sub/d.txt"};
+    for (const QString &name : written) {
+        writeFile(made + "/" + name, name.toUtf8());
+        run.noteWritten(made + "/" + name);
+    }
+    run.noteWritten(made + "/never-written.txt");
+    run.noteExpected(made + "/learned.aib");
+    // what other programs do meanwhile
+    writeFile(made + "/learned.aib", "learned");
     writeFile(made + "/other/notes.txt", "the user's");
+    ASSERT_TRUE(QFile::remove(made + "/to-file"));
+    ASSERT_TRUE(QFile::link(root + "/outside/keep.txt", made + "/to-file"));
+    ASSERT_TRUE(QFile::remove(made + "/was-a-file"));
     ASSERT_TRUE(QDir().mkpath(made + "/was-a-file"));
-    const QStringList files = {
-        made + "/a.txt",           made + "/deep/er/b.txt", made + "/other/c.txt",      made + "/to-file",
-        made + "/other/to-folder", made + "/was-a-file",    made + "/never-written.txt"};
-    const QStringList folders = {made, made + "/deep", made + "/deep/er/", made + "/other"};
-    const QStringList left = removeKitMade(files, folders);
-    EXPECT_EQ(left, QStringList({made + "/was-a-file: not a regular file (folder)",
-                                 made + "/other: notes.txt", made + ": other/ and was-a-file/"}));
-    EXPECT_EQ(entries(made), QStringList({"other", "was-a-file"}));
+    ASSERT_TRUE(QFile::remove(made + "/replaced.txt"));
+    writeFile(made + "/replaced.txt", "the user's own");
+    ASSERT_TRUE(QFile::rename(made + "/sub", root + "/sub-moved"));
+    ASSERT_TRUE(QFile::link(root + "/outside", made + "/sub"));
+
+    const QStringList left = run.remove();
+    const QString moved = QFileInfo(root + "/sub-moved").canonicalFilePath();
+    EXPECT_EQ(left, QStringList({made + "/to-file: a symbolic link (to " + root +
+                                     "/outside/keep.txt) in place of the file the test wrote",
+                                 made + "/was-a-file: a folder in place of the file the test wrote",
+                                 made + "/replaced.txt: a file in place of the file the test wrote",
+                                 made + "/sub: a symbolic link (to " + root +
+                                     "/outside) in place of the folder the test made (which is left at " +
+                                     moved + ")",
+                                 made + "/other: notes.txt"}))
+        << left.join('\n').toStdString();
+    EXPECT_EQ(entries(made), QStringList({"other", "replaced.txt", "sub", "to-file", "was-a-file"}));
     EXPECT_EQ(entries(made + "/other"), QStringList({"notes.txt"}));
-    EXPECT_EQ(readFile(made + "/other/notes.txt"), "the user's");
-    EXPECT_EQ(entries(root + "/outside"), QStringList({"keep.txt"}));
+    EXPECT_EQ(QString::fromUtf8(readFile(made + "/other/notes.txt")), "the user's");
+    EXPECT_EQ(QString::fromUtf8(readFile(made + "/replaced.txt")), "the user's own");
+    // the file the run wrote is gone from the folder it made, wherever that folder went
+    EXPECT_EQ(entries(root + "/sub-moved"), QStringList());
+    EXPECT_EQ(entries(root + "/outside"), QStringList({"d.txt", "keep.txt"}));
     EXPECT_EQ(readFile(root + "/outside/keep.txt"), "keep");
-    // what was left, once the user takes it away, goes with the next removal
-    ASSERT_TRUE(QFile::remove(made + "/other/notes.txt"));
-    ASSERT_TRUE(QDir().rmdir(made + "/was-a-file"));
-    EXPECT_EQ(removeKitMade({}, folders), QStringList());
-    EXPECT_EQ(entries(root), QStringList({"outside"}));
+    EXPECT_EQ(QString::fromUtf8(readFile(root + "/outside/d.txt")), "the user's d");
 }
 
 TEST(EngineRun, CopiesWhatThePlaceholdersNameForTheRunOnly) {
@@ -492,6 +516,94 @@ TEST(EngineRun, TheCleanUpLeavesWhatTheRunPutInTheCopyAndNamesIt) {
     EXPECT_TRUE(
         r.prompt.texts[0].endsWith(":\n" + copy + "/pal: keep.txt\n" + copy + ": hero.aib, linked and pal/"))
         << r.prompt.texts[0].toStdString();
+}
+
+// Another program replaces, while the engine runs, what the copy made: its folder by a link to a
+// folder of files named as the copy's, one file of the copy by a file of the user's, a folder of the
+// copy by a link. The clean-up removes the copy's files through the folders it made, never through
+// a link or a name replaced: every file of the linked folder and the user's file stay, and the box
+// names what was left and why.
+TEST(EngineRun, TheCleanUpNeverRemovesThroughANameAnotherProgramReplaced) {
+    Projects p;
+    const QString engine = here() + "/engine";
+    const QString victim = here() + "/victim";
+    const QString copy = engine + "/chars/pm3_0";
+    const QStringList copied = {"hero.air",      "hero.cmd",      "hero.cns",  "hero.sff",        "hero.snd",
+                                "pal/hero1.act", "pal/hero2.act", "pm3_0.def", "states/extra.cns"};
+    const QStringList victims =
+        copied + QStringList({"notes.txt", "pal/notes.txt", "states/more.cns", "x.def"});
+    const struct {
+        const char *name;
+        QString before;        // what the other program does while the engine runs
+        QString box;           // the lines that name what was left
+        QStringList copyHolds; // what chars/pm3_0 holds afterwards (through a link: what it names)
+        QString movedAway;     // where the copy's own folder went, emptied by the clean-up
+    } cases[] = {
+        {"the copy's folder replaced by a link to a folder of files",
+         "mv chars/pm3_0 moved && ln -s " + victim + " chars/pm3_0",
+         copy + ": a symbolic link (to " + victim +
+             ") in place of the folder the test made (which is left at %1)",
+         {"hero.air", "hero.cmd", "hero.cns", "hero.sff", "hero.snd", "notes.txt", "pal", "pm3_0.def",
+          "states", "x.def"},
+         "moved"},
+        {"a file of the copy replaced by a file of the user's",
+         "rm chars/pm3_0/hero.cns && echo mine > chars/pm3_0/hero.cns",
+         copy + "/hero.cns: a file in place of the file the test wrote",
+         {"hero.cns"},
+         QString()},
+        {"a folder of the copy replaced by a link to a folder of files",
+         "mv chars/pm3_0/pal palmoved && ln -s " + victim + "/pal chars/pm3_0/pal",
+         copy + "/pal: a symbolic link (to " + victim +
+             "/pal) in place of the folder the test made (which is left "
+             "at %1)",
+         {"pal"},
+         "palmoved"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeTree(engine);
+        removeTree(victim);
+        for (const QString &name : victims)
+            writeFile(victim + "/" + name, "the user's " + name.toUtf8());
+        Session r;
+        r.store.addEntry("Fake", writeEngine(engine, c.before), "%0", QString());
+        EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::Ran);
+        // the engine saw the copy
+        EXPECT_EQ(loggedListing(runLog(engine)), QStringList({"chars:", "pm3_0", "stages:"}));
+        for (const QString &name : victims)
+            EXPECT_EQ(QString::fromUtf8(readFile(victim + "/" + name)), "the user's " + name);
+        EXPECT_EQ(entries(copy), c.copyHolds);
+        if (c.copyHolds == QStringList({"hero.cns"})) {
+            EXPECT_EQ(QString::fromUtf8(readFile(copy + "/hero.cns")), "mine\n");
+        }
+        QString box = c.box;
+        if (!c.movedAway.isEmpty()) {
+            const QString moved = engine + "/" + c.movedAway;
+            EXPECT_EQ(entries(moved), QStringList());
+            box = box.arg(QFileInfo(moved).canonicalFilePath());
+        }
+        // one box, whose last lines name what was left
+        EXPECT_EQ(r.prompt.texts.size(), 1) << r.prompt.texts.join('\n').toStdString();
+        EXPECT_TRUE(r.prompt.texts.value(0).endsWith(":\n" + box)) << r.prompt.texts.join('\n').toStdString();
+    }
+}
+
+// A folder the copy goes into that cannot be made or held (the engine's "chars" is a file) takes
+// nothing: nothing is written through it, and a box names it with why.
+TEST(EngineRun, AFolderTheCopyCannotBeMadeInIsNamedAndNothingIsCopied) {
+    Projects p;
+    const QString engine = here() + "/engine";
+    removeTree(engine);
+    writeFile(engine + "/chars", "the user's");
+    Session r;
+    r.store.addEntry("Fake", writeEngine(engine), "%0", QString());
+    EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::Ran);
+    EXPECT_EQ(QString::fromUtf8(readFile(engine + "/chars")), "the user's");
+    EXPECT_EQ(
+        r.prompt.texts,
+        QStringList({"These folders for the test copies could not be made or held, and nothing was copied "
+                     "into them:\n" +
+                     engine + "/chars: Not a directory"}));
 }
 
 TEST(EngineRun, NamesLeavingTheProjectFolderAreSkippedWithAMessage) {
