@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/characters/helper.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerbounds.h"
 #include "engine/characters/playergeom.h"
@@ -371,4 +372,11 @@ void Players_FillTriggerQueries(FightRec *w) {
     w->enemyNear = Player_GetEnemyNear;
     w->findTarget = Player_FindTarget;
     w->numTarget = Player_NumTarget;
+    w->partner = Player_GetPartner;
+    w->numPartner = Player_NumPartner;
+    w->enemy = Player_GetEnemy;
+    w->numEnemy = Player_NumEnemy;
+    w->fromId = Player_FromId;
+    w->findHelper = Helper_FindById;
+    w->helperCount = Helper_Count;
 }

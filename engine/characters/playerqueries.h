@@ -76,8 +76,9 @@ void Player_PosTypeOrigin(PlayerRef *ref, PlayerRec *player, int posType, Player
 
 // Fills the fight record's queries of the triggers from the players: the current action, its
 // time and elements, whether actions exist, projectile counts, screen positions, edge
-// distances, body distances, the guard distance, the nearest enemies and the targets by hit id.
-// (Explod counts belong to the explods.)
+// distances, body distances, the guard distance, the nearest enemies, the targets by hit id,
+// partners and enemies, players by id and helpers by helper id. (Explod counts belong to the
+// explods.)
 void Players_FillTriggerQueries(FightRec *fight);
 
 #endif

@@ -268,6 +268,7 @@ TEST_F(LuaPlayers, CountsAreThoseOfTheTriggers) {
         {"numhelper(7)", "numhelper(7)"}, {"numhelper(2)", "numhelper(2)"},
         {"numtarget()", "numtarget"},     {"numtarget(-1)", "numtarget(-1)"},
         {"numtarget(5)", "numtarget(5)"}, {"numtarget(7)", "numtarget(7)"},
+        {"numpartner()", "numpartner"},   {"numenemy()", "numenemy"},
     };
     struct Asker {
         const char *object;
