@@ -94,6 +94,11 @@ PlayerRec *Player_FindP2(PlayerRec *p) {
     return best;
 }
 
+void Player_UpdateP2(PlayerRec *p) {
+    if (Player_IsEnabled(p->p2) && p->p2->kind != PlayerKind::Helper) p->enemyNear = p->p2;
+    p->p2 = Player_FindP2(p);
+}
+
 PlayerRec *Player_GetPartner(PlayerRec *p, int n) {
     return NthRoot(p, n, true);
 }

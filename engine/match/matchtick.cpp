@@ -291,7 +291,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         if (!p) continue;
         ms->lastX[i] = SatTrunc(p->pos.x);
         if (!p->enabled) continue;
-        p->p2 = Player_FindP2(p);
+        Player_UpdateP2(p);
     }
     // 6. The pause holds those that may not move during it.
     int pause = rs.pauseIndex;

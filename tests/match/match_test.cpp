@@ -1609,6 +1609,20 @@ TEST_F(StateRequests, ChangeStateTurnsTowardTheEnemyOnlyDuringTheFight) {
     }
 }
 
+// The tick keeps each fighter's current enemy: the p2 it had, while p2 is found again every
+// tick; an enemy lying down is no p2 but stays the current enemy.
+TEST_F(StateRequests, TheTickKeepsEachFightersCurrentEnemy) {
+    EXPECT_EQ(one->p2, two);
+    EXPECT_EQ(one->enemyNear, two);
+    EXPECT_EQ(two->enemyNear, one);
+    Player_ChangeState(5150, two);
+    Tick(t++);
+    Tick(t++);
+    ASSERT_EQ(two->stateno, 5150);
+    EXPECT_EQ(one->p2, nullptr) << "an enemy lying down is no p2";
+    EXPECT_EQ(one->enemyNear, two);
+}
+
 // A fighter with control that stands, crouches (down held), walks or starts a jump turns to face
 // its enemy when it finds itself facing away (the enemy has crossed over it); one getting up
 // from a crouch keeps its facing until it stands. The fighter faces away as the tick starts in
