@@ -61,8 +61,15 @@ void Helper_Destroy(PlayerRec *h, int recursive, int removeExplods) {
 }
 
 int Helper_Count(const PlayerRec *p, int id) {
-    // the count the trigger numhelper gives
-    return p ? Trig_HelperCount(p, id) : 0;
+    // a helper counts its family through its root
+    const PlayerRec *root = !p ? nullptr : p->kind == PlayerKind::Helper ? p->root.get() : p;
+    if (!root) return 0;
+    int n = 0;
+    PlayerTable_ForActive(Player_TableOf(p->fight), [root, id, &n](const PlayerRec *q) {
+        if (q->kind == PlayerKind::Helper && q->root == root && (id == 0 || q->helperId == id)) n++;
+        return true;
+    });
+    return n;
 }
 
 PlayerRec *Helper_FindById(PlayerRec *p, int id) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/characters/helper.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerbounds.h"
 #include "engine/characters/playergeom.h"
@@ -91,6 +92,11 @@ PlayerRec *Player_FindP2(PlayerRec *p) {
         return true;
     });
     return best;
+}
+
+void Player_UpdateP2(PlayerRec *p) {
+    if (Player_IsEnabled(p->p2) && p->p2->kind != PlayerKind::Helper) p->enemyNear = p->p2;
+    p->p2 = Player_FindP2(p);
 }
 
 PlayerRec *Player_GetPartner(PlayerRec *p, int n) {
@@ -371,4 +377,11 @@ void Players_FillTriggerQueries(FightRec *w) {
     w->enemyNear = Player_GetEnemyNear;
     w->findTarget = Player_FindTarget;
     w->numTarget = Player_NumTarget;
+    w->partner = Player_GetPartner;
+    w->numPartner = Player_NumPartner;
+    w->enemy = Player_GetEnemy;
+    w->numEnemy = Player_NumEnemy;
+    w->fromId = Player_FromId;
+    w->findHelper = Helper_FindById;
+    w->helperCount = Helper_Count;
 }

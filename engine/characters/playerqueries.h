@@ -19,6 +19,10 @@ struct FightRec;
 // or player-type helper of an enemy side, not lying dead; while the player attacks its
 // targets are looked at first. Null when there is none.
 PlayerRec *Player_FindP2(PlayerRec *player);
+// The match tick's search of p2 for an active player: its p2, when there is one that is active
+// and is no helper, becomes its current enemy (PlayerRec::enemyNear, what the scripts' changestate
+// turns toward); then p2 is searched again (Player_FindP2).
+void Player_UpdateP2(PlayerRec *player);
 // The n-th (from 0) enabled root player of the player's side other than it and its root, in
 // table order, and how many there are.
 PlayerRec *Player_GetPartner(PlayerRec *player, int n);
@@ -76,8 +80,9 @@ void Player_PosTypeOrigin(PlayerRef *ref, PlayerRec *player, int posType, Player
 
 // Fills the fight record's queries of the triggers from the players: the current action, its
 // time and elements, whether actions exist, projectile counts, screen positions, edge
-// distances, body distances, the guard distance, the nearest enemies and the targets by hit id.
-// (Explod counts belong to the explods.)
+// distances, body distances, the guard distance, the nearest enemies, the targets by hit id,
+// partners and enemies, players by id and helpers by helper id. (Explod counts belong to the
+// explods.)
 void Players_FillTriggerQueries(FightRec *fight);
 
 #endif

@@ -291,7 +291,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
         if (!p) continue;
         ms->lastX[i] = SatTrunc(p->pos.x);
         if (!p->enabled) continue;
-        p->p2 = Player_FindP2(p);
+        Player_UpdateP2(p);
     }
     // 6. The pause holds those that may not move during it.
     int pause = rs.pauseIndex;
@@ -332,11 +332,14 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
     PlayerTable_ForActive(&ms->players, [ms](int i, PlayerRec *p) {
         if (p->held) ms->runs[i] = 0;
     });
-    // Automatic turning.
+    // Automatic turning: toward p2, or from the round's end on (an enemy lying down is no p2)
+    // toward the current enemy.
     if (ms->stage.stage.autoTurn && !posed)
         PlayerTable_ForActive(&ms->players, [&rs, ms](int i, PlayerRec *p) {
             if (p->kind != PlayerKind::Root || !Runs(ms, i)) return;
-            if (!Player_IsEnabled(p->p2)) return;
+            PlayerRec *enemy = p->p2;
+            if (!Player_IsEnabled(enemy) && rs.state >= RoundPhase::PreOver) enemy = p->enemyNear;
+            if (!Player_IsEnabled(enemy)) return;
             int s = p->stateno;
             bool turnable = s == 0 || s == 11 || s == 20 || s == 40;
             if (s == 52 && p->animInst && p->animInst->set && p->animInst->cur) {
@@ -345,8 +348,7 @@ int Match_TickBody(MatchState *ms, MatchLoop *loop, int paused, const int *keys,
                     (AnimAction *)SlotArray_At(p->animInst->set->actions, p->animInst->actionSlot);
                 turnable = a && p->animInst->curIndex >= a->elementCount - 1;
             }
-            (void)rs;
-            if (turnable) Player_TurnToEnemy(p, p->p2);
+            if (turnable) Player_TurnToEnemy(p, enemy);
         });
     PlayerTable_ForActive(&ms->players, [](int, PlayerRec *p) { Player_CommandStep(p); });
     // Assert flags and the zoom request of this tick.

@@ -374,6 +374,17 @@ struct FightRec {
     // null: none, 0.
     TargetEntry *(*findTarget)(TargetEntry *list, int hitId);
     int (*numTarget)(const TargetEntry *list, int hitId);
+    // The n-th (from 0) team mate or enemy root player and how many there are
+    // (Player_GetPartner, Player_NumPartner, Player_GetEnemy, Player_NumEnemy); the active
+    // player with an id (Player_FromId); the first helper of a player's root with a helper id,
+    // 0 any, and how many there are (Helper_FindById, Helper_Count). Null: none, 0.
+    PlayerRec *(*partner)(PlayerRec *p, int n);
+    int (*numPartner)(const PlayerRec *p);
+    PlayerRec *(*enemy)(PlayerRec *p, int n);
+    int (*numEnemy)(const PlayerRec *p);
+    PlayerRec *(*fromId)(PlayerTable *table, int id);
+    PlayerRec *(*findHelper)(PlayerRec *p, int helperId);
+    int (*helperCount)(const PlayerRec *p, int helperId);
 };
 
 // The neutral record (what a player made without a fight takes part in, what the menus' sounds

@@ -386,6 +386,8 @@ struct PlayerRec {
 
     // opponents and round
     DeepPtr<PlayerRec> p2;
+    // The current enemy: the last p2 the match tick found that was no helper, kept while p2 is
+    // none or a helper (Player_UpdateP2).
     DeepPtr<PlayerRec> enemyNear;
     int roundsExisted;
     int standby;

@@ -394,9 +394,6 @@ int TrigArg_PopFloat(PlayerRec *p, float *out);
 PlayerRec *Trig_P2(PlayerRec *p);
 PlayerRec *Trig_P3(PlayerRec *p);
 PlayerRec *Trig_P4(PlayerRec *p);
-// The enabled helpers whose root is p's root (p itself for a root player) with that helper id,
-// all for 0; none for a helper without a root (the trigger numhelper).
-int Trig_HelperCount(const PlayerRec *p, int id);
 double Trig_TopEdge(const FightRec *fight);
 // The camera position as a 2D vector of scale 1.0 (for the script interface).
 struct ScaledVec;

@@ -51,10 +51,6 @@ double CameraY(const FightRec *f) {
     return f->camera ? f->camera->y : 0.0;
 }
 
-PlayerRec *RootOf(PlayerRec *p) {
-    return p->kind == PlayerKind::Helper ? p->root.get() : p;
-}
-
 int SlotOf(PlayerRec *p) {
     if (p->kind == PlayerKind::Helper) {
         if (p->root) return p->root->slot;
@@ -71,27 +67,6 @@ PlayerRec *SlotPlayer(FightRec *fight, int s) {
     return Active(q) ? q : nullptr;
 }
 
-// n-th root player of the given side (0-based), slots in order.
-PlayerRec *SidePlayer(FightRec *fight, int side, int n, PlayerRec *except) {
-    int base = side == 1 ? 1 : 2;
-    for (int s = base; s <= 4; s += 2) {
-        PlayerRec *q = SlotPlayer(fight, s);
-        if (!q || q == except) continue;
-        if (n-- == 0) return q;
-    }
-    return nullptr;
-}
-
-int SideCount(FightRec *fight, int side, PlayerRec *except) {
-    int n = 0;
-    int base = side == 1 ? 1 : 2;
-    for (int s = base; s <= 4; s += 2) {
-        PlayerRec *q = SlotPlayer(fight, s);
-        if (q && q != except) n++;
-    }
-    return n;
-}
-
 int OtherSide(PlayerRec *p) {
     return p->teamSide == 1 ? 2 : 1;
 }
@@ -101,23 +76,32 @@ PlayerRec *EnemyNear(PlayerRec *p, int n) {
     return p->fight->enemyNear ? p->fight->enemyNear(p, n) : nullptr;
 }
 
+PlayerRec *Enemy(PlayerRec *p, int n) {
+    return p->fight->enemy ? p->fight->enemy(p, n) : nullptr;
+}
+
+PlayerRec *Partner(PlayerRec *p, int n) {
+    return p->fight->partner ? p->fight->partner(p, n) : nullptr;
+}
+
+int NumEnemy(const PlayerRec *p) {
+    return p->fight->numEnemy ? p->fight->numEnemy(p) : 0;
+}
+
+int NumPartner(const PlayerRec *p) {
+    return p->fight->numPartner ? p->fight->numPartner(p) : 0;
+}
+
 PlayerRec *FindHelper(PlayerRec *p, int id) {
-    PlayerRec *r = RootOf(p);
-    if (!r) return nullptr;
-    for (int i = 0, count = FightRec_PlayerCount(p->fight); i < count; i++) {
-        PlayerRec *q = p->fight->players->slots[i];
-        if (Active(q) && q->kind == PlayerKind::Helper && q->root == r && (id == 0 || q->helperId == id))
-            return q;
-    }
-    return nullptr;
+    return p->fight->findHelper ? p->fight->findHelper(p, id) : nullptr;
+}
+
+int HelperCount(const PlayerRec *p, int id) {
+    return p->fight->helperCount ? p->fight->helperCount(p, id) : 0;
 }
 
 PlayerRec *FromId(FightRec *fight, int id) {
-    for (int i = 0, count = FightRec_PlayerCount(fight); i < count; i++) {
-        PlayerRec *q = fight->players->slots[i];
-        if (Active(q) && q->id == id) return q;
-    }
-    return nullptr;
+    return fight->fromId && fight->players ? fight->fromId(fight->players, id) : nullptr;
 }
 
 TargetEntry *FindTarget(PlayerRec *p, int hitId) {
@@ -143,18 +127,6 @@ inline int32_t RedirArg(PlayerRec *p, const TriggerItem *t) {
 }
 
 } // namespace
-
-// Helpers of the family: a helper asking counts its siblings through its root.
-int Trig_HelperCount(const PlayerRec *p, int id) {
-    const PlayerRec *r = p->kind == PlayerKind::Helper ? p->root.get() : p;
-    if (!r) return 0;
-    int n = 0;
-    for (int i = 0, count = FightRec_PlayerCount(p->fight); i < count; i++) {
-        const PlayerRec *q = p->fight->players->slots[i];
-        if (Active(q) && q->kind == PlayerKind::Helper && q->root == r && (id == 0 || q->helperId == id)) n++;
-    }
-    return n;
-}
 
 PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
     switch (t->redirect) {
@@ -197,8 +169,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
             SL_Warn(p, "Illegal partner number in retargeted trigger");
             n = 0;
         }
-        PlayerRec *r = RootOf(p);
-        PlayerRec *q = SidePlayer(p->fight, p->teamSide, n, r ? r : p);
+        PlayerRec *q = Partner(p, n);
         if (!q) SL_Warn(p, "has no %i-th partner", n);
         return q;
     }
@@ -208,7 +179,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
             SL_Warn(p, "Illegal enemy number in retargeted trigger");
             n = 0;
         }
-        PlayerRec *q = SidePlayer(p->fight, OtherSide(p), n, nullptr);
+        PlayerRec *q = Enemy(p, n);
         if (!q) SL_Warn(p, "has no %i-th enemy", n);
         return q;
     }
@@ -378,7 +349,7 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
 
     // ---- players, helpers, projectiles
     case TRIG_NUMHELPER:
-        return TvI(Trig_HelperCount(rp, 0));
+        return TvI(HelperCount(rp, 0));
     case TRIG_NUMEXPLOD:
         return TvI(w->explodCount ? w->explodCount(rp, -1) : 0);
     case TRIG_NUMTARGET:
@@ -389,12 +360,10 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     case TRIG_PROJGUARDED:
     case TRIG_PROJCONTACT:
         return Trig_ReadProjContact(rp, t);
-    case TRIG_NUMPARTNER: {
-        PlayerRec *r = RootOf(rp);
-        return TvI(SideCount(p->fight, rp->teamSide, r ? r : rp));
-    }
+    case TRIG_NUMPARTNER:
+        return TvI(NumPartner(rp));
     case TRIG_NUMENEMY:
-        return TvI(SideCount(p->fight, OtherSide(rp), nullptr));
+        return TvI(NumEnemy(rp));
     case TRIG_P2STATENO:
         return Trig_ReadP2StateNo(rp);
     case TRIG_P2STATETYPE:
@@ -487,7 +456,7 @@ TV Trig_ReadArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t, const TV *ar
     case TRIG_ISHELPER_ID:
         return TvI(rp->kind == PlayerKind::Helper && rp->helperId == a);
     case TRIG_NUMHELPER_ID:
-        return TvI(Trig_HelperCount(rp, a));
+        return TvI(HelperCount(rp, a));
     case TRIG_NUMEXPLOD_ID:
         if (a < -1) {
             TWARN(rp, p, "illegal explod ID for numexplod");

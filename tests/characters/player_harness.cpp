@@ -186,7 +186,7 @@ void PlayerHarness::Tick() {
         if (q->enabled) live.push_back(q);
     for (PlayerRec *q : live) {
         std::memset(q->specialFlags, 0, sizeof q->specialFlags);
-        q->p2 = Player_FindP2(q);
+        Player_UpdateP2(q);
     }
     std::memset(fight.specialFlags, 0, sizeof fight.specialFlags);
     if (autoTurn)

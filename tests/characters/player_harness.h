@@ -1,9 +1,9 @@
 // A small match for player tests: two players of the generated character (the game folder's
 // chars/basic, copied into the test's folder) facing each other on the ground, the fight record
 // the players and their states read, and a tick that runs what the match tick runs for players:
-// the automatic turn toward p2, the command step of each player, the state machines
-// (attackers first) and the animations. Keys are pushed into a player's input ring as the
-// match routes key events (slot codes, + KEYCODE_RELEASE for a release).
+// the search of p2 (Player_UpdateP2), the automatic turn toward p2, the command step of each
+// player, the state machines (attackers first) and the animations. Keys are pushed into a player's input ring
+// as the match routes key events (slot codes, + KEYCODE_RELEASE for a release).
 //
 // After the state machines the tick runs what the match runs for players up to the hit
 // phase: the screen clamp of the drawing parameters' update, binds, the animations of players not in hit

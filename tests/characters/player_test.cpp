@@ -264,6 +264,37 @@ TEST(PlayerRulesTest, LifeIsClampedAndKeptAliveByTheRules) {
     }
 }
 
+// Training refills an idle player's life and power through the setters: during the fight, and
+// not once the round's end holds them (KO pause past over.hittime).
+TEST(PlayerRulesTest, TrainingRefillsIdlePlayersByTheRulesOfLifeAndPower) {
+    PlayerHarness h;
+    ASSERT_TRUE(h.Ready());
+    h.rules.mode = MatchMode::Training;
+    h.fight.overHitTime = 10;
+    PlayerRec *p = h.p[0];
+    struct Case {
+        const char *what;
+        int roundState, overTimer, life, power;
+    } cases[] = {
+        {"the fight", 2, 0, 1000, 3000},
+        {"KO pause, before over.hittime", 3, 9, 1000, 400},
+        {"KO pause, at over.hittime", 3, 10, 400, 400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        h.round.state = (RoundPhase)c.roundState;
+        h.round.overMark = c.overTimer;
+        p->life = 400;
+        *p->power = 400;
+        p->idleTime = 0;
+        h.Ticks(62);
+        ASSERT_EQ(p->stateno, 0);
+        ASSERT_GT(p->idleTime, 60);
+        EXPECT_EQ(p->life, c.life);
+        EXPECT_EQ(*p->power, c.power);
+    }
+}
+
 TEST(PlayerRulesTest, PowerChangesOutsideTheRoundEndAndStaysFullInFullPowerMode) {
     PlayerHarness h;
     ASSERT_TRUE(h.Ready());

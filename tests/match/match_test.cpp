@@ -1693,6 +1693,45 @@ TEST_F(StateRequests, ChangeStateTurnsTowardTheEnemyOnlyDuringTheFight) {
     }
 }
 
+// The tick keeps each fighter's current enemy: the p2 it had, while p2 is found again every
+// tick; an enemy lying down is no p2 but stays the current enemy.
+TEST_F(StateRequests, TheTickKeepsEachFightersCurrentEnemy) {
+    EXPECT_EQ(one->p2, two);
+    EXPECT_EQ(one->enemyNear, two);
+    EXPECT_EQ(two->enemyNear, one);
+    Player_ChangeState(5150, two);
+    Tick(t++);
+    Tick(t++);
+    ASSERT_EQ(two->stateno, 5150);
+    EXPECT_EQ(one->p2, nullptr) << "an enemy lying down is no p2";
+    EXPECT_EQ(one->enemyNear, two);
+}
+
+// Once the round is decided a winner standing with its back to the enemy lying down turns to face
+// it: the enemy is no p2 then, and the tick turns the fighter toward its current enemy.
+TEST_F(StateRequests, AWinnerTurnsToTheEnemyLyingDown) {
+    const RoundState &rs = ms->round;
+    two->life = 0;
+    for (int n = 0; n < 600 && rs.state != RoundPhase::PreOver; ++n)
+        Tick(t++);
+    ASSERT_EQ(rs.state, RoundPhase::PreOver) << "the KO decides the round";
+    Player_ChangeState(5150, two);
+    for (int n = 0; n < 600 && two->stateTime < 2; ++n)
+        Tick(t++);
+    ASSERT_EQ(two->stateno, 5150);
+    ASSERT_EQ(rs.state, RoundPhase::PreOver);
+    ASSERT_EQ(one->p2, nullptr) << "an enemy lying down is no p2";
+    ASSERT_LT(one->pos.x, two->pos.x);
+    Player_ChangeState(0, one);
+    one->ctrl = 1;
+    one->facing = -1;
+    const int ran = one->stateTime;
+    for (int n = 0; n < 600 && one->stateTime <= ran + 1; ++n)
+        Tick(t++);
+    ASSERT_EQ(one->stateno, 0);
+    EXPECT_EQ(one->facing, 1);
+}
+
 // A fighter with control that stands, crouches (down held), walks or starts a jump turns to face
 // its enemy when it finds itself facing away (the enemy has crossed over it); one getting up
 // from a crouch keeps its facing until it stands. The fighter faces away as the tick starts in

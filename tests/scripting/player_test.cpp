@@ -268,6 +268,7 @@ TEST_F(LuaPlayers, CountsAreThoseOfTheTriggers) {
         {"numhelper(7)", "numhelper(7)"}, {"numhelper(2)", "numhelper(2)"},
         {"numtarget()", "numtarget"},     {"numtarget(-1)", "numtarget(-1)"},
         {"numtarget(5)", "numtarget(5)"}, {"numtarget(7)", "numtarget(7)"},
+        {"numpartner()", "numpartner"},   {"numenemy()", "numenemy"},
     };
     struct Asker {
         const char *object;
@@ -541,6 +542,33 @@ TEST_F(LuaPlayers, ChangeState) {
     a->stateno = 0;
     EXPECT_EQ(Fails("p0:changestate({value = -3, selfstate = true})"), "attempted change to negative state");
     EXPECT_EQ(a->stateno, 0);
+}
+
+// changestate turns toward the player's current enemy: the last p2 the tick found that was no
+// helper. Once a player-type helper of the enemy stands nearer, in front of p0, p2 is the helper,
+// and p0, facing away from p1, still turns toward p1.
+TEST_F(LuaPlayers, ChangeStateTurnsTowardTheCurrentEnemy) {
+    PlayerRec *a = h->p[0], *b = h->p[1];
+    h->autoTurn = false;
+    h->fight.autoTurn = 1;
+    h->Tick();
+    ASSERT_EQ(a->p2, b);
+    PlayerRec *q = h->AddPlayer(2, -110, 1);
+    ASSERT_NE(q, nullptr);
+    q->kind = PlayerKind::Helper;
+    q->helperType = 1;
+    q->helperId = 4;
+    q->parent = q->root = b;
+    q->parentId = b->id;
+    h->Tick();
+    ASSERT_EQ(a->p2, q) << "the helper is the nearer enemy";
+    a->facing = -1;
+    a->ctrl = 1;
+    a->stateType = StateType::Stand;
+    ASSERT_LT(q->pos.x, a->pos.x);
+    ASSERT_GT(b->pos.x, a->pos.x);
+    Ok("p0:changestate({value = 0, ctrl = true})");
+    EXPECT_EQ(a->facing, 1) << "turned toward p1, not toward the helper in front";
 }
 
 // explod as the Explod controller does it, from the table's fields.

@@ -1091,8 +1091,10 @@ TEST_F(ExprProgram, EveryFieldTriggerReadsItsField) {
     int evaluated = 0;
     for (const FieldCase &c : cases) {
         for (const bool redirected : {false, true}) {
-            // p1 reads its own field, or its enemy's (p2's); a field of the fight is the fight's
-            const std::string text = redirected ? std::string("enemy, ") + c.text : c.text;
+            // p1 reads its own field, or its enemy's (p2's; p2 made a helper is no enemy, and is
+            // read by its player id); a field of the fight is the fight's
+            const char *to = std::strncmp(c.text, "ishelper", 8) == 0 ? "playerid(20), " : "enemy, ";
+            const std::string text = redirected ? to + std::string(c.text) : c.text;
             SCOPED_TRACE(text);
             Expr e = Compile(text.c_str(), EXPR_KIND_ANY,
                              std::strstr(c.text, "zoff") ? old : nullptr); // (of the characters before 1.0)

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/characters/helper.h"
 #include "engine/characters/player.h"
+#include "engine/characters/playerqueries.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
 #include "tests/common/standins/calls.h"
@@ -34,6 +36,13 @@ void SlTest::SetUp() {
     fight.enemyNear = Player_GetEnemyNear;
     fight.findTarget = Player_FindTarget;
     fight.numTarget = Player_NumTarget;
+    fight.partner = Player_GetPartner;
+    fight.numPartner = Player_NumPartner;
+    fight.enemy = Player_GetEnemy;
+    fight.numEnemy = Player_NumEnemy;
+    fight.fromId = Player_FromId;
+    fight.findHelper = Helper_FindById;
+    fight.helperCount = Helper_Count;
     StandIn_ClearCalls();
     State_SetKeepLineNumbers(1);
 }

@@ -246,6 +246,15 @@ TEST(Layers, PlantedFencedNamesFail) {
         {"engine/characters/sctrl/sctrl_helper.cpp",
          "int Planted(const TargetEntry &t) { return t.target->ghv.chainid == 5; }",
          "engine/characters/sctrl names ghv.chainid"},
+        // partners, enemies, players by id and helpers: the players' rules, never a walk over the
+        // table in the state language
+        {"engine/statelang/trigeval.cpp",
+         "int Planted(PlayerRec *p) { int n = 0; for (int i = 1; i <= 4; i++) n += "
+         "p->fight->players->slots[i] "
+         "!= nullptr; return n; }",
+         "engine/statelang names players->slots"},
+        {"engine/statelang/trigger.cpp", "int Planted(const FightRec *f) { return FightRec_PlayerCount(f); }",
+         "engine/statelang names FightRec_PlayerCount"},
         // the record's functions, a pointer handed on, comments, the match's own
         {"engine/runtime/screens/selectscreen.cpp", "// Roster_Writable and p->fight->round in a comment",
          nullptr},
@@ -258,6 +267,9 @@ TEST(Layers, PlantedFencedNamesFail) {
         {"engine/match/arcade.cpp", "int Planted() { return Roster_Writable()->count; }", nullptr},
         {"engine/statelang/trigeval.cpp",
          "int Planted(PlayerRec *p) { return p->fight->numTarget ? p->fight->numTarget(p->targets, 5) : 0; }",
+         nullptr},
+        {"engine/statelang/trigeval.cpp",
+         "PlayerRec *Planted(PlayerRec *p) { return p->fight->enemy ? p->fight->enemy(p, 0) : nullptr; }",
          nullptr},
         {"engine/characters/sctrl/staterun.cpp", "void Planted(PlayerRec *p) { p->ghv.chainid = 0; }",
          nullptr},

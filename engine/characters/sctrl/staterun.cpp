@@ -469,12 +469,12 @@ void Counters(PlayerRec *p) {
         if (p->stateno == 5150 && p->stateTime >= 90) {
             p->stateno = 5120;
             p->stateTime = -1;
-            p->life = p->lifeMax;
+            Player_SetLife(p->lifeMax, p);
             p->alive = 1;
             p->ghv.xveladd = p->ghv.yveladd = 0;
         }
-        if (p->idleTime > 30 && p->power && p->powerMax) *p->power = *p->powerMax;
-        if (p->idleTime > 60) p->life = p->lifeMax;
+        if (p->idleTime > 30 && p->power && p->powerMax) Player_SetPower(p, *p->powerMax);
+        if (p->idleTime > 60) Player_SetLife(p->lifeMax, p);
     }
     if (p->moveContact) p->moveContactTime++;
     if (p->ghv.hittime >= 0 && p->ghv.hitshaketime <= 0) p->ghv.hittime--;
