@@ -20,6 +20,7 @@
 #include "bench/bench_table.h"
 #include "engine/records/fight.h"
 #include "engine/records/playerrec.h"
+#include "engine/characters/playerqueries.h"
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/statedef.h"
@@ -136,6 +137,7 @@ void Setup() {
     g_world.teams = g_teams;
     g_world.players = &g_players;
     FightRec_Init(&g_world);
+    Players_FillTriggerQueries(&g_world); // the players' queries, as the match fills them
     g_world.coordScale = 640;
     g_world.rand = BenchRand;
 }
