@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/audio/bgm.h"
+#include "engine/support/pcm.h"
 #include "engine/support/platform.h"
 #include "engine/support/stream.h"
 
@@ -265,6 +266,37 @@ TEST_F(Sonrel, SampleValuesAtTheLimits) {
     ASSERT_EQ(Read(4, &v), 0);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0], -1.0f);
+}
+
+// At full volume the plug-in's floats are the kit's conversion of the same samples (pcm.h's
+// converters, as the engine converts its sounds): every 8-bit and every 16-bit value, mono and
+// stereo.
+TEST_F(Sonrel, FullVolumeGivesTheKitsConversion) {
+    for (int bits : {8, 16})
+        for (int channels : {1, 2}) {
+            SCOPED_TRACE(::testing::Message() << bits << "-bit, " << channels << " ch");
+            const int values = bits == 8 ? 256 : 65536, frames = values / channels;
+            Bytes pcm;
+            for (int v = 0; v < values; v++)
+                bits == 8 ? pcm.push_back((unsigned char)v) : Put16(pcm, (uint32_t)v);
+            WavSpec s;
+            s.bits = bits;
+            s.channels = channels;
+            ASSERT_EQ(Open(MakeWav(s, pcm)), 0);
+            g_Wav->setVolume(inst, 100);
+            g_Wav->play(inst);
+            std::vector<float> all, part;
+            while (all.size() < (size_t)values) {
+                ASSERT_EQ(Read(4 * 4096, &part), 0);
+                ASSERT_FALSE(part.empty());
+                all.insert(all.end(), part.begin(), part.end());
+            }
+            ASSERT_EQ(all.size(), (size_t)values);
+            std::vector<float> kit((size_t)values);
+            (bits == 8 ? Pcm_U8ToFloat : Pcm_S16ToFloat)(kit.data(), pcm.data(), frames, channels, channels);
+            for (int i = 0; i < values; i++)
+                ASSERT_EQ(all[(size_t)i], kit[(size_t)i]) << "sample value " << i;
+        }
 }
 
 TEST_F(Sonrel, ReadsWholeFramesOnly) {
