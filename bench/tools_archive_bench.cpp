@@ -36,6 +36,7 @@
 #include "engine/support/platform.h"
 #include "tests/common/files.h"
 #include "tests/common/image_fixtures.h"
+#include "tests/common/sound_fixtures.h"
 #include "tests/common/tool_runner.h"
 
 namespace {
@@ -511,15 +512,11 @@ const WavSet &Wavs(int count) {
     WavSet set{WorkDir() + "/wav" + std::to_string(count), "out.snd\n", count};
     mkdir(set.dir.c_str(), 0777);
     for (int k = 0; k < count; k++) {
-        std::string samples(1000, '\0');
+        sfxtest::Bytes samples(1000);
         for (size_t i = 0; i < samples.size(); i++)
-            samples[i] = char(128 + int(Mix(uint32_t(k * 1000 + i)) % 64) - 32);
-        auto u32 = [](uint32_t v) {
-            return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        };
-        std::string wav = "RIFF" + u32(36 + uint32_t(samples.size())) + "WAVEfmt " + u32(16) +
-                          std::string{1, 0, 1, 0} + u32(11025) + u32(11025) + std::string{1, 0, 8, 0} +
-                          "data" + u32(uint32_t(samples.size())) + samples;
+            samples[i] = uint8_t(128 + int(Mix(uint32_t(k * 1000 + i)) % 64) - 32);
+        const sfxtest::Bytes image = sfxtest::MakeWav(11025, 8, 1, samples);
+        const std::string wav(image.begin(), image.end());
         char name[32];
         snprintf(name, sizeof name, "w%05d.wav", k);
         tkt::WriteFile(set.dir + "/" + name, wav);

@@ -3,6 +3,8 @@
 // rules of each section, by the section the previous line carries.
 #include "editor/language/qtarkosyntaxprocessor.h"
 
+#include "engine/support/charcolours.h"
+
 namespace {
 
 bool oneOf(const QString &word, const char *const *words) {
@@ -10,6 +12,15 @@ bool oneOf(const QString &word, const char *const *words) {
         if (sameWord(word, *words)) return true;
     return false;
 }
+
+// The keys of a [Palette Keymap], the engine's list, ended by a null.
+struct KeymapKeys {
+    const char *keys[CHAR_COLOURS + 1] = {};
+    KeymapKeys() {
+        for (int button = 1; button <= CHAR_COLOURS; ++button)
+            keys[button - 1] = CharColour_KeymapKey(button);
+    }
+};
 
 // The [Statedef] keys that take one of a few words.
 const struct StatedefWords {
@@ -207,9 +218,8 @@ void QTarkoSyntaxProcessor::sectionLine(int previous) {
         checkParameter(definition->arcade, QStringLiteral("Arcade"));
         return;
     case PaletteKeymap: {
-        static const char *const keys[] = {"x",  "y",  "z",  "a",  "b",  "c",    "x2",
-                                           "y2", "z2", "a2", "b2", "c2", nullptr};
-        fixedKey(keys, tr("Unknown 'Palette Keymap' parameter"));
+        static const KeymapKeys keys;
+        fixedKey(keys.keys, tr("Unknown 'Palette Keymap' parameter"));
         expect(Integer, &number);
         return;
     }

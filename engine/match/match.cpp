@@ -1,6 +1,7 @@
 // The match's set-up and teardown, and what the engine around it reads and sets of the match (see
 // match.h); the sides' players are sides.cpp's.
 #include "engine/match/match.h"
+#include "engine/support/namehash.h"
 #include "engine/support/satmath.h"
 
 #include <cstdio>
@@ -498,12 +499,11 @@ int Match_Running(const MatchState *ms) {
 }
 
 uint64_t Match_TickHash(const MatchState *ms) {
+    // The hash's own start value: the tick hashes that test runs wrote go by it.
     uint64_t hash = 1469598103934665603ull;
     auto mix = [&hash](int64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            hash ^= (uint64_t)(v >> (8 * i)) & 0xff;
-            hash *= 1099511628211ull;
-        }
+        for (int i = 0; i < 8; ++i)
+            hash = NameHash64_Step(hash, (unsigned char)(v >> (8 * i)));
     };
     const RoundState &rs = ms->round;
     mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),

@@ -309,12 +309,10 @@ int ReadCharacter(RosterTable &r, SelectCell *cell, int cellIndex, const char *n
             e->defaultPalettes[i] = i + 1;
     cell->scale = localW > 0 ? (float)(motifLocalWidth / localW) : 1.0f;
 
-    static const char *const kKeys[ROSTER_PALETTES] = {"a",  "b",  "c",  "x",  "y",  "z",
-                                                       "a2", "b2", "c2", "x2", "y2", "z2"};
     if (TP_FindGroup(def, "Palette keymap") >= 0) {
         for (int i = 0; i < ROSTER_PALETTES; ++i) {
             int pal = 1;
-            if (const char *v = TP_GetValue(def, kKeys[i])) {
+            if (const char *v = TP_GetValue(def, CharColour_KeymapKey(i + 1))) {
                 pal = NumberOf(v);
                 pal = pal < 1 ? 1 : pal > ROSTER_PALETTES ? ROSTER_PALETTES : pal;
                 e->paletteMask |= 1u << (pal - 1);

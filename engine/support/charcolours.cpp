@@ -22,6 +22,12 @@ int CharColour_Key(int colour, char *key) {
     return 1;
 }
 
+const char *CharColour_KeymapKey(int button) {
+    static const char *const kKeys[CHAR_COLOURS] = {"a",  "b",  "c",  "x",  "y",  "z",
+                                                    "a2", "b2", "c2", "x2", "y2", "z2"};
+    return button >= 1 && button <= CHAR_COLOURS ? kKeys[button - 1] : nullptr;
+}
+
 int CharColour_V1GivesOwnPalette(int group, int number) {
     return number == 0 && (group == 0 || group == 9000);
 }

@@ -14,6 +14,11 @@ int CharColour_OfKey(const char *key);
 // colour.
 int CharColour_Key(int colour, char *key);
 
+// The key of a definition's [Palette Keymap] that gives the colour of button b (1 to 12: a, b,
+// c, x, y, z, then a2 to z2); null for any other b. The engine as it reads the keymap and the
+// character editor as it checks one go by this list.
+const char *CharColour_KeymapKey(int button);
+
 // Whether sprite (group, number) of a version-1.01 archive gives the character's own palette:
 // the first sprite (0,0) and the portrait (9000,0). The sprites that share the palette of either
 // are the ones drawn in the chosen colour; the others keep their own.

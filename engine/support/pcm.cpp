@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/support/log.h"
+#include "engine/support/pcmsample.h"
 #include "engine/support/resample.h"
 #include "engine/support/util.h"
 
@@ -45,7 +46,7 @@ template <> struct Conv<U8, S16> {
     static int16_t One(uint8_t v) { return (int16_t)(v * 256 - 32768); }
 };
 template <> struct Conv<U8, F32> {
-    static float One(uint8_t v) { return (float)(v - 128) / 128.0f; }
+    static float One(uint8_t v) { return PcmSample_U8ToFloat(v); }
 };
 template <> struct Conv<S16, U8> {
     static uint8_t One(int16_t v) { return (uint8_t)(((uint16_t)v >> 8) ^ 0x80); }
@@ -54,7 +55,7 @@ template <> struct Conv<S16, S16> {
     static int16_t One(int16_t v) { return v; }
 };
 template <> struct Conv<S16, F32> {
-    static float One(int16_t v) { return (float)v / 32768.0f; }
+    static float One(int16_t v) { return PcmSample_S16ToFloat(v); }
 };
 template <> struct Conv<F32, U8> {
     static uint8_t One(float v) {

@@ -4,16 +4,19 @@
  * record; the plug-in takes the file only when the kit's one check of a WAV
  * file passes it (engine/support/wavcheck.h), then hands out interleaved
  * 32-bit float frames from its read operation, looping inside the read when
- * the track loops. A file it does not take is refused with the reason: what a
- * file of another kind holds (the kit's one identification of a sound file's
- * kind, engine/support/soundkind.h, in the words of the built-in players), or
- * why the check refuses a WAV file. Only the C runtime is used.
+ * the track loops, each sample as the kit's one conversion to a float makes it
+ * (engine/support/pcmsample.h). A file it does not take is refused with the
+ * reason: what a file of another kind holds (the kit's one identification of
+ * a sound file's kind, engine/support/soundkind.h, in the words of the
+ * built-in players), or why the check refuses a WAV file. Only the C runtime
+ * is used.
  */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "engine/audio/bgm_plugin.h"
+#include "engine/support/pcmsample.h"
 #include "engine/support/soundkind.h"
 #include "engine/support/wavcheck.h"
 
@@ -130,19 +133,17 @@ static int WavFile_Parse(BGMStreamIO *io, WavFormat *f, char *why, size_t size) 
     return io->seek(io->user, (long)f->dataOffset, 0) == 0;
 }
 
-/* 8-bit: (byte - 128) x gain / 128; 16-bit: value x gain / 32768. */
+/* Each sample as the kit converts it to a float, times the gain. */
 static void WavFile_ConvertSamples(const unsigned char *src, float *dst, uint32_t frames, const WavFormat *f,
                                    double gain) {
     uint32_t n = frames * f->channels;
     if (f->bits == 8) {
-        const double k = gain * 0.0078125;
         for (uint32_t i = 0; i < n; i++)
-            dst[i] = (float)((double)((int)src[i] - 128) * k);
+            dst[i] = (float)((double)PcmSample_U8ToFloat(src[i]) * gain);
     } else {
-        const double k = gain * 3.0517578125e-05;
         for (uint32_t i = 0; i < n; i++) {
             int16_t s = (int16_t)(uint16_t)(src[2 * i] | (src[2 * i + 1] << 8));
-            dst[i] = (float)((double)s * k);
+            dst[i] = (float)((double)PcmSample_S16ToFloat(s) * gain);
         }
     }
 }

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "engine/audio/bgm.h"
+#include "engine/support/pcm.h"
 #include "engine/support/platform.h"
 #include "engine/support/stream.h"
+#include "tests/common/sound_fixtures.h"
 
 namespace {
 
@@ -26,13 +28,6 @@ using Bytes = std::vector<unsigned char>;
 void Put16(Bytes &b, uint32_t v) {
     b.push_back((unsigned char)v);
     b.push_back((unsigned char)(v >> 8));
-}
-void Put32(Bytes &b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-void PutId(Bytes &b, const char *id) {
-    b.insert(b.end(), id, id + 4);
 }
 
 struct WavSpec {
@@ -46,47 +41,21 @@ struct WavSpec {
     long claimedData = -1;  // data size written in the header (-1: the real size)
 };
 
+// The image a spec asks for, made by the tests' one WAV writer.
 Bytes MakeWav(const WavSpec &s, const Bytes &pcm) {
-    Bytes fmt;
-    PutId(fmt, "fmt ");
-    Put32(fmt, (uint32_t)s.fmtSize);
-    Put16(fmt, (uint32_t)s.tag);
-    Put16(fmt, (uint32_t)s.channels);
-    Put32(fmt, (uint32_t)s.rate);
-    Put32(fmt, (uint32_t)(s.rate * s.channels * s.bits / 8));
-    Put16(fmt, (uint32_t)(s.channels * s.bits / 8));
-    Put16(fmt, (uint32_t)s.bits);
+    Bytes fmtBody = sfxtest::FmtBody((uint32_t)s.rate, s.bits, s.channels, s.tag);
     if (s.fmtSize > 16) {
-        Put16(fmt, 77); // extension size: not what counts
-        for (int i = 18; i < s.fmtSize; i++)
-            fmt.push_back(0xAB);
+        sfxtest::Put16(&fmtBody, 77); // extension size: not what counts
+        fmtBody.resize((size_t)s.fmtSize, 0xAB);
     }
-    Bytes data;
-    PutId(data, "data");
-    Put32(data, (uint32_t)(s.claimedData >= 0 ? s.claimedData : (long)pcm.size()));
-    data.insert(data.end(), pcm.begin(), pcm.end());
-    Bytes body;
-    PutId(body, "WAVE");
-    if (s.dataFirst) {
-        body.insert(body.end(), data.begin(), data.end());
-        if (pcm.size() & 1) body.push_back(0);
-        body.insert(body.end(), fmt.begin(), fmt.end());
-    } else {
-        body.insert(body.end(), fmt.begin(), fmt.end());
-        if (s.junkBefore >= 0) {
-            PutId(body, "junk");
-            Put32(body, (uint32_t)s.junkBefore);
-            for (int i = 0; i < s.junkBefore; i++)
-                body.push_back(0xEE);
-            if (s.junkBefore & 1) body.push_back(0);
-        }
-        body.insert(body.end(), data.begin(), data.end());
-    }
-    Bytes out;
-    PutId(out, "RIFF");
-    Put32(out, (uint32_t)body.size());
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    const Bytes fmt = sfxtest::Chunk("fmt ", fmtBody);
+    Bytes data = sfxtest::Chunk("data", pcm, s.dataFirst); // the pad byte only before another chunk
+    if (s.claimedData >= 0) sfxtest::PatchU32(&data, 4, (uint32_t)s.claimedData);
+    if (s.dataFirst) return sfxtest::Riff({data, fmt});
+    std::vector<Bytes> chunks = {fmt};
+    if (s.junkBefore >= 0) chunks.push_back(sfxtest::Chunk("junk", Bytes((size_t)s.junkBefore, 0xEE)));
+    chunks.push_back(data);
+    return sfxtest::Riff(chunks);
 }
 
 // Frames 0..n-1 of a 16-bit ramp through the whole range (channel c offset).
@@ -265,6 +234,37 @@ TEST_F(Sonrel, SampleValuesAtTheLimits) {
     ASSERT_EQ(Read(4, &v), 0);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0], -1.0f);
+}
+
+// At full volume the plug-in's floats are the kit's conversion of the same samples (pcm.h's
+// converters, as the engine converts its sounds): every 8-bit and every 16-bit value, mono and
+// stereo.
+TEST_F(Sonrel, FullVolumeGivesTheKitsConversion) {
+    for (int bits : {8, 16})
+        for (int channels : {1, 2}) {
+            SCOPED_TRACE(::testing::Message() << bits << "-bit, " << channels << " ch");
+            const int values = bits == 8 ? 256 : 65536, frames = values / channels;
+            Bytes pcm;
+            for (int v = 0; v < values; v++)
+                bits == 8 ? pcm.push_back((unsigned char)v) : Put16(pcm, (uint32_t)v);
+            WavSpec s;
+            s.bits = bits;
+            s.channels = channels;
+            ASSERT_EQ(Open(MakeWav(s, pcm)), 0);
+            g_Wav->setVolume(inst, 100);
+            g_Wav->play(inst);
+            std::vector<float> all, part;
+            while (all.size() < (size_t)values) {
+                ASSERT_EQ(Read(4 * 4096, &part), 0);
+                ASSERT_FALSE(part.empty());
+                all.insert(all.end(), part.begin(), part.end());
+            }
+            ASSERT_EQ(all.size(), (size_t)values);
+            std::vector<float> kit((size_t)values);
+            (bits == 8 ? Pcm_U8ToFloat : Pcm_S16ToFloat)(kit.data(), pcm.data(), frames, channels, channels);
+            for (int i = 0; i < values; i++)
+                ASSERT_EQ(all[(size_t)i], kit[(size_t)i]) << "sample value " << i;
+        }
 }
 
 TEST_F(Sonrel, ReadsWholeFramesOnly) {

@@ -63,10 +63,7 @@ TEST(WavParse, StatusOfEveryKindOfFile) {
     const Bytes data5 = Chunk("data", Bytes{1, 2, 3, 4, 5});
     Bytes noWave = MakeWav(22050, 8, 1, Bytes(4, 128));
     memcpy(&noWave[8], "WAVX", 4);
-    Bytes riffOnly;
-    PutId(&riffOnly, "RIFF");
-    Put32(&riffOnly, 4);
-    PutId(&riffOnly, "WAVE");
+    const Bytes riffOnly = Riff({}); // "RIFF", 4, "WAVE" and no chunk
     Bytes dataPastEnd = MakeWav(22050, 8, 1, Bytes(100, 128));
     PatchU32(&dataPastEnd, dataPastEnd.size() - 100 - 4, 101);
     Bytes cutInFmt = MakeWav(22050, 16, 2, Bytes(8, 0));

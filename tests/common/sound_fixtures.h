@@ -1,5 +1,7 @@
 // Small writers for the sound tests and benchmarks: WAV images and sound archives, built
-// by code so that each test shows what its file holds.
+// by code so that each test shows what its file holds. The tests' one WAV writer, for what the
+// kit's writer (gen::MonoWav16, plain 16-bit mono) cannot make: 8-bit and stereo sounds, other
+// format tags, chunks in odd orders, sizes that lie.
 #pragma once
 
 #include <cmath>

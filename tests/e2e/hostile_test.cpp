@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "tests/common/files.h"
+#include "tests/common/sound_fixtures.h"
 #include "tests/common/tool_runner.h"
 #include "tests/common/zip_writer.h"
 
@@ -315,9 +316,8 @@ std::string SelfLinkedSprites() {
 // sound again for every one (gigabytes from 400 KB).
 std::string SelfLinkedSounds() {
     auto wav = [](uint32_t frames) {
-        std::string body = "WAVEfmt " + Le32Of(16) + Le16Of(1) + Le16Of(1) + Le32Of(22050) + Le32Of(22050) +
-                           Le16Of(1) + Le16Of(8) + "data" + Le32Of(frames) + std::string(frames, (char)128);
-        return "RIFF" + Le32Of((uint32_t)body.size()) + body;
+        const sfxtest::Bytes image = sfxtest::MakeWav(22050, 8, 1, sfxtest::Bytes(frames, 128));
+        return std::string(image.begin(), image.end());
     };
     std::string out = "VandelorSnd";
     out += '\0';
@@ -430,7 +430,7 @@ std::string Le32(uint32_t v) {
 // A WAV image cut to its first `frames` frames; its other chunks are kept as they are.
 std::string CutWav(const std::string &wav, uint32_t frames) {
     if (wav.size() < 12 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 4, "WAVE") != 0) return wav;
-    std::string body = "WAVE";
+    std::vector<sfxtest::Bytes> chunks;
     uint32_t align = 0;
     for (size_t at = 12; at + 8 <= wav.size();) {
         const std::string id = wav.substr(at, 4);
@@ -438,11 +438,11 @@ std::string CutWav(const std::string &wav, uint32_t frames) {
         std::string data = wav.substr(at + 8, size);
         if (id == "fmt " && data.size() >= 14) align = (uint8_t)data[12] | (uint8_t)data[13] << 8;
         if (id == "data" && align) data.resize(std::min<size_t>(data.size(), (size_t)frames * align));
-        body += id + Le32((uint32_t)data.size()) + data;
-        if (data.size() & 1) body += '\0';
+        chunks.push_back(sfxtest::Chunk(id.c_str(), sfxtest::Bytes(data.begin(), data.end())));
         at += 8 + (size_t)size + (size & 1);
     }
-    return "RIFF" + Le32((uint32_t)body.size()) + body;
+    const sfxtest::Bytes cut = sfxtest::Riff(chunks);
+    return std::string(cut.begin(), cut.end());
 }
 
 // A sound archive with only its first `keep` sounds, each cut to `frames` frames. Each sound

@@ -2,6 +2,10 @@
 // against a fixture description, as tables of cases.
 #include "tests/editor-language/syntax_support.h"
 
+#include "engine/support/charcolours.h"
+
+#include <string>
+
 namespace {
 
 const char *const fixtureXml = R"(<?xml version="1.0"?>
@@ -284,6 +288,27 @@ TEST_F(TarkoChecker, SectionRules) {
         {"[Def]\ntype = Bitmap\n", "file = \"f.png\"", ""},
     };
     checkCases(definition, cases, sizeof cases / sizeof cases[0]);
+}
+
+// A [Palette Keymap] takes the keys the engine reads for the buttons, and no other.
+TEST_F(TarkoChecker, PaletteKeymapTakesTheEnginesKeysAlone) {
+    for (int button = 1; button <= CHAR_COLOURS; ++button) {
+        const std::string line = std::string(CharColour_KeymapKey(button)) + " = 3";
+        const LineCase c = {"[Palette Keymap]\n", line.c_str(), ""};
+        checkCases(definition, &c, 1);
+    }
+    const LineCase refused[] = {
+        {"[Palette Keymap]\n", "s = 3",
+         "E0-1 Unknown 'Palette Keymap' parameter | E0-1 Unexpected token 's' | E2-3 Unexpected token '=' | "
+         "E4-5 Syntax error - code ends before line"},
+        {"[Palette Keymap]\n", "a3 = 3",
+         "E0-2 Unknown 'Palette Keymap' parameter | E0-2 Unexpected token 'a3' | E3-4 Unexpected token '=' | "
+         "E5-6 Syntax error - code ends before line"},
+        {"[Palette Keymap]\n", "d = 3",
+         "E0-1 Unknown 'Palette Keymap' parameter | E0-1 Unexpected token 'd' | E2-3 Unexpected token '=' | "
+         "E4-5 Syntax error - code ends before line"},
+    };
+    checkCases(definition, refused, sizeof refused / sizeof refused[0]);
 }
 
 TEST_F(TarkoChecker, ControllerTypeLines) {

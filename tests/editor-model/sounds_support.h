@@ -15,6 +15,7 @@
 
 #include "editor/model/qsounds.h"
 #include "editor/model/soundplayback.h"
+#include "tests/common/sound_fixtures.h"
 
 // The document's private parts that tests set up or look at directly.
 struct QSoundsTestAccess {
@@ -47,27 +48,15 @@ inline void putU32(QByteArray &b, quint32 v) {
     b.append(c, 4);
 }
 
-// A RIFF/WAVE image: "fmt " with the given fields, then "data" with `data`.
+// A RIFF/WAVE image: "fmt " with the given fields, then "data" with `data` (no pad byte after
+// it), by the tests' one WAV writer.
 inline QByteArray wavImage(quint16 formatTag, quint16 channels, quint32 rate, quint16 bits,
                            const QByteArray &data) {
-    const quint16 align = quint16(channels * (bits / 8));
-    QByteArray fmt;
-    putU16(fmt, formatTag);
-    putU16(fmt, channels);
-    putU32(fmt, rate);
-    putU32(fmt, rate * align);
-    putU16(fmt, align);
-    putU16(fmt, bits);
-    QByteArray body("WAVE");
-    body += "fmt ";
-    putU32(body, quint32(fmt.size()));
-    body += fmt;
-    body += "data";
-    putU32(body, quint32(data.size()));
-    body += data;
-    QByteArray out("RIFF");
-    putU32(out, quint32(body.size()));
-    return out + body;
+    const sfxtest::Bytes samples(data.begin(), data.end());
+    const sfxtest::Bytes wav =
+        sfxtest::Riff({sfxtest::Chunk("fmt ", sfxtest::FmtBody(rate, bits, channels, formatTag)),
+                       sfxtest::Chunk("data", samples, false)});
+    return QByteArray(reinterpret_cast<const char *>(wav.data()), int(wav.size()));
 }
 
 // 16-bit PCM samples, as bytes.

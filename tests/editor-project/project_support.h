@@ -9,12 +9,16 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <cstdint>
+#include <vector>
+
 #include "editor/model/qrgbpalette.h"
 #include "editor/model/qsounds.h"
 #include "editor/model/qsprites.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
 #include "tests/editor-project/animations_support.h"
+#include "tools/gen/genfiles.h"
 
 namespace fixture {
 
@@ -81,31 +85,13 @@ inline void writeSprites(const QString &path) {
     if (!sprites.toFile(path, QSprites::Version_201)) ADD_FAILURE() << "cannot write " << path.toStdString();
 }
 
-// A 16-bit mono PCM WAV image of `frames` samples.
+// A 16-bit mono PCM WAV image of `frames` samples at 11025 Hz, by the kit's WAV writer.
 inline QByteArray wav(int frames, int seed) {
-    QByteArray data;
-    for (int i = 0; i < frames; ++i) {
-        char c[2];
-        qToLittleEndian(qint16((i * 97 + seed * 131) % 2000 - 1000), c);
-        data.append(c, 2);
-    }
-    QByteArray out("RIFF");
-    auto u32 = [&out](quint32 v) {
-        char c[4];
-        qToLittleEndian(v, c);
-        out.append(c, 4);
-    };
-    auto u16 = [&out](quint16 v) {
-        char c[2];
-        qToLittleEndian(v, c);
-        out.append(c, 2);
-    };
-    u32(quint32(36 + data.size()));
-    out.append("WAVEfmt ");
-    u32(16), u16(1), u16(1), u32(11025), u32(22050), u16(2), u16(16);
-    out.append("data");
-    u32(quint32(data.size()));
-    return out.append(data);
+    std::vector<int16_t> samples;
+    for (int i = 0; i < frames; ++i)
+        samples.push_back(int16_t((i * 97 + seed * 131) % 2000 - 1000));
+    const std::vector<uint8_t> image = gen::MonoWav16(11025, samples);
+    return QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size()));
 }
 
 inline void writeSounds(const QString &path) {

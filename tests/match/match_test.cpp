@@ -34,6 +34,7 @@
 #include "engine/graphics/anim.h"
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/sprite.h"
+#include "engine/support/namehash.h"
 #include "engine/support/slotarray.h"
 #include "engine/scene/bg.h"
 #include "engine/match/camera.h"
@@ -192,10 +193,8 @@ class MatchRun : public rt::RenderEnv {
         std::string trace;
         uint64_t hash = 1469598103934665603ull;
         auto mix = [&hash](int64_t v) {
-            for (int i = 0; i < 8; ++i) {
-                hash ^= (uint64_t)(v >> (8 * i)) & 0xff;
-                hash *= 1099511628211ull;
-            }
+            for (int i = 0; i < 8; ++i)
+                hash = NameHash64_Step(hash, (unsigned char)(v >> (8 * i)));
         };
         int exitFlag = 0, exitValue = 0;
         int t = 0;

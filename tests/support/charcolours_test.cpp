@@ -31,6 +31,16 @@ TEST(CharColours, EachKeyNamesTheColourOfItsNumber) {
     EXPECT_EQ(CharColour_Key(CHAR_COLOURS + 1, key), 0);
 }
 
+// The buttons of a [Palette Keymap] in their order: the three of the lower row, the three of the
+// upper row, then the same with a 2; no key for a number outside 1 to 12.
+TEST(CharColours, EachButtonHasItsKeymapKey) {
+    const char *const keys[CHAR_COLOURS] = {"a", "b", "c", "x", "y", "z", "a2", "b2", "c2", "x2", "y2", "z2"};
+    for (int button = 1; button <= CHAR_COLOURS; ++button)
+        EXPECT_STREQ(CharColour_KeymapKey(button), keys[button - 1]) << button;
+    for (int button : {0, -1, CHAR_COLOURS + 1})
+        EXPECT_EQ(CharColour_KeymapKey(button), nullptr) << button;
+}
+
 TEST(CharColours, AVersion1ArchiveTakesColour1FromItselfWithoutPal1) {
     EXPECT_EQ(CharColour_V1Source(1, 1), CHARCOLOUR_FROM_FILE);
     EXPECT_EQ(CharColour_V1Source(1, 0), CHARCOLOUR_FROM_ARCHIVE);

@@ -39,6 +39,28 @@ TEST(Util, NameHashIsFnv1a) {
     static_assert(NameHash_Of("foobar") == 0xbf9cf968u, "the hash is made at compile time");
 }
 
+// The 64-bit step (the match's tick hash) is FNV-1a's too: the published values of the 64-bit
+// variant, from its offset basis.
+TEST(Util, NameHash64StepIsFnv1a) {
+    const struct {
+        const char *text;
+        uint64_t hash;
+    } cases[] = {
+        {"", 0xcbf29ce484222325ull},
+        {"a", 0xaf63dc4c8601ec8cull},
+        {"foobar", 0x85944171f73967e8ull},
+        {"\xff", 0xaf64724c8602eb6eull},
+        {"chongo was here!\n", 0x46810940eff5f915ull},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (const char *s = c.text; *s; ++s)
+            h = NameHash64_Step(h, (unsigned char)*s);
+        EXPECT_EQ(h, c.hash);
+    }
+}
+
 // Lines come without their line ends (a carriage return before the line feed goes too, a lone
 // one inside a line stays); the rest of a line longer than the buffer is skipped, not taken for
 // the next line; a last line without a line feed is a line; the end gives 0 and an empty buffer.
