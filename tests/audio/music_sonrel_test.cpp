@@ -41,7 +41,7 @@ struct WavSpec {
     long claimedData = -1;  // data size written in the header (-1: the real size)
 };
 
-// The image a spec asks for, made by the tests' one WAV writer.
+// The image a WavSpec describes, made by the tests' one WAV writer.
 Bytes MakeWav(const WavSpec &s, const Bytes &pcm) {
     Bytes fmtBody = sfxtest::FmtBody((uint32_t)s.rate, s.bits, s.channels, s.tag);
     if (s.fmtSize > 16) {
